@@ -1,0 +1,46 @@
+# Build options and the small functions every subsystem uses to declare its targets.
+option(CALVENOR_BUILD_TESTS "Build the GoogleTest suites" ON)
+option(CALVENOR_BUILD_BENCH "Build the benchmarks under bench/" OFF)
+option(CALVENOR_WERROR "Treat compiler warnings as errors" OFF)
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTOUIC ON)
+set(CMAKE_AUTORCC ON)
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
+
+set(CALVENOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(CALVENOR_WERROR)
+    list(APPEND CALVENOR_WARNINGS -Werror)
+endif()
+
+# calvenor_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [QT ...])
+# One static library per subsystem folder; QT lists the Qt modules the target itself needs.
+function(calvenor_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS;QT" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${CALVENOR_WARNINGS})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    set(qtlibs)
+    foreach(mod IN LISTS ARG_QT)
+        list(APPEND qtlibs Qt6::${mod})
+    endforeach()
+    target_link_libraries(${name} PUBLIC ${qtlibs} ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QList>
+                                              <QtCore/QByteArray> <vector> <memory>)
+endfunction()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, starts the test server and runs every test.
+# Extra arguments go to ctest (for example -R Query or -L server).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/setup-deps.sh --tests
+build=${CALVENOR_BUILD_DIR:-$root/build}
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+scripts/test-server.sh start "$build/test-server" >/dev/null
+trap 'scripts/test-server.sh stop "$build/test-server"' EXIT
+# shellcheck disable=SC1091
+source "$build/test-server/env"
+
+# Tests never touch the user's own settings or files.
+sandbox="$build/test-home"
+rm -rf "$sandbox"
+mkdir -p "$sandbox/config" "$sandbox/data" "$sandbox/runtime" "$sandbox/cache"
+chmod 700 "$sandbox/runtime"
+export XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
+export XDG_RUNTIME_DIR="$sandbox/runtime" XDG_CACHE_HOME="$sandbox/cache"
+export QT_QPA_PLATFORM=offscreen
+
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,455 @@
+#include "db/Connection.h"
+
+#include "db/Query.h"
+#include "db/SqlMonitor.h"
+#include "db/SqlText.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QDateTime>
+#include <QTime>
+
+#include <mysql.h>
+
+#include <cmath>
+
+namespace calvenor::db {
+
+namespace {
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+QByteArray orNull(const QString& s)
+{
+    return s.isEmpty() ? QByteArray() : s.toUtf8();
+}
+
+const char* cstr(const QByteArray& b)
+{
+    return b.isNull() ? nullptr : b.constData();
+}
+
+DbError errorOf(MYSQL* m)
+{
+    return DbError(mysql_errno(m), QString::fromUtf8(mysql_error(m)),
+                   QString::fromLatin1(mysql_sqlstate(m)));
+}
+
+// A streamed result may sit unread while the user looks at the first page; without this the
+// server gives up on the client after net_write_timeout (60 s by default).
+const char* const SessionInit = "SET SESSION net_write_timeout = 31536000";
+
+// Opens a handle with the given parameters or throws the client's error.
+MYSQL* connectWith(const ConnectionParams& p, const QString& database)
+{
+    initLibrary();
+    mysql_thread_init();
+    MYSQL* m = mysql_init(nullptr);
+    if (!m)
+        throw DbError(2008, QStringLiteral("MySQL client ran out of memory"));
+
+    unsigned timeout = unsigned(qMax(0, p.connectTimeout));
+    if (timeout)
+        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray charset = p.charset.isEmpty() ? QByteArray("utf8mb4") : p.charset.toLatin1();
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, charset.constData());
+    if (p.compress)
+        mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+    my_bool off = 0;
+    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
+    unsigned localInfile = 0; // a server may not ask for our files
+    mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    mysql_optionsv(m, MYSQL_INIT_COMMAND, SessionInit);
+
+    const QByteArray key = orNull(p.ssl.key), cert = orNull(p.ssl.cert), ca = orNull(p.ssl.ca),
+                     caPath = orNull(p.ssl.caPath), cipher = orNull(p.ssl.cipher);
+    if (p.ssl.enabled) {
+        mysql_ssl_set(m, cstr(key), cstr(cert), cstr(ca), cstr(caPath), cstr(cipher));
+        my_bool on = 1;
+        // Never fall back to a plain connection when SSL was asked for.
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        if (!ca.isNull() || !caPath.isNull())
+            mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    }
+
+    const QByteArray host = p.server.toUtf8(), user = p.user.toUtf8(),
+                     password = p.password.toUtf8(), db = orNull(database),
+                     socket = orNull(p.unixSocket);
+    if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(), cstr(db),
+                            p.port, cstr(socket), CLIENT_MULTI_RESULTS)) {
+        DbError e = errorOf(m);
+        mysql_close(m);
+        throw e;
+    }
+    // This client library may still fall back to a plain session when the server has no SSL;
+    // asking for SSL means never talking in the clear.
+    if (p.ssl.enabled && !mysql_get_ssl_cipher(m)) {
+        mysql_close(m);
+        throw DbError(2026, QStringLiteral("TLS/SSL error: SSL is required, but the server does "
+                                           "not support it"));
+    }
+    return m;
+}
+
+} // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent), m_monitor(new SqlMonitor(this))
+{
+    initLibrary();
+}
+
+Connection::~Connection()
+{
+    blockSignals(true);
+    close();
+}
+
+void Connection::connectHandle()
+{
+    try {
+        m_mysql = connectWith(m_params, m_database);
+    } catch (const DbError& e) {
+        raise(e);
+    }
+    m_lost = false;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelParams = m_params;
+        m_cancelThreadId = mysql_thread_id(m_mysql);
+    }
+    if (m_main && !m_main->m_sessionSqlMode.isNull()) {
+        execute(QStringLiteral("SET SESSION sql_mode = %1, time_zone = %2")
+                    .arg(quoteString(m_main->m_sessionSqlMode),
+                         quoteString(m_main->m_sessionTimeZone)));
+    }
+}
+
+void Connection::dropSession()
+{
+    closeHandle();
+    m_lost = true;
+}
+
+void Connection::open()
+{
+    if (m_mysql)
+        close();
+    m_database = m_params.database;
+    connectHandle();
+    emit afterConnect();
+}
+
+void Connection::closeHandle()
+{
+    releaseStream();
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+    std::lock_guard lock(m_cancelMutex);
+    m_cancelThreadId = 0;
+}
+
+void Connection::releaseStream()
+{
+    if (m_streamOwner) {
+        Query* owner = m_streamOwner;
+        m_streamOwner = nullptr;
+        owner->abandonStream();
+    }
+}
+
+void Connection::close()
+{
+    if (!m_mysql)
+        return;
+    emit beforeDisconnect();
+    m_readers.clear();
+    closeHandle();
+    m_lost = false;
+    m_sessionSqlMode = QString();
+    m_sessionTimeZone = QString();
+    emit afterDisconnect();
+}
+
+void Connection::reconnect()
+{
+    for (auto& reader : m_readers)
+        reader->closeHandle();
+    m_readers.clear();
+    m_sessionSqlMode = QString();
+    closeHandle();
+    connectHandle();
+    emit reconnected();
+}
+
+void Connection::ping()
+{
+    if (!m_mysql || m_lost)
+        reconnect();
+    if (mysql_ping(m_mysql))
+        raiseLastError();
+}
+
+QString Connection::serverVersion() const
+{
+    return m_mysql ? QString::fromUtf8(mysql_get_server_info(m_mysql)) : QString();
+}
+
+QString Connection::clientVersion()
+{
+    return QString::fromUtf8(mysql_get_client_info());
+}
+
+unsigned long Connection::threadId() const
+{
+    return m_mysql ? mysql_thread_id(m_mysql) : 0;
+}
+
+bool Connection::decodesUtf8() const
+{
+    return m_params.unicode || m_params.charset.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+}
+
+void Connection::send(const QString& sql)
+{
+    if (m_lost)
+        reconnect();
+    if (!m_mysql)
+        raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
+    if (m_streamOwner) {
+        Query* owner = m_streamOwner;
+        owner->drainStream(); // clears m_streamOwner
+        m_streamOwner = nullptr;
+    }
+    mainConnection()->m_monitor->notify(maskPasswords(sql));
+    const QByteArray bytes = decodesUtf8() ? sql.toUtf8() : sql.toLatin1();
+    if (mysql_real_query(m_mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())))
+        raiseLastError();
+}
+
+void Connection::rememberOutcome()
+{
+    m_lastInsertId = mysql_insert_id(m_mysql);
+    const char* info = mysql_info(m_mysql);
+    m_lastInfo = info ? QString::fromUtf8(info) : QString();
+    const char* data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_SCHEMA, &data, &length) == 0)
+        m_database = QString::fromUtf8(data, qsizetype(length));
+}
+
+void Connection::raiseLastError()
+{
+    raise(errorOf(m_mysql));
+}
+
+void Connection::raise(const DbError& error)
+{
+    if (error.isConnectionLost() && m_mysql) {
+        // The session is gone: the next statement opens a new one.
+        m_lost = true;
+        releaseStream();
+    }
+    DbError copy = error;
+    const ErrorHandler& handler = mainConnection()->m_errorHandler;
+    if (handler && handler(copy))
+        copy.setReported();
+    throw copy;
+}
+
+quint64 Connection::execute(const QString& sql)
+{
+    send(sql);
+    quint64 affected = 0;
+    int status = 0;
+    do {
+        MYSQL_RES* res = mysql_use_result(m_mysql);
+        if (res) {
+            mysql_free_result(res); // reads and drops the rows
+            if (mysql_errno(m_mysql))
+                raiseLastError();
+        } else if (mysql_field_count(m_mysql) != 0) {
+            raiseLastError();
+        } else {
+            affected = mysql_affected_rows(m_mysql);
+            rememberOutcome();
+        }
+        status = mysql_next_result(m_mysql);
+        if (status > 0)
+            raiseLastError();
+    } while (status == 0);
+    return affected;
+}
+
+void Connection::setDatabase(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    execute(QStringLiteral("USE ") + quoteIdentifier(name));
+    m_database = name;
+}
+
+void Connection::setAutoCommit(bool on)
+{
+    execute(on ? QStringLiteral("SET autocommit = 1") : QStringLiteral("SET autocommit = 0"));
+}
+
+void Connection::startTransaction(bool consistentSnapshot)
+{
+    execute(consistentSnapshot ? QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT")
+                               : QStringLiteral("START TRANSACTION"));
+}
+
+void Connection::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    execute(QStringLiteral("ROLLBACK"));
+}
+
+QString Connection::escapeString(const QString& value) const
+{
+    if (!m_mysql) {
+        const QString quoted = db::quoteString(value);
+        return quoted.mid(1, quoted.size() - 2);
+    }
+    const QByteArray in = decodesUtf8() ? value.toUtf8() : value.toLatin1();
+    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), in.constData(),
+                                                     static_cast<unsigned long>(in.size()));
+    out.truncate(qsizetype(n));
+    return decodesUtf8() ? QString::fromUtf8(out) : QString::fromLatin1(out);
+}
+
+QString Connection::quoteString(const QString& value) const
+{
+    return QLatin1Char('\'') + escapeString(value) + QLatin1Char('\'');
+}
+
+QString Connection::literal(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return QStringLiteral("NULL");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return bytes.isEmpty() ? QStringLiteral("''")
+                               : QStringLiteral("X'") + QString::fromLatin1(bytes.toHex()) +
+                                     QLatin1Char('\'');
+    }
+    case QMetaType::QDate:
+        return QLatin1Char('\'') + value.toDate().toString(Qt::ISODate) + QLatin1Char('\'');
+    case QMetaType::QTime:
+        return QLatin1Char('\'') + value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")) +
+               QLatin1Char('\'');
+    case QMetaType::QDateTime:
+        return QLatin1Char('\'') +
+               value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+               QLatin1Char('\'');
+    default:
+        return quoteString(value.toString());
+    }
+}
+
+void Connection::cancelRunningStatement()
+{
+    ConnectionParams params;
+    unsigned long threadId;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        params = m_cancelParams;
+        threadId = m_cancelThreadId;
+    }
+    if (!threadId)
+        return;
+    MYSQL* m = nullptr;
+    try {
+        m = connectWith(params, QString());
+    } catch (const DbError&) {
+        return; // nothing more can be done from here
+    }
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(quint64(threadId));
+    mysql_real_query(m, kill.constData(), static_cast<unsigned long>(kill.size()));
+    mysql_close(m);
+}
+
+Connection* Connection::readerConnection()
+{
+    if (m_main)
+        return this;
+    if (!m_mysql)
+        raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
+    for (auto& reader : m_readers) {
+        if (!reader->m_streamOwner) {
+            syncReader(*reader);
+            return reader.get();
+        }
+    }
+    constexpr size_t MaxReaders = 8;
+    if (m_readers.size() >= MaxReaders) {
+        // Every reader streams for an open grid: the longest-open one reads its rest now.
+        std::unique_ptr<Connection> oldest = std::move(m_readers.front());
+        m_readers.erase(m_readers.begin());
+        if (oldest->m_streamOwner) {
+            Query* owner = oldest->m_streamOwner;
+            owner->drainStream();
+            oldest->m_streamOwner = nullptr;
+        }
+        syncReader(*oldest);
+        m_readers.push_back(std::move(oldest));
+        return m_readers.back().get();
+    }
+
+    if (m_sessionSqlMode.isNull() && !m_streamOwner) {
+        Query settings(this);
+        settings.setSql(QStringLiteral("SELECT @@SESSION.sql_mode, @@SESSION.time_zone"));
+        settings.open();
+        m_sessionSqlMode = settings.text(0, 0);
+        m_sessionTimeZone = settings.text(0, 1);
+    }
+    auto reader = std::make_unique<Connection>();
+    reader->m_main = this;
+    reader->m_params = m_params;
+    reader->m_database = m_database;
+    reader->connectHandle();
+    m_readers.push_back(std::move(reader));
+    return m_readers.back().get();
+}
+
+void Connection::syncReader(Connection& reader)
+{
+    if (!m_database.isEmpty() && reader.m_database != m_database)
+        reader.setDatabase(m_database);
+}
+
+} // namespace calvenor::db

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "db/ConnectionParams.h"
+#include "db/DbError.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct st_mysql;
+
+namespace calvenor::db {
+
+class Query;
+class SqlMonitor;
+
+// One session with a MySQL or MariaDB server over MariaDB Connector/C. Lives on one thread (the
+// one that opens it); only cancelRunningStatement may be called from another.
+//
+// Streamed results: a Query that pages its rows keeps a result open on its connection. Before the
+// connection sends anything else it reads that result to its end into the query (drain), so the
+// session stays usable and no row is lost. Grids that the program builds stream on a reader
+// connection instead (readerConnection), so the main connection stays free.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    const ConnectionParams& params() const { return m_params; }
+    void setParams(const ConnectionParams& params) { m_params = params; }
+
+    // Connects with params(); throws DbError (code and message of the server or client library).
+    void open();
+    // Disconnects; emits beforeDisconnect and afterDisconnect when it was connected.
+    void close();
+    bool isConnected() const { return m_mysql != nullptr; }
+    // Opens the session again with the same parameters and current database.
+    void reconnect();
+    void ping();
+
+    QString serverVersion() const;
+    static QString clientVersion();
+    unsigned long threadId() const;
+    QString userName() const { return m_params.user; }
+
+    // The current database ("" when none). setDatabase switches the session's database.
+    QString database() const { return m_database; }
+    void setDatabase(const QString& name);
+
+    void setAutoCommit(bool on);
+    void startTransaction(bool consistentSnapshot = false);
+    void commit();
+    void rollback();
+
+    // Runs one statement and discards whatever rows it returns (also every result set of a CALL).
+    // Returns the rows affected by the last statement.
+    quint64 execute(const QString& sql);
+    quint64 lastInsertId() const { return m_lastInsertId; }
+    // The server's info text of the last statement ("Rows matched: 1  Changed: 1  Warnings: 0").
+    QString lastInfo() const { return m_lastInfo; }
+
+    // Escapes with the connection's character set; no quotes added.
+    QString escapeString(const QString& value) const;
+    // 'value' escaped by the connection.
+    QString quoteString(const QString& value) const;
+    // An SQL literal for a value: NULL, a number, 'text', X'bytes', 'date'.
+    QString literal(const QVariant& value) const;
+
+    // Stops the statement running on this connection by sending KILL QUERY from a short-lived
+    // second connection. Safe from any thread; does nothing when not connected.
+    void cancelRunningStatement();
+
+    SqlMonitor* monitor() const { return m_monitor; }
+
+    // Called for every server error before it is thrown; returns true when it has shown the
+    // error to the user (the thrown DbError then counts as reported). Reader connections use
+    // the handler of their main connection.
+    using ErrorHandler = std::function<bool(const DbError&)>;
+    void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
+
+    // A connection for streaming a program-built grid: same account, current database, character
+    // set, sql_mode and time zone as this one; opened on first need, closed with this one. A
+    // reader busy with another open stream is never handed out while another can be opened.
+    Connection* readerConnection();
+    bool isReader() const { return m_main != nullptr; }
+    Connection* mainConnection() { return m_main ? m_main : this; }
+
+    // --- for the data-access classes of this folder ---
+    st_mysql* handle() const { return m_mysql; }
+    // Sends one statement (drains an open stream first, tells the monitor). Throws DbError.
+    void send(const QString& sql);
+    // Throws the DbError of the last failed call on this connection.
+    [[noreturn]] void raiseLastError();
+    [[noreturn]] void raise(const DbError& error);
+    void setStreamOwner(Query* owner) { m_streamOwner = owner; }
+    Query* streamOwner() const { return m_streamOwner; }
+    void rememberOutcome();
+    // Closes the session at once; the next statement opens a new one (abandoned reader streams).
+    void dropSession();
+    bool decodesUtf8() const;
+
+signals:
+    void afterConnect();
+    void beforeDisconnect();
+    void afterDisconnect();
+    void reconnected();
+
+private:
+    void connectHandle();
+    void closeHandle();
+    void releaseStream();
+    void syncReader(Connection& reader);
+
+    ConnectionParams m_params;
+    st_mysql* m_mysql = nullptr;
+    QString m_database;
+    bool m_lost = false;
+    quint64 m_lastInsertId = 0;
+    QString m_lastInfo;
+    Query* m_streamOwner = nullptr;
+    SqlMonitor* m_monitor;
+    ErrorHandler m_errorHandler;
+
+    Connection* m_main = nullptr;                    // set on reader connections
+    std::vector<std::unique_ptr<Connection>> m_readers;
+    QString m_sessionSqlMode;
+    QString m_sessionTimeZone;
+
+    mutable std::mutex m_cancelMutex;                // guards the two copies below
+    ConnectionParams m_cancelParams;
+    unsigned long m_cancelThreadId = 0;
+};
+
+} // namespace calvenor::db

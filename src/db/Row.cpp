@@ -1,0 +1,89 @@
+#include "db/Row.h"
+
+#include <cstring>
+
+namespace calvenor::db {
+
+namespace {
+constexpr int OffsetSize = sizeof(quint32);
+}
+
+Row::Row(int count) : m_count(count)
+{
+    m_data.resize(qsizetype(count) * OffsetSize);
+    auto* offsets = reinterpret_cast<quint32*>(m_data.data());
+    for (int i = 0; i < count; ++i)
+        offsets[i] = NullBit;
+}
+
+Row::Row(const char* const* cells, const unsigned long* lengths, int count) : m_count(count)
+{
+    qsizetype total = qsizetype(count) * OffsetSize;
+    for (int i = 0; i < count; ++i)
+        total += cells[i] ? qsizetype(lengths[i]) : 0;
+    m_data.resize(total);
+    char* base = m_data.data();
+    quint32 end = 0;
+    char* bytes = base + qsizetype(count) * OffsetSize;
+    for (int i = 0; i < count; ++i) {
+        quint32 offset;
+        if (cells[i]) {
+            std::memcpy(bytes + end, cells[i], lengths[i]);
+            end += quint32(lengths[i]);
+            offset = end;
+        } else {
+            offset = end | NullBit;
+        }
+        std::memcpy(base + qsizetype(i) * OffsetSize, &offset, OffsetSize);
+    }
+}
+
+quint32 Row::offsetAt(int i) const
+{
+    quint32 v;
+    std::memcpy(&v, m_data.constData() + qsizetype(i) * OffsetSize, OffsetSize);
+    return v;
+}
+
+QByteArrayView Row::cell(int i) const
+{
+    const quint32 begin = i == 0 ? 0 : endAt(i - 1);
+    const quint32 end = endAt(i);
+    return QByteArrayView(m_data.constData() + qsizetype(m_count) * OffsetSize + begin,
+                          end - begin);
+}
+
+void Row::setCell(int i, QByteArrayView bytes)
+{
+    rebuild(i, bytes, false);
+}
+
+void Row::setNull(int i)
+{
+    rebuild(i, {}, true);
+}
+
+void Row::rebuild(int changed, QByteArrayView bytes, bool null)
+{
+    QList<QByteArray> values;
+    QList<bool> nulls;
+    values.reserve(m_count);
+    for (int i = 0; i < m_count; ++i) {
+        if (i == changed) {
+            values.append(null ? QByteArray() : bytes.toByteArray());
+            nulls.append(null);
+        } else {
+            values.append(cell(i).toByteArray());
+            nulls.append(isNull(i));
+        }
+    }
+    QList<const char*> ptrs(m_count);
+    QList<unsigned long> lengths(m_count);
+    for (int i = 0; i < m_count; ++i) {
+        ptrs[i] = nulls[i] ? nullptr : (values[i].isNull() ? "" : values[i].constData());
+        lengths[i] = nulls[i] ? 0 : static_cast<unsigned long>(values[i].size());
+    }
+    *this = Row(ptrs.constData(), lengths.constData(), m_count);
+}
+
+} // namespace calvenor::db

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace calvenor::db {
+
+// One row as the server sent it (text protocol): every cell's bytes, or NULL. Stored in one
+// allocation: a table of cell end offsets (the top bit marks NULL), then the cell bytes, so a
+// million fetched rows cost little more than their data.
+class Row
+{
+public:
+    Row() = default;
+    // A row of `count` NULL cells.
+    explicit Row(int count);
+    // From the client library's row: cells[i] is null for a NULL cell.
+    Row(const char* const* cells, const unsigned long* lengths, int count);
+
+    int size() const { return m_count; }
+    bool isNull(int i) const { return offsetAt(i) & NullBit; }
+    QByteArrayView cell(int i) const;
+
+    void setCell(int i, QByteArrayView bytes);
+    void setNull(int i);
+
+private:
+    static constexpr quint32 NullBit = 0x80000000u;
+    quint32 offsetAt(int i) const;
+    quint32 endAt(int i) const { return offsetAt(i) & ~NullBit; }
+    void rebuild(int changed, QByteArrayView bytes, bool null);
+
+    QByteArray m_data;
+    int m_count = 0;
+};
+
+} // namespace calvenor::db

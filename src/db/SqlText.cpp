@@ -1,0 +1,279 @@
+#include "db/SqlText.h"
+
+#include <algorithm>
+
+namespace calvenor::db {
+
+QString escapeIdentifier(const QString& name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('`'), QLatin1String("``"));
+    return out;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    return QLatin1Char('`') + escapeIdentifier(name) + QLatin1Char('`');
+}
+
+QString quoteQualified(const QString& db, const QString& name)
+{
+    if (db.isEmpty())
+        return quoteIdentifier(name);
+    return quoteIdentifier(db) + QLatin1Char('.') + quoteIdentifier(name);
+}
+
+QString quoteString(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case 0: out += QLatin1String("\\0"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case 0x1a: out += QLatin1String("\\Z"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        default: out += c;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+bool startsName(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+// Offset just past a quoted run that starts at `pos` (the opening quote). Backslash escapes
+// apply inside '...' and "...", doubled quotes inside all three kinds. An unterminated run ends
+// at the end of the text.
+qsizetype skipQuoted(const QString& s, qsizetype pos)
+{
+    const QChar quote = s[pos];
+    const bool backslash = quote != QLatin1Char('`');
+    qsizetype i = pos + 1;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (backslash && c == QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
+        if (c == quote) {
+            if (i + 1 < s.size() && s[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return s.size();
+}
+
+qsizetype skipToLineEnd(const QString& s, qsizetype pos)
+{
+    while (pos < s.size() && s[pos] != QLatin1Char('\n'))
+        ++pos;
+    return pos;
+}
+
+// If a string, comment or quoted name starts at `pos`, the offset after it; otherwise -1.
+qsizetype skipNonCode(const QString& s, qsizetype pos)
+{
+    const QChar c = s[pos];
+    const QChar next = pos + 1 < s.size() ? s[pos + 1] : QChar();
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+        return skipQuoted(s, pos);
+    if (c == QLatin1Char('#'))
+        return skipToLineEnd(s, pos);
+    if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+        // The server takes "--" as a comment when a blank or control character follows, or at
+        // the end of the text.
+        const QChar after = pos + 2 < s.size() ? s[pos + 2] : QChar(QLatin1Char(' '));
+        if (after.unicode() <= ' ')
+            return skipToLineEnd(s, pos);
+    }
+    if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+        const qsizetype end = s.indexOf(QLatin1String("*/"), pos + 2);
+        return end < 0 ? s.size() : end + 2;
+    }
+    return -1;
+}
+
+template <typename IsMarkerStart>
+QList<SqlMarker> findMarkers(const QString& sql, QChar marker, IsMarkerStart isStart)
+{
+    QList<SqlMarker> out;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype skipped = skipNonCode(sql, i);
+        if (skipped >= 0) {
+            i = skipped;
+            continue;
+        }
+        if (sql[i] == marker && isStart(i)) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            out.append(SqlMarker{sql.mid(i + 1, end - i - 1), i, end - i});
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+QList<SqlMarker> findMacros(const QString& sql)
+{
+    const QChar amp = QLatin1Char('&');
+    return findMarkers(sql, amp, [&](qsizetype i) {
+        if (i > 0 && sql[i - 1] == amp)
+            return false;
+        return i + 1 < sql.size() && startsName(sql[i + 1]);
+    });
+}
+
+QList<SqlMarker> findParameters(const QString& sql)
+{
+    return findMarkers(sql, QLatin1Char(':'), [&](qsizetype i) {
+        if (i > 0) {
+            const QChar before = sql[i - 1];
+            if (isNameChar(before) || before == QLatin1Char(':') || before == QLatin1Char('@') ||
+                before == QLatin1Char('`'))
+                return false;
+        }
+        return i + 1 < sql.size() && startsName(sql[i + 1]);
+    });
+}
+
+namespace {
+
+struct Token
+{
+    enum Kind { Word, String, Symbol } kind;
+    qsizetype start;
+    qsizetype end;
+};
+
+QList<Token> tokenize(const QString& s)
+{
+    QList<Token> out;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = skipQuoted(s, i);
+            out.append({Token::String, i, end});
+            i = end;
+            continue;
+        }
+        const qsizetype skipped = skipNonCode(s, i);
+        if (skipped >= 0) {
+            if (c == QLatin1Char('`'))
+                out.append({Token::Word, i, skipped});
+            i = skipped;
+            continue;
+        }
+        if (isNameChar(c)) {
+            qsizetype end = i + 1;
+            while (end < s.size() && isNameChar(s[end]))
+                ++end;
+            out.append({Token::Word, i, end});
+            i = end;
+            continue;
+        }
+        out.append({Token::Symbol, i, i + 1});
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+QString maskPasswords(const QString& sql)
+{
+    // Cheap test first: most statements name no password at all.
+    if (!sql.contains(QLatin1String("identified"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return sql;
+
+    const QList<Token> tokens = tokenize(sql);
+    auto word = [&](qsizetype k, const char* w) {
+        return k < tokens.size() && tokens[k].kind == Token::Word &&
+               QStringView(sql).mid(tokens[k].start, tokens[k].end - tokens[k].start)
+                       .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    auto symbol = [&](qsizetype k, char ch) {
+        return k < tokens.size() && tokens[k].kind == Token::Symbol &&
+               sql[tokens[k].start] == QLatin1Char(ch);
+    };
+
+    QList<qsizetype> masked; // indexes of string tokens to mask
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        if (word(k, "identified") &&
+            (word(k + 1, "by") || word(k + 1, "with") || word(k + 1, "via") ||
+             word(k + 1, "as") || word(k + 1, "using"))) {
+            // IDENTIFIED BY 'x' | BY PASSWORD 'x' | WITH plugin BY|AS 'x' | VIA plugin USING 'x'
+            for (qsizetype j = k + 1; j < tokens.size() && j <= k + 5; ++j) {
+                if (tokens[j].kind == Token::String) {
+                    masked.append(j);
+                    break;
+                }
+                if (symbol(j, ';') || symbol(j, ','))
+                    break;
+            }
+        } else if ((word(k, "password") || word(k, "old_password")) && symbol(k + 1, '(')) {
+            if (k + 2 < tokens.size() && tokens[k + 2].kind == Token::String)
+                masked.append(k + 2);
+        } else if (word(k, "set") && word(k + 1, "password")) {
+            for (qsizetype j = k + 2; j < tokens.size(); ++j) {
+                if (symbol(j, ';'))
+                    break;
+                if (symbol(j, '=')) {
+                    if (j + 1 < tokens.size() && tokens[j + 1].kind == Token::String)
+                        masked.append(j + 1);
+                    break;
+                }
+            }
+        }
+    }
+    if (masked.isEmpty())
+        return sql;
+    std::sort(masked.begin(), masked.end());
+    masked.erase(std::unique(masked.begin(), masked.end()), masked.end());
+
+    QString out;
+    qsizetype pos = 0;
+    for (qsizetype k : masked) {
+        const Token& t = tokens[k];
+        const QChar quote = sql[t.start];
+        out += QStringView(sql).mid(pos, t.start - pos);
+        out += quote;
+        out += QLatin1String("*****");
+        out += quote;
+        pos = t.end;
+    }
+    out += QStringView(sql).mid(pos);
+    return out;
+}
+
+} // namespace calvenor::db

@@ -1,0 +1,179 @@
+#include "TestServer.h"
+
+#include "db/Query.h"
+#include "db/SqlMonitor.h"
+#include "db/StoredProc.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace calvenor;
+using namespace calvenor::db;
+using namespace calvenor::test;
+
+struct ConnectFailure
+{
+    const char* what;
+    std::function<void(ConnectionParams&)> change;
+    unsigned code;
+    const char* messagePart;
+};
+
+void PrintTo(const ConnectFailure& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ConnectErrors : public ::testing::TestWithParam<ConnectFailure>
+{
+};
+
+TEST_P(ConnectErrors, CarryTheServersCodeAndMessage)
+{
+    CALVENOR_REQUIRE_SERVER();
+    ConnectionParams p = serverParams();
+    p.connectTimeout = 3;
+    GetParam().change(p);
+    Connection c;
+    c.setParams(p);
+    int handled = 0;
+    c.setErrorHandler([&](const DbError&) {
+        ++handled;
+        return true;
+    });
+    try {
+        c.open();
+        FAIL() << "connected with " << GetParam().what;
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), GetParam().code) << e.what();
+        EXPECT_TRUE(e.serverMessage().contains(QString::fromUtf8(GetParam().messagePart)))
+            << e.what();
+        EXPECT_TRUE(e.message().startsWith(QString::number(e.code()) + QLatin1Char(' ')));
+        EXPECT_TRUE(e.isReported());
+    }
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(c.isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectErrors,
+    ::testing::Values(
+        ConnectFailure{"a wrong password",
+                       [](ConnectionParams& p) { p.password += QStringLiteral("x"); }, 1045,
+                       "Access denied"},
+        ConnectFailure{"a closed port", [](ConnectionParams& p) { p.port = 1; }, 2002,
+                       "Can't connect"},
+        ConnectFailure{"an unknown host",
+                       [](ConnectionParams& p) { p.server = QStringLiteral("no-such-host.invalid"); },
+                       2005, "Unknown server host"},
+        ConnectFailure{"SSL asked of a server without it",
+                       [](ConnectionParams& p) { p.ssl.enabled = true; }, 2026, "SSL"}));
+
+TEST(Connection, RoundTripsUtf8mb4)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (s VARCHAR(50))"));
+    const QString text = QString::fromUtf8("😀 漢字 ä \xf0\x9d\x84\x9e");
+    db.exec(QStringLiteral("INSERT INTO t VALUES (") + db.admin().quoteString(text) +
+            QLatin1Char(')'));
+    Query q(&db.admin());
+    q.setParamCheck(true);
+    q.setSql(QStringLiteral("SELECT s, CHAR_LENGTH(s) FROM t WHERE s = :v"));
+    q.setParam(QStringLiteral("v"), text);
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.value(0, 0).toString(), text);
+    EXPECT_EQ(q.value(0, 1).toLongLong(), 8);
+}
+
+TEST(Connection, MonitorSeesStatementsWithPasswordsMasked)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    auto c = connect(db.name());
+    QStringList seen;
+    QObject::connect(c->monitor(), &SqlMonitor::statementSent,
+                     [&](const QString& sql) { seen.append(sql); });
+    c->monitor()->setActive(true);
+    const QString user = QStringLiteral("mon_%1").arg(db.name());
+    c->execute(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'Sekr3t'").arg(user));
+    c->execute(QStringLiteral("DROP USER '%1'@'127.0.0.1'").arg(user));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_FALSE(seen[0].contains(QStringLiteral("Sekr3t")));
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("IDENTIFIED BY '*****'")));
+}
+
+TEST(Connection, LostSessionIsReportedThenRecovered)
+{
+    CALVENOR_REQUIRE_SERVER();
+    auto c = connect();
+    c->setDatabase(QStringLiteral("mysql"));
+    const unsigned long before = c->threadId();
+    auto killer = connect();
+    killer->execute(QStringLiteral("KILL CONNECTION %1").arg(before));
+
+    try {
+        c->execute(QStringLiteral("SELECT 1"));
+        FAIL() << "a killed session answered";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.what();
+    }
+    EXPECT_NO_THROW(c->execute(QStringLiteral("SELECT 1")));
+    EXPECT_NE(c->threadId(), before);
+    Query q(c.get());
+    q.setSql(QStringLiteral("SELECT DATABASE()"));
+    q.open();
+    EXPECT_EQ(q.text(0, 0), QStringLiteral("mysql"));
+}
+
+TEST(Connection, CancelStopsARunningStatement)
+{
+    CALVENOR_REQUIRE_SERVER();
+    auto c = connect();
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c->cancelRunningStatement();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(c->execute(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_100000000000 a")),
+                 DbError);
+    canceller.join();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_NO_THROW(c->execute(QStringLiteral("SELECT 1")));
+}
+
+TEST(Connection, CallsProceduresWithOutParametersAndFunctions)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral(
+        "CREATE PROCEDURE p(IN a INT, OUT b VARCHAR(20), INOUT c INT) "
+        "BEGIN SET b = CONCAT('x', a); SET c = c * 2; SELECT a AS first; SELECT 2 AS second; END"));
+    db.exec(QStringLiteral("CREATE FUNCTION f(s VARCHAR(10)) RETURNS VARCHAR(20) DETERMINISTIC "
+                           "RETURN CONCAT(s, '!')"));
+    StoredProc p(&db.admin());
+    p.setProcName(db.name(), QStringLiteral("p"));
+    p.prepare();
+    ASSERT_EQ(p.parameters().size(), 3);
+    EXPECT_EQ(p.parameters()[1].mode, StoredProc::Mode::Out);
+    p.setParamValue(QStringLiteral("a"), 7);
+    p.setParamValue(QStringLiteral("c"), 21);
+    p.executeProc();
+    EXPECT_EQ(p.text(0, 0), QStringLiteral("7"));
+    EXPECT_EQ(p.paramValue(QStringLiteral("b")).toString(), QStringLiteral("x7"));
+    EXPECT_EQ(p.paramValue(QStringLiteral("c")).toLongLong(), 42);
+    EXPECT_TRUE(p.nextResultSet());
+    EXPECT_EQ(p.field(0).name, QStringLiteral("second"));
+
+    StoredProc f(&db.admin());
+    f.setProcName(db.name(), QStringLiteral("f"), true);
+    f.prepare();
+    f.setParamValue(QStringLiteral("s"), QStringLiteral("a'&x"));
+    f.executeProc();
+    EXPECT_EQ(f.text(0, 0), QStringLiteral("a'&x!"));
+}

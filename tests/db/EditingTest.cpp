@@ -1,0 +1,137 @@
+#include "TestServer.h"
+
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::db;
+using namespace calvenor::test;
+
+namespace {
+
+QStringList column(Connection& c, const QString& sql)
+{
+    Query q(&c);
+    q.setMacroCheck(false);
+    q.setSql(sql);
+    q.open();
+    q.fetchAllRows();
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r)
+        out.append(q.isNull(r, 0) ? QStringLiteral("<null>") : q.text(r, 0));
+    return out;
+}
+
+} // namespace
+
+TEST(Editing, WorksThroughHostileNames)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db(QStringLiteral("ed`it d"));
+    const QString table = quoteIdentifier(QStringLiteral("we`ird ta ble"));
+    db.exec(QStringLiteral("CREATE TABLE %1 (`i``d` INT AUTO_INCREMENT PRIMARY KEY, "
+                           "`na me` VARCHAR(40), `v'al` INT)")
+                .arg(table));
+    db.exec(QStringLiteral("INSERT INTO %1 (`na me`, `v'al`) VALUES ('a', 1), ('b', 2)").arg(table));
+
+    auto main = connect(db.name());
+    Query q(main.get());
+    q.setStreamOnReader(true);
+    q.setSql(QStringLiteral("SELECT * FROM ") + table);
+    q.open();
+    ASSERT_TRUE(q.canModify());
+
+    q.moveTo(1);
+    q.setValue(u"na me", QStringLiteral("it's \\ b"));
+    q.post();
+    EXPECT_EQ(q.state(), Query::State::Browse);
+
+    q.append();
+    q.setValue(u"na me", QStringLiteral("c"));
+    q.post();
+    EXPECT_EQ(q.text(2, 0), QStringLiteral("3")); // auto-increment read back
+
+    q.first();
+    q.remove();
+    EXPECT_EQ(q.rowCount(), 2);
+
+    EXPECT_EQ(column(*main, QStringLiteral("SELECT `na me` FROM %1 ORDER BY 1").arg(table)),
+              QStringList({QStringLiteral("c"), QStringLiteral("it's \\ b")}));
+
+    const QStringList log = loggedStatements(main->threadId());
+    const QString update = log.filter(QStringLiteral("UPDATE")).value(0);
+    EXPECT_EQ(update, QStringLiteral("UPDATE `%1`.`we``ird ta ble` SET `na me` = 'it\\'s \\\\ b' "
+                                     "WHERE `i``d` = 2")
+                          .arg(escapeIdentifier(db.name())));
+}
+
+TEST(Editing, RefusedPostKeepsTheTypedValues)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(5) NOT NULL)"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, 'b')"));
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT * FROM t ORDER BY id"));
+    q.open();
+    q.moveTo(1);
+    q.setValue(u"id", 1); // duplicate key
+    q.setValue(u"s", QStringLiteral("typed"));
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), Query::State::Edit);
+    EXPECT_EQ(q.text(1, 1), QStringLiteral("typed"));
+    q.setValue(u"id", 3);
+    EXPECT_NO_THROW(q.post());
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT s FROM t ORDER BY id")),
+              QStringList({QStringLiteral("a"), QStringLiteral("typed")}));
+}
+
+TEST(Editing, FindsRowsByCompositeKeyOrByAllColumns)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE k (a INT, b VARCHAR(5), v INT, PRIMARY KEY (a, b))"));
+    db.exec(QStringLiteral("INSERT INTO k VALUES (1, 'x', 0), (1, 'y', 0)"));
+    db.exec(QStringLiteral("CREATE TABLE nokey (a INT, b BLOB)"));
+    db.exec(QStringLiteral("INSERT INTO nokey VALUES (1, X'00'), (1, X'00'), (2, NULL)"));
+
+    Query k(&db.admin());
+    k.setSql(QStringLiteral("SELECT v, b, a FROM k ORDER BY b"));
+    k.open();
+    k.moveTo(1);
+    k.setValue(u"v", 9);
+    k.post();
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT v FROM k ORDER BY b")),
+              QStringList({QStringLiteral("0"), QStringLiteral("9")}));
+
+    Query n(&db.admin());
+    n.setSql(QStringLiteral("SELECT * FROM nokey"));
+    n.open();
+    n.first();
+    n.setValue(u"a", 5);
+    n.post(); // one of the two equal rows, not both
+    n.moveTo(2);
+    n.setValue(u"a", 6);
+    n.post(); // a NULL cell still finds its row
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT a FROM nokey ORDER BY a")),
+              QStringList({QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("6")}));
+}
+
+TEST(Editing, RowChangedByAnotherSessionIsReported)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(5))"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT * FROM t"));
+    q.open();
+    db.exec(QStringLiteral("DELETE FROM t"));
+    q.setValue(u"s", QStringLiteral("b"));
+    EXPECT_THROW(q.post(), DbError);
+    EXPECT_EQ(q.state(), Query::State::Edit);
+    q.cancel();
+    EXPECT_THROW(q.remove(), DbError);
+}

@@ -1,0 +1,204 @@
+#include "TestServer.h"
+
+#include "db/Query.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::db;
+using namespace calvenor::test;
+
+TEST(Query, ValuesArriveWithoutLoss)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral(
+        "CREATE TABLE v (d DECIMAL(30,10), u BIGINT UNSIGNED, dt DATETIME(6), b BIT(8), "
+        "bin VARBINARY(10), s VARCHAR(10), n VARCHAR(10), flag TINYINT(1), bl LONGBLOB, "
+        "tx TEXT)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO v VALUES (12345678901234567890.0123456789, 18446744073709551615, "
+        "'2024-02-29 23:59:59.654321', b'10000001', X'00FF0041', '', NULL, 1, X'00', 'x')"));
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT * FROM v"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.value(u"D"), QVariant(QStringLiteral("12345678901234567890.0123456789")));
+    EXPECT_EQ(q.value(u"u"), QVariant(quint64(18446744073709551615ull)));
+    EXPECT_EQ(q.text(u"dt"), QStringLiteral("2024-02-29 23:59:59.654321"));
+    EXPECT_EQ(q.value(u"b"), QVariant(quint64(129)));
+    EXPECT_EQ(q.value(u"bin"), QVariant(QByteArray("\0\xff\0A", 4)));
+    EXPECT_FALSE(q.isNull(q.fieldIndex(u"s")));
+    EXPECT_EQ(q.value(u"s"), QVariant(QString()));
+    EXPECT_TRUE(q.isNull(q.fieldIndex(u"n")));
+    EXPECT_EQ(q.value(u"flag"), QVariant(qlonglong(1)));
+
+    EXPECT_EQ(q.field(q.fieldIndex(u"bl")).type, FieldType::Blob);
+    EXPECT_EQ(q.field(q.fieldIndex(u"tx")).type, FieldType::Memo);
+    EXPECT_EQ(q.field(q.fieldIndex(u"s")).length, 10);
+    EXPECT_TRUE(q.field(q.fieldIndex(u"u")).isUnsigned);
+    EXPECT_EQ(q.field(q.fieldIndex(u"d")).decimals, 10);
+
+    Query b(&db.admin());
+    b.setTinyIntAsBoolean(true);
+    b.setSql(QStringLiteral("SELECT flag FROM v"));
+    b.open();
+    EXPECT_EQ(b.field(0).type, FieldType::Boolean);
+    EXPECT_EQ(b.value(0, 0), QVariant(true));
+}
+
+TEST(Query, MacrosAndParametersCannotInject)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (s VARCHAR(100))"));
+    const QString hostile = QStringLiteral("x'; DROP TABLE t; --");
+
+    Query ins(&db.admin());
+    ins.setParamCheck(true);
+    ins.setSql(QStringLiteral("INSERT INTO t VALUES (:v)"));
+    ins.setParam(QStringLiteral("v"), hostile);
+    ins.execute();
+
+    Query ins2(&db.admin());
+    ins2.setSql(QStringLiteral("INSERT INTO &tab VALUES (&val)"));
+    EXPECT_EQ(ins2.macroNames(), QStringList({QStringLiteral("tab"), QStringLiteral("val")}));
+    ins2.setMacro(QStringLiteral("tab"), QStringLiteral("t"));
+    ins2.setMacro(QStringLiteral("val"), db.admin().quoteString(hostile + QStringLiteral("&tab")));
+    ins2.execute();
+
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT s FROM t"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.text(0, 0), hostile);
+    EXPECT_EQ(q.text(1, 0), hostile + QStringLiteral("&tab"));
+}
+
+namespace {
+void makeNumbers(TestDatabase& db, int rows)
+{
+    db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, s VARCHAR(20))"));
+    db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_%1")
+                .arg(rows));
+}
+} // namespace
+
+TEST(Query, PagesOnAReaderWhileTheMainConnectionWorks)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    makeNumbers(db, 10000);
+    auto main = connect(db.name());
+    Query grid(main.get());
+    grid.setStreamOnReader(true);
+    grid.setSql(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    QList<int> blocks;
+    QObject::connect(&grid, &Query::rowsFetched, [&](int, int count) { blocks.append(count); });
+    grid.open();
+    EXPECT_EQ(grid.rowCount(), 50);
+    EXPECT_FALSE(grid.isFetchComplete());
+
+    // The main connection stays free while the grid's result is open.
+    main->execute(QStringLiteral("INSERT INTO big VALUES (20000, 'new')"));
+    Query other(main.get());
+    other.setSql(QStringLiteral("SELECT COUNT(*) FROM big"));
+    other.open();
+    EXPECT_EQ(other.text(0, 0), QStringLiteral("10001"));
+    EXPECT_EQ(grid.rowCount(), 50);
+
+    EXPECT_EQ(grid.fetchMore(), 50);
+    EXPECT_EQ(grid.text(99, 0), QStringLiteral("100"));
+    grid.last();
+    EXPECT_TRUE(grid.isFetchComplete());
+    EXPECT_GE(grid.rowCount(), 10000);
+    EXPECT_EQ(blocks.mid(0, 2), QList<int>({50, 50}));
+
+    // A second grid while the first streams gets a reader of its own.
+    Query grid2(main.get());
+    grid2.setStreamOnReader(true);
+    grid2.setSql(QStringLiteral("SELECT * FROM big"));
+    grid2.open();
+    Query grid3(main.get());
+    grid3.setStreamOnReader(true);
+    grid3.setSql(QStringLiteral("SELECT * FROM big"));
+    grid3.open();
+    EXPECT_EQ(grid2.rowCount(), 50);
+    EXPECT_EQ(grid3.rowCount(), 50);
+    EXPECT_EQ(grid2.fetchMore(), 50);
+    grid2.close(); // drops the unread rest without reading it
+    grid3.fetchAllRows();
+    EXPECT_EQ(grid3.rowCount(), 10001);
+}
+
+TEST(Query, MainConnectionStreamIsReadToItsEndBeforeTheNextStatement)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    makeNumbers(db, 10000);
+    auto main = connect(db.name());
+    Query editor(main.get());
+    editor.setSql(QStringLiteral("SELECT * FROM big"));
+    editor.open();
+    EXPECT_EQ(editor.rowCount(), 50);
+    main->execute(QStringLiteral("SET @x = 1"));
+    EXPECT_TRUE(editor.isFetchComplete());
+    EXPECT_EQ(editor.rowCount(), 10000);
+}
+
+TEST(Query, StatementsWithoutRowsAndSeveralResultSets)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    makeNumbers(db, 10);
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("UPDATE big SET s = 'x' WHERE id <= 3"));
+    q.open();
+    EXPECT_FALSE(q.isActive());
+    EXPECT_EQ(q.rowsAffected(), 3u);
+
+    db.exec(QStringLiteral("CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 2 AS b, 3 AS c; END"));
+    q.setSql(QStringLiteral("CALL two()"));
+    q.open();
+    EXPECT_EQ(q.field(0).name, QStringLiteral("a"));
+    ASSERT_TRUE(q.nextResultSet());
+    EXPECT_EQ(q.fieldCount(), 2);
+    EXPECT_EQ(q.text(0, 1), QStringLiteral("3"));
+    EXPECT_FALSE(q.nextResultSet());
+    // The session is usable after the CALL.
+    EXPECT_NO_THROW(db.exec(QStringLiteral("SELECT 1")));
+
+    Query bad(&db.admin());
+    bad.setSql(QStringLiteral("SELECT * FROM no_such_table"));
+    EXPECT_THROW(bad.open(), DbError);
+    EXPECT_FALSE(bad.isActive());
+}
+
+TEST(Query, DataSetCursorAndUnidirectionalReading)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    makeNumbers(db, 120);
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT id FROM big ORDER BY id"));
+    q.open();
+    int seen = 0;
+    for (q.first(); !q.eof(); q.next())
+        ++seen;
+    EXPECT_EQ(seen, 120);
+    EXPECT_TRUE(q.locate({QStringLiteral("ID")}, {QVariant(77)}));
+    EXPECT_EQ(q.recNo(), 76);
+
+    Query forward(&db.admin());
+    forward.setUnidirectional(true);
+    forward.setFetchRows(10);
+    forward.setSql(QStringLiteral("SELECT id FROM big ORDER BY id"));
+    forward.open();
+    qint64 sum = 0;
+    for (forward.first(); !forward.eof(); forward.next())
+        sum += forward.value(0).toLongLong();
+    EXPECT_EQ(sum, 120 * 121 / 2);
+    EXPECT_THROW(forward.first(), Error);
+}

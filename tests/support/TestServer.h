@@ -1,0 +1,50 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace calvenor::test {
+
+// The test server's account: CALVENOR_TEST_HOST/PORT/USER/PASSWORD from the environment, or from
+// the env file that scripts/test-server.sh writes into the build folder.
+db::ConnectionParams serverParams();
+// False (and a GTEST_SKIP message) when no test server is configured.
+bool haveServer();
+#define CALVENOR_REQUIRE_SERVER()                                                                  \
+    do {                                                                                           \
+        if (!::calvenor::test::haveServer())                                                       \
+            GTEST_SKIP() << "no test server (run scripts/test-server.sh start)";                   \
+    } while (0)
+
+// An open connection to the test server (in `database` when given).
+std::unique_ptr<db::Connection> connect(const QString& database = {});
+
+// A database of its own for one test: created empty on construction, dropped on destruction.
+// The name is unique per process and call and may hold awkward characters when asked.
+class TestDatabase
+{
+public:
+    explicit TestDatabase(const QString& stem = QStringLiteral("t"));
+    ~TestDatabase();
+    const QString& name() const { return m_name; }
+    // Runs statements on the admin connection, which starts in this database.
+    void exec(const QString& sql);
+    void execAll(const QStringList& statements);
+    db::Connection& admin() { return *m_admin; }
+
+private:
+    QString m_name;
+    std::unique_ptr<db::Connection> m_admin;
+};
+
+// The statements the server logged for one session (thread id), oldest first. The general log
+// must be on (the test server starts with it on, written to mysql.general_log).
+QStringList loggedStatements(unsigned long threadId);
+
+// Path of a file under tests/fixtures.
+QString fixturePath(const QString& name);
+
+} // namespace calvenor::test
