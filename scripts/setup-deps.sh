@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking need. Idempotent: when
 # everything is present it only asks dpkg and returns.
-#   scripts/setup-deps.sh            build and run the program
-#   scripts/setup-deps.sh --tests    also what the tests use
-#   scripts/setup-deps.sh --bench    also the outside tools the benchmarks compare with
+#   scripts/setup-deps.sh            build and run the program      (scripts/deps/build*.txt)
+#   scripts/setup-deps.sh --tests    also what the tests use        (scripts/deps/tests*.txt)
+#   scripts/setup-deps.sh --bench    also the benchmarks' tools     (scripts/deps/bench*.txt)
 set -euo pipefail
+deps=$(cd "$(dirname "$0")/deps" && pwd)
 
-packages=(
-    cmake ninja-build ccache g++ pkg-config
-    qt6-base-dev libqscintilla2-qt6-dev qt6-charts-dev
-    libmariadb-dev libssh-dev libssl-dev libxml2-dev libxslt1-dev libgsf-1-dev
-    libmdb3 libmdbsql3 mdbtools mdbtools-dev bison zlib1g-dev
-    mariadb-server mariadb-client
-)
+groups=(build)
 for arg in "$@"; do
     case "$arg" in
-    --tests) packages+=(libgtest-dev libgmock-dev openssh-server python3) ;;
-    --bench) packages+=(libbenchmark-dev hyperfine time) ;;
+    --tests) groups+=(tests) ;;
+    --bench) groups+=(bench) ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
+done
+
+packages=()
+for g in "${groups[@]}"; do
+    for f in "$deps/$g".txt "$deps/$g"-*.txt; do
+        [ -f "$f" ] || continue
+        while read -r line; do
+            line=${line%%#*}
+            for p in $line; do packages+=("$p"); done
+        done <"$f"
+    done
 done
 
 missing=()
