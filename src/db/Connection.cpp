@@ -145,6 +145,8 @@ void Connection::open()
 
 void Connection::closeHandle()
 {
+    m_pending = false;
+    m_pendingError.reset();
     releaseStream();
     if (m_mysql) {
         mysql_close(m_mysql);
@@ -221,6 +223,7 @@ void Connection::send(const QString& sql)
         reconnect();
     if (!m_mysql)
         raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
+    completePending();
     if (m_streamOwner) {
         Query* owner = m_streamOwner;
         owner->drainStream(); // clears m_streamOwner
@@ -257,7 +260,7 @@ void Connection::raise(const DbError& error)
     }
     DbError copy = error;
     const ErrorHandler& handler = mainConnection()->m_errorHandler;
-    if (handler && handler(copy))
+    if (handler && !mainConnection()->m_errorHandlerPaused && handler(copy))
         copy.setReported();
     throw copy;
 }
@@ -327,6 +330,89 @@ QString Connection::escapeString(const QString& value) const
                                                      static_cast<unsigned long>(in.size()));
     out.truncate(qsizetype(n));
     return decodesUtf8() ? QString::fromUtf8(out) : QString::fromLatin1(out);
+}
+
+void Connection::appendQuoted(QByteArray& out, QStringView value) const
+{
+    const QByteArray in = decodesUtf8() ? value.toUtf8() : value.toLatin1();
+    out += '\'';
+    if (!m_mysql) {
+        const QString quoted = db::quoteString(value.toString());
+        out += decodesUtf8() ? QStringView(quoted).mid(1, quoted.size() - 2).toUtf8()
+                             : QStringView(quoted).mid(1, quoted.size() - 2).toLatin1();
+    } else {
+        const qsizetype start = out.size();
+        out.resize(start + in.size() * 2 + 1);
+        const unsigned long n = mysql_real_escape_string(m_mysql, out.data() + start, in.constData(),
+                                                         static_cast<unsigned long>(in.size()));
+        out.resize(start + qsizetype(n));
+    }
+    out += '\'';
+}
+
+void Connection::beginExecute(const QByteArray& sql)
+{
+    if (m_lost)
+        reconnect();
+    if (!m_mysql)
+        raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
+    completePending();
+    if (m_pendingError) {
+        // The outcome of the statement before this one was never collected: report it first.
+        const DbError error = *m_pendingError;
+        m_pendingError.reset();
+        raise(error);
+    }
+    if (m_streamOwner) {
+        Query* owner = m_streamOwner;
+        owner->drainStream();
+        m_streamOwner = nullptr;
+    }
+    SqlMonitor* monitor = mainConnection()->m_monitor;
+    if (monitor->isActive()) {
+        monitor->notify(maskPasswords(decodesUtf8() ? QString::fromUtf8(sql)
+                                                    : QString::fromLatin1(sql)));
+    }
+    if (mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
+        raiseLastError();
+    m_pending = true;
+    m_pendingAffected = 0;
+}
+
+void Connection::completePending()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    if (mysql_read_query_result(m_mysql)) {
+        m_pendingError = errorOf(m_mysql);
+        if (m_pendingError->isConnectionLost()) {
+            m_lost = true;
+            releaseStream();
+        }
+        return;
+    }
+    if (MYSQL_RES* res = mysql_use_result(m_mysql))
+        mysql_free_result(res);
+    m_pendingAffected = mysql_affected_rows(m_mysql);
+    rememberOutcome();
+    while (mysql_more_results(m_mysql) && mysql_next_result(m_mysql) == 0) {
+        if (MYSQL_RES* res = mysql_use_result(m_mysql))
+            mysql_free_result(res);
+    }
+}
+
+quint64 Connection::endExecute()
+{
+    completePending();
+    if (m_pendingError) {
+        const DbError error = *m_pendingError;
+        m_pendingError.reset();
+        raise(error);
+    }
+    const quint64 affected = m_pendingAffected;
+    m_pendingAffected = 0;
+    return affected;
 }
 
 QString Connection::quoteString(const QString& value) const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct st_mysql;
@@ -71,6 +72,17 @@ public:
     QString quoteString(const QString& value) const;
     // An SQL literal for a value: NULL, a number, 'text', X'bytes', 'date'.
     QString literal(const QVariant& value) const;
+    // Appends 'value' escaped by the connection to statement bytes in the connection's encoding
+    // (for statements built as bytes, such as multi-row inserts).
+    void appendQuoted(QByteArray& out, QStringView value) const;
+
+    // Pipelined execution: beginExecute sends one statement that returns no rows and returns at
+    // once, so the caller can build the next statement while the server works; endExecute waits
+    // for it and returns its affected rows or throws its DbError. Anything else sent meanwhile
+    // first waits for the pending statement and keeps its outcome for endExecute.
+    void beginExecute(const QByteArray& sql);
+    quint64 endExecute();
+    bool hasPendingExecute() const { return m_pending; }
 
     // Stops the statement running on this connection by sending KILL QUERY from a short-lived
     // second connection. Safe from any thread; does nothing when not connected.
@@ -83,6 +95,10 @@ public:
     // the handler of their main connection.
     using ErrorHandler = std::function<bool(const DbError&)>;
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
+    // While paused, errors are thrown without calling the handler: work that reports its own
+    // errors (a row that an import could not write goes to the import's error log) pauses it.
+    void setErrorHandlerPaused(bool paused) { m_errorHandlerPaused = paused; }
+    bool isErrorHandlerPaused() const { return m_errorHandlerPaused; }
 
     // A connection for streaming a program-built grid: same account, current database, character
     // set, sql_mode and time zone as this one; opened on first need, closed with this one. A
@@ -116,6 +132,7 @@ private:
     void closeHandle();
     void releaseStream();
     void syncReader(Connection& reader);
+    void completePending();
 
     ConnectionParams m_params;
     st_mysql* m_mysql = nullptr;
@@ -126,6 +143,10 @@ private:
     Query* m_streamOwner = nullptr;
     SqlMonitor* m_monitor;
     ErrorHandler m_errorHandler;
+    bool m_errorHandlerPaused = false;
+    bool m_pending = false;                          // a beginExecute statement awaits its outcome
+    std::optional<DbError> m_pendingError;
+    quint64 m_pendingAffected = 0;
 
     Connection* m_main = nullptr;                    // set on reader connections
     std::vector<std::unique_ptr<Connection>> m_readers;

@@ -241,6 +241,7 @@ void Query::setUpdatingTable(const QString& database, const QString& table)
 {
     m_updateDatabase = database;
     m_updateTable = table;
+    m_updateTableGiven = !table.isEmpty();
     m_keyKnown = false;
 }
 
@@ -259,6 +260,11 @@ void Query::execute()
 void Query::run(bool wantRows)
 {
     close();
+    if (!m_updateTableGiven) {
+        // The table found for the previous statement's edits says nothing about this one.
+        m_updateDatabase.clear();
+        m_updateTable.clear();
+    }
     if (!m_connection)
         throw Error(QStringLiteral("The query has no connection"));
     const QString text = finalSql();
@@ -703,6 +709,38 @@ bool Query::canModify() const
         }
     }
     return !table.isEmpty();
+}
+
+QString Query::writeDatabase() const
+{
+    if (!canModify())
+        return {};
+    if (!m_updateTable.isEmpty())
+        return m_updateDatabase;
+    for (const Field& f : m_fields) {
+        if (!f.originalTable.isEmpty())
+            return f.database;
+    }
+    return {};
+}
+
+QString Query::writeTable() const
+{
+    if (!canModify())
+        return {};
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    for (const Field& f : m_fields) {
+        if (!f.originalTable.isEmpty())
+            return f.originalTable;
+    }
+    return {};
+}
+
+QList<int> Query::primaryKeyFields()
+{
+    ensureKey();
+    return m_keyColumns;
 }
 
 void Query::ensureKey()

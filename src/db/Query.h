@@ -131,6 +131,13 @@ public:
     State state() const { return m_state; }
     // True when the rows come from one table that edits can write to.
     bool canModify() const;
+    // The table that edits write to (setUpdatingTable, else the fields' table); empty when the
+    // query cannot be modified.
+    QString writeDatabase() const;
+    QString writeTable() const;
+    // Fields of the write table's primary key, in key order; empty when the table has none
+    // (rows are then found by all their values). Asks the server once per open.
+    QList<int> primaryKeyFields();
     void append();  // a new row after the last one (reads all rows first)
     void insert();  // a new row before the current one
     void edit();
@@ -235,6 +242,7 @@ private:
     QList<bool> m_changed;
     QString m_updateDatabase;
     QString m_updateTable;
+    bool m_updateTableGiven = false; // set by setUpdatingTable, not found from the fields
     QList<int> m_keyColumns;       // columns that find a row; empty = all columns with LIMIT 1
     bool m_keyKnown = false;
 };

@@ -1,0 +1,103 @@
+#include "TestServer.h"
+
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::db;
+using namespace calvenor::test;
+
+namespace {
+
+QStringList column(Connection& c, const QString& sql)
+{
+    Query q(&c);
+    q.setMacroCheck(false);
+    q.setSql(sql);
+    q.open();
+    q.fetchAllRows();
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r)
+        out.append(q.isNull(r, 0) ? QStringLiteral("<null>") : q.text(r, 0));
+    return out;
+}
+
+} // namespace
+
+TEST(Pipeline, QuotedBytesRoundTripAwkwardText)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s TEXT)"));
+    const QString awkward = QStringLiteral("it's \\ \"q\" \n\r\x1a ä€😀") + QChar(0);
+    QByteArray sql = "INSERT INTO t VALUES (1, ";
+    db.admin().appendQuoted(sql, awkward);
+    sql += ")";
+    db.admin().beginExecute(sql);
+    EXPECT_EQ(db.admin().endExecute(), 1u);
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT s FROM t")), QStringList{awkward});
+}
+
+TEST(Pipeline, OutcomesArriveInOrderAndSurviveStatementsBetween)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    int handled = 0;
+    db.admin().setErrorHandler([&](const DbError&) {
+        ++handled;
+        return true;
+    });
+
+    db.admin().beginExecute("INSERT INTO t VALUES (1), (2), (3)");
+    EXPECT_TRUE(db.admin().hasPendingExecute());
+    EXPECT_EQ(db.admin().endExecute(), 3u);
+
+    // A duplicate key: the error waits for endExecute even when another statement runs first.
+    db.admin().beginExecute("INSERT INTO t VALUES (4), (1)");
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+              QStringList{QStringLiteral("3")});
+    db.admin().setErrorHandlerPaused(true);
+    try {
+        db.admin().endExecute();
+        FAIL() << "the duplicate key was not reported";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), 1062u);
+        EXPECT_FALSE(e.isReported());
+    }
+    EXPECT_EQ(handled, 0);
+    db.admin().setErrorHandlerPaused(false);
+    EXPECT_THROW(db.admin().execute(QStringLiteral("INSERT INTO t VALUES (1)")), DbError);
+    EXPECT_EQ(handled, 1);
+
+    // An uncollected failure is reported before the next pipelined statement goes out.
+    db.admin().beginExecute("INSERT INTO t VALUES (2)");
+    EXPECT_THROW(db.admin().beginExecute("INSERT INTO t VALUES (9)"), DbError);
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t WHERE id = 9")),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST(Pipeline, QueryNamesItsWriteTableAndKey)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE `k t` (a INT, b VARCHAR(5), c INT, PRIMARY KEY (c, a))"));
+    db.exec(QStringLiteral("CREATE TABLE n (a INT)"));
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT b, a, c FROM `k t`"));
+    q.open();
+    EXPECT_EQ(q.writeDatabase(), db.name());
+    EXPECT_EQ(q.writeTable(), QStringLiteral("k t"));
+    EXPECT_EQ(q.primaryKeyFields(), (QList<int>{2, 1}));
+
+    q.setSql(QStringLiteral("SELECT a FROM n"));
+    q.open();
+    EXPECT_EQ(q.writeTable(), QStringLiteral("n"));
+    EXPECT_TRUE(q.primaryKeyFields().isEmpty());
+
+    q.setSql(QStringLiteral("SELECT 1 + 1"));
+    q.open();
+    EXPECT_TRUE(q.writeTable().isEmpty());
+}
