@@ -1,0 +1,106 @@
+#pragma once
+
+#include "import/ZErevaz2Destination.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+namespace calvenor::db {
+class Connection;
+class DbError;
+struct Field;
+class Query;
+} // namespace calvenor::db
+
+namespace calvenor::importer {
+
+// The class of a destination column: how a text becomes its value.
+enum class FieldTypeClass { NotWritten, Text, Integer, Boolean, Float, Currency, DateTime };
+FieldTypeClass fieldTypeClass(const db::Field& field);
+
+// Imports into the table that an open query reads, on the query's main connection. Key lookups
+// run on the server (the column's collation decides letter case; duplicates compare texts
+// exactly). A run is one transaction from commit point to commit point. When every row is an
+// insert into a transactional table, rows go out as multi-row INSERT statements, one in flight
+// while the next is built; a statement that fails is replayed row by row so each row still gets
+// its own outcome. Values are converted with the run's formats and escaped by the connection.
+class DataSetDestination : public Destination
+{
+    Q_OBJECT
+public:
+    explicit DataSetDestination(db::Query* query, QObject* parent = nullptr);
+    ~DataSetDestination() override;
+
+    db::Query* query() const;
+    // Largest batch (rows, statement bytes); the statement limit also stays below the server's
+    // max_allowed_packet.
+    void setBatchLimits(int rows, int bytes);
+    // After beginRun: whether inserts of this run are batched.
+    bool batchesInserts() const { return m_batching; }
+
+    int columnIndex(const QString& name) const override;
+    int columnCount() const override;
+    QString columnName(int index) const override;
+    bool isActive() const override;
+
+    void beginRun(const RunSettings& settings) override;
+    void endRun(bool keep) override;
+    void disableUpdates() override;
+    void enableUpdates() override;
+
+    bool locate(const QList<int>& columns, const QStringList& values, bool caseSensitive) override;
+    void insertRow() override;
+    void editRow() override;
+    void deleteRow() override;
+    void writeValue(int column, const QString& text) override;
+    PostResult postRow() override;
+    void cancelRow() override;
+    bool hasTransactions() const override { return true; }
+    void commit() override;
+    QList<Outcome> takeCompleted() override;
+    void flush() override;
+
+private:
+    enum class Action { None, Insert, Edit };
+    enum class Literal { Value, Unset, Failed };
+
+    QByteArray bytes(const QString& text) const;
+    QString text(const QByteArray& bytes) const;
+    Literal literalFor(int column, const QString& text, QByteArray& out) const;
+    void run(const QByteArray& sql);
+    void ensureTransaction();
+    void dispatch();
+    void collect();
+    void replay(const QList<QByteArray>& tuples);
+    [[noreturn]] void fail(const db::DbError& error);
+    bool isFatal(const db::DbError& error) const;
+
+    QPointer<db::Query> m_query;
+    db::Connection* m_conn = nullptr;
+    RunSettings m_settings;
+    QByteArray m_table;                 // `db`.`table`
+    QList<QByteArray> m_names;          // quoted column of each field, empty when not written
+    QList<FieldTypeClass> m_classes;
+    QList<int> m_insertColumns;
+    QByteArray m_insertPrefix;          // INSERT INTO ... (...) VALUES
+    QList<int> m_primaryKey;
+    QByteArray m_binaryCollation;       // for exact text comparisons
+    bool m_batching = false;
+    bool m_inTransaction = false;
+    bool m_broken = false;
+    bool m_handlerWasPaused = false;
+    bool m_running = false;
+    int m_maxRows = 2000;
+    int m_maxBytes = 1 << 20;
+
+    Action m_action = Action::None;
+    QList<QByteArray> m_values;         // per field: literal, empty when not given
+    QByteArray m_located;               // WHERE clause of the row the last locate found
+
+    QByteArray m_batch;
+    QList<QByteArray> m_batchTuples;
+    QList<QByteArray> m_inFlight;
+    QList<Outcome> m_completed;
+};
+
+} // namespace calvenor::importer

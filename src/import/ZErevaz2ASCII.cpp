@@ -1,0 +1,179 @@
+#include "import/ZErevaz2ASCII.h"
+
+#include "import/ZErevazConsts.h"
+
+#include "platform/IniFile.h"
+
+namespace calvenor::importer {
+
+namespace {
+const QString Options = QStringLiteral("ASCII_OPTIONS");
+}
+
+TZErevaz2ASCII::TZErevaz2ASCII(QObject* parent) : TZErevaz2(parent), m_comma(LocaleListSeparator())
+{
+}
+
+bool TZErevaz2ASCII::readSpec(const QString& value, bool fixedWidth, MapSpec& spec)
+{
+    bool ok = false;
+    if (!fixedWidth) {
+        spec.column = value.toInt(&ok);
+        return ok;
+    }
+    const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
+    if (semicolon < 0)
+        return false;
+    bool okLength = false;
+    spec.position = value.left(semicolon).toInt(&ok);
+    spec.length = value.mid(semicolon + 1).toInt(&okLength);
+    return ok && okLength;
+}
+
+bool TZErevaz2ASCII::checkProperties()
+{
+    const bool result = TZErevaz2::checkProperties();
+    MapSpec spec;
+    for (const QString& line : map()) {
+        if (!readSpec(mapValue(line), isFixedWidth(), spec))
+            throw EZErevazError(ZErevazLoadStr(ids::MissingMapDefinition));
+    }
+    return result;
+}
+
+void TZErevaz2ASCII::openSource()
+{
+    m_specs.clear();
+    m_maxColumn = 0;
+    for (const QString& line : map()) {
+        MapSpec spec;
+        readSpec(mapValue(line), isFixedWidth(), spec);
+        m_specs.append(spec);
+        m_maxColumn = qMax(m_maxColumn, spec.column);
+    }
+    m_skipped = 0;
+    m_expectedFields = -1;
+    m_fields.clear();
+    m_reader.open(fileName());
+}
+
+bool TZErevaz2ASCII::hasMoreRows()
+{
+    return !m_reader.atEnd();
+}
+
+QString TZErevaz2ASCII::decode(const QByteArray& line, bool& valid) const
+{
+    if (!QByteArrayView(line).isValidUtf8()) {
+        valid = false;
+        return QString::fromUtf8(line);
+    }
+    return QString::fromUtf8(line);
+}
+
+bool TZErevaz2ASCII::skipCurrentRow()
+{
+    if (m_skipped < skipFirstRows()) {
+        m_reader.readLine();
+        ++m_skipped;
+        return true;
+    }
+    readRecord();
+    return m_validText && !m_unclosedQuote && trimControls(m_line).isEmpty();
+}
+
+void TZErevaz2ASCII::readRecord()
+{
+    m_validText = true;
+    m_unclosedQuote = false;
+    m_line = decode(m_reader.readLine(), m_validText);
+    m_lineNumber = m_reader.lineNumber();
+    if (isFixedWidth())
+        return;
+    m_fields.clear();
+    DelimitedScanner scanner(m_quote, m_comma);
+    scanner.scan(m_line, &m_fields);
+    while (scanner.insideQuotes()) {
+        if (m_reader.atEnd()) {
+            m_unclosedQuote = true;
+            break;
+        }
+        // A quoted field goes on with the next line; its line break is part of the value.
+        const QString next = decode(m_reader.readLine(), m_validText);
+        scanner.scan(u"\n", &m_fields);
+        scanner.scan(next, &m_fields);
+        m_line += QLatin1Char('\n') + next;
+    }
+    scanner.finish(&m_fields);
+}
+
+void TZErevaz2ASCII::fillRow()
+{
+    TZErevazRow& row = importRow();
+    row.clearValues();
+    const int mapped = qMin(int(m_specs.size()), row.count());
+    if (isFixedWidth()) {
+        for (int k = 0; k < mapped; ++k) {
+            const MapSpec& s = m_specs[k];
+            const QString piece = m_line.mid(qMax(0, s.position), qMax(0, s.length));
+            if (!piece.isEmpty())
+                row.setValueAt(k, piece);
+        }
+    } else {
+        for (int k = 0; k < mapped; ++k) {
+            const int c = m_specs[k].column - 1;
+            row.setValueAt(k, c >= 0 && c < m_fields.size() ? m_fields[c] : QString());
+        }
+    }
+    for (int i = 0; i < row.count(); ++i)
+        applyFieldFormat(row[i]);
+
+    const QString line = m_validText && !m_unclosedQuote && isFixedWidth()
+                             ? QString()
+                             : QString::number(m_lineNumber);
+    if (!m_validText) {
+        setRowError(ZErevazLoadStr(ids::LineNotUtf8, {line}));
+    } else if (m_unclosedQuote) {
+        setRowError(ZErevazLoadStr(ids::QuotedFieldNotClosed, {line}));
+    } else if (!isFixedWidth()) {
+        const int count = int(m_fields.size());
+        if (m_expectedFields < 0)
+            m_expectedFields = count;
+        const int expected = qMax(m_expectedFields, m_maxColumn);
+        if (count != expected) {
+            setRowError(ZErevazLoadStr(
+                ids::LineFieldCount, {line, QString::number(count), QString::number(expected)}));
+        }
+    }
+}
+
+void TZErevaz2ASCII::closeSource()
+{
+    try {
+        commitOnClose();
+    } catch (...) {
+        m_fields.clear();
+        m_reader.close();
+        throw;
+    }
+    m_fields.clear();
+    m_reader.close();
+}
+
+void TZErevaz2ASCII::writeTemplate(IniFile& ini)
+{
+    TZErevaz2::writeTemplate(ini);
+    ini.writeInteger(Options, QStringLiteral("SkipLines"), skipFirstRows());
+    ini.writeString(Options, QStringLiteral("Comma"), CharToDisplay(m_comma));
+    ini.writeString(Options, QStringLiteral("Quote"), CharToDisplay(m_quote));
+}
+
+void TZErevaz2ASCII::readTemplate(IniFile& ini)
+{
+    TZErevaz2::readTemplate(ini);
+    setSkipFirstRows(ini.readInteger(Options, QStringLiteral("SkipLines"), skipFirstRows()));
+    m_comma = DisplayToChar(ini.readString(Options, QStringLiteral("Comma")), m_comma);
+    m_quote = DisplayToChar(ini.readString(Options, QStringLiteral("Quote")), m_quote);
+}
+
+} // namespace calvenor::importer

@@ -1,0 +1,153 @@
+#include "MemoryDestination.h"
+#include "TestPrint.h"
+#include "TestServer.h"
+
+#include "import/ZErevaz2ASCII.h"
+
+#include "platform/IniFile.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::importer;
+using namespace calvenor::importer::test;
+
+namespace {
+
+struct TextRun
+{
+    MemoryDestination dest;
+    TZErevaz2ASCII reader;
+    QStringList errors;
+
+    TextRun(const QString& fixture, QStringList columns, QStringList map)
+        : dest(std::move(columns))
+    {
+        reader.setImportDestination(TZErevazDestination::qidListView);
+        reader.setListView(&dest);
+        reader.setFileName(calvenor::test::fixturePath(QStringLiteral("import/") + fixture));
+        reader.setMap(map);
+        reader.setComma(QLatin1Char(','));
+        reader.onImportError = [this](TZErevaz2&) {};
+    }
+    void run()
+    {
+        QTemporaryDir dir;
+        reader.setErrorLog(true);
+        reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+        reader.execute();
+        for (const QString& line : reader.errorLines())
+            errors.append(line.mid(line.indexOf(QStringLiteral(" - ")) + 3));
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (const QStringList& r : dest.rows)
+            out.append(r.join(QLatin1Char('|')));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(TextReader, ReadsQuotedFieldsAcrossLinesAfterAByteOrderMark)
+{
+    TextRun t(QStringLiteral("quoted.csv"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
+              {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
+    t.reader.setSkipFirstRows(1);
+    t.run();
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|Smith, John|He said \"hi\""),
+                                     QStringLiteral("2|plain|two\nlines"),
+                                     QStringLiteral("3|Ünïcödé|last")}));
+    EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(t.reader.processedCount(), 3);
+}
+
+TEST(TextReader, RowsWithAnotherFieldCountAreErrorsAndTheRunGoesOn)
+{
+    TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
+              {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
+    t.run();
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a|x"), QStringLiteral("4|d|w")}));
+    EXPECT_EQ(t.errors, QStringList({QStringLiteral("Line 2 has 2 field(s) instead of 3"),
+                                     QStringLiteral("Line 3 has 4 field(s) instead of 3")}));
+    EXPECT_EQ(t.reader.processedCount(), 4);
+}
+
+TEST(TextReader, BrokenTextAndAnOpenQuoteAtTheEndAreRowErrors)
+{
+    TextRun t(QStringLiteral("broken.csv"), {QStringLiteral("id"), QStringLiteral("name")},
+              {QStringLiteral("id=1"), QStringLiteral("name=2")});
+    t.run();
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|ok")}));
+    EXPECT_EQ(t.errors, QStringList({QStringLiteral("Line 2 is not valid UTF-8 text"),
+                                     QStringLiteral("Line 3: a quoted field starts here and is not "
+                                                    "closed before the end of the file")}));
+}
+
+TEST(TextReader, ColumnsBeyondEveryLineAreAnError)
+{
+    TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name")},
+              {QStringLiteral("id=1"), QStringLiteral("name=5")});
+    t.run();
+    EXPECT_TRUE(t.rows().isEmpty());
+    EXPECT_EQ(t.errors.value(0), QStringLiteral("Line 1 has 3 field(s) instead of 5"));
+}
+
+TEST(TextReader, SkipsLeadingLinesThenBlankLinesWithoutCounting)
+{
+    TextRun t(QStringLiteral("skip.csv"), {QStringLiteral("id"), QStringLiteral("name")},
+              {QStringLiteral("id=1"), QStringLiteral("name=2")});
+    t.reader.setSkipFirstRows(2);
+    t.run();
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a"), QStringLiteral("2|b")}));
+}
+
+TEST(TextReader, FixedWidthTakesCharacterPositions)
+{
+    TextRun t(QStringLiteral("fixed.txt"), {QStringLiteral("code"), QStringLiteral("rest"), QStringLiteral("far")},
+              {QStringLiteral("code=0;3"), QStringLiteral("rest=4;10"), QStringLiteral("far=10;2")});
+    t.reader.setComma(QChar());
+    t.run();
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("ABC|EF|"), QStringLiteral("123|56789012|12"),
+                                     QStringLiteral("ÄÖÜ|bcdefgh|h")}));
+    EXPECT_TRUE(t.errors.isEmpty());
+}
+
+TEST(TextReader, MapValuesMustFitTheLayout)
+{
+    TextRun delimited(QStringLiteral("ragged.csv"), {QStringLiteral("id")}, {QStringLiteral("id=3x")});
+    EXPECT_THROW(delimited.reader.execute(), EZErevazError);
+    try {
+        delimited.reader.execute();
+    } catch (const EZErevazError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Missing definition of map"));
+    }
+    TextRun fixed(QStringLiteral("fixed.txt"), {QStringLiteral("id")}, {QStringLiteral("id=5")});
+    fixed.reader.setComma(QChar());
+    EXPECT_THROW(fixed.reader.execute(), EZErevazError);
+}
+
+TEST(TextReader, TemplateKeepsSeparatorsAsTheirCodes)
+{
+    TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id")}, {QStringLiteral("id=1")});
+    t.reader.setComma(QLatin1Char('\t'));
+    t.reader.setSkipFirstRows(3);
+    IniFile ini;
+    t.reader.writeTemplate(ini);
+    EXPECT_EQ(ini.readString(QStringLiteral("ASCII_OPTIONS"), QStringLiteral("Comma")), QStringLiteral("#9"));
+    TextRun back(QStringLiteral("ragged.csv"), {QStringLiteral("id")}, {});
+    back.reader.readTemplate(ini);
+    EXPECT_EQ(back.reader.comma(), QLatin1Char('\t'));
+    EXPECT_EQ(back.reader.quote(), QLatin1Char('"'));
+    EXPECT_EQ(back.reader.skipFirstRows(), 3);
+    EXPECT_EQ(back.reader.map(), QStringList{QStringLiteral("id=1")});
+
+    t.reader.setComma(QChar());
+    t.reader.writeTemplate(ini);
+    EXPECT_EQ(ini.readString(QStringLiteral("ASCII_OPTIONS"), QStringLiteral("Comma")), QStringLiteral("#0"));
+    back.reader.readTemplate(ini);
+    EXPECT_TRUE(back.reader.isFixedWidth());
+}

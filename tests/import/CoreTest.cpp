@@ -1,0 +1,564 @@
+#include "ListReader.h"
+#include "TestPrint.h"
+#include "MemoryDestination.h"
+
+#include "import/ZErevaz2Convert.h"
+
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace calvenor;
+using namespace calvenor::importer;
+using namespace calvenor::importer::test;
+
+namespace {
+
+QList<QStringList> rowsOf(std::initializer_list<const char*> lines)
+{
+    QList<QStringList> rows;
+    for (const char* line : lines)
+        rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    return rows;
+}
+
+QStringList joined(const QList<QStringList>& rows)
+{
+    QStringList out;
+    for (const QStringList& r : rows)
+        out.append(r.join(QLatin1Char(',')));
+    return out;
+}
+
+// A reader into a two-column memory table (id, name), map id=1, name=2.
+struct Fixture
+{
+    MemoryDestination dest{{QStringLiteral("id"), QStringLiteral("name")}};
+    ListReader reader;
+    Fixture()
+    {
+        reader.setImportDestination(TZErevazDestination::qidListView);
+        reader.setListView(&dest);
+        reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
+        TZErevazFormats f;
+        f.shortDateFormat = QStringLiteral("yyyy-mm-dd");
+        f.dateSeparator = QLatin1Char('-');
+        f.shortTimeFormat = QStringLiteral("hh:nn:ss");
+        f.timeSeparator = QLatin1Char(':');
+        reader.setFormats(f);
+    }
+};
+
+QString errorText(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+// --- checks before anything runs -----------------------------------------------------------
+
+struct CheckCase
+{
+    const char* name;
+    std::function<void(Fixture&)> setup;
+    const char* error;
+};
+
+class ImporterChecks : public testing::TestWithParam<CheckCase>
+{
+};
+
+TEST_P(ImporterChecks, RefuseBadSettingsBeforeTheLogIsOpened)
+{
+    QTemporaryDir dir;
+    Fixture fx;
+    fx.reader.setErrorLog(true);
+    fx.reader.setErrorLogFileName(dir.filePath(QStringLiteral("run.log")));
+    GetParam().setup(fx);
+    EXPECT_EQ(errorText([&] { fx.reader.execute(); }), QString::fromUtf8(GetParam().error));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("run.log"))));
+    EXPECT_FALSE(fx.dest.began);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Importer, ImporterChecks,
+    testing::Values(
+        CheckCase{"NoListView",
+                  [](Fixture& f) { f.reader.setListView(nullptr); }, "ListView is not defined"},
+        CheckCase{"NoStringGrid",
+                  [](Fixture& f) {
+                      f.reader.setImportDestination(TZErevazDestination::qidStringGrid);
+                  },
+                  "StrinGrid is not defined"},
+        CheckCase{"NoDataSet",
+                  [](Fixture& f) {
+                      f.reader.setImportDestination(TZErevazDestination::qidDataSet);
+                  },
+                  "DataSet is not defined"},
+        CheckCase{"NoFileName", [](Fixture& f) { f.reader.setFileName(QString()); },
+                  "File name is not specified"},
+        CheckCase{"MissingFile",
+                  [](Fixture& f) { f.reader.setFileName(QStringLiteral("/no/such.csv")); },
+                  "File /no/such.csv does not exist"},
+        CheckCase{"EmptyMap", [](Fixture& f) { f.reader.setMap({}); }, "Map is empty"},
+        CheckCase{"UnknownMapColumn",
+                  [](Fixture& f) { f.reader.setMap({QStringLiteral("id=1"), QStringLiteral("nam=2")}); },
+                  "Column nam is defined in the MAP is not found in the import destination"},
+        CheckCase{"NoKeys",
+                  [](Fixture& f) { f.reader.setImportMode(TZErevazMode::qimUpdate); },
+                  "Key columns are not defined"},
+        CheckCase{"UnknownKey",
+                  [](Fixture& f) {
+                      f.reader.setImportMode(TZErevazMode::qimDelete);
+                      f.reader.setKeyColumns({QStringLiteral("id"), QStringLiteral("code")});
+                  },
+                  "Key column code is not found in the import destination"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
+{
+    Fixture fx;
+    fx.reader.setRows(rowsOf({"1,a", "2,b", "3,c"}));
+    QList<int> actions;
+    fx.reader.onBeforePost = [](TZErevaz2&, TZErevazRow& row, bool& accept) {
+        accept = row[1].value != QLatin1String("b");
+    };
+    fx.reader.onImportRecord = [&](TZErevaz2& imp) { actions.append(imp.lastAction()); };
+    EXPECT_TRUE(fx.reader.execute());
+    EXPECT_EQ(joined(fx.dest.rows), QStringList({QStringLiteral("1,a"), QStringLiteral("3,c")}));
+    EXPECT_EQ(actions, QList<int>({1, 0, 1})); // the refused row is counted, nothing written
+    EXPECT_EQ(fx.reader.processedCount(), 3);
+    EXPECT_EQ(fx.reader.insertedCount(), 2);
+    EXPECT_EQ(fx.reader.resultText(), QStringLiteral("2 row(s) imported: 2 inserted, 0 updated, 0 deleted"));
+    EXPECT_TRUE(fx.dest.endedKeep);
+    EXPECT_EQ(fx.dest.disabled, 0);
+}
+
+// --- the six modes --------------------------------------------------------------------------
+
+struct ModeCase
+{
+    const char* name;
+    TZErevazMode mode;
+    const char* row;      // the imported row: id,name
+    bool accept;          // what the before-post callback answers
+    int action;           // LastAction seen by the record callback
+    const char* table;    // the rows afterwards, joined by ";"
+};
+
+class ImporterModes : public testing::TestWithParam<ModeCase>
+{
+};
+
+// The table holds 1,Ann and 2,Bob; id is the key. "1,ann" finds row 1 by its key, "7,Bob"
+// finds no key but a row with the same other values, "9,Zoe" finds neither.
+TEST_P(ImporterModes, ActOnTheRowByKeyAndDuplicate)
+{
+    const ModeCase& c = GetParam();
+    Fixture fx;
+    fx.dest.rows = rowsOf({"1,Ann", "2,Bob"});
+    fx.reader.setImportMode(c.mode);
+    fx.reader.setKeyColumns({QStringLiteral("id")});
+    fx.reader.setRows(rowsOf({c.row}));
+    int accepted = 0;
+    fx.reader.onBeforePost = [&](TZErevaz2&, TZErevazRow&, bool& accept) {
+        ++accepted;
+        accept = c.accept;
+    };
+    int action = -1;
+    fx.reader.onImportRecord = [&](TZErevaz2& imp) { action = imp.lastAction(); };
+    fx.reader.execute();
+    EXPECT_EQ(action, c.action);
+    EXPECT_EQ(joined(fx.dest.rows).join(QLatin1Char(';')), QString::fromUtf8(c.table));
+    EXPECT_EQ(fx.reader.processedCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Importer, ImporterModes,
+    testing::Values(
+        ModeCase{"InsertAll", TZErevazMode::qimInsertAll, "1,Ann", true, 1, "1,Ann;2,Bob;1,Ann"},
+        ModeCase{"InsertAllRefused", TZErevazMode::qimInsertAll, "9,Zoe", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewKeyFound", TZErevazMode::qimInsertNew, "1,ann", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewDuplicate", TZErevazMode::qimInsertNew, "7,Bob", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewCaseDiffers", TZErevazMode::qimInsertNew, "7,bob", true, 1,
+                 "1,Ann;2,Bob;7,bob"},
+        ModeCase{"InsertNew", TZErevazMode::qimInsertNew, "9,Zoe", true, 1, "1,Ann;2,Bob;9,Zoe"},
+        ModeCase{"Update", TZErevazMode::qimUpdate, "1,Amy", true, 2, "1,Amy;2,Bob"},
+        ModeCase{"UpdateRefused", TZErevazMode::qimUpdate, "1,Amy", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"UpdateMissing", TZErevazMode::qimUpdate, "9,Zoe", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"UpdateOrInsertFound", TZErevazMode::qimUpdateOrInsert, "2,Bea", true, 2,
+                 "1,Ann;2,Bea"},
+        ModeCase{"UpdateOrInsertNew", TZErevazMode::qimUpdateOrInsert, "9,Zoe", true, 1,
+                 "1,Ann;2,Bob;9,Zoe"},
+        ModeCase{"UpdateOrInsertDuplicate", TZErevazMode::qimUpdateOrInsert, "7,Bob", true, 0,
+                 "1,Ann;2,Bob"},
+        ModeCase{"Delete", TZErevazMode::qimDelete, "2,x", true, 3, "1,Ann"},
+        ModeCase{"DeleteRefused", TZErevazMode::qimDelete, "2,x", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"DeleteOrInsertFound", TZErevazMode::qimDeleteOrInsert, "1,x", true, 3, "2,Bob"},
+        ModeCase{"DeleteOrInsertNew", TZErevazMode::qimDeleteOrInsert, "9,Zoe", true, 1,
+                 "1,Ann;2,Bob;9,Zoe"},
+        ModeCase{"DeleteOrInsertDuplicate", TZErevazMode::qimDeleteOrInsert, "7,Bob", true, 0,
+                 "1,Ann;2,Bob"}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+// --- commit points, the record limit, cancel ------------------------------------------------
+
+struct CommitCase
+{
+    const char* name;
+    int rows;
+    int commitRecCount;
+    bool commitAfterDone;
+    int failingRow;        // 0 none
+    int notifications;
+};
+
+class ImporterCommits : public testing::TestWithParam<CommitCase>
+{
+};
+
+TEST_P(ImporterCommits, CommitAtTheirPointsAndAlwaysAtTheEnd)
+{
+    const CommitCase& c = GetParam();
+    Fixture fx;
+    fx.dest.transactional = true;
+    fx.dest.failValue = QStringLiteral("BAD");
+    QList<QStringList> rows;
+    for (int i = 1; i <= c.rows; ++i)
+        rows.append({QString::number(i), i == c.failingRow ? QStringLiteral("BAD") : QStringLiteral("x")});
+    fx.reader.setRows(rows);
+    fx.reader.setErrorLog(true);
+    QTemporaryDir dir;
+    fx.reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+    fx.reader.setCommitRecCount(c.commitRecCount);
+    fx.reader.setCommitAfterDone(c.commitAfterDone);
+    QList<int> at;
+    fx.reader.onNeedCommit = [&](TZErevaz2& imp) { at.append(imp.processedCount()); };
+    fx.reader.execute();
+    EXPECT_EQ(at.size(), c.notifications) << QStringList([&] {
+        QStringList s;
+        for (int n : at)
+            s.append(QString::number(n));
+        return s;
+    }()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(fx.dest.commits, c.notifications);
+    EXPECT_TRUE(fx.dest.endedKeep); // the last rows are kept whatever the settings
+    EXPECT_EQ(fx.dest.keptRows, c.rows - (c.failingRow ? 1 : 0));
+    EXPECT_EQ(fx.reader.committedCount(), c.rows - (c.failingRow ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Importer, ImporterCommits,
+    testing::Values(CommitCase{"WhenDone", 10, 100, true, 0, 1},
+                    CommitCase{"EveryThreeAndTheRest", 10, 3, false, 0, 4},
+                    CommitCase{"EveryThreeNoRest", 9, 3, false, 0, 3},
+                    CommitCase{"Never", 10, 0, false, 0, 0},
+                    // A failed row counts once: the points stay at rows 3, 6 and 9.
+                    CommitCase{"FailedRowCountsOnce", 10, 3, false, 3, 4}),
+    [](const testing::TestParamInfo<CommitCase>& info) { return info.param.name; });
+
+TEST(Importer, RecordLimitCountsAFailedRowOnce)
+{
+    for (int failing : {5, 10}) {
+        Fixture fx;
+        fx.dest.failValue = QStringLiteral("BAD");
+        QList<QStringList> rows;
+        for (int i = 1; i <= 30; ++i)
+            rows.append({QString::number(i), i == failing ? QStringLiteral("BAD") : QStringLiteral("x")});
+        fx.reader.setRows(rows);
+        QTemporaryDir dir;
+        fx.reader.setErrorLog(true);
+        fx.reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+        fx.reader.setImportRecCount(10);
+        fx.reader.execute();
+        EXPECT_EQ(fx.reader.processedCount(), 10) << failing;
+        EXPECT_EQ(fx.reader.errorCount(), 1);
+        EXPECT_EQ(fx.dest.rows.size(), 9);
+    }
+}
+
+TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
+{
+    Fixture fx;
+    fx.dest.transactional = true;
+    fx.reader.setRows(rowsOf({"1,a", "2,b", "3,c", "4,d", "5,e"}));
+    int notifications = 0;
+    fx.reader.onNeedCommit = [&](TZErevaz2&) { ++notifications; };
+    fx.reader.onImportRecord = [](TZErevaz2& imp) {
+        if (imp.processedCount() == 2)
+            imp.cancel();
+    };
+    fx.reader.execute();
+    EXPECT_TRUE(fx.reader.canceled());
+    EXPECT_EQ(fx.dest.rows.size(), 2);
+    EXPECT_EQ(notifications, 0);      // no commit notification after a cancel ...
+    EXPECT_TRUE(fx.dest.endedKeep);   // ... yet the rows written are kept
+    EXPECT_EQ(fx.dest.keptRows, 2);
+
+    // Taking the cancel back lets the run go on.
+    Fixture again;
+    again.reader.setRows(rowsOf({"1,a", "2,b", "3,c"}));
+    int asked = 0;
+    again.reader.onImportRecord = [](TZErevaz2& imp) { imp.cancel(); };
+    again.reader.onImportCancel = [&](TZErevaz2&, bool& cont) {
+        ++asked;
+        cont = true;
+    };
+    again.reader.execute();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(again.dest.rows.size(), 3);
+}
+
+// --- rows written in batches ----------------------------------------------------------------
+
+TEST(Importer, QueuedRowsAreReportedInOrderWithTheirOwnValues)
+{
+    Fixture fx;
+    fx.dest.batchSize = 4;
+    fx.dest.failValue = QStringLiteral("BAD");
+    fx.reader.setRows(rowsOf({"1,a", "2,b", "3,c", "4,d", "5,e", "6,BAD", "7,g", "8,h", "9,i"}));
+    fx.reader.setErrorLog(true);
+    QTemporaryDir dir;
+    fx.reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+    fx.reader.onBeforePost = [](TZErevaz2&, TZErevazRow& row, bool& accept) {
+        accept = row[0].value != QLatin1String("8");
+    };
+    QStringList seen;
+    fx.reader.onAfterPost = [&](TZErevaz2& imp, TZErevazRow& row) {
+        seen.append(row[0].value + QLatin1Char(':') + QString::number(imp.lastAction()));
+    };
+    fx.reader.onImportError = [&](TZErevaz2& imp) {
+        seen.append(QStringLiteral("error ") + QString::number(imp.processedCount()));
+    };
+    fx.reader.execute();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("1:1"), QStringLiteral("2:1"), QStringLiteral("3:1"),
+                                 QStringLiteral("4:1"), QStringLiteral("5:1"), QStringLiteral("error 6"),
+                                 QStringLiteral("7:1"), QStringLiteral("8:0"), QStringLiteral("9:1")}));
+    EXPECT_EQ(fx.reader.processedCount(), 9);
+    ASSERT_EQ(fx.reader.errorCount(), 1);
+    EXPECT_TRUE(fx.reader.errorLines()[0].endsWith(QStringLiteral(" - refused: 6,BAD")));
+    EXPECT_EQ(fx.dest.rows.size(), 7);
+}
+
+TEST(Importer, LostDestinationStopsTheRunAndSaysWhatWasKept)
+{
+    Fixture fx;
+    fx.dest.transactional = true;
+    fx.dest.fatalAfterWrites = 6;
+    fx.reader.setCommitRecCount(4);
+    fx.reader.setCommitAfterDone(false);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows.append({QString::number(i), QStringLiteral("x")});
+    fx.reader.setRows(rows);
+    bool after = false;
+    fx.reader.onAfterImport = [&](TZErevaz2&) { after = true; };
+    EXPECT_EQ(errorText([&] { fx.reader.execute(); }),
+              QStringLiteral("The import stopped: 2013 Lost connection to server during query. 4 "
+                             "row(s) were imported and committed before it; the rows written "
+                             "after the last commit were undone by the server"));
+    EXPECT_TRUE(after);
+    EXPECT_FALSE(fx.dest.endedKeep);
+    EXPECT_EQ(fx.dest.rows.size(), 4);
+    EXPECT_EQ(fx.reader.committedCount(), 4);
+}
+
+TEST(Importer, AFailingReaderStillReportsAndKeepsEarlierRows)
+{
+    Fixture fx;
+    fx.dest.batchSize = 10;
+    fx.reader.setRows(rowsOf({"1,a", "2,b", "THROW", "4,d"}));
+    int records = 0;
+    bool after = false;
+    fx.reader.onImportRecord = [&](TZErevaz2&) { ++records; };
+    fx.reader.onAfterImport = [&](TZErevaz2&) { after = true; };
+    EXPECT_EQ(errorText([&] { fx.reader.execute(); }), QStringLiteral("cannot read row 3"));
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(fx.reader.closed, 1);
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(fx.dest.endedKeep);
+    EXPECT_EQ(joined(fx.dest.rows), QStringList({QStringLiteral("1,a"), QStringLiteral("2,b")}));
+    EXPECT_EQ(fx.dest.disabled, 0);
+}
+
+// --- field formats in a run -----------------------------------------------------------------
+
+TEST(Importer, GeneratorsAndColumnsFedByFieldFormatsAlone)
+{
+    MemoryDestination dest{{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code")}};
+    ListReader reader(rowsOf({"7,a", "8,b", "9,c"}));
+    reader.setImportDestination(TZErevazDestination::qidListView);
+    reader.setListView(&dest);
+    reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
+    TZErevazFieldFormat& gen = reader.fieldFormats().add();
+    gen.fieldName = QStringLiteral("ID");
+    gen.generatorValue = 100;
+    gen.generatorStep = 10;
+    TZErevazFieldFormat& constant = reader.fieldFormats().add();
+    constant.fieldName = QStringLiteral("code");
+    constant.constantValue = QStringLiteral("k");
+    constant.quoteAction = TQuoteAction::qaAdd;
+    constant.leftQuote = QStringLiteral("<");
+    constant.rightQuote = QStringLiteral(">");
+    reader.execute();
+    EXPECT_EQ(joined(dest.rows), QStringList({QStringLiteral("110,a,<k>"), QStringLiteral("120,b,<k>"),
+                                              QStringLiteral("130,c,<k>")}));
+}
+
+// --- the error log --------------------------------------------------------------------------
+
+TEST(ImporterLog, HoldsTheRunsLinesExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logs/sub/run.log"));
+    Fixture fx;
+    fx.dest.failValue = QStringLiteral("BAD");
+    fx.reader.setRows(rowsOf({"1,a", "2,BAD", "3,c", "4,BAD"}));
+    fx.reader.setErrorLog(true);
+    fx.reader.setErrorLogFileName(path); // its folders do not exist yet
+    QStringList opened;
+    fx.reader.setShowErrorLog(true);
+    fx.reader.openErrorLog = [&](const QString& p) { opened.append(p); };
+    fx.reader.execute();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString ts = QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
+    const QRegularExpression expected(
+        QStringLiteral("^%1 - Import process started\r\n\r\n"
+                       "%1 - refused: 2,BAD\r\n"
+                       "%1 - refused: 4,BAD\r\n"
+                       "\r\n%1 - Import process finished\r\n"
+                       "2 error\\(s\\) found\r\n\r\n$")
+            .arg(ts));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(fx.reader.errorCount(), 2);
+    EXPECT_EQ(opened, QStringList{path});
+
+    // A run without errors: the log says so and is not opened.
+    Fixture ok;
+    ok.reader.setRows(rowsOf({"1,a"}));
+    ok.reader.setErrorLog(true);
+    ok.reader.setErrorLogFileName(path);
+    ok.reader.setShowErrorLog(true);
+    ok.reader.openErrorLog = [&](const QString& p) { opened.append(p); };
+    ok.reader.execute();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 - Import process started\r\n\r\n"
+                                                  "%1 - Import process finished\r\n"
+                                                  "No error found\r\n\r\n$")
+                                       .arg(ts))
+                    .match(QString::fromUtf8(file.readAll()))
+                    .hasMatch());
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(ImporterLog, WithoutRewriteAMissingLogIsCreatedThenGrows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grow.log"));
+    for (int run = 0; run < 2; ++run) {
+        Fixture fx;
+        fx.reader.setRows(rowsOf({"1,a"}));
+        fx.reader.setErrorLog(true);
+        fx.reader.setRewriteErrorLogFile(false);
+        fx.reader.setErrorLogFileName(path);
+        EXPECT_NO_THROW(fx.reader.execute());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count(QStringLiteral("Import process started")), 2);
+}
+
+TEST(ImporterLog, OffWritesNothingAndABareNameLiesInTheDataFolder)
+{
+    Fixture fx;
+    fx.dest.failValue = QStringLiteral("BAD");
+    fx.reader.setRows(rowsOf({"1,BAD"}));
+    int errors = 0;
+    fx.reader.onImportError = [&](TZErevaz2&) { ++errors; };
+    fx.reader.execute();
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(fx.reader.errorCount(), 0);
+    EXPECT_EQ(fx.reader.errorLogPath(), appDataDir() + QStringLiteral("/error.log"));
+    fx.reader.setErrorLogFileName(QStringLiteral("logs\\run.log"));
+    EXPECT_EQ(fx.reader.errorLogPath(), appDataDir() + QStringLiteral("/logs/run.log"));
+}
+
+// --- the importer's template sections -------------------------------------------------------
+
+TEST(ImporterTemplate, ReadsBackWhatItWrote)
+{
+    Fixture fx;
+    fx.reader.setFileName(QStringLiteral("/data/in.csv"));
+    fx.reader.setImportMode(TZErevazMode::qimUpdateOrInsert);
+    fx.reader.setKeyColumns({QStringLiteral("name"), QStringLiteral("id")});
+    fx.reader.setCommitRecCount(50);
+    fx.reader.setCommitAfterDone(false);
+    fx.reader.setImportRecCount(7);
+    fx.reader.setErrorLog(true);
+    fx.reader.setShowErrorLog(true);
+    fx.reader.setRewriteErrorLogFile(false);
+    fx.reader.setErrorLogFileName(QStringLiteral("x.log"));
+    fx.reader.setGridStartRow(2);
+    fx.reader.formats().decimalSeparator = QLatin1Char(',');
+    fx.reader.formats().booleanTrue = {QStringLiteral("Yes"), QStringLiteral("1")};
+    fx.reader.formats().nullValues = {QStringLiteral("NULL"), QStringLiteral("-")};
+    TZErevazFieldFormat& f = fx.reader.fieldFormats().add();
+    f.fieldName = QStringLiteral("name");
+    f.constantValue = QStringLiteral("''");
+    f.leftQuote = QStringLiteral(" [");
+    f.charCase = TZErevazCharCase::iccUpperFirstWord;
+
+    IniFile ini;
+    fx.reader.writeTemplate(ini);
+    IniFile read;
+    read.parse(ini.toBytes());
+    Fixture back;
+    back.reader.readTemplate(read);
+    EXPECT_EQ(back.reader.fileName(), QStringLiteral("/data/in.csv"));
+    EXPECT_EQ(back.reader.map(), fx.reader.map());
+    EXPECT_EQ(back.reader.importMode(), TZErevazMode::qimUpdateOrInsert);
+    EXPECT_EQ(back.reader.keyColumns(), fx.reader.keyColumns());
+    EXPECT_EQ(back.reader.commitRecCount(), 50);
+    EXPECT_FALSE(back.reader.commitAfterDone());
+    EXPECT_EQ(back.reader.importRecCount(), 7);
+    EXPECT_TRUE(back.reader.errorLog());
+    EXPECT_TRUE(back.reader.showErrorLog());
+    EXPECT_FALSE(back.reader.rewriteErrorLogFile());
+    EXPECT_EQ(back.reader.errorLogFileName(), QStringLiteral("x.log"));
+    EXPECT_EQ(back.reader.importDestination(), TZErevazDestination::qidListView);
+    EXPECT_EQ(back.reader.gridStartRow(), 2);
+    EXPECT_EQ(back.reader.gridCaptionRow(), -1);
+    EXPECT_EQ(back.reader.formats().decimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(back.reader.formats().booleanTrue, fx.reader.formats().booleanTrue);
+    EXPECT_EQ(back.reader.formats().nullValues, fx.reader.formats().nullValues);
+    ASSERT_EQ(back.reader.fieldFormats().count(), 1);
+    EXPECT_EQ(back.reader.fieldFormats()[0], f);
+
+    // Keys a template lacks: mode and destination fall back to their first values.
+    IniFile sparse;
+    sparse.writeString(QStringLiteral("BASE"), QStringLiteral("CommitRecCount"), QStringLiteral("5"));
+    back.reader.readTemplate(sparse);
+    EXPECT_EQ(back.reader.importMode(), TZErevazMode::qimInsertAll);
+    EXPECT_EQ(back.reader.importDestination(), TZErevazDestination::qidDataSet);
+    EXPECT_EQ(back.reader.gridStartRow(), -1);
+    EXPECT_EQ(back.reader.fileName(), QStringLiteral("/data/in.csv"));
+    EXPECT_TRUE(back.reader.map().isEmpty());
+}

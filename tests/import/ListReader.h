@@ -1,0 +1,50 @@
+#pragma once
+
+#include "import/ZErevaz2.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace calvenor::importer::test {
+
+// A reader over rows held in memory: map values are column numbers from 1, and the row "THROW"
+// makes fillRow fail. It imports through the same run as every file reader.
+class ListReader : public TZErevaz2
+{
+public:
+    explicit ListReader(QList<QStringList> rows = {}) : m_rows(std::move(rows))
+    {
+        setFileName(QStringLiteral(CALVENOR_FIXTURES_DIR));
+    }
+    void setRows(QList<QStringList> rows) { m_rows = std::move(rows); }
+    int closed = 0;
+
+protected:
+    void openSource() override { m_pos = 0; }
+    bool hasMoreRows() override { return m_pos < m_rows.size(); }
+    bool skipCurrentRow() override { return false; }
+    void fillRow() override
+    {
+        const QStringList& source = m_rows[m_pos];
+        if (source.value(0) == QLatin1String("THROW"))
+            throw EZErevazError(QStringLiteral("cannot read row %1").arg(m_pos + 1));
+        TZErevazRow& row = importRow();
+        row.clearValues();
+        for (int k = 0; k < map().size() && k < row.count(); ++k)
+            row.setValueAt(k, source.value(mapValue(map()[k]).toInt() - 1));
+        for (int i = 0; i < row.count(); ++i)
+            applyFieldFormat(row[i]);
+    }
+    void nextRow() override { ++m_pos; }
+    void closeSource() override
+    {
+        ++closed;
+        commitOnClose();
+    }
+
+private:
+    QList<QStringList> m_rows;
+    int m_pos = 0;
+};
+
+} // namespace calvenor::importer::test
