@@ -132,6 +132,9 @@ bool DataSetDestination::isFatal(const db::DbError& e) const
 void DataSetDestination::fail(const db::DbError& error)
 {
     m_broken = true;
+    // A lost session took its transaction with it; nothing is sent on a new one.
+    if (error.isConnectionLost())
+        m_inTransaction = false;
     m_batchTuples.clear();
     m_inFlight.clear();
     m_batch.clear();

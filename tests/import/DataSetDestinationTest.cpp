@@ -1,0 +1,438 @@
+#include "ListReader.h"
+#include "TestPrint.h"
+#include "TestServer.h"
+
+#include "import/DataSetDestination.h"
+#include "import/ZErevaz2ASCII.h"
+
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace calvenor;
+using namespace calvenor::importer;
+using namespace calvenor::importer::test;
+using calvenor::test::TestDatabase;
+
+namespace {
+
+// Every row of a statement, cells joined by "|", NULL as "<null>".
+QStringList rowsOf(db::Connection& c, const QString& sql)
+{
+    db::Query q(&c);
+    q.setMacroCheck(false);
+    q.setSql(sql);
+    q.setFetchAll(true);
+    q.open();
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        QStringList cells;
+        for (int col = 0; col < q.fieldCount(); ++col)
+            cells.append(q.isNull(r, col) ? QStringLiteral("<null>") : q.text(r, col));
+        out.append(cells.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+QList<QStringList> split(std::initializer_list<const char*> lines)
+{
+    QList<QStringList> rows;
+    for (const char* line : lines)
+        rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    return rows;
+}
+
+// An importer writing into `SELECT * FROM <table>` on its own connection.
+struct TableRun
+{
+    std::unique_ptr<db::Connection> conn;
+    db::Query query;
+    ListReader reader;
+    QTemporaryDir dir;
+
+    TableRun(const QString& database, const QString& table, const QStringList& map)
+        : conn(calvenor::test::connect(database)), query(conn.get())
+    {
+        query.setMacroCheck(false);
+        query.setSql(QStringLiteral("SELECT * FROM ") + db::quoteIdentifier(table));
+        query.open();
+        reader.setDataSet(&query);
+        reader.setMap(map);
+        reader.setErrorLog(true);
+        reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+        TZErevazFormats f{QLocale::c()};
+        f.decimalSeparator = QLatin1Char('.');
+        f.thousandSeparator = QLatin1Char(',');
+        f.shortDateFormat = QStringLiteral("dd.mm.yyyy");
+        f.dateSeparator = QLatin1Char('.');
+        f.shortTimeFormat = QStringLiteral("hh:nn");
+        f.timeSeparator = QLatin1Char(':');
+        reader.setFormats(f);
+    }
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const QString& line : reader.errorLines())
+            out.append(line.mid(line.indexOf(QStringLiteral(" - ")) + 3));
+        return out;
+    }
+};
+
+} // namespace
+
+// --- the six modes against a table with a key -----------------------------------------------
+
+struct ServerModeCase
+{
+    const char* name;
+    TZErevazMode mode;
+    const char* row;    // id,name,qty
+    bool accept;        // the before-post answer
+    int action;         // LastAction of the row
+    const char* table;  // rows afterwards, ";" between rows
+    const char* error;  // the row's error, "" none
+};
+
+class ServerModes : public testing::TestWithParam<ServerModeCase>
+{
+};
+
+// The table holds 1|Ann|10 and 2|Bob|20 with id as its key. "1,ANN,5" finds row 1 by key,
+// "7,Bob,20" finds no key but the same other values, "7,bob,20" differs in letter case only.
+TEST_P(ServerModes, LeaveTheTableAsTheModeSays)
+{
+    CALVENOR_REQUIRE_SERVER();
+    const ServerModeCase& c = GetParam();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), qty INT)"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ann', 10), (2, 'Bob', 20)"));
+    TableRun run(db.name(), QStringLiteral("t"),
+                 {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("qty=3")});
+    run.reader.setImportMode(c.mode);
+    run.reader.setKeyColumns({QStringLiteral("id")});
+    run.reader.setRows(split({c.row}));
+    run.reader.onBeforePost = [&](TZErevaz2&, TZErevazRow&, bool& accept) { accept = c.accept; };
+    int action = -1;
+    run.reader.onImportRecord = [&](TZErevaz2& imp) { action = imp.lastAction(); };
+    run.reader.execute();
+    EXPECT_EQ(action, c.action);
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")).join(QLatin1Char(';')),
+              QString::fromUtf8(c.table));
+    EXPECT_EQ(run.errors().join(QLatin1Char(';')), QString::fromUtf8(c.error));
+    EXPECT_EQ(run.reader.processedCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ServerModes,
+    testing::Values(
+        ServerModeCase{"InsertAll", TZErevazMode::qimInsertAll, "9,Zoe,5", true, 1,
+                       "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
+        ServerModeCase{"InsertAllKeyTaken", TZErevazMode::qimInsertAll, "1,Ann,10", true, 1,
+                       "1|Ann|10;2|Bob|20", "1062 Duplicate entry '1' for key 'PRIMARY'"},
+        ServerModeCase{"InsertAllRefused", TZErevazMode::qimInsertAll, "9,Zoe,5", false, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"InsertNewKeyFound", TZErevazMode::qimInsertNew, "1,ANN,5", true, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"InsertNewIdentical", TZErevazMode::qimInsertNew, "7,Bob,20", true, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"InsertNewOtherCase", TZErevazMode::qimInsertNew, "7,bob,20", true, 1,
+                       "1|Ann|10;2|Bob|20;7|bob|20", ""},
+        ServerModeCase{"InsertNewRefused", TZErevazMode::qimInsertNew, "9,Zoe,5", false, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"InsertNew", TZErevazMode::qimInsertNew, "9,Zoe,5", true, 1,
+                       "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
+        ServerModeCase{"Update", TZErevazMode::qimUpdate, "1,ANN,5", true, 2,
+                       "1|ANN|5;2|Bob|20", ""},
+        ServerModeCase{"UpdateRefused", TZErevazMode::qimUpdate, "1,ANN,5", false, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateMissing", TZErevazMode::qimUpdate, "9,Zoe,5", true, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateOrInsertFound", TZErevazMode::qimUpdateOrInsert, "2,Bea,21", true,
+                       2, "1|Ann|10;2|Bea|21", ""},
+        ServerModeCase{"UpdateOrInsertNew", TZErevazMode::qimUpdateOrInsert, "9,Zoe,5", true, 1,
+                       "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
+        ServerModeCase{"UpdateOrInsertIdentical", TZErevazMode::qimUpdateOrInsert, "7,Bob,20",
+                       true, 0, "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateOrInsertRefused", TZErevazMode::qimUpdateOrInsert, "9,Zoe,5", false,
+                       0, "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"Delete", TZErevazMode::qimDelete, "2,x,0", true, 3, "1|Ann|10", ""},
+        ServerModeCase{"DeleteRefused", TZErevazMode::qimDelete, "2,x,0", false, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"DeleteMissing", TZErevazMode::qimDelete, "9,x,0", true, 0,
+                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"DeleteOrInsertFound", TZErevazMode::qimDeleteOrInsert, "1,x,0", true, 3,
+                       "2|Bob|20", ""},
+        ServerModeCase{"DeleteOrInsertNew", TZErevazMode::qimDeleteOrInsert, "9,Zoe,5", true, 1,
+                       "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
+        ServerModeCase{"DeleteOrInsertIdentical", TZErevazMode::qimDeleteOrInsert, "7,Bob,20",
+                       true, 0, "1|Ann|10;2|Bob|20", ""}),
+    [](const testing::TestParamInfo<ServerModeCase>& info) { return info.param.name; });
+
+TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMayRedirect)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), qty INT)"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ann', 10), (2, 'Bob', 20)"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("name=1"), QStringLiteral("qty=2")});
+    run.reader.setImportMode(TZErevazMode::qimUpdate);
+    run.reader.setKeyColumns({QStringLiteral("name")});
+    run.reader.setRows(split({"bob,21", "ann,11"}));
+    QStringList asked;
+    run.reader.onDestinationLocate = [&](TZErevaz2&, const QStringList& keys, TZErevazRow& row,
+                                         QString& fields, QVariant& values) {
+        asked.append(keys.join(QLatin1Char(';')) + QLatin1Char('=') + values.toString());
+        if (row[0].value == QLatin1String("ann")) { // look this one up by its id instead
+            fields = QStringLiteral("id");
+            values = QStringLiteral("2");
+        }
+    };
+    run.reader.execute();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("name=bob"), QStringLiteral("name=ann")}));
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
+              QStringList({QStringLiteral("1|Ann|10"), QStringLiteral("2|ann|11")}));
+}
+
+// --- inserts in batches, commits, errors per row ---------------------------------------------
+
+TEST(ImportIntoTable, BatchedInsertsReportEveryRowAndCommitAtTheirPoints)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, qty INT) ENGINE=InnoDB"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("qty=2")});
+    QList<QStringList> rows;
+    for (int i = 1; i <= 2500; ++i) {
+        const int id = i == 1234 ? 1000 : i;
+        rows.append({QString::number(id), i == 2000 ? QStringLiteral("abc") : QString::number(i)});
+    }
+    run.reader.setRows(rows);
+    run.reader.setCommitRecCount(1000);
+    run.reader.setCommitAfterDone(false);
+    QList<int> commitsAt;
+    run.reader.onNeedCommit = [&](TZErevaz2& imp) { commitsAt.append(imp.processedCount()); };
+    QList<int> errorsAt;
+    run.reader.onImportError = [&](TZErevaz2& imp) { errorsAt.append(imp.processedCount()); };
+    run.reader.execute();
+
+    EXPECT_EQ(run.reader.processedCount(), 2500);
+    EXPECT_EQ(errorsAt, QList<int>({1234, 2000}));
+    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1062 Duplicate entry '1000' for key 'PRIMARY'"),
+                                         QStringLiteral("Value \"abc\" cannot be stored in column qty")}));
+    EXPECT_EQ(commitsAt, QList<int>({1000, 2000, 2500}));
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
+              QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
+    EXPECT_EQ(run.reader.insertedCount(), 2498);
+    EXPECT_EQ(run.reader.committedCount(), 2498);
+    auto* dest = qobject_cast<DataSetDestination*>(run.reader.destination());
+    ASSERT_TRUE(dest);
+    EXPECT_TRUE(dest->batchesInserts());
+
+    const QStringList log = calvenor::test::loggedStatements(run.conn->threadId());
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^COMMIT$"))).size(), 3);
+    const QStringList multi = log.filter(QRegularExpression(QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")));
+    EXPECT_GE(multi.size(), 3);
+    EXPECT_LE(multi.size(), 5);
+}
+
+TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral(
+        "CREATE TABLE v (n INT PRIMARY KEY, big BIGINT, ubig BIGINT UNSIGNED, flag TINYINT(1), "
+        "dec30 DECIMAL(30,10), d DATE, dt DATETIME, t TIME, txt VARCHAR(40), deflt INT NOT NULL "
+        "DEFAULT 7)"));
+    TableRun run(db.name(), QStringLiteral("v"),
+                 {QStringLiteral("n=1"), QStringLiteral("big=2"), QStringLiteral("ubig=3"),
+                  QStringLiteral("flag=4"), QStringLiteral("dec30=5"), QStringLiteral("d=6"),
+                  QStringLiteral("dt=7"), QStringLiteral("t=8"), QStringLiteral("txt=9"),
+                  QStringLiteral("deflt=10")});
+    run.query.setTinyIntAsBoolean(true); // a Boolean-looking column still takes numbers
+    run.query.open();
+    run.reader.setRows({
+        {"1", "9007199254740993", "18446744073709551615", "1", "12345678901234567890.0123456789",
+         "05.03.2021", "05.03.2021 14:07", "23:59", "it's \\ \"q\" 😀", ""},
+        {"2", "-9223372036854775808", "0", "True", "-0.5", "Null", "", "", "null", "3"},
+        {"3", "1,234", "2", "0", "1e3", "", "", "", "Null", "Null"},
+    });
+    run.reader.execute();
+    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1048 Column 'deflt' cannot be null")}));
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM v ORDER BY n")),
+              QStringList({QStringLiteral("1|9007199254740993|18446744073709551615|1|"
+                                          "12345678901234567890.0123456789|2021-03-05|"
+                                          "2021-03-05 14:07:00|23:59:00|it's \\ \"q\" 😀|7"),
+                           QStringLiteral("2|-9223372036854775808|0|1|-0.5000000000|<null>|"
+                                          "<null>|<null>|null|3")}));
+}
+
+TEST(ImportIntoTable, AHostileTableNameAndAMyIsamTableWorkRowByRow)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db(QStringLiteral("im`port d"));
+    db.exec(QStringLiteral("CREATE TABLE `we``ird t` (`i``d` INT PRIMARY KEY, `na me` TEXT) "
+                           "ENGINE=MyISAM"));
+    TableRun run(db.name(), QStringLiteral("we`ird t"),
+                 {QStringLiteral("i`d=1"), QStringLiteral("na me=2")});
+    run.reader.setRows(split({"1,a'b", "1,dup", "2,c`d"}));
+    run.reader.execute();
+    // Without statement undo the rows before a failing one would stay: no batches here.
+    EXPECT_FALSE(qobject_cast<DataSetDestination*>(run.reader.destination())->batchesInserts());
+    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1062 Duplicate entry '1' for key 'PRIMARY'")}));
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
+              QStringList({QStringLiteral("1|a'b"), QStringLiteral("2|c`d")}));
+}
+
+// --- the run ends with what was imported kept ------------------------------------------------
+
+TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
+    QList<QStringList> rows;
+    for (int i = 1; i <= 5000; ++i)
+        rows.append({QString::number(i)});
+    run.reader.setRows(rows);
+    run.reader.onImportRecord = [](TZErevaz2& imp) {
+        if (imp.processedCount() == 100)
+            imp.cancel();
+    };
+    run.reader.execute();
+    EXPECT_TRUE(run.reader.canceled());
+    // The rows read before the cancel are written and committed (another session sees them).
+    const int kept = rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")).value(0).toInt();
+    EXPECT_GE(kept, 100);
+    EXPECT_EQ(kept, run.reader.committedCount());
+    EXPECT_EQ(kept, run.reader.processedCount());
+
+    db.exec(QStringLiteral("TRUNCATE t"));
+    run.reader.onImportRecord = nullptr;
+    run.reader.setImportRecCount(7);
+    run.reader.execute();
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("7")});
+}
+
+TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
+    QList<QStringList> rows;
+    for (int i = 1; i <= 1000; ++i)
+        rows.append({QString::number(i)});
+    run.reader.setRows(rows);
+    run.reader.setCommitRecCount(100);
+    run.reader.setCommitAfterDone(false);
+    const unsigned long thread = run.conn->threadId();
+    run.reader.onImportRecord = [&](TZErevaz2& imp) {
+        if (imp.processedCount() == 250)
+            db.admin().execute(QStringLiteral("KILL %1").arg(thread));
+    };
+    QString message;
+    try {
+        run.reader.execute();
+    } catch (const EZErevazError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(". 200 row(s) were imported and committed before it")))
+        << message.toStdString();
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("200")});
+}
+
+TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, qty INT)"));
+    db.exec(QStringLiteral("CREATE TABLE heavy (id INT PRIMARY KEY, x INT)"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 0), (2, 0), (3, 0)"));
+    db.exec(QStringLiteral("INSERT INTO heavy SELECT seq, 0 FROM seq_1_to_200"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("qty=2")});
+    run.reader.setImportMode(TZErevazMode::qimUpdate);
+    run.reader.setKeyColumns({QStringLiteral("id")});
+    run.reader.setRows(split({"1,5", "2,5", "3,5"}));
+
+    // Another session holds row 2 and, once the import holds row 1, asks for row 1: the import
+    // (the lighter transaction) is chosen to be undone.
+    std::mutex m;
+    std::condition_variable cv;
+    bool otherHoldsRow2 = false, importHoldsRow1 = false;
+    std::thread other([&] {
+        auto c = calvenor::test::connect(db.name());
+        c->execute(QStringLiteral("START TRANSACTION"));
+        c->execute(QStringLiteral("UPDATE heavy SET x = 1"));
+        c->execute(QStringLiteral("UPDATE t SET qty = 9 WHERE id = 2"));
+        {
+            std::lock_guard lock(m);
+            otherHoldsRow2 = true;
+        }
+        cv.notify_all();
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return importHoldsRow1; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c->execute(QStringLiteral("UPDATE t SET qty = 9 WHERE id = 1"));
+        c->execute(QStringLiteral("COMMIT"));
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return otherHoldsRow2; });
+    }
+    run.reader.onImportRecord = [&](TZErevaz2& imp) {
+        if (imp.processedCount() == 1) {
+            std::lock_guard lock(m);
+            importHoldsRow1 = true;
+            cv.notify_all();
+        }
+    };
+    QString message;
+    try {
+        run.reader.execute();
+    } catch (const EZErevazError& e) {
+        message = e.message();
+    }
+    other.join();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: 1213 ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("0 row(s) were imported and committed")));
+    // The import's update of row 1 was undone with its transaction; nothing was half kept.
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
+              QStringList({QStringLiteral("1|9"), QStringLiteral("2|9"), QStringLiteral("3|0")}));
+}
+
+// --- a file into a table ---------------------------------------------------------------------
+
+TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRest)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name TEXT, note TEXT)"));
+    auto conn = calvenor::test::connect(db.name());
+    db::Query query(conn.get());
+    query.setSql(QStringLiteral("SELECT * FROM t"));
+    query.open();
+    TZErevaz2ASCII reader;
+    reader.setDataSet(&query);
+    reader.setFileName(calvenor::test::fixturePath(QStringLiteral("import/ragged.csv")));
+    reader.setComma(QLatin1Char(','));
+    reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
+    QTemporaryDir dir;
+    reader.setErrorLog(true);
+    reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+    reader.execute();
+    EXPECT_EQ(reader.errorCount(), 2);
+    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
+              QStringList({QStringLiteral("1|a|x"), QStringLiteral("4|d|w")}));
+}
