@@ -143,8 +143,23 @@ void Connection::open()
     emit afterConnect();
 }
 
+void Connection::waitIdle()
+{
+    if (m_busyWait) {
+        const std::function<void()> wait = std::move(m_busyWait);
+        m_busyWait = nullptr;
+        wait();
+    }
+}
+
+bool Connection::supportsBulkBinding() const
+{
+    return m_mysql && mariadb_connection(m_mysql) && mysql_get_server_version(m_mysql) >= 100200;
+}
+
 void Connection::closeHandle()
 {
+    waitIdle();
     m_pending = false;
     m_pendingError.reset();
     releaseStream();
@@ -223,6 +238,7 @@ void Connection::send(const QString& sql)
         reconnect();
     if (!m_mysql)
         raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
+    waitIdle();
     completePending();
     if (m_streamOwner) {
         Query* owner = m_streamOwner;
@@ -334,16 +350,21 @@ QString Connection::escapeString(const QString& value) const
 
 void Connection::appendQuoted(QByteArray& out, QStringView value) const
 {
-    const QByteArray in = decodesUtf8() ? value.toUtf8() : value.toLatin1();
+    appendQuotedBytes(out, decodesUtf8() ? value.toUtf8() : value.toLatin1());
+}
+
+void Connection::appendQuotedBytes(QByteArray& out, QByteArrayView in) const
+{
     out += '\'';
     if (!m_mysql) {
-        const QString quoted = db::quoteString(value.toString());
-        out += decodesUtf8() ? QStringView(quoted).mid(1, quoted.size() - 2).toUtf8()
-                             : QStringView(quoted).mid(1, quoted.size() - 2).toLatin1();
+        const QString text = decodesUtf8() ? QString::fromUtf8(in) : QString::fromLatin1(in);
+        const QString quoted = db::quoteString(text);
+        const QStringView inner = QStringView(quoted).mid(1, quoted.size() - 2);
+        out += decodesUtf8() ? inner.toUtf8() : inner.toLatin1();
     } else {
         const qsizetype start = out.size();
         out.resize(start + in.size() * 2 + 1);
-        const unsigned long n = mysql_real_escape_string(m_mysql, out.data() + start, in.constData(),
+        const unsigned long n = mysql_real_escape_string(m_mysql, out.data() + start, in.data(),
                                                          static_cast<unsigned long>(in.size()));
         out.resize(start + qsizetype(n));
     }
@@ -356,6 +377,7 @@ void Connection::beginExecute(const QByteArray& sql)
         reconnect();
     if (!m_mysql)
         raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
+    waitIdle();
     completePending();
     if (m_pendingError) {
         // The outcome of the statement before this one was never collected: report it first.

@@ -75,6 +75,8 @@ public:
     // Appends 'value' escaped by the connection to statement bytes in the connection's encoding
     // (for statements built as bytes, such as multi-row inserts).
     void appendQuoted(QByteArray& out, QStringView value) const;
+    // The same for bytes already in the connection's encoding.
+    void appendQuotedBytes(QByteArray& out, QByteArrayView bytes) const;
 
     // Pipelined execution: beginExecute sends one statement that returns no rows and returns at
     // once, so the caller can build the next statement while the server works; endExecute waits
@@ -117,6 +119,12 @@ public:
     void setStreamOwner(Query* owner) { m_streamOwner = owner; }
     Query* streamOwner() const { return m_streamOwner; }
     void rememberOutcome();
+    // A statement runs on a helper thread (BulkStatement) until `wait` returns: every other use
+    // of the session calls waitIdle() first.
+    void setBusy(std::function<void()> wait) { m_busyWait = std::move(wait); }
+    void waitIdle();
+    // Array binding (BulkStatement) works with MariaDB 10.2 and later.
+    bool supportsBulkBinding() const;
     // Closes the session at once; the next statement opens a new one (abandoned reader streams).
     void dropSession();
     bool decodesUtf8() const;
@@ -144,6 +152,7 @@ private:
     SqlMonitor* m_monitor;
     ErrorHandler m_errorHandler;
     bool m_errorHandlerPaused = false;
+    std::function<void()> m_busyWait;
     bool m_pending = false;                          // a beginExecute statement awaits its outcome
     std::optional<DbError> m_pendingError;
     quint64 m_pendingAffected = 0;

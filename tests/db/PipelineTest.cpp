@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include "db/BulkStatement.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 
@@ -100,4 +101,51 @@ TEST(Pipeline, QueryNamesItsWriteTableAndKey)
     q.setSql(QStringLiteral("SELECT 1 + 1"));
     q.open();
     EXPECT_TRUE(q.writeTable().isEmpty());
+}
+
+TEST(Pipeline, BulkStatementsSendManyRowsAtOnce)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    ASSERT_TRUE(db.admin().supportsBulkBinding());
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(20), n INT NOT NULL "
+                           "DEFAULT 7) ENGINE=InnoDB"));
+    BulkStatement insert(&db.admin());
+    insert.prepare(QStringLiteral("INSERT INTO t (id, s, n) VALUES (?, ?, ?)"));
+    ASSERT_EQ(insert.paramCount(), 3);
+    insert.addText("1");
+    insert.addText("it's ä");
+    insert.addText("10");
+    insert.addText("2");
+    insert.addNull();
+    insert.addDefault();
+    EXPECT_EQ(insert.rowCount(), 2);
+    insert.beginExecute();
+    EXPECT_EQ(insert.rowCount(), 0);
+    // The next statement on the session waits for the rows.
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(insert.endExecute(), 2u);
+
+    db.admin().startTransaction();
+    insert.addText("3");
+    insert.addText("c");
+    insert.addText("30");
+    insert.addText("1"); // taken
+    insert.addText("d");
+    insert.addText("40");
+    db.admin().setErrorHandlerPaused(true);
+    try {
+        insert.execute();
+        FAIL() << "the duplicate key was not reported";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), 1062u);
+    }
+    db.admin().commit();
+    // The failed run left none of its rows; they can be run again one by one.
+    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT CONCAT_WS(',', id, s, n) FROM t ORDER BY id")),
+              QStringList({QStringLiteral("1,it's ä,10"), QStringLiteral("2,7")}));
+    ASSERT_EQ(insert.sentRowCount(), 2);
+    QByteArrayView bytes;
+    EXPECT_EQ(insert.sentValue(1, 1, &bytes), BulkStatement::Kind::Text);
+    EXPECT_EQ(bytes, QByteArrayView("d"));
 }
