@@ -4,9 +4,11 @@
 #include "import/ZErevaz2Formats.h"
 #include "import/ZErevazConsts.h"
 
+#include "db/BulkStatement.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
+
 
 namespace calvenor::importer {
 
@@ -20,19 +22,70 @@ bool isBinary(const db::Field& f)
     return f.type == db::FieldType::Bytes || f.type == db::FieldType::Blob;
 }
 
-QString dateLiteralText(const db::Field& f, const QDateTime& dt)
+void appendDigits(QByteArray& out, int value, int width)
 {
-    const QTime t = dt.time();
-    const QString time = t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz")
-                                             : QStringLiteral("hh:mm:ss"));
-    switch (f.type) {
-    case db::FieldType::Date:
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    case db::FieldType::Time:
-        return time;
-    default:
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time;
+    char buf[12];
+    int n = 0;
+    do {
+        buf[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out += buf[--n];
+}
+
+// yyyy-MM-dd, hh:mm:ss[.zzz] or both, as the column's type wants.
+void appendDateText(QByteArray& out, const db::Field& f, const QDateTime& dt)
+{
+    if (f.type != db::FieldType::Time) {
+        const QDate d = dt.date();
+        appendDigits(out, d.year(), 4);
+        out += '-';
+        appendDigits(out, d.month(), 2);
+        out += '-';
+        appendDigits(out, d.day(), 2);
     }
+    if (f.type != db::FieldType::Date) {
+        const QTime t = dt.time();
+        if (f.type != db::FieldType::Time)
+            out += ' ';
+        appendDigits(out, t.hour(), 2);
+        out += ':';
+        appendDigits(out, t.minute(), 2);
+        out += ':';
+        appendDigits(out, t.second(), 2);
+        if (t.msec()) {
+            out += '.';
+            appendDigits(out, t.msec(), 3);
+        }
+    }
+}
+
+// The text's characters as bytes (all ASCII here).
+void appendLatin1(QByteArray& out, QStringView text)
+{
+    for (const QChar c : text)
+        out += char(c.unicode());
+}
+
+// Plain digits with an optional sign (and one "." when allowed): the text is its own literal.
+bool isPlainNumber(QStringView text, bool allowPoint)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && allowPoint && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits && text.back() != QLatin1Char('.');
 }
 
 } // namespace
@@ -191,7 +244,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
                            : bytes(db::quoteIdentifier(f.originalName.isEmpty() ? f.name
                                                                                 : f.originalName)));
     }
-    m_values = QList<QByteArray>(fields.size());
+    m_cells = QList<Cell>(fields.size());
 
     m_insertColumns.clear();
     QByteArrayList names;
@@ -233,9 +286,23 @@ void DataSetDestination::beginRun(const RunSettings& settings)
             if (packet > 0)
                 m_maxBytes = int(qMin<qint64>(m_maxBytes, packet / 2));
         }
-        // A failed multi-row INSERT leaves no row behind only where the engine undoes statements.
-        m_batching = settings.mode == TZErevazMode::qimInsertAll && transactional &&
-                     !m_insertColumns.isEmpty();
+        // A failed batch leaves no row behind only where the engine undoes statements.
+        m_batching = Batching::None;
+        m_bulk.reset();
+        m_bulkBytes = 0;
+        m_bulkInFlight = false;
+        if (settings.mode == TZErevazMode::qimInsertAll && transactional &&
+            !m_insertColumns.isEmpty()) {
+            m_batching = Batching::MultiRow;
+            if (m_allowBulk && m_conn->supportsBulkBinding()) {
+                QByteArrayList marks;
+                for (qsizetype k = 0; k < m_insertColumns.size(); ++k)
+                    marks.append("?");
+                m_bulk = std::make_unique<db::BulkStatement>(m_conn);
+                m_bulk->prepare(text(m_insertPrefix + '(' + marks.join(", ") + ')'));
+                m_batching = Batching::Bulk;
+            }
+        }
     } catch (const db::DbError& e) {
         endRun(false);
         if (isFatal(e))
@@ -263,6 +330,7 @@ void DataSetDestination::endRun(bool keep)
         throw;
     }
     m_inTransaction = false;
+    m_bulk.reset();
     m_conn->setErrorHandlerPaused(m_handlerWasPaused);
 }
 
@@ -278,53 +346,94 @@ void DataSetDestination::enableUpdates()
         m_query->enableControls();
 }
 
-DataSetDestination::Literal DataSetDestination::literalFor(int column, const QString& value,
-                                                          QByteArray& out) const
+bool DataSetDestination::convert(int column, const QString& value, Cell& cell) const
 {
     const db::Field& f = m_query->field(column);
     const FieldTypeClass cls = m_classes.value(column, FieldTypeClass::NotWritten);
-    out.clear();
+    cell.kind = Cell::Kind::None;
+    cell.quoted = false;
+    cell.bytes.resize(0); // keeps its room for the next row
     if (cls == FieldTypeClass::NotWritten)
-        return Literal::Unset;
+        return true;
     const QString trimmed = trimControls(value);
     if (m_settings.formats->nullValues.contains(trimmed)) {
-        out = "NULL";
-        return Literal::Value;
+        cell.kind = Cell::Kind::Null;
+        return true;
     }
+    cell.kind = Cell::Kind::Value;
     if (cls == FieldTypeClass::Text) {
-        m_conn->appendQuoted(out, value);
-        return Literal::Value;
+        cell.quoted = true;
+        if (m_conn->decodesUtf8()) {
+            const qsizetype start = cell.bytes.size();
+            cell.bytes.resize(start + m_encoder.requiredSpace(value.size()));
+            char* end = m_encoder.appendToBuffer(cell.bytes.data() + start, value);
+            cell.bytes.resize(end - cell.bytes.constData());
+        } else {
+            cell.bytes += value.toLatin1();
+        }
+        return true;
     }
     // An empty text gives no value: the column keeps its default (insert) or value (update).
-    if (trimmed.isEmpty())
-        return Literal::Unset;
+    if (trimmed.isEmpty()) {
+        cell.kind = Cell::Kind::None;
+        return true;
+    }
+    const TZErevazFormats& formats = *m_settings.formats;
     switch (cls) {
     case FieldTypeClass::Integer:
-        if (const auto n = integerFieldText(trimmed, *m_settings.formats)) {
-            out = n->toLatin1();
-            return Literal::Value;
+        if (isPlainNumber(trimmed, false)) {
+            appendLatin1(cell.bytes, trimmed);
+            return true;
+        }
+        if (const auto n = integerFieldText(trimmed, formats)) {
+            cell.bytes += n->toLatin1();
+            return true;
         }
         break;
     case FieldTypeClass::Float:
     case FieldTypeClass::Currency:
-        if (const auto n = floatFieldText(trimmed, *m_settings.formats)) {
-            out = n->toLatin1();
-            return Literal::Value;
+        if (isPlainNumber(trimmed, true)) {
+            appendLatin1(cell.bytes, trimmed);
+            return true;
+        }
+        if (const auto n = floatFieldText(trimmed, formats)) {
+            cell.bytes += n->toLatin1();
+            return true;
         }
         break;
     case FieldTypeClass::Boolean:
-        out = booleanFieldValue(trimmed, *m_settings.formats) ? "1" : "0";
-        return Literal::Value;
+        cell.bytes += booleanFieldValue(trimmed, formats) ? "1" : "0";
+        return true;
     case FieldTypeClass::DateTime:
-        if (const auto dt = TextToDateTime(trimmed, *m_settings.formats)) {
-            out = '\'' + dateLiteralText(f, *dt).toLatin1() + '\'';
-            return Literal::Value;
+        if (const auto dt = TextToDateTime(trimmed, formats)) {
+            cell.quoted = true;
+            appendDateText(cell.bytes, f, *dt);
+            return true;
         }
         break;
     default:
         break;
     }
-    return Literal::Failed;
+    cell.kind = Cell::Kind::None;
+    return false;
+}
+
+void DataSetDestination::appendLiteral(QByteArray& out, const Cell& cell) const
+{
+    switch (cell.kind) {
+    case Cell::Kind::None:
+        out += "DEFAULT";
+        break;
+    case Cell::Kind::Null:
+        out += "NULL";
+        break;
+    case Cell::Kind::Value:
+        if (cell.quoted)
+            m_conn->appendQuotedBytes(out, cell.bytes);
+        else
+            out += cell.bytes;
+        break;
+    }
 }
 
 bool DataSetDestination::locate(const QList<int>& columns, const QStringList& values,
@@ -334,22 +443,22 @@ bool DataSetDestination::locate(const QList<int>& columns, const QStringList& va
         return false;
     flush(); // rows still queued must be found too
     QByteArrayList terms;
+    Cell cell;
     for (int k = 0; k < columns.size(); ++k) {
         const int c = columns[k];
         if (c < 0 || c >= m_names.size() || m_names[c].isEmpty())
             return false;
-        QByteArray literal;
-        const Literal kind = literalFor(c, values.value(k), literal);
-        if (kind == Literal::Failed)
+        if (!convert(c, values.value(k), cell))
             return false;
-        if (kind == Literal::Unset || literal == "NULL") {
+        if (cell.kind != Cell::Kind::Value) {
             terms.append(m_names[c] + " IS NULL");
-        } else if (caseSensitive && m_classes[c] == FieldTypeClass::Text &&
-                   !isBinary(m_query->field(c))) {
-            terms.append(m_names[c] + " = " + literal + " COLLATE " + m_binaryCollation);
-        } else {
-            terms.append(m_names[c] + " = " + literal);
+            continue;
         }
+        QByteArray term = m_names[c] + " = ";
+        appendLiteral(term, cell);
+        if (caseSensitive && m_classes[c] == FieldTypeClass::Text && !isBinary(m_query->field(c)))
+            term += " COLLATE " + m_binaryCollation;
+        terms.append(term);
     }
     const QByteArray where = " WHERE " + terms.join(" AND ");
     QByteArrayList keyNames;
@@ -381,7 +490,7 @@ bool DataSetDestination::locate(const QList<int>& columns, const QStringList& va
         if (isBinary(f))
             literal = "X'" + q.cell(0, k).toByteArray().toHex() + '\'';
         else
-            m_conn->appendQuoted(literal, q.text(0, k));
+            m_conn->appendQuotedBytes(literal, q.cell(0, k));
         keyTerms.append(keyNames[k] + " = " + literal);
     }
     m_located = " WHERE " + keyTerms.join(" AND ");
@@ -391,13 +500,15 @@ bool DataSetDestination::locate(const QList<int>& columns, const QStringList& va
 void DataSetDestination::insertRow()
 {
     m_action = Action::Insert;
-    m_values.fill(QByteArray());
+    for (Cell& c : m_cells)
+        c.kind = Cell::Kind::None;
 }
 
 void DataSetDestination::editRow()
 {
     m_action = Action::Edit;
-    m_values.fill(QByteArray());
+    for (Cell& c : m_cells)
+        c.kind = Cell::Kind::None;
 }
 
 void DataSetDestination::deleteRow()
@@ -410,14 +521,12 @@ void DataSetDestination::deleteRow()
 
 void DataSetDestination::writeValue(int column, const QString& value)
 {
-    if (m_action == Action::None || column < 0 || column >= m_values.size())
+    if (m_action == Action::None || column < 0 || column >= m_cells.size())
         return;
-    QByteArray literal;
-    if (literalFor(column, value, literal) == Literal::Failed) {
+    if (!convert(column, value, m_cells[column])) {
         throw EZErevazError(
             ZErevazLoadStr(ids::ValueNotConvertible, {value, m_query->field(column).name}));
     }
-    m_values[column] = literal;
 }
 
 Destination::PostResult DataSetDestination::postRow()
@@ -425,17 +534,32 @@ Destination::PostResult DataSetDestination::postRow()
     const Action action = m_action;
     m_action = Action::None;
     if (action == Action::Insert) {
+        if (m_batching == Batching::Bulk) {
+            for (int c : m_insertColumns) {
+                const Cell& cell = m_cells[c];
+                if (cell.kind == Cell::Kind::None) {
+                    m_bulk->addDefault();
+                } else if (cell.kind == Cell::Kind::Null) {
+                    m_bulk->addNull();
+                } else {
+                    m_bulk->addText(cell.bytes);
+                    m_bulkBytes += cell.bytes.size();
+                }
+            }
+            if (m_bulk->rowCount() >= m_maxRows || m_bulkBytes >= m_maxBytes)
+                dispatch();
+            return PostResult::Queued;
+        }
         QByteArray tuple;
         tuple.reserve(16 * m_insertColumns.size());
         tuple += '(';
         for (int k = 0; k < m_insertColumns.size(); ++k) {
             if (k)
                 tuple += ", ";
-            const QByteArray& v = m_values[m_insertColumns[k]];
-            tuple += v.isEmpty() ? QByteArray("DEFAULT") : v;
+            appendLiteral(tuple, m_cells[m_insertColumns[k]]);
         }
         tuple += ')';
-        if (m_batching) {
+        if (m_batching == Batching::MultiRow) {
             if (m_batch.isEmpty())
                 m_batch = m_insertPrefix;
             else
@@ -454,8 +578,11 @@ Destination::PostResult DataSetDestination::postRow()
     if (action == Action::Edit) {
         QByteArrayList sets;
         for (int c : m_insertColumns) {
-            if (!m_values[c].isEmpty())
-                sets.append(m_names[c] + " = " + m_values[c]);
+            if (m_cells[c].kind == Cell::Kind::None)
+                continue;
+            QByteArray set = m_names[c] + " = ";
+            appendLiteral(set, m_cells[c]);
+            sets.append(set);
         }
         if (!sets.isEmpty()) {
             flush();
@@ -473,6 +600,23 @@ void DataSetDestination::cancelRow()
 
 void DataSetDestination::dispatch()
 {
+    if (m_batching == Batching::Bulk) {
+        if (m_bulk->rowCount() == 0)
+            return;
+        collect();
+        ensureTransaction();
+        m_bulkBytes = 0;
+        try {
+            m_bulk->beginExecute();
+        } catch (const db::DbError& e) {
+            if (isFatal(e))
+                fail(e);
+            replay(sentTuples());
+            return;
+        }
+        m_bulkInFlight = true;
+        return;
+    }
     if (m_batchTuples.isEmpty())
         return;
     collect();
@@ -490,8 +634,51 @@ void DataSetDestination::dispatch()
     m_inFlight = std::move(tuples);
 }
 
+QList<QByteArray> DataSetDestination::sentTuples() const
+{
+    QList<QByteArray> tuples;
+    const int columns = m_bulk->paramCount();
+    for (int r = 0; r < m_bulk->sentRowCount(); ++r) {
+        QByteArray tuple = "(";
+        for (int p = 0; p < columns; ++p) {
+            if (p)
+                tuple += ", ";
+            QByteArrayView value;
+            switch (m_bulk->sentValue(r, p, &value)) {
+            case db::BulkStatement::Kind::Null:
+                tuple += "NULL";
+                break;
+            case db::BulkStatement::Kind::Default:
+                tuple += "DEFAULT";
+                break;
+            case db::BulkStatement::Kind::Text:
+                m_conn->appendQuotedBytes(tuple, value);
+                break;
+            }
+        }
+        tuple += ')';
+        tuples.append(tuple);
+    }
+    return tuples;
+}
+
 void DataSetDestination::collect()
 {
+    if (m_bulkInFlight) {
+        m_bulkInFlight = false;
+        try {
+            m_bulk->endExecute();
+        } catch (const db::DbError& e) {
+            if (isFatal(e))
+                fail(e);
+            // The statement left nothing behind: each row once more on its own.
+            replay(sentTuples());
+            return;
+        }
+        for (int i = 0; i < m_bulk->sentRowCount(); ++i)
+            m_completed.append(Outcome{});
+        return;
+    }
     if (m_inFlight.isEmpty())
         return;
     const QList<QByteArray> tuples = std::exchange(m_inFlight, {});
@@ -500,7 +687,6 @@ void DataSetDestination::collect()
     } catch (const db::DbError& e) {
         if (isFatal(e))
             fail(e);
-        // The statement left nothing behind: each row once more on its own.
         replay(tuples);
         return;
     }

@@ -3,9 +3,13 @@
 #include "import/ZErevaz2Destination.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 #include <QPointer>
 
+#include <memory>
+
 namespace calvenor::db {
+class BulkStatement;
 class Connection;
 class DbError;
 struct Field;
@@ -23,7 +27,9 @@ FieldTypeClass fieldTypeClass(const db::Field& field);
 // exactly). A run is one transaction from commit point to commit point. When every row is an
 // insert into a transactional table, rows go out as multi-row INSERT statements, one in flight
 // while the next is built; a statement that fails is replayed row by row so each row still gets
-// its own outcome. Values are converted with the run's formats and escaped by the connection.
+// its own outcome. On MariaDB the rows of a batch are bound to one prepared INSERT (array
+// binding), elsewhere they form one multi-row INSERT. Values are converted with the run's
+// formats and bound or escaped by the connection.
 class DataSetDestination : public Destination
 {
     Q_OBJECT
@@ -35,8 +41,12 @@ public:
     // Largest batch (rows, statement bytes); the statement limit also stays below the server's
     // max_allowed_packet.
     void setBatchLimits(int rows, int bytes);
-    // After beginRun: whether inserts of this run are batched.
-    bool batchesInserts() const { return m_batching; }
+    // Off: batches are multi-row INSERT statements even where array binding works.
+    void setBulkBinding(bool on) { m_allowBulk = on; }
+    enum class Batching { None, MultiRow, Bulk };
+    // After beginRun: how inserts of this run are batched.
+    Batching batching() const { return m_batching; }
+    bool batchesInserts() const { return m_batching != Batching::None; }
 
     int columnIndex(const QString& name) const override;
     int columnCount() const override;
@@ -62,16 +72,26 @@ public:
 
 private:
     enum class Action { None, Insert, Edit };
-    enum class Literal { Value, Unset, Failed };
+    // A converted value: bytes in the connection's encoding, NULL, or none (the column's default
+    // on insert, its current value on update).
+    struct Cell
+    {
+        enum class Kind { None, Null, Value } kind = Kind::None;
+        bool quoted = false; // a text or date; numbers stand as they are
+        QByteArray bytes;
+    };
 
     QByteArray bytes(const QString& text) const;
     QString text(const QByteArray& bytes) const;
-    Literal literalFor(int column, const QString& text, QByteArray& out) const;
+    // False when the text cannot be stored in the column.
+    bool convert(int column, const QString& text, Cell& cell) const;
+    void appendLiteral(QByteArray& out, const Cell& cell) const;
     void run(const QByteArray& sql);
     void ensureTransaction();
     void dispatch();
     void collect();
     void replay(const QList<QByteArray>& tuples);
+    QList<QByteArray> sentTuples() const;
     [[noreturn]] void fail(const db::DbError& error);
     bool isFatal(const db::DbError& error) const;
 
@@ -85,16 +105,21 @@ private:
     QByteArray m_insertPrefix;          // INSERT INTO ... (...) VALUES
     QList<int> m_primaryKey;
     QByteArray m_binaryCollation;       // for exact text comparisons
-    bool m_batching = false;
+    Batching m_batching = Batching::None;
+    bool m_allowBulk = true;
+    std::unique_ptr<db::BulkStatement> m_bulk;
+    qsizetype m_bulkBytes = 0;
+    bool m_bulkInFlight = false;
     bool m_inTransaction = false;
     bool m_broken = false;
     bool m_handlerWasPaused = false;
     bool m_running = false;
-    int m_maxRows = 2000;
-    int m_maxBytes = 1 << 20;
+    int m_maxRows = 10000;
+    int m_maxBytes = 4 << 20;
 
     Action m_action = Action::None;
-    QList<QByteArray> m_values;         // per field: literal, empty when not given
+    QList<Cell> m_cells;                // per field
+    mutable QStringEncoder m_encoder{QStringEncoder::Utf8};
     QByteArray m_located;               // WHERE clause of the row the last locate found
 
     QByteArray m_batch;

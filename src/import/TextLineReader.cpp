@@ -3,6 +3,8 @@
 #include "import/ZErevaz2Common.h"
 #include "import/ZErevazConsts.h"
 
+#include <cstring>
+
 namespace calvenor::importer {
 
 namespace {
@@ -75,8 +77,10 @@ QByteArray TextLineReader::readLine()
     for (;;) {
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        while (scan < size && data[scan] != '\n' && data[scan] != '\r')
-            ++scan;
+        const void* lf = std::memchr(data + scan, '\n', size_t(size - scan));
+        const qsizetype lfAt = lf ? static_cast<const char*>(lf) - data : size;
+        const void* cr = std::memchr(data + scan, '\r', size_t(lfAt - scan));
+        scan = cr ? static_cast<const char*>(cr) - data : lfAt;
         if (scan < size || m_eof)
             break;
         const qsizetype offset = scan - m_pos;

@@ -511,14 +511,14 @@ void TZErevaz2::applyRow()
     if (m_lastAction == 1 || m_lastAction == 2) {
         destinationWriteRow();
         if (destinationPost() == Destination::PostResult::Queued) {
-            m_pending.push_back(PendingRow{m_importRow.values(), m_lastAction,
+            m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
                                            PendingRow::State::Waiting, QString()});
             return;
         }
     }
     if (!m_pending.empty()) {
         // Rows before this one are still being written: report this one after them.
-        m_pending.push_back(PendingRow{m_importRow.values(), m_lastAction,
+        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
                                        PendingRow::State::Written, QString()});
         return;
     }
@@ -527,10 +527,16 @@ void TZErevaz2::applyRow()
     doImportRecord();
 }
 
+QStringList TZErevaz2::rowSnapshot() const
+{
+    // Only callbacks look at a reported row's values.
+    return onAfterPost || onImportRecord || onImportError ? m_importRow.values() : QStringList();
+}
+
 void TZErevaz2::reportFailure(const QString& message)
 {
     if (!m_pending.empty()) {
-        m_pending.push_back(PendingRow{m_importRow.values(), m_lastAction,
+        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
                                        PendingRow::State::Failed, message});
         return;
     }
@@ -574,18 +580,25 @@ void TZErevaz2::resolveCompleted()
 
 void TZErevaz2::deliverResolved()
 {
+    if (m_pending.empty() || m_pending.front().state == PendingRow::State::Waiting)
+        return;
+    // The callbacks see each delivered row's own values; the current row comes back after.
+    const QStringList current = rowSnapshot();
+    const int currentAction = m_lastAction;
     while (!m_pending.empty() && m_pending.front().state != PendingRow::State::Waiting) {
         PendingRow row = std::move(m_pending.front());
         m_pending.pop_front();
         deliver(row);
     }
+    if (!current.isEmpty())
+        m_importRow.setValues(current);
+    m_lastAction = currentAction;
 }
 
 void TZErevaz2::deliver(PendingRow& row)
 {
-    const QStringList current = m_importRow.values();
-    const int currentAction = m_lastAction;
-    m_importRow.setValues(row.values);
+    if (!row.values.isEmpty())
+        m_importRow.setValues(row.values);
     m_lastAction = row.lastAction;
     if (row.state == PendingRow::State::Written) {
         try {
@@ -600,8 +613,6 @@ void TZErevaz2::deliver(PendingRow& row)
     } else {
         doImportError(row.error);
     }
-    m_importRow.setValues(current);
-    m_lastAction = currentAction;
 }
 
 void TZErevaz2::flushPending()
@@ -738,8 +749,8 @@ void TZErevaz2::enableDestination()
 
 void TZErevaz2::applyFieldFormat(TZErevazCol& column)
 {
-    const int index = column.formatIndex >= 0 ? column.formatIndex
-                                              : m_fieldFormats.indexByName(column.name);
+    // The index is found once per run (buildImportRow); -1 there means no settings.
+    const int index = column.formatIndex;
     if (index < 0 || index >= m_fieldFormats.count())
         return;
     if (TZErevazGenerator* g = m_generators.findByName(column.name)) {

@@ -220,6 +220,7 @@ private:
     bool locateBy(const QStringList& names, bool withEvent, bool caseSensitive);
     void countWritten(int action);
     void reportFailure(const QString& message);
+    QStringList rowSnapshot() const;
     void afterRowTests(int& result);
     void resolveCompleted();
     void deliverResolved();

@@ -135,6 +135,13 @@ void ClearIniFile(IniFile& ini)
         ini.eraseSection(section);
 }
 
+QString trimControls(const QString& text)
+{
+    if (text.isEmpty() || (text.front().unicode() > 32 && text.back().unicode() > 32))
+        return text; // shared, no copy
+    return trimControls(QStringView(text));
+}
+
 QString trimControls(QStringView text)
 {
     qsizetype begin = 0;
@@ -155,13 +162,26 @@ void DelimitedScanner::reset()
 void DelimitedScanner::scan(QStringView text, QStringList* fields)
 {
     const bool quoting = m_quote.unicode() != 0;
-    auto endField = [&] {
+    // Characters of the current field are taken as runs of the text, not one by one.
+    qsizetype runStart = -1;
+    auto flushRun = [&](qsizetype end) {
+        if (runStart >= 0 && fields)
+            m_field += text.sliced(runStart, end - runStart);
+        runStart = -1;
+    };
+    auto keep = [&](qsizetype i) {
+        if (runStart < 0)
+            runStart = i;
+    };
+    auto endField = [&](qsizetype i) {
+        flushRun(i);
         if (fields)
             fields->append(m_field);
         m_field.clear();
         m_state = State::FieldStart;
     };
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (m_state) {
         case State::FieldStart:
             if (quoting && c == m_quote) {
@@ -172,33 +192,35 @@ void DelimitedScanner::scan(QStringView text, QStringList* fields)
             [[fallthrough]];
         case State::Unquoted:
             if (c == m_separator)
-                endField();
-            else if (fields)
-                m_field += c;
+                endField(i);
+            else
+                keep(i);
             break;
         case State::Quoted:
-            if (c == m_quote)
+            if (c == m_quote) {
+                flushRun(i);
                 m_state = State::AfterQuote;
-            else if (fields)
-                m_field += c;
+            } else {
+                keep(i);
+            }
             break;
         case State::AfterQuote:
             if (c == m_quote) {
-                if (fields)
-                    m_field += c;
+                keep(i); // a doubled quote is one quote
                 m_state = State::Quoted;
             } else if (c == m_separator) {
-                endField();
+                endField(i);
             } else {
                 m_state = State::AfterClosing;
             }
             break;
         case State::AfterClosing:
             if (c == m_separator)
-                endField();
+                endField(i);
             break;
         }
     }
+    flushRun(text.size());
 }
 
 void DelimitedScanner::finish(QStringList* fields)

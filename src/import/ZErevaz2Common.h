@@ -51,6 +51,7 @@ void ClearIniFile(IniFile& ini);
 
 // The text without surrounding blanks and control characters (codes up to 32).
 QString trimControls(QStringView text);
+QString trimControls(const QString& text);
 
 // Reads one delimited line field by field. `quote` code 0 means no quoting; a separator of code 0
 // leaves the list as it is. A quote only opens a field at its start; inside a quoted field a

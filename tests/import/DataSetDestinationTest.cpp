@@ -203,12 +203,21 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
 
 // --- inserts in batches, commits, errors per row ---------------------------------------------
 
-TEST(ImportIntoTable, BatchedInsertsReportEveryRowAndCommitAtTheirPoints)
+class BatchedInserts : public testing::TestWithParam<bool>
+{
+};
+
+// Batches go out bound to one prepared INSERT (MariaDB), or as multi-row INSERT statements.
+TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
 {
     CALVENOR_REQUIRE_SERVER();
+    const bool bulk = GetParam();
     TestDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, qty INT) ENGINE=InnoDB"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("qty=2")});
+    auto* dest = qobject_cast<DataSetDestination*>(run.reader.destination());
+    ASSERT_TRUE(dest);
+    dest->setBulkBinding(bulk);
     QList<QStringList> rows;
     for (int i = 1; i <= 2500; ++i) {
         const int id = i == 1234 ? 1000 : i;
@@ -232,16 +241,30 @@ TEST(ImportIntoTable, BatchedInsertsReportEveryRowAndCommitAtTheirPoints)
               QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
     EXPECT_EQ(run.reader.insertedCount(), 2498);
     EXPECT_EQ(run.reader.committedCount(), 2498);
-    auto* dest = qobject_cast<DataSetDestination*>(run.reader.destination());
-    ASSERT_TRUE(dest);
-    EXPECT_TRUE(dest->batchesInserts());
+    EXPECT_EQ(dest->batching(), bulk ? DataSetDestination::Batching::Bulk
+                                     : DataSetDestination::Batching::MultiRow);
 
     const QStringList log = calvenor::test::loggedStatements(run.conn->threadId());
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^COMMIT$"))).size(), 3);
-    const QStringList multi = log.filter(QRegularExpression(QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")));
-    EXPECT_GE(multi.size(), 3);
-    EXPECT_LE(multi.size(), 5);
+    // Three batches (one to each commit point); the one with the taken key once more row by row.
+    const int batches = bulk ? rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
+                                                                "WHERE thread_id = %1 AND command_type = "
+                                                                "'Execute'")
+                                                     .arg(run.conn->threadId()))
+                                   .value(0)
+                                   .toInt()
+                             : int(log.filter(QRegularExpression(QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")))
+                                       .size());
+    EXPECT_EQ(batches, 3);
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^INSERT INTO .* VALUES \\('?\\d+'?, '?\\d+'?\\)$")))
+                  .size(),
+              999);
 }
+
+INSTANTIATE_TEST_SUITE_P(ImportIntoTable, BatchedInserts, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Bound" : "MultiRow";
+                         });
 
 TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
 {
