@@ -9,6 +9,8 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QRegularExpression>
+
 
 namespace calvenor::importer {
 
@@ -265,8 +267,10 @@ void DataSetDestination::beginRun(const RunSettings& settings)
             if (m_names[c].isEmpty())
                 m_primaryKey.clear(); // a key column the query renames or computes
         }
-        const QString charset = m_conn->params().charset.isEmpty() ? QStringLiteral("utf8mb4")
-                                                                   : m_conn->params().charset;
+        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
+        const QString charset = name.match(m_conn->params().charset).hasMatch()
+                                    ? m_conn->params().charset
+                                    : QStringLiteral("utf8mb4");
         m_binaryCollation = bytes(charset + QStringLiteral("_bin"));
 
         db::Query info(m_conn);

@@ -141,6 +141,8 @@ QString TZErevaz2::resultText() const
 bool TZErevaz2::checkProperties()
 {
     checkDestination();
+    if (const Destination* d = destination(); d && !d->isActive())
+        throw EZErevazError(ZErevazLoadStr(ids::DataSetNotOpen));
     if (m_fileName.isEmpty())
         throw EZErevazError(ZErevazLoadStr(ids::FileNameNotSpecified));
     if (!QFileInfo::exists(m_fileName))

@@ -6,6 +6,7 @@
 
 #include "platform/IniFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,30 @@ TEST(TextReader, FixedWidthTakesCharacterPositions)
     EXPECT_EQ(t.rows(), QStringList({QStringLiteral("ABC|EF|"), QStringLiteral("123|56789012|12"),
                                      QStringLiteral("ÄÖÜ|bcdefgh|h")}));
     EXPECT_TRUE(t.errors.isEmpty());
+}
+
+TEST(TextReader, LineEndsSplitAcrossReadBlocksCountOnce)
+{
+    // A CR LF pair that straddles the reader's 1 MiB blocks ends one line, not two.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray first = "1," + QByteArray((1 << 20) - 3, 'x');
+    file.write(first + "\r\n2,y\r3,z\n");
+    file.close();
+    MemoryDestination dest({QStringLiteral("id"), QStringLiteral("v")});
+    TZErevaz2ASCII reader;
+    reader.setImportDestination(TZErevazDestination::qidListView);
+    reader.setListView(&dest);
+    reader.setFileName(path);
+    reader.setComma(QLatin1Char(','));
+    reader.setMap({QStringLiteral("id=1"), QStringLiteral("v=2")});
+    reader.execute();
+    ASSERT_EQ(dest.rows.size(), 3);
+    EXPECT_EQ(dest.rows[0][1].size(), (1 << 20) - 3);
+    EXPECT_EQ(dest.rows[1], QStringList({QStringLiteral("2"), QStringLiteral("y")}));
+    EXPECT_EQ(dest.rows[2], QStringList({QStringLiteral("3"), QStringLiteral("z")}));
 }
 
 TEST(TextReader, MapValuesMustFitTheLayout)

@@ -148,6 +148,25 @@ TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
     EXPECT_EQ(fx.dest.disabled, 0);
 }
 
+TEST(Importer, UserDefinedRowsGoToTheCallbackOnly)
+{
+    ListReader reader(rowsOf({"1,a", "2,b"}));
+    reader.setImportDestination(TZErevazDestination::qidUserDefined);
+    reader.setMap({QStringLiteral("anything=2")});
+    QStringList seen;
+    reader.onUserDefinedImport = [&](TZErevaz2&, TZErevazRow& row) { seen.append(row[0].value); };
+    int records = 0;
+    reader.onImportRecord = [&](TZErevaz2&) { ++records; };
+    EXPECT_TRUE(reader.execute());
+    EXPECT_EQ(seen, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(records, 0);
+    EXPECT_EQ(reader.processedCount(), 0);
+    reader.setImportMode(TZErevazMode::qimUpdate);
+    reader.setKeyColumns({QStringLiteral("anything")});
+    EXPECT_EQ(errorText([&] { reader.execute(); }),
+              QStringLiteral("Key column anything is not found in the import destination"));
+}
+
 // --- the six modes --------------------------------------------------------------------------
 
 struct ModeCase
