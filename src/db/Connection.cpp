@@ -232,7 +232,7 @@ bool Connection::decodesUtf8() const
     return m_params.unicode || m_params.charset.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
 }
 
-void Connection::send(const QString& sql)
+void Connection::readyToSend()
 {
     if (m_lost)
         reconnect();
@@ -245,6 +245,11 @@ void Connection::send(const QString& sql)
         owner->drainStream(); // clears m_streamOwner
         m_streamOwner = nullptr;
     }
+}
+
+void Connection::send(const QString& sql)
+{
+    readyToSend();
     mainConnection()->m_monitor->notify(maskPasswords(sql));
     const QByteArray bytes = decodesUtf8() ? sql.toUtf8() : sql.toLatin1();
     if (mysql_real_query(m_mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())))
@@ -373,22 +378,12 @@ void Connection::appendQuotedBytes(QByteArray& out, QByteArrayView in) const
 
 void Connection::beginExecute(const QByteArray& sql)
 {
-    if (m_lost)
-        reconnect();
-    if (!m_mysql)
-        raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
-    waitIdle();
-    completePending();
+    readyToSend();
     if (m_pendingError) {
         // The outcome of the statement before this one was never collected: report it first.
         const DbError error = *m_pendingError;
         m_pendingError.reset();
         raise(error);
-    }
-    if (m_streamOwner) {
-        Query* owner = m_streamOwner;
-        owner->drainStream();
-        m_streamOwner = nullptr;
     }
     SqlMonitor* monitor = mainConnection()->m_monitor;
     if (monitor->isActive()) {

@@ -141,6 +141,7 @@ private:
     void releaseStream();
     void syncReader(Connection& reader);
     void completePending();
+    void readyToSend();
 
     ConnectionParams m_params;
     st_mysql* m_mysql = nullptr;

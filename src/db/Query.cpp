@@ -711,30 +711,27 @@ bool Query::canModify() const
     return !table.isEmpty();
 }
 
-QString Query::writeDatabase() const
+std::pair<QString, QString> Query::writeTarget() const
 {
     if (!canModify())
         return {};
     if (!m_updateTable.isEmpty())
-        return m_updateDatabase;
+        return {m_updateDatabase, m_updateTable};
     for (const Field& f : m_fields) {
         if (!f.originalTable.isEmpty())
-            return f.database;
+            return {f.database, f.originalTable};
     }
     return {};
 }
 
+QString Query::writeDatabase() const
+{
+    return writeTarget().first;
+}
+
 QString Query::writeTable() const
 {
-    if (!canModify())
-        return {};
-    if (!m_updateTable.isEmpty())
-        return m_updateTable;
-    for (const Field& f : m_fields) {
-        if (!f.originalTable.isEmpty())
-            return f.originalTable;
-    }
-    return {};
+    return writeTarget().second;
 }
 
 QList<int> Query::primaryKeyFields()

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <utility>
 #include <memory>
 
 struct st_mysql_res;
@@ -201,6 +202,7 @@ private:
     void moveCurrent(int row);
     const Row* rowAt(int row) const;
     void ensureKey();
+    std::pair<QString, QString> writeTarget() const; // database, table
     QString whereForRow(const Row& row) const;
     QString cellLiteral(int col, const Row& row) const;
     QString updatingTableName() const;

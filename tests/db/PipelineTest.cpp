@@ -10,22 +10,6 @@ using namespace calvenor;
 using namespace calvenor::db;
 using namespace calvenor::test;
 
-namespace {
-
-QStringList column(Connection& c, const QString& sql)
-{
-    Query q(&c);
-    q.setMacroCheck(false);
-    q.setSql(sql);
-    q.open();
-    q.fetchAllRows();
-    QStringList out;
-    for (int r = 0; r < q.rowCount(); ++r)
-        out.append(q.isNull(r, 0) ? QStringLiteral("<null>") : q.text(r, 0));
-    return out;
-}
-
-} // namespace
 
 TEST(Pipeline, QuotedBytesRoundTripAwkwardText)
 {
@@ -38,7 +22,7 @@ TEST(Pipeline, QuotedBytesRoundTripAwkwardText)
     sql += ")";
     db.admin().beginExecute(sql);
     EXPECT_EQ(db.admin().endExecute(), 1u);
-    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT s FROM t")), QStringList{awkward});
+    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT s FROM t")), QStringList{awkward});
 }
 
 TEST(Pipeline, OutcomesArriveInOrderAndSurviveStatementsBetween)
@@ -58,7 +42,7 @@ TEST(Pipeline, OutcomesArriveInOrderAndSurviveStatementsBetween)
 
     // A duplicate key: the error waits for endExecute even when another statement runs first.
     db.admin().beginExecute("INSERT INTO t VALUES (4), (1)");
-    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
               QStringList{QStringLiteral("3")});
     db.admin().setErrorHandlerPaused(true);
     try {
@@ -76,7 +60,7 @@ TEST(Pipeline, OutcomesArriveInOrderAndSurviveStatementsBetween)
     // An uncollected failure is reported before the next pipelined statement goes out.
     db.admin().beginExecute("INSERT INTO t VALUES (2)");
     EXPECT_THROW(db.admin().beginExecute("INSERT INTO t VALUES (9)"), DbError);
-    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t WHERE id = 9")),
+    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t WHERE id = 9")),
               QStringList{QStringLiteral("0")});
 }
 
@@ -123,7 +107,7 @@ TEST(Pipeline, BulkStatementsSendManyRowsAtOnce)
     insert.beginExecute();
     EXPECT_EQ(insert.rowCount(), 0);
     // The next statement on the session waits for the rows.
-    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(insert.endExecute(), 2u);
 
     db.admin().startTransaction();
@@ -142,7 +126,7 @@ TEST(Pipeline, BulkStatementsSendManyRowsAtOnce)
     }
     db.admin().commit();
     // The failed run left none of its rows; they can be run again one by one.
-    EXPECT_EQ(column(db.admin(), QStringLiteral("SELECT CONCAT_WS(',', id, s, n) FROM t ORDER BY id")),
+    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT CONCAT_WS(',', id, s, n) FROM t ORDER BY id")),
               QStringList({QStringLiteral("1,it's ä,10"), QStringLiteral("2,7")}));
     ASSERT_EQ(insert.sentRowCount(), 2);
     QByteArrayView bytes;

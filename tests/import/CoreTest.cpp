@@ -22,14 +22,6 @@ using namespace calvenor::importer::test;
 
 namespace {
 
-QList<QStringList> rowsOf(std::initializer_list<const char*> lines)
-{
-    QList<QStringList> rows;
-    for (const char* line : lines)
-        rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
-    return rows;
-}
-
 QStringList joined(const QList<QStringList>& rows)
 {
     QStringList out;
@@ -132,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
 {
     Fixture fx;
-    fx.reader.setRows(rowsOf({"1,a", "2,b", "3,c"}));
+    fx.reader.setRows(splitRows({"1,a", "2,b", "3,c"}));
     QList<int> actions;
     fx.reader.onBeforePost = [](TZErevaz2&, TZErevazRow& row, bool& accept) {
         accept = row[1].value != QLatin1String("b");
@@ -150,7 +142,7 @@ TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
 
 TEST(Importer, UserDefinedRowsGoToTheCallbackOnly)
 {
-    ListReader reader(rowsOf({"1,a", "2,b"}));
+    ListReader reader(splitRows({"1,a", "2,b"}));
     reader.setImportDestination(TZErevazDestination::qidUserDefined);
     reader.setMap({QStringLiteral("anything=2")});
     QStringList seen;
@@ -189,10 +181,10 @@ TEST_P(ImporterModes, ActOnTheRowByKeyAndDuplicate)
 {
     const ModeCase& c = GetParam();
     Fixture fx;
-    fx.dest.rows = rowsOf({"1,Ann", "2,Bob"});
+    fx.dest.rows = splitRows({"1,Ann", "2,Bob"});
     fx.reader.setImportMode(c.mode);
     fx.reader.setKeyColumns({QStringLiteral("id")});
-    fx.reader.setRows(rowsOf({c.row}));
+    fx.reader.setRows(splitRows({c.row}));
     int accepted = 0;
     fx.reader.onBeforePost = [&](TZErevaz2&, TZErevazRow&, bool& accept) {
         ++accepted;
@@ -314,7 +306,7 @@ TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
 {
     Fixture fx;
     fx.dest.transactional = true;
-    fx.reader.setRows(rowsOf({"1,a", "2,b", "3,c", "4,d", "5,e"}));
+    fx.reader.setRows(splitRows({"1,a", "2,b", "3,c", "4,d", "5,e"}));
     int notifications = 0;
     fx.reader.onNeedCommit = [&](TZErevaz2&) { ++notifications; };
     fx.reader.onImportRecord = [](TZErevaz2& imp) {
@@ -330,7 +322,7 @@ TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
 
     // Taking the cancel back lets the run go on.
     Fixture again;
-    again.reader.setRows(rowsOf({"1,a", "2,b", "3,c"}));
+    again.reader.setRows(splitRows({"1,a", "2,b", "3,c"}));
     int asked = 0;
     again.reader.onImportRecord = [](TZErevaz2& imp) { imp.cancel(); };
     again.reader.onImportCancel = [&](TZErevaz2&, bool& cont) {
@@ -349,7 +341,7 @@ TEST(Importer, QueuedRowsAreReportedInOrderWithTheirOwnValues)
     Fixture fx;
     fx.dest.batchSize = 4;
     fx.dest.failValue = QStringLiteral("BAD");
-    fx.reader.setRows(rowsOf({"1,a", "2,b", "3,c", "4,d", "5,e", "6,BAD", "7,g", "8,h", "9,i"}));
+    fx.reader.setRows(splitRows({"1,a", "2,b", "3,c", "4,d", "5,e", "6,BAD", "7,g", "8,h", "9,i"}));
     fx.reader.setErrorLog(true);
     QTemporaryDir dir;
     fx.reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
@@ -400,7 +392,7 @@ TEST(Importer, AFailingReaderStillReportsAndKeepsEarlierRows)
 {
     Fixture fx;
     fx.dest.batchSize = 10;
-    fx.reader.setRows(rowsOf({"1,a", "2,b", "THROW", "4,d"}));
+    fx.reader.setRows(splitRows({"1,a", "2,b", "THROW", "4,d"}));
     int records = 0;
     bool after = false;
     fx.reader.onImportRecord = [&](TZErevaz2&) { ++records; };
@@ -419,7 +411,7 @@ TEST(Importer, AFailingReaderStillReportsAndKeepsEarlierRows)
 TEST(Importer, GeneratorsAndColumnsFedByFieldFormatsAlone)
 {
     MemoryDestination dest{{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code")}};
-    ListReader reader(rowsOf({"7,a", "8,b", "9,c"}));
+    ListReader reader(splitRows({"7,a", "8,b", "9,c"}));
     reader.setImportDestination(TZErevazDestination::qidListView);
     reader.setListView(&dest);
     reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
@@ -446,7 +438,7 @@ TEST(ImporterLog, HoldsTheRunsLinesExactly)
     const QString path = dir.filePath(QStringLiteral("logs/sub/run.log"));
     Fixture fx;
     fx.dest.failValue = QStringLiteral("BAD");
-    fx.reader.setRows(rowsOf({"1,a", "2,BAD", "3,c", "4,BAD"}));
+    fx.reader.setRows(splitRows({"1,a", "2,BAD", "3,c", "4,BAD"}));
     fx.reader.setErrorLog(true);
     fx.reader.setErrorLogFileName(path); // its folders do not exist yet
     QStringList opened;
@@ -471,7 +463,7 @@ TEST(ImporterLog, HoldsTheRunsLinesExactly)
 
     // A run without errors: the log says so and is not opened.
     Fixture ok;
-    ok.reader.setRows(rowsOf({"1,a"}));
+    ok.reader.setRows(splitRows({"1,a"}));
     ok.reader.setErrorLog(true);
     ok.reader.setErrorLogFileName(path);
     ok.reader.setShowErrorLog(true);
@@ -494,7 +486,7 @@ TEST(ImporterLog, WithoutRewriteAMissingLogIsCreatedThenGrows)
     const QString path = dir.filePath(QStringLiteral("grow.log"));
     for (int run = 0; run < 2; ++run) {
         Fixture fx;
-        fx.reader.setRows(rowsOf({"1,a"}));
+        fx.reader.setRows(splitRows({"1,a"}));
         fx.reader.setErrorLog(true);
         fx.reader.setRewriteErrorLogFile(false);
         fx.reader.setErrorLogFileName(path);
@@ -509,7 +501,7 @@ TEST(ImporterLog, OffWritesNothingAndABareNameLiesInTheDataFolder)
 {
     Fixture fx;
     fx.dest.failValue = QStringLiteral("BAD");
-    fx.reader.setRows(rowsOf({"1,BAD"}));
+    fx.reader.setRows(splitRows({"1,BAD"}));
     int errors = 0;
     fx.reader.onImportError = [&](TZErevaz2&) { ++errors; };
     fx.reader.execute();

@@ -24,32 +24,6 @@ using calvenor::test::TestDatabase;
 
 namespace {
 
-// Every row of a statement, cells joined by "|", NULL as "<null>".
-QStringList rowsOf(db::Connection& c, const QString& sql)
-{
-    db::Query q(&c);
-    q.setMacroCheck(false);
-    q.setSql(sql);
-    q.setFetchAll(true);
-    q.open();
-    QStringList out;
-    for (int r = 0; r < q.rowCount(); ++r) {
-        QStringList cells;
-        for (int col = 0; col < q.fieldCount(); ++col)
-            cells.append(q.isNull(r, col) ? QStringLiteral("<null>") : q.text(r, col));
-        out.append(cells.join(QLatin1Char('|')));
-    }
-    return out;
-}
-
-QList<QStringList> split(std::initializer_list<const char*> lines)
-{
-    QList<QStringList> rows;
-    for (const char* line : lines)
-        rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
-    return rows;
-}
-
 // An importer writing into `SELECT * FROM <table>` on its own connection.
 struct TableRun
 {
@@ -118,13 +92,13 @@ TEST_P(ServerModes, LeaveTheTableAsTheModeSays)
                  {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("qty=3")});
     run.reader.setImportMode(c.mode);
     run.reader.setKeyColumns({QStringLiteral("id")});
-    run.reader.setRows(split({c.row}));
+    run.reader.setRows(splitRows({c.row}));
     run.reader.onBeforePost = [&](TZErevaz2&, TZErevazRow&, bool& accept) { accept = c.accept; };
     int action = -1;
     run.reader.onImportRecord = [&](TZErevaz2& imp) { action = imp.lastAction(); };
     run.reader.execute();
     EXPECT_EQ(action, c.action);
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")).join(QLatin1Char(';')),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")).join(QLatin1Char(';')),
               QString::fromUtf8(c.table));
     EXPECT_EQ(run.errors().join(QLatin1Char(';')), QString::fromUtf8(c.error));
     EXPECT_EQ(run.reader.processedCount(), 1);
@@ -185,7 +159,7 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("name=1"), QStringLiteral("qty=2")});
     run.reader.setImportMode(TZErevazMode::qimUpdate);
     run.reader.setKeyColumns({QStringLiteral("name")});
-    run.reader.setRows(split({"bob,21", "ann,11"}));
+    run.reader.setRows(splitRows({"bob,21", "ann,11"}));
     QStringList asked;
     run.reader.onDestinationLocate = [&](TZErevaz2&, const QStringList& keys, TZErevazRow& row,
                                          QString& fields, QVariant& values) {
@@ -197,7 +171,7 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
     };
     run.reader.execute();
     EXPECT_EQ(asked, QStringList({QStringLiteral("name=bob"), QStringLiteral("name=ann")}));
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
               QStringList({QStringLiteral("1|Ann|10"), QStringLiteral("2|ann|11")}));
 }
 
@@ -237,7 +211,7 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
     EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1062 Duplicate entry '1000' for key 'PRIMARY'"),
                                          QStringLiteral("Value \"abc\" cannot be stored in column qty")}));
     EXPECT_EQ(commitsAt, QList<int>({1000, 2000, 2500}));
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
               QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
     EXPECT_EQ(run.reader.insertedCount(), 2498);
     EXPECT_EQ(run.reader.committedCount(), 2498);
@@ -247,7 +221,7 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
     const QStringList log = calvenor::test::loggedStatements(run.conn->threadId());
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^COMMIT$"))).size(), 3);
     // Three batches (one to each commit point); the one with the taken key once more row by row.
-    const int batches = bulk ? rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
+    const int batches = bulk ? calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
                                                                 "WHERE thread_id = %1 AND command_type = "
                                                                 "'Execute'")
                                                      .arg(run.conn->threadId()))
@@ -289,7 +263,7 @@ TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
     });
     run.reader.execute();
     EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1048 Column 'deflt' cannot be null")}));
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM v ORDER BY n")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM v ORDER BY n")),
               QStringList({QStringLiteral("1|9007199254740993|18446744073709551615|1|"
                                           "12345678901234567890.0123456789|2021-03-05|"
                                           "2021-03-05 14:07:00|23:59:00|it's \\ \"q\" 😀|7"),
@@ -305,12 +279,12 @@ TEST(ImportIntoTable, AHostileTableNameAndAMyIsamTableWorkRowByRow)
                            "ENGINE=MyISAM"));
     TableRun run(db.name(), QStringLiteral("we`ird t"),
                  {QStringLiteral("i`d=1"), QStringLiteral("na me=2")});
-    run.reader.setRows(split({"1,a'b", "1,dup", "2,c`d"}));
+    run.reader.setRows(splitRows({"1,a'b", "1,dup", "2,c`d"}));
     run.reader.execute();
     // Without statement undo the rows before a failing one would stay: no batches here.
     EXPECT_FALSE(qobject_cast<DataSetDestination*>(run.reader.destination())->batchesInserts());
     EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1062 Duplicate entry '1' for key 'PRIMARY'")}));
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
               QStringList({QStringLiteral("1|a'b"), QStringLiteral("2|c`d")}));
 }
 
@@ -322,10 +296,7 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     TestDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
-    QList<QStringList> rows;
-    for (int i = 1; i <= 5000; ++i)
-        rows.append({QString::number(i)});
-    run.reader.setRows(rows);
+    run.reader.setRows(numberedRows(5000));
     run.reader.onImportRecord = [](TZErevaz2& imp) {
         if (imp.processedCount() == 100)
             imp.cancel();
@@ -333,7 +304,7 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     run.reader.execute();
     EXPECT_TRUE(run.reader.canceled());
     // The rows read before the cancel are written and committed (another session sees them).
-    const int kept = rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")).value(0).toInt();
+    const int kept = calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")).value(0).toInt();
     EXPECT_GE(kept, 100);
     EXPECT_EQ(kept, run.reader.committedCount());
     EXPECT_EQ(kept, run.reader.processedCount());
@@ -342,7 +313,7 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     run.reader.onImportRecord = nullptr;
     run.reader.setImportRecCount(7);
     run.reader.execute();
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("7")});
 }
 
 TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
@@ -351,10 +322,7 @@ TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
     TestDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
-    QList<QStringList> rows;
-    for (int i = 1; i <= 1000; ++i)
-        rows.append({QString::number(i)});
-    run.reader.setRows(rows);
+    run.reader.setRows(numberedRows(1000));
     run.reader.setCommitRecCount(100);
     run.reader.setCommitAfterDone(false);
     const unsigned long thread = run.conn->threadId();
@@ -371,7 +339,7 @@ TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
     EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: "))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral(". 200 row(s) were imported and committed before it")))
         << message.toStdString();
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("200")});
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("200")});
 }
 
 TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
@@ -385,7 +353,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("qty=2")});
     run.reader.setImportMode(TZErevazMode::qimUpdate);
     run.reader.setKeyColumns({QStringLiteral("id")});
-    run.reader.setRows(split({"1,5", "2,5", "3,5"}));
+    run.reader.setRows(splitRows({"1,5", "2,5", "3,5"}));
 
     // Another session holds row 2 and, once the import holds row 1, asks for row 1: the import
     // (the lighter transaction) is chosen to be undone.
@@ -431,7 +399,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("0 row(s) were imported and committed")));
     // The import's update of row 1 was undone with its transaction; nothing was half kept.
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
               QStringList({QStringLiteral("1|9"), QStringLiteral("2|9"), QStringLiteral("3|0")}));
 }
 
@@ -456,6 +424,6 @@ TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRest)
     reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
     reader.execute();
     EXPECT_EQ(reader.errorCount(), 2);
-    EXPECT_EQ(rowsOf(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
               QStringList({QStringLiteral("1|a|x"), QStringLiteral("4|d|w")}));
 }

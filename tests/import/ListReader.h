@@ -7,6 +7,24 @@
 
 namespace calvenor::importer::test {
 
+// Rows of texts from lines of comma-separated values ("1,a").
+inline QList<QStringList> splitRows(std::initializer_list<const char*> lines)
+{
+    QList<QStringList> rows;
+    for (const char* line : lines)
+        rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
+    return rows;
+}
+
+// Rows 1..n holding just their number.
+inline QList<QStringList> numberedRows(int n)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.append({QString::number(i)});
+    return rows;
+}
+
 // A reader over rows held in memory: map values are column numbers from 1, and the row "THROW"
 // makes fillRow fail. It imports through the same run as every file reader.
 class ListReader : public TZErevaz2

@@ -105,6 +105,23 @@ QStringList loggedStatements(unsigned long threadId)
     return out;
 }
 
+QStringList queryRows(db::Connection& connection, const QString& sql)
+{
+    db::Query q(&connection);
+    q.setMacroCheck(false);
+    q.setFetchAll(true);
+    q.setSql(sql);
+    q.open();
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < q.fieldCount(); ++c)
+            cells.append(q.isNull(r, c) ? QStringLiteral("<null>") : q.text(r, c));
+        out.append(cells.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
 QString fixturePath(const QString& name)
 {
     return QStringLiteral(CALVENOR_FIXTURES_DIR) + QLatin1Char('/') + name;

@@ -44,6 +44,9 @@ private:
 // must be on (the test server starts with it on, written to mysql.general_log).
 QStringList loggedStatements(unsigned long threadId);
 
+// Every row a statement returns, its cells joined by "|" and NULL shown as "<null>".
+QStringList queryRows(db::Connection& connection, const QString& sql);
+
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& name);
 

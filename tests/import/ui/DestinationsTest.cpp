@@ -15,14 +15,6 @@ using namespace calvenor::importer::test;
 
 namespace {
 
-QList<QStringList> split(std::initializer_list<const char*> lines)
-{
-    QList<QStringList> rows;
-    for (const char* line : lines)
-        rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
-    return rows;
-}
-
 QStringList gridRows(const QTableWidget& grid)
 {
     QStringList out;
@@ -63,7 +55,7 @@ TEST(StringGridDestination, NamesColumnsByCaptionRowOrNumberAndGrowsDownwards)
     EXPECT_EQ(dest->columnIndex(QStringLiteral("2")), 2);
     EXPECT_EQ(dest->columnIndex(QStringLiteral("3")), -1);
 
-    ListReader reader(split({"1,ANN,x", "2,Bob,y"}));
+    ListReader reader(splitRows({"1,ANN,x", "2,Bob,y"}));
     reader.setImportDestination(TZErevazDestination::qidStringGrid);
     reader.setStringGrid(dest);
     reader.setGridCaptionRow(0);
@@ -77,13 +69,13 @@ TEST(StringGridDestination, NamesColumnsByCaptionRowOrNumberAndGrowsDownwards)
                                            QStringLiteral("2|Bob|y")}));
 
     reader.setImportMode(TZErevazMode::qimInsertAll);
-    reader.setRows(split({"3,Cy,z"}));
+    reader.setRows(splitRows({"3,Cy,z"}));
     reader.execute();
     EXPECT_EQ(grid.rowCount(), 4); // start row 3 of a 3-row grid grows it by one
     EXPECT_EQ(gridRows(grid).last(), QStringLiteral("3|Cy|z"));
 
     reader.setImportMode(TZErevazMode::qimDelete);
-    reader.setRows(split({"1,,"}));
+    reader.setRows(splitRows({"1,,"}));
     reader.execute();
     EXPECT_EQ(gridRows(grid), QStringList({QStringLiteral("ID|Name|"), QStringLiteral("2|Bob|y"),
                                            QStringLiteral("3|Cy|z")}));
@@ -95,7 +87,7 @@ TEST(ListViewDestination, FindsItemsByCaptionAndAppendsNewOnes)
     view.setHeaderLabels({QStringLiteral("Code"), QStringLiteral("Name")});
     new QTreeWidgetItem(&view, QStringList{QStringLiteral("a1"), QStringLiteral("Ann")});
     new QTreeWidgetItem(&view, QStringList{QStringLiteral("b2"), QStringLiteral("Bob")});
-    ListReader reader(split({"A1,Amy", "c3,Cy", "x9,Bob"}));
+    ListReader reader(splitRows({"A1,Amy", "c3,Cy", "x9,Bob"}));
     reader.setImportDestination(TZErevazDestination::qidListView);
     reader.setListView(new ListViewDestination(&view));
     reader.setImportMode(TZErevazMode::qimUpdateOrInsert);
@@ -108,7 +100,7 @@ TEST(ListViewDestination, FindsItemsByCaptionAndAppendsNewOnes)
     EXPECT_TRUE(view.updatesEnabled());
 
     reader.setImportMode(TZErevazMode::qimDelete);
-    reader.setRows(split({"B2,"}));
+    reader.setRows(splitRows({"B2,"}));
     reader.execute();
     EXPECT_EQ(listRows(view), QStringList({QStringLiteral("A1|Amy"), QStringLiteral("c3|Cy")}));
 }
