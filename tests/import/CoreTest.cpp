@@ -68,6 +68,8 @@ struct CheckCase
     const char* name;
     std::function<void(Fixture&)> setup;
     const char* error;
+
+    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImporterChecks : public testing::TestWithParam<CheckCase>
@@ -169,6 +171,8 @@ struct ModeCase
     bool accept;          // what the before-post callback answers
     int action;           // LastAction seen by the record callback
     const char* table;    // the rows afterwards, joined by ";"
+
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImporterModes : public testing::TestWithParam<ModeCase>
@@ -236,6 +240,8 @@ struct CommitCase
     bool commitAfterDone;
     int failingRow;        // 0 none
     int notifications;
+
+    friend void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImporterCommits : public testing::TestWithParam<CommitCase>

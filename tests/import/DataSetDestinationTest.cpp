@@ -73,6 +73,8 @@ struct ServerModeCase
     int action;         // LastAction of the row
     const char* table;  // rows afterwards, ";" between rows
     const char* error;  // the row's error, "" none
+
+    friend void PrintTo(const ServerModeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ServerModes : public testing::TestWithParam<ServerModeCase>

@@ -43,6 +43,8 @@ struct SplitCase
     const char* line;
     char quote;
     const char* fields; // joined by "|"
+
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.line; }
 };
 
 class SplitDelimited : public testing::TestWithParam<SplitCase>
@@ -159,6 +161,8 @@ struct NumberCase
     char thousand;
     const char* integer; // "" when refused
     const char* floating;
+
+    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
 };
 
 class NumberTexts : public testing::TestWithParam<NumberCase>
