@@ -14,28 +14,28 @@ TZErevaz2ASCII::TZErevaz2ASCII(QObject* parent) : TZErevaz2(parent), m_comma(Loc
 {
 }
 
-bool TZErevaz2ASCII::readSpec(const QString& value, bool fixedWidth, MapSpec& spec)
+bool TZErevaz2ASCII::readMapEntry(const QString& value, bool fixedWidth, MapEntry& entry)
 {
     bool ok = false;
     if (!fixedWidth) {
-        spec.column = value.toInt(&ok);
+        entry.column = value.toInt(&ok);
         return ok;
     }
     const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
     if (semicolon < 0)
         return false;
     bool okLength = false;
-    spec.position = value.left(semicolon).toInt(&ok);
-    spec.length = value.mid(semicolon + 1).toInt(&okLength);
+    entry.position = value.left(semicolon).toInt(&ok);
+    entry.length = value.mid(semicolon + 1).toInt(&okLength);
     return ok && okLength;
 }
 
 bool TZErevaz2ASCII::checkProperties()
 {
     const bool result = TZErevaz2::checkProperties();
-    MapSpec spec;
+    MapEntry entry;
     for (const QString& line : map()) {
-        if (!readSpec(mapValue(line), isFixedWidth(), spec))
+        if (!readMapEntry(mapValue(line), isFixedWidth(), entry))
             throw EZErevazError(ZErevazLoadStr(ids::MissingMapDefinition));
     }
     return result;
@@ -43,13 +43,13 @@ bool TZErevaz2ASCII::checkProperties()
 
 void TZErevaz2ASCII::openSource()
 {
-    m_specs.clear();
+    m_entries.clear();
     m_maxColumn = 0;
     for (const QString& line : map()) {
-        MapSpec spec;
-        readSpec(mapValue(line), isFixedWidth(), spec);
-        m_specs.append(spec);
-        m_maxColumn = qMax(m_maxColumn, spec.column);
+        MapEntry entry;
+        readMapEntry(mapValue(line), isFixedWidth(), entry);
+        m_entries.append(entry);
+        m_maxColumn = qMax(m_maxColumn, entry.column);
     }
     m_skipped = 0;
     m_expectedFields = -1;
@@ -111,17 +111,17 @@ void TZErevaz2ASCII::fillRow()
 {
     TZErevazRow& row = importRow();
     row.clearValues();
-    const int mapped = qMin(int(m_specs.size()), row.count());
+    const int mapped = qMin(int(m_entries.size()), row.count());
     if (isFixedWidth()) {
         for (int k = 0; k < mapped; ++k) {
-            const MapSpec& s = m_specs[k];
+            const MapEntry& s = m_entries[k];
             const QString piece = m_line.mid(qMax(0, s.position), qMax(0, s.length));
             if (!piece.isEmpty())
                 row.setValueAt(k, piece);
         }
     } else {
         for (int k = 0; k < mapped; ++k) {
-            const int c = m_specs[k].column - 1;
+            const int c = m_entries[k].column - 1;
             row.setValueAt(k, c >= 0 && c < m_fields.size() ? m_fields[c] : QString());
         }
     }

@@ -36,13 +36,13 @@ protected:
     void closeSource() override;
 
 private:
-    struct MapSpec
+    struct MapEntry
     {
         int column = 0;   // delimited: from 1
         int position = 0; // fixed width
         int length = 0;
     };
-    static bool readSpec(const QString& value, bool fixedWidth, MapSpec& spec);
+    static bool readMapEntry(const QString& value, bool fixedWidth, MapEntry& entry);
     QString decode(const QByteArray& line, bool& valid) const;
     void readRecord();
 
@@ -50,7 +50,7 @@ private:
     QChar m_quote = QLatin1Char('"');
 
     TextLineReader m_reader;
-    QList<MapSpec> m_specs;
+    QList<MapEntry> m_entries;
     int m_maxColumn = 0;
     int m_skipped = 0;
     int m_expectedFields = -1;
