@@ -86,11 +86,8 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::listen()
 {
-    if (m_server->listen(m_serverName))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A live program accepts a connection; a socket file left behind refuses it.
+    // A live program accepts a connection; a socket file left behind refuses it. (Listening
+    // with user-only access would silently take the name from a live program.)
     QLocalSocket probe;
     probe.connectToServer(m_serverName);
     if (probe.waitForConnected(AnswerTimeoutMs))
