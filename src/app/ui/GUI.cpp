@@ -92,37 +92,18 @@ void fillItems(List* list, db::Query& query, TextOf textOf)
 
 QIcon ImageIcon(int imageIndex)
 {
-    QStyle::StandardPixmap pixmap;
-    switch (imageIndex) {
-    case img::Root:
-        pixmap = QStyle::SP_ComputerIcon;
-        break;
-    case img::Database:
-        pixmap = QStyle::SP_DriveHDIcon;
-        break;
-    case img::CurrentDatabase:
-        pixmap = QStyle::SP_DriveNetIcon;
-        break;
-    case img::Folder:
-    case img::UsersFolder:
-    case img::ScriptRoot:
-        pixmap = QStyle::SP_DirIcon;
-        break;
-    case img::User:
-        pixmap = QStyle::SP_DirHomeIcon;
-        break;
-    case img::Procedure:
-    case img::Function:
-    case img::Udf:
-    case img::Trigger:
-        pixmap = QStyle::SP_CommandLink;
-        break;
-    case img::PrimaryIndex:
-        pixmap = QStyle::SP_DialogApplyButton;
-        break;
-    default:
-        pixmap = QStyle::SP_FileIcon;
-        break;
+    static const std::pair<int, QStyle::StandardPixmap> icons[] = {
+        {img::Root, QStyle::SP_ComputerIcon},          {img::Database, QStyle::SP_DriveHDIcon},
+        {img::CurrentDatabase, QStyle::SP_DriveNetIcon}, {img::Folder, QStyle::SP_DirIcon},
+        {img::UsersFolder, QStyle::SP_DirIcon},        {img::ScriptRoot, QStyle::SP_DirIcon},
+        {img::User, QStyle::SP_DirHomeIcon},           {img::Procedure, QStyle::SP_CommandLink},
+        {img::Function, QStyle::SP_CommandLink},       {img::Udf, QStyle::SP_CommandLink},
+        {img::Trigger, QStyle::SP_CommandLink},
+        {img::PrimaryIndex, QStyle::SP_DialogApplyButton}};
+    QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
+    for (const auto& [index, standard] : icons) {
+        if (index == imageIndex)
+            pixmap = standard;
     }
     return QApplication::style()->standardIcon(pixmap);
 }

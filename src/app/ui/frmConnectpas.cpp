@@ -2,6 +2,7 @@
 
 #include "app/OptionsStore.h"
 #include "app/StrFunc.h"
+#include "app/ui/DialogButtons.h"
 #include "app/ui/ErrorManager.h"
 #include "app/ui/frmppal.h"
 #include "db/ConnectionParams.h"
@@ -9,7 +10,6 @@
 #include "resources/app/AppTexts.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,20 +46,12 @@ TformConnect::TformConnect(Tformppal* main)
     form->addRow(appText(AppText::ConnectDatabase), m_cobodb);
     form->addRow(appText(AppText::ConnectPort), m_edPort);
 
-    auto* ok = new QPushButton(appText(AppText::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(appText(AppText::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TformConnect::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtons buttons = AddOkCancelButtons(this);
+    connect(buttons.ok, &QPushButton::clicked, this, &TformConnect::btnOkClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     m_edLogin->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/frmSelectDatabase.h"
 
+#include "app/ui/DialogButtons.h"
 #include "app/ui/GUI.h"
 #include "app/ui/MyDBAccess.h"
 #include "db/Connection.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,27 +28,19 @@ TformSelectDatabase::TformSelectDatabase(QWidget* parent)
     auto* form = new QFormLayout(group);
     form->addRow(appText(AppText::ChooseDatabaseName), m_cobodb);
 
-    auto* ok = new QPushButton(appText(AppText::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(appText(AppText::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] {
+    const DialogButtons buttons = AddOkCancelButtons(this);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] {
         m_databaseName = m_cobodb->currentText();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
         m_databaseName.clear();
         reject();
     });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     m_cobodb->setFocus();
 }
 

@@ -1,4 +1,4 @@
-#include "DialogDriver.h"
+#include "WidgetTestSupport.h"
 
 #include "app/SystemInfo.h"
 #include "app/ui/ErrorManager.h"

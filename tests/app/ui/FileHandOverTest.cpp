@@ -1,4 +1,4 @@
-#include "DialogDriver.h"
+#include "WidgetTestSupport.h"
 
 #include "app/ui/FileEditorWindow.h"
 #include "app/ui/frmppal.h"

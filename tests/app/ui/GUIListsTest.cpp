@@ -1,3 +1,5 @@
+#include "WidgetTestSupport.h"
+
 #include "app/ui/GUI.h"
 #include "app/ui/MydxUtils.h"
 #include "app/ui/fraListViewData.h"
@@ -15,13 +17,7 @@ using namespace calvenor::app;
 
 namespace {
 
-QStringList childTexts(const QTreeWidgetItem* node)
-{
-    QStringList out;
-    for (int i = 0; i < node->childCount(); ++i)
-        out.append(node->child(i)->text(0));
-    return out;
-}
+using calvenor::test::childTexts;
 
 TEST(TreeFillers, ScriptFileTreeListsFilesInReverseWithTheirImages)
 {

@@ -10,6 +10,7 @@
 
 using namespace calvenor;
 using namespace calvenor::app;
+using calvenor::test::childTexts;
 
 namespace {
 
@@ -31,14 +32,6 @@ protected:
         return OpenQuery(QStringLiteral("show full tables from `%1`").arg(m_database->name()));
     }
 
-    static QStringList texts(QTreeWidgetItem* node)
-    {
-        QStringList out;
-        for (int i = 0; i < node->childCount(); ++i)
-            out.append(node->child(i)->text(0));
-        return out;
-    }
-
     QTreeWidget m_tree;
 };
 
@@ -49,17 +42,17 @@ TEST_F(Fillers, TablesAndViewsAreSeparatedByTheSecondColumn)
     auto query = fullTables();
     FillTableNodesSkipViews(&m_tree, tables, img::Table, ObjectState, *query);
     EXPECT_FALSE(query->isActive());
-    EXPECT_EQ(texts(tables), (QStringList{"items", "orders"}));
+    EXPECT_EQ(childTexts(tables), (QStringList{"items", "orders"}));
     QTreeWidgetItem* orders = tables->child(1);
     EXPECT_EQ(NodeImage(orders), img::Table);
     EXPECT_EQ(NodeState(orders), ObjectState);
-    EXPECT_EQ(texts(orders), QStringList{"Index"});
+    EXPECT_EQ(childTexts(orders), QStringList{"Index"});
     EXPECT_EQ(NodeState(orders->child(0)), FolderState);
-    EXPECT_EQ(texts(orders->child(0)), QStringList{"/-1"});
+    EXPECT_EQ(childTexts(orders->child(0)), QStringList{"/-1"});
 
     query = fullTables();
     FillViewNodes(&m_tree, views, img::View, ObjectState, *query);
-    EXPECT_EQ(texts(views), QStringList{"summary"});
+    EXPECT_EQ(childTexts(views), QStringList{"summary"});
     EXPECT_EQ(views->child(0)->childCount(), 0);
 }
 
@@ -101,7 +94,7 @@ TEST_F(Fillers, DatabaseTreeMarksTheCurrentDatabaseAndAddsFoldersByVersion)
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(NodeImage(root->child(0)), img::CurrentDatabase);
     EXPECT_EQ(NodeState(root->child(0)), img::CurrentDatabase);
-    EXPECT_EQ(texts(root->child(0)),
+    EXPECT_EQ(childTexts(root->child(0)),
               (QStringList{"Tables", "Views", "Procedures", "Functions", "Triggers", "UDFs"}));
 
     root = ResetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
@@ -110,7 +103,7 @@ TEST_F(Fillers, DatabaseTreeMarksTheCurrentDatabaseAndAddsFoldersByVersion)
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(NodeImage(root->child(0)), img::Database);
     EXPECT_EQ(NodeState(root->child(0)), img::Database);
-    EXPECT_EQ(texts(root->child(0)), (QStringList{"Tables", "UDFs"}));
+    EXPECT_EQ(childTexts(root->child(0)), (QStringList{"Tables", "UDFs"}));
     EXPECT_EQ(m_tree.topLevelItemCount(), 1);
 }
 

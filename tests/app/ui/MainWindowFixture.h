@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogDriver.h"
+#include "WidgetTestSupport.h"
 #include "TestServer.h"
 
 #include "app/ui/frmppal.h"

@@ -19,6 +19,7 @@
 
 using namespace calvenor;
 using namespace calvenor::app;
+using calvenor::test::childTexts;
 using calvenor::test::DialogDriver;
 
 namespace {
@@ -38,13 +39,6 @@ protected:
                 return root()->child(i);
         }
         return nullptr;
-    }
-    QStringList childTexts(QTreeWidgetItem* node)
-    {
-        QStringList out;
-        for (int i = 0; node && i < node->childCount(); ++i)
-            out.append(node->child(i)->text(0));
-        return out;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <functional>
 
@@ -68,5 +69,14 @@ private:
     QTimer m_timer;
     QHash<QString, Handler> m_handlers;
 };
+
+// The texts of a tree node's children, top to bottom.
+inline QStringList childTexts(const QTreeWidgetItem* node)
+{
+    QStringList out;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        out.append(node->child(i)->text(0));
+    return out;
+}
 
 } // namespace calvenor::test
