@@ -15,8 +15,11 @@ int main(int argc, char* argv[])
 {
     using namespace calvenor;
     // The one meaningful argument: a file to open, handed to a running program when there is
-    // one. A relative path is taken from this process's working folder.
-    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // one. A relative path is taken from this process's working folder; an option of the
+    // toolkit ("-style ...") is no file.
+    QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argument.startsWith(QLatin1Char('-')))
+        argument.clear();
     const QString path = argument.isEmpty() ? QString() : QFileInfo(argument).absoluteFilePath();
     const QString serverName = SingleInstance::defaultServerName();
     if (!path.isEmpty() && SingleInstance::handOff(serverName, path))

@@ -56,6 +56,11 @@ TformError::TformError(QWidget* parent) : QDialog(parent)
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
     resize(480, 260);
+}
+
+void TformError::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     m_btnClose->setFocus();
 }
 

@@ -27,6 +27,9 @@ public:
     // The report "&Send " mails: the message, the connection's versions while connected, the OS.
     QString ErrorReport() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void btnSendClick();
 

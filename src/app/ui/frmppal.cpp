@@ -128,6 +128,8 @@ Tformppal::Tformppal(QWidget* parent)
 {
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(productCaption());
+    m_session->setObjectName(QStringLiteral("MydacSession"));
+    m_session->monitor()->setObjectName(QStringLiteral("MydacMonitor"));
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
     resize(1024, 720);

@@ -48,7 +48,10 @@ TEST(ErrorDisplay, DialogControlsAndReportWithoutConnection)
     EXPECT_EQ(dialog.iconKind(), TformError::ErrorIcon);
     dialog.SetIconKind(TformError::Question);
     EXPECT_EQ(dialog.iconKind(), TformError::Question);
-    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("btnClose"))->isDefault());
+    auto* close = dialog.findChild<QPushButton*>(QStringLiteral("btnClose"));
+    EXPECT_TRUE(close->isDefault());
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), close);
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("btnSend"))->text(),
               QStringLiteral("&Send "));
     EXPECT_EQ(dialog.ErrorReport(), QStringLiteral("boom\rOS Version     ") + GetOSVersionText());
