@@ -2,7 +2,6 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "resources/sqledit/SqlEditStrings.h"
 
@@ -42,7 +41,8 @@ private:
 } // namespace
 
 TMyScript::TMyScript(db::Connection* connection)
-    : m_connection(connection), m_command(std::make_unique<db::Query>(connection))
+    : m_connection(connection), m_command(std::make_unique<db::Query>(connection)),
+      m_macros(std::make_unique<db::Query>())
 {
 }
 
@@ -64,41 +64,23 @@ void TMyScript::setSql(const QString& sql)
     if (sql == m_sql)
         return;
     m_sql = sql;
-    QList<std::pair<QString, QString>> macros;
-    for (const db::SqlMarker& m : db::findMacros(sql)) {
-        const bool known = std::any_of(macros.begin(), macros.end(), [&](const auto& x) {
-            return x.first.compare(m.name, Qt::CaseInsensitive) == 0;
-        });
-        if (!known)
-            macros.append({m.name, macroValue(m.name)});
-    }
-    m_macros = macros;
+    m_macros->setSql(sql); // keeps the values of names still there
     resetScriptPosition();
 }
 
 QStringList TMyScript::macroNames() const
 {
-    QStringList out;
-    for (const auto& m : m_macros)
-        out.append(m.first);
-    return out;
+    return m_macros->macroNames();
 }
 
 void TMyScript::setMacro(const QString& name, const QString& value)
 {
-    for (auto& m : m_macros) {
-        if (m.first.compare(name, Qt::CaseInsensitive) == 0)
-            m.second = value;
-    }
+    m_macros->setMacro(name, value);
 }
 
 QString TMyScript::macroValue(const QString& name) const
 {
-    for (const auto& m : m_macros) {
-        if (m.first.compare(name, Qt::CaseInsensitive) == 0)
-            return m.second;
-    }
-    return {};
+    return m_macros->macroValue(name);
 }
 
 void TMyScript::setDataSet(db::Query* dataSet)
@@ -153,12 +135,9 @@ bool TMyScript::runStatement(const QString& text)
     db::Query* target = m_dataSet ? m_dataSet.data() : m_command.get();
     target->setSql(sql);
     for (const QString& name : target->macroNames()) {
-        const auto found = std::find_if(m_macros.begin(), m_macros.end(), [&](const auto& m) {
-            return m.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (found == m_macros.end())
+        if (!m_macros->hasMacro(name))
             throw Error(calvenor::sqledit::text(TextId::MacroNotFound).arg(name));
-        target->setMacro(name, found->second);
+        target->setMacro(name, m_macros->macroValue(name));
     }
 
     try {

@@ -95,9 +95,9 @@ private:
 
     QPointer<db::Connection> m_connection;
     std::unique_ptr<db::Query> m_command;
+    std::unique_ptr<db::Query> m_macros; // never run: holds the script's macros and values
     QPointer<db::Query> m_dataSet;
     QString m_sql;
-    QList<std::pair<QString, QString>> m_macros;
     std::unique_ptr<ScriptSplitter> m_splitter;
     BeforeExecuteEvent m_beforeExecute;
     ErrorEvent m_onError;

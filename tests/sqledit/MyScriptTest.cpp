@@ -53,6 +53,20 @@ QStringList column(Connection& c, const QString& sql)
     return out;
 }
 
+// Runs a whole script; the statements that failed, each as "statement -> message".
+QStringList failuresOfRun(Connection& c, const QString& text)
+{
+    TMyScript script(&c);
+    QStringList failures;
+    script.setOnError([&](const Error& e, const QString& sql, TErrorAction& a) {
+        failures.append(sql + QStringLiteral(" -> ") + e.message());
+        a = TErrorAction::eaContinue;
+    });
+    script.setSql(text);
+    script.execute();
+    return failures;
+}
+
 QString readFixture(const QString& name)
 {
     QFile file(fixturePath(name));
@@ -307,15 +321,7 @@ TEST_P(DumpScripts, StandardDumpToolScriptRebuildsTheDatabase)
         text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
     TestDatabase db;
     auto conn = connect(db.name());
-    TMyScript script(conn.get());
-    QStringList failures;
-    script.setOnError([&](const Error& e, const QString& sql, TErrorAction& a) {
-        failures.append(sql + QStringLiteral(" -> ") + e.message());
-        a = TErrorAction::eaContinue;
-    });
-    script.setSql(text);
-    script.execute();
-    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(failuresOfRun(*conn, text), QStringList());
 
     EXPECT_EQ(column(*conn, QStringLiteral("SELECT note FROM items ORDER BY id")),
               QStringList({"NULL", "back\\slash and \"quotes\"\nnew line",
@@ -340,15 +346,7 @@ TEST_P(DumpScripts, OwnDumpLayoutWithDelimiterLinesRuns)
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     TestDatabase db;
     auto conn = connect(db.name());
-    TMyScript script(conn.get());
-    QStringList failures;
-    script.setOnError([&](const Error& e, const QString& sql, TErrorAction& a) {
-        failures.append(sql + QStringLiteral(" -> ") + e.message());
-        a = TErrorAction::eaContinue;
-    });
-    script.setSql(text);
-    script.execute();
-    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(failuresOfRun(*conn, text), QStringList());
     EXPECT_EQ(column(*conn, QStringLiteral("SELECT item FROM `order lines` ORDER BY order_id, line")),
               QStringList({"bolt; M6", "it's a \"nut\"", "C:\\tools\\", "NULL"}));
     conn->execute(QStringLiteral("CALL order_total(1, @t)"));

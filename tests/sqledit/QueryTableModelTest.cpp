@@ -51,28 +51,44 @@ private:
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
-void makeNumbers(TestDatabase& db, int rows)
+// A model over a query on a connection of its own to a fresh test database.
+struct Grid
 {
-    db.exec(QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(20))"));
-    db.exec(QStringLiteral("INSERT INTO n SELECT seq, CONCAT('row ', seq) FROM seq_1_to_%1")
-                .arg(rows));
-}
+    explicit Grid(const QStringList& setup) : conn(connect(db.name())), query(conn.get())
+    {
+        db.execAll(setup);
+        model.setQuery(&query);
+    }
+    void open(const QString& sql)
+    {
+        query.setSql(sql);
+        query.open();
+    }
+    // Table n: id 1..rows, s "row <id>".
+    static QStringList numbers(int rows)
+    {
+        return {QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(20))"),
+                QStringLiteral("INSERT INTO n SELECT seq, CONCAT('row ', seq) FROM seq_1_to_%1")
+                    .arg(rows)};
+    }
+
+    TestDatabase db;
+    std::unique_ptr<Connection> conn;
+    Query query;
+    QueryTableModel model;
+};
 
 } // namespace
 
 TEST(QueryTableModel, PagesInBlocksOfFiftyAsTheViewAsks)
 {
     CALVENOR_REQUIRE_SERVER();
-    TestDatabase db;
-    makeNumbers(db, 10000);
-    auto conn = connect(db.name());
-    Query q(conn.get());
-    QueryTableModel model;
-    model.setQuery(&q);
+    Grid g(Grid::numbers(10000));
+    Query& q = g.query;
+    QueryTableModel& model = g.model;
     EXPECT_EQ(model.recordText(), QStringLiteral("Record ???"));
 
-    q.setSql(QStringLiteral("SELECT * FROM n ORDER BY id"));
-    q.open();
+    g.open(QStringLiteral("SELECT * FROM n ORDER BY id"));
     EXPECT_EQ(model.rowCount(), 50);
     EXPECT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("s"));
@@ -102,16 +118,12 @@ TEST(QueryTableModel, PagesInBlocksOfFiftyAsTheViewAsks)
 TEST(QueryTableModel, ReopenStartsANewGenerationAndDropsStaleRows)
 {
     CALVENOR_REQUIRE_SERVER();
-    TestDatabase db;
-    makeNumbers(db, 500);
-    auto conn = connect(db.name());
-    Query q(conn.get());
-    QueryTableModel model;
-    model.setQuery(&q);
+    Grid g(Grid::numbers(500));
+    Query& q = g.query;
+    QueryTableModel& model = g.model;
     ModelChecker checker(&model);
 
-    q.setSql(QStringLiteral("SELECT * FROM n"));
-    q.open();
+    g.open(QStringLiteral("SELECT * FROM n"));
     model.fetchMore(QModelIndex());
     const int generation = model.generation();
     const int rows = model.rowCount();
@@ -142,15 +154,10 @@ TEST(QueryTableModel, ReopenStartsANewGenerationAndDropsStaleRows)
 TEST(QueryTableModel, KeepsNullEmptyAndNotLoadedApart)
 {
     CALVENOR_REQUIRE_SERVER();
-    TestDatabase db;
-    db.exec(QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY, s VARCHAR(5), d DECIMAL(5,2))"));
-    db.exec(QStringLiteral("INSERT INTO c VALUES (1, NULL, 1.5), (2, '', NULL), (3, 'x', 0)"));
-    auto conn = connect(db.name());
-    Query q(conn.get());
-    QueryTableModel model;
-    model.setQuery(&q);
-    q.setSql(QStringLiteral("SELECT * FROM c ORDER BY id"));
-    q.open();
+    Grid g({QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY, s VARCHAR(5), d DECIMAL(5,2))"),
+            QStringLiteral("INSERT INTO c VALUES (1, NULL, 1.5), (2, '', NULL), (3, 'x', 0)")});
+    const QueryTableModel& model = g.model;
+    g.open(QStringLiteral("SELECT * FROM c ORDER BY id"));
 
     const QModelIndex null = model.index(0, 1), empty = model.index(1, 1);
     EXPECT_EQ(model.cellState(0, 1), State::Null);
@@ -170,19 +177,14 @@ TEST(QueryTableModel, KeepsNullEmptyAndNotLoadedApart)
 TEST(QueryTableModel, EditsPostThroughTheQueryAndAFailedPostKeepsTheTypedValue)
 {
     CALVENOR_REQUIRE_SERVER();
-    TestDatabase db;
-    db.exec(QStringLiteral("CREATE TABLE e (id INT PRIMARY KEY, s VARCHAR(10))"));
-    db.exec(QStringLiteral("INSERT INTO e VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
-    auto conn = connect(db.name());
-    Query q(conn.get());
-    QueryTableModel model;
-    model.setQuery(&q);
+    Grid g({QStringLiteral("CREATE TABLE e (id INT PRIMARY KEY, s VARCHAR(10))"),
+            QStringLiteral("INSERT INTO e VALUES (1, 'a'), (2, 'b'), (3, 'c')")});
+    QueryTableModel& model = g.model;
     ModelChecker checker(&model);
     QStringList failures;
     QObject::connect(&model, &QueryTableModel::editFailed,
                      [&](const QString& message, bool) { failures.append(message); });
-    q.setSql(QStringLiteral("SELECT * FROM e ORDER BY id"));
-    q.open();
+    g.open(QStringLiteral("SELECT * FROM e ORDER BY id"));
     EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
 
     // Moving to another row posts the pending one.
@@ -190,7 +192,7 @@ TEST(QueryTableModel, EditsPostThroughTheQueryAndAFailedPostKeepsTheTypedValue)
     EXPECT_TRUE(model.setData(model.index(1, 1), QStringLiteral("")));
     EXPECT_TRUE(model.submit());
     auto values = [&] {
-        Query check(&db.admin());
+        Query check(&g.db.admin());
         check.setSql(QStringLiteral("SELECT IFNULL(s, 'NULL') FROM e ORDER BY id"));
         check.setFetchAll(true);
         check.open();
@@ -234,18 +236,15 @@ TEST(QueryTableModel, EditsPostThroughTheQueryAndAFailedPostKeepsTheTypedValue)
 TEST(QueryTableModel, ReadOnlyResultsAreNotEditableAndAGoneQueryEmptiesTheModel)
 {
     CALVENOR_REQUIRE_SERVER();
-    auto conn = connect();
-    Query q(conn.get());
-    QueryTableModel model;
-    model.setQuery(&q);
-    q.setSql(QStringLiteral("SELECT 1 AS a"));
-    q.open();
+    Grid g({});
+    QueryTableModel& model = g.model;
+    g.open(QStringLiteral("SELECT 1 AS a"));
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(0, 0), 2));
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
 
     // A data set that goes away leaves an empty model behind.
-    auto gone = std::make_unique<Query>(conn.get());
+    auto gone = std::make_unique<Query>(g.conn.get());
     model.setQuery(gone.get());
     gone->setSql(QStringLiteral("SELECT 1"));
     gone->open();
