@@ -114,6 +114,11 @@ struct ActionCase
     bool thrown;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ErrorActions : public ::testing::TestWithParam<ActionCase>
 {
 };
