@@ -167,7 +167,11 @@ signals:
     void rowsFetched(int first, int count);
     void fetchCompleted();
     void rowChanged(int row);
+    // Each insertion and removal of a row is announced before the rows change and reported
+    // after, so that a model can keep its views in step.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentRowChanged(int row);
     void stateChanged(calvenor::db::Query::State state);
