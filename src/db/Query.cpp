@@ -823,6 +823,7 @@ void Query::insert()
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     const int at = m_current < 0 ? rowCount() : m_current;
+    emit rowAboutToBeInserted(at);
     m_rows.insert(m_rows.begin() + (at - m_rowBase), Row(int(m_fields.size())));
     m_editRow = Row(int(m_fields.size()));
     m_editIndex = at;
@@ -921,6 +922,7 @@ void Query::cancel()
 {
     if (m_state == State::Insert) {
         const int row = m_editIndex;
+        emit rowAboutToBeRemoved(row);
         m_rows.erase(m_rows.begin() + (row - m_rowBase));
         m_editIndex = -1;
         setState(State::Browse);
@@ -957,6 +959,7 @@ void Query::remove()
     if (affected == 0)
         conn->raise(DbError(0, NotFoundText));
     const int removed = m_current;
+    emit rowAboutToBeRemoved(removed);
     m_rows.erase(m_rows.begin() + (removed - m_rowBase));
     emit rowRemoved(removed);
     if (m_current >= rowCount() && m_fetchComplete)

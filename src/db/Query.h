@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Field.h"
 #include "db/Row.h"
 #include "db/Values.h"
@@ -16,7 +17,6 @@ struct st_mysql_res;
 
 namespace calvenor::db {
 
-class Connection;
 
 // A statement and the rows it returns, used as a data set: the rows are kept in order (row
 // numbers start at 0), a current row moves over them, and rows of a query over one table can be
@@ -167,7 +167,11 @@ signals:
     void rowsFetched(int first, int count);
     void fetchCompleted();
     void rowChanged(int row);
+    // Each insertion and removal of a row is announced before the rows change and reported
+    // after, so that a model can keep its views in step.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentRowChanged(int row);
     void stateChanged(calvenor::db::Query::State state);
