@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
+#include "sqledit/MyScript.h"
 #include "resources/app/AppTexts.h"
 
 #include <QInputDialog>
@@ -99,9 +100,19 @@ bool ExecuteSQL(const QString& SQL)
 
 bool ExecuteScript(const QString& Script)
 {
-    // Stand-in until the script runner takes this over: the script goes to the server as one
-    // statement, so it holds one statement for now.
-    return ExecuteSQL(Script);
+    try {
+        sqledit::TMyScript script(session());
+        // The first failing statement ends the run: what follows it may rely on it.
+        script.setOnError([](const Error&, const QString&, sqledit::TErrorAction& action) {
+            action = sqledit::TErrorAction::eaFail;
+        });
+        script.setSql(Script);
+        script.execute();
+        return true;
+    } catch (const Error& e) {
+        ShowErrorMessage(e);
+        return false;
+    }
 }
 
 void FillMacroValues(db::Query& query)

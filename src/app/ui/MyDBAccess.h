@@ -30,7 +30,8 @@ QString QueryValue(const QString& SQL, const QString& ParamName1, const QString&
                    const QString& Value1, const QString& Value2, int FieldIndex);
 // Runs one statement, discarding any rows; a failure is shown and gives false.
 bool ExecuteSQL(const QString& SQL);
-// Runs a script of several statements; a failure is shown and gives false.
+// Runs a script of several statements one at a time; the first failure ends the run, is shown
+// and gives false.
 bool ExecuteScript(const QString& Script);
 // Asks a value for every "&name" macro of the query, in order (AskParameterValue).
 void FillMacroValues(db::Query& query);

@@ -17,6 +17,7 @@
 #include "resources/app/AppTexts.h"
 #include "resources/app/ProjectStrings.h"
 #include "resources/app/SQLTemplates.h"
+#include "sqledit/MyScript.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -139,6 +140,8 @@ Tformppal::Tformppal(QWidget* parent)
     createPanes();
     setFormppal(this);
 
+    sqledit::TMyScript::setApplicationErrorDisplay(
+        [](const Error& e) { ShowErrorMessage(e); });
     m_session->setErrorHandler([this](const db::DbError& e) { return SessionError(e); });
     connect(m_session, &db::Connection::afterConnect, this, &Tformppal::SessionAfterConnect);
     connect(m_session, &db::Connection::beforeDisconnect, this,

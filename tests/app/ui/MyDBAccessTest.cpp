@@ -104,9 +104,22 @@ TEST_F(QueryHelpers, ExecuteSQLRunsTextAsGivenAndReportsFailuresOnce)
     ASSERT_EQ(driver.errors.size(), 1);
     EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("1051 "))) << driver.errors[0].toStdString();
 
-    EXPECT_TRUE(ExecuteScript(QStringLiteral("DELETE FROM t WHERE id = 4")));
-    EXPECT_FALSE(ExecuteScript(QStringLiteral("DELETE FROM nowhere")));
-    EXPECT_EQ(driver.errors.size(), 2);
+}
+
+TEST_F(QueryHelpers, ExecuteScriptRunsEachStatementAndStopsAtTheFirstFailure)
+{
+    DialogDriver driver;
+    EXPECT_TRUE(ExecuteScript(QStringLiteral("INSERT INTO t VALUES (5, 'e', 0);\n"
+                                             "UPDATE t SET name = 'E;' WHERE id = 5;")));
+    EXPECT_EQ(QueryValue(QStringLiteral("SELECT name FROM t WHERE id = 5"), {}, {}, {}, {}, 0),
+              QStringLiteral("E;"));
+    EXPECT_FALSE(ExecuteScript(QStringLiteral("DELETE FROM t WHERE id = 5;\n"
+                                              "DELETE FROM nowhere;\n"
+                                              "DELETE FROM t WHERE id = 1;")));
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("1146 "))) << driver.errors[0].toStdString();
+    EXPECT_EQ(QueryValue(QStringLiteral("SELECT COUNT(*) FROM t"), {}, {}, {}, {}, 0),
+              QStringLiteral("3")); // 5 went, 1 stayed
 }
 
 TEST_F(QueryHelpers, FillMacroValuesAsksEachMacroInOrder)
