@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -236,14 +237,20 @@ void Tformppal::createPanes()
     addDockWidget(Qt::BottomDockWidgetArea, m_paneOut);
     m_paneOut->hide();
     m_paneOut->installEventFilter(this);
+    // The height the user gives the pane is kept once the dragging stops.
+    m_outputSizeSaver = new QTimer(this);
+    m_outputSizeSaver->setSingleShot(true);
+    m_outputSizeSaver->setInterval(300);
+    connect(m_outputSizeSaver, &QTimer::timeout, this, [this] {
+        if (m_paneOut->isVisible() && m_paneOut->height() > 0)
+            WriteOptionString(opt::OutputSize, QString::number(m_paneOut->height()));
+    });
 }
 
 bool Tformppal::eventFilter(QObject* watched, QEvent* event)
 {
-    // The output pane keeps the height the user gives it.
-    if (watched == m_paneOut && event->type() == QEvent::Resize && m_paneOut->isVisible() &&
-        m_paneOut->height() > 0)
-        WriteOptionString(opt::OutputSize, QString::number(m_paneOut->height()));
+    if (watched == m_paneOut && event->type() == QEvent::Resize && m_paneOut->isVisible())
+        m_outputSizeSaver->start();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 class QAction;
 class QDockWidget;
 class QMdiArea;
+class QTimer;
 class QTreeWidgetItem;
 class QToolBox;
 class QsciScintilla;
@@ -106,6 +107,7 @@ private:
     QDockWidget* m_paneOut = nullptr;
     QsciScintilla* m_outputLog = nullptr;
     QsciLexerSQL* m_sySqlSync = nullptr;
+    QTimer* m_outputSizeSaver = nullptr;
     QList<QAction*> m_actMainMenu;
 
     bool m_tunnelActive = false;
