@@ -1,0 +1,185 @@
+#include "admin/DumpLiterals.h"
+
+#include "db/Field.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace calvenor::admin {
+
+namespace {
+
+// The letter after the back-slash for each byte that is escaped, 0 for the others.
+constexpr std::array<char, 256> EscapeLetters = [] {
+    std::array<char, 256> t{};
+    t[0] = '0';
+    t['\n'] = 'n';
+    t['\r'] = 'r';
+    t[26] = 'Z';
+    t['"'] = '"';
+    t['\''] = '\'';
+    t['\\'] = '\\';
+    return t;
+}();
+
+bool isBinaryString(db::ServerType t)
+{
+    using db::ServerType;
+    switch (t) {
+    case ServerType::VarChar:
+    case ServerType::VarString:
+    case ServerType::String:
+    case ServerType::TinyBlob:
+    case ServerType::MediumBlob:
+    case ServerType::LongBlob:
+    case ServerType::Blob:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ValueForm valueFormFor(const db::Field& field, bool floatAsDouble)
+{
+    using db::ServerType;
+    if (floatAsDouble)
+        return ValueForm::Float;
+    switch (field.serverType) {
+    case ServerType::Tiny:
+    case ServerType::Short:
+    case ServerType::Long:
+    case ServerType::LongLong:
+    case ServerType::Int24:
+    case ServerType::Year:
+    case ServerType::Decimal:
+    case ServerType::NewDecimal:
+    case ServerType::Float:
+    case ServerType::Double:
+        return ValueForm::Number;
+    case ServerType::Date:
+    case ServerType::NewDate:
+    case ServerType::Time:
+    case ServerType::DateTime:
+    case ServerType::Timestamp:
+        return ValueForm::Quoted;
+    case ServerType::Bit:
+        return ValueForm::Bits;
+    case ServerType::Geometry:
+        return ValueForm::Hex;
+    default:
+        break;
+    }
+    if (field.binary && isBinaryString(field.serverType))
+        return ValueForm::Hex;
+    return ValueForm::Escaped;
+}
+
+void appendEscaped(QByteArray& out, QByteArrayView value)
+{
+    out.append('\'');
+    const char* run = value.data();
+    const char* end = run + value.size();
+    for (const char* p = run; p < end; ++p) {
+        const char letter = EscapeLetters[static_cast<unsigned char>(*p)];
+        if (letter) {
+            out.append(run, p - run);
+            const char pair[2] = {'\\', letter};
+            out.append(pair, 2);
+            run = p + 1;
+        }
+    }
+    out.append(run, end - run);
+    out.append('\'');
+}
+
+void appendHex(QByteArray& out, QByteArrayView value)
+{
+    if (value.isEmpty()) {
+        out.append("''", 2);
+        return;
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    const qsizetype at = out.size();
+    out.resize(at + 2 + value.size() * 2);
+    char* p = out.data() + at;
+    *p++ = '0';
+    *p++ = 'x';
+    for (char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 15];
+    }
+}
+
+void appendBits(QByteArray& out, QByteArrayView value)
+{
+    out.append("b'", 2);
+    bool started = false;
+    for (char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool on = (b >> bit) & 1;
+            if (on)
+                started = true;
+            if (started)
+                out.append(on ? '1' : '0');
+        }
+    }
+    if (!started)
+        out.append('0');
+    out.append('\'');
+}
+
+void appendFloat(QByteArray& out, QByteArrayView doubleText)
+{
+    double d = 0;
+    const char* first = doubleText.data();
+    const char* last = first + doubleText.size();
+    const auto parsed = std::from_chars(first, last, d);
+    if (parsed.ec != std::errc() || parsed.ptr != last || !std::isfinite(d)) {
+        out.append(doubleText.data(), doubleText.size());
+        return;
+    }
+    const float f = static_cast<float>(d);
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, f);
+    double back = 0;
+    std::from_chars(buffer, written.ptr, back);
+    if (std::fabs(back) > double(std::numeric_limits<float>::max())) {
+        out.append(doubleText.data(), doubleText.size());
+        return;
+    }
+    out.append(buffer, written.ptr - buffer);
+}
+
+void appendValue(QByteArray& out, ValueForm form, QByteArrayView value)
+{
+    switch (form) {
+    case ValueForm::Number:
+        out.append(value.data(), value.size());
+        return;
+    case ValueForm::Float:
+        appendFloat(out, value);
+        return;
+    case ValueForm::Quoted:
+        out.append('\'');
+        out.append(value.data(), value.size());
+        out.append('\'');
+        return;
+    case ValueForm::Escaped:
+        appendEscaped(out, value);
+        return;
+    case ValueForm::Hex:
+        appendHex(out, value);
+        return;
+    case ValueForm::Bits:
+        appendBits(out, value);
+        return;
+    }
+}
+
+} // namespace calvenor::admin
