@@ -261,9 +261,13 @@ void DumpRun::execute()
         if (m_options.GenerateHeader)
             writeHeader();
         if (client) {
-            for (const char* line : ScriptStart)
-                m_out.line(QString::fromLatin1(line).arg(
-                    charset, QLatin1String(DumpTimeZone), QLatin1String(DumpSqlMode)));
+            for (const char* line : ScriptStart) {
+                QString text = QString::fromLatin1(line);
+                text.replace(QLatin1String("%1"), charset)
+                    .replace(QLatin1String("%2"), QLatin1String(DumpTimeZone))
+                    .replace(QLatin1String("%3"), QLatin1String(DumpSqlMode));
+                m_out.line(text);
+            }
             m_out.line("");
         }
         if (m_objects.testFlag(TMyDumpObject::doData) && !m_c.inTransaction()) {
