@@ -78,9 +78,9 @@ ValueForm valueFormFor(const db::Field& field, bool floatAsDouble)
     return ValueForm::Escaped;
 }
 
-void appendEscaped(QByteArray& out, QByteArrayView value)
+void appendEscaped(std::string& out, QByteArrayView value)
 {
-    out.append('\'');
+    out.push_back('\'');
     const char* run = value.data();
     const char* end = run + value.size();
     for (const char* p = run; p < end; ++p) {
@@ -93,18 +93,18 @@ void appendEscaped(QByteArray& out, QByteArrayView value)
         }
     }
     out.append(run, end - run);
-    out.append('\'');
+    out.push_back('\'');
 }
 
-void appendHex(QByteArray& out, QByteArrayView value)
+void appendHex(std::string& out, QByteArrayView value)
 {
     if (value.isEmpty()) {
         out.append("''", 2);
         return;
     }
     static const char digits[] = "0123456789ABCDEF";
-    const qsizetype at = out.size();
-    out.resize(at + 2 + value.size() * 2);
+    const size_t at = out.size();
+    out.resize(at + 2 + size_t(value.size()) * 2);
     char* p = out.data() + at;
     *p++ = '0';
     *p++ = 'x';
@@ -115,7 +115,7 @@ void appendHex(QByteArray& out, QByteArrayView value)
     }
 }
 
-void appendBits(QByteArray& out, QByteArrayView value)
+void appendBits(std::string& out, QByteArrayView value)
 {
     out.append("b'", 2);
     bool started = false;
@@ -126,15 +126,15 @@ void appendBits(QByteArray& out, QByteArrayView value)
             if (on)
                 started = true;
             if (started)
-                out.append(on ? '1' : '0');
+                out.push_back(on ? '1' : '0');
         }
     }
     if (!started)
-        out.append('0');
-    out.append('\'');
+        out.push_back('0');
+    out.push_back('\'');
 }
 
-void appendFloat(QByteArray& out, QByteArrayView doubleText)
+void appendFloat(std::string& out, QByteArrayView doubleText)
 {
     double d = 0;
     const char* first = doubleText.data();
@@ -156,7 +156,7 @@ void appendFloat(QByteArray& out, QByteArrayView doubleText)
     out.append(buffer, written.ptr - buffer);
 }
 
-void appendValue(QByteArray& out, ValueForm form, QByteArrayView value)
+void appendValue(std::string& out, ValueForm form, QByteArrayView value)
 {
     switch (form) {
     case ValueForm::Number:
@@ -166,9 +166,9 @@ void appendValue(QByteArray& out, ValueForm form, QByteArrayView value)
         appendFloat(out, value);
         return;
     case ValueForm::Quoted:
-        out.append('\'');
+        out.push_back('\'');
         out.append(value.data(), value.size());
-        out.append('\'');
+        out.push_back('\'');
         return;
     case ValueForm::Escaped:
         appendEscaped(out, value);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
+
+#include <string>
 
 namespace calvenor::db {
 struct Field;
@@ -24,17 +25,17 @@ enum class ValueForm {
 ValueForm valueFormFor(const db::Field& field, bool floatAsDouble);
 
 // Appends the literal of one non-NULL value.
-void appendValue(QByteArray& out, ValueForm form, QByteArrayView value);
+void appendValue(std::string& out, ValueForm form, QByteArrayView value);
 
 // "'" + the bytes + "'", with NUL, LF, CR, Ctrl-Z, the double and single quote and the
 // back-slash escaped by a back-slash.
-void appendEscaped(QByteArray& out, QByteArrayView value);
-void appendHex(QByteArray& out, QByteArrayView value);
+void appendEscaped(std::string& out, QByteArrayView value);
+void appendHex(std::string& out, QByteArrayView value);
 // The big-endian bytes of a BIT value as b'...' without leading zeros (b'0' for zero).
-void appendBits(QByteArray& out, QByteArrayView value);
+void appendBits(std::string& out, QByteArrayView value);
 // `doubleText`: a FLOAT value in the server's text for a DOUBLE. Writes the shortest decimal
 // text that reads back as the same FLOAT; at the edges of the FLOAT range, where that text
 // would lie beyond the largest FLOAT, the exact DOUBLE text instead.
-void appendFloat(QByteArray& out, QByteArrayView doubleText);
+void appendFloat(std::string& out, QByteArrayView doubleText);
 
 } // namespace calvenor::admin

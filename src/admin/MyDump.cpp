@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace calvenor::admin {
 
@@ -28,30 +29,30 @@ class DumpOutput
 {
 public:
     DumpOutput(QStringList* list, QIODevice* device, QByteArray lineBreak)
-        : m_list(list), m_device(device), m_lineBreak(std::move(lineBreak))
+        : m_list(list), m_device(device), m_lineBreak(lineBreak.toStdString())
     {
         if (m_device)
             m_buffer.reserve(FlushSize + 64 * 1024);
     }
 
-    QByteArray& buffer() { return m_buffer; }
-    qsizetype lineLength() const { return m_buffer.size() - m_lineStart; }
+    std::string& buffer() { return m_buffer; }
+    qsizetype lineLength() const { return qsizetype(m_buffer.size() - m_lineStart); }
 
     void endLine()
     {
         if (m_list) {
-            m_list->append(QString::fromUtf8(m_buffer.constData() + m_lineStart, lineLength()));
-            m_buffer.truncate(m_lineStart);
+            m_list->append(QString::fromUtf8(m_buffer.data() + m_lineStart, lineLength()));
+            m_buffer.resize(m_lineStart);
             return;
         }
-        m_buffer.append(m_lineBreak);
+        m_buffer += m_lineBreak;
         m_lineStart = m_buffer.size();
         if (m_buffer.size() >= FlushSize)
             flush();
     }
     void line(QByteArrayView text)
     {
-        m_buffer.append(text.data(), text.size());
+        m_buffer.append(text.data(), size_t(text.size()));
         endLine();
     }
     void line(const QString& text) { line(QByteArrayView(text.toUtf8())); }
@@ -61,21 +62,21 @@ public:
     {
         if (!m_device || m_lineStart == 0)
             return;
-        const qint64 written = m_device->write(m_buffer.constData(), m_lineStart);
-        if (written != m_lineStart)
+        const qint64 written = m_device->write(m_buffer.data(), qint64(m_lineStart));
+        if (written != qint64(m_lineStart))
             throw Error(adminText("dump.cannotWrite")
                             .arg(m_device->objectName(), m_device->errorString()));
-        m_buffer.remove(0, m_lineStart);
+        m_buffer.erase(0, m_lineStart);
         m_lineStart = 0;
     }
 
 private:
-    static constexpr qsizetype FlushSize = 1024 * 1024;
+    static constexpr size_t FlushSize = 1024 * 1024;
     QStringList* m_list;
     QIODevice* m_device;
-    QByteArray m_lineBreak;
-    QByteArray m_buffer;
-    qsizetype m_lineStart = 0;
+    std::string m_lineBreak;
+    std::string m_buffer;
+    size_t m_lineStart = 0;
 };
 
 namespace {
@@ -620,7 +621,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     q.setMacroCheck(false);
     q.setReadOnly(true);
     q.setUnidirectional(true);
-    q.setFetchRows(512);
+    q.setFetchRows(1);
     q.setSql(select);
     q.open();
     QList<ValueForm> forms;
@@ -628,23 +629,23 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
         forms.append(valueFormFor(q.field(c), c < floatAsDouble.size() && floatAsDouble[c]));
     const int columns = q.fieldCount();
 
-    q.first();
-    if (q.eof())
-        return;
-    if (m_options.AddLock)
-        m_out.line(QStringLiteral("LOCK TABLES %1 WRITE;").arg(t));
-    if (m_options.DisableKeys)
-        m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 DISABLE KEYS */;").arg(t));
-
     const bool extended = m_options.UseExtSyntax;
     constexpr qint64 StatementLength = 16384;
     qint64 running = 0;
     bool start = true;
+    // With extended inserts a row's line ends in "," only when another row follows; until the
+    // next row (or the end) is known its line stays open.
+    bool open = false;
     int lastPercent = -1;
     qint64 rowNumber = 0;
-    while (!q.eof()) {
+    const qint64 written = q.readForward([&](const db::RowCells& row) {
         checkCancel();
-        const int r = q.recNo();
+        if (rowNumber == 0) {
+            if (m_options.AddLock)
+                m_out.line(QStringLiteral("LOCK TABLES %1 WRITE;").arg(t));
+            if (m_options.DisableKeys)
+                m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 DISABLE KEYS */;").arg(t));
+        }
         ++rowNumber;
         const qint64 estimate = table.estimatedRows;
         const int percent =
@@ -653,7 +654,12 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             progress(t, num, count, percent);
             lastPercent = percent;
         }
-        QByteArray& out = m_out.buffer();
+        std::string& out = m_out.buffer();
+        if (open) {
+            out.push_back(',');
+            m_out.endLine();
+            open = false;
+        }
         if (extended) {
             if (start) {
                 m_out.line(QByteArrayView(head));
@@ -662,34 +668,40 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             }
             out.append("  (", 3);
         } else {
-            out.append(head);
+            out.append(head.constData(), size_t(head.size()));
             out.append(" (", 2);
         }
         for (int c = 0; c < columns; ++c) {
             if (c)
                 out.append(", ", 2);
-            if (q.isNull(r, c))
+            if (row.isNull(c))
                 out.append("NULL", 4);
             else
-                appendValue(out, forms[c], q.cell(r, c));
+                appendValue(out, forms[c], row.cell(c));
         }
-        out.append(')');
-        q.next();
-        const bool more = !q.eof();
+        out.push_back(')');
         if (extended) {
             const qint64 length = m_out.lineLength();
             running += length + 2;
-            if (!more || running > StatementLength - 2 * length) {
-                out.append(';');
+            if (running > StatementLength - 2 * length) {
+                out.push_back(';');
+                m_out.endLine();
                 start = true;
             } else {
-                out.append(',');
+                open = true;
             }
         } else {
-            out.append(';');
+            out.push_back(';');
+            m_out.endLine();
         }
+        return true;
+    });
+    if (open) {
+        m_out.buffer().push_back(';');
         m_out.endLine();
     }
+    if (written == 0)
+        return;
 
     if (m_options.DisableKeys)
         m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 ENABLE KEYS */;").arg(t));

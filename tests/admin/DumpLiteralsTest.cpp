@@ -16,9 +16,9 @@ namespace {
 
 QByteArray literalOf(ValueForm form, QByteArrayView value)
 {
-    QByteArray out;
+    std::string out;
     appendValue(out, form, value);
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
 TEST(DumpLiterals, EscapesTheSevenSpecialBytesAndKeepsTheRest)
@@ -57,19 +57,18 @@ TEST(DumpLiterals, FloatLiteralsGiveTheSameFloatBack)
     for (float f : values) {
         char text[64];
         const auto end = std::to_chars(text, text + sizeof text, double(f));
-        QByteArray out;
+        std::string out;
         appendFloat(out, QByteArrayView(text, end.ptr - text));
         double back = 0;
-        ASSERT_EQ(std::from_chars(out.constData(), out.constData() + out.size(), back).ec,
-                  std::errc())
-            << out.constData();
-        EXPECT_LE(std::abs(back), double(std::numeric_limits<float>::max())) << out.constData();
-        EXPECT_EQ(float(back), f) << out.constData();
-        EXPECT_LE(out.size(), 24) << out.constData();
+        ASSERT_EQ(std::from_chars(out.data(), out.data() + out.size(), back).ec, std::errc())
+            << out;
+        EXPECT_LE(std::abs(back), double(std::numeric_limits<float>::max())) << out;
+        EXPECT_EQ(float(back), f) << out;
+        EXPECT_LE(out.size(), 24u) << out;
     }
-    QByteArray out;
+    std::string out;
     appendFloat(out, "0.10000000149011612");
-    EXPECT_EQ(out, QByteArray("0.1"));
+    EXPECT_EQ(out, "0.1");
 }
 
 struct FormCase
