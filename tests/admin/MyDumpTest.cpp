@@ -370,3 +370,42 @@ TEST(MyDump, CatalogueStatementsRun)
 }
 
 } // namespace
+
+namespace {
+
+// An account that may read the account list but not other accounts' grants still dumps the
+// users section: the accounts it cannot show are left out with a comment.
+TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase db(QStringLiteral("dump_users"));
+    const QString user = db.name() + QStringLiteral("_u");
+    const QString account = db::quoteIdentifier(user) + QStringLiteral("@'%'");
+    db.execAll({QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw-%2'").arg(account, user),
+                QStringLiteral("GRANT SELECT ON mysql.user TO %1").arg(account)});
+    struct Drop
+    {
+        test::TestDatabase& db;
+        QString account;
+        ~Drop() { db.exec(QStringLiteral("DROP USER IF EXISTS ") + account); }
+    } drop{db, account};
+
+    db::ConnectionParams p = test::serverParams();
+    p.user = user;
+    p.password = QStringLiteral("pw-") + user;
+    db::Connection c;
+    c.setParams(p);
+    c.open();
+    TMyDump dump(&c);
+    dump.SetObjects(TMyDumpObject::doUsers);
+    dump.Options().ClientScript = false;
+    ASSERT_NO_THROW(dump.Backup());
+    const QString text = dump.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("GRANT SELECT ON `mysql`.`user` TO %1;")
+                                  .arg(db::quoteIdentifier(user) + QStringLiteral("@`%`"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n-- Grants of `root`@`localhost` not dumped: 1044")))
+        << text.toStdString();
+}
+
+} // namespace
