@@ -78,6 +78,11 @@ struct FormCase
     ValueForm form;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << "server type " << int(c.type) << (c.binary ? " binary" : "");
+}
+
 class ValueFormTest : public ::testing::TestWithParam<FormCase>
 {
 };

@@ -14,6 +14,11 @@ struct QuoteCase
     const char* quoted;
 };
 
+void PrintTo(const QuoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QuoteNameTest : public ::testing::TestWithParam<QuoteCase>
 {
 };

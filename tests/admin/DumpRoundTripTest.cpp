@@ -136,6 +136,11 @@ struct RestorePath
     Restore restore;
 };
 
+void PrintTo(const RestorePath& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
 class DumpRoundTrip : public ::testing::TestWithParam<RestorePath>
 {
 };

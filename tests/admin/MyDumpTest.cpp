@@ -79,6 +79,11 @@ struct OptionCase
     const char* expected; // the script, @CREATE@ standing for the CREATE TABLE statement
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MyDumpOptions : public ::testing::TestWithParam<OptionCase>
 {
 };
