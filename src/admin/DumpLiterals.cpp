@@ -24,23 +24,6 @@ constexpr std::array<char, 256> EscapeLetters = [] {
     return t;
 }();
 
-bool isBinaryString(db::ServerType t)
-{
-    using db::ServerType;
-    switch (t) {
-    case ServerType::VarChar:
-    case ServerType::VarString:
-    case ServerType::String:
-    case ServerType::TinyBlob:
-    case ServerType::MediumBlob:
-    case ServerType::LongBlob:
-    case ServerType::Blob:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 ValueForm valueFormFor(const db::Field& field, bool floatAsDouble)
@@ -70,12 +53,12 @@ ValueForm valueFormFor(const db::Field& field, bool floatAsDouble)
         return ValueForm::Bits;
     case ServerType::Geometry:
         return ValueForm::Hex;
+    case ServerType::Json: // text, though some servers mark it binary
+        return ValueForm::Escaped;
     default:
-        break;
+        // Field::binary is set only for the string and BLOB kinds.
+        return field.binary ? ValueForm::Hex : ValueForm::Escaped;
     }
-    if (field.binary && isBinaryString(field.serverType))
-        return ValueForm::Hex;
-    return ValueForm::Escaped;
 }
 
 void appendEscaped(std::string& out, QByteArrayView value)

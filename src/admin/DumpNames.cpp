@@ -96,4 +96,13 @@ QString quoteParts(const QStringList& parts)
     return quoted.join(QLatin1Char('.'));
 }
 
+QString quoteNameList(const QList<QStringList>& names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QStringList& parts : names)
+        quoted.append(quoteParts(parts));
+    return quoted.join(QLatin1String(", "));
+}
+
 } // namespace calvenor::admin

@@ -17,5 +17,7 @@ QList<QStringList> parseNameList(const QString& text);
 
 // The parts back-quoted (inner back-quotes doubled) and joined with ".".
 QString quoteParts(const QStringList& parts);
+// Each name quoted by quoteParts, joined with ", ".
+QString quoteNameList(const QList<QStringList>& names);
 
 } // namespace calvenor::admin

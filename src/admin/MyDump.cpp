@@ -44,10 +44,7 @@ QString TMyDump::Text() const
 
 QString TMyDump::TableNames() const
 {
-    QStringList names;
-    for (const QStringList& parts : m_tableNames)
-        names.append(quoteParts(parts));
-    return names.join(QLatin1String(", "));
+    return quoteNameList(m_tableNames);
 }
 
 void TMyDump::SetTableNames(const QString& names)
@@ -57,10 +54,7 @@ void TMyDump::SetTableNames(const QString& names)
 
 QString TMyDump::StoredProcNames() const
 {
-    QStringList names;
-    for (const QStringList& parts : m_procNames)
-        names.append(quoteParts(parts));
-    return names.join(QLatin1String(", "));
+    return quoteNameList(m_procNames);
 }
 
 void TMyDump::SetStoredProcNames(const QString& names)
