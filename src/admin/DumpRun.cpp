@@ -292,14 +292,15 @@ void DumpRun::writeRoutines()
 {
     struct Routine
     {
-        QStringList parts;
+        QStringList parts; // as written into the script
+        QString database;
         QString type;
     };
     QList<Routine> routines;
     if (m_dump.m_procNames.isEmpty()) {
         for (const QStringList& row :
              rows(QString::fromLatin1(catalog::RoutinesOf).arg(literal(m_database))))
-            routines.append({{row.value(0)}, row.value(1)});
+            routines.append({{row.value(0)}, m_database, row.value(1)});
     } else {
         for (const QStringList& parts : m_dump.m_procNames) {
             const QString database = parts.size() > 1 ? parts.first() : m_database;
@@ -307,9 +308,9 @@ void DumpRun::writeRoutines()
                                         .arg(literal(database), literal(parts.last())));
             // A routine that is not there: SHOW CREATE below gives the server's own error.
             if (types.isEmpty())
-                routines.append({parts, QStringLiteral("PROCEDURE")});
+                routines.append({parts, database, QStringLiteral("PROCEDURE")});
             for (const QStringList& row : types)
-                routines.append({parts, row.value(1)});
+                routines.append({parts, database, row.value(1)});
         }
     }
     const int count = int(routines.size());
@@ -323,7 +324,9 @@ void DumpRun::writeRoutines()
         db::Query q(&m_c);
         q.setMacroCheck(false);
         q.setFetchAll(true);
-        q.setSql(QString::fromLatin1(catalog::ShowCreateRoutine).arg(routine.type, name));
+        q.setSql(QString::fromLatin1(catalog::ShowCreateRoutine)
+                     .arg(routine.type,
+                          db::quoteQualified(routine.database, routine.parts.last())));
         q.open();
         if (q.rowCount() == 0 || q.isNull(0, 2))
             throw Error(adminText("dump.noDefinition").arg(name));
@@ -403,7 +406,7 @@ void DumpRun::writeTables()
     // Views come after the tables, each after the views it reads from.
     for (TableEntry& v : views) {
         const Rows create = rows(
-            QString::fromLatin1(catalog::ShowCreateView).arg(quoteParts(v.parts)));
+            QString::fromLatin1(catalog::ShowCreateView).arg(db::quoteQualified(v.database, v.name)));
         v.viewDefinition = create.value(0).value(1);
     }
     QList<TableEntry> ordered;
@@ -452,7 +455,8 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
         commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
         if (m_options.AddDrop)
             m_out.line(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(t));
-        const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable).arg(t));
+        const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable)
+                                     .arg(db::quoteQualified(table.database, table.name)));
         m_out.line(create.value(0).value(1) + QLatin1Char(';'));
         m_out.line("");
         progress(t, num, count, 0);
@@ -488,7 +492,9 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     QStringList insertList;
     QList<bool> floatAsDouble;
     bool plain = true;
-    for (const QStringList& col : rows(QString::fromLatin1(catalog::ShowColumns).arg(t))) {
+    // Read from the table in its own database, whatever the session's current one.
+    const QString source = db::quoteQualified(table.database, table.name);
+    for (const QStringList& col : rows(QString::fromLatin1(catalog::ShowColumns).arg(source))) {
         const QString name = db::quoteIdentifier(col.value(0));
         const QString type = col.value(1).trimmed().toLower();
         const QString extra = col.value(5).toUpper();
@@ -508,7 +514,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     const QString select =
         QString::fromLatin1(catalog::SelectRows)
             .arg(plain && !anyFloat ? QStringLiteral("*") : selectList.join(QLatin1String(", ")),
-                 t);
+                 source);
 
     const bool delayed =
         m_options.UseDelayedIns && !m_options.AddLock && takesDelayedInserts(table.engine);
@@ -619,15 +625,14 @@ void DumpRun::writeTriggers(const TableEntry& table, const QString& t)
         return;
     commentBlock(QStringLiteral("-- Triggers of table  %1").arg(t));
     for (const QStringList& trigger : triggers) {
-        QStringList parts = table.parts;
-        parts.last() = trigger.value(0);
+        const QString name = db::quoteQualified(table.database, trigger.value(0));
         db::Query q(&m_c);
         q.setMacroCheck(false);
         q.setFetchAll(true);
-        q.setSql(QString::fromLatin1(catalog::ShowCreateTrigger).arg(quoteParts(parts)));
+        q.setSql(QString::fromLatin1(catalog::ShowCreateTrigger).arg(name));
         q.open();
         if (q.rowCount() == 0 || q.isNull(0, 2))
-            throw Error(adminText("dump.noDefinition").arg(quoteParts(parts)));
+            throw Error(adminText("dump.noDefinition").arg(name));
         writeDefinition(q.text(0, 2), q.text(0, 1));
     }
     m_out.line("");

@@ -203,6 +203,7 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     }
 }
 
+// Each way a script can be restored is one entry here.
 INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
                          ::testing::Values(RestorePath{"MariadbClient", restoreWithClient}),
                          [](const auto& info) { return std::string(info.param.name); });

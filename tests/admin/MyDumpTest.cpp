@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -254,8 +255,9 @@ TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
         log.indexOf(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
     ASSERT_GE(start, 1);
     EXPECT_EQ(log[start - 1], QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-    const qsizetype selectA = log.indexOf(QStringLiteral("SELECT * FROM `a`"));
-    const qsizetype selectB = log.indexOf(QStringLiteral("SELECT * FROM `b`"));
+    const QString q = db::quoteIdentifier(db.name());
+    const qsizetype selectA = log.indexOf(QStringLiteral("SELECT * FROM %1.`a`").arg(q));
+    const qsizetype selectB = log.indexOf(QStringLiteral("SELECT * FROM %1.`b`").arg(q));
     const qsizetype end = log.indexOf(QStringLiteral("ROLLBACK"));
     EXPECT_LT(start, selectA);
     EXPECT_LT(selectA, selectB);
@@ -411,6 +413,42 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\n-- Grants of `root`@`localhost` not dumped: 1044")))
         << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The database to dump need not be the connection's current one; qualified names keep their
+// database, and a device gets the chosen line break between lines (definitions keep theirs).
+TEST(MyDump, DumpsAnotherDatabaseAndQualifiedNamesToADevice)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase current(QStringLiteral("dump_cur"));
+    test::TestDatabase other(QStringLiteral("dump.other"));
+    other.execAll({QStringLiteral("CREATE TABLE `a.b` (id INT)"),
+                   QStringLiteral("INSERT INTO `a.b` VALUES (1)")});
+    const QString q = db::quoteIdentifier(other.name());
+    const QString create = createText(other.admin(), QStringLiteral("a.b"));
+
+    TMyDump dump(&current.admin());
+    dump.Options().GenerateHeader = false;
+    dump.Options().ClientScript = false;
+    dump.Options().AddLock = false;
+    dump.SetDatabase(other.name());
+    dump.Backup();
+    EXPECT_EQ(dump.Text(), QStringLiteral("DROP TABLE IF EXISTS `a.b`;\n") + create +
+                               QStringLiteral(";\n\nINSERT INTO `a.b` VALUES\n  (1);\n"));
+
+    dump.SetDatabase(QString());
+    dump.SetTableNames(q + QStringLiteral(".`a.b`"));
+    dump.SetLineBreak("\r\n");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    dump.Backup(buffer);
+    EXPECT_EQ(QString::fromUtf8(buffer.data()),
+              QStringLiteral("DROP TABLE IF EXISTS %1.`a.b`;\r\n").arg(q) + create +
+                  QStringLiteral(";\r\n\r\nINSERT INTO %1.`a.b` VALUES\r\n  (1);\r\n\r\n").arg(q));
 }
 
 } // namespace
