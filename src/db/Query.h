@@ -11,12 +11,25 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 struct st_mysql_res;
 
 namespace calvenor::db {
 
+
+// One row handed out by Query::readForward: the cells as the client library holds them, valid
+// only during the call. A null cell pointer is SQL NULL.
+struct RowCells
+{
+    const char* const* cells;
+    const unsigned long* lengths;
+    int count;
+
+    bool isNull(int i) const { return cells[i] == nullptr; }
+    QByteArrayView cell(int i) const { return {cells[i], qsizetype(lengths[i])}; }
+};
 
 // A statement and the rows it returns, used as a data set: the rows are kept in order (row
 // numbers start at 0), a current row moves over them, and rows of a query over one table can be
@@ -104,6 +117,12 @@ public:
     // Reads up to `rows` more rows (fetchRows() when -1); returns how many came.
     int fetchMore(int rows = -1);
     void fetchAllRows();
+    // Hands the rows not yet passed, from the current one on (the rows open() read first, then
+    // the rest of the result), to `visit` one at a time without keeping them, until it returns
+    // false or the result ends; the query is then at its end. For long forward reads (a dump)
+    // that write each row out as it comes. Returns the number of rows handed over. Throws
+    // DbError when reading fails.
+    qint64 readForward(const std::function<bool(const RowCells&)>& visit);
 
     bool isNull(int row, int col) const;
     QVariant value(int row, int col) const;

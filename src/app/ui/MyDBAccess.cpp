@@ -1,5 +1,7 @@
 #include "app/ui/MyDBAccess.h"
 
+#include "admin/MyDump.h"
+
 #include "app/ui/ErrorManager.h"
 #include "app/ui/MainWindowServices.h"
 #include "db/Connection.h"
@@ -140,9 +142,10 @@ QString AskParameterValue(const QString& Name)
 
 QString GetProcedureDDL(const QString& Name)
 {
-    // Stand-in until the dump writer produces the routine's CREATE text.
-    Q_UNUSED(Name);
-    throw Error(appText(AppText::RoutineDdlUnavailable));
+    // The dump writer's CREATE text alone: no header, no DROP, no client settings lines.
+    if (!formppal())
+        throw Error(appText(AppText::RoutineDdlUnavailable));
+    return admin::TMyDump::procedureDDL(formppal()->MydacSession(), QString(), Name);
 }
 
 void setParameterAsker(ParameterAsker asker)

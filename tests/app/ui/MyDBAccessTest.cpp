@@ -143,9 +143,17 @@ TEST_F(QueryHelpers, FillMacroValuesAsksEachMacroInOrder)
     setParameterAsker({});
 }
 
-TEST_F(QueryHelpers, ProcedureTextIsNotAvailableYet)
+TEST_F(QueryHelpers, ProcedureDDLGivesTheCreateTextAlone)
 {
-    EXPECT_THROW(GetProcedureDDL(QStringLiteral("p")), calvenor::Error);
+    m_database->exec(QStringLiteral("CREATE PROCEDURE p(IN a INT) SELECT a + 1"));
+    const QString ddl = GetProcedureDDL(QStringLiteral("p"));
+    EXPECT_TRUE(ddl.contains(QStringLiteral("PROCEDURE `p`"))) << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("SELECT a + 1"))) << ddl.toStdString();
+    EXPECT_FALSE(ddl.contains(QStringLiteral("DROP"))) << ddl.toStdString();
+    EXPECT_FALSE(ddl.contains(QStringLiteral("DELIMITER"))) << ddl.toStdString();
+    DialogDriver driver;
+    EXPECT_THROW(GetProcedureDDL(QStringLiteral("no_such_routine")), calvenor::Error);
+    EXPECT_LE(driver.errors.size(), 1);
 }
 
 } // namespace
