@@ -1,4 +1,5 @@
 #include "admin/MyDump.h"
+#include "sqledit/MyScript.h"
 #include "TestServer.h"
 
 #include "db/Query.h"
@@ -130,6 +131,25 @@ void restoreWithClient(const QString& script, const QString& database)
     EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
 }
 
+// Our own script runner, on a session of the restoring program; the first failing statement
+// ends the restore with its error.
+void restoreWithScriptRunner(const QString& script, const QString& database)
+{
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto connection = test::connect(database);
+    sqledit::TMyScript runner(connection.get());
+    runner.setSql(QString::fromUtf8(file.readAll()));
+    runner.setOnError([](const Error&, const QString&, sqledit::TErrorAction& action) {
+        action = sqledit::TErrorAction::eaFail;
+    });
+    try {
+        runner.execute();
+    } catch (const Error& e) {
+        FAIL() << e.what();
+    }
+}
+
 struct RestorePath
 {
     const char* name;
@@ -205,7 +225,8 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
 
 // Each way a script can be restored is one entry here.
 INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
-                         ::testing::Values(RestorePath{"MariadbClient", restoreWithClient}),
+                         ::testing::Values(RestorePath{"MariadbClient", restoreWithClient},
+                                           RestorePath{"ScriptRunner", restoreWithScriptRunner}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
