@@ -1,0 +1,282 @@
+#include "export/ZIvivid3ASCII.h"
+
+#include "export/ZIvivid3Common.h"
+#include "platform/IniFile.h"
+
+namespace calvenor::exporter {
+
+namespace {
+
+const NumberSymbols& plainSymbols()
+{
+    static const NumberSymbols s{QLatin1Char('.'), QLatin1Char(','), false};
+    return s;
+}
+
+QString difQuoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+TZIvivid3ASCII::TZIvivid3ASCII(QObject* parent)
+    : TZIvivid3FormatText(parent), m_csvComma(ListSeparator(locale()))
+{
+    setAutoCalcColWidth(true);
+}
+
+void TZIvivid3ASCII::setExportType(TZIvividASCIIType type)
+{
+    if (type == TZIvividASCIIType::etTXT && m_exportType != TZIvividASCIIType::etTXT)
+        setAutoCalcColWidth(true);
+    m_exportType = type;
+}
+
+QString TZIvivid3ASCII::quoted(const QString& text) const
+{
+    if (!m_csvQuoteStrings || m_csvQuote.isNull())
+        return text;
+    QString out;
+    out.reserve(text.size() + 2);
+    out += m_csvQuote;
+    for (QChar c : text) {
+        out += c;
+        if (c == m_csvQuote)
+            out += c;
+    }
+    out += m_csvQuote;
+    return out;
+}
+
+QString TZIvivid3ASCII::cell(const QString& text, const TZIvividColumn& column) const
+{
+    QString padded;
+    switch (column.align) {
+    case TZIvividColAlign::ecaRight:
+        padded = TZIvividWriter::padLeft(text, QLatin1Char(' '), column.width);
+        break;
+    case TZIvividColAlign::ecaCenter:
+        padded = TZIvividWriter::padCenter(text, QLatin1Char(' '), column.width);
+        break;
+    case TZIvividColAlign::ecaLeft:
+        padded = TZIvividWriter::padRight(text, QLatin1Char(' '), column.width);
+        break;
+    }
+    if (m_txtSpacing > 0)
+        padded += QString(m_txtSpacing, QLatin1Char(' '));
+    return padded;
+}
+
+int TZIvivid3ASCII::countRecords()
+{
+    ExportSource* src = source();
+    const int skip = skipRecCount();
+    const int limit = exportRecCount();
+    int count = 0;
+    src->savePosition();
+    try {
+        src->first();
+        m_recordCounter = 0;
+        skipRecords();
+        m_recordCounter = 0;
+        while (!src->atEnd(skip, limit, m_recordCounter)
+               && !(limit != 0 && m_recordCounter >= limit)) {
+            if (checkAbort())
+                break;
+            ++count;
+            sourceNext();
+            fetchedRecord(m_recordCounter);
+        }
+    } catch (...) {
+        src->restorePosition();
+        src->releasePosition();
+        throw;
+    }
+    src->restorePosition();
+    src->releasePosition();
+    m_recordCounter = 0;
+    return count;
+}
+
+void TZIvivid3ASCII::startExport()
+{
+    TZIvivid3FormatText::startExport();
+    if (m_exportType != TZIvividASCIIType::etTXT)
+        TZIvivid3::setAutoCalcColWidth(false);
+    TZIvividWriter& w = *writer();
+    switch (m_exportType) {
+    case TZIvividASCIIType::etTXT:
+        if (!title().isEmpty()) {
+            w.writeLn(title());
+            w.charLine(QLatin1Char('-'), 80);
+            w.emptyLine();
+        }
+        for (const QString& line : header())
+            w.writeLn(line);
+        break;
+    case TZIvividASCIIType::etCSV:
+        for (const QString& line : header())
+            w.writeLn(line + m_csvComma);
+        break;
+    case TZIvividASCIIType::etDIF: {
+        w.writeLn(u"TABLE");
+        w.writeLn(u"0,1");
+        w.writeLn(difQuoted(title()));
+        w.writeLn(u"VECTORS");
+        w.writeLn(QStringLiteral("0,%1").arg(m_columns.count()));
+        w.writeLn(u"\"\"");
+        w.writeLn(u"TUPLES");
+        m_tuples = countRecords();
+        if (aborted())
+            return; // the head stops here
+        w.writeLn(QStringLiteral("0,%1").arg(m_tuples));
+        w.writeLn(u"\"\"");
+        w.writeLn(u"DATA");
+        w.writeLn(u"0,0");
+        w.writeLn(u"\"\"");
+        break;
+    }
+    case TZIvividASCIIType::etSYLK:
+        w.writeLn(u"ID;PVASCIIEXPORT");
+        break;
+    }
+}
+
+void TZIvivid3ASCII::writeCells(const QStringList& texts, int rowNo)
+{
+    TZIvividWriter& w = *writer();
+    switch (m_exportType) {
+    case TZIvividASCIIType::etTXT:
+        m_line.resize(0);
+        for (int i = 0; i < texts.size(); ++i)
+            m_line += cell(texts[i], m_columns[i]);
+        w.writeLn(m_line);
+        break;
+    case TZIvividASCIIType::etCSV:
+        m_line.resize(0);
+        for (const QString& t : texts) {
+            m_line += quoted(t);
+            m_line += m_csvComma;
+        }
+        m_line.chop(1);
+        w.writeLn(m_line);
+        break;
+    case TZIvividASCIIType::etSYLK:
+        for (int i = 0; i < texts.size(); ++i) {
+            w.writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(i + 1).arg(rowNo) + texts[i]
+                      + QLatin1Char('"'));
+        }
+        break;
+    case TZIvividASCIIType::etDIF:
+        break;
+    }
+}
+
+void TZIvivid3ASCII::exportCaptions()
+{
+    QStringList texts;
+    texts.reserve(m_columns.count());
+    for (int i = 0; i < m_columns.count(); ++i)
+        texts.append(captionText(i));
+    if (m_exportType == TZIvividASCIIType::etDIF) {
+        TZIvividWriter& w = *writer();
+        w.writeLn(u"-1,0");
+        w.writeLn(u"BOT");
+        for (const QString& t : texts) {
+            w.writeLn(u"1,0");
+            w.writeLn(difQuoted(t));
+        }
+        return;
+    }
+    writeCells(texts, 1);
+}
+
+void TZIvivid3ASCII::exportRow()
+{
+    const bool plainNumbers =
+        m_exportType == TZIvividASCIIType::etDIF || m_exportType == TZIvividASCIIType::etSYLK;
+    QStringList texts;
+    texts.reserve(m_row.count());
+    for (int i = 0; i < m_row.count(); ++i) {
+        const TZIvividCol& col = m_row[i];
+        const TZIvividColumn& column = m_columns[col.columnIndex];
+        if (plainNumbers && column.isNumeric() && !col.isNull)
+            texts.append(formatValue(column, col.value, true, plainSymbols()));
+        else
+            texts.append(colValueText(i, true));
+    }
+    if (m_exportType == TZIvividASCIIType::etDIF) {
+        TZIvividWriter& w = *writer();
+        w.writeLn(u"-1,0");
+        w.writeLn(u"BOT");
+        for (int i = 0; i < texts.size(); ++i) {
+            if (m_columns[m_row[i].columnIndex].isString()) {
+                w.writeLn(u"1,0");
+                w.writeLn(difQuoted(texts[i]));
+            } else {
+                w.writeLn(QStringLiteral("0,") + texts[i]);
+                w.writeLn(u"V");
+            }
+        }
+        return;
+    }
+    writeCells(texts, m_recordCounter + 1 + (allowCaptions() ? 1 : 0));
+}
+
+void TZIvivid3ASCII::finishExport()
+{
+    TZIvividWriter& w = *writer();
+    switch (m_exportType) {
+    case TZIvividASCIIType::etTXT:
+        for (const QString& line : footer())
+            w.writeLn(line);
+        break;
+    case TZIvividASCIIType::etCSV:
+        for (const QString& line : footer())
+            w.writeLn(line + m_csvComma);
+        break;
+    case TZIvividASCIIType::etDIF:
+        w.writeLn(u"-1,0");
+        w.writeLn(u"EOD");
+        break;
+    case TZIvividASCIIType::etSYLK:
+        w.writeLn(u"E");
+        break;
+    }
+    TZIvivid3FormatText::finishExport();
+}
+
+void TZIvivid3ASCII::saveSettings(IniFile& ini) const
+{
+    TZIvivid3FormatText::saveSettings(ini);
+    const QString s = QStringLiteral("ASCII");
+    ini.writeInteger(s, QStringLiteral("ExportType"), int(m_exportType));
+    ini.writeString(s, QStringLiteral("Comma"), CharToStr(m_csvComma));
+    ini.writeString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote));
+    ini.writeBool(s, QStringLiteral("QuoteStrings"), m_csvQuoteStrings);
+    ini.writeInteger(s, QStringLiteral("Spacing"), m_txtSpacing);
+    ini.writeBool(s, QStringLiteral("AutoCalcColWidth"), autoCalcColWidth());
+    ini.eraseSection(QStringLiteral("ALIGN"));
+    ini.writeList(QStringLiteral("ALIGN"), QStringLiteral("line"), columnsAlign());
+    ini.eraseSection(QStringLiteral("WIDTH"));
+    ini.writeList(QStringLiteral("WIDTH"), QStringLiteral("line"), columnsWidth());
+}
+
+void TZIvivid3ASCII::loadSettings(const IniFile& ini)
+{
+    TZIvivid3FormatText::loadSettings(ini);
+    const QString s = QStringLiteral("ASCII");
+    const int type = ini.readInteger(s, QStringLiteral("ExportType"), int(m_exportType));
+    if (type >= 0 && type <= int(TZIvividASCIIType::etSYLK))
+        m_exportType = TZIvividASCIIType(type);
+    m_csvComma = StrToChar(ini.readString(s, QStringLiteral("Comma"), CharToStr(m_csvComma)));
+    m_csvQuote = StrToChar(ini.readString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote)));
+    m_csvQuoteStrings = ini.readBool(s, QStringLiteral("QuoteStrings"), m_csvQuoteStrings);
+    m_txtSpacing = ini.readInteger(s, QStringLiteral("Spacing"), m_txtSpacing);
+    setAutoCalcColWidth(ini.readBool(s, QStringLiteral("AutoCalcColWidth"), autoCalcColWidth()));
+    setColumnsAlign(ini.readList(QStringLiteral("ALIGN"), QStringLiteral("line")));
+    setColumnsWidth(ini.readList(QStringLiteral("WIDTH"), QStringLiteral("line")));
+}
+
+} // namespace calvenor::exporter
