@@ -66,6 +66,15 @@ QString sqlStringLiteral(QStringView text)
         case 0:
             out += QStringLiteral("\\0");
             break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case 0x1a:
+            out += QStringLiteral("\\Z");
+            break;
         default:
             out += c;
         }
