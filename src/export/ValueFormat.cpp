@@ -8,20 +8,22 @@ namespace calvenor::exporter {
 
 namespace {
 
-void stripLeadingZeros(QByteArray& digits)
+using Digits = std::string;
+
+void stripLeadingZeros(Digits& digits)
 {
-    qsizetype i = 0;
+    size_t i = 0;
     while (i < digits.size() && digits[i] == '0')
         ++i;
-    digits.remove(0, i);
+    digits.erase(0, i);
 }
 
-void stripTrailingZeros(QByteArray& digits, qsizetype keep = 0)
+void stripTrailingZeros(Digits& digits, qsizetype keep = 0)
 {
-    qsizetype n = digits.size();
-    while (n > keep && digits[n - 1] == '0')
+    size_t n = digits.size();
+    while (n > size_t(keep) && digits[n - 1] == '0')
         --n;
-    digits.truncate(n);
+    digits.resize(n);
 }
 
 bool isDigit(QChar c)
@@ -30,16 +32,16 @@ bool isDigit(QChar c)
 }
 
 // Rounds to `places` fraction digits, halves away from zero.
-void roundTo(QByteArray& intDigits, QByteArray& fracDigits, int places)
+void roundTo(Digits& intDigits, Digits& fracDigits, int places)
 {
-    if (fracDigits.size() <= places) {
+    if (fracDigits.size() <= size_t(places)) {
         return;
     }
     const bool up = fracDigits[places] >= '5';
-    fracDigits.truncate(places);
+    fracDigits.resize(places);
     if (!up)
         return;
-    qsizetype i = fracDigits.size() - 1;
+    qsizetype i = qsizetype(fracDigits.size()) - 1;
     for (; i >= 0; --i) {
         if (fracDigits[i] == '9') {
             fracDigits[i] = '0';
@@ -48,7 +50,7 @@ void roundTo(QByteArray& intDigits, QByteArray& fracDigits, int places)
             return;
         }
     }
-    for (i = intDigits.size() - 1; i >= 0; --i) {
+    for (i = qsizetype(intDigits.size()) - 1; i >= 0; --i) {
         if (intDigits[i] == '9') {
             intDigits[i] = '0';
         } else {
@@ -56,7 +58,7 @@ void roundTo(QByteArray& intDigits, QByteArray& fracDigits, int places)
             return;
         }
     }
-    intDigits.prepend('1');
+    intDigits.insert(intDigits.begin(), '1');
 }
 
 } // namespace
@@ -70,9 +72,9 @@ DecimalNumber DecimalNumber::fromDouble(double value)
     const QByteArray text =
         QByteArray::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
     const qsizetype dot = text.indexOf('.');
-    d.intDigits = dot < 0 ? text : text.left(dot);
+    d.intDigits = (dot < 0 ? text : text.left(dot)).toStdString();
     if (dot >= 0)
-        d.fracDigits = text.mid(dot + 1);
+        d.fracDigits = text.mid(dot + 1).toStdString();
     stripLeadingZeros(d.intDigits);
     stripTrailingZeros(d.fracDigits);
     if (d.isZero())
@@ -84,7 +86,7 @@ DecimalNumber DecimalNumber::fromInteger(qint64 value)
 {
     DecimalNumber d;
     d.negative = value < 0;
-    d.intDigits = QByteArray::number(value < 0 ? -(quint64(value)) : quint64(value));
+    d.intDigits = std::to_string(value < 0 ? -(quint64(value)) : quint64(value));
     stripLeadingZeros(d.intDigits);
     return d;
 }
@@ -101,7 +103,7 @@ std::optional<DecimalNumber> parseInteger(QStringView text)
     for (; i < text.size(); ++i) {
         if (!isDigit(text[i]))
             return std::nullopt;
-        d.intDigits.append(char(text[i].unicode()));
+        d.intDigits.push_back(char(text[i].unicode()));
     }
     stripLeadingZeros(d.intDigits);
     if (d.isZero())
@@ -118,10 +120,10 @@ std::optional<DecimalNumber> parseDecimal(QStringView text)
         d.negative = text[i++] == QLatin1Char('-');
     bool any = false;
     for (; i < n && isDigit(text[i]); ++i, any = true)
-        d.intDigits.append(char(text[i].unicode()));
+        d.intDigits.push_back(char(text[i].unicode()));
     if (i < n && text[i] == QLatin1Char('.')) {
         for (++i; i < n && isDigit(text[i]); ++i, any = true)
-            d.fracDigits.append(char(text[i].unicode()));
+            d.fracDigits.push_back(char(text[i].unicode()));
     }
     if (!any)
         return std::nullopt;
@@ -244,9 +246,12 @@ QString NumberFormat::format(const DecimalNumber& value, const NumberSymbols& sy
         QString out;
         if (value.negative)
             out += QLatin1Char('-');
-        out += value.intDigits.isEmpty() ? QStringLiteral("0") : QString::fromLatin1(value.intDigits);
-        if (!value.fracDigits.isEmpty())
-            out += symbols.decimalPoint + QString::fromLatin1(value.fracDigits);
+        out += value.intDigits.empty() ? QStringLiteral("0")
+                                       : QString::fromLatin1(value.intDigits.data(),
+                                                             qsizetype(value.intDigits.size()));
+        if (!value.fracDigits.empty())
+            out += symbols.decimalPoint
+                + QString::fromLatin1(value.fracDigits.data(), qsizetype(value.fracDigits.size()));
         return out;
     }
     const Section* section = &m_sections[0];
@@ -257,11 +262,17 @@ QString NumberFormat::format(const DecimalNumber& value, const NumberSymbols& sy
     }
     if (!section->exponent) {
         // A value that rounds to zero takes the zero format when there is one.
-        QByteArray i = value.intDigits, f = value.fracDigits;
-        roundTo(i, f, section->fracPlaces);
-        stripLeadingZeros(i);
-        stripTrailingZeros(f);
-        if (i.isEmpty() && f.isEmpty()) {
+        bool zero = true;
+        if (value.fracDigits.size() <= size_t(section->fracPlaces)) {
+            zero = value.isZero();
+        } else {
+            Digits i = value.intDigits, f = value.fracDigits;
+            roundTo(i, f, section->fracPlaces);
+            stripLeadingZeros(i);
+            stripTrailingZeros(f);
+            zero = i.empty() && f.empty();
+        }
+        if (zero) {
             if (m_sections.size() >= 3 && !m_sections[2].items.isEmpty())
                 return render(m_sections[2], DecimalNumber{}, symbols);
             return render(m_sections[0], DecimalNumber{}, symbols);
@@ -277,17 +288,17 @@ QString NumberFormat::format(const DecimalNumber& value, const NumberSymbols& sy
 
 QString NumberFormat::render(const Section& s, const DecimalNumber& value, const NumberSymbols& sym)
 {
-    QByteArray intDigits = value.intDigits;
-    QByteArray frac = value.fracDigits;
+    Digits intDigits = value.intDigits;
+    Digits frac = value.fracDigits;
     roundTo(intDigits, frac, s.fracPlaces);
     stripLeadingZeros(intDigits);
     stripTrailingZeros(frac, s.fracMin);
-    while (frac.size() < s.fracMin)
-        frac.append('0');
-    while (intDigits.size() < s.intMin)
-        intDigits.prepend('0');
+    if (frac.size() < size_t(s.fracMin))
+        frac.append(size_t(s.fracMin) - frac.size(), '0');
+    if (intDigits.size() < size_t(s.intMin))
+        intDigits.insert(0, size_t(s.intMin) - intDigits.size(), '0');
     const bool grouping = s.grouping && sym.allowGrouping;
-    const qsizetype len = intDigits.size();
+    const qsizetype len = qsizetype(intDigits.size());
     QString out;
     out.reserve(len + frac.size() + 8);
     auto emitDigit = [&](qsizetype posFromRight) {
@@ -317,11 +328,11 @@ QString NumberFormat::render(const Section& s, const DecimalNumber& value, const
         case Item::Point:
             if (!intWritten)
                 emitAllInt();
-            if (!frac.isEmpty())
+            if (!frac.empty())
                 out += sym.decimalPoint;
             break;
         case Item::FracDigit:
-            if (item.index < frac.size())
+            if (size_t(item.index) < frac.size())
                 out += QLatin1Char(frac[item.index]);
             break;
         case Item::Literal:
@@ -340,22 +351,22 @@ QString NumberFormat::render(const Section& s, const DecimalNumber& value, const
 QString NumberFormat::renderExponent(const Section& s, const DecimalNumber& value,
                                      const NumberSymbols& sym)
 {
-    QByteArray digits = value.intDigits + value.fracDigits;
-    qsizetype exp10 = value.intDigits.size() - 1; // exponent of the first digit
-    qsizetype lead = 0;
+    Digits digits = value.intDigits + value.fracDigits;
+    qsizetype exp10 = qsizetype(value.intDigits.size()) - 1; // exponent of the first digit
+    size_t lead = 0;
     while (lead < digits.size() && digits[lead] == '0')
         ++lead;
-    digits.remove(0, lead);
-    exp10 -= lead;
+    digits.erase(0, lead);
+    exp10 -= qsizetype(lead);
     const int intPlaces = qMax(1, s.intPlaces);
     int exponent = 0;
     DecimalNumber mantissa;
-    if (!digits.isEmpty()) {
+    if (!digits.empty()) {
         exponent = int(exp10) - (intPlaces - 1);
-        mantissa.intDigits = digits.left(intPlaces);
-        while (mantissa.intDigits.size() < intPlaces)
-            mantissa.intDigits.append('0');
-        mantissa.fracDigits = digits.mid(intPlaces);
+        mantissa.intDigits = digits.substr(0, size_t(intPlaces));
+        if (mantissa.intDigits.size() < size_t(intPlaces))
+            mantissa.intDigits.append(size_t(intPlaces) - mantissa.intDigits.size(), '0');
+        mantissa.fracDigits = digits.size() > size_t(intPlaces) ? digits.substr(size_t(intPlaces)) : Digits();
         stripLeadingZeros(mantissa.intDigits);
         stripTrailingZeros(mantissa.fracDigits);
     }
@@ -713,19 +724,31 @@ void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v,
                                 const DateSymbols& sym) const
 {
     auto number = [&](int value, int count) {
-        if (count >= 2 && value < 10)
-            out += QLatin1Char('0');
-        out += QString::number(value);
+        char buf[12];
+        int n = 0;
+        unsigned u = unsigned(value < 0 ? -value : value);
+        do {
+            buf[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (n < count)
+            buf[n++] = '0';
+        if (value < 0)
+            out += QLatin1Char('-');
+        while (n > 0)
+            out += QLatin1Char(buf[--n]);
     };
     const QDate& d = v.date;
     const QTime& t = v.time;
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     for (const Token& tok : m_tokens) {
         switch (tok.kind) {
         case Kind::Literal:
             out += tok.text;
             break;
         case Kind::Day:
-            number(d.day(), tok.count);
+            number(day, tok.count);
             break;
         case Kind::DayName:
             out += sym.locale.dayName(d.dayOfWeek(),
@@ -738,10 +761,10 @@ void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v,
             DateTimeFormat(sym.longDateFormat).formatInto(out, v, sym);
             break;
         case Kind::Month:
-            number(d.month(), tok.count);
+            number(month, tok.count);
             break;
         case Kind::MonthName:
-            out += sym.locale.monthName(d.month(),
+            out += sym.locale.monthName(month,
                                         tok.count == 1 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case Kind::Minute:
@@ -749,9 +772,9 @@ void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v,
             break;
         case Kind::Year:
             if (tok.count == 2)
-                number(d.year() % 100, 2);
+                number(year % 100, 2);
             else
-                out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+                number(year, 4);
             break;
         case Kind::Hour: {
             int h = t.hour();
@@ -767,10 +790,7 @@ void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v,
             number(t.second(), tok.count);
             break;
         case Kind::MilliSecond:
-            if (tok.count == 3)
-                out += QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
-            else
-                out += QString::number(t.msec());
+            number(t.msec(), tok.count == 3 ? 3 : 1);
             break;
         case Kind::AmPm: {
             const bool pm = t.hour() >= 12;

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <optional>
+#include <string>
 
 namespace calvenor::exporter {
 
@@ -15,10 +16,11 @@ namespace calvenor::exporter {
 struct DecimalNumber
 {
     bool negative = false;
-    QByteArray intDigits;  // without leading zeros; empty for 0
-    QByteArray fracDigits; // without trailing zeros
+    // std::string keeps short digit runs without a heap allocation.
+    std::string intDigits;  // without leading zeros; empty for 0
+    std::string fracDigits; // without trailing zeros
 
-    bool isZero() const { return intDigits.isEmpty() && fracDigits.isEmpty(); }
+    bool isZero() const { return intDigits.empty() && fracDigits.empty(); }
     static DecimalNumber fromDouble(double value);
     static DecimalNumber fromInteger(qint64 value);
 };
@@ -117,6 +119,7 @@ public:
 
     const QString& pattern() const { return m_pattern; }
     QString format(const DateTimeValue& value, const DateSymbols& symbols) const;
+    void formatInto(QString& out, const DateTimeValue& value, const DateSymbols& symbols) const;
 
 private:
     enum class Kind {
@@ -130,7 +133,6 @@ private:
         QString text;   // Literal; AmPm: the marker as written ("am/pm", "A/P", "ampm")
     };
     void compile();
-    void formatInto(QString& out, const DateTimeValue& value, const DateSymbols& symbols) const;
 
     QString m_pattern;
     QList<Token> m_tokens;

@@ -33,22 +33,6 @@ void TZIvivid3ASCII::setExportType(TZIvividASCIIType type)
     m_exportType = type;
 }
 
-QString TZIvivid3ASCII::quoted(const QString& text) const
-{
-    if (!m_csvQuoteStrings || m_csvQuote.isNull())
-        return text;
-    QString out;
-    out.reserve(text.size() + 2);
-    out += m_csvQuote;
-    for (QChar c : text) {
-        out += c;
-        if (c == m_csvQuote)
-            out += c;
-    }
-    out += m_csvQuote;
-    return out;
-}
-
 QString TZIvivid3ASCII::cell(const QString& text, const TZIvividColumn& column) const
 {
     QString padded;
@@ -143,85 +127,86 @@ void TZIvivid3ASCII::startExport()
     }
 }
 
-void TZIvivid3ASCII::writeCells(const QStringList& texts, int rowNo)
+void TZIvivid3ASCII::appendCell(const QString& text, const TZIvividColumn& column, int col, int rowNo,
+                                bool caption)
 {
-    TZIvividWriter& w = *writer();
     switch (m_exportType) {
     case TZIvividASCIIType::etTXT:
-        m_line.resize(0);
-        for (int i = 0; i < texts.size(); ++i)
-            m_line += cell(texts[i], m_columns[i]);
-        w.writeLn(m_line);
+        m_line += cell(text, column);
         break;
     case TZIvividASCIIType::etCSV:
-        m_line.resize(0);
-        for (const QString& t : texts) {
-            m_line += quoted(t);
-            m_line += m_csvComma;
+        if (m_csvQuoteStrings && !m_csvQuote.isNull()) {
+            m_line += m_csvQuote;
+            qsizetype from = 0;
+            for (qsizetype at; (at = text.indexOf(m_csvQuote, from)) >= 0; from = at + 1) {
+                m_line += QStringView(text).mid(from, at + 1 - from);
+                m_line += m_csvQuote;
+            }
+            m_line += QStringView(text).mid(from);
+            m_line += m_csvQuote;
+        } else {
+            m_line += text;
         }
-        m_line.chop(1);
-        w.writeLn(m_line);
+        m_line += m_csvComma;
         break;
     case TZIvividASCIIType::etSYLK:
-        for (int i = 0; i < texts.size(); ++i) {
-            w.writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(i + 1).arg(rowNo) + texts[i]
-                      + QLatin1Char('"'));
+        writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + text
+                          + QLatin1Char('"'));
+        break;
+    case TZIvividASCIIType::etDIF: {
+        TZIvividWriter& w = *writer();
+        if (caption || column.isString()) {
+            w.writeLn(u"1,0");
+            w.writeLn(difQuoted(text));
+        } else {
+            w.writeLn(QStringLiteral("0,") + text);
+            w.writeLn(u"V");
         }
         break;
-    case TZIvividASCIIType::etDIF:
-        break;
     }
+    }
+}
+
+void TZIvivid3ASCII::beginLine()
+{
+    m_line.resize(0);
+    if (m_exportType == TZIvividASCIIType::etDIF) {
+        writer()->writeLn(u"-1,0");
+        writer()->writeLn(u"BOT");
+    }
+}
+
+void TZIvivid3ASCII::endLine()
+{
+    if (m_exportType == TZIvividASCIIType::etCSV)
+        m_line.chop(1);
+    if (m_exportType == TZIvividASCIIType::etCSV || m_exportType == TZIvividASCIIType::etTXT)
+        writer()->writeLn(m_line);
 }
 
 void TZIvivid3ASCII::exportCaptions()
 {
-    QStringList texts;
-    texts.reserve(m_columns.count());
+    beginLine();
     for (int i = 0; i < m_columns.count(); ++i)
-        texts.append(captionText(i));
-    if (m_exportType == TZIvividASCIIType::etDIF) {
-        TZIvividWriter& w = *writer();
-        w.writeLn(u"-1,0");
-        w.writeLn(u"BOT");
-        for (const QString& t : texts) {
-            w.writeLn(u"1,0");
-            w.writeLn(difQuoted(t));
-        }
-        return;
-    }
-    writeCells(texts, 1);
+        appendCell(captionText(i), m_columns[i], i, 1, true);
+    endLine();
 }
 
 void TZIvivid3ASCII::exportRow()
 {
     const bool plainNumbers =
         m_exportType == TZIvividASCIIType::etDIF || m_exportType == TZIvividASCIIType::etSYLK;
-    QStringList texts;
-    texts.reserve(m_row.count());
+    const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
+    beginLine();
     for (int i = 0; i < m_row.count(); ++i) {
         const TZIvividCol& col = m_row[i];
         const TZIvividColumn& column = m_columns[col.columnIndex];
         if (plainNumbers && column.isNumeric() && !col.isNull)
-            texts.append(formatValue(column, col.value, true, plainSymbols()));
+            appendCell(formatValue(column, col.value, true, plainSymbols()), column, i, rowNo, false);
         else
-            texts.append(colValueText(i, true));
+            appendCell(colValueText(i, true), column, i, rowNo, false);
     }
-    if (m_exportType == TZIvividASCIIType::etDIF) {
-        TZIvividWriter& w = *writer();
-        w.writeLn(u"-1,0");
-        w.writeLn(u"BOT");
-        for (int i = 0; i < texts.size(); ++i) {
-            if (m_columns[m_row[i].columnIndex].isString()) {
-                w.writeLn(u"1,0");
-                w.writeLn(difQuoted(texts[i]));
-            } else {
-                w.writeLn(QStringLiteral("0,") + texts[i]);
-                w.writeLn(u"V");
-            }
-        }
-        return;
-    }
-    writeCells(texts, m_recordCounter + 1 + (allowCaptions() ? 1 : 0));
+    endLine();
 }
 
 void TZIvivid3ASCII::finishExport()

@@ -38,8 +38,11 @@ protected:
 
 private:
     QString cell(const QString& text, const TZIvividColumn& column) const;
-    QString quoted(const QString& text) const;
-    void writeCells(const QStringList& texts, int rowNo);
+    // One caption or value of the line (rowNo: the SYLK row).
+    void appendCell(const QString& text, const TZIvividColumn& column, int col, int rowNo,
+                    bool caption);
+    void beginLine();
+    void endLine();
     int countRecords();
 
     TZIvividASCIIType m_exportType = TZIvividASCIIType::etTXT;

@@ -67,8 +67,8 @@ TEST(ParseNumbers, RejectsWhatIsNotANumber)
     EXPECT_FALSE(parseDecimal(u""));
     EXPECT_FALSE(parseDecimal(u"-"));
     EXPECT_FALSE(parseInteger(u"12.5"));
-    EXPECT_EQ(parseDecimal(u"1e3")->intDigits, QByteArray("1000"));
-    EXPECT_EQ(DecimalNumber::fromDouble(0.1).fracDigits, QByteArray("1"));
+    EXPECT_EQ(parseDecimal(u"1e3")->intDigits, "1000");
+    EXPECT_EQ(DecimalNumber::fromDouble(0.1).fracDigits, "1");
 }
 
 struct DateCase
