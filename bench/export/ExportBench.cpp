@@ -75,10 +75,10 @@ struct Result
     long addedKiB = -1;
 };
 
-double median(std::vector<double> v)
+// The fastest of the runs: the machine's other load only ever adds time.
+double fastest(const std::vector<double>& v)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return *std::min_element(v.begin(), v.end());
 }
 
 } // namespace
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const int runs = 3;
+    const int runs = 5;
     const db::ConnectionParams p = params();
     if (p.port == 0) {
         std::fprintf(stderr, "no test server: run scripts/test-server.sh start and source its env\n");
@@ -129,26 +129,18 @@ int main(int argc, char** argv)
                                           | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                           | QFileDevice::WriteOther | QFileDevice::ExeOther);
     std::vector<Result> results;
-    auto measure = [&](const QString& name, const QString& file, const std::function<void()>& work) {
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
+    struct Job
+    {
+        QString name;
+        QString file;
+        std::function<void()> work;
         std::vector<double> times;
-        Result r;
-        r.name = name;
-        for (int i = 0; i < runs; ++i) {
-            QFile::remove(file);
-            const long before = currentKiB();
-            resetPeak();
-            QElapsedTimer t;
-            t.start();
-            work();
-            times.push_back(t.nsecsElapsed() / 1e9);
-            r.addedKiB = std::max(r.addedKiB, peakKiB() - before);
-            r.bytes = QFileInfo(file).size();
-        }
-        r.seconds = median(times);
-        results.push_back(r);
-        std::printf("%-36s %8.3f s  %10lld bytes\n", qPrintable(name), r.seconds,
-                    static_cast<long long>(r.bytes));
-        std::fflush(stdout);
+    };
+    std::vector<Job> jobs;
+    auto measure = [&](const QString& name, const QString& file, const std::function<void()>& work) {
+        if (only.isEmpty() || name.contains(only))
+            jobs.push_back(Job{name, file, work, {}});
     };
     const QString select = QStringLiteral("SELECT * FROM big");
 
@@ -200,8 +192,33 @@ int main(int argc, char** argv)
         exportWith(e, sql);
     });
 
+    // Round by round, so that every tool meets the same load of the machine.
+    results.resize(jobs.size());
+    for (int run = 0; run < runs; ++run) {
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            Job& job = jobs[j];
+            Result& r = results[j];
+            r.name = job.name;
+            QFile::remove(job.file);
+            const long before = currentKiB();
+            resetPeak();
+            QElapsedTimer t;
+            t.start();
+            job.work();
+            job.times.push_back(t.nsecsElapsed() / 1e9);
+            r.addedKiB = std::max(r.addedKiB, peakKiB() - before);
+            r.bytes = QFileInfo(job.file).size();
+        }
+    }
+    for (size_t j = 0; j < jobs.size(); ++j)
+        results[j].seconds = fastest(jobs[j].times);
+    if (results.size() < 4) {
+        for (const Result& r : results)
+            std::printf("%-36s %8.3f s\n", qPrintable(r.name), r.seconds);
+        return 0;
+    }
     const double baseline = results[0].seconds;
-    std::printf("\n%d rows x 9 columns, median of %d runs\n", rows, runs);
+    std::printf("\n%d rows x 9 columns, fastest of %d runs\n", rows, runs);
     std::printf("%-36s %9s %8s %12s %14s\n", "", "seconds", "x batch", "MiB out", "peak RSS +MiB");
     for (const Result& r : results) {
         std::printf("%-36s %9.3f %8.2f %12.1f %14.1f\n", qPrintable(r.name), r.seconds,

@@ -53,6 +53,21 @@ QString DataSetSource::valueText(int column, int) const
     return q.text(column);
 }
 
+bool DataSetSource::readValue(int column, int, QString& text) const
+{
+    const db::Row* row = m_query->currentRow();
+    if (!row || column >= row->size() || row->isNull(column)) {
+        text.clear();
+        return true;
+    }
+    const db::Field& field = m_query->field(column);
+    if (field.type == db::FieldType::Boolean)
+        text = m_query->value(column).toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    else
+        text = db::cellToText(field, row->cell(column));
+    return false;
+}
+
 bool DataSetSource::isNull(int column) const
 {
     return m_query->isNull(column);

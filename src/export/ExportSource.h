@@ -66,6 +66,12 @@ public:
     // exporter's skip count plus its record counter (list views read their items by it).
     virtual QString valueText(int column, int recordNo) const = 0;
     virtual bool isNull(int column) const { return false; }
+    // valueText and isNull in one call; returns whether the value is NULL.
+    virtual bool readValue(int column, int recordNo, QString& text) const
+    {
+        text = valueText(column, recordNo);
+        return isNull(column);
+    }
     // The bytes of a BLOB field (data sets and data grids); nullopt when the column is none.
     virtual std::optional<QByteArray> blobBytes(int column) const { return std::nullopt; }
     // True when values come in the C form ("1234.5", "2024-01-31"), false when they are the

@@ -1,6 +1,9 @@
 #include "export/ValueFormat.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
+#include <cstring>
 
 namespace calvenor::exporter {
 
@@ -180,6 +183,99 @@ NumberFormat::NumberFormat(const QString& pattern) : m_pattern(pattern)
         if (m_sections.size() == 3)
             break;
     }
+    m_plain = m_sections.size() == 1 && !m_sections[0].exponent;
+    for (const Item& item : m_sections[0].items) {
+        if (item.kind == Item::Literal)
+            m_plain = false;
+    }
+}
+
+bool NumberFormat::formatPlain(QStringView text, const NumberSymbols& sym, QString& out) const
+{
+    if (!m_plain)
+        return false;
+    const Section& s = m_sections[0];
+    char ibuf[48], fbuf[48];
+    int ni = 0, nf = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    while (i < n && text[i] == QLatin1Char('0'))
+        ++i;
+    bool any = false;
+    for (; i < n && isDigit(text[i]); ++i, any = true) {
+        if (ni == 40)
+            return false;
+        ibuf[ni++] = char(text[i].unicode());
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        for (++i; i < n && isDigit(text[i]); ++i, any = true) {
+            if (nf == 40)
+                return false;
+            fbuf[nf++] = char(text[i].unicode());
+        }
+    }
+    if (i != n || (!any && !(n > 0 && text[n - 1] == QLatin1Char('0'))))
+        return false;
+    // Round to the places of the format, halves away from zero.
+    if (nf > s.fracPlaces) {
+        const bool up = fbuf[s.fracPlaces] >= '5';
+        nf = s.fracPlaces;
+        if (up) {
+            int k = nf - 1;
+            for (; k >= 0 && fbuf[k] == '9'; --k)
+                fbuf[k] = '0';
+            if (k >= 0) {
+                ++fbuf[k];
+            } else {
+                k = ni - 1;
+                for (; k >= 0 && ibuf[k] == '9'; --k)
+                    ibuf[k] = '0';
+                if (k >= 0) {
+                    ++ibuf[k];
+                } else {
+                    std::memmove(ibuf + 1, ibuf, size_t(ni));
+                    ibuf[0] = '1';
+                    ++ni;
+                }
+            }
+        }
+    }
+    while (nf > s.fracMin && fbuf[nf - 1] == '0')
+        --nf;
+    bool zero = true;
+    for (int k = 0; k < ni && zero; ++k)
+        zero = ibuf[k] == '0';
+    for (int k = 0; k < nf && zero; ++k)
+        zero = fbuf[k] == '0';
+    if (zero)
+        negative = false;
+    if (zero && ni > 0 && ibuf[0] == '0')
+        ni = 0; // a carry never leaves zeros in front; this is "0" rounded
+    while (nf < s.fracMin)
+        fbuf[nf++] = '0';
+    const int pad = s.intMin > ni ? s.intMin - ni : 0;
+    const int len = ni + pad;
+    const bool grouping = s.grouping && sym.allowGrouping;
+    QChar obuf[160];
+    int o = 0;
+    if (negative)
+        obuf[o++] = QLatin1Char('-');
+    for (int p = len - 1; p >= 0; --p) {
+        const int idx = len - 1 - p;
+        obuf[o++] = QLatin1Char(idx < pad ? '0' : ibuf[idx - pad]);
+        if (grouping && p > 0 && p % 3 == 0)
+            obuf[o++] = sym.groupSeparator;
+    }
+    if (nf > 0) {
+        obuf[o++] = sym.decimalPoint;
+        for (int k = 0; k < nf; ++k)
+            obuf[o++] = QLatin1Char(fbuf[k]);
+    }
+    out.append(obuf, o);
+    return true;
 }
 
 NumberFormat::Section NumberFormat::compile(QStringView text)
@@ -299,12 +395,11 @@ QString NumberFormat::render(const Section& s, const DecimalNumber& value, const
         intDigits.insert(0, size_t(s.intMin) - intDigits.size(), '0');
     const bool grouping = s.grouping && sym.allowGrouping;
     const qsizetype len = qsizetype(intDigits.size());
-    QString out;
-    out.reserve(len + frac.size() + 8);
+    QVarLengthArray<QChar, 64> out;
     auto emitDigit = [&](qsizetype posFromRight) {
-        out += QLatin1Char(intDigits[len - 1 - posFromRight]);
+        out.append(QLatin1Char(intDigits[len - 1 - posFromRight]));
         if (grouping && posFromRight > 0 && posFromRight % 3 == 0)
-            out += sym.groupSeparator;
+            out.append(sym.groupSeparator);
     };
     bool intWritten = false;
     auto emitAllInt = [&]() {
@@ -329,23 +424,21 @@ QString NumberFormat::render(const Section& s, const DecimalNumber& value, const
             if (!intWritten)
                 emitAllInt();
             if (!frac.empty())
-                out += sym.decimalPoint;
+                out.append(sym.decimalPoint);
             break;
         case Item::FracDigit:
             if (size_t(item.index) < frac.size())
-                out += QLatin1Char(frac[item.index]);
+                out.append(QLatin1Char(frac[item.index]));
             break;
         case Item::Literal:
-            out += item.text;
+            out.append(item.text.constData(), item.text.size());
             break;
         case Item::Exponent:
             break;
         }
     }
-    if (!intWritten && len > 0 && s.intPlaces == 0 && s.fracPlaces == 0) {
-        // A format without digit places writes only its text.
-    }
-    return out;
+    // A format without digit places writes only its text.
+    return QString(out.constData(), out.size());
 }
 
 QString NumberFormat::renderExponent(const Section& s, const DecimalNumber& value,

@@ -52,6 +52,10 @@ public:
 
     const QString& pattern() const { return m_pattern; }
     QString format(const DecimalNumber& value, const NumberSymbols& symbols) const;
+    // The same for a plain number in the C form ("-1234.5"), without building a DecimalNumber,
+    // appended to `out`; false (nothing appended) when the text or the format needs the
+    // general way.
+    bool formatPlain(QStringView text, const NumberSymbols& symbols, QString& out) const;
 
 private:
     struct Item
@@ -77,6 +81,7 @@ private:
 
     QString m_pattern;
     QList<Section> m_sections;
+    bool m_plain = false; // one section of digit places, a point and grouping only
 };
 
 // A point in time as the exporter formats it: a date and a time of day. A time without a date

@@ -743,15 +743,20 @@ void TZIvivid3::fetchRow()
 {
     ExportSource* src = source();
     const int recNo = m_skipRecCount + m_recordCounter;
-    for (int i = 0; i < m_columns.count(); ++i) {
-        const int index = m_columns[i].columnIndex;
-        QString text = src->valueText(index, recNo);
+    const TZIvividColumns& columns = m_columns;
+    for (int i = 0; i < columns.count(); ++i) {
+        const TZIvividColumn& column = columns[i];
+        QString text;
+        const bool null = src->readValue(column.columnIndex, recNo, text);
         if (m_onGetExportText)
             m_onGetExportText(*this, i, text);
         TZIvividCol& col = m_row[i];
         // Bytes keep their blanks: trimming would change the data.
-        col.value = m_columns[i].isBinary ? std::move(text) : std::move(text).trimmed();
-        col.isNull = src->isNull(index);
+        if (!column.isBinary && !text.isEmpty()
+            && (text.front().isSpace() || text.back().isSpace()))
+            text = std::move(text).trimmed();
+        col.value = std::move(text);
+        col.isNull = null;
     }
 }
 
@@ -773,12 +778,16 @@ QString TZIvivid3::formatValue(const TZIvividColumn& column, const QString& raw,
     switch (column.colType) {
     case TZIvividColType::ectInteger:
     case TZIvividColType::ectBigint: {
+        if (!raw.contains(QLatin1Char('.')) && column.numberFormat().formatPlain(raw, symbols, text))
+            break;
         const auto n = parseInteger(raw);
         text = column.numberFormat().format(n ? *n : DecimalNumber{}, symbols);
         break;
     }
     case TZIvividColType::ectFloat:
     case TZIvividColType::ectCurrency: {
+        if (!sourceLocale() && column.numberFormat().formatPlain(raw, symbols, text))
+            break;
         std::optional<DecimalNumber> n;
         if (const QLocale* loc = sourceLocale()) {
             bool ok = false;
@@ -810,6 +819,30 @@ QString TZIvivid3::formatValue(const TZIvividColumn& column, const QString& raw,
         return raw;
     }
     return escape ? escapeText(text) : text;
+}
+
+bool TZIvivid3::appendFormatted(QString& out, const TZIvividColumn& column, const QString& raw,
+                                const NumberSymbols& symbols) const
+{
+    switch (column.colType) {
+    case TZIvividColType::ectInteger:
+    case TZIvividColType::ectBigint:
+        return !raw.contains(QLatin1Char('.')) && column.numberFormat().formatPlain(raw, symbols, out);
+    case TZIvividColType::ectFloat:
+    case TZIvividColType::ectCurrency:
+        return !sourceLocale() && column.numberFormat().formatPlain(raw, symbols, out);
+    case TZIvividColType::ectDate:
+    case TZIvividColType::ectTime:
+    case TZIvividColType::ectDateTime: {
+        const auto v = parseDateTime(raw, sourceLocale());
+        if (!v)
+            return false;
+        column.dateTimeFormat().formatInto(out, *v, m_dateSymbols);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 QString TZIvivid3::colValueText(int entry, bool formatted)

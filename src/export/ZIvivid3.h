@@ -411,6 +411,10 @@ public:
     QString formatValue(const TZIvividColumn& column, const QString& raw, bool escape) const;
     QString formatValue(const TZIvividColumn& column, const QString& raw, bool escape,
                         const NumberSymbols& symbols) const;
+    // Appends the formatted text of a number, date or time to `out` without escaping; false
+    // (and `out` maybe half written) where only formatValue() can tell.
+    bool appendFormatted(QString& out, const TZIvividColumn& column, const QString& raw,
+                         const NumberSymbols& symbols) const;
 
 protected:
     // WriterClass: the writer object of a run (device is null for writers without a file).

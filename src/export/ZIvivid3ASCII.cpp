@@ -83,7 +83,7 @@ int TZIvivid3ASCII::countRecords()
     return count;
 }
 
-void TZIvivid3ASCII::startExport()
+void TZIvivid3ASCII::startText()
 {
     TZIvivid3FormatText::startExport();
     if (m_exportType != TZIvividASCIIType::etTXT)
@@ -192,8 +192,32 @@ void TZIvivid3ASCII::exportCaptions()
     endLine();
 }
 
+void TZIvivid3ASCII::startExport()
+{
+    startText();
+    // CSV cells whose formatted text cannot hold the quote character are written straight
+    // into the line.
+    m_direct.clear();
+    const NumberSymbols& sym = numberSymbols();
+    const QChar q = m_csvQuote;
+    const bool quoteSafe = q.isNull() || !m_csvQuoteStrings
+        || (!q.isLetterOrNumber() && q != QLatin1Char('-') && q != QLatin1Char('+')
+            && q != sym.decimalPoint && q != sym.groupSeparator && q != dateSymbols().dateSeparator
+            && q != dateSymbols().timeSeparator && !q.isSpace());
+    const bool plainText = escapeText(QStringLiteral("0")) == QLatin1String("0");
+    m_nullText = escapeText(formats().nullString());
+    for (const TZIvividColumn& c : m_columns) {
+        m_direct.append(m_exportType == TZIvividASCIIType::etCSV && plainText
+                        && (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
+    }
+}
+
 void TZIvivid3ASCII::exportRow()
 {
+    if (m_exportType == TZIvividASCIIType::etCSV) {
+        exportCsvRow();
+        return;
+    }
     const bool plainNumbers =
         m_exportType == TZIvividASCIIType::etDIF || m_exportType == TZIvividASCIIType::etSYLK;
     const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
@@ -207,6 +231,40 @@ void TZIvivid3ASCII::exportRow()
             appendCell(colValueText(i, true), column, i, rowNo, false);
     }
     endLine();
+}
+
+void TZIvivid3ASCII::exportCsvRow()
+{
+    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
+    m_line.resize(0);
+    for (int i = 0; i < m_row.count(); ++i) {
+        const TZIvividCol& col = m_row[i];
+        const TZIvividColumn& column = m_columns[col.columnIndex];
+        if (!m_direct[col.columnIndex]) {
+            appendCell(colValueText(i, true), column, i, 0, false);
+            continue;
+        }
+        if (col.isNull || !column.isFormatted()) {
+            // Text goes in as it is (this writer escapes nothing).
+            appendCell(col.isNull ? m_nullText : col.value, column, i, 0, false);
+            continue;
+        }
+        {
+            const qsizetype mark = m_line.size();
+            if (quoting)
+                m_line += m_csvQuote;
+            if (appendFormatted(m_line, column, col.value, numberSymbols())) {
+                if (quoting)
+                    m_line += m_csvQuote;
+                m_line += m_csvComma;
+                continue;
+            }
+            m_line.truncate(mark);
+        }
+        appendCell(colValueText(i, true), column, i, 0, false);
+    }
+    m_line.chop(1);
+    writer()->writeLn(m_line);
 }
 
 void TZIvivid3ASCII::finishExport()

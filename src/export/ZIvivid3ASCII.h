@@ -43,6 +43,8 @@ private:
                     bool caption);
     void beginLine();
     void endLine();
+    void startText();
+    void exportCsvRow();
     int countRecords();
 
     TZIvividASCIIType m_exportType = TZIvividASCIIType::etTXT;
@@ -52,6 +54,8 @@ private:
     int m_txtSpacing = 1;
     int m_tuples = 0;
     QString m_line; // reused between rows
+    QList<bool> m_direct; // per column: formatted straight into the CSV line
+    QString m_nullText;
 };
 
 } // namespace calvenor::exporter
