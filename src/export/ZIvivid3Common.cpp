@@ -208,15 +208,16 @@ double RoundToDigits(int digits, double value)
 
 int UnitsToDots(TZIvividUnits units, double value)
 {
+    // A tiny allowance keeps 8.5 * 72 = 611.9999... at 612.
     switch (units) {
     case TZIvividUnits::unInch:
-        return InchesToDots(value);
+        return int(std::trunc(value * 72.0 + (value >= 0 ? 1e-9 : -1e-9)));
     case TZIvividUnits::unMillimeter:
-        return MMToDots(value);
+        return int(std::trunc(value / 25.4 * 72.0 + (value >= 0 ? 1e-9 : -1e-9)));
     case TZIvividUnits::unDot:
         break;
     }
-    return int(roundHalfEven(value));
+    return int(std::trunc(value));
 }
 
 double DotsToUnits(TZIvividUnits units, double dots)

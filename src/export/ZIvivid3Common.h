@@ -51,7 +51,18 @@ int MMToDots(double millimetres);
 double DotsToInches(double dots);
 double DotsToMM(double dots);
 double RoundToDigits(int digits, double value);
+// A length in `units` as whole dots, cut toward zero (0.58 inch is 41 dots), as the page
+// sizes of the page-oriented writers count them.
 int UnitsToDots(TZIvividUnits units, double value);
 double DotsToUnits(TZIvividUnits units, double dots);
+
+// The names the export dialog knows these routines by.
+inline QChar CharFromText(const QString& text) { return StrToChar(text); }
+inline QString CharToText(QChar c) { return CharToStr(c); }
+inline double TextToFloatDef(const QString& text, double defaultValue)
+{
+    return StrToFloatDefault(text, defaultValue);
+}
+inline void ClearIniFile(IniFile& ini) { EraseAllSections(ini); }
 
 } // namespace calvenor::exporter

@@ -142,6 +142,11 @@ TEST(CommonRoutines, EdgeCases)
     EXPECT_DOUBLE_EQ(DotsToUnits(TZIvividUnits::unInch, 100), 1.39);
     EXPECT_EQ(UnitsToDots(TZIvividUnits::unMillimeter, 210), 595);
     EXPECT_EQ(UnitsToDots(TZIvividUnits::unDot, 2.5), 2);
+    EXPECT_EQ(UnitsToDots(TZIvividUnits::unInch, 0.58), 41);
+    EXPECT_EQ(UnitsToDots(TZIvividUnits::unInch, PageHeightInches(TZIvividPageFormat::pfA4)), 841);
+    EXPECT_EQ(UnitsToDots(TZIvividUnits::unInch, PageWidthInches(TZIvividPageFormat::pfLetter)), 612);
+    EXPECT_EQ(InchesToDots(PageHeightInches(TZIvividPageFormat::pfA4)), 842);
+    EXPECT_DOUBLE_EQ(DotsToUnits(TZIvividUnits::unInch, 41), 0.57);
     EXPECT_DOUBLE_EQ(StrToFloatDefault(QStringLiteral("1,5"), -1), -1);
     EXPECT_EQ(ListSeparator(QLocale(QLocale::German, QLocale::Germany)), QChar(';'));
     EXPECT_EQ(ListSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QChar(','));
