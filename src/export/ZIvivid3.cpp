@@ -873,8 +873,7 @@ void TZIvivid3::widthPreScan()
         m_columns[i].width = qMax(m_columns[i].width, int(m_columns[i].caption.size()));
     ExportSource* src = source();
     const int skip = m_skipRecCount;
-    src->savePosition();
-    try {
+    atSavedPosition([&] {
         src->first();
         for (int i = 0; i < skip; ++i)
             src->next();
@@ -892,6 +891,15 @@ void TZIvivid3::widthPreScan()
             ++scanned;
             fetchedRecord(scanned);
         }
+    });
+}
+
+void TZIvivid3::atSavedPosition(const std::function<void()>& walk)
+{
+    ExportSource* src = source();
+    src->savePosition();
+    try {
+        walk();
     } catch (...) {
         src->restorePosition();
         src->releasePosition();

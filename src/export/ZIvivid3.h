@@ -441,6 +441,8 @@ protected:
     bool checkAbort();
     // The width pre-scan.
     void widthPreScan();
+    // Runs `walk` and brings the source back to where it was, also when `walk` throws.
+    void atSavedPosition(const std::function<void()>& walk);
     void skipRecords();
     const ExportFont* cellParams(int recNo, int colNo, const QString& value,
                                  TZIvividColAlign& align, ExportFont& font,

@@ -58,8 +58,7 @@ int TZIvivid3ASCII::countRecords()
     const int skip = skipRecCount();
     const int limit = exportRecCount();
     int count = 0;
-    src->savePosition();
-    try {
+    atSavedPosition([&] {
         src->first();
         m_recordCounter = 0;
         skipRecords();
@@ -72,13 +71,7 @@ int TZIvivid3ASCII::countRecords()
             sourceNext();
             fetchedRecord(m_recordCounter);
         }
-    } catch (...) {
-        src->restorePosition();
-        src->releasePosition();
-        throw;
-    }
-    src->restorePosition();
-    src->releasePosition();
+    });
     m_recordCounter = 0;
     return count;
 }

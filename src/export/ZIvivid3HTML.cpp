@@ -103,50 +103,57 @@ void TZIvivid3HTML::setHTMLTemplate(THTMLTemplate t)
     m_tableOptions.oddRowBgColor = rgb(c.c[9]);
 }
 
+namespace {
+
+// The colours of a template file: section, key and the colour it holds.
+struct TemplateKey
+{
+    const char* section;
+    const char* key;
+    ExportColor* color;
+};
+
+QList<TemplateKey> templateKeys(THTMLOptions& h, TTableOptions& t)
+{
+    return {{"HTML options", "Background-color", &h.backgroundColor},
+            {"HTML options", "Font-color", &h.textFont.color},
+            {"HTML options", "LinkColor", &h.linkColor},
+            {"HTML options", "VLinkColor", &h.vLinkColor},
+            {"HTML options", "ALinkColor", &h.aLinkColor},
+            {"Table options", "Header-bgcolor", &t.headersRowBgColor},
+            {"Table options", "Header-color", &t.headersRowFontColor},
+            {"Table options", "Table-color", &t.tableFontColor},
+            {"Table options", "Even_row-bgcolor", &t.tableBgColor},
+            {"Table options", "Odd_row-bgcolor", &t.oddRowBgColor},
+            {"Table options", "Border-color", &t.borderColor}};
+}
+
+const QString kFontFamily = QStringLiteral("Font-family");
+
+} // namespace
+
 void TZIvivid3HTML::saveTemplateToFile(const QString& fileName) const
 {
     IniFile ini(fileName);
-    const QString h = QStringLiteral("HTML options");
-    const QString t = QStringLiteral("Table options");
-    auto color = [&](const QString& s, const QString& key, ExportColor c) {
-        ini.writeInteger(s, key, int(c));
-    };
-    color(h, QStringLiteral("Background-color"), m_htmlOptions.backgroundColor);
-    color(h, QStringLiteral("Font-color"), m_htmlOptions.textFont.color);
-    ini.writeString(h, QStringLiteral("Font-family"), m_htmlOptions.textFont.name);
-    color(h, QStringLiteral("LinkColor"), m_htmlOptions.linkColor);
-    color(h, QStringLiteral("VLinkColor"), m_htmlOptions.vLinkColor);
-    color(h, QStringLiteral("ALinkColor"), m_htmlOptions.aLinkColor);
-    color(t, QStringLiteral("Header-bgcolor"), m_tableOptions.headersRowBgColor);
-    color(t, QStringLiteral("Header-color"), m_tableOptions.headersRowFontColor);
-    color(t, QStringLiteral("Table-color"), m_tableOptions.tableFontColor);
-    color(t, QStringLiteral("Even_row-bgcolor"), m_tableOptions.tableBgColor);
-    color(t, QStringLiteral("Odd_row-bgcolor"), m_tableOptions.oddRowBgColor);
-    color(t, QStringLiteral("Border-color"), m_tableOptions.borderColor);
+    THTMLOptions h = m_htmlOptions;
+    TTableOptions t = m_tableOptions;
+    for (const TemplateKey& k : templateKeys(h, t)) {
+        ini.writeInteger(QString::fromLatin1(k.section), QString::fromLatin1(k.key), int(*k.color));
+        if (k.color == &h.textFont.color)
+            ini.writeString(QString::fromLatin1(k.section), kFontFamily, h.textFont.name);
+    }
     ini.save();
 }
 
 void TZIvivid3HTML::loadTemplateFromFile(const QString& fileName)
 {
     const IniFile ini(fileName);
-    const QString h = QStringLiteral("HTML options");
-    const QString t = QStringLiteral("Table options");
-    auto color = [&](const QString& s, const QString& key, ExportColor& c) {
-        c = ExportColor(ini.readInteger(s, key, int(c)));
-    };
-    color(h, QStringLiteral("Background-color"), m_htmlOptions.backgroundColor);
-    color(h, QStringLiteral("Font-color"), m_htmlOptions.textFont.color);
+    for (const TemplateKey& k : templateKeys(m_htmlOptions, m_tableOptions)) {
+        *k.color = ExportColor(
+            ini.readInteger(QString::fromLatin1(k.section), QString::fromLatin1(k.key), int(*k.color)));
+    }
     m_htmlOptions.textFont.name =
-        ini.readString(h, QStringLiteral("Font-family"), m_htmlOptions.textFont.name);
-    color(h, QStringLiteral("LinkColor"), m_htmlOptions.linkColor);
-    color(h, QStringLiteral("VLinkColor"), m_htmlOptions.vLinkColor);
-    color(h, QStringLiteral("ALinkColor"), m_htmlOptions.aLinkColor);
-    color(t, QStringLiteral("Header-bgcolor"), m_tableOptions.headersRowBgColor);
-    color(t, QStringLiteral("Header-color"), m_tableOptions.headersRowFontColor);
-    color(t, QStringLiteral("Table-color"), m_tableOptions.tableFontColor);
-    color(t, QStringLiteral("Even_row-bgcolor"), m_tableOptions.tableBgColor);
-    color(t, QStringLiteral("Odd_row-bgcolor"), m_tableOptions.oddRowBgColor);
-    color(t, QStringLiteral("Border-color"), m_tableOptions.borderColor);
+        ini.readString(QStringLiteral("HTML options"), kFontFamily, m_htmlOptions.textFont.name);
 }
 
 std::unique_ptr<TZIvividWriter> TZIvivid3HTML::createWriter(QIODevice* device)
