@@ -143,6 +143,9 @@ public:
     bool isNull(int col) const;
     QVariant value(int col) const;
     QVariant value(QStringView name) const;
+    // The current row's cells as the server sent them (the pending values while editing);
+    // nullptr when there is no current row. Valid until the query moves or changes.
+    const Row* currentRow() const { return rowAt(m_current); }
     QString text(int col) const;
     QString text(QStringView name) const;
 

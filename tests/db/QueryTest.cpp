@@ -222,3 +222,23 @@ TEST(Query, DataSetCursorAndUnidirectionalReading)
     EXPECT_TRUE(visited.eof());
     EXPECT_TRUE(visited.isFetchComplete());
 }
+
+TEST(Query, CurrentRowGivesTheCellsOfTheCurrentRecord)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (a INT, b VARCHAR(5))"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'x'), (2, NULL)"));
+    auto conn = connect(db.name());
+    Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT * FROM t ORDER BY a"));
+    q.open();
+    ASSERT_NE(q.currentRow(), nullptr);
+    EXPECT_EQ(q.currentRow()->cell(1), QByteArrayView("x"));
+    q.next();
+    EXPECT_TRUE(q.currentRow()->isNull(1));
+    q.next();
+    EXPECT_TRUE(q.eof());
+    q.close();
+    EXPECT_EQ(q.currentRow(), nullptr);
+}
