@@ -1,13 +1,47 @@
+#include "app/ui/Application.h"
+#include "app/ui/ErrorManager.h"
 #include "app/ui/frmppal.h"
+#include "platform/Error.h"
+#include "platform/QuitOnSignals.h"
+#include "platform/SingleInstance.h"
 
-#include <QApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcInstance, "calvenor.instance", QtWarningMsg)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Drovane"));
-    QApplication::setApplicationName(QStringLiteral("MySQL Calvenor"));
-    calvenor::app::Tformppal window;
-    window.showMaximized();
-    return QApplication::exec();
+    using namespace calvenor;
+    // The one meaningful argument: a file to open, handed to a running program when there is
+    // one. A relative path is taken from this process's working folder; an option of the
+    // toolkit ("-style ...") is no file.
+    QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argument.startsWith(QLatin1Char('-')))
+        argument.clear();
+    const QString path = argument.isEmpty() ? QString() : QFileInfo(argument).absoluteFilePath();
+    const QString serverName = SingleInstance::defaultServerName();
+    if (!path.isEmpty() && SingleInstance::handOff(serverName, path))
+        return 0;
+
+    app::CalvenorApplication application(argc, argv);
+    quitOnSignals();
+    app::Tformppal formppal;
+    SingleInstance instance(serverName);
+    QObject::connect(&instance, &SingleInstance::fileHandedOver, &formppal,
+                     &app::Tformppal::FileHandedOver);
+    if (instance.listen())
+        qCInfo(lcInstance, "taking files from other starts at %s", qUtf8Printable(serverName));
+    formppal.showMaximized();
+    if (!path.isEmpty()) {
+        QTimer::singleShot(0, &formppal, [&formppal, path] {
+            try {
+                formppal.OpenFileInEditor(path);
+            } catch (const Error& e) {
+                app::ShowErrorMessage(e);
+            }
+        });
+    }
+    return app::CalvenorApplication::exec();
 }

@@ -329,6 +329,16 @@ void Connection::startTransaction(bool consistentSnapshot)
                                : QStringLiteral("START TRANSACTION"));
 }
 
+bool Connection::inTransaction() const
+{
+    if (!m_mysql)
+        return false;
+    unsigned int status = 0;
+    if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status))
+        return false;
+    return status & SERVER_STATUS_IN_TRANS;
+}
+
 void Connection::commit()
 {
     execute(QStringLiteral("COMMIT"));

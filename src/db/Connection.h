@@ -56,6 +56,9 @@ public:
 
     void setAutoCommit(bool on);
     void startTransaction(bool consistentSnapshot = false);
+    // True while the session is inside a transaction (one it started, or autocommit off after a
+    // statement), as the server reported with its last answer.
+    bool inTransaction() const;
     void commit();
     void rollback();
 

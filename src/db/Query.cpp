@@ -437,6 +437,43 @@ int Query::fetchMore(int rows)
     return readRows(rows < 0 ? m_fetchRows : rows);
 }
 
+qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
+{
+    if (!isActive())
+        return 0;
+    qint64 handed = 0;
+    bool more = true;
+    const int n = int(m_fields.size());
+    std::vector<const char*> cells(size_t(n), nullptr);
+    std::vector<unsigned long> lengths(size_t(n), 0);
+    const int from = qMax(m_current, m_rowBase);
+    for (int row = from; more && row < rowCount(); ++row) {
+        const Row& r = m_rows[size_t(row - m_rowBase)];
+        for (int c = 0; c < n; ++c) {
+            const QByteArrayView v = r.cell(c);
+            cells[size_t(c)] = r.isNull(c) ? nullptr : (v.data() ? v.data() : "");
+            lengths[size_t(c)] = static_cast<unsigned long>(v.size());
+        }
+        ++handed;
+        more = visit(RowCells{cells.data(), lengths.data(), n});
+    }
+    m_rowBase = rowCount();
+    m_rows.clear();
+    while (more && m_result) {
+        MYSQL_ROW row = mysql_fetch_row(m_result);
+        if (!row) {
+            readRows(1); // reports the error of the stream, or finishes it
+            break;
+        }
+        ++m_rowBase;
+        ++handed;
+        more = visit(RowCells{row, mysql_fetch_lengths(m_result), n});
+    }
+    m_current = rowCount();
+    m_eof = true;
+    return handed;
+}
+
 void Query::fetchAllRows()
 {
     while (!m_fetchComplete)
@@ -858,6 +895,7 @@ void Query::insert()
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     const int at = m_current < 0 ? rowCount() : m_current;
+    emit rowAboutToBeInserted(at);
     m_rows.insert(m_rows.begin() + (at - m_rowBase), Row(int(m_fields.size())));
     m_editRow = Row(int(m_fields.size()));
     m_editIndex = at;
@@ -956,6 +994,7 @@ void Query::cancel()
 {
     if (m_state == State::Insert) {
         const int row = m_editIndex;
+        emit rowAboutToBeRemoved(row);
         m_rows.erase(m_rows.begin() + (row - m_rowBase));
         m_editIndex = -1;
         setState(State::Browse);
@@ -992,6 +1031,7 @@ void Query::remove()
     if (affected == 0)
         conn->raise(DbError(0, NotFoundText));
     const int removed = m_current;
+    emit rowAboutToBeRemoved(removed);
     m_rows.erase(m_rows.begin() + (removed - m_rowBase));
     emit rowRemoved(removed);
     if (m_current >= rowCount() && m_fetchComplete)

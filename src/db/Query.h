@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Field.h"
 #include "db/Row.h"
 #include "db/Values.h"
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <utility>
 #include <memory>
 
@@ -17,7 +19,18 @@ struct st_mysql_res;
 
 namespace calvenor::db {
 
-class Connection;
+
+// One row handed out by Query::readForward: the cells as the client library holds them, valid
+// only during the call. A null cell pointer is SQL NULL.
+struct RowCells
+{
+    const char* const* cells;
+    const unsigned long* lengths;
+    int count;
+
+    bool isNull(int i) const { return cells[i] == nullptr; }
+    QByteArrayView cell(int i) const { return {cells[i], qsizetype(lengths[i])}; }
+};
 
 // A statement and the rows it returns, used as a data set: the rows are kept in order (row
 // numbers start at 0), a current row moves over them, and rows of a query over one table can be
@@ -105,6 +118,12 @@ public:
     // Reads up to `rows` more rows (fetchRows() when -1); returns how many came.
     int fetchMore(int rows = -1);
     void fetchAllRows();
+    // Hands the rows not yet passed, from the current one on (the rows open() read first, then
+    // the rest of the result), to `visit` one at a time without keeping them, until it returns
+    // false or the result ends; the query is then at its end. For long forward reads (a dump)
+    // that write each row out as it comes. Returns the number of rows handed over. Throws
+    // DbError when reading fails.
+    qint64 readForward(const std::function<bool(const RowCells&)>& visit);
 
     bool isNull(int row, int col) const;
     QVariant value(int row, int col) const;
@@ -125,6 +144,9 @@ public:
     bool isNull(int col) const;
     QVariant value(int col) const;
     QVariant value(QStringView name) const;
+    // The current row's cells as the server sent them (the pending values while editing);
+    // nullptr when there is no current row. Valid until the query moves or changes.
+    const Row* currentRow() const { return rowAt(m_current); }
     QString text(int col) const;
     QString text(QStringView name) const;
 
@@ -175,7 +197,11 @@ signals:
     void rowsFetched(int first, int count);
     void fetchCompleted();
     void rowChanged(int row);
+    // Each insertion and removal of a row is announced before the rows change and reported
+    // after, so that a model can keep its views in step.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void currentRowChanged(int row);
     void stateChanged(calvenor::db::Query::State state);

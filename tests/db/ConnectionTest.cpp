@@ -130,6 +130,17 @@ TEST(Connection, LostSessionIsReportedThenRecovered)
     EXPECT_EQ(q.text(0, 0), QStringLiteral("mysql"));
 }
 
+TEST(Connection, ReportsWhetherATransactionIsOpen)
+{
+    CALVENOR_REQUIRE_SERVER();
+    auto c = connect();
+    EXPECT_FALSE(c->inTransaction());
+    c->startTransaction(true);
+    EXPECT_TRUE(c->inTransaction());
+    c->rollback();
+    EXPECT_FALSE(c->inTransaction());
+}
+
 TEST(Connection, CancelStopsARunningStatement)
 {
     CALVENOR_REQUIRE_SERVER();

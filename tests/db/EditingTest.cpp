@@ -135,3 +135,36 @@ TEST(Editing, RowChangedByAnotherSessionIsReported)
     q.cancel();
     EXPECT_THROW(q.remove(), DbError);
 }
+
+TEST(Editing, RowInsertionsAndRemovalsAreAnnouncedBeforeTheRowsChange)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1), (2), (3)"));
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT id FROM t ORDER BY id"));
+    q.open();
+    QStringList events;
+    auto record = [&](const char* what) {
+        return [&, what](int row) {
+            events.append(QStringLiteral("%1 %2 of %3").arg(QLatin1String(what)).arg(row).arg(
+                q.rowCount()));
+        };
+    };
+    QObject::connect(&q, &Query::rowAboutToBeInserted, record("before insert"));
+    QObject::connect(&q, &Query::rowInserted, record("inserted"));
+    QObject::connect(&q, &Query::rowAboutToBeRemoved, record("before remove"));
+    QObject::connect(&q, &Query::rowRemoved, record("removed"));
+
+    q.moveTo(1);
+    q.insert();
+    q.cancel();
+    q.moveTo(0);
+    q.remove();
+    q.moveTo(0);
+    db.exec(QStringLiteral("DELETE FROM t WHERE id = 2"));
+    EXPECT_THROW(q.remove(), DbError); // refused: nothing announced
+    EXPECT_EQ(events, QStringList({"before insert 1 of 3", "inserted 1 of 4", "before remove 1 of 4",
+                                   "removed 1 of 3", "before remove 0 of 3", "removed 0 of 2"}));
+}

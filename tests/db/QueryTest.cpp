@@ -201,4 +201,44 @@ TEST(Query, DataSetCursorAndUnidirectionalReading)
         sum += forward.value(0).toLongLong();
     EXPECT_EQ(sum, 120 * 121 / 2);
     EXPECT_THROW(forward.first(), Error);
+
+    // Handing rows forward: the ones read by open() first, then the rest, NULL apart from ''.
+    Query visited(&db.admin());
+    visited.setFetchRows(7);
+    visited.setSql(QStringLiteral("SELECT id, IF(id % 2, NULL, '') FROM big ORDER BY id"));
+    visited.open();
+    visited.next();
+    qint64 ids = 0;
+    int nulls = 0;
+    const qint64 handed = visited.readForward([&](const RowCells& row) {
+        ids += row.cell(0).toByteArray().toLongLong();
+        nulls += row.isNull(1);
+        EXPECT_TRUE(row.isNull(1) || row.cell(1).isEmpty());
+        return true;
+    });
+    EXPECT_EQ(handed, 119);
+    EXPECT_EQ(ids, 120 * 121 / 2 - 1);
+    EXPECT_EQ(nulls, 59);
+    EXPECT_TRUE(visited.eof());
+    EXPECT_TRUE(visited.isFetchComplete());
+}
+
+TEST(Query, CurrentRowGivesTheCellsOfTheCurrentRecord)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (a INT, b VARCHAR(5))"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'x'), (2, NULL)"));
+    auto conn = connect(db.name());
+    Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT * FROM t ORDER BY a"));
+    q.open();
+    ASSERT_NE(q.currentRow(), nullptr);
+    EXPECT_EQ(q.currentRow()->cell(1), QByteArrayView("x"));
+    q.next();
+    EXPECT_TRUE(q.currentRow()->isNull(1));
+    q.next();
+    EXPECT_TRUE(q.eof());
+    q.close();
+    EXPECT_EQ(q.currentRow(), nullptr);
 }

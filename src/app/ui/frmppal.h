@@ -1,14 +1,124 @@
 #pragma once
 
+#include "app/ui/MainWindowServices.h"
+
 #include <QMainWindow>
+
+class QAction;
+class QDockWidget;
+class QMdiArea;
+class QTimer;
+class QTreeWidgetItem;
+class QToolBox;
+class QsciScintilla;
+class QsciLexerSQL;
+
+namespace calvenor::db {
+class Connection;
+class DbError;
+struct ConnectionParams;
+} // namespace calvenor::db
 
 namespace calvenor::app {
 
-class Tformppal : public QMainWindow
+// The application's one main window: document area, side bar with the object navigator, output
+// pane, the one server connection and its connect / disconnect cycle. Other windows reach it
+// through MainWindowServices (formppal()). GUI thread only.
+class Tformppal : public QMainWindow, public MainWindowServices
 {
     Q_OBJECT
 public:
     explicit Tformppal(QWidget* parent = nullptr);
+    ~Tformppal() override;
+
+    // --- MainWindowServices ---
+    QWidget* MainWidget() override { return this; }
+    db::Connection& MydacSession() override { return *m_session; }
+    int ServerMajorVersion() const override { return m_serverMajorVersion; }
+    QString ServerVersion() const override { return m_serverVersion; }
+    bool TunnelActive() const override { return m_tunnelActive; }
+    void SetTunnelActive(bool value) override { m_tunnelActive = value; }
+    bool EnsureCurrentDatabase() override;
+    void RefreshTableNames() override;
+    QStringList& TableNames() override { return m_tableNames; }
+    QStringList& TableKinds() override { return m_tableKinds; }
+    QStringList& ColumnNames() override { return m_columnNames; }
+    QStringList& ColumnTypes() override { return m_columnTypes; }
+    QString& DatabaseFilter() override { return m_databaseFilter; }
+    void EnableEditorActions() override { setEditorActionsEnabled(true); }
+    void DisableEditorActions() override { setEditorActionsEnabled(false); }
+    void UpdateEditorRunActions() override;
+    QString& ScriptErrors() override { return m_scriptErrors; }
+    void CollectScriptError(const QString& statement, const QString& message) override;
+    QMdiArea* DocumentArea() override { return m_mdi; }
+    QTreeWidget* trvObjects() override { return m_trvObjects; }
+    void OpenFileInEditor(const QString& path) override;
+
+    // --- connection ---
+    // The connection dialog, modal.
+    void ShowConnectDialog();
+    // Disconnects when connected, else shows the connection dialog.
+    void ToggleConnection();
+    // Disconnects (after the document windows agreed to close) and shows the bare title.
+    void CloseConnection();
+    // Connects with these settings, replacing an open connection once the document windows
+    // agreed to close. A failure has been shown by the error event when this returns false.
+    bool ConnectSession(const db::ConnectionParams& params);
+    // Makes the database of a navigator node the current one and marks the node.
+    void SetCurrentDatabase(QTreeWidgetItem* node);
+    // Enables or disables every action of the action list that does not manage its own state.
+    void EnableConnectedActions(bool value);
+    // Asks every document window but the editors to close; false when one refused (it may ask
+    // to save first), so that nothing typed is lost without a question.
+    bool CloseDataWindows();
+    // Rebuilds the navigator: server version, databases and their folders, the "Users" folder.
+    void FillObjectTree();
+
+    // A path handed over by another start of the program: brings this window to the front and
+    // opens the file; a failure is shown as "Error opening " + path + " - " + message.
+    void FileHandedOver(const QString& path);
+    // Prepends "[SQL time ] " + Text + line break + Extra to the output pane's log.
+    void WriteOutput(const QString& text, const QString& extra);
+    // Shows or hides the output pane (the SQL monitor runs while it is shown).
+    void ToggleOutput();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createPanes();
+    QAction* action(const char* name) const;
+    void setEditorActionsEnabled(bool value);
+    void readServerVersion();
+    void ToggleNavigator();
+    void SessionAfterConnect();
+    void SessionBeforeDisconnect();
+    bool SessionError(const db::DbError& error);
+    QString productCaption() const;
+
+    db::Connection* m_session;
+    QMdiArea* m_mdi;
+    QDockWidget* m_paneSideBar = nullptr;
+    QToolBox* m_intmsBar = nullptr;
+    QTreeWidget* m_trvObjects = nullptr;
+    QDockWidget* m_paneOut = nullptr;
+    QsciScintilla* m_outputLog = nullptr;
+    QsciLexerSQL* m_sySqlSync = nullptr;
+    QTimer* m_outputSizeSaver = nullptr;
+    QList<QAction*> m_actMainMenu;
+
+    bool m_tunnelActive = false;
+    int m_serverMajorVersion = 0;
+    QString m_serverVersion;
+    QString m_scriptErrors;
+    QStringList m_tableNames;
+    QStringList m_tableKinds;
+    QStringList m_columnNames;
+    QStringList m_columnTypes;
+    QString m_databaseFilter;
 };
 
 } // namespace calvenor::app

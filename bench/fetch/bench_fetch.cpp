@@ -1,0 +1,100 @@
+// Reads a big table through the data-access layer and prints one line of figures.
+//   bench_fetch setup ROWS         create bench_fetch.t<ROWS> (id, varchar, double, datetime, decimal)
+//   bench_fetch first50 ROWS       time until the first 50 rows are read, paged
+//   bench_fetch paged ROWS         time to read every row, 50 at a time as a grid asks
+//   bench_fetch fetchall ROWS      time to read every row at open (the "FetchAll Records" option)
+//   bench_fetch forward ROWS       every row, keeping only the current one (export, dump)
+// The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
+
+#include "db/Connection.h"
+#include "db/Query.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace calvenor::db;
+
+namespace {
+
+ConnectionParams params()
+{
+    ConnectionParams p;
+    p.server = qEnvironmentVariable("CALVENOR_TEST_HOST", QStringLiteral("127.0.0.1"));
+    p.port = qEnvironmentVariableIntValue("CALVENOR_TEST_PORT");
+    p.user = qEnvironmentVariable("CALVENOR_TEST_USER");
+    p.password = qEnvironmentVariable("CALVENOR_TEST_PASSWORD");
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_fetch setup|first50|paged|fetchall|forward ROWS\n");
+        return 2;
+    }
+    const char* mode = argv[1];
+    const QString rows = QString::fromLatin1(argv[2]);
+    const QString table = QStringLiteral("bench_fetch.t") + rows;
+    try {
+        Connection c;
+        c.setParams(params());
+        c.open();
+        if (!std::strcmp(mode, "setup")) {
+            c.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS bench_fetch"));
+            c.setDatabase(QStringLiteral("bench_fetch"));
+            c.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+            c.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(40), "
+                                     "amount DOUBLE, created DATETIME, price DECIMAL(12,2))")
+                          .arg(table));
+            c.execute(QStringLiteral(
+                          "INSERT INTO %1 SELECT seq, CONCAT('customer name ', seq), seq / 7, "
+                          "'2020-01-01' + INTERVAL seq SECOND, seq / 100 FROM seq_1_to_%2")
+                          .arg(table, rows));
+            return 0;
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        Query q(&c);
+        q.setSql(QStringLiteral("select * from ") + table);
+        if (!std::strcmp(mode, "first50")) {
+            q.setStreamOnReader(true);
+            q.open();
+            const qint64 ns = timer.nsecsElapsed();
+            std::printf("first50 rows=%d ms=%.3f\n", q.rowCount(), ns / 1e6);
+            std::fflush(stdout);
+            std::_Exit(0); // leave without reading the rest, as a grid that stays open
+        }
+        long long count = 0;
+        if (!std::strcmp(mode, "paged")) {
+            q.setStreamOnReader(true);
+            q.open();
+            while (q.fetchMore(50) > 0) {
+            }
+            count = q.rowCount();
+        } else if (!std::strcmp(mode, "fetchall")) {
+            q.setFetchAll(true);
+            q.open();
+            count = q.rowCount();
+        } else if (!std::strcmp(mode, "forward")) {
+            q.setUnidirectional(true);
+            q.setFetchRows(1000);
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                ++count;
+        } else {
+            std::fprintf(stderr, "unknown mode %s\n", mode);
+            return 2;
+        }
+        std::printf("%s rows=%lld ms=%.1f\n", mode, count, timer.nsecsElapsed() / 1e6);
+    } catch (const calvenor::Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

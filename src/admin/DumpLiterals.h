@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <string>
+
+namespace calvenor::db {
+struct Field;
+}
+
+namespace calvenor::admin {
+
+// How a column's values are written into the script. The server's text of a value is kept
+// wherever it is exact, so nothing is lost on the way back.
+enum class ValueForm {
+    Number,  // integers, DECIMAL, DOUBLE, YEAR: the server's text as it is
+    Float,   // FLOAT read as a DOUBLE: the shortest text that gives the same FLOAT back
+    Quoted,  // dates and times: the server's text between single quotes (fractions kept)
+    Escaped, // text, ENUM, SET, JSON: an escaped string literal
+    Hex,     // binary strings and BLOBs: 0x hexadecimal ('' when empty)
+    Bits,    // BIT(n): b'...'
+};
+
+// The form for a result column. `floatAsDouble`: the column is a FLOAT selected as a DOUBLE.
+ValueForm valueFormFor(const db::Field& field, bool floatAsDouble);
+
+// Appends the literal of one non-NULL value.
+void appendValue(std::string& out, ValueForm form, QByteArrayView value);
+
+// "'" + the bytes + "'", with NUL, LF, CR, Ctrl-Z, the double and single quote and the
+// back-slash escaped by a back-slash.
+void appendEscaped(std::string& out, QByteArrayView value);
+void appendHex(std::string& out, QByteArrayView value);
+// The big-endian bytes of a BIT value as b'...' without leading zeros (b'0' for zero).
+void appendBits(std::string& out, QByteArrayView value);
+// `doubleText`: a FLOAT value in the server's text for a DOUBLE. Writes the shortest decimal
+// text that reads back as the same FLOAT; at the edges of the FLOAT range, where that text
+// would lie beyond the largest FLOAT, the exact DOUBLE text instead.
+void appendFloat(std::string& out, QByteArrayView doubleText);
+
+} // namespace calvenor::admin

@@ -1,0 +1,641 @@
+#include "admin/DumpRun.h"
+
+#include "admin/AdminTexts.h"
+#include "admin/DumpCatalog.h"
+#include "admin/DumpLiterals.h"
+#include "admin/DumpNames.h"
+#include "admin/DumpOutput.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+
+#include <string>
+
+namespace calvenor::admin {
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// Statement texts the script writes around its content, in the form the standard dump tools
+// use, so that any MySQL or MariaDB client and server take them.
+const char* const ScriptStart[] = {
+    "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;",
+    "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;",
+    "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;",
+    "/*!40101 SET NAMES %1 */;",
+    "/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;",
+    "/*!40103 SET TIME_ZONE='%2' */;",
+    "/*!40014 SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0 */;",
+    "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;",
+    "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='%3' */;",
+    "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;",
+};
+const char* const ScriptEnd[] = {
+    "/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;",
+    "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;",
+    "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;",
+    "/*!40014 SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS */;",
+    "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;",
+    "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;",
+    "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;",
+    "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;",
+};
+
+// Engines that take INSERT DELAYED.
+bool takesDelayedInserts(const QString& engine)
+{
+    static const QStringList engines = {QStringLiteral("MyISAM"), QStringLiteral("MEMORY"),
+                                        QStringLiteral("ARCHIVE"), QStringLiteral("BLACKHOLE")};
+    return engines.contains(engine, Qt::CaseInsensitive);
+}
+
+// A name or server text in a comment line: a line break in it would end the comment.
+QString commentSafe(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+// The statement end after a definition: on its own line when the definition's last line may
+// end in a comment that would swallow it.
+QString terminated(const QString& definition, const char* terminator)
+{
+    const QString lastLine = definition.mid(definition.lastIndexOf(QLatin1Char('\n')) + 1);
+    const bool comment =
+        lastLine.contains(QLatin1String("--")) || lastLine.contains(QLatin1Char('#'));
+    return definition + (comment ? QStringLiteral("\n") : QString()) +
+           QLatin1String(terminator);
+}
+
+} // namespace
+
+DumpRun::DumpRun(TMyDump& dump, db::Connection& connection, DumpOutput& out)
+    : m_dump(dump), m_c(connection), m_out(out), m_options(dump.m_options),
+      m_objects(dump.m_objects)
+{
+    m_database = dump.m_database.isEmpty() ? connection.database() : dump.m_database;
+}
+
+void DumpRun::checkCancel() const
+{
+    if (m_dump.isCancelled())
+        throw Error(adminText("dump.cancelled"));
+}
+
+QString DumpRun::literal(const QString& value) const
+{
+    return m_c.quoteString(value);
+}
+
+void DumpRun::progress(const QString& name, int num, int count, int percent)
+{
+    if (m_dump.m_onProgress)
+        m_dump.m_onProgress(m_dump, name, num, count, percent);
+}
+
+Rows DumpRun::rows(const QString& sql)
+{
+    checkCancel();
+    db::Query q(&m_c);
+    q.setMacroCheck(false);
+    q.setReadOnly(true);
+    q.setFetchAll(true);
+    q.setSql(sql);
+    q.open();
+    Rows out;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < q.fieldCount(); ++c)
+            row.append(q.text(r, c));
+        out.append(row);
+    }
+    return out;
+}
+
+void DumpRun::commentBlock(const QString& title)
+{
+    if (!m_options.GenerateHeader)
+        return;
+    m_out.line("-- ");
+    m_out.line(commentSafe(title));
+    m_out.line("-- ");
+    m_out.line("");
+}
+
+void DumpRun::execute()
+{
+    using namespace catalog;
+    const Rows session = rows(QLatin1String(SessionSettings));
+    const QString savedMode = session.value(0).value(0);
+    const QString savedZone = session.value(0).value(1);
+    QString charset = session.value(0).value(2);
+    if (charset.isEmpty())
+        charset = QStringLiteral("utf8mb4");
+    const bool client = m_options.ClientScript;
+    // TIMESTAMP values are read in the zone the script sets; a bare definition keeps the
+    // session's own zone.
+    if (client)
+        m_c.execute(QString::fromLatin1(SetSessionModeAndZone)
+                        .arg(literal(QLatin1String(DumpSqlMode)),
+                             literal(QLatin1String(DumpTimeZone))));
+    else
+        m_c.execute(QString::fromLatin1(SetSessionMode).arg(literal(QLatin1String(DumpSqlMode))));
+
+    bool snapshot = false;
+    auto restore = [&] {
+        if (snapshot)
+            m_c.rollback();
+        if (client)
+            m_c.execute(QString::fromLatin1(SetSessionModeAndZone)
+                            .arg(literal(savedMode), literal(savedZone)));
+        else
+            m_c.execute(QString::fromLatin1(SetSessionMode).arg(literal(savedMode)));
+    };
+
+    try {
+        if (m_options.GenerateHeader)
+            writeHeader();
+        if (client) {
+            for (const char* line : ScriptStart) {
+                QString text = QString::fromLatin1(line);
+                text.replace(QLatin1String("%1"), charset)
+                    .replace(QLatin1String("%2"), QLatin1String(DumpTimeZone))
+                    .replace(QLatin1String("%3"), QLatin1String(DumpSqlMode));
+                m_out.line(text);
+            }
+            m_out.line("");
+        }
+        if (m_objects.testFlag(TMyDumpObject::doData) && !m_c.inTransaction()) {
+            m_c.execute(QLatin1String(RepeatableRead));
+            m_c.startTransaction(true);
+            snapshot = true;
+        }
+        if (m_objects.testFlag(TMyDumpObject::doDatabase))
+            writeDatabase();
+        if (m_objects.testFlag(TMyDumpObject::doUsers))
+            writeUsers();
+        if (m_objects.testFlag(TMyDumpObject::doStoredProcs))
+            writeRoutines();
+        if (m_objects & (TMyDumpObject::doTables | TMyDumpObject::doData))
+            writeTables();
+        if (client) {
+            for (const char* line : ScriptEnd)
+                m_out.line(line);
+            m_out.line("");
+        }
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) {
+            // The first failure is the one to report (often the session itself is gone).
+        }
+        throw;
+    }
+    restore();
+}
+
+void DumpRun::writeHeader()
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    m_out.line(QStringLiteral("-- MySQL Calvenor version: %1").arg(QLatin1String(CALVENOR_VERSION)));
+    m_out.line(QStringLiteral("-- MySQL server version: %1").arg(commentSafe(m_c.serverVersion())));
+    m_out.line(QStringLiteral("-- MySQL client version: %1")
+                   .arg(commentSafe(db::Connection::clientVersion())));
+    m_out.line(QStringLiteral("-- Script date %1 %2")
+                   .arg(locale.toString(now.date(), QLocale::ShortFormat),
+                        locale.toString(now.time(), QLocale::LongFormat)));
+    m_out.line(QStringLiteral("-- ") + QString(70, QLatin1Char('-')) + QLatin1Char(' '));
+    m_out.line(QStringLiteral("-- Server: %1").arg(commentSafe(m_c.params().server)));
+    m_out.line(QStringLiteral("-- Database: %1").arg(commentSafe(m_database)));
+    m_out.line("");
+}
+
+void DumpRun::writeDatabase()
+{
+    const QString db = db::quoteIdentifier(m_database);
+    commentBlock(QStringLiteral("-- Database %1 structure").arg(db));
+    if (m_options.AddDrop) {
+        m_out.line("USE mysql;");
+        m_out.line(QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(db));
+    }
+    // The server's own statement keeps the database's character set and collation.
+    const Rows create = rows(QString::fromLatin1(catalog::ShowCreateDatabase).arg(db));
+    m_out.line(create.value(0).value(1) + QLatin1Char(';'));
+    if (m_options.AddDrop)
+        m_out.line(QStringLiteral("USE %1;").arg(db));
+    m_out.line("");
+}
+
+void DumpRun::writeUsers()
+{
+    commentBlock(QStringLiteral("-- User permissions"));
+    db::Query users(&m_c);
+    users.setMacroCheck(false);
+    users.setFetchAll(true);
+    users.setSql(QLatin1String(catalog::Users));
+    users.open();
+    const int userCol = users.fieldIndexOf(u"User");
+    const int hostCol = users.fieldIndexOf(u"Host");
+    const int roleCol = users.fieldIndex(u"is_role");
+    QStringList accounts;
+    for (int r = 0; r < users.rowCount(); ++r) {
+        QString account = db::quoteIdentifier(users.text(r, userCol));
+        // A role has no host: its grants are asked for by its name alone.
+        const bool role = roleCol >= 0 && users.text(r, roleCol) == QLatin1String("Y");
+        if (!role)
+            account += QLatin1Char('@') + db::quoteIdentifier(users.text(r, hostCol));
+        accounts.append(account);
+    }
+    users.close();
+    for (const QString& account : accounts) {
+        Rows grants;
+        try {
+            grants = rows(QString::fromLatin1(catalog::ShowGrants).arg(account));
+        } catch (const db::DbError& e) {
+            if (e.isConnectionLost() || m_dump.isCancelled())
+                throw;
+            // An account the server shows no grants for is left out, not the whole dump.
+            m_out.line(QStringLiteral("-- ") +
+                       commentSafe(adminText("dump.grantsSkipped").arg(account, e.message())));
+            continue;
+        }
+        for (const QStringList& grant : grants)
+            m_out.line(grant.value(0) + QLatin1Char(';'));
+    }
+    m_out.line("");
+}
+
+void DumpRun::writeDefinition(const QString& definition, const QString& sqlMode)
+{
+    if (!m_options.ClientScript) {
+        m_out.line(terminated(definition, ";"));
+        return;
+    }
+    m_out.line("/*!50003 SET @saved_sql_mode = @@sql_mode */;");
+    m_out.line(QStringLiteral("/*!50003 SET sql_mode = %1 */;").arg(db::quoteString(sqlMode)));
+    m_out.line("DELIMITER ;;");
+    m_out.line(terminated(definition, ";;"));
+    m_out.line("DELIMITER ;");
+    m_out.line("/*!50003 SET sql_mode = @saved_sql_mode */;");
+}
+
+void DumpRun::writeRoutines()
+{
+    struct Routine
+    {
+        QStringList parts; // as written into the script
+        QString database;
+        QString type;
+    };
+    QList<Routine> routines;
+    if (m_dump.m_procNames.isEmpty()) {
+        for (const QStringList& row :
+             rows(QString::fromLatin1(catalog::RoutinesOf).arg(literal(m_database))))
+            routines.append({{row.value(0)}, m_database, row.value(1)});
+    } else {
+        for (const QStringList& parts : m_dump.m_procNames) {
+            const QString database = parts.size() > 1 ? parts.first() : m_database;
+            const Rows types = rows(QString::fromLatin1(catalog::RoutineTypes)
+                                        .arg(literal(database), literal(parts.last())));
+            // A routine that is not there: SHOW CREATE below gives the server's own error.
+            if (types.isEmpty())
+                routines.append({parts, database, QStringLiteral("PROCEDURE")});
+            for (const QStringList& row : types)
+                routines.append({parts, database, row.value(1)});
+        }
+    }
+    const int count = int(routines.size());
+    for (int i = 0; i < count; ++i) {
+        const Routine& routine = routines[i];
+        const QString name = quoteParts(routine.parts);
+        progress(name, i, count, 0);
+        commentBlock(QStringLiteral("-- StoredProc  %1").arg(name));
+        if (m_options.AddDrop)
+            m_out.line(QStringLiteral("DROP %1 IF EXISTS %2;").arg(routine.type, name));
+        db::Query q(&m_c);
+        q.setMacroCheck(false);
+        q.setFetchAll(true);
+        q.setSql(QString::fromLatin1(catalog::ShowCreateRoutine)
+                     .arg(routine.type,
+                          db::quoteQualified(routine.database, routine.parts.last())));
+        q.open();
+        if (q.rowCount() == 0 || q.isNull(0, 2))
+            throw Error(adminText("dump.noDefinition").arg(name));
+        writeDefinition(q.text(0, 2), q.text(0, 1));
+        m_out.line("");
+        m_out.line("");
+    }
+}
+
+QList<TableEntry> DumpRun::tableEntries()
+{
+    auto entryOf = [](const QStringList& row) {
+        TableEntry e;
+        e.name = row.value(0);
+        e.view = row.value(1) == QLatin1String("VIEW");
+        e.engine = row.value(2);
+        e.estimatedRows = row.value(3).toLongLong();
+        return e;
+    };
+    QList<TableEntry> entries;
+    if (m_dump.m_tableNames.isEmpty()) {
+        for (const QStringList& row :
+             rows(QString::fromLatin1(catalog::TablesOf).arg(literal(m_database)))) {
+            TableEntry e = entryOf(row);
+            e.database = m_database;
+            e.parts = {e.name};
+            entries.append(e);
+        }
+        return entries;
+    }
+    // What the server knows of the named tables, one query per database.
+    QHash<QString, QHash<QString, QStringList>> known;
+    QHash<QString, int> namesPerDatabase;
+    for (const QStringList& parts : m_dump.m_tableNames)
+        ++namesPerDatabase[parts.size() > 1 ? parts.first() : m_database];
+    for (const QStringList& parts : m_dump.m_tableNames) {
+        const QString database = parts.size() > 1 ? parts.first() : m_database;
+        if (!known.contains(database) || namesPerDatabase[database] == 1) {
+            const QString sql =
+                namesPerDatabase[database] == 1
+                    ? QString::fromLatin1(catalog::TableOf)
+                          .arg(literal(database), literal(parts.last()))
+                    : QString::fromLatin1(catalog::TablesOf).arg(literal(database));
+            QHash<QString, QStringList>& tables = known[database];
+            for (const QStringList& row : rows(sql))
+                tables.insert(row.value(0), row);
+        }
+        const QHash<QString, QStringList>& tables = known[database];
+        QStringList row = tables.value(parts.last());
+        if (row.isEmpty()) {
+            for (auto it = tables.begin(); it != tables.end(); ++it) {
+                if (it.key().compare(parts.last(), Qt::CaseInsensitive) == 0)
+                    row = it.value();
+            }
+        }
+        // A table the server does not list: SHOW CREATE TABLE gives the server's own error.
+        TableEntry e = row.isEmpty() ? TableEntry() : entryOf(row);
+        e.name = parts.last();
+        e.database = database;
+        e.parts = parts;
+        entries.append(e);
+    }
+    return entries;
+}
+
+void DumpRun::writeTables()
+{
+    QList<TableEntry> entries = tableEntries();
+    QList<TableEntry> tables;
+    QList<TableEntry> views;
+    for (TableEntry& e : entries)
+        (e.view ? views : tables).append(e);
+    const bool structure = m_objects.testFlag(TMyDumpObject::doTables);
+    if (!structure)
+        views.clear(); // a view holds no data of its own
+
+    // Views come after the tables, each after the views it reads from.
+    for (TableEntry& v : views) {
+        const Rows create = rows(
+            QString::fromLatin1(catalog::ShowCreateView).arg(db::quoteQualified(v.database, v.name)));
+        v.viewDefinition = create.value(0).value(1);
+    }
+    QList<TableEntry> ordered;
+    QList<bool> placed(views.size(), false);
+    while (ordered.size() < views.size()) {
+        bool progressMade = false;
+        for (qsizetype i = 0; i < views.size(); ++i) {
+            if (placed[i])
+                continue;
+            bool ready = true;
+            for (qsizetype j = 0; j < views.size() && ready; ++j) {
+                if (j != i && !placed[j] &&
+                    views[i].viewDefinition.contains(db::quoteIdentifier(views[j].name)))
+                    ready = false;
+            }
+            if (ready) {
+                ordered.append(views[i]);
+                placed[i] = true;
+                progressMade = true;
+            }
+        }
+        if (!progressMade) { // names that only look like references: keep the listed order
+            for (qsizetype i = 0; i < views.size(); ++i) {
+                if (!placed[i]) {
+                    ordered.append(views[i]);
+                    placed[i] = true;
+                }
+            }
+        }
+    }
+
+    const int count = int(tables.size() + ordered.size());
+    int num = 0;
+    for (const TableEntry& t : tables)
+        writeTable(t, num++, count);
+    for (const TableEntry& v : ordered)
+        writeView(v, num++, count);
+}
+
+void DumpRun::writeTable(const TableEntry& table, int num, int count)
+{
+    const QString t = quoteParts(table.parts);
+    progress(t, num, count, 0);
+    const bool structure = m_objects.testFlag(TMyDumpObject::doTables);
+    if (structure) {
+        commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
+        if (m_options.AddDrop)
+            m_out.line(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(t));
+        const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable)
+                                     .arg(db::quoteQualified(table.database, table.name)));
+        m_out.line(create.value(0).value(1) + QLatin1Char(';'));
+        m_out.line("");
+        progress(t, num, count, 0);
+    }
+    if (m_objects.testFlag(TMyDumpObject::doData)) {
+        commentBlock(QStringLiteral("-- Dumping data for table %1").arg(t));
+        if (m_options.AddDrop && !structure)
+            m_out.line(QStringLiteral("TRUNCATE TABLE %1;").arg(t));
+        writeRows(table, t, num, count);
+    }
+    if (structure)
+        writeTriggers(table, t);
+    m_out.line("");
+}
+
+void DumpRun::writeView(const TableEntry& view, int num, int count)
+{
+    const QString v = quoteParts(view.parts);
+    progress(v, num, count, 0);
+    commentBlock(QStringLiteral("-- View structure for view  %1").arg(v));
+    if (m_options.AddDrop)
+        m_out.line(QStringLiteral("DROP VIEW IF EXISTS %1;").arg(v));
+    m_out.line(view.viewDefinition + QLatin1Char(';'));
+    m_out.line("");
+    m_out.line("");
+}
+
+void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int count)
+{
+    // The columns to read and write: generated columns are left to the server; a FLOAT
+    // without a scale is read as a DOUBLE, because its own text keeps only six digits.
+    QStringList selectList;
+    QStringList insertList;
+    QList<bool> floatAsDouble;
+    bool plain = true;
+    // Read from the table in its own database, whatever the session's current one.
+    const QString source = db::quoteQualified(table.database, table.name);
+    for (const QStringList& col : rows(QString::fromLatin1(catalog::ShowColumns).arg(source))) {
+        const QString name = db::quoteIdentifier(col.value(0));
+        const QString type = col.value(1).trimmed().toLower();
+        const QString extra = col.value(5).toUpper();
+        if (extra.contains(QLatin1String("VIRTUAL")) || extra.contains(QLatin1String("STORED")) ||
+            extra.contains(QLatin1String("PERSISTENT"))) {
+            plain = false;
+            continue;
+        }
+        if (extra.contains(QLatin1String("INVISIBLE")))
+            plain = false;
+        const bool isFloat = type.startsWith(QLatin1String("float")) && !type.contains('(');
+        selectList.append(isFloat ? name + QLatin1String(" + 0e0") : name);
+        insertList.append(name);
+        floatAsDouble.append(isFloat);
+    }
+    const bool anyFloat = floatAsDouble.contains(true);
+    const QString select =
+        QString::fromLatin1(catalog::SelectRows)
+            .arg(plain && !anyFloat ? QStringLiteral("*") : selectList.join(QLatin1String(", ")),
+                 source);
+
+    const bool delayed =
+        m_options.UseDelayedIns && !m_options.AddLock && takesDelayedInserts(table.engine);
+    QString headText = delayed ? QStringLiteral("INSERT DELAYED INTO ") : QStringLiteral("INSERT INTO ");
+    headText += t;
+    if (!plain)
+        headText += QStringLiteral(" (") + insertList.join(QLatin1String(", ")) + QLatin1Char(')');
+    headText += QLatin1String(" VALUES");
+    const QByteArray head = headText.toUtf8();
+
+    db::Query q(&m_c);
+    q.setMacroCheck(false);
+    q.setReadOnly(true);
+    q.setUnidirectional(true);
+    q.setFetchRows(1);
+    q.setSql(select);
+    q.open();
+    QList<ValueForm> forms;
+    for (int c = 0; c < q.fieldCount(); ++c)
+        forms.append(valueFormFor(q.field(c), c < floatAsDouble.size() && floatAsDouble[c]));
+    const int columns = q.fieldCount();
+
+    const bool extended = m_options.UseExtSyntax;
+    constexpr qint64 StatementLength = 16384;
+    qint64 running = 0;
+    bool start = true;
+    // With extended inserts a row's line ends in "," only when another row follows; until the
+    // next row (or the end) is known its line stays open.
+    bool open = false;
+    int lastPercent = -1;
+    qint64 rowNumber = 0;
+    const qint64 written = q.readForward([&](const db::RowCells& row) {
+        checkCancel();
+        if (rowNumber == 0) {
+            if (m_options.AddLock)
+                m_out.line(QStringLiteral("LOCK TABLES %1 WRITE;").arg(t));
+            if (m_options.DisableKeys)
+                m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 DISABLE KEYS */;").arg(t));
+        }
+        ++rowNumber;
+        const qint64 estimate = table.estimatedRows;
+        const int percent =
+            estimate > 0 ? int(qMin<qint64>(100, rowNumber * 100 / estimate)) : 0;
+        if (percent != lastPercent) {
+            progress(t, num, count, percent);
+            lastPercent = percent;
+        }
+        std::string& out = m_out.buffer();
+        if (open) {
+            out.push_back(',');
+            m_out.endLine();
+            open = false;
+        }
+        if (extended) {
+            if (start) {
+                m_out.line(QByteArrayView(head));
+                running = head.size() + 2;
+                start = false;
+            }
+            out.append("  (", 3);
+        } else {
+            out.append(head.constData(), size_t(head.size()));
+            out.append(" (", 2);
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                out.append(", ", 2);
+            if (row.isNull(c))
+                out.append("NULL", 4);
+            else
+                appendValue(out, forms[c], row.cell(c));
+        }
+        out.push_back(')');
+        if (extended) {
+            const qint64 length = m_out.lineLength();
+            running += length + 2;
+            if (running > StatementLength - 2 * length) {
+                out.push_back(';');
+                m_out.endLine();
+                start = true;
+            } else {
+                open = true;
+            }
+        } else {
+            out.push_back(';');
+            m_out.endLine();
+        }
+        return true;
+    });
+    if (open) {
+        m_out.buffer().push_back(';');
+        m_out.endLine();
+    }
+    if (written == 0)
+        return;
+
+    if (m_options.DisableKeys)
+        m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 ENABLE KEYS */;").arg(t));
+    if (m_options.AddLock)
+        m_out.line("UNLOCK TABLES;");
+}
+
+void DumpRun::writeTriggers(const TableEntry& table, const QString& t)
+{
+    const Rows triggers = rows(QString::fromLatin1(catalog::TriggersOf)
+                                   .arg(literal(table.database), literal(table.name)));
+    if (triggers.isEmpty())
+        return;
+    commentBlock(QStringLiteral("-- Triggers of table  %1").arg(t));
+    for (const QStringList& trigger : triggers) {
+        const QString name = db::quoteQualified(table.database, trigger.value(0));
+        db::Query q(&m_c);
+        q.setMacroCheck(false);
+        q.setFetchAll(true);
+        q.setSql(QString::fromLatin1(catalog::ShowCreateTrigger).arg(name));
+        q.open();
+        if (q.rowCount() == 0 || q.isNull(0, 2))
+            throw Error(adminText("dump.noDefinition").arg(name));
+        writeDefinition(q.text(0, 2), q.text(0, 1));
+    }
+    m_out.line("");
+}
+
+} // namespace calvenor::admin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "admin/MyDump.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace calvenor::db {
+class Connection;
+}
+
+namespace calvenor::admin {
+
+class DumpOutput;
+
+// What a dump knows of one table or view it writes.
+struct TableEntry
+{
+    QStringList parts; // the name as written into the script (one part, or database and name)
+    QString database;
+    QString name;
+    bool view = false;
+    QString engine;
+    qint64 estimatedRows = 0;
+    QString viewDefinition;
+};
+
+// One Backup: the connection, the output and the settings of the dump it serves.
+class DumpRun
+{
+public:
+    DumpRun(TMyDump& dump, db::Connection& connection, DumpOutput& out);
+
+    void execute();
+
+private:
+    QList<QStringList> rows(const QString& sql);
+    void checkCancel() const;
+    QString literal(const QString& value) const;
+    void progress(const QString& name, int num, int count, int percent);
+    void commentBlock(const QString& title);
+
+    void writeHeader();
+    void writeDatabase();
+    void writeUsers();
+    void writeRoutines();
+    void writeTables();
+    QList<TableEntry> tableEntries();
+    void writeTable(const TableEntry& table, int num, int count);
+    void writeView(const TableEntry& view, int num, int count);
+    void writeRows(const TableEntry& table, const QString& quoted, int num, int count);
+    void writeTriggers(const TableEntry& table, const QString& quoted);
+    // A routine or trigger definition with its own sql_mode.
+    void writeDefinition(const QString& definition, const QString& sqlMode);
+
+    TMyDump& m_dump;
+    db::Connection& m_c;
+    DumpOutput& m_out;
+    const TMyDumpOptions m_options;
+    const TMyDumpObjects m_objects;
+    QString m_database;
+};
+
+} // namespace calvenor::admin

@@ -1,0 +1,25 @@
+#include "app/ui/DialogButtons.h"
+
+#include "resources/app/AppTexts.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace calvenor::app {
+
+DialogButtons AddOkCancelButtons(QDialog* dialog)
+{
+    auto* ok = new QPushButton(appText(AppText::ButtonOk), dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(appText(AppText::ButtonCancel), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return {row, ok, cancel};
+}
+
+} // namespace calvenor::app

@@ -1,0 +1,45 @@
+#include "app/ui/FileEditorWindow.h"
+
+#include "app/ui/MainWindowServices.h"
+#include "platform/Error.h"
+#include "resources/app/AppTexts.h"
+#include "resources/app/ProjectStrings.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+namespace calvenor::app {
+
+FileEditorWindow::FileEditorWindow(const QString& path, QWidget* parent)
+    : QWidget(parent), m_editor(new QsciScintilla(this))
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(appText(AppText::CannotOpenFile).arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+
+    setObjectName(QStringLiteral("formFileEditor"));
+    setWindowTitle(path);
+    setProperty(EditorPathProperty, path);
+    setProperty(KeepAcrossConnections, true);
+    m_editor->setObjectName(QStringLiteral("SynMemo"));
+    if (QStringLiteral(".") + QFileInfo(path).suffix().toLower() ==
+        projectString(ProjectString::ExtSql))
+        m_editor->setLexer(new QsciLexerSQL(m_editor));
+    m_editor->setText(QString::fromUtf8(bytes));
+    m_editor->setReadOnly(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+}
+
+QString FileEditorWindow::text() const
+{
+    return m_editor->text();
+}
+
+} // namespace calvenor::app

@@ -1,0 +1,19 @@
+#include "app/ui/MainWindowServices.h"
+
+namespace calvenor::app {
+
+namespace {
+MainWindowServices* g_formppal = nullptr;
+}
+
+MainWindowServices* formppal()
+{
+    return g_formppal;
+}
+
+void setFormppal(MainWindowServices* window)
+{
+    g_formppal = window;
+}
+
+} // namespace calvenor::app

@@ -1,0 +1,19 @@
+#include "app/ui/fradxList.h"
+
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calvenor::app {
+
+TframedxList::TframedxList(QWidget* parent) : QWidget(parent), m_dxtrData(new QTreeWidget(this))
+{
+    setObjectName(QStringLiteral("framedxList"));
+    m_dxtrData->setObjectName(QStringLiteral("dxtrData"));
+    m_dxtrData->setRootIsDecorated(false);
+    m_dxtrData->setColumnCount(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_dxtrData);
+}
+
+} // namespace calvenor::app

@@ -1,0 +1,50 @@
+#include "export/ExportFiles.h"
+
+#include "export/ZIvivid3.h"
+#include "platform/AppPaths.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace calvenor::exporter {
+
+ExportFile::ExportFile(const QString& path) : m_path(path), m_file(std::make_unique<QSaveFile>(path))
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw Error(exportText(ExportText::CannotCreateFile, {path, m_file->errorString()}));
+}
+
+ExportFile::~ExportFile()
+{
+    if (!m_committed)
+        m_file->cancelWriting();
+}
+
+QIODevice* ExportFile::device() const
+{
+    return m_file.get();
+}
+
+void ExportFile::commit()
+{
+    if (!m_file->commit())
+        throw Error(exportText(ExportText::CannotWriteFile, {m_path, m_file->errorString()}));
+    m_committed = true;
+}
+
+QString prepareTargetPath(const QString& fileName)
+{
+    QString path = fileName;
+    if (!path.contains(QLatin1Char('/')))
+        path = appDataDir() + QLatin1Char('/') + path;
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    QDir dir(folder);
+    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+        throw Error(exportText(ExportText::DirectoryNotCreated, {folder}));
+    return info.absoluteFilePath();
+}
+
+} // namespace calvenor::exporter

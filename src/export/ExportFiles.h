@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class QSaveFile;
+
+namespace calvenor::exporter {
+
+// A file an export writes: the bytes go to a temporary file beside the target, which replaces
+// the target only on commit(). Dropped without commit() (a failed or aborted run), it leaves
+// the target as it was. Throws calvenor::Error when the file cannot be made or written.
+class ExportFile
+{
+public:
+    explicit ExportFile(const QString& path);
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    QIODevice* device() const;
+    void commit();
+
+private:
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    bool m_committed = false;
+};
+
+// Makes the folder of `fileName` (with its parents) when it is missing; throws the exporter's
+// "Directory ... not found and cannot be created" when that fails. Returns the absolute path.
+QString prepareTargetPath(const QString& fileName);
+
+} // namespace calvenor::exporter

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "export/ZIvivid3Types.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace calvenor::db {
+enum class FieldType;
+}
+
+namespace calvenor::exporter {
+
+// What a source tells about one of its columns before the exporter applies its own settings
+// (captions, widths, formats, alignments).
+struct SourceColumn
+{
+    QString name;
+    TZIvividColType colType = TZIvividColType::ectString;
+    // List views and string grids: under AutoCalcStrType the type is guessed from this text
+    // (nullopt: the list has no item, and the type stays ectInteger).
+    bool guessType = false;
+    std::optional<QString> sampleText;
+    QString caption;
+    int width = 0;
+    // The CREATE TABLE type from the field; empty: derived from the column type.
+    QString sqlType;
+    // Field or custom column size; list views and string grids take ColumnsLength instead.
+    int size = 255;
+    bool lengthFromSettings = false;
+    bool isBlob = false;
+    bool isMemo = false;
+    // Values are bytes (binary strings and BLOBs), shown as Latin-1 text.
+    bool isBinary = false;
+    bool isVisible = true;
+};
+
+// One place rows come from, walked the same way whatever it is: a data set, a list view, a
+// data grid, a string grid or a custom row source. The exporter drives it on the thread that
+// owns it. Sources that live in widgets come from the export_ui library.
+class ExportSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // A grid also needs its data set; the others are assigned when they exist.
+    virtual bool isAssigned() const { return true; }
+    virtual bool isActive() const { return true; }
+    virtual bool isEmpty() const = 0;
+    // Number of rows when the source knows it up front (list views); -1 otherwise.
+    virtual int itemCount() const { return -1; }
+
+    virtual void savePosition() {}
+    virtual void restorePosition() {}
+    virtual void releasePosition() {}
+    virtual void first() = 0;
+    virtual void next() = 0;
+    // End test with the skip count S, the export count E and the exporter's record counter k.
+    virtual bool atEnd(int skipCount, int exportCount, int counter) const = 0;
+
+    // The value of source column `column` on the current record, unformatted. `recordNo` is the
+    // exporter's skip count plus its record counter (list views read their items by it).
+    virtual QString valueText(int column, int recordNo) const = 0;
+    virtual bool isNull(int column) const { return false; }
+    // valueText and isNull in one call; returns whether the value is NULL.
+    virtual bool readValue(int column, int recordNo, QString& text) const
+    {
+        text = valueText(column, recordNo);
+        return isNull(column);
+    }
+    // The bytes of a BLOB field (data sets and data grids); nullopt when the column is none.
+    virtual std::optional<QByteArray> blobBytes(int column) const { return std::nullopt; }
+    // True when values come in the C form ("1234.5", "2024-01-31"), false when they are the
+    // user's locale text (list views, string grids).
+    virtual bool invariantText() const { return false; }
+
+    virtual void disableControls() {}
+    virtual void enableControls() {}
+
+    virtual int columnCount() const = 0;
+    // The source index of an exported-fields line, or -1. A data set throws for a field it
+    // does not have.
+    virtual int findColumn(const QString& name, bool onlyVisible) const = 0;
+    // Whether column `index` is exported when no fields are listed.
+    virtual bool acceptsColumn(int index, bool allowBlobs, bool onlyVisible) const { return true; }
+    virtual SourceColumn describeColumn(int index, int captionRow) const = 0;
+};
+
+// Field kind of the data-access layer to column type.
+TZIvividColType colTypeOfField(db::FieldType type);
+// Column type guessed from a text under AutoCalcStrType.
+TZIvividColType colTypeOfText(const QString& text, const QString& booleanTrue,
+                              const QString& booleanFalse, const QLocale& locale);
+// CREATE TABLE type for a text column of `size` characters that the server accepts.
+QString sqlTypeOfString(int size);
+
+} // namespace calvenor::exporter

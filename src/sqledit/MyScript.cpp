@@ -1,0 +1,178 @@
+#include "sqledit/MyScript.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "platform/Error.h"
+#include "resources/sqledit/SqlEditStrings.h"
+
+#include <QtGlobal>
+
+namespace calvenor::sqledit {
+
+namespace {
+
+TMyScript::ErrorDisplay& applicationDisplay()
+{
+    static TMyScript::ErrorDisplay display;
+    return display;
+}
+
+// Re-enables a data set's controls however the run ends.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(db::Query* dataSet) : m_dataSet(dataSet)
+    {
+        if (m_dataSet)
+            m_dataSet->disableControls();
+    }
+    ~ControlsDisabled()
+    {
+        if (m_dataSet)
+            m_dataSet->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    QPointer<db::Query> m_dataSet;
+};
+
+} // namespace
+
+TMyScript::TMyScript(db::Connection* connection)
+    : m_connection(connection), m_command(std::make_unique<db::Query>(connection)),
+      m_macros(std::make_unique<db::Query>())
+{
+}
+
+TMyScript::~TMyScript() = default;
+
+db::Connection* TMyScript::connection() const
+{
+    return m_connection;
+}
+
+void TMyScript::setConnection(db::Connection* connection)
+{
+    m_connection = connection;
+    m_command->setConnection(connection);
+}
+
+void TMyScript::setSql(const QString& sql)
+{
+    if (sql == m_sql)
+        return;
+    m_sql = sql;
+    m_macros->setSql(sql); // keeps the values of names still there
+    resetScriptPosition();
+}
+
+QStringList TMyScript::macroNames() const
+{
+    return m_macros->macroNames();
+}
+
+void TMyScript::setMacro(const QString& name, const QString& value)
+{
+    m_macros->setMacro(name, value);
+}
+
+QString TMyScript::macroValue(const QString& name) const
+{
+    return m_macros->macroValue(name);
+}
+
+void TMyScript::setDataSet(db::Query* dataSet)
+{
+    m_dataSet = dataSet;
+}
+
+db::Query* TMyScript::dataSet() const
+{
+    return m_dataSet;
+}
+
+void TMyScript::setApplicationErrorDisplay(ErrorDisplay display)
+{
+    applicationDisplay() = std::move(display);
+}
+
+void TMyScript::resetScriptPosition()
+{
+    m_splitter.reset();
+}
+
+void TMyScript::execute()
+{
+    resetScriptPosition();
+    ControlsDisabled disabled(m_dataSet);
+    while (executeNextStatement()) {
+    }
+}
+
+bool TMyScript::executeNextStatement()
+{
+    if (!m_splitter)
+        m_splitter = std::make_unique<ScriptSplitter>(m_sql);
+    const std::optional<QString> statement = m_splitter->next();
+    if (!statement) {
+        m_splitter.reset();
+        return false;
+    }
+    return runStatement(*statement);
+}
+
+bool TMyScript::runStatement(const QString& text)
+{
+    QString sql = text;
+    bool omit = false;
+    if (m_beforeExecute)
+        m_beforeExecute(sql, omit);
+    if (omit)
+        return true;
+
+    db::Query* target = m_dataSet ? m_dataSet.data() : m_command.get();
+    target->setSql(sql);
+    for (const QString& name : target->macroNames()) {
+        if (!m_macros->hasMacro(name))
+            throw Error(calvenor::sqledit::text(TextId::MacroNotFound).arg(name));
+        target->setMacro(name, m_macros->macroValue(name));
+    }
+
+    try {
+        if (m_dataSet)
+            target->open(); // keeps the rows of a SELECT; other statements just run
+        else
+            target->execute();
+    } catch (const Error& error) {
+        TErrorAction action = TErrorAction::eaException;
+        if (m_onError)
+            m_onError(error, sql.trimmed(), action);
+        switch (action) {
+        case TErrorAction::eaAbort:
+            resetScriptPosition();
+            return false;
+        case TErrorAction::eaFail:
+            throw;
+        case TErrorAction::eaException:
+            showError(error);
+            break;
+        case TErrorAction::eaContinue:
+            break;
+        }
+    }
+    return true;
+}
+
+void TMyScript::showError(const Error& error) const
+{
+    if (m_errorDisplay)
+        m_errorDisplay(error);
+    else if (applicationDisplay())
+        applicationDisplay()(error);
+    else
+        qWarning("%s", error.what());
+}
+
+} // namespace calvenor::sqledit

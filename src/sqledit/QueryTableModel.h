@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace calvenor::db {
+class Query;
+}
+
+namespace calvenor::sqledit {
+
+// A table model over a data set (db::Query) for the data grid: one row per row read, one column
+// per field. GUI thread only.
+//
+// Paging: the model shows the rows the query has read. While the result is not used up,
+// canFetchMore is true and fetchMore reads the next FetchBlock (50) rows, as the view asks;
+// rows read stay. fetchAll reads the rest (Last, Select all, Copy all, export).
+//
+// The model follows the query's signals: opening or closing it resets the model and starts a
+// new generation; rows it reports that do not extend the rows the model shows (rows of a result
+// the model has not taken up yet, or of one it no longer shows) are dropped, since the reset
+// that follows takes them. Calls that would change the rows while a change is being announced
+// (a view or listener asking for more rows from a rowsInserted handler) do nothing.
+//
+// Cells: DisplayRole is the text, or an invalid QVariant for NULL (the empty string is an empty
+// QString); EditRole is the typed value; CellStateRole (and cellState) tell NULL, a value and a
+// row not read yet apart.
+//
+// Editing goes through the query: setData puts a value into the pending row (posting a pending
+// row of another row first), submit posts it, revert cancels. A failed post keeps the typed
+// values; the failure is reported by editFailed and the call returns false.
+class QueryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int FetchBlock = 50;
+
+    enum class CellState { NotLoaded, Null, Value };
+    enum Role { CellStateRole = Qt::UserRole + 1 };
+
+    explicit QueryTableModel(QObject* parent = nullptr);
+    ~QueryTableModel() override;
+
+    // The data set shown (not owned; forgotten when destroyed).
+    void setQuery(db::Query* query);
+    db::Query* query() const;
+    // Changes at every reset (open, close, another query).
+    int generation() const { return m_generation; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // One new row at `row` (before that row; at the end when row == rowCount()).
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // Deletes one row on the server.
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool submit() override;
+    void revert() override;
+
+    CellState cellState(int row, int column) const;
+    // Reads every remaining row.
+    void fetchAll();
+    // "Record  n / count" for the query's current row (count: the rows read so far, which is the
+    // total once the result is used up), or "Record ???" when there is no current row.
+    QString recordText() const;
+
+signals:
+    // A post, insert, delete or fetch failed; reported tells whether the connection's error
+    // handler has shown it already.
+    void editFailed(const QString& message, bool reported);
+
+private:
+    enum class Change { None, Resetting, Fetching, Inserting, Removing };
+
+    void reset();
+    void takeFetchedRows();
+    void onRowAboutToBeInserted(int row);
+    void onRowInserted(int row);
+    void onRowAboutToBeRemoved(int row);
+    void onRowRemoved(int row);
+    void onRowChanged(int row);
+    bool isEditing() const;
+    template <typename Action>
+    bool guarded(Action action);
+
+    QPointer<db::Query> m_query;
+    QList<QMetaObject::Connection> m_connections;
+    int m_generation = 0;
+    bool m_open = false;
+    int m_rows = 0;
+    int m_columns = 0;
+    Change m_change = Change::None;
+};
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,232 @@
+#include "admin/MyDump.h"
+#include "sqledit/MyScript.h"
+#include "TestServer.h"
+
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::admin;
+
+namespace {
+
+using Cells = std::vector<std::vector<std::string>>;
+
+Cells rowsOf(db::Connection& c, const QString& sql)
+{
+    db::Query q(&c);
+    q.setFetchAll(true);
+    q.setMacroCheck(false);
+    q.setSql(sql);
+    q.open();
+    Cells out;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int col = 0; col < q.fieldCount(); ++col)
+            row.push_back(q.isNull(r, col) ? std::string("<NULL>")
+                                           : q.cell(r, col).toByteArray().toStdString());
+        out.push_back(row);
+    }
+    return out;
+}
+
+// A database that tries every way a dump can lose or break data: names with back-quotes,
+// quotes, blanks, dots and non-ASCII letters; every column type at its edges; foreign keys
+// both ways; a view on a view that sorts before it; routines, a trigger, auto-increment.
+void createHostileDatabase(test::TestDatabase& db)
+{
+    QByteArray allBytes;
+    for (int i = 0; i < 256; ++i)
+        allBytes.append(char(i));
+    db.execAll({
+        QStringLiteral("SET SESSION time_zone = '+05:30', sql_mode = CONCAT(@@sql_mode, "
+                       "',NO_AUTO_VALUE_ON_ZERO')"),
+        QStringLiteral("CREATE TABLE `par``ent ë` (id INT PRIMARY KEY AUTO_INCREMENT, "
+                       "child_id INT NULL, name VARCHAR(50)) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE `child 'q' \"dq\"` (id INT PRIMARY KEY, parent_id INT, "
+                       "FOREIGN KEY (parent_id) REFERENCES `par``ent ë` (id)) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO `par``ent ë` VALUES (0, NULL, 'zero id'), (1, NULL, 'one'), "
+                       "(5, NULL, 'five')"),
+        QStringLiteral("INSERT INTO `child 'q' \"dq\"` VALUES (10, 1), (11, 0), (12, NULL)"),
+        QStringLiteral("ALTER TABLE `par``ent ë` ADD CONSTRAINT `back fk` FOREIGN KEY (child_id) "
+                       "REFERENCES `child 'q' \"dq\"` (id)"),
+        QStringLiteral("UPDATE `par``ent ë` SET child_id = 10 WHERE id = 5"),
+        QStringLiteral(
+            "CREATE TABLE `types.all ünï` (id INT PRIMARY KEY AUTO_INCREMENT, d DECIMAL(65,30), "
+            "u BIGINT UNSIGNED, b BIT(64), f FLOAT, g DOUBLE, f2 FLOAT(7,3), dt DATETIME(6), "
+            "tm TIME(6), ts TIMESTAMP(6) NULL, y YEAR, e ENUM('a','b''c','ü'), "
+            "st SET('x','y','z'), j JSON, bl BLOB, tx TEXT, vc VARCHAR(100), vb VARBINARY(20), "
+            "ch CHAR(5), ti TINYINT, dd DATE) AUTO_INCREMENT=100"),
+        QStringLiteral(
+            "INSERT INTO `types.all ünï` VALUES (1, "
+            "99999999999999999999999999999999999.999999999999999999999999999999, "
+            "18446744073709551615, b'1111111111111111111111111111111111111111111111111111111111111111', "
+            "3.4028234663852886e38, 1.7976931348623157e308, 9999.999, "
+            "'9999-12-31 23:59:59.999999', '838:59:59.000000', '2038-01-19 08:44:07.999999', "
+            "2155, 'b''c', 'x,z', '{\"k\": [1, \"é\", null]}', 0x%1, "
+            "'emoji 🙂👍🏽 and \\n newline, \\\\ backslash, \\0 nul, '' quote', '', 0x00FF, 'a', "
+            "-128, '9999-12-31')")
+            .arg(QString::fromLatin1(allBytes.toHex())),
+        QStringLiteral(
+            "INSERT INTO `types.all ünï` VALUES (2, "
+            "-99999999999999999999999999999999999.999999999999999999999999999999, 0, b'0', "
+            "-1.17549435e-38, -2.2250738585072014e-308, -9999.999, "
+            "'1000-01-01 00:00:00.000001', '-838:59:59.999999', '1970-01-01 05:30:01.000001', "
+            "1901, 'ü', '', '[]', '', '', '', '', '', 127, '1000-01-01')"),
+        QStringLiteral(
+            "INSERT INTO `types.all ünï` (id, d, f, g, dt, tm, bl, tx) VALUES (3, "
+            "0.000000000000000000000000000001, 0.1, 0.1, '0000-00-00 00:00:00', '00:00:00.5', "
+            "0x00, 'Ωμέγα\\r\\n\\x1a')"),
+        QStringLiteral("INSERT INTO `types.all ünï` (id) VALUES (4)"),
+        QStringLiteral("CREATE TABLE gen (id INT PRIMARY KEY, a INT, b INT AS (a * 2) VIRTUAL, "
+                       "c INT AS (a + 1) STORED, h INT INVISIBLE)"),
+        QStringLiteral("INSERT INTO gen (id, a, h) VALUES (1, 20, 7), (2, NULL, NULL)"),
+        QStringLiteral("CREATE TABLE `empty` (id INT)"),
+        QStringLiteral("CREATE VIEW `z base` AS SELECT id, name FROM `par``ent ë`"),
+        QStringLiteral("CREATE VIEW `a on``z` AS SELECT name FROM `z base` WHERE id > 0"),
+        QStringLiteral("CREATE PROCEDURE `proc \"p\"`(IN x INT) BEGIN\n"
+                       "  DECLARE s VARCHAR(20) DEFAULT 'a;b;;c';\n"
+                       "  SELECT s, x; -- a comment; with semicolons\n"
+                       "  UPDATE `par``ent ë` SET name = 'x' WHERE id = -1;\n"
+                       "END"),
+        QStringLiteral("CREATE FUNCTION `fn 'f'`(a INT) RETURNS INT DETERMINISTIC RETURN a + 1"),
+        QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,PIPES_AS_CONCAT'"),
+        QStringLiteral("CREATE TRIGGER `trg;x` BEFORE INSERT ON `par``ent ë` FOR EACH ROW "
+                       "BEGIN SET NEW.name = NEW.name || ';'; END"),
+        QStringLiteral("SET SESSION sql_mode = DEFAULT"),
+    });
+}
+
+// Restores a script file into a database.
+using Restore = void (*)(const QString& script, const QString& database);
+
+void restoreWithClient(const QString& script, const QString& database)
+{
+    const db::ConnectionParams p = test::serverParams();
+    QTemporaryDir dir;
+    const QString options = dir.filePath(QStringLiteral("client.cnf"));
+    {
+        QFile file(options);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QStringLiteral("[client]\nhost=%1\nport=%2\nuser=%3\npassword=%4\n")
+                       .arg(p.server)
+                       .arg(p.port)
+                       .arg(p.user, p.password)
+                       .toUtf8());
+    }
+    QProcess client;
+    client.setStandardInputFile(script);
+    // Without --comments the client drops the comments inside routine bodies before sending.
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--defaults-extra-file=") + options,
+                  QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--comments"),
+                  database});
+    ASSERT_TRUE(client.waitForFinished(120000));
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+}
+
+// Our own script runner, on a session of the restoring program; the first failing statement
+// ends the restore with its error.
+void restoreWithScriptRunner(const QString& script, const QString& database)
+{
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto connection = test::connect(database);
+    sqledit::TMyScript runner(connection.get());
+    runner.setSql(QString::fromUtf8(file.readAll()));
+    runner.setOnError([](const Error&, const QString&, sqledit::TErrorAction& action) {
+        action = sqledit::TErrorAction::eaFail;
+    });
+    try {
+        runner.execute();
+    } catch (const Error& e) {
+        FAIL() << e.what();
+    }
+}
+
+struct RestorePath
+{
+    const char* name;
+    Restore restore;
+};
+
+void PrintTo(const RestorePath& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class DumpRoundTrip : public ::testing::TestWithParam<RestorePath>
+{
+};
+
+TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase source(QStringLiteral("dump `rt` ë"));
+    createHostileDatabase(source);
+    test::TestDatabase target(QStringLiteral("restore 'rt' ü"));
+
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dump.sql"));
+    {
+        auto c = test::connect(source.name());
+        TMyDump dump(c.get());
+        dump.SetObjects(TMyDumpObject::doStoredProcs | TMyDumpObject::doTables |
+                        TMyDumpObject::doData);
+        dump.BackupToFile(script);
+    }
+    GetParam().restore(script, target.name());
+
+    auto a = test::connect(source.name());
+    auto b = test::connect(target.name());
+    const QString tables = QStringLiteral("SHOW FULL TABLES");
+    const auto tableList = rowsOf(*a, tables);
+    ASSERT_EQ(tableList.size(), 7u);
+    ASSERT_EQ(rowsOf(*b, tables), tableList);
+    for (const auto& table : tableList) {
+        const QString name = db::quoteIdentifier(QString::fromStdString(table[0]));
+        SCOPED_TRACE(name.toStdString());
+        if (table[1] == "VIEW") {
+            const QString sql = QStringLiteral("SHOW CREATE VIEW ") + name;
+            EXPECT_EQ(rowsOf(*b, sql).at(0).at(1), rowsOf(*a, sql).at(0).at(1));
+            continue;
+        }
+        for (const QString& sql :
+             {QStringLiteral("SHOW CREATE TABLE ") + name,
+              QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(name),
+              QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(name)}) {
+            auto left = rowsOf(*a, sql);
+            auto right = rowsOf(*b, sql);
+            if (sql.startsWith(QLatin1String("CHECKSUM"))) // the first column names the db
+                left[0].erase(left[0].begin()), right[0].erase(right[0].begin());
+            EXPECT_EQ(right, left) << sql.toStdString();
+        }
+    }
+    EXPECT_EQ(rowsOf(*b, QStringLiteral("SELECT h FROM gen ORDER BY id")),
+              rowsOf(*a, QStringLiteral("SELECT h FROM gen ORDER BY id")));
+    // Routines and triggers: definition and sql_mode.
+    for (const QString& sql :
+         {QStringLiteral("SHOW CREATE PROCEDURE `proc \"p\"`"),
+          QStringLiteral("SHOW CREATE FUNCTION `fn 'f'`"),
+          QStringLiteral("SHOW CREATE TRIGGER `trg;x`")}) {
+        const auto left = rowsOf(*a, sql);
+        const auto right = rowsOf(*b, sql);
+        ASSERT_EQ(right.size(), 1u) << sql.toStdString();
+        EXPECT_EQ(right[0][1], left[0][1]) << sql.toStdString();
+        EXPECT_EQ(right[0][2], left[0][2]) << sql.toStdString();
+    }
+}
+
+// Each way a script can be restored is one entry here.
+INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
+                         ::testing::Values(RestorePath{"MariadbClient", restoreWithClient},
+                                           RestorePath{"ScriptRunner", restoreWithScriptRunner}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

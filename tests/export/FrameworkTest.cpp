@@ -1,0 +1,327 @@
+#include "ExportTestSupport.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "export/ZIvivid3ASCII.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::exporter;
+using namespace calvenor::exporter::test;
+
+namespace {
+
+// Records the steps and events of a run, one word each.
+class Recorder : public TZIvivid3Text
+{
+public:
+    Recorder()
+    {
+        setOnBeginExport([this](TZIvivid3&) { log << QStringLiteral("begin"); });
+        setOnEndExport([this](TZIvivid3&) { log << QStringLiteral("end"); });
+        setOnSkippedRecord([this](TZIvivid3&, int n) { log << QStringLiteral("skipped%1").arg(n); });
+        setOnExportedRecord([this](TZIvivid3&, int n) { log << QStringLiteral("exported%1").arg(n); });
+    }
+    QStringList log;
+    QStringList values;
+
+protected:
+    void startExport() override
+    {
+        TZIvivid3Text::startExport();
+        log << QStringLiteral("start");
+    }
+    void exportCaptions() override { log << QStringLiteral("captions"); }
+    void beforeRows() override { log << QStringLiteral("before"); }
+    void exportRow() override
+    {
+        values << dataLine(false);
+        log << QStringLiteral("row");
+    }
+    void afterRows() override { log << QStringLiteral("after"); }
+    void finishExport() override
+    {
+        log << QStringLiteral("finish");
+        TZIvivid3Text::finishExport();
+    }
+};
+
+Rows tenRows()
+{
+    Rows t;
+    t.columns = {{QStringLiteral("ID"), TZIvividColType::ectInteger},
+                 {QStringLiteral("NAME"), TZIvividColType::ectString}};
+    for (int i = 1; i <= 10; ++i)
+        t.rows.append({i, QStringLiteral("n%1").arg(i)});
+    return t;
+}
+
+class Framework : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        source = makeSource(tenRows());
+        rec.setExportSource(TZIvividSource::esCustom);
+        rec.setCustomSource(source.get());
+        rec.setFileName(dir.filePath(QStringLiteral("out.txt")));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TqeCustomSource> source;
+    Recorder rec;
+};
+
+TEST_F(Framework, DrivesStepsAndEventsInOrder)
+{
+    rec.setSkipRecCount(2);
+    rec.setExportRecCount(3);
+    rec.runExport();
+    EXPECT_EQ(rec.log.join(QLatin1Char(' ')),
+              QStringLiteral("begin start captions before skipped1 skipped2 row exported0 row "
+                             "exported1 row exported2 after finish end"));
+    EXPECT_EQ(rec.values, (QStringList{QStringLiteral("3n3"), QStringLiteral("4n4"), QStringLiteral("5n5")}));
+}
+
+TEST_F(Framework, SkippingPastTheEndStillWritesHeadAndTail)
+{
+    rec.setSkipRecCount(20);
+    rec.runExport();
+    EXPECT_TRUE(rec.values.isEmpty());
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("captions")));
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("finish")));
+}
+
+TEST_F(Framework, CurrentRecordOnlyExportsOneRecord)
+{
+    rec.setCurrentRecordOnly(true);
+    rec.runExport();
+    EXPECT_EQ(rec.values, QStringList{QStringLiteral("1n1")});
+}
+
+TEST_F(Framework, CustomSourceEndsWhereItsHandlerSaysSo)
+{
+    source->setOnGetNextRecord([](TqeCustomSource&, int recNo, bool& eof) { eof = recNo == 3; });
+    rec.runExport();
+    EXPECT_EQ(rec.values.size(), 3);
+    source->setOnGetNextRecord(nullptr);
+    rec.values.clear();
+    rec.runExport();
+    EXPECT_TRUE(rec.values.isEmpty()) << "no handler: at its end at once";
+}
+
+TEST_F(Framework, AbortWithoutHandlerStopsBeforeTheNextRecord)
+{
+    rec.setOnExportedRecord([&](TZIvivid3& e, int n) {
+        if (n == 1)
+            e.abortExport();
+    });
+    writeFile(rec.fileName(), "old contents");
+    rec.runExport();
+    EXPECT_EQ(rec.values.size(), 2);
+    EXPECT_TRUE(rec.aborted());
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("after")));
+    EXPECT_EQ(readFile(rec.fileName()), QByteArray("old contents"))
+        << "an aborted run leaves the target as it was";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
+
+TEST_F(Framework, AbortAnsweredWithContinueGoesOn)
+{
+    int asked = 0;
+    rec.setOnExportedRecord([&](TZIvivid3& e, int n) {
+        if (n == 1)
+            e.abortExport();
+    });
+    rec.setOnStopExport([&](TZIvivid3&, bool& canContinue) {
+        ++asked;
+        EXPECT_FALSE(canContinue);
+        canContinue = true;
+    });
+    rec.runExport();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rec.values.size(), 10);
+    EXPECT_FALSE(rec.aborted());
+}
+
+TEST_F(Framework, BeforeExportRowMayVetoAndChangeValues)
+{
+    rec.setOnBeforeExportRow([](TZIvivid3&, TZIvividRow& row, bool& accept) {
+        accept = row.value(QStringLiteral("id")) != QLatin1String("2");
+        row.setValue(QStringLiteral("NAME"), QStringLiteral("  x  "));
+    });
+    rec.setOnGetExportText([](TZIvivid3&, int col, QString& text) {
+        if (col == 0)
+            text = QStringLiteral(" ") + text + QStringLiteral(" ");
+    });
+    rec.setExportRecCount(3);
+    rec.runExport();
+    EXPECT_EQ(rec.values, (QStringList{QStringLiteral("1x"), QStringLiteral("3x")}));
+}
+
+TEST_F(Framework, SourceChecksNameTheSourceAndTouchNoFile)
+{
+    const QString target = rec.fileName();
+    writeFile(target, "keep");
+    rec.setCustomSource(nullptr);
+    try {
+        rec.runExport();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Export source (CustomSource) is not assigned"));
+    }
+    rec.setCustomSource(source.get());
+    rec.setExportEmpty(false);
+    try {
+        rec.runExport();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Export source (CustomSource) is empty"));
+    }
+    db::Query closed;
+    rec.setExportSource(TZIvividSource::esDataSet);
+    rec.setDataSet(&closed);
+    try {
+        rec.runExport();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Export source (DataSet) is closed"));
+    }
+    EXPECT_EQ(readFile(target), QByteArray("keep"));
+}
+
+TEST_F(Framework, FailureLeavesNoFileUnderTheTargetName)
+{
+    rec.setOnExportedRecord([](TZIvivid3&, int n) {
+        if (n == 4)
+            throw Error(QStringLiteral("broken"));
+    });
+    EXPECT_THROW(rec.runExport(), Error);
+    EXPECT_TRUE(rec.log.contains(QStringLiteral("finish"))) << "the tail step still ran";
+    EXPECT_FALSE(QFile::exists(rec.fileName()));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Framework, MissingFolderIsMadeOrReported)
+{
+    rec.setFileName(dir.filePath(QStringLiteral("a/b/out.txt")));
+    rec.runExport();
+    EXPECT_TRUE(QFile::exists(rec.fileName()));
+    writeFile(dir.filePath(QStringLiteral("file")), "x");
+    rec.setFileName(dir.filePath(QStringLiteral("file/sub/out.txt")));
+    try {
+        rec.runExport();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Directory \"%1\" not found and cannot be created")
+                                   .arg(dir.filePath(QStringLiteral("file/sub"))));
+    }
+}
+
+TEST_F(Framework, ProgressReportsStatesCountsAndRealTime)
+{
+    QList<ExportProgress> seen;
+    rec.setProgressHandler([&](const ExportProgress& p) { seen.append(p); }, 0);
+    rec.setSkipRecCount(1);
+    rec.runExport();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first().state, ExportProgress::State::Preparing);
+    EXPECT_EQ(seen.last().state, ExportProgress::State::Finished);
+    EXPECT_EQ(seen.last().exported, 9);
+    EXPECT_EQ(seen.last().skipped, 1);
+    ExportProgress p;
+    p.exported = 30;
+    p.elapsedMs = 2999;
+    EXPECT_EQ(p.rowsPerSecond(), 15) << "whole seconds of a real clock";
+    p.elapsedMs = 999;
+    EXPECT_EQ(p.rowsPerSecond(), 0);
+}
+
+TEST(Columns, SettingsDecideCaptionWidthFormatAndAlignment)
+{
+    Rows t;
+    t.columns = {{QStringLiteral("ID"), TZIvividColType::ectInteger},
+                 {QStringLiteral("PRICE"), TZIvividColType::ectFloat},
+                 {QStringLiteral("OK"), TZIvividColType::ectBoolean},
+                 {QStringLiteral("NAME"), TZIvividColType::ectString}};
+    auto source = makeSource(t);
+    TZIvivid3ASCII e;
+    e.setExportSource(TZIvividSource::esCustom);
+    e.setCustomSource(source.get());
+    e.setCaptions({QStringLiteral("name=Full name")});
+    e.setColumnsWidth({QStringLiteral("ID=7"), QStringLiteral("PRICE=abc")});
+    e.setUserFormats({QStringLiteral("PRICE=0.0")});
+    e.setColumnsAlign({QStringLiteral("NAME=center"), QStringLiteral("ID=left")});
+    e.setExportedFields({QStringLiteral("NAME"), QStringLiteral("price"), QStringLiteral("ok"),
+                         QStringLiteral("missing"), QStringLiteral("ID")});
+    TZIvividColumns cols;
+    e.buildColumns(cols, false);
+    ASSERT_EQ(cols.count(), 4);
+    EXPECT_EQ(cols[0].caption, QStringLiteral("Full name"));
+    EXPECT_EQ(cols[0].align, TZIvividColAlign::ecaCenter);
+    EXPECT_EQ(cols[1].format, QStringLiteral("0.0"));
+    EXPECT_EQ(cols[1].width, 0) << "a width that is not a number";
+    EXPECT_EQ(cols[1].align, TZIvividColAlign::ecaRight);
+    EXPECT_EQ(cols[1].sqlType, QStringLiteral("DOUBLE PRECISION"));
+    EXPECT_EQ(cols[2].align, TZIvividColAlign::ecaCenter);
+    EXPECT_EQ(cols[3].width, 7);
+    EXPECT_EQ(cols[3].align, TZIvividColAlign::ecaLeft);
+    EXPECT_EQ(cols[3].format, QStringLiteral("#,###,##0"));
+    EXPECT_EQ(cols.indexOf(QStringLiteral("price")), 1);
+}
+
+TEST(Settings, RoundTripKeepsListsInOrder)
+{
+    TZIvivid3ASCII a;
+    QStringList fields, header;
+    for (int i = 0; i < 12; ++i) {
+        fields << QStringLiteral("F%1").arg(i);
+        header << QStringLiteral("header line %1").arg(i);
+    }
+    a.setExportedFields(fields);
+    a.setHeader(header);
+    a.setFooter({QStringLiteral("bye")});
+    a.setCaptions({QStringLiteral("F1=One"), QStringLiteral("F2=Two=2")});
+    a.setUserFormats({QStringLiteral("F3=0.00")});
+    a.setSkipRecCount(4);
+    a.setCSVComma(QLatin1Char('\t'));
+    a.setExportType(TZIvividASCIIType::etCSV);
+    a.formats().setNullString(QStringLiteral("(null)"));
+    IniFile ini;
+    a.saveSettings(ini);
+    EXPECT_NE(ini.toBytes().indexOf("Comma=#9"), -1);
+    EXPECT_NE(ini.toBytes().indexOf("AutocalcStrType=0"), -1);
+    TZIvivid3ASCII b;
+    IniFile reread;
+    reread.parse(ini.toBytes());
+    b.loadSettings(reread);
+    EXPECT_EQ(b.exportedFields(), fields);
+    EXPECT_EQ(b.header(), header);
+    EXPECT_EQ(b.footer(), a.footer());
+    EXPECT_EQ(b.captions(), a.captions());
+    EXPECT_EQ(b.userFormats(), a.userFormats());
+    EXPECT_EQ(b.skipRecCount(), 4);
+    EXPECT_EQ(b.csvComma(), QChar('\t'));
+    EXPECT_EQ(b.exportType(), TZIvividASCIIType::etCSV);
+    EXPECT_TRUE(b.formats() == a.formats());
+}
+
+TEST(Formats, DefaultsComeFromTheLocaleAndEmptyGivesTheDefault)
+{
+    TZIvividFormats f(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(f.dateFormat(), QStringLiteral("dd.mm.yy"));
+    EXPECT_EQ(f.dateTimeFormat(), QStringLiteral("dd.mm.yy hh:nn"));
+    EXPECT_EQ(f.currencyFormat(), QStringLiteral("#,###,##0.00 €"));
+    f.setIntegerFormat(QStringLiteral("0"));
+    f.setIntegerFormat(QString());
+    EXPECT_EQ(f.integerFormat(), QStringLiteral("#,###,##0"));
+    f.setNullString(QStringLiteral("  n/a "));
+    EXPECT_EQ(f.nullString(), QStringLiteral("n/a"));
+    EXPECT_EQ(TZIvividFormats(QLocale(QLocale::English, QLocale::UnitedStates)).currencyFormat(),
+              QStringLiteral("$#,###,##0.00"));
+}
+
+} // namespace

@@ -1,0 +1,554 @@
+// Exports of a small table of awkward values from the test server: byte-exact golden files for
+// each writer and its main options, and outside readers that take the files back.
+#include "ExportTestSupport.h"
+#include "TestServer.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "export/ZIvivid3ASCII.h"
+#include "export/ZIvivid3DBF.h"
+#include "export/ZIvivid3HTML.h"
+#include "export/ZIvivid3LaTeX.h"
+#include "export/ZIvivid3RTF.h"
+#include "export/ZIvivid3SQL.h"
+#include "export/ZIvivid3XML.h"
+#include "platform/Error.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace calvenor;
+using namespace calvenor::exporter;
+using namespace calvenor::exporter::test;
+
+namespace {
+
+const QStringList kAllFields = {
+    QStringLiteral("id"),    QStringLiteral("name"),  QStringLiteral("note"),    QStringLiteral("amount"),
+    QStringLiteral("big"),   QStringLiteral("ratio"), QStringLiteral("born"),    QStringLiteral("stamp"),
+    QStringLiteral("at_time"), QStringLiteral("flag"), QStringLiteral("data"),   QStringLiteral("memo")};
+
+// The awkward values: quotes, separators, line breaks, backslashes, braces, HTML and LaTeX
+// specials, non-ASCII, NULL, long text, BLOBs, dates, negative and large numbers.
+void createAwkward(calvenor::test::TestDatabase& db, const QString& table = QStringLiteral("awkward"))
+{
+    db.exec(QStringLiteral(
+                "CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), note VARCHAR(300), "
+                "amount DECIMAL(14,2), big BIGINT, ratio DOUBLE, born DATE, stamp DATETIME, "
+                "at_time TIME, flag TINYINT(1), data BLOB, memo TEXT) DEFAULT CHARSET=utf8mb4")
+                .arg(table));
+    db.exec(QStringLiteral(
+                "INSERT INTO %1 VALUES "
+                "(1, 'O''Brien \"Bob\"', 'comma, semicolon; tab\\there', 1234.5, 9007199254740993, "
+                "-0.5, '2024-01-31', '2024-01-31 13:45:07', '13:45:07', 1, X'00FF41', 'plain memo'),"
+                "(2, 'back\\\\slash {brace} <b>&amp;</b>', 'line one\\r\\nline two\\nline three', "
+                "-9876543.21, -9223372036854775808, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
+                "'00:00:00', 0, X'', 'memo with \u00e9'),"
+                "(3, 'Gr\u00fc\u00dfe \u20ac na\u00efve \u65e5\u672c', NULL, NULL, NULL, NULL, NULL, "
+                "NULL, NULL, NULL, NULL, NULL),"
+                "(4, '50% & more #$_^~', CONCAT(REPEAT('long text ', 29), 'end'), 0, 0, "
+                "123456789.125, '2000-02-29', '2000-02-29 23:59:59', '23:59:59', 1, X'DEADBEEF', "
+                "'memo\\r\\nwith lines'),"
+                "(5, 'quote\"inside', '=1+2', -0.01, 1, 3.14159, '1969-07-20', "
+                "'2038-01-19 03:14:08', '12:00:00', 0, X'0D0A', '')")
+                .arg(table));
+}
+
+QString fixture(const QString& name)
+{
+    return calvenor::test::fixturePath(QStringLiteral("export/") + name);
+}
+
+QString python()
+{
+    // Debian's interpreter: the readers come as Debian packages.
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                  : QStringLiteral("python3");
+}
+
+// Runs a reader of readers.py; returns its error output (empty when the file read back right).
+QString runReader(const QString& kind, const QString& file, const QJsonObject& expected,
+                  const QString& dir)
+{
+    const QString expectedPath = dir + QStringLiteral("/expected-") + kind + QStringLiteral(".json");
+    writeFile(expectedPath, QJsonDocument(expected).toJson());
+    QProcess p;
+    p.start(python(), {QStringLiteral(CALVENOR_EXPORT_TESTS_DIR "/readers.py"), kind, file, expectedPath});
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("reader did not finish");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
+    return {};
+}
+
+class ServerExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CALVENOR_REQUIRE_SERVER();
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_unique<calvenor::test::TestDatabase>(QStringLiteral("exp"));
+        createAwkward(*db);
+        conn = calvenor::test::connect(db->name());
+        query = std::make_unique<db::Query>(conn.get());
+        query->setTinyIntAsBoolean(true);
+        query->setSql(QStringLiteral("SELECT * FROM awkward ORDER BY id"));
+        query->open();
+    }
+
+    // Settings that keep the output the same on every machine.
+    void common(TZIvivid3& e)
+    {
+        e.setLocale(QLocale::c());
+        e.setDataSet(query.get());
+        e.formats().setDateFormat(QStringLiteral("dd/mm/yyyy"));
+        e.formats().setTimeFormat(QStringLiteral("hh:nn:ss"));
+        e.formats().setDateTimeFormat(QStringLiteral("dd/mm/yyyy hh:nn"));
+    }
+
+    // Formats that give the server's own text back (for the readers).
+    void plainFormats(TZIvivid3& e)
+    {
+        e.setLocale(QLocale::c());
+        e.setDataSet(query.get());
+        e.formats().setIntegerFormat(QStringLiteral("0"));
+        e.formats().setFloatFormat(QStringLiteral("0.##########"));
+        e.formats().setDateFormat(QStringLiteral("yyyy-mm-dd"));
+        e.formats().setTimeFormat(QStringLiteral("hh:nn:ss"));
+        e.formats().setDateTimeFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    }
+
+    // The table as the readers should find it: kinds and server text of the exported columns.
+    QJsonObject expected(const QStringList& fields)
+    {
+        db::Query q(conn.get());
+        q.setTinyIntAsBoolean(true);
+        q.setSql(QStringLiteral("SELECT * FROM awkward ORDER BY id"));
+        q.open();
+        QJsonArray kinds, rows;
+        for (const QString& f : fields) {
+            const db::FieldType t = q.field(q.fieldIndexOf(f)).type;
+            kinds.append(t == db::FieldType::Integer || t == db::FieldType::LargeInt ? QStringLiteral("i")
+                         : t == db::FieldType::Float || t == db::FieldType::Decimal  ? QStringLiteral("f")
+                                                                                     : QStringLiteral("s"));
+        }
+        for (q.first(); !q.eof(); q.next()) {
+            QJsonArray row;
+            for (const QString& f : fields) {
+                const int c = q.fieldIndexOf(f);
+                if (q.isNull(c))
+                    row.append(QJsonValue::Null);
+                else if (q.field(c).type == db::FieldType::Boolean)
+                    row.append(q.value(c).toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+                else
+                    row.append(q.text(c).trimmed());
+            }
+            rows.append(row);
+        }
+        return QJsonObject{{QStringLiteral("kinds"), kinds}, {QStringLiteral("rows"), rows}};
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<calvenor::test::TestDatabase> db;
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Query> query;
+};
+
+// --- golden files ---------------------------------------------------------------------------
+
+struct GoldenCase
+{
+    const char* name;
+    const char* file; // output file name; the golden file is named after the case
+    std::function<void(ServerExport&, std::unique_ptr<TZIvivid3Text>&)> make;
+    QStringList extraFiles; // further outputs, appended to the golden file in this order
+};
+
+class Golden : public ServerExport, public ::testing::WithParamInterface<GoldenCase>
+{
+};
+
+// Normalises what differs between runs: the dBASE header's date.
+QByteArray stable(const QString& file, QByteArray bytes)
+{
+    if (file.endsWith(QLatin1String(".dbf")) && bytes.size() > 4) {
+        const QDate today = QDate::currentDate();
+        EXPECT_EQ(quint8(bytes[1]), today.year() - 1900);
+        EXPECT_EQ(quint8(bytes[2]), today.month());
+        EXPECT_EQ(quint8(bytes[3]), today.day());
+        bytes[1] = bytes[2] = bytes[3] = 0;
+    }
+    return bytes;
+}
+
+TEST_P(Golden, MatchesItsFileByteForByte)
+{
+    const GoldenCase& c = GetParam();
+    std::unique_ptr<TZIvivid3Text> e;
+    c.make(*this, e);
+    common(*e);
+    c.make(*this, e); // again, so the case's own settings win over the common ones
+    e->setFileName(dir.filePath(QString::fromLatin1(c.file)));
+    e->runExport();
+    QByteArray got = stable(e->fileName(), readFile(e->fileName()));
+    for (const QString& extra : c.extraFiles)
+        got += "\n==== " + extra.toUtf8() + " ====\n" + stable(extra, readFile(dir.filePath(extra)));
+    const QString golden = fixture(QStringLiteral("golden/") + QString::fromLatin1(c.name));
+    if (qEnvironmentVariableIsSet("CALVENOR_UPDATE_GOLDEN"))
+        writeFile(golden, got);
+    const QByteArray want = readFile(golden);
+    ASSERT_FALSE(want.isEmpty()) << "no golden file " << golden.toStdString();
+    EXPECT_EQ(got, want) << "compare " << e->fileName().toStdString() << " with "
+                         << golden.toStdString();
+}
+
+template <class W>
+W& as(std::unique_ptr<TZIvivid3Text>& e)
+{
+    if (!e)
+        e = std::make_unique<W>();
+    return static_cast<W&>(*e);
+}
+
+const GoldenCase kGolden[] = {
+    {"txt", "out.txt", [](ServerExport&, auto& e) { as<TZIvivid3ASCII>(e); }, {}},
+    {"txt_title_header", "out.txt",
+     [](ServerExport&, auto& e) {
+         auto& a = as<TZIvivid3ASCII>(e);
+         a.setTitle(QStringLiteral("Orders"));
+         a.setHeader({QStringLiteral("first header line"), QStringLiteral("second")});
+         a.setFooter({QStringLiteral("the end")});
+         a.setTXTSpacing(2);
+         a.setColumnsAlign({QStringLiteral("name=Right"), QStringLiteral("id=center")});
+         a.setCaptions({QStringLiteral("name=Customer name")});
+         a.setExportedFields({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"),
+                              QStringLiteral("born")});
+     },
+     {}},
+    {"csv", "out.csv",
+     [](ServerExport&, auto& e) {
+         auto& a = as<TZIvivid3ASCII>(e);
+         a.setExportType(TZIvividASCIIType::etCSV);
+         a.setCSVComma(QLatin1Char(','));
+     },
+     {}},
+    {"csv_unquoted_semicolon", "out.csv",
+     [](ServerExport&, auto& e) {
+         auto& a = as<TZIvivid3ASCII>(e);
+         a.setExportType(TZIvividASCIIType::etCSV);
+         a.setCSVComma(QLatin1Char(';'));
+         a.setCSVQuote(QChar(0));
+         a.setHeader({QStringLiteral("exported rows")});
+         a.setSkipRecCount(1);
+         a.setExportRecCount(2);
+     },
+     {}},
+    {"dif", "out.dif",
+     [](ServerExport&, auto& e) {
+         auto& a = as<TZIvivid3ASCII>(e);
+         a.setExportType(TZIvividASCIIType::etDIF);
+         a.setTitle(QStringLiteral("awkward"));
+     },
+     {}},
+    {"sylk", "out.slk",
+     [](ServerExport&, auto& e) { as<TZIvivid3ASCII>(e).setExportType(TZIvividASCIIType::etSYLK); }, {}},
+    {"sql", "out.sql",
+     [](ServerExport&, auto& e) {
+         auto& s = as<TZIvivid3SQL>(e);
+         s.setTableName(QStringLiteral("awkward copy"));
+         s.setCreateTable(true);
+         s.setCommitRecCount(2);
+         s.setCommitAfterScript(true);
+         s.setExportedFields(kAllFields);
+         s.setHeader({QStringLiteral("-- exported rows")});
+     },
+     {}},
+    {"html", "out.html", [](ServerExport&, auto& e) { as<TZIvivid3HTML>(e).setTitle(QStringLiteral("Awkward <rows>")); }, {}},
+    {"html_paged", "out.html",
+     [](ServerExport&, auto& e) {
+         auto& h = as<TZIvivid3HTML>(e);
+         h.setMaxRecords(2);
+         h.setGenerateIndex(true);
+         h.setUsingCSS(TUsingCSS::usExternal);
+         h.setHTMLTemplate(THTMLTemplate::htGray);
+         h.tableOptions().borderColor = exportColor(0x80, 0, 0);
+         h.navigation().indexLinkTemplate = QStringLiteral("Page ");
+         h.setExportedFields({QStringLiteral("id"), QStringLiteral("name")});
+     },
+     {QStringLiteral("out01.html"), QStringLiteral("out02.html"), QStringLiteral("out03.html"),
+      QStringLiteral("out01.css")}},
+    {"xml", "out.xml",
+     [](ServerExport&, auto& e) {
+         TXMLOptions o;
+         o.encoding = QStringLiteral("UTF-8");
+         as<TZIvivid3XML>(e).setOptions(o);
+     },
+     {}},
+    {"latex", "out.tex", [](ServerExport&, auto& e) { as<TZIvivid3LaTeX>(e); }, {}},
+    {"dbf", "out.dbf",
+     [](ServerExport&, auto& e) {
+         auto& d = as<TZIvivid3DBF>(e);
+         d.setExportedFields(kAllFields);
+         d.setColumnsPrecision({QStringLiteral("amount=12,2")});
+     },
+     {QStringLiteral("out.dbt")}},
+    {"rtf", "out.rtf",
+     [](ServerExport&, auto& e) {
+         auto& r = as<TZIvivid3RTF>(e);
+         r.setHeader({QStringLiteral("Awkward rows")});
+         r.setFooter({QStringLiteral("End")});
+         r.setColumnsWidth({QStringLiteral("note=20"), QStringLiteral("name=12")});
+         r.options().dataStyle.font.name = QStringLiteral("Courier New");
+         r.options().stripType = TrtfStripType::stRow;
+         TrtfStyle strip;
+         strip.backgroundColor = exportColor(0xee, 0xee, 0xee);
+         r.options().stripStyles = {r.options().dataStyle, strip};
+     },
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, Golden, ::testing::ValuesIn(kGolden),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- outside readers ------------------------------------------------------------------------
+
+TEST_F(ServerExport, CsvReadsBackWithPythonsCsvModule)
+{
+    TZIvivid3ASCII e;
+    plainFormats(e);
+    e.setExportType(TZIvividASCIIType::etCSV);
+    e.setCSVComma(QLatin1Char(','));
+    e.setFileName(dir.filePath(QStringLiteral("out.csv")));
+    e.runExport();
+    QStringList fields;
+    for (const TZIvividColumn& c : e.columns())
+        fields << c.name;
+    EXPECT_EQ(fields.size(), 10) << "BLOB and memo columns are left out unless named";
+    EXPECT_EQ(runReader(QStringLiteral("csv"), e.fileName(), expected(fields), dir.path()), QString());
+}
+
+TEST_F(ServerExport, XmlParsesWithAStandardParser)
+{
+    TZIvivid3XML e;
+    plainFormats(e);
+    e.setExportedFields(kAllFields.mid(0, 10) << QStringLiteral("memo"));
+    e.setFileName(dir.filePath(QStringLiteral("out.xml")));
+    e.runExport();
+    EXPECT_EQ(runReader(QStringLiteral("xml"), e.fileName(), expected(e.exportedFields()), dir.path()),
+              QString());
+}
+
+TEST_F(ServerExport, HtmlParsesWithoutErrorsAndShowsTheText)
+{
+    TZIvivid3HTML e;
+    plainFormats(e);
+    e.setFileName(dir.filePath(QStringLiteral("out.html")));
+    e.runExport();
+    QStringList fields;
+    for (const TZIvividColumn& c : e.columns())
+        fields << c.name;
+    EXPECT_EQ(runReader(QStringLiteral("html"), e.fileName(), expected(fields), dir.path()), QString());
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), e.fileName()});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(lint.readAllStandardError()), QString());
+}
+
+TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
+{
+    TZIvivid3DBF e;
+    e.setLocale(QLocale(QLocale::German, QLocale::Germany)); // numbers still use "."
+    e.setDataSet(query.get());
+    e.setExportedFields(kAllFields);
+    e.setFileName(dir.filePath(QStringLiteral("out.dbf")));
+    e.runExport();
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out.dbt"))));
+
+    QJsonObject want = expected(kAllFields);
+    const QJsonArray kinds = {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("s"),
+                              QStringLiteral("f"), QStringLiteral("i"), QStringLiteral("f"),
+                              QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("d"),
+                              QStringLiteral("l"), QStringLiteral("b"), QStringLiteral("m")};
+    QJsonArray rows;
+    db::Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT * FROM awkward ORDER BY id"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        QJsonArray row;
+        for (int c = 0; c < kAllFields.size(); ++c) {
+            const QString f = kAllFields[c];
+            const int i = q.fieldIndexOf(f);
+            const QString text = q.text(i);
+            if (q.isNull(i)) {
+                row.append(QJsonValue::Null);
+            } else if (f == QLatin1String("note")) {
+                QString cut = text.left(255); // a character field holds 255 bytes
+                while (cut.endsWith(QLatin1Char(' ')))
+                    cut.chop(1);
+                row.append(cut);
+            } else if (f == QLatin1String("amount") || f == QLatin1String("ratio")) {
+                row.append(QString::asprintf("%.4f", text.toDouble()));
+            } else if (f == QLatin1String("born") || f == QLatin1String("stamp")) {
+                row.append(text.left(10));
+            } else if (f == QLatin1String("at_time")) {
+                row.append(QStringLiteral("1899-12-30"));
+            } else if (f == QLatin1String("flag")) {
+                row.append(text == QLatin1String("1") ? QStringLiteral("T") : QStringLiteral("F"));
+            } else if (f == QLatin1String("data")) {
+                row.append(QString::fromLatin1(q.cell(q.recNo(), i).toByteArray().toHex().toUpper()));
+            } else {
+                row.append(text);
+            }
+        }
+        rows.append(row);
+    }
+    want[QStringLiteral("kinds")] = kinds;
+    want[QStringLiteral("rows")] = rows;
+    EXPECT_EQ(runReader(QStringLiteral("dbf"), e.fileName(), want, dir.path()), QString());
+}
+
+TEST_F(ServerExport, SqlScriptRestoresTheRowsOnTheServer)
+{
+    TZIvivid3SQL e;
+    e.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    e.setDataSet(query.get());
+    e.setTableName(QStringLiteral("awkward`copy"));
+    e.setCreateTable(true);
+    e.setCommitAfterScript(true);
+    e.setExportedFields(kAllFields);
+    e.setFileName(dir.filePath(QStringLiteral("out.sql")));
+    e.runExport();
+
+    const db::ConnectionParams p = calvenor::test::serverParams();
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MYSQL_PWD"), p.password);
+    client.setProcessEnvironment(env);
+    client.setStandardInputFile(e.fileName());
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
+                  QStringLiteral("-h"), p.server, QStringLiteral("-P"), QString::number(p.port),
+                  QStringLiteral("-u"), p.user, db->name()});
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+
+    const QString columns = QStringLiteral(
+        "id, name, note, CAST(amount AS DECIMAL(14,2)), big, ratio, born, stamp, at_time, flag, "
+        "HEX(data), memo");
+    auto rows = [&](const QString& table) {
+        db::Query q(conn.get());
+        q.setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns, table));
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                cells << (q.isNull(c) ? QStringLiteral("NULL") : q.text(c));
+            out << cells.join(QStringLiteral("|"));
+        }
+        return out;
+    };
+    const QStringList original = rows(QStringLiteral("awkward"));
+    ASSERT_EQ(original.size(), 5);
+    EXPECT_EQ(rows(QStringLiteral("`awkward``copy`")), original);
+}
+
+// --- big and forward-only sources -------------------------------------------------------------
+
+TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
+{
+    db->exec(QStringLiteral("CREATE TABLE many (id INT PRIMARY KEY, v VARCHAR(20))"));
+    db->exec(QStringLiteral("INSERT INTO many SELECT seq, CONCAT('v', seq) FROM seq_1_to_2000"));
+    db::Query q(conn.get());
+    q.setUnidirectional(true);
+    q.setSql(QStringLiteral("SELECT * FROM many ORDER BY id"));
+    q.open();
+    int most = 0;
+    TZIvivid3ASCII e;
+    e.setLocale(QLocale::c());
+    e.setDataSet(&q);
+    e.setExportType(TZIvividASCIIType::etCSV);
+    e.setOnExportedRecord([&](TZIvivid3&, int) { most = qMax(most, q.rowCount() - q.recNo()); });
+    e.setFileName(dir.filePath(QStringLiteral("many.csv")));
+    e.runExport();
+    EXPECT_EQ(readFile(e.fileName()).count('\n'), 2001);
+    EXPECT_LE(most, 50) << "rows ahead of the current one stay within one block";
+
+    // The width pre-scan has to go back: the forward-only query refuses, and no file is left.
+    q.close();
+    q.open();
+    TZIvivid3ASCII txt;
+    txt.setDataSet(&q);
+    txt.setFileName(dir.filePath(QStringLiteral("many.txt")));
+    q.next();
+    q.next();
+    for (int i = 0; i < 60; ++i)
+        q.next();
+    EXPECT_THROW(txt.runExport(), Error);
+    EXPECT_FALSE(QFile::exists(txt.fileName()));
+}
+
+TEST_F(ServerExport, NullsGiveTheEscapedNullString)
+{
+    TZIvivid3XML e;
+    plainFormats(e);
+    e.formats().setNullString(QStringLiteral("<null>"));
+    e.setExportedFields({QStringLiteral("id"), QStringLiteral("amount")});
+    e.setFileName(dir.filePath(QStringLiteral("nulls.xml")));
+    e.runExport();
+    EXPECT_NE(readFile(e.fileName()).indexOf("<ROW id=\"3\" amount=\"&lt;null&gt;\"/>"), -1);
+}
+
+TEST_F(ServerExport, EmptyDataSetWritesHeadAndTailOrIsRefused)
+{
+    db::Query empty(conn.get());
+    empty.setSql(QStringLiteral("SELECT * FROM awkward WHERE id < 0"));
+    empty.open();
+    TZIvivid3DBF e;
+    e.setDataSet(&empty);
+    e.setFileName(dir.filePath(QStringLiteral("empty.dbf")));
+    e.runExport();
+    const QByteArray dbf = readFile(e.fileName());
+    EXPECT_EQ(dbf.size(), 32 + 32 * 10 + 1 + 1) << "header, ten fields, 0x0D and 0x1A";
+    EXPECT_EQ(dbf.mid(4, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(quint8(dbf[0]), 0x03) << "no memo without BLOB columns";
+    e.setExportEmpty(false);
+    try {
+        e.runExport();
+        FAIL();
+    } catch (const Error& err) {
+        EXPECT_EQ(err.message(), QStringLiteral("Export source (DataSet) is empty"));
+    }
+}
+
+TEST_F(ServerExport, BlobThatHoldsTheMemoEndMarkIsReportedNotDropped)
+{
+    db->exec(QStringLiteral("CREATE TABLE b (id INT, data BLOB)"));
+    db->exec(QStringLiteral("INSERT INTO b VALUES (1, X'41'), (2, X'411A1A42')"));
+    db::Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT * FROM b ORDER BY id"));
+    q.open();
+    TZIvivid3DBF e;
+    e.setDataSet(&q);
+    e.setExportedFields({QStringLiteral("id"), QStringLiteral("data")});
+    e.setFileName(dir.filePath(QStringLiteral("b.dbf")));
+    try {
+        e.runExport();
+        FAIL();
+    } catch (const Error& err) {
+        EXPECT_TRUE(err.message().contains(QLatin1String("field data in record 2"))) << err.what();
+    }
+    EXPECT_FALSE(QFile::exists(e.fileName()));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.dbt"))));
+}
+
+} // namespace

@@ -1,0 +1,352 @@
+// The writers' rules on small custom sources: the cases their formats turn on.
+#include "ExportTestSupport.h"
+
+#include "export/ZIvivid3ASCII.h"
+#include "export/ZIvivid3Clipboard.h"
+#include "export/ZIvivid3DBF.h"
+#include "export/ZIvivid3HTML.h"
+#include "export/ZIvivid3LaTeX.h"
+#include "export/ZIvivid3RTF.h"
+#include "export/ZIvivid3SQL.h"
+#include "export/ZIvivid3XML.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::exporter;
+using namespace calvenor::exporter::test;
+
+namespace {
+
+class Writers : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // Runs `e` over `rows` into a file of the temporary folder and returns the file.
+    QByteArray run(TZIvivid3Text& e, const Rows& rows, const QString& name = QStringLiteral("out"))
+    {
+        source = makeSource(rows);
+        e.setLocale(QLocale::c());
+        e.setExportSource(TZIvividSource::esCustom);
+        e.setCustomSource(source.get());
+        e.setFileName(dir.filePath(name));
+        e.runExport();
+        return readFile(e.fileName());
+    }
+
+    static Rows idName(const QList<QVariantList>& values)
+    {
+        Rows r;
+        r.columns = {{QStringLiteral("ID"), TZIvividColType::ectInteger},
+                     {QStringLiteral("NAME"), TZIvividColType::ectString}};
+        r.rows = values;
+        return r;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TqeCustomSource> source;
+};
+
+TEST_F(Writers, TxtPadsByAlignmentWithSpacingAfterEveryCell)
+{
+    TZIvivid3ASCII e;
+    e.setColumnsWidth({QStringLiteral("ID=8"), QStringLiteral("NAME=4")});
+    e.setColumnsAlign({QStringLiteral("NAME=Center")});
+    e.setTitle(QStringLiteral("Orders"));
+    e.setAutoCalcColWidth(false);
+    e.formats().setIntegerFormat(QStringLiteral("0"));
+    const QByteArray out = run(e, idName({{12, QStringLiteral("ab")}}));
+    EXPECT_EQ(out, "Orders\r\n" + QByteArray(80, '-') + "\r\n\r\n"
+                       "      ID NAME \r\n"
+                       "      12  ab  \r\n");
+}
+
+TEST_F(Writers, CsvQuotesEveryValueAndDoublesTheQuote)
+{
+    TZIvivid3ASCII e;
+    e.setExportType(TZIvividASCIIType::etCSV);
+    e.setCSVComma(QLatin1Char(','));
+    e.setFooter({QStringLiteral("end")});
+    EXPECT_EQ(run(e, idName({{1, QStringLiteral("say \"hi\"")}})),
+              "\"ID\",\"NAME\"\r\n\"1\",\"say \"\"hi\"\"\"\r\nend,\r\n");
+    e.setCSVQuote(QChar(0));
+    e.setAllowCaptions(false);
+    EXPECT_EQ(run(e, idName({{1, QStringLiteral("a")}})), "1,a\r\nend,\r\n");
+}
+
+TEST_F(Writers, DifAndSylkWriteNumbersWithoutGrouping)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("N"), TZIvividColType::ectFloat},
+                    {QStringLiteral("S"), TZIvividColType::ectString}};
+    rows.rows = {{1234.5, QStringLiteral("x")}, {7, QStringLiteral("y")}, {-1, QString()}};
+    TZIvivid3ASCII e;
+    e.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    e.setExportType(TZIvividASCIIType::etDIF);
+    const QByteArray dif = run(e, rows);
+    EXPECT_TRUE(dif.startsWith("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n"));
+    EXPECT_NE(dif.indexOf("-1,0\r\nBOT\r\n0,1234.50\r\nV\r\n1,0\r\n\"x\"\r\n"), -1);
+    EXPECT_TRUE(dif.endsWith("-1,0\r\nEOD\r\n"));
+    e.setExportType(TZIvividASCIIType::etSYLK);
+    const QByteArray slk = run(e, rows);
+    EXPECT_TRUE(slk.startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"N\"\r\nC;X2;Y1;K\"S\"\r\n"
+                               "C;X1;Y2;K\"1234.50\"\r\n"));
+    EXPECT_TRUE(slk.endsWith("C;X2;Y4;K\"\"\r\nE\r\n"));
+    e.setAllowCaptions(false);
+    EXPECT_TRUE(run(e, rows).startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"1234.50\"\r\n"));
+}
+
+TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
+{
+    TZIvivid3SQL e;
+    e.setTableName(QStringLiteral("T"));
+    e.setCommitRecCount(2);
+    e.setCommitAfterScript(true);
+    QList<QVariantList> values;
+    values << QVariantList{1, QStringLiteral("O'Brien")} << QVariantList{2, QStringLiteral("a\\'); DROP TABLE t; --")};
+    for (int i = 3; i <= 5; ++i)
+        values << QVariantList{i, QStringLiteral("x")};
+    const QByteArray out = run(e, idName(values));
+    EXPECT_TRUE(out.startsWith("INSERT INTO `T`\r\n  (`ID`,`NAME`)\r\nVALUES(1,'O''Brien');\r\n\r\n"));
+    EXPECT_NE(out.indexOf("VALUES(2,'a\\\\''); DROP TABLE t; --');\r\n\r\nCOMMIT WORK;\r\n\r\n"), -1);
+    EXPECT_EQ(out.count("COMMIT WORK;"), 3) << "after records 2 and 4, and at the end";
+    EXPECT_TRUE(out.endsWith("VALUES(5,'x');\r\n\r\nCOMMIT WORK;\r\n"));
+    e.setCreateTable(true);
+    e.setTableName(QString());
+    EXPECT_EQ(run(e, idName({{1, QStringLiteral("a")}})).indexOf("CREATE TABLE"), -1);
+}
+
+TEST_F(Writers, SqlFloatsLoseLocaleSeparatorsAndBadNumbersAreQuoted)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("F"), TZIvividColType::ectFloat},
+                    {QStringLiteral("I"), TZIvividColType::ectInteger},
+                    {QStringLiteral("B"), TZIvividColType::ectBoolean}};
+    rows.rows = {{1234.5, QStringLiteral("1 or 1=1"), QStringLiteral("TRUE")}};
+    TZIvivid3SQL e;
+    e.setTableName(QStringLiteral("T"));
+    e.setFormatValues(true);
+    source = makeSource(rows);
+    e.setExportSource(TZIvividSource::esCustom);
+    e.setCustomSource(source.get());
+    e.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    e.setFileName(dir.filePath(QStringLiteral("f.sql")));
+    e.runExport();
+    EXPECT_NE(readFile(e.fileName()).indexOf("VALUES(1234.50,0,true);"), -1)
+        << readFile(e.fileName()).toStdString();
+    // Raw values that are no numbers go in as text, never as SQL.
+    e.setFormatValues(false);
+    e.runExport();
+    EXPECT_NE(readFile(e.fileName()).indexOf("VALUES(1234.5,'1 or 1=1',true);"), -1)
+        << readFile(e.fileName()).toStdString();
+}
+
+TEST_F(Writers, XmlNamesAreValidAndValuesEscaped)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("Order Date"), TZIvividColType::ectString},
+                    {QStringLiteral("1st"), TZIvividColType::ectUnknown},
+                    {QStringLiteral("Order_Date"), TZIvividColType::ectString}};
+    rows.rows = {{QStringLiteral("a & \"b\"\r\nc"), QStringLiteral("<x>"), QStringLiteral("t")}};
+    TZIvivid3XML e;
+    TXMLOptions o;
+    o.standAlone = false;
+    e.setOptions(o);
+    const QByteArray out = run(e, rows);
+    EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" standalone=\"no\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n"));
+    EXPECT_NE(out.indexOf("<FIELD FieldName=\"Order_Date\" DisplayLabel=\"Order_Date\" FieldType=\"String\" FieldClass=\"TField\"/>"), -1);
+    EXPECT_NE(out.indexOf("<ROW Order_Date=\"a &amp; &quot;b&quot;&#13;&#10;c\" _1st=\"&lt;x&gt;\" Order_Date_2=\"t\"/>"), -1)
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith("</ROWDATA>\r\n</DATAPACKET>\r\n"));
+}
+
+TEST_F(Writers, HtmlPagesIndexAndNavigation)
+{
+    QList<QVariantList> values;
+    for (int i = 1; i <= 25; ++i)
+        values << QVariantList{i, QStringLiteral("n%1").arg(i)};
+    TZIvivid3HTML e;
+    e.setMaxRecords(10);
+    e.setGenerateIndex(true);
+    const QByteArray index = run(e, idName(values), QStringLiteral("x.html"));
+    EXPECT_EQ(index.count("<LI>"), 3);
+    EXPECT_NE(index.indexOf("<UL>\r\n<LI>\r\n<a href=\"x01.html\">x01.html</a>\r\n"), -1);
+    const QByteArray p1 = readFile(dir.filePath(QStringLiteral("x01.html")));
+    const QByteArray p2 = readFile(dir.filePath(QStringLiteral("x02.html")));
+    const QByteArray p3 = readFile(dir.filePath(QStringLiteral("x03.html")));
+    EXPECT_EQ(p1.count("  <tr>\r\n    <td class=\"Tr"), 10);
+    EXPECT_EQ(p3.count("  <tr>\r\n    <td class=\"Tr"), 5);
+    EXPECT_NE(p2.indexOf("<td><b>02</b></td>"), -1);
+    EXPECT_NE(p2.indexOf("<a href=\"x01.html\">Prior</a>"), -1);
+    EXPECT_NE(p2.indexOf("<a href=\"x03.html\">Next</a>"), -1);
+    EXPECT_NE(p1.indexOf("<a href=\"x03.html\">Prior</a>"), -1) << "page 1's Prior is the last page";
+    EXPECT_NE(p1.indexOf("<a href=\"x.html\">Index</a>"), -1);
+    EXPECT_EQ(p2.count("<Table Border=\"0\""), 2) << "a bar on top and at the bottom";
+    EXPECT_NE(p2.indexOf("<BODY>\r\n<Table Border=\"0\""), -1) << "the top bar follows <BODY>";
+    EXPECT_NE(p2.indexOf("<br>\r\n<br>\r\n<Table Border=\"0\""), -1) << "the bottom bar after the footer";
+}
+
+TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
+{
+    QList<QVariantList> values;
+    for (int i = 1; i <= 4; ++i)
+        values << QVariantList{i, QStringLiteral("n")};
+    TZIvivid3HTML e;
+    e.setMaxRecords(3);
+    run(e, idName(values), QStringLiteral("y.html"));
+    EXPECT_NE(readFile(dir.filePath(QStringLiteral("y02.html"))).indexOf("<td class=\"TrOdd\" align=Right>4</td>"), -1);
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("y.html"))), QByteArray()) << "no index: an empty file";
+}
+
+TEST_F(Writers, HtmlEscapesDataAndFoldsLineBreaks)
+{
+    TZIvivid3HTML e;
+    EXPECT_EQ(e.escapeText(QStringLiteral("<a href=\"x\">&</a>")),
+              QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;"));
+    EXPECT_EQ(e.escapeText(QStringLiteral("a\r\nb")), QStringLiteral("a<br>b"));
+    EXPECT_EQ(e.escapeText(QStringLiteral("a\nb\nc")), QStringLiteral("a<br>b<br>c"));
+    e.setInterpretTags(false);
+    EXPECT_EQ(e.escapeText(QStringLiteral("<b>x</b>")), QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(TZIvivid3HTML::colorText(exportColor(0x12, 0x34, 0x56)), QStringLiteral("#123456"));
+}
+
+TEST_F(Writers, HtmlEmptyCellsCellParamsAndExternalStyleSheet)
+{
+    TZIvivid3HTML e;
+    e.setUsingCSS(TUsingCSS::usExternal);
+    e.setOnGetCellParams([](TZIvivid3&, int, int col, const QString&, TZIvividColAlign& align,
+                            ExportFont& font, ExportColor& background) {
+        if (col == 1) {
+            font.bold = true;
+            background = exportColor(255, 0, 0);
+            align = TZIvividColAlign::ecaCenter;
+        }
+    });
+    const QByteArray out = run(e, idName({{1, QString()}}), QStringLiteral("out.html"));
+    EXPECT_NE(out.indexOf(" <link rel=\"stylesheet\" type=\"text/css\" href=\"out.css\">"), -1);
+    EXPECT_NE(out.indexOf("<td class=\"TrOdd\" align=Center style=\"background-color: #ff0000; font-weight: bold\">&nbsp;</td>"), -1)
+        << out.toStdString();
+    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("out.css"))).startsWith("  BODY { background: #333399;"));
+    EXPECT_EQ(out.indexOf(".TrBC"), -1);
+}
+
+TEST_F(Writers, HtmlTemplatesSaveAndLoad)
+{
+    TZIvivid3HTML a;
+    a.setHTMLTemplate(THTMLTemplate::htMurky);
+    EXPECT_EQ(TZIvivid3HTML::colorText(a.tableOptions().oddRowBgColor), QStringLiteral("#367800"));
+    const QString file = dir.filePath(QStringLiteral("t.htf"));
+    a.saveTemplateToFile(file);
+    TZIvivid3HTML b;
+    b.loadTemplateFromFile(file);
+    EXPECT_EQ(b.tableOptions().oddRowBgColor, a.tableOptions().oddRowBgColor);
+    EXPECT_EQ(b.htmlOptions().linkColor, a.htmlOptions().linkColor);
+    EXPECT_NE(readFile(file).indexOf("[Table options]\r\nHeader-bgcolor="), -1);
+}
+
+TEST_F(Writers, LatexDocumentAndEscapes)
+{
+    Rows rows = idName({{1, QStringLiteral("50% & more \\x ^~ <>")}});
+    TZIvivid3LaTeX e;
+    const QByteArray out = run(e, rows);
+    EXPECT_TRUE(out.startsWith("\\documentclass[a4paper]{article}\r\n\\usepackage[utf8]{inputenc}\r\n"
+                               "\\usepackage[english]{babel}\r\n\\begin{document}\r\n\r\n"
+                               "\\par\\bigskip\r\n\\begin{tabular}{|r|l|}\r\n\\hline\r\n"));
+    EXPECT_NE(out.indexOf("1 & 50\\% \\& more \\textbackslash{}x \\textasciicircum{}\\textasciitilde{} $<$$>$\r\n\\\\\r\n\\hline"), -1)
+        << out.toStdString();
+    TLaTeXOptions o;
+    o.laTeXVersion = TLaTeXVersion::LaTeX209;
+    o.languages = QStringLiteral("english,Russian");
+    e.setOptions(o);
+    const QByteArray old = run(e, rows);
+    EXPECT_TRUE(old.startsWith("\\documentstyle[a4paper]{article}\r\n\\begin{document}\r\n\\Rus\r\n"));
+}
+
+TEST_F(Writers, DbfFieldsNamesAndValues)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("CUSTOMER_NUMBER_1"), TZIvividColType::ectFloat},
+                    {QStringLiteral("CUSTOMER_NUMBER_2"), TZIvividColType::ectBoolean},
+                    {QStringLiteral("when"), TZIvividColType::ectDate}};
+    rows.rows = {{3.14159, QStringLiteral("True"), QStringLiteral("2024-01-31")},
+                 {QString(), QStringLiteral("false"), QString()},
+                 {QStringLiteral("123456789012"), QStringLiteral("maybe"), QString()}};
+    TZIvivid3DBF e;
+    e.setColumnsPrecision({QStringLiteral("CUSTOMER_NUMBER_1=10,2")});
+    const QByteArray out = run(e, rows, QStringLiteral("t.dbf"));
+    EXPECT_EQ(out.mid(32, 11), QByteArray("CUSTOMER_N\0", 11));
+    EXPECT_EQ(out.mid(64, 11), QByteArray("CUSTOMER~1\0", 11));
+    EXPECT_EQ(out[32 + 11], 'N');
+    EXPECT_EQ(quint8(out[32 + 16]), 10);
+    EXPECT_EQ(quint8(out[32 + 17]), 2);
+    const int start = 32 + 3 * 32 + 1;
+    EXPECT_EQ(out.mid(start, 1 + 10 + 1 + 8), QByteArray("       3.14T20240131"));
+    EXPECT_EQ(out.mid(start + 20, 20), QByteArray("           F        ")) << "an empty number is blank";
+    EXPECT_EQ(out.mid(start + 40, 11), QByteArray(" **********")) << "no room: overflow mark";
+    EXPECT_EQ(out.mid(4, 4), QByteArray("\x03\0\0\0", 4));
+    EXPECT_TRUE(out.endsWith('\x1a'));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("t.dbt"))));
+}
+
+TEST_F(Writers, ConversionErrorEndsTheRunAndLeavesNoFile)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("F"), TZIvividColType::ectFloat}};
+    rows.rows = {{1.5}, {QStringLiteral("abc")}};
+    TZIvivid3ASCII e;
+    try {
+        run(e, rows, QStringLiteral("bad.txt"));
+        FAIL();
+    } catch (const Error& err) {
+        EXPECT_EQ(err.message(), QStringLiteral("'abc' is not a valid floating point value"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.txt"))));
+}
+
+TEST_F(Writers, RtfHeadTablesAndEscapes)
+{
+    TZIvivid3RTF e;
+    e.setAllowCaptions(false);
+    e.options().dataStyle.font.name = QStringLiteral("Times");
+    const QByteArray out = run(e, idName({{1, QStringLiteral("{x} \\ y\r\nz\u00e9")}}), QStringLiteral("o.rtf"));
+    EXPECT_TRUE(out.startsWith("{\\rtf1\\ansi\\deff0\\deftab720\r\n"
+                               "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Times;}}\r\n"
+                               "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;}\r\n"
+                               "\\f1\\fs20\r\n\\paperw11906\r\n\\paperh16838\r\n\\par\r\n"))
+        << out.toStdString();
+    EXPECT_NE(out.indexOf("\\pard\\intbl\\li30\\ri30\\cbpat1\\ql{\\f1\\fs20\\cf0 \\{x\\} \\\\ y \\par z\\u233?}\\cell\\row\r\n"), -1)
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith("\\pard\r\n}"));
+}
+
+TEST_F(Writers, RtfFontsAddedByStylesJoinTheTable)
+{
+    TZIvivid3RTF e;
+    e.setOnGetDataStyle([](TZIvivid3RTF&, int, int col, TrtfStyle& style) {
+        if (col == 1)
+            style.font.name = QStringLiteral("Courier");
+    });
+    const QByteArray out = run(e, idName({{1, QStringLiteral("a")}}), QStringLiteral("f.rtf"));
+    EXPECT_NE(out.indexOf("{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Courier;}}"), -1);
+    EXPECT_NE(out.indexOf("{\\f2\\fs20\\cf0 a}"), -1);
+}
+
+TEST(Clipboard, TextWithoutAScreenIsKeptAndReported)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("A"), TZIvividColType::ectString},
+                    {QStringLiteral("B"), TZIvividColType::ectString}};
+    rows.rows = {{QStringLiteral("ab"), QStringLiteral("c")}};
+    auto source = makeSource(rows);
+    TZIvivid3Clipboard e;
+    e.setExportSource(TZIvividSource::esCustom);
+    e.setCustomSource(source.get());
+    e.setSeparator(QLatin1Char(';'));
+    e.setHeader({QStringLiteral("head")});
+    EXPECT_THROW(e.runExport(), Error);
+    EXPECT_EQ(e.result(), QByteArray("head\r\n\r\nA;B;\r\nab;c;\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Outside readers for exported files: each reads a file with a standard library or a Debian
+package and compares what it finds with the values the test expects.
+
+    readers.py csv  FILE EXPECTED.json
+    readers.py xml  FILE EXPECTED.json
+    readers.py dbf  FILE EXPECTED.json
+    readers.py html FILE EXPECTED.json
+
+EXPECTED.json: {"kinds": [...], "rows": [[...], ...]} with one kind per column:
+"s" text, "i" integer, "f" floating number (compared as numbers), "d" date "yyyy-mm-dd",
+"l" Boolean ("T"/"F"/""), "m" memo text, "b" BLOB as hex; a null cell is null.
+Exits 1 with the differences on stderr.
+"""
+import csv
+import json
+import re
+import sys
+
+
+def fail(messages):
+    for m in messages:
+        print(m, file=sys.stderr)
+    sys.exit(1)
+
+
+def same(kind, got, want):
+    if want is None:
+        return got in ("", None)
+    if kind == "i":
+        return got not in ("", None) and int(got) == int(want)
+    if kind == "f":
+        return got not in ("", None) and float(got) == float(want)
+    return got == want
+
+
+def compare(kinds, got_rows, want_rows, what):
+    errors = []
+    if len(got_rows) != len(want_rows):
+        errors.append("%s: %d rows, expected %d" % (what, len(got_rows), len(want_rows)))
+    for r, (got, want) in enumerate(zip(got_rows, want_rows)):
+        if len(got) != len(want):
+            errors.append("%s row %d: %d cells, expected %d: %r" % (what, r, len(got), len(want), got))
+            continue
+        for c, (g, w) in enumerate(zip(got, want)):
+            if not same(kinds[c], g, w):
+                errors.append("%s row %d col %d: %r, expected %r" % (what, r, c, g, w))
+    return errors
+
+
+def read_csv(path, expected):
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    return compare(expected["kinds"], rows[1:], expected["rows"], "csv")
+
+
+def read_xml(path, expected):
+    import xml.etree.ElementTree as ET
+
+    root = ET.parse(path).getroot()
+    names = [f.get("FieldName") for f in root.iter("FIELD")]
+    rows = [[row.get(n) for n in names] for row in root.iter("ROW")]
+    return compare(expected["kinds"], rows, expected["rows"], "xml")
+
+
+def read_html(path, expected):
+    import html5lib
+
+    parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+    with open(path, "rb") as f:
+        doc = parser.parse(f, transport_encoding="utf-8")
+    # The pages carry no doctype, as they always have; everything else must parse cleanly.
+    errors = ["html parse error: %r" % (e,) for e in parser.errors
+              if e[1] != "expected-doctype-but-got-start-tag"]
+    rows = []
+    for tr in doc.iter("tr"):
+        cells = tr.findall("td")
+        if cells and cells[0].get("class") in ("TrOdd", "TrRows"):
+            texts = ["".join(td.itertext()) for td in cells]
+            rows.append(["" if t == "\xa0" else t for t in texts])
+    want = []
+    for row in expected["rows"]:
+        # Line breaks are <br> elements; an empty cell holds a no-break space.
+        want.append([re.sub(r"[\r\n]+", "", v) if v else v for v in row])
+    return errors + compare(expected["kinds"], rows, want, "html")
+
+
+def read_dbf(path, expected):
+    import dbf
+
+    import codecs
+
+    table = dbf.Table(path, codepage="utf8")
+    table.open(dbf.READ_ONLY)
+    # Bytes as they are: text fields are decoded as UTF-8 below, BLOB memos compared as hex.
+    table._meta.decoder = codecs.getdecoder("latin-1")
+    rows = []
+    try:
+        for record in table:
+            row = []
+            for kind, value in zip(expected["kinds"], record):
+                if kind in ("s", "m"):
+                    value = None if value is None else value.encode("latin1").decode("utf-8").rstrip(" ")
+                elif kind == "b":
+                    value = None if value is None else value.encode("latin1").hex().upper()
+                elif kind == "d":
+                    value = value.strftime("%Y-%m-%d") if value else ""
+                elif kind == "l":
+                    value = {True: "T", False: "F"}.get(value, "")
+                elif kind in ("i", "f"):
+                    value = "" if value is None else str(value)
+                row.append(value)
+            rows.append(row)
+    finally:
+        table.close()
+    return compare(expected["kinds"], rows, expected["rows"], "dbf")
+
+
+def main():
+    kind, path, expected_path = sys.argv[1], sys.argv[2], sys.argv[3]
+    with open(expected_path, encoding="utf-8") as f:
+        expected = json.load(f)
+    reader = {"csv": read_csv, "xml": read_xml, "dbf": read_dbf, "html": read_html}[kind]
+    errors = reader(path, expected)
+    if errors:
+        fail(errors)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
