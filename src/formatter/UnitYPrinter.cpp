@@ -133,6 +133,10 @@ void YPrinter::pullBack(int oldIndentation)
 {
     if (m_column != oldIndentation)
         return;
+    // Only padding is redone: a line whose text happens to end at the old indentation keeps it.
+    for (std::size_t i = m_lineStart; i < m_pos; ++i)
+        if (m_buf[i] != ' ' && m_buf[i] != '\t')
+            return;
     if (!settings.UseTabs) {
         const int back = std::min<int>(oldIndentation - m_indentation, static_cast<int>(m_pos - m_lineStart));
         if (back > 0) {
