@@ -2,6 +2,8 @@
 
 #include "FormatterTestSupport.h"
 
+#include "formatter/EditorFormatting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -162,6 +164,20 @@ TEST(Formatter, ShipsASettingsFileThatGivesTheStackedLayout)
 {
     EXPECT_EQ(format("select a, b from t where x = 1 and y = 2;", defaultSettingsPath()),
               "SELECT a\r\n      ,b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n");
+}
+
+} // namespace
+} // namespace calvenor::formatter::test
+
+namespace calvenor::formatter::test {
+namespace {
+
+TEST(EditorLineEnds, WriteEveryKindOfLineEndAsTheEditorWants)
+{
+    const std::string mixed = "a\r\nb\nc\rd\r\n\r\n";
+    EXPECT_EQ(withLineEnds(mixed, "\n"), "a\nb\nc\nd\n\n");
+    EXPECT_EQ(withLineEnds(mixed, "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+    EXPECT_EQ(withLineEnds(mixed, "\r"), "a\rb\rc\rd\r\r");
 }
 
 } // namespace
