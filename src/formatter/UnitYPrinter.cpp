@@ -271,9 +271,13 @@ void YPrinter::FlushComments(int anchor)
     m_flushed[static_cast<std::size_t>(anchor)] = true;
     const CommentMaps &maps = m_tree.comments;
     if (auto it = maps.inlineComments.find(anchor); it != maps.inlineComments.end()) {
-        PrintText("", true, false);
-        for (const std::string &c : it->second)
-            PrintText(c, false, true);
+        // An inline comment stays on the line of its word: after a line break it would be read
+        // as a comment of its own line the next time, and move.
+        WriteText(" ");
+        for (const std::string &c : it->second) {
+            WriteText(c);
+            WriteText(" ");
+        }
     }
     if (auto it = maps.ownLineComments.find(anchor); it != maps.ownLineComments.end())
         for (const std::string &c : it->second)
@@ -325,21 +329,17 @@ void YPrinter::Run()
     widths.assign(1, 0);
     m_depth = 0;
 
-    FlushComments(0);
-    for (std::string_view c : m_pendingLineEnd) {
-        writeRaw(c);
-        writeRaw("\r\n");
-    }
-    for (std::string_view c : m_pendingOwnLine) {
-        writeRaw(c);
-        writeRaw("\r\n");
-    }
-    m_pendingLineEnd.clear();
-    m_pendingOwnLine.clear();
-    if (m_column > 0)
-        NewLine();
-    else
-        m_lineStart = m_pos;
+    // Comments before the first anchor word open the text, each on a line of its own (an inline
+    // one too: at the start of the text it would be read as a comment of its own line next time).
+    m_flushed[0] = true;
+    const CommentMaps &maps = m_tree.comments;
+    for (const CommentMap *map : {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
+        if (auto it = map->find(0); it != map->end())
+            for (const std::string &c : it->second) {
+                writeRaw(c);
+                writeRaw("\r\n");
+            }
+    m_lineStart = m_pos;
 
     PrintNode(m_tree.root);
     writeLeftoverComments();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace calvenor::formatter::test {
 namespace {
@@ -98,6 +99,56 @@ TEST(CorpusLineEnds, GiveTheSameLayoutForLfCrLfAndCr)
     const std::string lf = format(source, defaultSettingsPath());
     EXPECT_EQ(flat(format(crlf, defaultSettingsPath())), flat(lf));
     EXPECT_EQ(flat(format(cr, defaultSettingsPath())), flat(lf));
+}
+
+// Texts made from the corpus by dropping, repeating and swapping words and adding comments: the
+// ones that still parse keep the properties too.
+TEST(MutatedTexts, KeepEveryTokenAndAreStable)
+{
+    std::vector<std::string> sources;
+    for (const std::string &name : corpusNames())
+        sources.push_back(readFile(testDir() + "/corpus/" + name + ".sql"));
+    const std::vector<Setting> settings = settingsFiles();
+    std::mt19937 rng(7);
+    int parsed = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : sources[rng() % sources.size()]) {
+            if (c == ' ' || c == '\n') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+                words.emplace_back(1, c);
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty())
+            words.push_back(word);
+        for (unsigned change = 0, n = 1 + rng() % 3; change < n && !words.empty(); ++change) {
+            const std::size_t i = rng() % words.size();
+            switch (rng() % 4) {
+            case 0: words.erase(words.begin() + static_cast<long>(i)); break;
+            case 1: words.insert(words.begin() + static_cast<long>(i), words[i]); break;
+            case 2: std::swap(words[i], words[rng() % words.size()]); break;
+            default: words.insert(words.begin() + static_cast<long>(i), rng() % 2 ? "\n  -- c\n" : " /* k */ ");
+            }
+        }
+        std::string text;
+        for (const std::string &w : words)
+            text += w;
+        const Setting &setting = settings[static_cast<std::size_t>(round) % settings.size()];
+        int errorLine = 0;
+        const std::string once = format(text, setting.path, &errorLine);
+        if (errorLine != -1)
+            continue;
+        ++parsed;
+        EXPECT_EQ(normalisedTokens(once), normalisedTokens(text)) << text;
+        EXPECT_EQ(allComments(once), allComments(text)) << text;
+        EXPECT_EQ(format(once, setting.path), once) << text;
+    }
+    EXPECT_GT(parsed, 300);
 }
 
 } // namespace
