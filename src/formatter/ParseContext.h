@@ -12,7 +12,7 @@ namespace calvenor::formatter {
 class ParseContext {
 public:
     ParseContext(std::string_view source, ParsedText &out)
-        : m_out(out), m_scanner(source, out.arena, out.comments)
+        : m_out(out), m_scanner(source, out.arena, out.comments, &out.anchorLines)
     {
     }
 
@@ -40,6 +40,7 @@ public:
     void syntaxError(const char *) { m_failed = true; }
     bool failed() const { return m_failed; }
     int errorLine() const { return m_scanError > 0 ? m_scanError : m_scanner.tokenLine(); }
+    int lastLine() const { return m_scanner.totalLines(); }
 
     YList *newList() { return m_out.arena.newList(); }
     static void add(YList *list, const YYSType &value)

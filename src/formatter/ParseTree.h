@@ -68,6 +68,7 @@ struct ParsedText {
     ParseArena arena;
     YYSType root{};
     CommentMaps comments;
+    std::vector<int> anchorLines; // line of each anchor token, by anchor number
 };
 
 } // namespace calvenor::formatter

@@ -6,6 +6,36 @@ int plsql_parse(calvenor::formatter::ParseContext &ctx);
 
 namespace calvenor::formatter {
 
+namespace {
+
+// The printer walks the tree recursively; a tree deeper than this is refused like a syntax
+// error, at the line of its deepest word.
+constexpr int MaxTreeDepth = 5000;
+
+// The line of the first word found below the deepest node, or 0 when the tree is not too deep.
+int tooDeepAt(const ParsedText &tree)
+{
+    std::vector<std::pair<const YYSType *, int>> pending{{&tree.root, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > MaxTreeDepth) {
+            for (const YYSType *n = node; n; n = n->childCount() ? &n->children->back() : nullptr)
+                if (n->anchor > 0 && static_cast<std::size_t>(n->anchor) < tree.anchorLines.size())
+                    return tree.anchorLines[static_cast<std::size_t>(n->anchor)];
+            return tree.anchorLines.empty() ? 1 : tree.anchorLines.back();
+        }
+        // An absent part ("empty") keeps the children reference of the value before it, which
+        // may even be its own parent's list; the printer never looks below it, nor below a word.
+        if (node->children && node->kind != Kind::k_empty && node->kind != Kind::none)
+            for (const YYSType &child : *node->children)
+                pending.push_back({&child, depth + 1});
+    }
+    return 0;
+}
+
+} // namespace
+
 ParseResult TPLSQLParser::Parse(std::string_view source)
 {
     ParseResult result;
@@ -22,6 +52,10 @@ ParseResult TPLSQLParser::Parse(std::string_view source)
         return result;
     } catch (const std::bad_alloc &) {
         result.errorLine = 1;
+        return result;
+    }
+    if (const int line = tooDeepAt(*tree)) {
+        result.errorLine = line;
         return result;
     }
     result.tree = std::move(tree);

@@ -30,9 +30,12 @@ std::string_view trimmed(std::string_view s)
 
 } // namespace
 
-TLexxerScanner::TLexxerScanner(std::string_view input, ParseArena &arena, CommentMaps &comments)
-    : TBaseScanner(input), m_arena(arena), m_comments(comments)
+TLexxerScanner::TLexxerScanner(std::string_view input, ParseArena &arena, CommentMaps &comments,
+                               std::vector<int> *anchorLines)
+    : TBaseScanner(input), m_arena(arena), m_comments(comments), m_anchorLines(anchorLines)
 {
+    if (m_anchorLines)
+        m_anchorLines->assign(1, 1);
     m_value.anchor = 0;
     m_value.kind = Kind::none;
 }
@@ -44,8 +47,11 @@ int TLexxerScanner::token(int number, bool anchor)
         if (text.size() > static_cast<std::size_t>(MaxMatchLength))
             Fail("yytext overflow");
     }
-    if (anchor)
+    if (anchor) {
         m_value.anchor = ++m_anchorCount;
+        if (m_anchorLines)
+            m_anchorLines->push_back(matchLine());
+    }
     m_value.textPtr = m_arena.keepText(text);
     m_value.textLen = static_cast<int>(text.size());
     m_tokenLine = matchLine();

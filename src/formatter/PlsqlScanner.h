@@ -12,7 +12,8 @@ namespace calvenor::formatter {
 
 class TLexxerScanner : public TBaseScanner {
 public:
-    TLexxerScanner(std::string_view input, ParseArena &arena, CommentMaps &comments);
+    TLexxerScanner(std::string_view input, ParseArena &arena, CommentMaps &comments,
+                   std::vector<int> *anchorLines = nullptr);
 
     // Next token number, 0 at the end; Value then holds its text and anchor.
     int NextToken();
@@ -31,6 +32,7 @@ private:
 
     ParseArena &m_arena;
     CommentMaps &m_comments;
+    std::vector<int> *m_anchorLines;
     YYSType m_value{};
     int m_anchorCount = 0;
     int m_tokenLine = 1;

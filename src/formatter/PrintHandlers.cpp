@@ -50,8 +50,8 @@ struct KeepIndentation {
 
 void YPrinter::PrintNode(const YYSType &node)
 {
-    // Deeply nested trees are refused by the parser; this only keeps a broken tree harmless.
-    if (m_depth > 20000)
+    // The parser refuses trees deeper than 5,000 levels; this only keeps a broken tree harmless.
+    if (m_depth > 6000)
         return;
     ++m_depth;
     try {

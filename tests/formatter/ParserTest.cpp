@@ -144,3 +144,31 @@ TEST(Parser, RefusesVeryDeepNestingWithAnErrorLine)
 
 } // namespace
 } // namespace calvenor::formatter::test
+
+namespace calvenor::formatter::test {
+namespace {
+
+TEST(Parser, RefusesTreesTooDeepToPrint)
+{
+    std::string blocks;
+    for (int i = 0; i < 4000; ++i)
+        blocks += "begin\n";
+    blocks += "null;\n";
+    for (int i = 0; i < 4000; ++i)
+        blocks += "end;\n";
+    const ParseResult deep = parse(blocks);
+    EXPECT_FALSE(deep.tree);
+    EXPECT_GT(deep.errorLine, 2000);
+    EXPECT_LE(deep.errorLine, 8001);
+
+    std::string fine = "begin\n";
+    for (int i = 0; i < 500; ++i)
+        fine += "if a then\n";
+    fine += "null;\n";
+    for (int i = 0; i < 500; ++i)
+        fine += "end if;\n";
+    EXPECT_EQ(parse(fine + "end;").errorLine, -1);
+}
+
+} // namespace
+} // namespace calvenor::formatter::test
