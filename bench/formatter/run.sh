@@ -4,15 +4,18 @@
 #   - our formatter (bench_formatter, parse and layout with the shipped settings file),
 #   - the npm package sql-formatter, language "plsql", in-process under Node,
 #   - Debian's pg_format command (its start-up time is shown on its own line).
-# Targets: at least 30 times faster than sql-formatter on 500 statements, and 50,000 statements
-# within 120 times our 500-statement time. Uses its own build folder (build-bench).
+# A tool that fails (sql-formatter runs out of memory on 50,000 statements) or takes longer than
+# TIME_LIMIT seconds (default 600) shows "failed" or "timeout". Targets: at least 30 times faster
+# than sql-formatter on 500 statements, and 50,000 statements within 120 times our 500-statement
+# time. SKIP_LARGE=1 leaves the outside tools out of the 50,000-statement run (they take minutes).
+# Uses its own build folder (build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 scripts/setup-deps.sh --bench
 build=${CALVENOR_BENCH_BUILD_DIR:-$root/build-bench}
 rounds=${ROUNDS:-5}
-pg_timeout=${PG_TIMEOUT:-900}
+limit=${TIME_LIMIT:-600} # seconds allowed to one run of an outside tool
 cmake -S . -B "$build" -G Ninja -DCALVENOR_BUILD_BENCH=ON -DCALVENOR_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_formatter -j"$(nproc)" >/dev/null
@@ -43,22 +46,28 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 pg_ms() { # file runs
     local f=$1 n=$2 i t
     for ((i = 0; i < n; i++)); do
-        if t=$(wall timeout "$pg_timeout" pg_format -o "$work/pg.out" "$f"); then
+        if t=$(wall timeout "$limit" pg_format -o "$work/pg.out" "$f"); then
             echo "$t * 1000" | bc -l
         else
             echo "timeout"
             return
         fi
-    done | median
+    done | median | awk '{ if ($1 ~ /^[0-9.]+$/) printf "%.2f\n", $1; else print $1 }'
 }
 
 ours500=$("$build/bench/formatter/bench_formatter" "$work/s500.sql" "$settings" "$rounds" "$work/ours500.out")
 ours50k=$("$build/bench/formatter/bench_formatter" "$work/s50000.sql" "$settings" 3 "$work/ours50000.out")
-sqlf500=$(node "$here/sql-formatter-bench.js" "$work/s500.sql" "$rounds")
-sqlf50k=$(node "$here/sql-formatter-bench.js" "$work/s50000.sql" 1)
+# node stops with "heap out of memory" on large scripts: that is reported, not fatal.
+sqlf() {
+    timeout "$limit" node "$here/sql-formatter-bench.js" "$1" "$2" 2>/dev/null || echo "failed"
+}
+sqlf500=$(sqlf "$work/s500.sql" "$rounds")
+sqlf50k=skipped
+[ "${SKIP_LARGE:-0}" = 1 ] || sqlf50k=$(sqlf "$work/s50000.sql" 1)
 pgstart=$(pg_ms "$work/s1.sql" 3)
 pg500=$(pg_ms "$work/s500.sql" 3)
-pg50k=$(pg_ms "$work/s50000.sql" 1)
+pg50k=skipped
+[ "${SKIP_LARGE:-0}" = 1 ] || pg50k=$(pg_ms "$work/s50000.sql" 1)
 
 printf '%-34s %14s %16s\n' "milliseconds (median)" "500 statements" "50,000 statements"
 printf '%-34s %14s %16s\n' "ours (bench_formatter, in-process)" "$ours500" "$ours50k"
@@ -66,5 +75,7 @@ printf '%-34s %14s %16s\n' "sql-formatter plsql (Node, in-process)" "$sqlf500" "
 printf '%-34s %14s %16s\n' "pg_format (command)" "$pg500" "$pg50k"
 printf '%-34s %14s\n' "pg_format start-up (1 statement)" "$pgstart"
 printf 'input: %s bytes and %s bytes\n' "$(wc -c <"$work/s500.sql")" "$(wc -c <"$work/s50000.sql")"
-printf 'sql-formatter / ours on 500: %.1f times (target: at least 30)\n' "$(echo "$sqlf500 / $ours500" | bc -l)"
+if [ "$sqlf500" != failed ]; then
+    printf 'sql-formatter / ours on 500: %.1f times (target: at least 30)\n' "$(echo "$sqlf500 / $ours500" | bc -l)"
+fi
 printf 'ours 50,000 / ours 500: %.1f (target: at most 120)\n' "$(echo "$ours50k / $ours500" | bc -l)"

@@ -49,8 +49,6 @@ public:
     YList *newList()
     {
         m_lists.emplace_back();
-        // Most nodes have at most four children: one allocation each.
-        m_lists.back().reserve(4);
         return &m_lists.back();
     }
     // Copies the text into storage that lives as long as the arena.
