@@ -17,7 +17,13 @@
 #include "resources/app/AppTexts.h"
 #include "resources/app/ProjectStrings.h"
 #include "resources/app/SQLTemplates.h"
+#include "db/MemTable.h"
+#include "resources/sqledit/EditorStrings.h"
+#include "sqledit/MyHistorySQL.h"
 #include "sqledit/MyScript.h"
+#include "sqledit/ui/frmHistory.h"
+#include "sqledit/ui/frmParams.h"
+#include "sqledit/ui/frmSQLEditor.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -26,6 +32,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -140,6 +151,8 @@ Tformppal::Tformppal(QWidget* parent)
     createMenus();
     createPanes();
     setFormppal(this);
+    SetupSQLHistory();
+    sqledit::installParameterManager();
 
     sqledit::TMyScript::setApplicationErrorDisplay(
         [](const Error& e) { ShowErrorMessage(e); });
@@ -184,6 +197,19 @@ void Tformppal::createActions()
     connect(action("actDisconect"), &QAction::triggered, this, &Tformppal::ToggleConnection);
     connect(action("actExit"), &QAction::triggered, this, &QWidget::close);
     connect(action("actOutPut"), &QAction::triggered, this, &Tformppal::ToggleOutput);
+
+    // The SQL editor and its history are there with or without a connection.
+    auto addEditorAction = [this](const char* name, sqledit::EditorText caption) {
+        auto* act = new QAction(sqledit::editorText(caption), this);
+        act->setObjectName(QString::fromLatin1(name));
+        act->setProperty("tag", SelfManaged);
+        m_actMainMenu.append(act);
+        return act;
+    };
+    connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor),
+            &QAction::triggered, this, [] { sqledit::NewSQLEditor(); });
+    connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
+            &QAction::triggered, this, [] { sqledit::ShowSQLHistory(); });
 }
 
 QAction* Tformppal::action(const char* name) const
@@ -205,6 +231,8 @@ void Tformppal::createMenus()
     database->addAction(action("actDisconect"));
     database->addSeparator();
     database->addAction(action("actOutPut"));
+    database->addAction(action("actSqlEditor"));
+    database->addAction(action("actSQLHsitory"));
     QToolBar* bar = addToolBar(appText(AppText::ConnectionBar));
     bar->setObjectName(QStringLiteral("ConnectionBar"));
     bar->addAction(action("actConect"));
@@ -233,7 +261,22 @@ void Tformppal::createPanes()
     m_outputLog->setObjectName(QStringLiteral("fraSQL"));
     m_outputLog->setLexer(m_sySqlSync);
     m_outputLog->setReadOnly(true);
-    m_paneOut = panelDock("paneOut", m_outputLog, this);
+    auto* clear = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputClear));
+    clear->setObjectName(QStringLiteral("spbuClear"));
+    auto* save = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputSave));
+    save->setObjectName(QStringLiteral("spbuSave"));
+    connect(clear, &QPushButton::clicked, this, &Tformppal::ClearOutput);
+    connect(save, &QPushButton::clicked, this, &Tformppal::SaveOutput);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(clear);
+    buttons->addWidget(save);
+    buttons->addStretch();
+    auto* outputContent = new QWidget;
+    auto* outputLayout = new QHBoxLayout(outputContent);
+    outputLayout->setContentsMargins(0, 0, 0, 0);
+    outputLayout->addWidget(m_outputLog, 1);
+    outputLayout->addLayout(buttons);
+    m_paneOut = panelDock("paneOut", outputContent, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_paneOut);
     m_paneOut->hide();
     m_paneOut->installEventFilter(this);
@@ -528,6 +571,11 @@ void Tformppal::OpenFileInEditor(const QString& path)
             return;
         }
     }
+    if (QStringLiteral(".") + info.suffix().toLower() == projectString(ProjectString::ExtSql)) {
+        sqledit::TformSQLEditor* editor = sqledit::OpenSQLEditorFile(full);
+        qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+        return;
+    }
     auto* editor = new FileEditorWindow(full);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->show();
@@ -571,6 +619,55 @@ void Tformppal::ToggleOutput()
         height = DefaultOutputHeight;
     m_paneOut->show();
     resizeDocks({m_paneOut}, {height}, Qt::Vertical);
+}
+
+} // namespace calvenor::app
+
+namespace calvenor::app {
+
+void Tformppal::ClearOutput()
+{
+    m_outputLog->clear();
+}
+
+void Tformppal::SaveOutput()
+{
+    if (m_outputFileName.isEmpty()) {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(sqledit::editorText(sqledit::EditorText::OutputFileFilter));
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        m_outputFileName = dialog.selectedFiles().constFirst();
+    }
+    QFile file(m_outputFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowErrorMessage(appText(AppText::CannotOpenFile).arg(m_outputFileName, file.errorString()));
+        return;
+    }
+    file.write(m_outputLog->text().toUtf8());
+}
+
+void Tformppal::SetupSQLHistory()
+{
+    if (!m_sqlHistory) {
+        m_vitaSQL = new db::MemTable(this);
+        m_vitaSQL->setObjectName(QStringLiteral("vitaSQL"));
+        m_vitaSQL->setFields(sqledit::THsitory::fieldDefs());
+        m_sqlHistory = new sqledit::THsitory(this);
+        // A history that cannot be written is reported once; the statements still run.
+        connect(m_sqlHistory, &sqledit::THsitory::historyFailed, this,
+                [](const QString& message) { ShowErrorMessage(message); });
+    }
+    m_sqlHistory->setTable(m_vitaSQL);
+    bool trace = false;
+    try {
+        trace = ReadOptionBool(opt::SQLTrace, false);
+    } catch (const Error& e) {
+        ShowErrorMessage(e);
+    }
+    m_sqlHistory->setEnabled(trace);
 }
 
 } // namespace calvenor::app

@@ -16,6 +16,7 @@ class QsciLexerSQL;
 namespace calvenor::db {
 class Connection;
 class DbError;
+class MemTable;
 struct ConnectionParams;
 } // namespace calvenor::db
 
@@ -53,6 +54,7 @@ public:
     QMdiArea* DocumentArea() override { return m_mdi; }
     QTreeWidget* trvObjects() override { return m_trvObjects; }
     void OpenFileInEditor(const QString& path) override;
+    sqledit::THsitory& SQLHistory() override { return *m_sqlHistory; }
 
     // --- connection ---
     // The connection dialog, modal.
@@ -81,6 +83,15 @@ public:
     void WriteOutput(const QString& text, const QString& extra);
     // Shows or hides the output pane (the SQL monitor runs while it is shown).
     void ToggleOutput();
+    // Empties the output pane's log.
+    void ClearOutput();
+    // Writes the log to its file; the first time asks for the file ("Save Out Put").
+    void SaveOutput();
+    // The file the log was last saved to.
+    const QString& outputFileName() const { return m_outputFileName; }
+    // Points the SQL history at the main window's table and switches recording on exactly
+    // when the option "SQL Trace" is set.
+    void SetupSQLHistory();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +120,9 @@ private:
     QsciLexerSQL* m_sySqlSync = nullptr;
     QTimer* m_outputSizeSaver = nullptr;
     QList<QAction*> m_actMainMenu;
+    db::MemTable* m_vitaSQL = nullptr;
+    sqledit::THsitory* m_sqlHistory = nullptr;
+    QString m_outputFileName;
 
     bool m_tunnelActive = false;
     int m_serverMajorVersion = 0;
