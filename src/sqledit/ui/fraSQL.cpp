@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -255,7 +256,14 @@ void TframeSQL::showList(const QStringList& items, const QStringList& inserts)
 {
     m_items = items;
     m_inserts = inserts;
-    m_editor->showUserList(CompletionListId, items.isEmpty() ? QStringList{QString()} : items);
+    // The list box places itself on the editor's screen: an editor that is not on one (hidden)
+    // gets the items without the box.
+    const QPoint centre = m_editor->mapToGlobal(m_editor->rect().center());
+    if (items.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
+        m_editor->cancelList();
+        return;
+    }
+    m_editor->showUserList(CompletionListId, items);
 }
 
 void TframeSQL::chooseCompletion(int index)
