@@ -8,6 +8,7 @@
 #include "db/SqlText.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "resources/sqledit/EditorStrings.h"
 
 #include <Qsci/qscilexer.h>
@@ -277,9 +278,41 @@ void TframeSQL::chooseCompletion(int index)
     m_editor->setCursorPosition(line, column + int(m_inserts[index].size()));
 }
 
+void TframeSQL::LoadAutoCorrect(const QString& path)
+{
+    m_autoCorrect.clear();
+    IniFile ini;
+    if (!ini.load(path))
+        return;
+    const QString section = QStringLiteral("AutoCorrect");
+    for (const QString& key : ini.keys(section))
+        m_autoCorrect.insert(key, ini.readString(section, key));
+}
+
+void TframeSQL::autoCorrectBefore(long position)
+{
+    // position: just behind the word; the typed character follows it.
+    const long start =
+        m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, position, true);
+    if (start >= position)
+        return;
+    const auto found = m_autoCorrect.constFind(m_editor->text(int(start), int(position)));
+    if (found == m_autoCorrect.constEnd() || *found == found.key())
+        return;
+    m_editor->SendScintilla(QsciScintilla::SCI_SETTARGETSTART, start);
+    m_editor->SendScintilla(QsciScintilla::SCI_SETTARGETEND, position);
+    const QByteArray bytes = found->toUtf8();
+    m_editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+}
+
 void TframeSQL::keyTyped(int character)
 {
     m_lastKey = QChar(character);
+    if (!m_autoCorrect.isEmpty() && !isWordChar(m_lastKey)) {
+        const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        const long typed = long(QString(m_lastKey).toUtf8().size());
+        autoCorrectBefore(caret - typed);
+    }
     if (m_lastKey == QLatin1Char('.'))
         m_tmrCodeInsight->start();
 }

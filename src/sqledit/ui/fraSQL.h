@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -62,6 +63,12 @@ public:
     // Inserts what the item of the last list at this index stands for, as choosing it does.
     void chooseCompletion(int index);
 
+    // Loads the auto-correct list: the values of the section "AutoCorrect" of the INI file at
+    // path, each key a word and its value the text that replaces it. A word typed exactly (letter
+    // case included) and ended by a character that is not part of a word is replaced.
+    void LoadAutoCorrect(const QString& path);
+    const QHash<QString, QString>& autoCorrections() const { return m_autoCorrect; }
+
     // Applies the stored editor options. A stored number that is not one keeps that option's
     // default; the other options are still applied.
     void ApplyEditorOptions();
@@ -90,6 +97,7 @@ private:
     void showList(const QStringList& items, const QStringList& inserts);
     void caseSelection(bool upper);
     void paintErrorLine();
+    void autoCorrectBefore(long position);
 
     QsciScintilla* m_editor;
     QMenu* m_popup;
@@ -103,6 +111,7 @@ private:
     QStringList m_inserts;
     QList<CodeTemplate> m_templates;
     int m_errorLine = 0;
+    QHash<QString, QString> m_autoCorrect;
 };
 
 } // namespace calvenor::sqledit

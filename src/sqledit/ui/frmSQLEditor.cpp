@@ -6,6 +6,7 @@
 #include "app/ui/MyDBAccess.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "resources/app/AppTexts.h"
 #include "resources/sqledit/EditorStrings.h"
@@ -20,6 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -119,6 +123,7 @@ TformSQLEditor::TformSQLEditor(QWidget* parent)
         if (auto* lexer = main->MainWidget()->findChild<QsciLexer*>(QStringLiteral("sySqlSync")))
             m_fraSQL->setLexer(lexer);
     }
+    m_fraSQL->LoadAutoCorrect(appDataPath(QStringLiteral("Utils/upperwords.ini")));
     m_fraSQL->LoadCodeTemplates();
     m_fraSQL->ApplyEditorOptions();
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
@@ -162,7 +167,53 @@ TformSQLEditor::TformSQLEditor(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateRecordPanel(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateRecordPanel(); });
     updateRecordPanel();
+    editor->installEventFilter(this);
+    editor->viewport()->installEventFilter(this);
     editor->setFocus();
+}
+
+bool TformSQLEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    if (watched == editor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert) {
+        // The editor switches its mode on this key; the panel shows the mode it switches to.
+        m_panels[0]->setText(editorText(editor->overwriteMode() ? EditorText::InsertMode
+                                                                : EditorText::OverwriteMode));
+    }
+    if (watched == editor->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasUrls()) {
+            QStringList paths;
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile())
+                    paths.append(url.toLocalFile());
+            }
+            if (!paths.isEmpty()) {
+                dropFiles(paths);
+                drop->acceptProposedAction();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TformSQLEditor::dropFiles(const QStringList& paths)
+{
+    WaitCursor wait;
+    QString buffer;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            buffer += QLatin1Char('\n') + QString::fromUtf8(file.readAll());
+    }
+    QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    editor->setUpdatesEnabled(false);
+    editor->append(buffer);
+    const int last = editor->lines() - 1;
+    editor->setCursorPosition(last, int(editor->text(last).size()));
+    editor->setUpdatesEnabled(true);
 }
 
 TformSQLEditor::~TformSQLEditor()

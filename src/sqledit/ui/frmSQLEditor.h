@@ -65,8 +65,12 @@ public:
     void actRunScriptExecute();
     void actClearExecute();
 
+    // Appends the text of each file, each after a line feed, at the end of the editor text.
+    void dropFiles(const QStringList& paths);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class RunKind { All, Selection, Current, Explain };

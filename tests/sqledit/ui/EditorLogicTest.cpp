@@ -5,7 +5,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QFile>
 #include <QLocale>
+#include <QTest>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -158,6 +160,37 @@ TEST_F(SqlFrame, SqlListOffersTheTemplatesAndInsertsTheBody)
     EXPECT_EQ(m_frame.completionItems(), QStringList{QStringLiteral("sel\tselect all")});
     m_frame.chooseCompletion(0);
     EXPECT_EQ(m_frame.sySQLEdit()->text(), QStringLiteral("select * from "));
+}
+
+TEST_F(SqlFrame, AutoCorrectReplacesWholeWordsTypedExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upperwords.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[AutoCorrect]\nselect=SELECT\nfrom=FROM\n");
+    file.close();
+    m_frame.LoadAutoCorrect(path);
+    QTest::keyClicks(m_frame.sySQLEdit(), QStringLiteral("select a,from_x from t Select;"));
+    EXPECT_EQ(m_frame.sySQLEdit()->text(), QStringLiteral("SELECT a,from_x FROM t Select;"));
+}
+
+TEST(SqlEditorFiles, DroppedFilesAreAppendedEachAfterALineFeed)
+{
+    QTemporaryDir dir;
+    const QStringList paths = {dir.filePath(QStringLiteral("a.sql")),
+                               dir.filePath(QStringLiteral("b.sql"))};
+    const QByteArray texts[] = {"select 1;", "select 2;\n"};
+    for (int i = 0; i < 2; ++i) {
+        QFile file(paths[i]);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(texts[i]);
+    }
+    TformSQLEditor editor;
+    editor.fraSQL()->SetSQLText(QStringLiteral("-- mine"));
+    editor.dropFiles(paths);
+    EXPECT_EQ(editor.fraSQL()->sySQLEdit()->text(),
+              QStringLiteral("-- mine\nselect 1;\nselect 2;\n"));
 }
 
 } // namespace
