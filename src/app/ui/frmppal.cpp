@@ -633,8 +633,9 @@ void Tformppal::ClearOutput()
 void Tformppal::SaveOutput()
 {
     if (m_outputFileName.isEmpty()) {
-        QFileDialog dialog(this);
+        QFileDialog dialog(this, sqledit::editorText(sqledit::EditorText::OutputSave));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setNameFilter(sqledit::editorText(sqledit::EditorText::OutputFileFilter));
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

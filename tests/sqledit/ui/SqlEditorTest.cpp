@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/OptionsStore.h"
+#include "app/ui/MyDBAccess.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
 #include "sqledit/MyHistorySQL.h"
@@ -13,12 +14,15 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -226,6 +230,54 @@ TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("select 1 as a"));
     EXPECT_EQ(grid->item(1, 1)->text(), session().userName());
     EXPECT_EQ(dialog.SQLText(), QStringLiteral("select 2 as b"));
+
+    // "SQL History" hands the chosen statement to the focused editor, or to the clipboard.
+    DialogDriver driver;
+    const char* choice = "rbSQLEditor";
+    driver.on(QStringLiteral("SQL history"), [&](QDialog* shown) {
+        auto* rows = shown->findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
+        rows->setCurrentCell(0, 0);
+        shown->findChild<QRadioButton*>(QString::fromLatin1(choice))->setChecked(true);
+        shown->findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
+    });
+    TformSQLEditor* target = openEditor(QStringLiteral("-- was here"));
+    QsciScintilla* text = target->fraSQL()->sySQLEdit();
+    text->selectAll();
+    text->setFocus();
+    QApplication::setActiveWindow(m_window.get());
+    mainAction("actSQLHsitory")->trigger();
+    EXPECT_EQ(text->text(), QStringLiteral("select 1 as a"));
+    choice = "rbClipboard";
+    mainAction("actSQLHsitory")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 1 as a"));
+    EXPECT_EQ(driver.titles.size(), 2);
+}
+
+TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
+{
+    DialogDriver driver;
+    const QString path = m_data.filePath(QStringLiteral("out.txt"));
+    driver.on(QStringLiteral("Save Out Put"), [&](QDialog* dialog) {
+        // The name typed into the dialog's file name box, then Save.
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        dialog->accept();
+    });
+    mainAction("actOutPut")->trigger();
+    app::ExecuteSQL(QStringLiteral("SELECT 'kept'"));
+    auto* save = m_window->findChild<QPushButton*>(QStringLiteral("spbuSave"));
+    save->click();
+    ASSERT_EQ(m_window->outputFileName(), path);
+    app::ExecuteSQL(QStringLiteral("SELECT 'later'"));
+    save->click(); // no second question
+    EXPECT_EQ(driver.titles, QStringList{"Save Out Put"});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(saved.contains(QStringLiteral("SELECT 'kept'")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("SELECT 'later'")));
+
+    m_window->findChild<QPushButton*>(QStringLiteral("spbuClear"))->click();
+    EXPECT_TRUE(outputLog().isEmpty());
 }
 
 TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
