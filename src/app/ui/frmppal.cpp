@@ -1,5 +1,6 @@
 #include "app/ui/frmppal.h"
 
+#include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
 #include "app/StrFunc.h"
 #include "app/SystemInfo.h"
@@ -344,7 +345,8 @@ void Tformppal::SessionAfterConnect()
                                p.server + QLatin1Char(']'));
                 FillObjectTree();
                 QCoreApplication::processEvents();
-                // The password is kept only once it can be stored enciphered for this user.
+                if (ReadOptionBool(opt::SavePassword, false))
+                    WriteOptionString(opt::DefaultPassword, EncipherPassword(p.password));
                 if (ReadOptionBool(opt::DefaultHostOption, false))
                     WriteOptionString(opt::DefaultDatabaseHost, p.server);
                 ToggleNavigator();
