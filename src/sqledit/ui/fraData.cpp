@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "sqledit/QueryTableModel.h"
+#include "sqledit/ui/GridDelegate.h"
 #include "sqledit/ui/GridFilterDialog.h"
 #include "sqledit/ui/GridFormView.h"
 #include "sqledit/ui/GridProxyModel.h"
@@ -242,6 +243,19 @@ void TframeData::createWidgets()
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_grid->setSortingEnabled(false); // header clicks are handled here
+    auto* delegate = new GridDelegate(
+        [this](int column) -> const db::Field* {
+            if (!m_query || !m_query->isActive() || column < 0 || column >= m_query->fieldCount())
+                return nullptr;
+            return &m_query->field(column);
+        },
+        m_grid);
+    connect(delegate, &GridDelegate::blobViewRequested, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_proxy->mapToSource(index);
+        if (source.isValid())
+            emit blobViewRequested(source.row(), source.column());
+    });
+    m_grid->setItemDelegate(delegate);
     QHeaderView* header = m_grid->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -401,11 +415,7 @@ void TframeData::setupColumns()
 {
     if (!m_query || !m_query->isActive())
         return;
-    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    if (!m_sort.isEmpty()) {
-        const int column = columnOf(m_sort.first().field);
-        m_grid->horizontalHeader()->setSortIndicator(column, m_sort.first().order);
-    }
+    showSortIndicator();
     if (m_grid->horizontalHeader()->sectionResizeMode(0) != QHeaderView::Stretch)
         m_grid->resizeColumnsToContents();
     m_formGeneration = -1; // the form is rebuilt when shown next
@@ -468,10 +478,22 @@ bool TframeData::columnFilterable(int column) const
     return columnSortable(column) && !isDateTimeField(m_query->field(column));
 }
 
+void TframeData::showSortIndicator()
+{
+    // The header flips its indicator on every click; it shows the first sort column only.
+    QHeaderView* header = m_grid->horizontalHeader();
+    if (m_sort.isEmpty())
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        header->setSortIndicator(columnOf(m_sort.first().field), m_sort.first().order);
+}
+
 void TframeData::headerClicked(int section)
 {
-    if (!columnSortable(section))
+    if (!columnSortable(section)) {
+        showSortIndicator();
         return;
+    }
     const QString field = m_query->field(section).name;
     const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     QList<SortColumn> sort = m_sort;
@@ -534,11 +556,7 @@ void TframeData::SetSortColumns(const QList<SortColumn>& columns)
 
 void TframeData::applySort()
 {
-    QHeaderView* header = m_grid->horizontalHeader();
-    if (m_sort.isEmpty())
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-    else
-        header->setSortIndicator(columnOf(m_sort.first().field), m_sort.first().order);
+    showSortIndicator();
     if (m_gridMode && m_serverSortOn) {
         if (m_query)
             reopenWithSql(sortedSql(m_query->sql(), m_serverFilterClause, m_sort));
@@ -584,7 +602,7 @@ void TframeData::applyFilter()
         m_serverFilterClause = filterClause(filterText(m_filters, *c));
         // The rewrite drops the order text until the next sort change: the header says so.
         m_sort.clear();
-        m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        showSortIndicator();
         reopenWithSql(filteredSql(m_query->sql(), m_serverFilterClause));
         return;
     }

@@ -135,6 +135,9 @@ public:
 signals:
     // The record text changed (row moved, rows read, opened, closed).
     void recordChanged(const QString& text);
+    // The button of a BLOB cell was pressed: the host opens the BLOB viewer on the query's row
+    // and column (the caption is the field's name).
+    void blobViewRequested(int row, int column);
 
 private:
     void createActions();
@@ -149,6 +152,7 @@ private:
     void reopenWithSql(const QString& sql);
     void applySort();
     void applyFilter();
+    void showSortIndicator();
     void headerClicked(int section);
     void headerMenu(const QPoint& pos);
     int columnOf(const QString& field) const;

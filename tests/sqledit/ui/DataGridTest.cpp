@@ -13,15 +13,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -288,4 +292,68 @@ TEST_F(DataGrid, RecordCountAsksTheServer)
     trigger("actRecordCount");
     EXPECT_EQ(shown, QStringLiteral("Records for table `n` : 120"));
     EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  1 / 50"));
+}
+
+TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, data BLOB, note TEXT, "
+                                  "at DATETIME)"),
+                   QStringLiteral("INSERT INTO n VALUES (1, x'00ff', 'a\\nb', "
+                                  "'2024-02-29 13:14:15')")});
+    TframeData& frame = open();
+    DialogDriver driver;
+    const QString opened = lastStatement();
+
+    clickHeader(1);                     // BLOB: no sorting
+    frame.ShowColumnFilter(1);          // nor filtering
+    frame.ShowColumnFilter(3);          // date-time: no filtering
+    EXPECT_EQ(lastStatement(), opened);
+    EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(',').toStdString();
+    EXPECT_EQ(grid().horizontalHeader()->sortIndicatorSection(), -1);
+
+    QSignalSpy blob(&frame, &TframeData::blobViewRequested);
+    grid().setCurrentIndex(grid().model()->index(0, 1));
+    grid().edit(grid().model()->index(0, 1));
+    auto* button = qobject_cast<QToolButton*>(grid().indexWidget(grid().model()->index(0, 1)));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(blob.size(), 1);
+    EXPECT_EQ(blob[0][1].toInt(), 1);
+
+    grid().setCurrentIndex(grid().model()->index(0, 2));
+    grid().edit(grid().model()->index(0, 2));
+    auto* memo = qobject_cast<QPlainTextEdit*>(grid().indexWidget(grid().model()->index(0, 2)));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb"));
+    memo->setPlainText(QStringLiteral("two\nlines"));
+    trigger("actPost");
+
+    grid().setCurrentIndex(grid().model()->index(0, 3));
+    grid().edit(grid().model()->index(0, 3));
+    auto* date = qobject_cast<QDateTimeEdit*>(grid().indexWidget(grid().model()->index(0, 3)));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->dateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)));
+    date->setDateTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    trigger("actPost");
+
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT hex(data), note, at FROM n")),
+              QStringList{"00FF|two\nlines|2025-01-02 03:04:05"});
+}
+
+TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
+{
+    makeTable(10);
+    m_frame = std::make_unique<TframeData>();
+    m_frame->SetConnection(m_conn.get());
+    m_frame->SetSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
+    ASSERT_TRUE(m_frame->OpenData());
+    m_frame->EnableServerSort();
+    DialogDriver driver;
+    m_frame->SetSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("syntax"))) << driver.errors[0].toStdString();
+    EXPECT_FALSE(m_frame->mySqlTable()->isActive());
+    EXPECT_EQ(grid().model()->rowCount(), 0);
+    EXPECT_EQ(m_frame->RecordLabel()->text(), QStringLiteral("Record ???"));
 }
