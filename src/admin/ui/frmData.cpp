@@ -401,11 +401,32 @@ void TformData::DropFields()
                           QStringLiteral("N"), sql);
         statements.append(sql.text());
     }
-    for (const QString& statement : statements)
-        app::ExecuteSQL(statement);
+    runTableStatements(statements);
     LoadColumns();
     LoadScript();
     m_fradxConstraints->dxtrData()->clear();
+}
+
+void TformData::runTableStatements(const QStringList& statements)
+{
+    // A change of the table waits for every statement still reading it or the tables it
+    // references, so the window's own streams end first.
+    const int columns = m_model->columnCount();
+    m_data->close();
+    for (int column = 0; column < columns; ++column) {
+        auto* lookup = qobject_cast<TLookupDelegate*>(m_grdData->itemDelegateForColumn(column));
+        if (lookup) {
+            m_grdData->setItemDelegateForColumn(column, nullptr);
+            lookup->deleteLater();
+        }
+    }
+    FreeLookupQueries();
+    for (const QString& statement : statements)
+        app::ExecuteSQL(statement);
+    // The grid shows the table as it is now; its columns may have moved.
+    OpenData();
+    if (m_lookupsOn)
+        SetupForeignKeyLookups();
 }
 
 void TformData::DropForeignKeys()
@@ -417,8 +438,7 @@ void TformData::DropForeignKeys()
                           db::quoteQualified(m_databaseName, m_tableName) +
                           QStringLiteral(" DROP FOREIGN KEY ") + name);
     }
-    for (const QString& statement : statements)
-        app::ExecuteSQL(statement);
+    runTableStatements(statements);
     LoadScript();
     LoadForeignKeys();
     m_actDropForeignKey->setEnabled(false);

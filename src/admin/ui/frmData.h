@@ -88,6 +88,7 @@ private:
     void updateRecordPanel();
     void columnSelectionChanged();
     void setColumnActionsEnabled(bool on);
+    void runTableStatements(const QStringList& statements);
     QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption);
 
     db::Connection& m_session;

@@ -234,6 +234,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("id"), QStringLiteral("co`l"), QStringLiteral("other col"),
                   QStringLiteral("keep")}}));
 
+TEST_F(TableWindow, DropsColumnsOfATableWhoseRowsAreStillStreaming)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE `big` (`id` int PRIMARY KEY, `gone` int, `kept` varchar(300))"),
+        QStringLiteral("INSERT INTO `big` SELECT seq, seq, REPEAT('x', 300) FROM seq_1_to_100000"),
+    });
+    TformData* form = open(QStringLiteral("big"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(form->DataQuery()->isFetchComplete()); // the grid has read its first rows only
+    showTab(form, "tabColumns");
+    select(list(form, "fraColumns"), {QStringLiteral("gone")});
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    action(form, "actDropField")->trigger();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_EQ(serverColumns(QStringLiteral("big")),
+              (QStringList{QStringLiteral("id"), QStringLiteral("kept")}));
+    // The grid shows the table as it is now.
+    EXPECT_EQ(form->DataView()->model()->columnCount(), 2);
+    EXPECT_GT(form->DataView()->model()->rowCount(), 0);
+}
+
 TEST_F(TableWindow, DropsTheSelectedForeignKey)
 {
     TformData* form = open(QStringLiteral("OrderLines"));
@@ -299,6 +323,27 @@ TEST_F(TableWindow, ForeignKeyColumnsOfferTheReferencedRows)
     EXPECT_EQ(queryRows(m_database->admin(),
                         QStringLiteral("SELECT `a` FROM `OrderLines` WHERE `id` = 3")),
               QStringList{QStringLiteral("3")});
+}
+
+TEST_F(TableWindow, LookupsFollowTheirColumnsWhenAColumnBeforeThemIsDropped)
+{
+    app::WriteOptionBool(app::opt::ValueListForForeignKeys, true);
+    TformData* form = open(QStringLiteral("OrderLines"));
+    ASSERT_NE(form, nullptr);
+    showTab(form, "tabColumns");
+    select(list(form, "fraColumns"), {QStringLiteral("id")});
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    action(form, "actDropField")->trigger();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    QTableView* grid = form->DataView();
+    ASSERT_EQ(grid->model()->columnCount(), 3); // a, b, note
+    EXPECT_NE(qobject_cast<TLookupDelegate*>(grid->itemDelegateForColumn(0)), nullptr);
+    EXPECT_NE(qobject_cast<TLookupDelegate*>(grid->itemDelegateForColumn(1)), nullptr);
+    EXPECT_EQ(qobject_cast<TLookupDelegate*>(grid->itemDelegateForColumn(2)), nullptr);
+    EXPECT_EQ(form->LookupQueries().size(), 2u);
 }
 
 TEST_F(TableWindow, TableWithoutForeignKeysGetsNoLookups)
