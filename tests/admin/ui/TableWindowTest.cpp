@@ -129,6 +129,10 @@ TEST_F(TableWindow, ShowsDataColumnsForeignKeysAndScript)
     EXPECT_EQ(column(keys, 0), QStringList{QStringLiteral("`fk it``s`")});
     EXPECT_TRUE(keys->topLevelItem(0)->text(1).contains(
         QStringLiteral("FOREIGN KEY (`a`, `b`) REFERENCES `Parent` (`x`, `y`)")));
+    // The Script tab shows what the keys were read from, without asking the server again.
+    const int sent = int(test::loggedStatements(session().threadId()).size());
+    showTab(form, "tabScript");
+    EXPECT_EQ(int(test::loggedStatements(session().threadId()).size()), sent);
     auto* script = form->findChild<QsciScintilla*>(QStringLiteral("fraSQL"));
     EXPECT_TRUE(script->text().contains(QStringLiteral("CREATE TABLE `OrderLines`")));
 
