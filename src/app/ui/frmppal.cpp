@@ -1,5 +1,6 @@
 #include "app/ui/frmppal.h"
 
+#include "admin/ui/frmData.h"
 #include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
 #include "app/StrFunc.h"
@@ -219,6 +220,17 @@ void Tformppal::createPanes()
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResetTreeRoot(m_trvObjects, img::Root, projectString(ProjectString::RootCaption));
+    // A table or view node (level 3, below its folder and database) opens its data window.
+    connect(m_trvObjects, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* node) {
+        const QTreeWidgetItem* database =
+            node && node->parent() ? node->parent()->parent() : nullptr;
+        if (!database || !database->parent() || database->parent()->parent())
+            return;
+        if (NodeImage(node) == img::Table)
+            admin::OpenTableWindow(database->text(0), node->text(0));
+        else if (NodeImage(node) == img::View)
+            admin::OpenViewWindow(database->text(0), node->text(0));
+    });
 
     m_intmsBar = new QToolBox;
     m_intmsBar->setObjectName(QStringLiteral("intmsBar"));
