@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+namespace calvenor::exporter::xls {
+
+// Writes an OLE2 compound file at `path` holding one stream "Workbook": the bytes of `head`
+// followed by the whole of `tail` (read from its start). The file is made under a temporary
+// name beside `path` and replaces `path` only when it is complete. Throws calvenor::Error.
+void writeWorkbookFile(const QString& path, const QByteArray& head, QIODevice* tail);
+
+} // namespace calvenor::exporter::xls
