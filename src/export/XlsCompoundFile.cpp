@@ -48,9 +48,30 @@ QString takeError(GError*& err)
     return s;
 }
 
+// A write-only device over a libgsf output.
+class GsfDevice : public QIODevice
+{
+public:
+    explicit GsfDevice(GsfOutput* out) : m_out(out) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 n) override
+    {
+        if (n > 0 && !gsf_output_write(m_out, size_t(n), reinterpret_cast<const guint8*>(data)))
+            return -1;
+        return n;
+    }
+
+private:
+    GsfOutput* m_out;
+};
+
 } // namespace
 
-void writeWorkbookFile(const QString& path, const QByteArray& head, QIODevice* tail)
+void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)>& writeHead,
+                       QIODevice* tail)
 {
     // The temporary name only reserves a unique place; libgsf writes it anew.
     QString tempPath;
@@ -88,7 +109,10 @@ void writeWorkbookFile(const QString& path, const QByteArray& head, QIODevice* t
         if (n > 0 && !gsf_output_write(stream.get(), size_t(n), reinterpret_cast<const guint8*>(data)))
             failWrite(path, QString());
     };
-    put(head.constData(), head.size());
+    {
+        GsfDevice device(stream.get());
+        writeHead(device);
+    }
     if (tail) {
         if (!tail->seek(0))
             failWrite(path, tail->errorString());

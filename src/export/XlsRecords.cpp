@@ -50,8 +50,16 @@ RecordStream::RecordStream(QIODevice* device, QString name)
 
 RecordStream::~RecordStream() = default;
 
+RecordStream::RecordStream(CountOnly) : m_device(nullptr), m_countOnly(true) {}
+
 char* RecordStream::grow(qsizetype n)
 {
+    if (m_countOnly) {
+        m_flushed += n;
+        if (m_buffer.size() < n)
+            m_buffer.resize(n);
+        return m_buffer.data();
+    }
     if (m_device && m_buffer.size() + n > kFlushAt)
         flush();
     const qsizetype at = m_buffer.size();
@@ -105,6 +113,10 @@ void RecordStream::longRecord(quint16 id, QByteArrayView body)
 
 void RecordStream::raw(QByteArrayView bytes)
 {
+    if (m_countOnly) {
+        m_flushed += bytes.size();
+        return;
+    }
     if (m_device && bytes.size() > kFlushAt) {
         flush();
         if (m_device->write(bytes.data(), bytes.size()) != bytes.size())

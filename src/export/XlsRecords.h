@@ -85,6 +85,11 @@ class RecordStream
 {
 public:
     explicit RecordStream(QIODevice* device = nullptr, QString name = {});
+    // A stream that only counts the bytes written to it.
+    struct CountOnly
+    {
+    };
+    explicit RecordStream(CountOnly);
     ~RecordStream();
     RecordStream(const RecordStream&) = delete;
     RecordStream& operator=(const RecordStream&) = delete;
@@ -105,7 +110,7 @@ public:
     void boolErr(int row, int col, int xf, bool value);
 
     // Bytes written so far (pending ones included).
-    qint64 pos() const { return m_flushed + m_buffer.size(); }
+    qint64 pos() const { return m_countOnly ? m_flushed : m_flushed + m_buffer.size(); }
     // Overwrites bytes at `at` (before the current end).
     void patch(qint64 at, QByteArrayView bytes);
     void flush();
@@ -117,6 +122,7 @@ private:
     void fail();
 
     QIODevice* m_device;
+    bool m_countOnly = false;
     QString m_name;
     QByteArray m_buffer;
     qint64 m_flushed = 0;

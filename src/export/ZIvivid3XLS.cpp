@@ -121,7 +121,7 @@ private:
     };
 
     void writeWorkbookHeader(RecordStream& out) const;
-    QByteArray globalsBody();
+    void writeGlobals(QIODevice& device);
     void checkSheetSource(const TxlsSheet& sheet) const;
     // false when the run is to stop.
     bool exportSheet(TxlsSheet& sheet, int index);
@@ -201,9 +201,12 @@ void XlsRun::writeWorkbookHeader(RecordStream& out) const
     out.wordRecord(ridBookBool, 0);
 }
 
-QByteArray XlsRun::globalsBody()
+void XlsRun::writeGlobals(QIODevice& device)
 {
+    // Everything before the string table is small and built in memory; the string table is
+    // streamed. Sheet positions count from the stream's start, so the size comes first.
     RecordStream body;
+    writeWorkbookHeader(body);
     m_styles.writeFonts(body);
     m_styles.writeFormats(body);
     m_styles.writeXFs(body);
@@ -227,15 +230,14 @@ QByteArray XlsRun::globalsBody()
         body.record(ridBoundSheet, Body().u32(0).u8(0).u8(0).u8(int(s.title.size())).u8(1).utf16(s.title));
     }
     body.record(ridCountry, Body(4).u16(1).u16(1));
-    m_sst.WriteSST(body);
-    QByteArray bytes = body.bytes();
-    // Sheet positions count from the stream's start: header, this body and the EOF come first.
-    RecordStream head;
-    writeWorkbookHeader(head);
-    const qint64 globalsSize = head.pos() + bytes.size() + 4;
+    const qint64 globalsSize = body.pos() + m_sst.byteSize() + 4;
     for (size_t i = 0; i < m_bound.size(); ++i)
-        Body::put32(bytes, boundAt[i], quint32(globalsSize + m_bound[i].bofPos));
-    return head.bytes() + bytes + QByteArray("\x0a\x00\x00\x00", 4);
+        body.patch(boundAt[i], Body(4).u32(quint32(globalsSize + m_bound[i].bofPos)).data());
+    RecordStream out(&device, m_path);
+    out.raw(body.bytes());
+    m_sst.WriteSST(out);
+    out.emptyRecord(ridEof);
+    out.flush();
 }
 
 void XlsRun::checkSheetSource(const TxlsSheet& sheet) const
@@ -336,10 +338,9 @@ void XlsRun::execute()
         return;
     }
     m_out->flush();
-    const QByteArray globals = globalsBody();
     x.afterRows();
     x.finishExport();
-    writeWorkbookFile(m_path, globals, &m_sheetsFile);
+    writeWorkbookFile(m_path, [this](QIODevice& device) { writeGlobals(device); }, &m_sheetsFile);
     failed = false;
 }
 
