@@ -2,24 +2,79 @@
 
 #include "export/XlsRecords.h"
 
-#include <QHashFunctions>
+#include <QtEndian>
 
 #include <cstring>
 
 namespace calvenor::exporter::xls {
 
 namespace {
-constexpr quint32 kBlockChars = 32768;
+
+constexpr quint32 kBlockBytes = 65536;
+
+// FNV-1a over the UTF-16 code units, the same for either way a text is kept.
+struct Fnv
+{
+    size_t h = 14695981039346656037ULL;
+    void add(char16_t c)
+    {
+        h = (h ^ (c & 0xff)) * 1099511628211ULL;
+        h = (h ^ (c >> 8)) * 1099511628211ULL;
+    }
+};
+
+size_t hashText(QStringView text)
+{
+    Fnv f;
+    for (QChar c : text)
+        f.add(c.unicode());
+    return f.h;
 }
+
+bool isLatin1(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xff)
+            return false;
+    return true;
+}
+
+} // namespace
 
 TsstStrings::TsstStrings() : m_table(1024, 0) {}
 
 TsstStrings::~TsstStrings() = default;
 
-QStringView TsstStrings::at(quint32 index) const
+QString TsstStrings::at(quint32 index) const
 {
     const Entry& e = m_entries[index];
-    return QStringView(m_blocks[e.block].get() + e.offset, e.length);
+    if (!e.wide)
+        return QString::fromLatin1(bytesOf(e), e.length);
+    QString s(e.length, Qt::Uninitialized);
+    std::memcpy(s.data(), bytesOf(e), size_t(e.length) * 2);
+    return s;
+}
+
+bool TsstStrings::equals(const Entry& e, QStringView text) const
+{
+    if (e.length != quint32(text.size()))
+        return false;
+    if (e.wide)
+        return std::memcmp(bytesOf(e), text.utf16(), size_t(e.length) * 2) == 0;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytesOf(e));
+    for (quint32 i = 0; i < e.length; ++i)
+        if (text[i].unicode() != b[i])
+            return false;
+    return true;
+}
+
+size_t TsstStrings::hashOf(const Entry& e) const
+{
+    Fnv f;
+    const char* p = bytesOf(e);
+    for (quint32 i = 0; i < e.length; ++i)
+        f.add(e.wide ? char16_t(qFromUnaligned<char16_t>(p + 2 * i)) : char16_t(quint8(p[i])));
+    return f.h;
 }
 
 void TsstStrings::grow()
@@ -27,7 +82,7 @@ void TsstStrings::grow()
     std::vector<quint32> table(m_table.size() * 2, 0);
     const size_t mask = table.size() - 1;
     for (quint32 i = 0; i < m_entries.size(); ++i) {
-        size_t slot = qHash(at(i)) & mask;
+        size_t slot = hashOf(m_entries[i]) & mask;
         while (table[slot])
             slot = (slot + 1) & mask;
         table[slot] = i + 1;
@@ -39,24 +94,33 @@ quint32 TsstStrings::AddString(QStringView text)
 {
     ++m_total;
     const size_t mask = m_table.size() - 1;
-    size_t slot = qHash(text) & mask;
+    size_t slot = hashText(text) & mask;
     while (const quint32 held = m_table[slot]) {
-        if (at(held - 1) == text)
+        if (equals(m_entries[held - 1], text))
             return held - 1;
         slot = (slot + 1) & mask;
     }
     const quint32 length = quint32(text.size());
-    if (m_blocks.empty() || m_blockUsed + length > m_blockSize) {
-        m_blockSize = qMax(kBlockChars, length);
-        m_blocks.push_back(std::make_unique<char16_t[]>(m_blockSize));
+    const bool wide = !isLatin1(text);
+    const quint32 bytes = wide ? 2 * length : length;
+    if (m_blocks.empty() || m_blockUsed + bytes > m_blockSize) {
+        m_blockSize = qMax(kBlockBytes, bytes);
+        m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
         m_blockUsed = 0;
     }
-    std::memcpy(m_blocks.back().get() + m_blockUsed, text.utf16(), size_t(length) * 2);
+    char* to = m_blocks.back().get() + m_blockUsed;
+    if (wide) {
+        std::memcpy(to, text.utf16(), bytes);
+    } else {
+        for (quint32 i = 0; i < length; ++i)
+            to[i] = char(text[i].unicode());
+    }
     const quint32 index = quint32(m_entries.size());
-    m_entries.push_back({quint32(m_blocks.size() - 1), m_blockUsed, length});
-    m_blockUsed += length;
+    m_entries.push_back({quint32(m_blocks.size() - 1), m_blockUsed, length, wide});
+    m_blockUsed += bytes;
     m_table[slot] = index + 1;
-    if (m_entries.size() * 2 > m_table.size())
+    // At most three quarters full.
+    if (m_entries.size() * 4 > m_table.size() * 3)
         grow();
     return index;
 }
@@ -71,8 +135,16 @@ void TsstStrings::WriteSST(RecordStream& out) const
         body.clear();
         id = ridContinue;
     };
-    for (quint32 i = 0; i < m_entries.size(); ++i) {
-        const QStringView s = at(i);
+    QString wide;
+    for (const Entry& e : m_entries) {
+        // Latin-1 texts are widened one at a time as they are written.
+        QStringView s;
+        if (e.wide) {
+            s = QStringView(reinterpret_cast<const char16_t*>(bytesOf(e)), e.length);
+        } else {
+            wide = QString::fromLatin1(bytesOf(e), e.length);
+            s = wide;
+        }
         const qsizetype size = 2 * s.size() + 3;
         if (body.size() + size > kMaxRecordBody && body.size() > 0)
             close();
