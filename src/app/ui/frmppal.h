@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QDockWidget;
 class QMdiArea;
@@ -19,6 +21,10 @@ class DbError;
 class MemTable;
 struct ConnectionParams;
 } // namespace calvenor::db
+
+namespace calvenor::formatter {
+class TPLSQLFormatter;
+} // namespace calvenor::formatter
 
 namespace calvenor::app {
 
@@ -92,6 +98,11 @@ public:
     // Points the SQL history at the main window's table and switches recording on exactly
     // when the option "SQL Trace" is set.
     void SetupSQLHistory();
+    // Lays out the text of the focused (or the active window's) editor with the formatter
+    // settings; a text that does not parse stays as it is, with the caret on the failing line.
+    void FormatCode();
+    // Gives the editor back the text it had before the last Format code.
+    void UnformatCode();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +134,9 @@ private:
     db::MemTable* m_vitaSQL = nullptr;
     sqledit::THsitory* m_sqlHistory = nullptr;
     QString m_outputFileName;
+    std::unique_ptr<formatter::TPLSQLFormatter> m_mySQLFormatter;
+    QString m_textBeforeFormat;
+    bool m_formatted = false;
 
     bool m_tunnelActive = false;
     int m_serverMajorVersion = 0;

@@ -12,7 +12,7 @@
 #include "resources/sqledit/EditorStrings.h"
 #include "resources/sqledit/SqlEditStrings.h"
 #include "sqledit/MyHistorySQL.h"
-#include "sqledit/QueryTableModel.h"
+#include "sqledit/ui/fraData.h"
 #include "sqledit/ui/fraSQL.h"
 
 #include <Qsci/qscilexer.h>
@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -89,7 +90,7 @@ QString elapsedSecondsText(qint64 milliseconds, const QLocale& locale)
 
 TformSQLEditor::TformSQLEditor(QWidget* parent)
     : QWidget(parent), m_fraSQL(new TframeSQL(this)), m_splitter(new QSplitter(Qt::Vertical, this)),
-      m_resultView(new QTableView(this)), m_model(new QueryTableModel(this)),
+      m_fraData(new TframeData(this)),
       m_toolBar(new QToolBar(this)), m_stbaSQL(new QStatusBar(this))
 {
     setObjectName(QStringLiteral("formSQLEditor"));
@@ -129,11 +130,19 @@ TformSQLEditor::TformSQLEditor(QWidget* parent)
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     editor->markerDefine(QsciScintilla::RightArrow, BlockMarker);
 
-    m_resultView->setObjectName(QStringLiteral("cxdbgrData"));
-    m_resultView->setModel(m_model);
-    m_model->setQuery(m_query.get());
+    // The grid shows the editor's query; the editor runs it itself.
+    m_fraData->setObjectName(QStringLiteral("fraData"));
+    m_fraData->SetDataSet(m_query.get());
+    m_fraData->SetServerFilter(false);
+    m_fraData->pacoData()->setTabVisible(1, false);
+    if (QAction* act = m_fraData->action(QStringLiteral("actLoadAll")))
+        act->setVisible(false);
+    for (const char* name : {"actImportData", "actRecordCount"}) {
+        if (QAction* act = m_fraData->action(QLatin1String(name)))
+            act->setEnabled(false);
+    }
     m_splitter->addWidget(m_fraSQL);
-    m_splitter->addWidget(m_resultView);
+    m_splitter->addWidget(m_fraData);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
 
@@ -162,10 +171,7 @@ TformSQLEditor::TformSQLEditor(QWidget* parent)
         m_panels[0]->setText(editorText(modified ? EditorText::Modified : EditorText::NotModified));
         setWindowModified(modified);
     });
-    connect(m_resultView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { updateRecordPanel(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateRecordPanel(); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateRecordPanel(); });
+    connect(m_fraData, &TframeData::recordChanged, this, [this] { updateRecordPanel(); });
     updateRecordPanel();
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
@@ -218,7 +224,12 @@ void TformSQLEditor::dropFiles(const QStringList& paths)
 
 TformSQLEditor::~TformSQLEditor()
 {
-    m_model->setQuery(nullptr);
+    m_fraData->SetDataSet(nullptr);
+}
+
+QTableView* TformSQLEditor::resultView() const
+{
+    return m_fraData->cxdbgrData();
 }
 
 QAction* TformSQLEditor::addRunAction(const char* name, int caption, int hint,
@@ -253,14 +264,9 @@ void TformSQLEditor::SetEditorFileName(const QString& path)
 
 void TformSQLEditor::updateRecordPanel()
 {
-    const QModelIndex current = m_resultView->currentIndex();
-    if (!m_query->isActive() || !current.isValid()) {
-        m_panels[1]->setText(text(TextId::RecordUnknown));
-        return;
-    }
     // Rows read so far until the result is used up, then the total.
-    m_panels[1]->setText(
-        text(TextId::RecordPosition).arg(current.row() + 1).arg(m_query->rowCount()));
+    m_panels[1]->setText(m_query->isActive() ? m_fraData->RecordText()
+                                             : text(TextId::RecordUnknown));
 }
 
 void TformSQLEditor::recordHistory(const QString& sql)
@@ -289,6 +295,7 @@ void TformSQLEditor::runQuery(const QString& sql, RunKind kind)
         WaitCursor wait;
         app::FillMacroValues(*m_query);
         m_query->open();
+        m_fraData->SetKeyFields(QString());
     } catch (const Error& e) {
         // Server errors have been shown by the connection's error event.
         if (!e.isReported())
@@ -299,8 +306,6 @@ void TformSQLEditor::runQuery(const QString& sql, RunKind kind)
     m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
     m_panels[3]->setText(
         editorText(EditorText::SqlExecuted).arg(elapsedSecondsText(ms, QLocale::system())));
-    if (m_query->isActive() && m_model->rowCount() > 0)
-        m_resultView->setCurrentIndex(m_model->index(0, 0));
     updateRecordPanel();
 }
 

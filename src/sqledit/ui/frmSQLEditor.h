@@ -20,7 +20,7 @@ class Query;
 
 namespace calvenor::sqledit {
 
-class QueryTableModel;
+class TframeData;
 class TframeSQL;
 
 // The block of lines around the caret line (0-based) that "Run current SQL" runs: from the first
@@ -50,7 +50,9 @@ public:
     TframeSQL* fraSQL() const { return m_fraSQL; }
     db::Query* mySqlTable() const { return m_query.get(); }
     TMyScript& myScript() { return m_script; }
-    QTableView* resultView() const { return m_resultView; }
+    TframeData* fraData() const { return m_fraData; }
+    // The grid of the data frame.
+    QTableView* resultView() const;
     // The text of status panel 0..4.
     QString panelText(int panel) const;
 
@@ -84,8 +86,7 @@ private:
 
     TframeSQL* m_fraSQL;
     QSplitter* m_splitter;
-    QTableView* m_resultView;
-    QueryTableModel* m_model;
+    TframeData* m_fraData;
     QToolBar* m_toolBar;
     QStatusBar* m_stbaSQL;
     QLabel* m_panels[5];
