@@ -31,6 +31,8 @@ enum class EditorText {
     Modified,
     NotModified,
     ClearConfirm,
+    SavePrompt,     // %1 the window's caption
+    EditorFileFilter,
     // SQL text frame
     PopupIncreaseIndent,
     PopupDecreaseIndent,

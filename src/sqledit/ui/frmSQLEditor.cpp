@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "resources/app/AppTexts.h"
 #include "resources/sqledit/EditorStrings.h"
@@ -26,6 +27,7 @@
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -169,7 +171,6 @@ TformSQLEditor::TformSQLEditor(QWidget* parent)
     });
     connect(editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
         m_panels[0]->setText(editorText(modified ? EditorText::Modified : EditorText::NotModified));
-        setWindowModified(modified);
     });
     connect(m_fraData, &TframeData::recordChanged, this, [this] { updateRecordPanel(); });
     updateRecordPanel();
@@ -435,8 +436,52 @@ void TformSQLEditor::actClearExecute()
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
 }
 
+bool TformSQLEditor::PromptSaveEditor()
+{
+    QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    if (!editor->isModified())
+        return true;
+    const auto answer = QMessageBox::question(
+        this, windowTitle(), editorText(EditorText::SavePrompt).arg(windowTitle()),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    QString path = m_fileName;
+    if (path.isEmpty()) {
+        QFileDialog dialog(this, editorText(EditorText::EditorCaption));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(editorText(EditorText::EditorFileFilter));
+        dialog.setDefaultSuffix(QStringLiteral("sql"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().constFirst();
+    }
+    return SaveEditorFile(path);
+}
+
+bool TformSQLEditor::SaveEditorFile(const QString& path)
+{
+    QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    try {
+        writeFileAtomically(path, editor->text().toUtf8());
+    } catch (const Error& e) {
+        app::ShowErrorMessage(e);
+        return false;
+    }
+    editor->setModified(false);
+    SetEditorFileName(path);
+    return true;
+}
+
 void TformSQLEditor::closeEvent(QCloseEvent* event)
 {
+    if (!PromptSaveEditor()) {
+        event->ignore();
+        return;
+    }
     m_query->close();
     if (app::MainWindowServices* main = app::formppal())
         main->DisableEditorActions();

@@ -67,6 +67,13 @@ public:
     void actRunScriptExecute();
     void actClearExecute();
 
+    // Asks whether to save a modified text before the window closes: Yes saves (to the file
+    // the editor shows, else to a file the user picks), No drops it; false for Cancel (or a
+    // save that did not happen), so the window stays open.
+    bool PromptSaveEditor();
+    // Writes the text to path and makes it the editor's file; false (error shown) on failure.
+    bool SaveEditorFile(const QString& path);
+
     // Appends the text of each file, each after a line feed, at the end of the editor text.
     void dropFiles(const QStringList& paths);
 

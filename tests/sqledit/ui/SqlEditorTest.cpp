@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -215,7 +216,6 @@ TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
     run(editor, "actExplain");
     editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("  select 2 as b  "));
     run(editor, "actRun");
-    m_window->DocumentArea()->closeAllSubWindows();
 
     const QString file = THsitory::fileNameOf(QString());
     EXPECT_TRUE(ownerOnly(file));
@@ -278,6 +278,34 @@ TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
 
     m_window->findChild<QPushButton*>(QStringLiteral("spbuClear"))->click();
     EXPECT_TRUE(outputLog().isEmpty());
+}
+
+TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
+{
+    DialogDriver driver;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QString asked;
+    TformSQLEditor* editor = openEditor(QStringLiteral("select 42"));
+    ASSERT_NE(editor, nullptr);
+    QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
+    const QString path = m_data.filePath(QStringLiteral("kept.sql"));
+    editor->SetEditorFileName(path); // the caption too, which the question carries
+    driver.on(path, [&](QDialog* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        asked = box->text();
+        box->button(answer)->click();
+    });
+
+    EXPECT_FALSE(sub->close()); // Cancel keeps the window and its text
+    EXPECT_EQ(asked, QStringLiteral("Save editor to  '") + path + QStringLiteral("'?"));
+    EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
+
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(sub->close());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("select 42"));
+    EXPECT_EQ(driver.titles.size(), 2);
 }
 
 TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
