@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ struct Sheet
 {
     QString title;
     Cells cells;
+    std::map<std::pair<int, int>, int> xf;
+    std::vector<int> colInfoFirst;
     QByteArray dimensions;
     std::vector<BiffRecord> records;
 };
@@ -101,6 +104,10 @@ Workbook readWorkbook(const QString& path)
         for (const BiffRecord& c : recs) {
             sheet.records.push_back(c);
             const auto at = std::make_pair(int(u16At(c.body, 0)), int(u16At(c.body, 2)));
+            if (c.id == ridNumber || c.id == ridLabelSst || c.id == ridBoolErr || c.id == ridBlank || c.id == ridFormula)
+                sheet.xf[at] = u16At(c.body, 4);
+            if (c.id == ridColInfo)
+                sheet.colInfoFirst.push_back(u16At(c.body, 0));
             switch (c.id) {
             case ridNumber:
                 sheet.cells[at] = QStringLiteral("N:") + QString::number(f64At(c.body, 6), 'g', 17);
@@ -304,6 +311,121 @@ TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
     EXPECT_EQ(readFile(path), QByteArray("old"));
     TZIvivid3XLS noName;
     EXPECT_THROW(noName.runExport(), calvenor::Error);
+}
+
+TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
+{
+    const Rows rows{{{"a", S}, {"b", S}}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}};
+    struct Case
+    {
+        const char* what;
+        std::function<void(TZIvivid3XLS&)> set;
+        // XF of (row, col) for the data rows 1-3, columns 0-1
+        std::vector<std::vector<int>> xfs;
+    };
+    const Case cases[] = {
+        {"no formats: the default XF", [](TZIvivid3XLS&) {}, {{15, 15}, {15, 15}, {15, 15}}},
+        {"two field formats alike: one XF",
+         [](TZIvivid3XLS& x) {
+             for (const char* name : {"a", "B"}) {
+                 TxlsFieldFormat f;
+                 f.fieldName = QString::fromLatin1(name);
+                 f.font.italic = true;
+                 x.fieldFormats().append(f);
+             }
+         },
+         {{16, 16}, {16, 16}, {16, 16}}},
+        {"strips by row alternate",
+         [](TZIvivid3XLS& x) {
+             TxlsFormat odd, even;
+             odd.fill = {clrYellow, TxlsPattern::ptSolid, clrYellow};
+             even.fill = {clrAqua, TxlsPattern::ptSolid, clrAqua};
+             x.stripStyles() = {odd, even};
+             x.setStripType(TxlsStripType::ssRow);
+         },
+         {{16, 16}, {17, 17}, {16, 16}}},
+        {"strips by column",
+         [](TZIvivid3XLS& x) {
+             TxlsFormat one, two;
+             one.font.bold = true;
+             two.font.italic = true;
+             x.stripStyles() = {one, two};
+             x.setStripType(TxlsStripType::ssCol);
+         },
+         {{16, 17}, {16, 17}, {16, 17}}},
+        {"the data event sets a look per cell",
+         [](TZIvivid3XLS& x) {
+             x.setOnGetDataParams([](TxlsSheet&, int, int col, int row, TxlsFormat& f, QString&) {
+                 if (row == 2 && col == 1)
+                     f.font.strikeOut = true;
+             });
+         },
+         // The bold captions took XF 16; the event's plain look is a registered XF too.
+         {{17, 17}, {17, 18}, {17, 17}}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        TZIvivid3XLS x;
+        c.set(x);
+        const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("xf.xls")));
+        ASSERT_EQ(wb.sheets.size(), 1u) << c.what;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 2; ++col)
+                EXPECT_EQ(wb.sheets[0].xf.at({r + 1, col}), c.xfs[size_t(r)][size_t(col)])
+                    << c.what << " row " << r + 1 << " col " << col;
+    }
+}
+
+TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
+{
+    const Rows rows{{{"a", I}, {"b", I}, {"c", I}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    struct Case
+    {
+        const char* what;
+        std::function<void(TZIvivid3XLS&)> set;
+        std::vector<std::pair<std::pair<int, int>, const char*>> cells;
+        size_t cellCount;
+        std::vector<int> colInfo;
+    };
+    const Case cases[] = {
+        {"current record only", [](TZIvivid3XLS& x) { x.setCurrentRecordOnly(true); },
+         {{{1, 0}, "N:1"}}, 3 + 3, {0, 1, 2}},
+        {"an export count beyond the rows", [](TZIvivid3XLS& x) { x.setExportRecCount(10); },
+         {{{3, 2}, "N:9"}}, 3 + 9, {0, 1, 2}},
+        {"skip one, export one",
+         [](TZIvivid3XLS& x) {
+             x.setSkipRecCount(1);
+             x.setExportRecCount(1);
+         },
+         {{{1, 0}, "N:4"}}, 3 + 3, {0, 1, 2}},
+        {"data from column 2, header from column 0",
+         [](TZIvivid3XLS& x) {
+             x.setStartDataCol(2);
+             x.setHeader({QStringLiteral("A\tB")});
+             x.setAllowCaptions(false);
+         },
+         {{{0, 0}, "S:A"}, {{0, 1}, "S:B"}, {{1, 2}, "N:1"}, {{3, 4}, "N:9"}}, 2 + 9, {2, 3, 4}},
+        {"caption event renames and drops captions",
+         [](TZIvivid3XLS& x) {
+             x.setOnGetCaptionParams([](TxlsSheet&, int, int col, TxlsFormat&, QString& caption) {
+                 caption = col == 1 ? QString() : caption.toUpper();
+             });
+         },
+         {{{0, 0}, "S:A"}, {{0, 2}, "S:C"}}, 2 + 9, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        TZIvivid3XLS x;
+        c.set(x);
+        const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("sel.xls")));
+        ASSERT_EQ(wb.sheets.size(), 1u) << c.what;
+        const Sheet& s = wb.sheets[0];
+        for (const auto& [at, cell] : c.cells)
+            EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"), QString::fromLatin1(cell))
+                << c.what << " row " << at.first << " col " << at.second;
+        EXPECT_EQ(s.cells.size(), c.cellCount) << c.what;
+        EXPECT_EQ(s.colInfoFirst, c.colInfo) << c.what;
+    }
 }
 
 } // namespace
