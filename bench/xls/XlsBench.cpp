@@ -174,6 +174,13 @@ int child(const QString& kind, int rows, const QString& path)
     else
         writeXlsx(cells, rows, path);
     const qint64 ms = t.elapsed();
+    if (qEnvironmentVariableIsSet("XLS_BENCH_STATUS")) {
+        QFile f(QStringLiteral("/proc/self/status"));
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Rss") || line.startsWith("VmHWM"))
+                std::fprintf(stderr, "%s %s\n", qPrintable(kind), line.constData());
+    }
     std::printf("%lld %ld %ld %lld\n", static_cast<long long>(ms), base, peakKiB(),
                 static_cast<long long>(QFileInfo(path).size()));
     return 0;

@@ -311,8 +311,10 @@ void XlsRun::execute()
 
     x.startExport();
     x.beforeRows();
-    if (x.aborted())
+    if (x.aborted()) {
+        failed = false;
         return;
+    }
     bool complete = true;
     try {
         for (TxlsSheet* s : sheets) {
@@ -334,6 +336,8 @@ void XlsRun::execute()
         throw;
     }
     if (!complete) {
+        // Stopped: the target is left as it was.
+        failed = false;
         x.finishExport();
         return;
     }

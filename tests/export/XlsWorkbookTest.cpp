@@ -296,6 +296,47 @@ TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
     EXPECT_EQ(before, (std::vector<int>{0, 2}));
 }
 
+TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
+{
+    QTemporaryDir dir;
+    auto one = makeSource(Rows{{{"a", I}}, {{1}, {2}, {3}}});
+    auto two = makeSource(Rows{{{"b", I}}, {{4}, {5}}});
+    TZIvivid3XLS x;
+    for (auto* src : {one.get(), two.get()}) {
+        TxlsSheet& s = x.addSheet();
+        s.exportSource = TZIvividSource::esCustom;
+        s.customSource = src;
+        s.footer = {QStringLiteral("end")};
+    }
+    // Confirmed during the first sheet's rows: that sheet ends, the next is written in full.
+    x.setOnExportedRecord([](TZIvivid3& sender, int total) {
+        if (total == 1)
+            sender.abortExport();
+    });
+    x.setOnStopExport([](TZIvivid3&, bool& canContinue) { canContinue = false; });
+    const QString path = dir.filePath("abort.xls");
+    x.setFileName(path);
+    x.runExport();
+    const Workbook wb = readWorkbook(path);
+    ASSERT_EQ(wb.sheets.size(), 2u);
+    EXPECT_EQ(wb.sheets[0].cells.size(), 3u); // caption, one row, footer
+    EXPECT_EQ(wb.sheets[0].cells.at({2, 0}), QStringLiteral("S:end"));
+    EXPECT_EQ(wb.sheets[1].cells.size(), 4u);
+    EXPECT_EQ(wb.sheets[1].cells.at({2, 0}), QStringLiteral("N:5"));
+
+    // Confirmed while the header is written: the run stops and the target stays as it was.
+    writeFile(path, "old");
+    TZIvivid3XLS y;
+    y.setHeader({QStringLiteral("title")});
+    y.setOnGetHeaderParams([&](TxlsSheet&, int, int col, int, TxlsFormat&, QString&) {
+        if (col == 0)
+            y.abortExport();
+    });
+    exportRows(y, Rows{{{"a", I}}, {{1}}}, path);
+    EXPECT_TRUE(y.aborted());
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+}
+
 TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
 {
     QTemporaryDir dir;
