@@ -27,6 +27,7 @@ struct Sheet
     Cells cells;
     std::map<std::pair<int, int>, int> xf;
     std::vector<int> colInfoFirst;
+    std::vector<int> colInfoWidth;
     QByteArray dimensions;
     std::vector<BiffRecord> records;
 };
@@ -107,7 +108,10 @@ Workbook readWorkbook(const QString& path)
             if (c.id == ridNumber || c.id == ridLabelSst || c.id == ridBoolErr || c.id == ridBlank || c.id == ridFormula)
                 sheet.xf[at] = u16At(c.body, 4);
             if (c.id == ridColInfo)
+            {
                 sheet.colInfoFirst.push_back(u16At(c.body, 0));
+                sheet.colInfoWidth.push_back(u16At(c.body, 4));
+            }
             switch (c.id) {
             case ridNumber:
                 sheet.cells[at] = QStringLiteral("N:") + QString::number(f64At(c.body, 6), 'g', 17);
@@ -294,6 +298,20 @@ TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
     EXPECT_EQ(wb.sheets[1].title, QStringLiteral("Sheet 1 (2)"));
     EXPECT_EQ(wb.sheets[1].cells.at({1, 0}), QStringLiteral("S:y"));
     EXPECT_EQ(before, (std::vector<int>{0, 2}));
+}
+
+TEST(XlsWorkbook, AutomaticWidthsFollowTheLongestText)
+{
+    QTemporaryDir dir;
+    TZIvivid3XLS x;
+    x.setAutoCalcColWidth(true);
+    // Without a screen every character counts as wide as "0": a text of n characters (and the
+    // "I" of margin) is n + 1 wide; widths stop at 255 characters.
+    const Workbook wb = readWorkbook(exportRows(
+        x, Rows{{{"a", S}, {"b", S}}, {{QString(20, QLatin1Char('x')), "y"}, {"z", QString(300, QLatin1Char('w'))}}},
+        dir.filePath("widths.xls")));
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    EXPECT_EQ(wb.sheets[0].colInfoWidth, (std::vector<int>{21 * 256, 255 * 256}));
 }
 
 TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
