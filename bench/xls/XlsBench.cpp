@@ -6,11 +6,14 @@
 //
 //   bench_xls [rows]              both, side by side
 //   bench_xls --child xls|xlsx rows file
+// With XLS_BENCH_STATUS set, a child also prints its resident memory split into heap and
+// mapped files (library code) when it is done.
 #include "export/ZIvivid3CustomSource.h"
 #include "export/ZIvivid3XLS.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
