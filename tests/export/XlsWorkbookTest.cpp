@@ -175,8 +175,8 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
     x.fieldFormats().append(sum);
     const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"t", T}, {"name", S}, {"ok", B}},
                     {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00", "Grüße", "true"},
-                     {2, "-12", "abc", "1900-02-28", "1900-03-01 00:00:00", QVariant(), "Grüße", "FALSE"},
-                     {3, "123", QVariant(), "0000-00-00", "", "", "", "TRUE"}}};
+                     {2, "-9007199254740993", "abc", "1900-02-28", "1900-03-01 00:00:00", QVariant(), "Grüße", "FALSE"},
+                     {3, "9007199254740992", QVariant(), "0000-00-00", "", "", "", "TRUE"}}};
     const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("cells.xls")));
     ASSERT_EQ(wb.sheets.size(), 1u);
     const Sheet& s = wb.sheets[0];
@@ -192,7 +192,8 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{1, 5}, "S:10:00"}, // a time alone is written as text in its format
         {{1, 6}, "S:Grüße"},
         {{1, 7}, "B:1"},
-        {{2, 1}, "N:-12"},
+        {{2, 1}, "S:-9007199254740993"},
+        {{3, 1}, "N:9007199254740992"}, // 2^53 itself is held exactly
         {{2, 2}, "N:0"},     // not a number
         {{2, 3}, "N:59"},    // before 1 March 1900 one day lower
         {{2, 4}, "N:61"},
