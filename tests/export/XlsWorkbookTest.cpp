@@ -301,6 +301,62 @@ TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
     EXPECT_EQ(before, (std::vector<int>{0, 2}));
 }
 
+TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
+{
+    QTemporaryDir dir;
+    auto one = makeSource(Rows{{{"a", I}}, {{1}}});
+    TZIvivid3XLS x;
+    for (int i = 0; i < 2; ++i) {
+        TxlsSheet& s = x.addSheet();
+        s.exportSource = TZIvividSource::esCustom;
+        s.customSource = one.get();
+        s.columnsWidth = {QStringLiteral("a=10")};
+    }
+    x.sheet(1).options.pageHeader = QStringLiteral("Report");
+    x.setFileName(dir.filePath("layout.xls"));
+    x.runExport();
+    const Workbook wb = readWorkbook(dir.filePath("layout.xls"));
+    ASSERT_EQ(wb.sheets.size(), 2u);
+
+    std::vector<int> ids;
+    for (const BiffRecord& r : wb.globals)
+        if (ids.empty() || ids.back() != r.id) // runs of FONT, XF, BOUNDSHEET as one
+            ids.push_back(r.id);
+    const std::vector<int> globals = {
+        ridBof, ridWriteAccess, ridCodePage, ridDsf, ridFnGroupCount, ridWindowProtect, ridProtect,
+        ridPassword, ridProt4Rev, ridProt4RevPass, ridWindow1, ridBackup, ridHideObj, ridDateMode,
+        ridPrecision, ridRefreshAll, ridBookBool, ridFont, ridFormat, ridXF, ridStyle, ridPalette,
+        ridBoundSheet, ridCountry, ridSst, ridEof};
+    EXPECT_EQ(ids, globals);
+    EXPECT_EQ(wb.globals[0].body.toHex(' '), hexBytes("00 06 05 00 BB 0D CC 07 00 00 00 00 06 02 00 00").toHex(' '));
+
+    for (size_t i = 0; i < 2; ++i) {
+        ids.clear();
+        std::map<int, QByteArray> body;
+        for (const BiffRecord& r : wb.sheets[i].records) {
+            ids.push_back(r.id);
+            body[r.id] = r.body;
+        }
+        const std::vector<int> sheet = {
+            ridBof, ridCalcMode, ridCalcCount, ridRefMode, ridIteration, ridDelta, ridSaveRecalc,
+            ridPrintHeaders, ridPrintGridLines, ridGridSet, ridGuts, ridDefColWidth,
+            ridDefaultRowHeight, ridWsBool, ridHeader, ridFooter, ridHCenter, ridVCenter, ridColInfo,
+            ridDimensions, ridLabelSst, ridNumber, ridWindow2, ridSelection, ridEof};
+        EXPECT_EQ(ids, sheet) << "sheet " << i;
+        EXPECT_EQ(body[ridDefaultRowHeight].toHex(' '), hexBytes("00 00 FF 00").toHex(' '));
+        EXPECT_EQ(body[ridDelta].toHex(' '), hexBytes("FC A9 F1 D2 4D 62 50 3F").toHex(' '));
+        // Width of 10 characters: (10 + 1 + 1/8) x 256, "0" 8 pixels wide without a screen.
+        EXPECT_EQ(body[ridColInfo].toHex(' '), hexBytes("00 00 00 00 20 0B 0F 00 00 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridFooter], QByteArray("\x0d\x00\x01", 3) + QByteArray("P\0a\0g\0e\0 \0&\0P\0 \0o\0f\0 \0&\0N\0", 26));
+        // Only the first sheet is selected, so the sheets are not grouped.
+        EXPECT_EQ(u16At(body[ridWindow2], 0), i == 0 ? 0x06B6 : 0x00B6);
+        EXPECT_EQ(body[ridSelection].toHex(' '), hexBytes("03 00 00 00 00 00 00 01 00 00 00 00 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridDimensions].toHex(' '), hexBytes("00 00 00 00 02 00 00 00 00 00 01 00 00 00").toHex(' '));
+    }
+    EXPECT_TRUE(wb.sheets[0].records[14].body.isEmpty()) << "an empty page header has no body";
+    EXPECT_EQ(wb.sheets[1].records[14].body, QByteArray("\x06\x00\x01R\0e\0p\0o\0r\0t\0", 15));
+}
+
 TEST(XlsWorkbook, AutomaticWidthsFollowTheLongestText)
 {
     QTemporaryDir dir;
