@@ -27,6 +27,7 @@ measure() { # label, command...
     local label=$1; shift
     local out
     out=$( { /usr/bin/time -f 'maxrss_kb=%M wall_s=%e' "$@" ; } 2>&1 )
+    out=$(echo "$out" | grep -v propagateSizeHints)
     printf '%-40s %s\n' "$label" "$(echo "$out" | tr '\n' ' ')"
 }
 client="mariadb --no-defaults -h $CALVENOR_TEST_HOST -P $CALVENOR_TEST_PORT -u $CALVENOR_TEST_USER"

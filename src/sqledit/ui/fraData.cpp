@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -313,8 +314,33 @@ void TframeData::applyOptions()
         m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     else if (!optionBool(RowSizing, true))
         m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->setTabKeyNavigation(true);
-    m_grid->setMouseTracking(optionBool(CellHints, false));
+    m_grid->setTabKeyNavigation(optionBool(NextCellOnPressingTab, false));
+    m_enterNextCell = optionBool(NextCellOnPressingEnter, false);
+    m_focusFirstCell = optionBool(FocusFirstCellOnNewRecord, false);
+    if (auto* delegate = qobject_cast<GridDelegate*>(m_grid->itemDelegate()))
+        delegate->setCellHints(optionBool(CellHints, false));
+    m_grid->installEventFilter(this);
+}
+
+bool TframeData::eventFilter(QObject* watched, QEvent* event)
+{
+    // "Next cell on pressing Enter": Enter outside an editor moves to the next cell.
+    if (watched == m_grid && m_enterNextCell && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !m_grid->indexWidget(m_grid->currentIndex())) {
+            const QModelIndex current = m_grid->currentIndex();
+            if (current.isValid()) {
+                const bool lastColumn = current.column() + 1 >= m_proxy->columnCount();
+                const int row = lastColumn ? current.row() + 1 : current.row();
+                const int column = lastColumn ? 0 : current.column() + 1;
+                if (row < m_proxy->rowCount())
+                    m_grid->setCurrentIndex(m_proxy->index(row, column));
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TframeData::bindQuery(db::Query* query)
@@ -860,7 +886,10 @@ void TframeData::doInsert()
     const int at = m_model->rowCount() == 0 ? 0 : row;
     if (!m_model->insertRows(at, 1))
         return;
-    const QModelIndex index = m_proxy->mapFromSource(m_model->index(m_query->recNo(), 0));
+    // The new record starts in its first cell ("Focus Firts cell on new record") or in the
+    // column the user was in.
+    const int column = m_focusFirstCell ? 0 : std::max(m_grid->currentIndex().column(), 0);
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(m_query->recNo(), column));
     if (index.isValid()) {
         m_syncing = true;
         m_grid->setCurrentIndex(index);

@@ -132,6 +132,9 @@ public:
     // The current row of the view as a row of the query; -1 when none.
     int currentRow() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The record text changed (row moved, rows read, opened, closed).
     void recordChanged(const QString& text);
@@ -203,6 +206,8 @@ private:
     bool m_serverSortOn = false;
     bool m_serverFilterOn = false;
     bool m_valueList = true;
+    bool m_enterNextCell = false;
+    bool m_focusFirstCell = false;
     QString m_serverFilterClause;
     QList<SortColumn> m_sort;
     QList<ColumnFilter> m_filters;
