@@ -1,6 +1,7 @@
 #include "sqledit/ui/fraData.h"
 
 #include "app/OptionsStore.h"
+#include "app/ui/DialogButtons.h"
 #include "app/ui/ErrorManager.h"
 #include "app/ui/MainWindowServices.h"
 #include "db/Connection.h" // before Query.h, which needs it complete
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -23,6 +25,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -190,6 +194,7 @@ void TframeData::createActions()
         {"actCopy", &TframeData::doCopySelected},
         {"actCopyAllRecords", &TframeData::doCopyAll},
         {"actRestoreColumns", &TframeData::doRestoreColumns},
+        {"actColumnsCustomization", &TframeData::doColumnsCustomization},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -795,12 +800,13 @@ void TframeData::updateActions()
     set("actCancel", editing);
     set("actRecordCount", active && !m_tableName.isEmpty());
     set("actRestoreColumns", true);
-    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups and
-    // column customization, grid exports.
+    set("actColumnsCustomization", active);
+    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups, grid
+    // exports.
     for (const char* name :
          {"actExportData", "actImportData", "actViewReport", "actDesingReport", "actPrintReport",
           "actDeleteRecords", "actCopyRowsToGrid", "actPasteRows", "actImportCsv",
-          "actFullCollapse", "actFullExpand", "actColumnsCustomization", "actExportExcel",
+          "actFullCollapse", "actFullExpand", "actExportExcel",
           "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste", "actCopyRows"})
         set(name, false);
 }
@@ -988,6 +994,30 @@ void TframeData::doCopyAll()
     for (int r = 0; r < m_proxy->rowCount(); ++r)
         rows.append(r);
     QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
+}
+
+void TframeData::doColumnsCustomization()
+{
+    // Which columns the grid shows: one check box per column.
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Customize"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstColumns"));
+    for (int c = 0; c < m_proxy->columnCount(); ++c) {
+        auto* item = new QListWidgetItem(m_proxy->headerData(c, Qt::Horizontal).toString(), list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_grid->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+    }
+    layout->addWidget(list);
+    const app::DialogButtons buttons = app::AddOkCancelButtons(&dialog);
+    connect(buttons.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(buttons.row);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int c = 0; c < list->count() && c < m_proxy->columnCount(); ++c)
+        m_grid->setColumnHidden(c, list->item(c)->checkState() != Qt::Checked);
 }
 
 void TframeData::doRestoreColumns()

@@ -180,6 +180,7 @@ private:
     void doCopySelected();
     void doCopyAll();
     void doRestoreColumns();
+    void doColumnsCustomization();
     void showForm();
 
     std::unique_ptr<db::Query> m_ownQuery;
