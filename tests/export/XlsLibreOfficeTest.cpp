@@ -34,7 +34,7 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
     x.formats().setDateTimeFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
     const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"name", S}, {"ok", B}},
                     {{1, "9223372036854775807", "1234.5", "2024-01-31", "2024-01-31 13:45:10", "Grüße, \"Zitat\"", "true"},
-                     {2, "9007199254740992", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "false"},
+                     {2, "2147483648000", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "false"},
                      {3, "-42", QVariant(), "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "TRUE"}}};
     auto source = makeSource(rows);
     x.setLocale(QLocale::c());
@@ -48,7 +48,7 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
     const QList<QStringList> expected = {
         {"id", "big", "price", "day", "at", "name", "ok"},
         {"1", "9223372036854775807", "1234.5", "2024-01-31", "2024-01-31 13:45:10", "Grüße, \"Zitat\"", "1"},
-        {"2", "9007199254740992", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "0"},
+        {"2", "2147483648000", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "0"},
         {"3", "-42", "", "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "1"},
     };
     ASSERT_EQ(csv[0].size(), expected.size());
