@@ -521,6 +521,28 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
              x.setAllowCaptions(false);
          },
          {{{0, 0}, "S:A"}, {{0, 1}, "S:B"}, {{1, 2}, "N:1"}, {{3, 4}, "N:9"}}, 2 + 9, {2, 3, 4}},
+        {"before-data cells and an aggregate text from the events",
+         [](TZIvivid3XLS& x) {
+             x.setStartDataCol(1);
+             x.setOnGetBeforeDataParams([](TxlsSheet&, int, int col, int row, TxlsFormat&, QString& s) {
+                 s = QStringLiteral("r%1c%2").arg(row).arg(col);
+             });
+             TxlsFieldFormat max;
+             max.fieldName = QStringLiteral("c");
+             max.aggregate = TxlsAggregate::aggMax;
+             x.fieldFormats().append(max);
+             x.setOnGetAggregateParams([](TxlsSheet&, int, int col, TxlsFormat&, QString&, QString& value) {
+                 if (col == 0)
+                     value = QStringLiteral("max:");
+             });
+             x.setOnGetExportText([](TZIvivid3&, int col, QString& text) {
+                 if (col == 1)
+                     text = QString::number(text.toInt() * 10);
+             });
+         },
+         {{{0, 0}, "S:r0c0"}, {{3, 0}, "S:r3c0"}, {{1, 1}, "N:1"}, {{1, 2}, "N:20"},
+          {{4, 1}, "S:max:"}, {{4, 3}, "F:7:1-3"}},
+         4 + 3 + 9 + 2, {1, 2, 3}},
         {"caption event renames and drops captions",
          [](TZIvivid3XLS& x) {
              x.setOnGetCaptionParams([](TxlsSheet&, int, int col, TxlsFormat&, QString& caption) {
