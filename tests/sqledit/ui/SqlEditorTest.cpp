@@ -127,6 +127,15 @@ TEST_F(SqlEditor, RunShowsTheRowsInTheGridAndEveryStatementInTheOutputPane)
               log.indexOf(QStringLiteral("select id, name from t order by id")));
     EXPECT_TRUE(log.contains(QStringLiteral("password(")));
     EXPECT_FALSE(log.contains(QStringLiteral("hidden1"))) << log.toStdString();
+
+    // A statement the server refuses: its error shown once, the panels still updated.
+    DialogDriver driver;
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select * from nowhere"));
+    run(editor, "actRun");
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("nowhere")));
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 0"));
+    EXPECT_EQ(editor->panelText(1), QStringLiteral("Record ???"));
 }
 
 TEST_F(SqlEditor, ScriptGoesOnAfterAFailureMarksItsLineAndShowsTheErrorsOnce)
