@@ -25,6 +25,7 @@
 #include "resources/sqledit/EditorStrings.h"
 #include "sqledit/MyHistorySQL.h"
 #include "sqledit/MyScript.h"
+#include "sqledit/ui/fraSQL.h"
 #include "sqledit/ui/frmHistory.h"
 #include "sqledit/ui/frmParams.h"
 #include "sqledit/ui/frmSQLEditor.h"
@@ -687,6 +688,9 @@ void Tformppal::FormatCode()
         const int errorLine = m_mySQLFormatter->ErrorLine();
         m_textBeforeFormat = before;
         m_formatted = true;
+        // An SQL editor paints the failing line (-1 clears it).
+        if (auto* frame = qobject_cast<sqledit::TframeSQL*>(editor->parentWidget()))
+            frame->SetErrorLine(errorLine);
         if (errorLine == -1) {
             setEditorText(editor, QString::fromStdString(formatter::withLineEnds(formatted, eol)));
         } else {

@@ -289,6 +289,18 @@ TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
     EXPECT_TRUE(outputLog().isEmpty());
 }
 
+TEST_F(SqlEditor, FormatCodePaintsTheLineThatDoesNotParse)
+{
+    TformSQLEditor* editor = openEditor(QStringLiteral("select a\nfrom t\nwhere a = 'open\n"));
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL()->sySQLEdit()->setFocus();
+    mainAction("actFormat")->trigger();
+    EXPECT_EQ(editor->fraSQL()->errorLine(), 3);
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select a from t;"));
+    mainAction("actFormat")->trigger();
+    EXPECT_EQ(editor->fraSQL()->errorLine(), -1);
+}
+
 TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
 {
     DialogDriver driver;
