@@ -88,8 +88,8 @@ QWidget* TforVisualCompare::fileEdit(QLineEdit* edit)
     auto* browse = new QToolButton(box);
     browse->setText(connectText(ConnectText::Browse));
     connect(browse, &QToolButton::clicked, this, [this, edit] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QString(), edit->text(), connectText(ConnectText::CompareFilter));
+        const QString path = QFileDialog::getOpenFileName(this, QString(), edit->text(),
+                                                          connectText(ConnectText::CompareFilter));
         if (!path.isEmpty())
             edit->setText(path);
     });

@@ -38,8 +38,7 @@ namespace {
 const QString ConnectCaption = QStringLiteral("Connection Manager");
 const QString AccountCaption = QStringLiteral("Account");
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
+template <typename T> T* child(QWidget* parent, const char* name)
 {
     T* widget = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
@@ -114,14 +113,15 @@ public:
         QDir().mkpath(path("data"));
         m_server.setStandardOutputFile(QProcess::nullDevice());
         m_server.setStandardErrorFile(QProcess::nullDevice());
-        m_server.start(QStringLiteral("mariadbd"),
-                       {"--no-defaults", "--datadir=" + path("data"),
-                        QStringLiteral("--user=") + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name),
-                        "--bind-address=127.0.0.1", "--port=" + QString::number(m_port),
-                        "--socket=" + path("sock"), "--skip-name-resolve", "--skip-grant-tables",
-                        "--log-error=" + path("error.log"), "--pid-file=" + path("pid"),
-                        "--innodb-buffer-pool-size=16M", "--ssl-ca=" + caFile(),
-                        "--ssl-cert=" + path("server.pem"), "--ssl-key=" + path("server.key")});
+        m_server.start(
+            QStringLiteral("mariadbd"),
+            {"--no-defaults", "--datadir=" + path("data"),
+             QStringLiteral("--user=") + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name),
+             "--bind-address=127.0.0.1", "--port=" + QString::number(m_port),
+             "--socket=" + path("sock"), "--skip-name-resolve", "--skip-grant-tables",
+             "--log-error=" + path("error.log"), "--pid-file=" + path("pid"),
+             "--innodb-buffer-pool-size=16M", "--ssl-ca=" + caFile(),
+             "--ssl-cert=" + path("server.pem"), "--ssl-key=" + path("server.key")});
         if (!m_server.waitForStarted(30000))
             return;
         // Ready once it takes connections; the server start is given a minute.
@@ -156,8 +156,18 @@ private:
     QStringList selfSigned(const char* stem, const char* subject) const
     {
         const QString s = QString::fromLatin1(stem);
-        return {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", m_dir.filePath(s + QStringLiteral(".key")),
-                "-out", m_dir.filePath(s + QStringLiteral(".pem")), "-days", "2", "-subj",
+        return {"req",
+                "-x509",
+                "-newkey",
+                "rsa:2048",
+                "-nodes",
+                "-keyout",
+                m_dir.filePath(s + QStringLiteral(".key")),
+                "-out",
+                m_dir.filePath(s + QStringLiteral(".pem")),
+                "-days",
+                "2",
+                "-subj",
                 QString::fromLatin1(subject)};
     }
 
@@ -247,8 +257,7 @@ TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
         {"port not a number", [](QDialog* d) { type(d, "edPort", QStringLiteral("33o6")); },
          "'33o6' is not a valid integer value"},
         // The test server offers no SSL: asking for it never gives a plain session.
-        {"SSL refused", [](QDialog* d) { child<QCheckBox>(d, "chkSSL")->setChecked(true); },
-         "SSL"},
+        {"SSL refused", [](QDialog* d) { child<QCheckBox>(d, "chkSSL")->setChecked(true); }, "SSL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,8 +421,7 @@ TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
         EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
         EXPECT_EQ(text(dialog, "edSSHServer"), QStringLiteral("gate.example"));
         EXPECT_EQ(text(dialog, "edSSHPass"), QStringLiteral("ssh secret"));
-        EXPECT_GE(child<QComboBox>(dialog, "cobohost")->findText(test::serverParams().server),
-                  0);
+        EXPECT_GE(child<QComboBox>(dialog, "cobohost")->findText(test::serverParams().server), 0);
         dialog->reject();
     });
 }
@@ -450,8 +458,8 @@ TEST_F(ConnectDialog, SslVerifiesTheServerAgainstTheGivenAuthority)
         EXPECT_EQ(open, !c.connects);
         ASSERT_EQ(session().isConnected(), c.connects);
         if (c.connects) {
-            const QStringList cipher = test::queryRows(
-                session(), QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+            const QStringList cipher =
+                test::queryRows(session(), QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
             ASSERT_EQ(cipher.size(), 1);
             EXPECT_GT(cipher[0].size(), QStringLiteral("Ssl_cipher|").size());
             EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
@@ -501,8 +509,7 @@ TEST(DatabaseFilter, IsAStringLiteralUnlessAllDatabasesAreShown)
         {false, QString(), QStringLiteral("''")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter)
-            << c.database.toStdString();
+        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter) << c.database.toStdString();
 }
 
 } // namespace

@@ -25,8 +25,7 @@ using calvenor::test::DialogDriver;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
+template <typename T> T* child(QWidget* parent, const char* name)
 {
     T* widget = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
@@ -51,7 +50,9 @@ TEST(ObjectsFromServer, OffersTheCandidatesAndGivesTheChosenOne)
         QString result;
     };
     const Case cases[] = {
-        {{QStringLiteral("shop"), QStringLiteral("shop copy")}, 1, true,
+        {{QStringLiteral("shop"), QStringLiteral("shop copy")},
+         1,
+         true,
          QStringLiteral("shop copy")},
         {{QStringLiteral("shop"), QStringLiteral("shop copy")}, -1, true, QStringLiteral("shop")},
         {{QStringLiteral("shop")}, -1, false, QStringLiteral("shop")},
@@ -85,8 +86,10 @@ TEST(GotoLine, EnterAcceptsTheTypedNumber)
         QString typed;
         int line; // 0: not a number
     };
-    const Case cases[] = {{QStringLiteral("12"), 12}, {QStringLiteral(" 7 "), 7},
-                          {QStringLiteral("x1"), 0}, {QString(), 0}};
+    const Case cases[] = {{QStringLiteral("12"), 12},
+                          {QStringLiteral(" 7 "), 7},
+                          {QStringLiteral("x1"), 0},
+                          {QString(), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         TfrmGotoLine dialog;
@@ -195,9 +198,10 @@ TEST_F(VisualCompare, CompareStartsTheDiffToolWithBothFilesAndStaysOpen)
     {
         QFile script(tool);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
-                         .arg(out)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part'\nmv '%1.part' '%1'\n")
+                .arg(out)
+                .toUtf8());
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     TforVisualCompare dialog;
