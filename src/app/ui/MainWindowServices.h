@@ -11,6 +11,10 @@ namespace calvenor::db {
 class Connection;
 }
 
+namespace calvenor::sqledit {
+class THsitory;
+}
+
 namespace calvenor::app {
 
 // Document windows that stay open across a disconnect or reconnect (SQL, PHP and Java editors)
@@ -71,6 +75,10 @@ public:
     virtual QMdiArea* DocumentArea() = 0;
     // The object navigator.
     virtual QTreeWidget* trvObjects() = 0;
+    // The SQL history that the SQL editors record their statements in (its table is the main
+    // window's "vitaSQL"); recording follows the option "SQL Trace".
+    virtual sqledit::THsitory& SQLHistory() = 0;
+
     // Opens a file in an editor window, or brings the window that shows it to the front.
     // Throws calvenor::Error when the file cannot be read.
     virtual void OpenFileInEditor(const QString& path) = 0;

@@ -1,5 +1,7 @@
 #include "app/ui/frmppal.h"
 
+#include "admin/ui/frmData.h"
+#include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
 #include "app/StrFunc.h"
 #include "app/SystemInfo.h"
@@ -19,7 +21,14 @@
 #include "resources/app/AppTexts.h"
 #include "resources/app/ProjectStrings.h"
 #include "resources/app/SQLTemplates.h"
+#include "db/MemTable.h"
+#include "resources/sqledit/EditorStrings.h"
+#include "sqledit/MyHistorySQL.h"
 #include "sqledit/MyScript.h"
+#include "sqledit/ui/fraSQL.h"
+#include "sqledit/ui/frmHistory.h"
+#include "sqledit/ui/frmParams.h"
+#include "sqledit/ui/frmSQLEditor.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -28,6 +37,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -146,6 +160,8 @@ Tformppal::Tformppal(QWidget* parent)
     createMenus();
     createPanes();
     setFormppal(this);
+    SetupSQLHistory();
+    sqledit::installParameterManager();
 
     sqledit::TMyScript::setApplicationErrorDisplay(
         [](const Error& e) { ShowErrorMessage(e); });
@@ -190,6 +206,19 @@ void Tformppal::createActions()
     connect(action("actDisconect"), &QAction::triggered, this, &Tformppal::ToggleConnection);
     connect(action("actExit"), &QAction::triggered, this, &QWidget::close);
     connect(action("actOutPut"), &QAction::triggered, this, &Tformppal::ToggleOutput);
+
+    // The SQL editor and its history are there with or without a connection.
+    auto addEditorAction = [this](const char* name, sqledit::EditorText caption) {
+        auto* act = new QAction(sqledit::editorText(caption), this);
+        act->setObjectName(QString::fromLatin1(name));
+        act->setProperty("tag", SelfManaged);
+        m_actMainMenu.append(act);
+        return act;
+    };
+    connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor),
+            &QAction::triggered, this, [] { sqledit::NewSQLEditor(); });
+    connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
+            &QAction::triggered, this, [] { sqledit::ShowSQLHistory(); });
     connect(action("actFormat"), &QAction::triggered, this, &Tformppal::FormatCode);
     connect(action("actUnformat"), &QAction::triggered, this, &Tformppal::UnformatCode);
 }
@@ -213,6 +242,8 @@ void Tformppal::createMenus()
     database->addAction(action("actDisconect"));
     database->addSeparator();
     database->addAction(action("actOutPut"));
+    database->addAction(action("actSqlEditor"));
+    database->addAction(action("actSQLHsitory"));
     QMenu* formatterMenu = menuBar()->addMenu(appText(AppText::MenuFormatter));
     formatterMenu->setObjectName(QStringLiteral("Formatter"));
     formatterMenu->addAction(action("actFormat"));
@@ -230,6 +261,17 @@ void Tformppal::createPanes()
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResetTreeRoot(m_trvObjects, img::Root, projectString(ProjectString::RootCaption));
+    // A table or view node (level 3, below its folder and database) opens its data window.
+    connect(m_trvObjects, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* node) {
+        const QTreeWidgetItem* database =
+            node && node->parent() ? node->parent()->parent() : nullptr;
+        if (!database || !database->parent() || database->parent()->parent())
+            return;
+        if (NodeImage(node) == img::Table)
+            admin::OpenTableWindow(database->text(0), node->text(0));
+        else if (NodeImage(node) == img::View)
+            admin::OpenViewWindow(database->text(0), node->text(0));
+    });
 
     m_intmsBar = new QToolBox;
     m_intmsBar->setObjectName(QStringLiteral("intmsBar"));
@@ -245,7 +287,22 @@ void Tformppal::createPanes()
     m_outputLog->setObjectName(QStringLiteral("fraSQL"));
     m_outputLog->setLexer(m_sySqlSync);
     m_outputLog->setReadOnly(true);
-    m_paneOut = panelDock("paneOut", m_outputLog, this);
+    auto* clear = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputClear));
+    clear->setObjectName(QStringLiteral("spbuClear"));
+    auto* save = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputSave));
+    save->setObjectName(QStringLiteral("spbuSave"));
+    connect(clear, &QPushButton::clicked, this, &Tformppal::ClearOutput);
+    connect(save, &QPushButton::clicked, this, &Tformppal::SaveOutput);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(clear);
+    buttons->addWidget(save);
+    buttons->addStretch();
+    auto* outputContent = new QWidget;
+    auto* outputLayout = new QHBoxLayout(outputContent);
+    outputLayout->setContentsMargins(0, 0, 0, 0);
+    outputLayout->addWidget(m_outputLog, 1);
+    outputLayout->addLayout(buttons);
+    m_paneOut = panelDock("paneOut", outputContent, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_paneOut);
     m_paneOut->hide();
     m_paneOut->installEventFilter(this);
@@ -356,7 +413,8 @@ void Tformppal::SessionAfterConnect()
                                p.server + QLatin1Char(']'));
                 FillObjectTree();
                 QCoreApplication::processEvents();
-                // The password is kept only once it can be stored enciphered for this user.
+                if (ReadOptionBool(opt::SavePassword, false))
+                    WriteOptionString(opt::DefaultPassword, EncipherPassword(p.password));
                 if (ReadOptionBool(opt::DefaultHostOption, false))
                     WriteOptionString(opt::DefaultDatabaseHost, p.server);
                 ToggleNavigator();
@@ -540,6 +598,11 @@ void Tformppal::OpenFileInEditor(const QString& path)
             return;
         }
     }
+    if (QStringLiteral(".") + info.suffix().toLower() == projectString(ProjectString::ExtSql)) {
+        sqledit::TformSQLEditor* editor = sqledit::OpenSQLEditorFile(full);
+        qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+        return;
+    }
     auto* editor = new FileEditorWindow(full);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->show();
@@ -625,6 +688,9 @@ void Tformppal::FormatCode()
         const int errorLine = m_mySQLFormatter->ErrorLine();
         m_textBeforeFormat = before;
         m_formatted = true;
+        // An SQL editor paints the failing line (-1 clears it).
+        if (auto* frame = qobject_cast<sqledit::TframeSQL*>(editor->parentWidget()))
+            frame->SetErrorLine(errorLine);
         if (errorLine == -1) {
             setEditorText(editor, QString::fromStdString(formatter::withLineEnds(formatted, eol)));
         } else {
@@ -643,6 +709,56 @@ void Tformppal::UnformatCode()
     if (!editor || !m_formatted)
         return;
     setEditorText(editor, m_textBeforeFormat);
+}
+
+} // namespace calvenor::app
+
+namespace calvenor::app {
+
+void Tformppal::ClearOutput()
+{
+    m_outputLog->clear();
+}
+
+void Tformppal::SaveOutput()
+{
+    if (m_outputFileName.isEmpty()) {
+        QFileDialog dialog(this, sqledit::editorText(sqledit::EditorText::OutputSave));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(sqledit::editorText(sqledit::EditorText::OutputFileFilter));
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        m_outputFileName = dialog.selectedFiles().constFirst();
+    }
+    QFile file(m_outputFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowErrorMessage(appText(AppText::CannotOpenFile).arg(m_outputFileName, file.errorString()));
+        return;
+    }
+    file.write(m_outputLog->text().toUtf8());
+}
+
+void Tformppal::SetupSQLHistory()
+{
+    if (!m_sqlHistory) {
+        m_vitaSQL = new db::MemTable(this);
+        m_vitaSQL->setObjectName(QStringLiteral("vitaSQL"));
+        m_vitaSQL->setFields(sqledit::THsitory::fieldDefs());
+        m_sqlHistory = new sqledit::THsitory(this);
+        // A history that cannot be written is reported once; the statements still run.
+        connect(m_sqlHistory, &sqledit::THsitory::historyFailed, this,
+                [](const QString& message) { ShowErrorMessage(message); });
+    }
+    m_sqlHistory->setTable(m_vitaSQL);
+    bool trace = false;
+    try {
+        trace = ReadOptionBool(opt::SQLTrace, false);
+    } catch (const Error& e) {
+        ShowErrorMessage(e);
+    }
+    m_sqlHistory->setEnabled(trace);
 }
 
 } // namespace calvenor::app

@@ -18,6 +18,7 @@ class QsciLexerSQL;
 namespace calvenor::db {
 class Connection;
 class DbError;
+class MemTable;
 struct ConnectionParams;
 } // namespace calvenor::db
 
@@ -59,6 +60,7 @@ public:
     QMdiArea* DocumentArea() override { return m_mdi; }
     QTreeWidget* trvObjects() override { return m_trvObjects; }
     void OpenFileInEditor(const QString& path) override;
+    sqledit::THsitory& SQLHistory() override { return *m_sqlHistory; }
 
     // --- connection ---
     // The connection dialog, modal.
@@ -87,6 +89,15 @@ public:
     void WriteOutput(const QString& text, const QString& extra);
     // Shows or hides the output pane (the SQL monitor runs while it is shown).
     void ToggleOutput();
+    // Empties the output pane's log.
+    void ClearOutput();
+    // Writes the log to its file; the first time asks for the file ("Save Out Put").
+    void SaveOutput();
+    // The file the log was last saved to.
+    const QString& outputFileName() const { return m_outputFileName; }
+    // Points the SQL history at the main window's table and switches recording on exactly
+    // when the option "SQL Trace" is set.
+    void SetupSQLHistory();
     // Lays out the text of the focused (or the active window's) editor with the formatter
     // settings; a text that does not parse stays as it is, with the caret on the failing line.
     void FormatCode();
@@ -120,6 +131,9 @@ private:
     QsciLexerSQL* m_sySqlSync = nullptr;
     QTimer* m_outputSizeSaver = nullptr;
     QList<QAction*> m_actMainMenu;
+    db::MemTable* m_vitaSQL = nullptr;
+    sqledit::THsitory* m_sqlHistory = nullptr;
+    QString m_outputFileName;
     std::unique_ptr<formatter::TPLSQLFormatter> m_mySQLFormatter;
     QString m_textBeforeFormat;
     bool m_formatted = false;

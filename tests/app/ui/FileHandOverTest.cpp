@@ -1,7 +1,10 @@
 #include "WidgetTestSupport.h"
 
-#include "app/ui/FileEditorWindow.h"
 #include "app/ui/frmppal.h"
+#include "sqledit/ui/fraSQL.h"
+#include "sqledit/ui/frmSQLEditor.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QDir>
 #include <QFile>
@@ -33,9 +36,10 @@ TEST(FileHandOver, OpensTheFileOnceAndReportsWhatCannotBeRead)
     QList<QMdiSubWindow*> windows = window.DocumentArea()->subWindowList();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows[0]->widget()->windowTitle(), QDir(path).canonicalPath());
-    auto* editor = qobject_cast<FileEditorWindow*>(windows[0]->widget());
+    auto* editor = qobject_cast<calvenor::sqledit::TformSQLEditor*>(windows[0]->widget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->text(), QStringLiteral("SELECT 'über' FROM dual;\n"));
+    EXPECT_EQ(editor->fraSQL()->sySQLEdit()->text(),
+              QStringLiteral("SELECT 'über' FROM dual;\n"));
 
     window.FileHandedOver(path); // already shown: brought to the front, not opened again
     window.OpenFileInEditor(QStringLiteral("report.sql")); // not a full path: ignored

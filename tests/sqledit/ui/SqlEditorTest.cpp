@@ -1,0 +1,394 @@
+#include "MainWindowFixture.h"
+
+#include "app/OptionsStore.h"
+#include "app/ui/MyDBAccess.h"
+#include "db/MemTable.h"
+#include "db/Query.h"
+#include "sqledit/MyHistorySQL.h"
+#include "sqledit/MyParamsSQL.h"
+#include "sqledit/QueryTableModel.h"
+#include "sqledit/ui/fraSQL.h"
+#include "sqledit/ui/frmHistory.h"
+#include "sqledit/ui/frmSQLEditor.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace calvenor;
+using namespace calvenor::sqledit;
+using calvenor::test::DialogDriver;
+using calvenor::test::queryRows;
+
+namespace {
+
+bool ownerOnly(const QString& path)
+{
+    const QFile::Permissions p = QFile::permissions(path);
+    return p != QFile::Permissions() &&
+           !(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+class SqlEditor : public test::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+        MainWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_database->execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"),
+                             QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')")});
+    }
+
+    QAction* mainAction(const char* name)
+    {
+        return m_window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // A new editor, opened as the user opens one, with text typed into it.
+    TformSQLEditor* openEditor(const QString& text)
+    {
+        mainAction("actSqlEditor")->trigger();
+        QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
+        auto* editor = sub ? qobject_cast<TformSQLEditor*>(sub->widget()) : nullptr;
+        if (editor)
+            editor->fraSQL()->sySQLEdit()->setText(text);
+        return editor;
+    }
+
+    static void run(TformSQLEditor* editor, const char* action)
+    {
+        editor->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    }
+
+    static QStringList gridRows(TformSQLEditor* editor)
+    {
+        QStringList rows;
+        QAbstractItemModel* model = editor->resultView()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells.append(model->index(r, c).data().toString());
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+        return rows;
+    }
+
+    QString outputLog()
+    {
+        return m_window->findChild<QsciScintilla*>(QStringLiteral("fraSQL"))->text();
+    }
+
+    QTemporaryDir m_data;
+};
+
+TEST_F(SqlEditor, RunShowsTheRowsInTheGridAndEveryStatementInTheOutputPane)
+{
+    mainAction("actOutPut")->trigger();
+    TformSQLEditor* editor = openEditor(QStringLiteral("select id, name from t order by id"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->findChild<QAction*>(QStringLiteral("actRun"))->isEnabled());
+    run(editor, "actRun");
+    EXPECT_EQ(gridRows(editor), (QStringList{"1|a", "2|b", "3|c"}));
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 3"));
+    EXPECT_TRUE(editor->panelText(3).startsWith(QStringLiteral("SQL Executed : ")));
+    EXPECT_TRUE(editor->panelText(3).endsWith(QStringLiteral(" secs")));
+    EXPECT_EQ(editor->panelText(1), QStringLiteral("Record  1 / 3"));
+
+    // The selection alone; a password never reaches the pane.
+    editor->fraSQL()->sySQLEdit()->setText(
+        QStringLiteral("select name from t where id = 2\nselect password('hidden1') as p"));
+    editor->fraSQL()->sySQLEdit()->setSelection(0, 0, 0, 31);
+    run(editor, "actRunSelec");
+    EXPECT_EQ(gridRows(editor), QStringList{"b"});
+    editor->fraSQL()->sySQLEdit()->setSelection(1, 0, 1, 33);
+    run(editor, "actRunSelec");
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 1"));
+
+    const QString log = outputLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("select id, name from t order by id")));
+    EXPECT_LT(log.indexOf(QStringLiteral("select name from t where id = 2")),
+              log.indexOf(QStringLiteral("select id, name from t order by id")));
+    EXPECT_TRUE(log.contains(QStringLiteral("password(")));
+    EXPECT_FALSE(log.contains(QStringLiteral("hidden1"))) << log.toStdString();
+
+    // A statement the server refuses: its error shown once, the panels still updated.
+    DialogDriver driver;
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select * from nowhere"));
+    run(editor, "actRun");
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("nowhere")));
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 0"));
+    EXPECT_EQ(editor->panelText(1), QStringLiteral("Record ???"));
+}
+
+TEST_F(SqlEditor, ScriptGoesOnAfterAFailureMarksItsLineAndShowsTheErrorsOnce)
+{
+    DialogDriver driver;
+    TformSQLEditor* editor = openEditor(QStringLiteral(
+        "insert into t values (10, 'ten');\n"
+        "-- the table is missing\n"
+        "select * from missing_table;\n"
+        "insert into t values (11, 'eleven');\n"
+        "delete from missing_too;\n"));
+    ASSERT_NE(editor, nullptr);
+    run(editor, "actRunScript");
+    ASSERT_EQ(driver.errors.size(), 1) << driver.titles.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("select * from missing_table")));
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("delete from missing_too")));
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("doesn't exist")));
+    EXPECT_EQ(editor->fraSQL()->errorLine(), 3);
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT id FROM t WHERE id > 9")),
+              (QStringList{"10", "11"}));
+    EXPECT_FALSE(session().isErrorHandlerPaused());
+
+    // A new run starts at the top and clears the mark first.
+    m_database->exec(QStringLiteral("CREATE TABLE missing_table (x INT)"));
+    m_database->exec(QStringLiteral("CREATE TABLE missing_too (x INT)"));
+    m_database->exec(QStringLiteral("DELETE FROM t WHERE id > 9"));
+    run(editor, "actRunScript");
+    EXPECT_EQ(driver.errors.size(), 1);
+    EXPECT_EQ(editor->fraSQL()->errorLine(), -1);
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT id FROM t WHERE id > 9")),
+              (QStringList{"10", "11"}));
+}
+
+TEST_F(SqlEditor, MacroValuesComeFromTheParameterManagerAndAreRemembered)
+{
+    DialogDriver driver;
+    QStringList askedNames;
+    driver.on(QStringLiteral("Parameter Manager"), [&](QDialog* dialog) {
+        askedNames.append(dialog->findChild<QLineEdit*>(QStringLiteral("edName"))->text());
+        dialog->findChild<QLineEdit*>(QStringLiteral("edValue"))->setText(QStringLiteral("b"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    TformSQLEditor* editor = openEditor(QStringLiteral("select id from t where name = &who"));
+    ASSERT_NE(editor, nullptr);
+    run(editor, "actRun");
+    EXPECT_EQ(askedNames, QStringList{"who"});
+    EXPECT_EQ(gridRows(editor), QStringList{"2"});
+
+    const QString file = TMyParams::fileNameOf(QString());
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(ownerOnly(file));
+    db::MemTable stored;
+    stored.setFields(TMyParams::fieldDefs());
+    stored.load(file);
+    ASSERT_EQ(stored.rowCount(), 1);
+    EXPECT_EQ(stored.value(0, u"VarName").toString(), QStringLiteral("who"));
+    EXPECT_EQ(stored.value(0, u"VarValue").toString(), QStringLiteral("b"));
+    EXPECT_EQ(stored.value(0, u"VarType").toString(), QStringLiteral("String"));
+
+    // The remembered value, found under another letter case, without typing it again.
+    driver.on(QStringLiteral("Parameter Manager"), [&](QDialog* dialog) {
+        auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
+        EXPECT_EQ(grid->rowCount(), 1);
+        dialog->findChild<QCheckBox*>(QStringLiteral("cbUseOldParam"))->setChecked(true);
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select id from t where name = &WHO"));
+    run(editor, "actRun");
+    EXPECT_EQ(gridRows(editor), QStringList{"2"});
+
+    // Cancel gives the macro an empty value; the statement still runs and fails on the server.
+    driver.on(QStringLiteral("Parameter Manager"), [](QDialog* dialog) { dialog->reject(); });
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select id from t where id = 1 &rest"));
+    run(editor, "actRun");
+    EXPECT_EQ(gridRows(editor), QStringList{"1"});
+    EXPECT_TRUE(driver.errors.isEmpty());
+}
+
+TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
+{
+    app::WriteOptionBool(app::opt::SQLTrace, true);
+    m_window->SetupSQLHistory();
+    TformSQLEditor* editor = openEditor(QStringLiteral("select 1 as a"));
+    ASSERT_NE(editor, nullptr);
+    run(editor, "actRun");
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select * from t"));
+    run(editor, "actExplain");
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("  select 2 as b  "));
+    run(editor, "actRun");
+
+    const QString file = THsitory::fileNameOf(QString());
+    EXPECT_TRUE(ownerOnly(file));
+    db::MemTable table;
+    THsitory history;
+    history.setTable(&table);
+    table.setFields(THsitory::fieldDefs());
+    TformSQLHistory dialog;
+    dialog.SetHistoryTable(&table, &history);
+    auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("select 1 as a"));
+    EXPECT_EQ(grid->item(1, 1)->text(), session().userName());
+    EXPECT_EQ(dialog.SQLText(), QStringLiteral("select 2 as b"));
+
+    // "SQL History" hands the chosen statement to the focused editor, or to the clipboard.
+    DialogDriver driver;
+    const char* choice = "rbSQLEditor";
+    driver.on(QStringLiteral("SQL history"), [&](QDialog* shown) {
+        auto* rows = shown->findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
+        rows->setCurrentCell(0, 0);
+        shown->findChild<QRadioButton*>(QString::fromLatin1(choice))->setChecked(true);
+        shown->findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
+    });
+    TformSQLEditor* target = openEditor(QStringLiteral("-- was here"));
+    QsciScintilla* text = target->fraSQL()->sySQLEdit();
+    text->selectAll();
+    text->setFocus();
+    QApplication::setActiveWindow(m_window.get());
+    mainAction("actSQLHsitory")->trigger();
+    EXPECT_EQ(text->text(), QStringLiteral("select 1 as a"));
+    choice = "rbClipboard";
+    mainAction("actSQLHsitory")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select 1 as a"));
+    EXPECT_EQ(driver.titles.size(), 2);
+}
+
+TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
+{
+    DialogDriver driver;
+    const QString path = m_data.filePath(QStringLiteral("out.txt"));
+    driver.on(QStringLiteral("Save Out Put"), [&](QDialog* dialog) {
+        // The name typed into the dialog's file name box, then Save.
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        dialog->accept();
+    });
+    mainAction("actOutPut")->trigger();
+    app::ExecuteSQL(QStringLiteral("SELECT 'kept'"));
+    auto* save = m_window->findChild<QPushButton*>(QStringLiteral("spbuSave"));
+    save->click();
+    ASSERT_EQ(m_window->outputFileName(), path);
+    app::ExecuteSQL(QStringLiteral("SELECT 'later'"));
+    save->click(); // no second question
+    EXPECT_EQ(driver.titles, QStringList{"Save Out Put"});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(saved.contains(QStringLiteral("SELECT 'kept'")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("SELECT 'later'")));
+
+    m_window->findChild<QPushButton*>(QStringLiteral("spbuClear"))->click();
+    EXPECT_TRUE(outputLog().isEmpty());
+}
+
+TEST_F(SqlEditor, FormatCodePaintsTheLineThatDoesNotParse)
+{
+    TformSQLEditor* editor = openEditor(QStringLiteral("select a\nfrom t\nwhere a = 'open\n"));
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL()->sySQLEdit()->setFocus();
+    mainAction("actFormat")->trigger();
+    EXPECT_EQ(editor->fraSQL()->errorLine(), 3);
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select a from t;"));
+    mainAction("actFormat")->trigger();
+    EXPECT_EQ(editor->fraSQL()->errorLine(), -1);
+}
+
+TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
+{
+    DialogDriver driver;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QString asked;
+    TformSQLEditor* editor = openEditor(QStringLiteral("select 42"));
+    ASSERT_NE(editor, nullptr);
+    QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
+    const QString path = m_data.filePath(QStringLiteral("kept.sql"));
+    editor->SetEditorFileName(path); // the caption too, which the question carries
+    driver.on(path, [&](QDialog* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        asked = box->text();
+        box->button(answer)->click();
+    });
+
+    EXPECT_FALSE(sub->close()); // Cancel keeps the window and its text
+    EXPECT_EQ(asked, QStringLiteral("Save editor to  '") + path + QStringLiteral("'?"));
+    EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
+
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(sub->close());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("select 42"));
+    EXPECT_EQ(driver.titles.size(), 2);
+}
+
+TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
+{
+    DialogDriver driver;
+    app::WriteOptionBool(app::opt::SQLTrace, true);
+    m_window->SetupSQLHistory();
+    // A plain file where the history's folder should be: nothing can be written below it.
+    const QString blocker = m_data.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_window->SQLHistory().setDirectory(blocker);
+
+    TformSQLEditor* editor = openEditor(QStringLiteral("select id from t where id = 3"));
+    ASSERT_NE(editor, nullptr);
+    run(editor, "actRun");
+    EXPECT_EQ(gridRows(editor), QStringList{"3"});
+    run(editor, "actRun");
+    EXPECT_EQ(gridRows(editor), QStringList{"3"});
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("The SQL history could not be")));
+}
+
+TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
+{
+    TformSQLEditor* editor = openEditor(QString());
+    ASSERT_NE(editor, nullptr);
+    TframeSQL* frame = editor->fraSQL();
+    QsciScintilla* text = frame->sySQLEdit();
+    ASSERT_EQ(m_window->TableNames(), QStringList{"t"});
+
+    struct Case
+    {
+        const char* typed;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"select t.", {"int(11)\tid", "varchar(20)\tname"}},
+        {"select T.", {}},   // letter case differs: no list
+        {"select tt.", {}},  // not a table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        text->clear();
+        frame->ShowCompletion(); // the table list, so a stale column list is not mistaken
+        text->setFocus();
+        QTest::keyClicks(text, QString::fromLatin1(c.typed));
+        frame->tmrCodeInsightTimer();
+        if (c.items.isEmpty()) {
+            EXPECT_TRUE(frame->codeInsightPending());
+            EXPECT_EQ(frame->completionItems(), QStringList{QStringLiteral("Table\tt")});
+        } else {
+            EXPECT_FALSE(frame->codeInsightPending());
+            EXPECT_EQ(frame->completionItems(), c.items);
+            frame->chooseCompletion(1);
+            EXPECT_EQ(text->text(), QStringLiteral("select t.name"));
+        }
+    }
+    // Ctrl+Space after a column list shows the tables again.
+    frame->ShowCompletion();
+    EXPECT_EQ(frame->completionItems(), QStringList{QStringLiteral("Table\tt")});
+}
+
+} // namespace
