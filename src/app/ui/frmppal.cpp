@@ -7,6 +7,8 @@
 #include "app/ui/FileEditorWindow.h"
 #include "app/ui/GUI.h"
 #include "app/ui/MyDBAccess.h"
+#include "app/ui/ObjectNavigator.h"
+#include "app/ServerRoutines.h"
 #include "app/ui/frmConnectpas.h"
 #include "app/ui/frmSelectDatabase.h"
 #include "db/Connection.h"
@@ -219,9 +221,15 @@ void Tformppal::createPanes()
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResetTreeRoot(m_trvObjects, img::Root, projectString(ProjectString::RootCaption));
 
+    m_navigator = new TObjectNavigator(*this, m_trvObjects);
+    for (QAction* act : m_navigator->actions()) {
+        connect(act, &QAction::triggered, this, [] { TrimWorkingSet(); });
+        m_actMainMenu.append(act);
+    }
+
     m_intmsBar = new QToolBox;
     m_intmsBar->setObjectName(QStringLiteral("intmsBar"));
-    m_intmsBar->addItem(m_trvObjects, appText(AppText::SchemaPanel));
+    m_intmsBar->addItem(m_navigator->schemaPanel(), appText(AppText::SchemaPanel));
     m_paneSideBar = panelDock("paneSideBar", m_intmsBar, this);
     m_paneSideBar->setMinimumWidth(SideBarWidth);
     addDockWidget(Qt::LeftDockWidgetArea, m_paneSideBar);
@@ -497,17 +505,7 @@ void Tformppal::RefreshTableNames()
     WaitCursor wait;
     m_tableNames.clear();
     m_tableKinds.clear();
-    const QString database = m_session->database();
-    if (!database.isEmpty()) {
-        const auto query = OpenQuery(sqlTemplate(SQLTemplate::ShowTableStatus) +
-                                     appText(AppText::SqlFromPiece) +
-                                     db::quoteIdentifier(database));
-        const QString kind = appText(AppText::TableKindWord);
-        for (; query->isActive() && !query->eof(); query->next()) {
-            m_tableNames.append(query->text(projectString(ProjectString::FieldName)));
-            m_tableKinds.append(kind);
-        }
-    }
+    GetTableNames(*m_session, QString(), m_tableNames, m_tableKinds);
     QCoreApplication::processEvents();
 }
 
