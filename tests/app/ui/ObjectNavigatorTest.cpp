@@ -324,6 +324,14 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
                               "SELECT DISTINCT index_name FROM information_schema.statistics "
                               "WHERE table_schema = '" + name + "' AND table_name = 'Orders'"),
               QStringList{"ix comp"});
+    EXPECT_EQ(questions.size(), 5);
+
+    // "Drop index" sends its statement and leaves the tree alone.
+    click(child(indexes, QStringLiteral("ix comp")));
+    ASSERT_TRUE(action("actDropIndex")->isEnabled());
+    action("actDropIndex")->trigger();
+    EXPECT_EQ(lastStatement(), "drop index `ix comp` on " + quotedDb() + ".`Orders`");
+    EXPECT_NE(child(indexes, QStringLiteral("ix comp")), nullptr);
 
     // A routine and a trigger are dropped in their own database, not the current one.
     QTreeWidgetItem* procedures = openFolder(m_hostile->name(), QStringLiteral("Procedures"));
@@ -348,6 +356,23 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     EXPECT_FALSE(action("actDropProc")->isEnabled());
     EXPECT_NE(procedures->treeWidget(), nullptr);
     EXPECT_EQ(questions.size(), 7);
+    EXPECT_TRUE(test::queryRows(m_database->admin(),
+                                "SHOW INDEX FROM `Orders` WHERE key_name = 'ix comp'")
+                    .isEmpty());
+}
+
+TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
+{
+    auto gone = std::make_unique<test::TestDatabase>(QStringLiteral("gone"));
+    const QString name = gone->name();
+    m_window->FillObjectTree();
+    gone.reset(); // dropped behind the navigator's back
+    DialogDriver driver;
+    QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->childCount(), 0);
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("1049 "))) << driver.errors[0].toStdString();
 }
 
 TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
