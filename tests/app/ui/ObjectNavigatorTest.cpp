@@ -431,6 +431,14 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     EXPECT_EQ(NodeImage(other), img::CurrentDatabase);
     EXPECT_EQ(NodeImage(current), img::Database);
     EXPECT_EQ(m_window->TableNames(), QStringList{"T'\\"});
+
+    // A double-click on a database makes it the current one too.
+    click(current);
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
+                       tree()->visualItemRect(current).center());
+    EXPECT_EQ(session().database(), name);
+    EXPECT_EQ(NodeImage(current), img::CurrentDatabase);
+    EXPECT_EQ(NodeImage(other), img::Database);
 }
 
 } // namespace
