@@ -1045,6 +1045,51 @@ void TZIvivid3::runWithWriter(QIODevice* device)
     m_writer.reset();
 }
 
+void TZIvivid3::startProgress()
+{
+    m_progress = ExportProgress();
+    m_clock.start();
+    m_lastReport = 0;
+}
+
+void TZIvivid3::fireGetExportText(int colNo, QString& text)
+{
+    if (m_onGetExportText)
+        m_onGetExportText(*this, colNo, text);
+}
+
+bool TZIvivid3::fireBeforeExportRow(TZIvividRow& row)
+{
+    bool accept = true;
+    if (m_onBeforeExportRow)
+        m_onBeforeExportRow(*this, row, accept);
+    return accept;
+}
+
+void TZIvivid3::fireExportedRecord(int recNo)
+{
+    if (m_onExportedRecord)
+        m_onExportedRecord(*this, recNo);
+    ++m_progress.exported;
+    reportProgress(ExportProgress::State::Exporting, false);
+}
+
+void TZIvivid3::fireSkippedRecord(int recNo)
+{
+    if (m_onSkippedRecord)
+        m_onSkippedRecord(*this, recNo);
+    ++m_progress.skipped;
+    reportProgress(ExportProgress::State::Skipping, false);
+}
+
+void TZIvivid3::finishProgress(bool failed)
+{
+    reportProgress(failed      ? ExportProgress::State::Failed
+                   : m_aborted ? ExportProgress::State::Aborted
+                               : ExportProgress::State::Finished,
+                   true);
+}
+
 void TZIvivid3::runExport() {}
 
 // --- settings -----------------------------------------------------------------------------

@@ -454,6 +454,17 @@ protected:
     // Locale of the source's raw values.
     const QLocale* sourceLocale() const;
 
+    // For writers that drive their own rows over several sources (the XLS writer).
+    void startProgress();
+    void fireGetExportText(int colNo, QString& text);
+    bool fireBeforeExportRow(TZIvividRow& row);
+    // OnExportedRecord with `recNo` and the progress count of one exported record.
+    void fireExportedRecord(int recNo);
+    void fireSkippedRecord(int recNo);
+    void finishProgress(bool failed);
+    // Forgets an abort request (each sheet of a workbook starts afresh).
+    void clearAbort() { m_aborted = false; }
+
     std::unique_ptr<TZIvividWriter> m_writer;
     TZIvividColumns m_columns;
     TZIvividRow m_row;

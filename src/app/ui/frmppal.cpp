@@ -1,5 +1,7 @@
 #include "app/ui/frmppal.h"
 
+#include "admin/ui/frmData.h"
+#include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
 #include "app/StrFunc.h"
 #include "app/SystemInfo.h"
@@ -15,6 +17,8 @@
 #include "db/Query.h"
 #include "db/SqlMonitor.h"
 #include "db/SqlText.h"
+#include "formatter/EditorFormatting.h"
+#include "formatter/PLSQLFormatter.h"
 #include "platform/Error.h"
 #include "resources/app/AppTexts.h"
 #include "resources/app/ProjectStrings.h"
@@ -85,6 +89,8 @@ constexpr ActionDef Actions[] = {
     {"actFuncReport", AppText::ActFunctionsReport, 0, false},
     {"actNewTrigger", AppText::ActNewTrigger, 0, false},
     {"actReportTriggers", AppText::ActTriggersReport, 0, false},
+    {"actFormat", AppText::ActFormatCode, SelfManaged, true},
+    {"actUnformat", AppText::ActUnformatCode, SelfManaged, true},
 };
 
 // The shared editor actions that editor windows switch.
@@ -128,8 +134,10 @@ QDockWidget* panelDock(const char* name, QWidget* content, QWidget* parent)
 } // namespace
 
 Tformppal::Tformppal(QWidget* parent)
-    : QMainWindow(parent), m_session(new db::Connection(this)), m_mdi(new QMdiArea(this))
+    : QMainWindow(parent), m_session(new db::Connection(this)), m_mdi(new QMdiArea(this)),
+      m_mySQLFormatter(std::make_unique<formatter::TPLSQLFormatter>())
 {
+    m_mySQLFormatter->options() = formatter::TPLSQLFormatter::mainWindowDefaults();
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(productCaption());
     m_session->setObjectName(QStringLiteral("MydacSession"));
@@ -186,6 +194,8 @@ void Tformppal::createActions()
     connect(action("actDisconect"), &QAction::triggered, this, &Tformppal::ToggleConnection);
     connect(action("actExit"), &QAction::triggered, this, &QWidget::close);
     connect(action("actOutPut"), &QAction::triggered, this, &Tformppal::ToggleOutput);
+    connect(action("actFormat"), &QAction::triggered, this, &Tformppal::FormatCode);
+    connect(action("actUnformat"), &QAction::triggered, this, &Tformppal::UnformatCode);
 }
 
 QAction* Tformppal::action(const char* name) const
@@ -207,6 +217,10 @@ void Tformppal::createMenus()
     database->addAction(action("actDisconect"));
     database->addSeparator();
     database->addAction(action("actOutPut"));
+    QMenu* formatterMenu = menuBar()->addMenu(appText(AppText::MenuFormatter));
+    formatterMenu->setObjectName(QStringLiteral("Formatter"));
+    formatterMenu->addAction(action("actFormat"));
+    formatterMenu->addAction(action("actUnformat"));
     QToolBar* bar = addToolBar(appText(AppText::ConnectionBar));
     bar->setObjectName(QStringLiteral("ConnectionBar"));
     bar->addAction(action("actConect"));
@@ -220,6 +234,17 @@ void Tformppal::createPanes()
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResetTreeRoot(m_trvObjects, img::Root, projectString(ProjectString::RootCaption));
+    // A table or view node (level 3, below its folder and database) opens its data window.
+    connect(m_trvObjects, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* node) {
+        const QTreeWidgetItem* database =
+            node && node->parent() ? node->parent()->parent() : nullptr;
+        if (!database || !database->parent() || database->parent()->parent())
+            return;
+        if (NodeImage(node) == img::Table)
+            admin::OpenTableWindow(database->text(0), node->text(0));
+        else if (NodeImage(node) == img::View)
+            admin::OpenViewWindow(database->text(0), node->text(0));
+    });
 
     m_navigator = new TObjectNavigator(*this, m_trvObjects);
     for (QAction* act : m_navigator->actions()) {
@@ -352,7 +377,8 @@ void Tformppal::SessionAfterConnect()
                                p.server + QLatin1Char(']'));
                 FillObjectTree();
                 QCoreApplication::processEvents();
-                // The password is kept only once it can be stored enciphered for this user.
+                if (ReadOptionBool(opt::SavePassword, false))
+                    WriteOptionString(opt::DefaultPassword, EncipherPassword(p.password));
                 if (ReadOptionBool(opt::DefaultHostOption, false))
                     WriteOptionString(opt::DefaultDatabaseHost, p.server);
                 ToggleNavigator();
@@ -569,6 +595,66 @@ void Tformppal::ToggleOutput()
         height = DefaultOutputHeight;
     m_paneOut->show();
     resizeDocks({m_paneOut}, {height}, Qt::Vertical);
+}
+
+namespace {
+
+// The editor the formatter works on: the focused one, else the one in the active window.
+QsciScintilla* editorToFormat(QMdiArea* mdi)
+{
+    if (auto* focused = qobject_cast<QsciScintilla*>(QApplication::focusWidget()))
+        return focused;
+    if (QMdiSubWindow* sub = mdi->activeSubWindow())
+        return sub->findChild<QsciScintilla*>();
+    return nullptr;
+}
+
+void setEditorText(QsciScintilla* editor, const QString& text)
+{
+    const bool readOnly = editor->isReadOnly();
+    editor->setReadOnly(false);
+    editor->setText(text);
+    editor->setReadOnly(readOnly);
+}
+
+} // namespace
+
+void Tformppal::FormatCode()
+{
+    QsciScintilla* editor = editorToFormat(m_mdi);
+    if (!editor)
+        return;
+    try {
+        const QString before = editor->text();
+        m_mySQLFormatter->setSource(before.toStdString());
+        const QString settings = formatter::settingsFilePath();
+        if (!settings.isEmpty())
+            m_mySQLFormatter->setAttributes(settings.toStdString());
+        const char* eol = editor->eolMode() == QsciScintilla::EolWindows ? "\r\n"
+                          : editor->eolMode() == QsciScintilla::EolMac   ? "\r"
+                                                                         : "\n";
+        const std::string formatted = m_mySQLFormatter->Formatted();
+        const int errorLine = m_mySQLFormatter->ErrorLine();
+        m_textBeforeFormat = before;
+        m_formatted = true;
+        if (errorLine == -1) {
+            setEditorText(editor, QString::fromStdString(formatter::withLineEnds(formatted, eol)));
+        } else {
+            editor->setCursorPosition(errorLine - 1, 0);
+            editor->ensureLineVisible(errorLine - 1);
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcWindows, "format code: %s", e.what());
+    }
+}
+
+void Tformppal::UnformatCode()
+{
+    // Before any Format there is nothing to give back; the editor keeps its text.
+    QsciScintilla* editor = editorToFormat(m_mdi);
+    if (!editor || !m_formatted)
+        return;
+    setEditorText(editor, m_textBeforeFormat);
 }
 
 } // namespace calvenor::app

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QDockWidget;
 class QMdiArea;
@@ -18,6 +20,10 @@ class Connection;
 class DbError;
 struct ConnectionParams;
 } // namespace calvenor::db
+
+namespace calvenor::formatter {
+class TPLSQLFormatter;
+} // namespace calvenor::formatter
 
 namespace calvenor::app {
 
@@ -85,6 +91,11 @@ public:
     void WriteOutput(const QString& text, const QString& extra);
     // Shows or hides the output pane (the SQL monitor runs while it is shown).
     void ToggleOutput();
+    // Lays out the text of the focused (or the active window's) editor with the formatter
+    // settings; a text that does not parse stays as it is, with the caret on the failing line.
+    void FormatCode();
+    // Gives the editor back the text it had before the last Format code.
+    void UnformatCode();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,6 +125,9 @@ private:
     QsciLexerSQL* m_sySqlSync = nullptr;
     QTimer* m_outputSizeSaver = nullptr;
     QList<QAction*> m_actMainMenu;
+    std::unique_ptr<formatter::TPLSQLFormatter> m_mySQLFormatter;
+    QString m_textBeforeFormat;
+    bool m_formatted = false;
 
     bool m_tunnelActive = false;
     int m_serverMajorVersion = 0;

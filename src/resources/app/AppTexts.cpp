@@ -75,6 +75,9 @@ constexpr const char* Texts[] = {
     "New Trigger",
     "Triggers",
     "Procedure builder",
+    "Formatter",
+    "Format code",
+    "Unformat code",
 };
 static_assert(std::size(Texts) == std::size_t(AppText::Count));
 

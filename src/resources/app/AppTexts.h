@@ -75,6 +75,9 @@ enum class AppText {
     ActNewTrigger,
     ActTriggersReport,
     ActProcedureBuilder,
+    MenuFormatter,
+    ActFormatCode,
+    ActUnformatCode,
     Count // number of entries, not a text
 };
 

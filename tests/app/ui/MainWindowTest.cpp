@@ -127,7 +127,7 @@ TEST_F(MainWindow, ConnectionDialogStaysOpenAfterAFailedConnect)
     DialogDriver driver;
     int attempts = 0;
     driver.on(QStringLiteral("Connection Manager"), [&](QDialog* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("cobohost"))->setText(QStringLiteral("127.0.0.1"));
+        dialog->findChild<QComboBox*>(QStringLiteral("cobohost"))->setEditText(QStringLiteral("127.0.0.1"));
         dialog->findChild<QLineEdit*>(QStringLiteral("edLogin"))->setText(QStringLiteral("nobody"));
         dialog->findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("1"));
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();

@@ -1,0 +1,57 @@
+// Formats one script file in-process ROUNDS times with a settings file and prints the median
+// time in milliseconds, after checking that the script parses and that formatting is stable.
+//   bench_formatter <script> <settings.xml> [rounds] [output]
+
+#include "formatter/PLSQLFormatter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using calvenor::formatter::TPLSQLFormatter;
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s script settings.xml [rounds] [output]\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string source = ss.str();
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+
+    std::vector<double> times;
+    std::string out;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        TPLSQLFormatter f; // a fresh component each round: parse and layout both count
+        f.options() = TPLSQLFormatter::mainWindowDefaults();
+        f.setAttributes(argv[2]);
+        f.setSource(source);
+        out = f.Formatted();
+        const auto stop = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        if (f.ErrorLine() != -1) {
+            std::fprintf(stderr, "the script does not parse: line %d\n", f.ErrorLine());
+            return 1;
+        }
+    }
+    TPLSQLFormatter again;
+    again.options() = TPLSQLFormatter::mainWindowDefaults();
+    again.setAttributes(argv[2]);
+    again.setSource(out);
+    if (again.Formatted() != out) {
+        std::fprintf(stderr, "formatting the output again changes it\n");
+        return 1;
+    }
+    if (argc > 4)
+        std::ofstream(argv[4], std::ios::binary) << out;
+    std::sort(times.begin(), times.end());
+    std::printf("%.2f\n", times[times.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,532 @@
+#include "admin/ui/frmData.h"
+
+#include "admin/MyDump.h"
+#include "admin/TableForeignKeys.h"
+#include "admin/ui/ForeignKeyLookups.h"
+#include "app/OptionsStore.h"
+#include "app/StrFunc.h"
+#include "app/ui/ErrorManager.h"
+#include "app/ui/GUI.h"
+#include "app/ui/MainWindowServices.h"
+#include "app/ui/MyDBAccess.h"
+#include "app/ui/MydxUtils.h"
+#include "app/ui/fradxList.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/Error.h"
+#include "resources/app/OptionNames.h"
+#include "resources/app/SQLTemplates.h"
+#include "sqledit/QueryTableModel.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calvenor::admin {
+
+namespace {
+
+// Images of the columns list: primary key, indexed, any other column.
+constexpr int ImagePrimaryKey = 41;
+constexpr int ImageIndexed = 110;
+constexpr int ImagePlain = 39;
+
+// The wait cursor while the server answers; restored on every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The list's repaints held back while it is refilled.
+class ListUpdates
+{
+public:
+    explicit ListUpdates(QTreeWidget* list) : m_list(list) { m_list->setUpdatesEnabled(false); }
+    ~ListUpdates() { m_list->setUpdatesEnabled(true); }
+    ListUpdates(const ListUpdates&) = delete;
+    ListUpdates& operator=(const ListUpdates&) = delete;
+
+private:
+    QTreeWidget* m_list;
+};
+
+QStringList selectedFirstColumn(const QTreeWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->isSelected())
+            names.append(item->text(0));
+    }
+    return names;
+}
+
+} // namespace
+
+TformData::TformData(db::Connection& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_pacoTabs(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("formData"));
+    m_dump = std::make_unique<TMyDump>(&m_session);
+    m_dump->SetObjects(TMyDumpObject::doTables);
+    m_dump->Options().GenerateHeader = false;
+    m_dump->Options().ClientScript = false;
+    m_pacoTabs->setObjectName(QStringLiteral("pacoTabs"));
+    m_pacoTabs->addTab(createDataTab(), QStringLiteral("  D&ata"));
+    m_pacoTabs->addTab(createColumnsTab(), QStringLiteral("  &Columns"));
+    m_pacoTabs->addTab(createForeignKeysTab(), QStringLiteral("  F&oreing Keys"));
+    m_pacoTabs->addTab(createScriptTab(), QStringLiteral("  &Script"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pacoTabs);
+    connect(m_pacoTabs, &QTabWidget::currentChanged, this, &TformData::tabChanged);
+
+    // The data: every row at once through the tunnel or when the options say so, else paged.
+    m_data = std::make_unique<db::Query>(&m_session);
+    m_data->setMacroCheck(false);
+    m_data->setStreamOnReader(true);
+    const app::MainWindowServices* main = app::formppal();
+    m_data->setFetchAll((main && main->TunnelActive()) ||
+                        app::ReadOptionBool(app::opt::FetchAllRecords, false));
+    m_model->setQuery(m_data.get());
+    connect(m_data.get(), &db::Query::currentRowChanged, this, &TformData::updateRecordPanel);
+    connect(m_data.get(), &db::Query::opened, this, &TformData::updateRecordPanel);
+}
+
+TformData::~TformData()
+{
+    m_model->setQuery(nullptr);
+    FreeLookupQueries();
+}
+
+QWidget* TformData::createDataTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabData"));
+    m_model = new sqledit::QueryTableModel(this);
+    m_grdData = new QTableView(tab);
+    m_grdData->setObjectName(QStringLiteral("grdData"));
+    m_grdData->setModel(m_model);
+    m_lblrecord = new QLabel(tab);
+    m_lblrecord->setObjectName(QStringLiteral("lblrecord"));
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grdData);
+    layout->addWidget(m_lblrecord);
+    // The grid's current row is the data set's current row.
+    connect(m_grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && m_data && m_data->isActive())
+                    m_data->moveTo(current.row());
+            });
+    return tab;
+}
+
+QAction* TformData::addToolAction(QToolBar* bar, const char* name, const QString& caption)
+{
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QWidget* TformData::createColumnsTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabColumns"));
+    auto* bar = new QToolBar(tab);
+    bar->setObjectName(QStringLiteral("tbColumns"));
+    m_tbColumns = bar;
+    m_actAddField = addToolAction(bar, "actAddField", QStringLiteral("Add Field"));
+    m_actEditField = addToolAction(bar, "actEditField", QStringLiteral("Edit Field"));
+    m_actDropField = addToolAction(bar, "actDropField", QStringLiteral("Drop Field"));
+    m_actAddIndex = addToolAction(bar, "actAddIndex", QStringLiteral("Add index"));
+    m_actAddIndex->setToolTip(QStringLiteral("Add column index"));
+    m_actRefresh = addToolAction(bar, "actRefreshColumns", QStringLiteral("Refresh"));
+    // The column and index dialogs are not part of the program yet.
+    m_actAddField->setEnabled(false);
+    setColumnActionsEnabled(false);
+    connect(m_actDropField, &QAction::triggered, this, &TformData::DropFields);
+    connect(m_actRefresh, &QAction::triggered, this, &TformData::LoadColumns);
+
+    m_fraColumns = new app::TframedxList(tab);
+    m_fraColumns->setObjectName(QStringLiteral("fraColumns"));
+    QTreeWidget* list = m_fraColumns->dxtrData();
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    using app::TreeListColumn;
+    app::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Field"), 150, true);
+    app::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Type"), 80, true);
+    app::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Key"), 50, true);
+    app::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Null"), 50, true);
+    app::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Default"), 100, true);
+    app::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Extra"), 100, true);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TformData::columnSelectionChanged);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(m_fraColumns);
+    return tab;
+}
+
+QWidget* TformData::createForeignKeysTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabForeing"));
+    auto* bar = new QToolBar(tab);
+    bar->setObjectName(QStringLiteral("tbForeing"));
+    m_actAddForeignKey = addToolAction(bar, "actAddForeingKey", QStringLiteral("Add foreing key"));
+    m_actDropForeignKey =
+        addToolAction(bar, "actDropForeingKey", QStringLiteral("Drop foreing key"));
+    // The constraint dialog is not part of the program yet.
+    m_actAddForeignKey->setEnabled(false);
+    m_actDropForeignKey->setEnabled(false);
+    connect(m_actDropForeignKey, &QAction::triggered, this, &TformData::DropForeignKeys);
+
+    m_fradxConstraints = new app::TframedxList(tab);
+    m_fradxConstraints->setObjectName(QStringLiteral("fradxConstraints"));
+    QTreeWidget* list = m_fradxConstraints->dxtrData();
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    app::AddTreeListColumn(app::TreeListColumn::Text, list, QStringLiteral("Name"), 60, true);
+    app::AddTreeListColumn(app::TreeListColumn::Text, list, QStringLiteral("Comments"), 150, true);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
+        m_actDropForeignKey->setEnabled(!list->selectedItems().isEmpty());
+    });
+    // Leaving the list disables the drop.
+    list->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(m_fradxConstraints);
+    return tab;
+}
+
+QWidget* TformData::createScriptTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabScript"));
+    m_fraSQL = new QsciScintilla(tab);
+    m_fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    m_fraSQL->setLexer(new QsciLexerSQL(m_fraSQL));
+    m_fraSQL->setReadOnly(true);
+    m_fraSQL->setUtf8(true);
+    // The popup offers the clipboard, select all and undo, nothing else.
+    m_fraSQL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_fraSQL, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy"), m_fraSQL, &QsciScintilla::copy);
+        menu.addAction(QStringLiteral("Paste"), m_fraSQL, &QsciScintilla::paste);
+        menu.addAction(QStringLiteral("Cut"), m_fraSQL, &QsciScintilla::cut);
+        menu.addAction(QStringLiteral("Select all"), m_fraSQL, [this] { m_fraSQL->selectAll(); });
+        menu.addAction(QStringLiteral("Undo"), m_fraSQL, &QsciScintilla::undo);
+        menu.exec(m_fraSQL->mapToGlobal(pos));
+    });
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fraSQL);
+    return tab;
+}
+
+void TformData::OpenData()
+{
+    m_data->close();
+    m_data->setSql(QStringLiteral("select * from ") + m_objectName);
+    m_data->setUpdatingTable(m_databaseName, m_tableName);
+    try {
+        m_data->open();
+    } catch (const Error& e) {
+        app::ShowErrorMessage(e);
+    }
+    updateRecordPanel();
+}
+
+void TformData::SetViewMode()
+{
+    m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
+    m_tbColumns->hide();
+    m_dump->Options().AddDrop = false;
+    m_data->setReadOnly(true);
+}
+
+void TformData::updateRecordPanel()
+{
+    m_lblrecord->setText(m_model->recordText());
+}
+
+void TformData::SetupForeignKeyLookups()
+{
+    m_lookupsOn = app::ReadOptionBool(app::opt::ValueListForForeignKeys, false);
+    if (!m_lookupsOn)
+        return;
+    try {
+        AttachForeignKeyLookups(m_grdData, m_tableName, m_databaseName, m_session, m_lookups);
+    } catch (const Error& e) {
+        app::ShowErrorMessage(e);
+    }
+}
+
+void TformData::FreeLookupQueries()
+{
+    for (auto& query : m_lookups) {
+        if (query)
+            query->close();
+    }
+    m_lookups.clear();
+}
+
+void TformData::tabChanged(int index)
+{
+    QWidget* tab = m_pacoTabs->widget(index);
+    if (!tab)
+        return;
+    if (tab->objectName() == QLatin1String("tabColumns") &&
+        m_fraColumns->dxtrData()->topLevelItemCount() == 0)
+        LoadColumns();
+    else if (tab->objectName() == QLatin1String("tabForeing") &&
+             m_fradxConstraints->dxtrData()->topLevelItemCount() == 0)
+        LoadForeignKeys();
+    else if (tab->objectName() == QLatin1String("tabScript") && m_fraSQL->text().isEmpty())
+        LoadScript();
+}
+
+void TformData::LoadColumns()
+{
+    QTreeWidget* list = m_fraColumns->dxtrData();
+    {
+        WaitCursor wait;
+        ListUpdates updates(list);
+        list->clear();
+        try {
+            db::Query desc(&m_session);
+            desc.setMacroCheck(false);
+            desc.setFetchAll(true);
+            desc.setSql(QStringLiteral("DESC ") + m_objectName);
+            desc.open();
+            const int cols[] = {desc.fieldIndexOf(u"Field"), desc.fieldIndexOf(u"Type"),
+                                desc.fieldIndexOf(u"Key"),   desc.fieldIndexOf(u"Null"),
+                                desc.fieldIndexOf(u"Default"), desc.fieldIndexOf(u"Extra")};
+            for (desc.first(); !desc.eof(); desc.next()) {
+                auto* node = new QTreeWidgetItem(list);
+                for (int i = 0; i < 6; ++i)
+                    node->setText(i, desc.text(cols[i]));
+                const QString key = node->text(2);
+                app::SetNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
+                                        : key == QLatin1String("MUL") ? ImageIndexed
+                                                                      : ImagePlain);
+            }
+        } catch (const Error& e) {
+            // The connection's error event has shown a server error; the list keeps its rows.
+            if (!e.isReported())
+                app::ShowErrorMessage(e);
+        }
+    }
+    setColumnActionsEnabled(false);
+}
+
+void TformData::LoadScript()
+{
+    try {
+        WaitCursor wait;
+        m_dump->SetTableNames(db::quoteQualified(m_databaseName, m_tableName));
+        m_dump->Backup();
+        m_fraSQL->setText(m_dump->Text());
+    } catch (const Error& e) {
+        if (!e.isReported())
+            app::ShowErrorMessage(e);
+    }
+}
+
+void TformData::LoadForeignKeys()
+{
+    QTreeWidget* list = m_fradxConstraints->dxtrData();
+    if (m_fraSQL->text().isEmpty())
+        LoadScript();
+    WaitCursor wait;
+    ListUpdates updates(list);
+    list->clear();
+    for (const TableForeignKey& key : ParseForeignKeys(m_fraSQL->text())) {
+        auto* node = new QTreeWidgetItem(list);
+        node->setText(0, key.name);
+        node->setText(1, key.definition);
+    }
+    m_actDropForeignKey->setEnabled(false);
+}
+
+void TformData::columnSelectionChanged()
+{
+    setColumnActionsEnabled(!m_fraColumns->dxtrData()->selectedItems().isEmpty());
+}
+
+void TformData::setColumnActionsEnabled(bool on)
+{
+    m_actDropField->setEnabled(on);
+    // Editing a column and adding an index need dialogs the program does not have yet.
+    m_actEditField->setEnabled(false);
+    m_actAddIndex->setEnabled(false);
+}
+
+void TformData::DropFields()
+{
+    const QStringList fields = selectedFirstColumn(m_fraColumns->dxtrData());
+    if (fields.isEmpty())
+        return;
+    // Dropping a column loses its data: the user confirms first.
+    const QString question = QStringLiteral("Drop FIELD ") + fields.join(QStringLiteral(", ")) +
+                             QStringLiteral(" ?");
+    if (QMessageBox::question(this, QStringLiteral("Confirm"), question,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QStringList statements;
+    for (const QString& field : fields) {
+        app::MacroText sql = app::sqlTemplate(app::SQLTemplate::DropColumn);
+        app::ReplaceMacro(sql, QStringLiteral("table"), m_objectName, QStringLiteral("N"), sql);
+        app::ReplaceMacro(sql, QStringLiteral("field"), db::quoteIdentifier(field),
+                          QStringLiteral("N"), sql);
+        statements.append(sql.text());
+    }
+    runTableStatements(statements);
+    LoadColumns();
+    LoadScript();
+    m_fradxConstraints->dxtrData()->clear();
+}
+
+void TformData::runTableStatements(const QStringList& statements)
+{
+    // A change of the table waits for every statement still reading it or the tables it
+    // references, so the window's own streams end first.
+    const int columns = m_model->columnCount();
+    m_data->close();
+    for (int column = 0; column < columns; ++column) {
+        auto* lookup = qobject_cast<TLookupDelegate*>(m_grdData->itemDelegateForColumn(column));
+        if (lookup) {
+            m_grdData->setItemDelegateForColumn(column, nullptr);
+            lookup->deleteLater();
+        }
+    }
+    FreeLookupQueries();
+    for (const QString& statement : statements)
+        app::ExecuteSQL(statement);
+    // The grid shows the table as it is now; its columns may have moved.
+    OpenData();
+    if (m_lookupsOn)
+        SetupForeignKeyLookups();
+}
+
+void TformData::DropForeignKeys()
+{
+    QStringList statements;
+    for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData())) {
+        // The name comes from the server's CREATE text, back-quotes and all.
+        statements.append(QStringLiteral(" ALTER TABLE ") +
+                          db::quoteQualified(m_databaseName, m_tableName) +
+                          QStringLiteral(" DROP FOREIGN KEY ") + name);
+    }
+    runTableStatements(statements);
+    LoadScript();
+    LoadForeignKeys();
+    m_actDropForeignKey->setEnabled(false);
+}
+
+bool TformData::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched == m_fradxConstraints->dxtrData())
+        m_actDropForeignKey->setEnabled(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TformData::closeEvent(QCloseEvent* event)
+{
+    if (app::MainWindowServices* main = app::formppal())
+        main->DisableEditorActions();
+    if (m_lookupsOn)
+        FreeLookupQueries();
+    QWidget::closeEvent(event);
+}
+
+bool ShowOpenObjectWindow(const QString& Name)
+{
+    app::MainWindowServices* main = app::formppal();
+    if (!main || !main->DocumentArea())
+        return false;
+    const QList<QMdiSubWindow*> windows = main->DocumentArea()->subWindowList();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto* form = qobject_cast<TformData*>((*it)->widget());
+        if (form && form->ObjectName() == Name) {
+            (*it)->show();
+            main->DocumentArea()->setActiveSubWindow(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A new data window of Database.Name in the main window's document area, or the open one.
+TformData* openDataWindow(const QString& Database, const QString& Name, bool view)
+{
+    app::MainWindowServices* main = app::formppal();
+    if (!main || !main->DocumentArea())
+        return nullptr;
+    db::Connection& session = main->MydacSession();
+    // Names keep their case; the database is named only when it is not the current one.
+    const QString name = Database == session.database() ? db::quoteIdentifier(Name)
+                                                        : db::quoteQualified(Database, Name);
+    if (ShowOpenObjectWindow(name)) {
+        if (QMdiSubWindow* active = main->DocumentArea()->activeSubWindow())
+            return qobject_cast<TformData*>(active->widget());
+        return nullptr;
+    }
+    auto* form = new TformData(session);
+    form->SetObjectName(name);
+    form->SetDatabaseName(Database);
+    form->SetTableName(Name);
+    form->setWindowTitle((view ? QStringLiteral("VIEW [ ") : QStringLiteral("TABLE [ ")) +
+                         name.toUpper() + QStringLiteral(" ]"));
+    if (view)
+        form->SetViewMode();
+    QMdiSubWindow* window = main->DocumentArea()->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QMdiSubWindow::windowStateChanged, form,
+                     [](Qt::WindowStates, Qt::WindowStates now) {
+                         if (now.testFlag(Qt::WindowActive))
+                             if (app::MainWindowServices* m = app::formppal())
+                                 m->EnableEditorActions();
+                     });
+    form->OpenData();
+    if (!view && main->ServerMajorVersion() > 4)
+        form->SetupForeignKeyLookups();
+    window->showMaximized();
+    return form;
+}
+
+} // namespace
+
+TformData* OpenTableWindow(const QString& Database, const QString& Table)
+{
+    return openDataWindow(Database, Table, false);
+}
+
+TformData* OpenViewWindow(const QString& Database, const QString& View)
+{
+    return openDataWindow(Database, View, true);
+}
+
+} // namespace calvenor::admin

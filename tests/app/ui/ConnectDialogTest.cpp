@@ -1,0 +1,365 @@
+#include "WidgetTestSupport.h"
+#include "TestServer.h"
+
+#include "app/AccountCipher.h"
+#include "app/AccountManager.h"
+#include "app/OptionsStore.h"
+#include "app/ui/frmConnectpas.h"
+#include "app/ui/frmppal.h"
+#include "db/Connection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace calvenor;
+using namespace calvenor::app;
+using calvenor::test::DialogDriver;
+
+namespace {
+
+const QString ConnectCaption = QStringLiteral("Connection Manager");
+const QString AccountCaption = QStringLiteral("Account");
+
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void type(QWidget* dialog, const char* name, const QString& text)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name))) {
+        edit->setText(text);
+        return;
+    }
+    child<QComboBox>(dialog, name)->setEditText(text);
+}
+
+void click(QWidget* dialog, const char* name)
+{
+    child<QAbstractButton>(dialog, name)->click();
+}
+
+QString text(QWidget* dialog, const char* name)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name)))
+        return edit->text();
+    return child<QComboBox>(dialog, name)->currentText();
+}
+
+// Clicks the accounts list's row of that name, as the mouse does.
+void clickAccount(QWidget* dialog, const QString& name)
+{
+    auto* list = child<QTreeWidget>(dialog, "dxtrAccounts");
+    const QList<QTreeWidgetItem*> rows = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1) << name.toStdString();
+    const QRect rect = list->visualItemRect(rows[0]);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A main window, not connected, with settings of its own and a database for the test.
+class ConnectDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CALVENOR_REQUIRE_SERVER();
+        ASSERT_TRUE(m_settings.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        m_database = std::make_unique<test::TestDatabase>(QStringLiteral("conn"));
+        m_window = std::make_unique<Tformppal>();
+        m_window->show();
+        m_driver = std::make_unique<DialogDriver>();
+    }
+
+    void TearDown() override
+    {
+        m_driver.reset();
+        m_window.reset();
+        m_database.reset();
+    }
+
+    // Shows the dialog as the main window does; `user` plays the user's part in it.
+    void showDialog(DialogDriver::Handler user)
+    {
+        m_driver->on(ConnectCaption, std::move(user));
+        m_window->ShowConnectDialog();
+    }
+
+    // Fills the connection fields with the test server's account.
+    void typeAccount(QDialog* dialog, const QString& password)
+    {
+        const db::ConnectionParams p = test::serverParams();
+        type(dialog, "edLogin", p.user);
+        type(dialog, "edPassword", password);
+        type(dialog, "cobohost", p.server);
+        type(dialog, "edPort", QString::number(p.port));
+        type(dialog, "cobodb", m_database->name());
+    }
+
+    db::Connection& session() { return m_window->MydacSession(); }
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<test::TestDatabase> m_database;
+    std::unique_ptr<Tformppal> m_window;
+    std::unique_ptr<DialogDriver> m_driver;
+};
+
+TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
+{
+    bool closed = false;
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, test::serverParams().password);
+        click(dialog, "btnOk");
+        closed = !dialog->isVisible();
+    });
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(session().isConnected());
+    EXPECT_EQ(session().database(), m_database->name());
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    EXPECT_EQ(ReadOptionString(opt::DefaultDataBasePort, {}),
+              QString::number(test::serverParams().port));
+    // "Show all databases" off: the navigator shows the account's database alone.
+    EXPECT_EQ(m_window->DatabaseFilter(), QLatin1Char('\'') + m_database->name() + '\'');
+}
+
+TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QDialog*)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wrong password", [](QDialog* d) { type(d, "edPassword", QStringLiteral("wrong")); },
+         "1045"},
+        {"port not a number", [](QDialog* d) { type(d, "edPort", QStringLiteral("33o6")); },
+         "'33o6' is not a valid integer value"},
+        // The test server offers no SSL: asking for it never gives a plain session.
+        {"SSL refused", [](QDialog* d) { child<QCheckBox>(d, "chkSSL")->setChecked(true); },
+         "SSL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver = std::make_unique<DialogDriver>();
+        bool openAfterFailure = false, closedAfterRetry = false;
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, test::serverParams().password);
+            c.spoil(dialog);
+            click(dialog, "btnOk");
+            openAfterFailure = dialog->isVisible();
+            EXPECT_FALSE(session().isConnected());
+            // What was typed stays for another try.
+            EXPECT_EQ(text(dialog, "edLogin"), test::serverParams().user);
+            typeAccount(dialog, test::serverParams().password);
+            child<QCheckBox>(dialog, "chkSSL")->setChecked(false);
+            click(dialog, "btnOk");
+            closedAfterRetry = !dialog->isVisible();
+        });
+        EXPECT_TRUE(openAfterFailure);
+        EXPECT_TRUE(closedAfterRetry);
+        ASSERT_EQ(m_driver->errors.size(), 1);
+        EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String(c.error)))
+            << m_driver->errors[0].toStdString();
+        EXPECT_TRUE(session().isConnected());
+        m_window->CloseConnection();
+    }
+}
+
+TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
+{
+    const db::ConnectionParams p = test::serverParams();
+    WriteAccount(QStringLiteral("Test server"), p.user, p.password, p.server, m_database->name(),
+                 QString::number(p.port), true);
+    WriteAccount(QStringLiteral("Other"), QStringLiteral("nobody"), QString(),
+                 QStringLiteral("elsewhere"), QString(), QStringLiteral("3306"), false);
+    bool closed = false;
+    showDialog([&](QDialog* dialog) {
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 2);
+        clickAccount(dialog, QStringLiteral("Other"));
+        EXPECT_EQ(text(dialog, "edPassword"), QString());
+        EXPECT_FALSE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
+        clickAccount(dialog, QStringLiteral("Test server"));
+        EXPECT_EQ(text(dialog, "edLogin"), p.user);
+        EXPECT_EQ(text(dialog, "edPassword"), p.password);
+        EXPECT_EQ(text(dialog, "cobohost"), p.server);
+        EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
+        EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
+        click(dialog, "btnOk");
+        closed = !dialog->isVisible();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(session().isConnected());
+    EXPECT_EQ(session().database(), m_database->name());
+    EXPECT_EQ(m_window->DatabaseFilter(), QString());
+}
+
+TEST_F(ConnectDialog, AccountsAreAddedEditedAndDeletedFromTheDialog)
+{
+    QStringList accountErrors;
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, QStringLiteral("pw one"));
+        // "Add" starts from the connection fields.
+        m_driver->on(AccountCaption, [&](QDialog* account) {
+            EXPECT_EQ(text(account, "edLogin"), test::serverParams().user);
+            EXPECT_EQ(text(account, "edPassword"), QStringLiteral("pw one"));
+            type(account, "edConectName", QStringLiteral("Prod"));
+            click(account, "btnOk");
+        });
+        click(dialog, "btnAdd");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 1);
+
+        // The same name in other letters is refused and the account dialog stays open.
+        m_driver->on(AccountCaption, [&](QDialog* account) {
+            type(account, "edConectName", QStringLiteral("prod"));
+            click(account, "btnOk");
+            EXPECT_TRUE(account->isVisible());
+            accountErrors = m_driver->errors;
+            click(account, "btnClose");
+        });
+        click(dialog, "btnAdd");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 1);
+
+        // "Edit" shows the name read-only and the password deciphered.
+        clickAccount(dialog, QStringLiteral("Prod"));
+        m_driver->on(AccountCaption, [&](QDialog* account) {
+            EXPECT_TRUE(child<QLineEdit>(account, "edConectName")->isReadOnly());
+            EXPECT_EQ(text(account, "edPassword"), QStringLiteral("pw one"));
+            type(account, "edLogin", QStringLiteral("carl"));
+            type(account, "edPassword", QString());
+            click(account, "btnOk");
+        });
+        click(dialog, "btnEdit");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItem(0)->text(1),
+                  QStringLiteral("carl"));
+        clickAccount(dialog, QStringLiteral("Prod"));
+        EXPECT_EQ(text(dialog, "edPassword"), QString());
+
+        click(dialog, "btnDelete");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 0);
+        dialog->reject();
+    });
+    EXPECT_EQ(accountErrors, QStringList{QStringLiteral("The name already exists ")});
+    EXPECT_TRUE(ReadAccounts().empty());
+}
+
+TEST_F(ConnectDialog, SettingsOfTheAdvancedTabReachTheSession)
+{
+    struct Case
+    {
+        const char* charset;
+        int timeout;
+        bool compress;
+        QString sessionCharset;
+        int sessionTimeout;
+    };
+    const Case cases[] = {
+        {"default", 15, false, QStringLiteral("utf8mb4"), 15},
+        {"latin1", 16, true, QStringLiteral("latin1"), 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, test::serverParams().password);
+            child<QComboBox>(dialog, "coboCharset")->setCurrentText(QLatin1String(c.charset));
+            child<QSpinBox>(dialog, "JvSpEditTimeout")->setValue(c.timeout);
+            child<QCheckBox>(dialog, "chkCompression")->setChecked(c.compress);
+            click(dialog, "btnOk");
+        });
+        ASSERT_TRUE(session().isConnected());
+        EXPECT_EQ(session().params().connectTimeout, c.sessionTimeout);
+        EXPECT_EQ(session().params().compress, c.compress);
+        EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT @@character_set_client")),
+                  QStringList{c.sessionCharset});
+        m_window->CloseConnection();
+    }
+}
+
+TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
+{
+    WriteOptionBool(opt::SavePassword, true);
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, test::serverParams().password);
+        type(dialog, "edSSHServer", QStringLiteral("gate.example"));
+        type(dialog, "edSSHPass", QStringLiteral("ssh secret"));
+        click(dialog, "btnOk");
+    });
+    ASSERT_TRUE(session().isConnected());
+    m_window->CloseConnection();
+
+    QFile settings(SettingsFileName());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    EXPECT_FALSE(stored.contains("ssh secret"));
+    EXPECT_FALSE(stored.contains(test::serverParams().password.toUtf8()));
+
+    showDialog([&](QDialog* dialog) {
+        EXPECT_EQ(text(dialog, "edLogin"), test::serverParams().user);
+        EXPECT_EQ(text(dialog, "edPassword"), test::serverParams().password);
+        EXPECT_EQ(text(dialog, "cobohost"), test::serverParams().server);
+        EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
+        EXPECT_EQ(text(dialog, "edSSHServer"), QStringLiteral("gate.example"));
+        EXPECT_EQ(text(dialog, "edSSHPass"), QStringLiteral("ssh secret"));
+        EXPECT_GE(child<QComboBox>(dialog, "cobohost")->findText(test::serverParams().server),
+                  0);
+        dialog->reject();
+    });
+}
+
+TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
+{
+    QStringList threadIds;
+    for (int i = 0; i < 10; ++i) {
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, test::serverParams().password);
+            click(dialog, "btnOk");
+        });
+        ASSERT_TRUE(session().isConnected()) << "round " << i;
+        threadIds.append(QString::number(session().threadId()));
+        m_window->ToggleConnection();
+        ASSERT_FALSE(session().isConnected()) << "round " << i;
+    }
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    EXPECT_EQ(threadIds.size(), 10);
+    const QStringList left = test::queryRows(
+        m_database->admin(),
+        QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID IN (%1)")
+            .arg(threadIds.join(QLatin1Char(','))));
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+TEST(DatabaseFilter, IsAStringLiteralUnlessAllDatabasesAreShown)
+{
+    struct Case
+    {
+        bool showAll;
+        QString database;
+        QString filter;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("shop"), QString()},
+        {false, QStringLiteral("shop"), QStringLiteral("'shop'")},
+        {false, QStringLiteral("a'b\\c"), QStringLiteral("'a''b\\\\c'")},
+        {false, QString(), QStringLiteral("''")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter)
+            << c.database.toStdString();
+}
+
+} // namespace

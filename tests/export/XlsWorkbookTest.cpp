@@ -1,0 +1,309 @@
+// Whole workbooks: written by the exporter from a row source, read back from the compound file.
+#include "ExportTestSupport.h"
+#include "XlsTestSupport.h"
+
+#include "export/XlsRecords.h"
+#include "export/ZIvivid3XLS.h"
+#include "platform/Error.h"
+
+#include <QTemporaryDir>
+#include <map>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor::exporter;
+using namespace calvenor::exporter::xls;
+using namespace calvenor::exporter::test;
+
+namespace {
+
+// A cell as a short text: "N:1.5", "S:text", "B:1", "E" (blank), "F:<function>:<r1>-<r2>".
+using Cells = std::map<std::pair<int, int>, QString>;
+
+struct Sheet
+{
+    QString title;
+    Cells cells;
+    QByteArray dimensions;
+    std::vector<BiffRecord> records;
+};
+
+struct Workbook
+{
+    std::vector<BiffRecord> globals;
+    std::vector<QString> strings;
+    std::vector<Sheet> sheets;
+    std::vector<QString> formats;
+};
+
+std::vector<QString> sstStrings(const std::vector<BiffRecord>& globals)
+{
+    std::vector<BiffRecord> parts;
+    for (size_t i = 0; i < globals.size(); ++i)
+        if (globals[i].id == ridSst) {
+            parts.push_back(globals[i]);
+            for (size_t j = i + 1; j < globals.size() && globals[j].id == ridContinue; ++j)
+                parts.push_back(globals[j]);
+        }
+    std::vector<QString> out;
+    if (parts.empty())
+        return out;
+    size_t r = 0;
+    qsizetype at = 8;
+    for (quint32 i = 0, n = u32At(parts[0].body, 4); i < n; ++i) {
+        if (at >= parts[r].body.size()) {
+            ++r;
+            at = 0;
+        }
+        int count = u16At(parts[r].body, at);
+        at += 3;
+        QString s;
+        while (count > 0) {
+            if (at >= parts[r].body.size()) {
+                ++r;
+                at = 1;
+            }
+            const int k = qMin<int>(count, int((parts[r].body.size() - at) / 2));
+            for (int c = 0; c < k; ++c)
+                s += QChar(u16At(parts[r].body, at + 2 * c));
+            at += 2 * k;
+            count -= k;
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+Workbook readWorkbook(const QString& path)
+{
+    Workbook wb;
+    const QByteArray stream = readWorkbookStream(path);
+    EXPECT_FALSE(stream.isEmpty()) << "no Workbook stream in " << path.toStdString();
+    const auto all = parseRecords(stream);
+    size_t i = 0;
+    for (; i < all.size(); ++i) {
+        wb.globals.push_back(all[i]);
+        if (all[i].id == ridEof)
+            break;
+    }
+    wb.strings = sstStrings(wb.globals);
+    for (const BiffRecord& r : wb.globals) {
+        if (r.id == ridFormat)
+            wb.formats.push_back(QString(reinterpret_cast<const QChar*>(r.body.constData() + 5), u16At(r.body, 2)));
+        if (r.id != ridBoundSheet)
+            continue;
+        Sheet sheet;
+        sheet.title = QString(reinterpret_cast<const QChar*>(r.body.constData() + 8), quint8(r.body[6]));
+        const quint32 bof = u32At(r.body, 0);
+        const auto recs = parseRecords(stream.mid(bof));
+        EXPECT_EQ(recs.at(0).id, ridBof) << "BOUNDSHEET points at a BOF";
+        EXPECT_EQ(u16At(recs.at(0).body, 2), kBofWorksheet);
+        for (const BiffRecord& c : recs) {
+            sheet.records.push_back(c);
+            const auto at = std::make_pair(int(u16At(c.body, 0)), int(u16At(c.body, 2)));
+            switch (c.id) {
+            case ridNumber:
+                sheet.cells[at] = QStringLiteral("N:") + QString::number(f64At(c.body, 6), 'g', 17);
+                break;
+            case ridLabelSst:
+                sheet.cells[at] = QStringLiteral("S:") + wb.strings.at(u32At(c.body, 6));
+                break;
+            case ridBoolErr:
+                sheet.cells[at] = QStringLiteral("B:%1").arg(int(c.body[6]));
+                break;
+            case ridBlank:
+                sheet.cells[at] = QStringLiteral("E");
+                break;
+            case ridFormula:
+                sheet.cells[at] = QStringLiteral("F:%1:%2-%3").arg(u16At(c.body, 33)).arg(u16At(c.body, 23)).arg(u16At(c.body, 25));
+                break;
+            case ridDimensions:
+                sheet.dimensions = c.body;
+                break;
+            default:
+                break;
+            }
+            if (c.id == ridEof)
+                break;
+        }
+        wb.sheets.push_back(sheet);
+    }
+    return wb;
+}
+
+QString exportRows(TZIvivid3XLS& x, const Rows& rows, const QString& path)
+{
+    auto source = makeSource(rows);
+    x.setLocale(QLocale::c());
+    x.setExportSource(TZIvividSource::esCustom);
+    x.setCustomSource(source.get());
+    x.setFileName(path);
+    x.runExport();
+    return path;
+}
+
+const auto I = TZIvividColType::ectInteger;
+const auto BI = TZIvividColType::ectBigint;
+const auto F = TZIvividColType::ectFloat;
+const auto D = TZIvividColType::ectDate;
+const auto DT = TZIvividColType::ectDateTime;
+const auto T = TZIvividColType::ectTime;
+const auto S = TZIvividColType::ectString;
+const auto B = TZIvividColType::ectBoolean;
+
+TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
+{
+    QTemporaryDir dir;
+    TZIvivid3XLS x;
+    x.formats().setDateFormat(QStringLiteral("dd.mm.yyyy"));
+    x.formats().setDateTimeFormat(QStringLiteral("dd.mm.yyyy hh:nn"));
+    x.formats().setTimeFormat(QStringLiteral("hh:nn"));
+    TxlsFieldFormat sum;
+    sum.fieldName = QStringLiteral("price");
+    sum.aggregate = TxlsAggregate::aggSum;
+    x.fieldFormats().append(sum);
+    const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"t", T}, {"name", S}, {"ok", B}},
+                    {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00", "Grüße", "true"},
+                     {2, "-12", "abc", "1900-02-28", "1900-03-01 00:00:00", QVariant(), "Grüße", "FALSE"},
+                     {3, "123", QVariant(), "0000-00-00", "", "", "", "TRUE"}}};
+    const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("cells.xls")));
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    const Sheet& s = wb.sheets[0];
+    EXPECT_EQ(s.title, QStringLiteral("Sheet 1"));
+    const std::pair<std::pair<int, int>, const char*> expected[] = {
+        {{0, 0}, "S:id"},
+        {{0, 7}, "S:ok"},
+        {{1, 0}, "N:1"},
+        {{1, 1}, "S:9007199254740993"}, // beyond 2^53: kept as text, every digit
+        {{1, 2}, "N:1.5"},
+        {{1, 3}, "N:45322"},
+        {{1, 4}, "N:45322.5"},
+        {{1, 5}, "S:10:00"}, // a time alone is written as text in its format
+        {{1, 6}, "S:Grüße"},
+        {{1, 7}, "B:1"},
+        {{2, 1}, "N:-12"},
+        {{2, 2}, "N:0"},     // not a number
+        {{2, 3}, "N:59"},    // before 1 March 1900 one day lower
+        {{2, 4}, "N:61"},
+        {{2, 5}, "E"},       // NULL
+        {{2, 7}, "B:0"},
+        {{3, 2}, "E"},
+        {{3, 3}, "S:0000-00-00"}, // no such day: the text is kept
+        {{3, 6}, "E"},
+        {{3, 7}, "B:1"},
+        {{4, 2}, "F:4:1-3"}, // SUM over the data rows
+    };
+    for (const auto& [at, cell] : expected)
+        EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"), QString::fromUtf8(cell))
+            << "row " << at.first << " col " << at.second;
+    EXPECT_EQ(s.cells.size(), 8u + 3u * 8u + 1u);
+    // Shared strings: "Grüße" once.
+    EXPECT_EQ(std::count(wb.strings.begin(), wb.strings.end(), QStringLiteral("Grüße")), 1);
+    // Used range: rows 0-4, columns 0-7.
+    EXPECT_EQ(s.dimensions.toHex(' '), hexBytes("00 00 00 00 05 00 00 00 00 00 08 00 00 00").toHex(' '));
+    // Number formats in Excel's codes.
+    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("dd.mm.yyyy hh:mm")), wb.formats.end());
+    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("#,###,##0.00")), wb.formats.end());
+}
+
+TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
+{
+    QTemporaryDir dir;
+    TZIvivid3XLS x;
+    TxlsFieldFormat sum;
+    sum.fieldName = QStringLiteral("n");
+    sum.aggregate = TxlsAggregate::aggMax;
+    x.fieldFormats().append(sum);
+    x.setHeader({QStringLiteral("Report\tQ1"), QStringLiteral("second")});
+    x.setSkipRecCount(1); // the only row skipped: no data rows
+    const Workbook wb = readWorkbook(exportRows(x, Rows{{{"n", I}}, {{5}}}, dir.filePath("empty.xls")));
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    const Cells& c = wb.sheets[0].cells;
+    EXPECT_EQ(c.at({0, 0}), QStringLiteral("S:Report"));
+    EXPECT_EQ(c.at({0, 1}), QStringLiteral("S:Q1"));
+    EXPECT_EQ(c.at({1, 0}), QStringLiteral("S:second"));
+    EXPECT_EQ(c.at({2, 0}), QStringLiteral("S:n"));
+    EXPECT_EQ(c.at({3, 0}), QStringLiteral("E"));
+    for (const BiffRecord& r : wb.sheets[0].records)
+        EXPECT_NE(r.id, ridFormula);
+}
+
+TEST(XlsWorkbook, RowsBeyondOneSheetGoOnInAFurtherSheet)
+{
+    QTemporaryDir dir;
+    TZIvivid3XLS x;
+    x.options().setSheetTitle(QStringLiteral("Data"));
+    TxlsFieldFormat sum;
+    sum.fieldName = QStringLiteral("n");
+    sum.aggregate = TxlsAggregate::aggSum;
+    x.fieldFormats().append(sum);
+    x.setFooter({QStringLiteral("end")});
+    Rows rows{{{"n", I}, {"s", S}}, {}};
+    const int total = 70000;
+    for (int i = 1; i <= total; ++i)
+        rows.rows.append({i, QStringLiteral("r%1").arg(i % 10)});
+    const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("big.xls")));
+    ASSERT_EQ(wb.sheets.size(), 2u);
+    EXPECT_EQ(wb.sheets[0].title, QStringLiteral("Data"));
+    EXPECT_EQ(wb.sheets[1].title, QStringLiteral("Data (2)"));
+    // Each sheet: captions, data, its own aggregate and footer within 65,536 rows.
+    const int firstRows = 65536 - 1 - 2;
+    const Cells& a = wb.sheets[0].cells;
+    const Cells& b = wb.sheets[1].cells;
+    EXPECT_EQ(a.at({0, 0}), QStringLiteral("S:n"));
+    EXPECT_EQ(a.at({firstRows, 0}), QStringLiteral("N:%1").arg(firstRows));
+    EXPECT_EQ(a.at({65534, 0}), QStringLiteral("F:4:1-%1").arg(firstRows));
+    EXPECT_EQ(a.at({65535, 0}), QStringLiteral("S:end"));
+    EXPECT_EQ(b.at({0, 0}), QStringLiteral("S:n"));
+    EXPECT_EQ(b.at({1, 0}), QStringLiteral("N:%1").arg(firstRows + 1));
+    const int secondRows = total - firstRows;
+    EXPECT_EQ(b.at({secondRows, 0}), QStringLiteral("N:%1").arg(total));
+    EXPECT_EQ(b.at({secondRows + 1, 0}), QStringLiteral("F:4:1-%1").arg(secondRows));
+    EXPECT_EQ(u32At(wb.sheets[0].dimensions, 4), 65536u);
+    EXPECT_EQ(wb.strings.size(), 2u + 10u + 1u);
+}
+
+TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
+{
+    QTemporaryDir dir;
+    TZIvivid3XLS x;
+    auto one = makeSource(Rows{{{"a", I}}, {{1}, {2}}});
+    auto two = makeSource(Rows{{{"b", S}}, {{"x"}}});
+    auto three = makeSource(Rows{{{"c", S}}, {{"y"}}});
+    std::vector<int> before;
+    x.setOnBeforeExportSheet([&](TZIvivid3XLS&, int i) { before.push_back(i); });
+    for (auto* src : {one.get(), two.get(), three.get()}) {
+        TxlsSheet& s = x.addSheet();
+        s.exportSource = TZIvividSource::esCustom;
+        s.customSource = src;
+    }
+    x.sheet(1).exported = false;
+    x.sheet(2).title = QStringLiteral("Sheet 1"); // the same title as the first
+    x.setFileName(dir.filePath("multi.xls"));
+    x.runExport();
+    const Workbook wb = readWorkbook(dir.filePath("multi.xls"));
+    ASSERT_EQ(wb.sheets.size(), 2u);
+    EXPECT_EQ(wb.sheets[0].title, QStringLiteral("Sheet 1"));
+    EXPECT_EQ(wb.sheets[1].title, QStringLiteral("Sheet 1 (2)"));
+    EXPECT_EQ(wb.sheets[1].cells.at({1, 0}), QStringLiteral("S:y"));
+    EXPECT_EQ(before, (std::vector<int>{0, 2}));
+}
+
+TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.xls");
+    writeFile(path, "old");
+    TZIvivid3XLS x;
+    TqeCustomSource empty; // counts as empty, refused when empty sources are not exported
+    x.setExportEmpty(false);
+    x.setExportSource(TZIvividSource::esCustom);
+    x.setCustomSource(&empty);
+    x.setFileName(path);
+    EXPECT_THROW(x.runExport(), calvenor::Error);
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    TZIvivid3XLS noName;
+    EXPECT_THROW(noName.runExport(), calvenor::Error);
+}
+
+} // namespace

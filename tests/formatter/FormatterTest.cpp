@@ -1,0 +1,168 @@
+// The formatter component: source, result, error line, option rules and the settings file.
+
+#include "FormatterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace calvenor::formatter::test {
+namespace {
+
+class SettingsFile {
+public:
+    explicit SettingsFile(const std::string &content)
+        : m_path(::testing::TempDir() + "conf-formatter-" + std::to_string(++s_count) + ".xml")
+    {
+        std::ofstream(m_path) << content;
+    }
+    ~SettingsFile() { std::remove(m_path.c_str()); }
+    const std::string &path() const { return m_path; }
+
+private:
+    static inline int s_count = 0;
+    std::string m_path;
+};
+
+TEST(Formatter, GivesNothingForABlankSourceAndKeepsTheErrorLine)
+{
+    TPLSQLFormatter f;
+    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    f.setSource("select a\nfrom\n");
+    f.Formatted();
+    EXPECT_EQ(f.ErrorLine(), 2);
+    f.setSource(" \r\n\t \n");
+    EXPECT_EQ(f.Formatted(), "");
+    EXPECT_EQ(f.ErrorLine(), 2);
+}
+
+TEST(Formatter, ReturnsTheSourceUnchangedWhenItDoesNotParse)
+{
+    TPLSQLFormatter f;
+    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    const std::string source = "select a\r\nfrom t\r\nwhere a = 'open\r\n";
+    f.setSource(source);
+    EXPECT_EQ(f.Formatted(), source);
+    EXPECT_EQ(f.ErrorLine(), 3);
+    EXPECT_EQ(f.Formatted(), source);
+    EXPECT_EQ(f.ErrorLine(), 3);
+    f.setSource("select a from t;");
+    EXPECT_EQ(f.ErrorLine(), 3); // writing Source leaves it
+    f.Formatted();
+    EXPECT_EQ(f.ErrorLine(), -1);
+}
+
+TEST(Formatter, LaysTheSameTreeOutAgainWithChangedOptions)
+{
+    TPLSQLFormatter f;
+    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    f.setSource("begin null; end;");
+    EXPECT_EQ(f.Formatted(), "\r\nbegin\r\n null;\r\nend;\r\n");
+    f.setIndentSize(4);
+    EXPECT_EQ(f.Formatted(), "\r\nbegin\r\n    null;\r\nend;\r\n");
+}
+
+TEST(Formatter, KeepsTheLowerBoundsOfItsNumbers)
+{
+    TPLSQLFormatter f;
+    f.setTabSize(0);
+    f.setIndentSize(-5);
+    f.setRightMargin(3);
+    f.setCommentsMargin(15);
+    EXPECT_EQ(f.TabSize(), 1);
+    EXPECT_EQ(f.IndentSize(), 1);
+    EXPECT_EQ(f.RightMargin(), 16);
+    EXPECT_EQ(f.CommentsMargin(), 16);
+}
+
+TEST(Formatter, TreatsTheCommaOptionsAsOneGroup)
+{
+    TPLSQLFormatter f;
+    f.setCommaTrailing(true);
+    EXPECT_TRUE(f.CommaTrailing());
+    f.setCommaTrailing(false);
+    EXPECT_FALSE(f.CommaLeading());
+    EXPECT_FALSE(f.CommaTrailing());
+    EXPECT_FALSE(f.CommaCDMLeading());
+    EXPECT_TRUE(f.CommaCompact());
+    f.setCommaCompact(false);
+    EXPECT_TRUE(f.CommaCompact());
+    f.setCommaCDMLeading(true);
+    EXPECT_FALSE(f.CommaCompact());
+    EXPECT_TRUE(f.CommaCDMLeading());
+}
+
+std::string settingsXml(const std::string &tabs, const std::string &indenting, const std::string &comma)
+{
+    return "<?xml version=\"1.0\"?><formatter><general>" + tabs +
+           "<margin>70</margin><comment>60</comment><indenting><size>2</size>" + indenting +
+           "</indenting><case><keyword>1</keyword><builtin>0</builtin><package>2</package>"
+           "<another>3</another><exception>0</exception></case></general><operators>"
+           "<comma-list><comma>" + comma + "</comma></comma-list></operators></formatter>";
+}
+
+TEST(Formatter, ReadsTheSettingsFile)
+{
+    SettingsFile file(settingsXml("<tabs space=\"1\">5</tabs>", "<then/>", "1"));
+    TPLSQLFormatter f;
+    f.setAttributes(file.path());
+    EXPECT_EQ(f.TabSize(), 5);
+    EXPECT_FALSE(f.options().UseTabs);
+    EXPECT_EQ(f.RightMargin(), 70);
+    EXPECT_EQ(f.CommentsMargin(), 60);
+    EXPECT_EQ(f.IndentSize(), 2);
+    EXPECT_FALSE(f.options().NewLineForThen); // present: THEN on the same line
+    EXPECT_TRUE(f.options().NewLineForLoop);
+    EXPECT_TRUE(f.options().NewLineForIsAs);
+    EXPECT_EQ(f.options().CaseForKeywords, 1);
+    EXPECT_EQ(f.options().CaseForPackages, 2);
+    EXPECT_EQ(f.options().CaseForOthers, 3);
+    EXPECT_TRUE(f.CommaLeading());
+    EXPECT_FALSE(f.CommaTrailing());
+    EXPECT_FALSE(f.CommaCDMLeading());
+    EXPECT_FALSE(f.options().SelectAlignLeft); // "0" is left; a missing element is not "0"
+    EXPECT_FALSE(f.options().BoolWrapped);
+}
+
+TEST(Formatter, UsesTabsWithoutTheSpaceAttribute)
+{
+    SettingsFile file(settingsXml("<tabs>4</tabs>", "", "0"));
+    TPLSQLFormatter f;
+    f.setAttributes(file.path());
+    EXPECT_TRUE(f.options().UseTabs);
+    EXPECT_TRUE(f.options().NewLineForThen);
+    EXPECT_TRUE(f.CommaTrailing());
+}
+
+TEST(Formatter, StopsLoadingAtTheFirstValueThatIsNoNumber)
+{
+    TPLSQLFormatter f;
+    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    SettingsFile word(settingsXml("<tabs space=\"1\">wide</tabs>", "", "2"));
+    f.setAttributes(word.path());
+    EXPECT_EQ(f.TabSize(), 1);
+    EXPECT_EQ(f.RightMargin(), 16);
+    EXPECT_FALSE(f.CommaCDMLeading());
+
+    SettingsFile halfway("<formatter><general><tabs space=\"1\">6</tabs><margin>90</margin>"
+                         "<comment>x</comment></general></formatter>");
+    f.setAttributes(halfway.path());
+    EXPECT_EQ(f.TabSize(), 6);
+    EXPECT_EQ(f.RightMargin(), 90);
+    EXPECT_EQ(f.CommentsMargin(), 16);
+
+    SettingsFile broken("<formatter><general>");
+    f.setAttributes(broken.path());
+    f.setAttributes(::testing::TempDir() + "no-such-file.xml");
+    EXPECT_EQ(f.TabSize(), 6);
+}
+
+TEST(Formatter, ShipsASettingsFileThatGivesTheStackedLayout)
+{
+    EXPECT_EQ(format("select a, b from t where x = 1 and y = 2;", defaultSettingsPath()),
+              "SELECT a\r\n      ,b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n");
+}
+
+} // namespace
+} // namespace calvenor::formatter::test

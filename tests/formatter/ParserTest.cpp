@@ -1,0 +1,146 @@
+// The parser: tree shapes the printer relies on, error lines, and texts of any length.
+
+#include "FormatterTestSupport.h"
+
+#include "formatter/PlsqlParser.h"
+
+#include <gtest/gtest.h>
+
+namespace calvenor::formatter::test {
+namespace {
+
+const YYSType &at(const YYSType &n, int i)
+{
+    return (*n.children)[static_cast<std::size_t>(i)];
+}
+
+ParseResult parse(const std::string &text)
+{
+    return TPLSQLParser::Parse(text);
+}
+
+TEST(Parser, BuildsAScriptOfStatementsLastFirst)
+{
+    const ParseResult r = parse("select a, b from t; select c from u;");
+    ASSERT_TRUE(r.tree);
+    EXPECT_EQ(r.errorLine, -1);
+    const YYSType &root = r.tree->root;
+    EXPECT_EQ(root.kind, Kind::k_list);
+    ASSERT_EQ(root.childCount(), 4);
+    EXPECT_EQ(at(root, 0).kind, Kind::k_semicolon); // the second statement's, then the statement
+    EXPECT_EQ(at(root, 3).kind, Kind::k_select_expression); // the first statement comes last
+    // The two-column list: pairs last first, each pair as (expression, alias).
+    const YYSType &columns = at(at(root, 3), 1);
+    EXPECT_EQ(columns.kind, Kind::k_list_columns);
+    ASSERT_EQ(columns.childCount(), 4);
+    EXPECT_EQ(at(columns, 0).text(), "b");
+    EXPECT_EQ(at(columns, 1).kind, Kind::k_empty);
+    EXPECT_EQ(at(columns, 2).text(), "a");
+}
+
+TEST(Parser, GivesDottedNamesTheirWidthAndBuiltinNamesNoAnchor)
+{
+    const ParseResult r = parse("select abc.de.f, length from t;");
+    ASSERT_TRUE(r.tree);
+    const YYSType &columns = at(at(r.tree->root, 1), 1);
+    const YYSType &dotted = at(columns, 2);
+    EXPECT_EQ(dotted.kind, Kind::k_list_dot);
+    EXPECT_EQ(dotted.firstWidth, 3 + 2 + 1 + 2);
+    const YYSType &length = at(columns, 0);
+    EXPECT_EQ(length.kind, Kind::k_char_function);
+    EXPECT_EQ(length.anchor, -1);
+}
+
+TEST(Parser, TakesTwoWordsAsATableVariableDeclaration)
+{
+    const ParseResult r = parse("SHOW TABLES");
+    ASSERT_TRUE(r.tree);
+    const YYSType &declarations = at(r.tree->root, 1);
+    EXPECT_EQ(declarations.kind, Kind::k_list_declarations);
+    EXPECT_EQ(at(declarations, 0).kind, Kind::k_table_var_dec);
+    EXPECT_EQ(at(r.tree->root, 0).kind, Kind::k_empty);
+}
+
+TEST(Parser, MeasuresArgumentModes)
+{
+    const ParseResult r = parse("procedure p(a in out nocopy number, long_name number) is begin null; end;");
+    ASSERT_TRUE(r.tree);
+    const YYSType &body = at(at(r.tree->root, 1), 0);
+    EXPECT_EQ(body.kind, Kind::k_procedure_body);
+    const YYSType &arguments = at(body, 1);
+    EXPECT_EQ(arguments.kind, Kind::k_argument_list);
+    EXPECT_EQ(arguments.firstWidth, 9);
+    EXPECT_EQ(arguments.secondWidth, 14);
+}
+
+TEST(Parser, KeepsEmptyListsAndAbsentLengthsApart)
+{
+    const ParseResult r = parse("x number;");
+    ASSERT_TRUE(r.tree);
+    const YYSType &declaration = at(at(r.tree->root, 1), 0);
+    EXPECT_EQ(at(declaration, 1).kind, Kind::k_datatype_number);
+    EXPECT_EQ(at(declaration, 1).children, nullptr);
+    const ParseResult block = parse("begin null; end;");
+    ASSERT_TRUE(block.tree);
+    const YYSType &declarations = at(block.tree->root, 1);
+    ASSERT_NE(declarations.children, nullptr);
+    EXPECT_EQ(declarations.childCount(), 0);
+}
+
+struct ErrorLineCase {
+    const char *text;
+    int line;
+};
+
+class ErrorLines : public ::testing::TestWithParam<ErrorLineCase> {};
+
+TEST_P(ErrorLines, NameTheLineWhereTheParseFailed)
+{
+    const ParseResult r = parse(GetParam().text);
+    EXPECT_FALSE(r.tree);
+    EXPECT_EQ(r.errorLine, GetParam().line) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorLines,
+    ::testing::Values(
+        ErrorLineCase{";", 1}, ErrorLineCase{"x := 1;", 1}, ErrorLineCase{"DROP TABLE t", 1},
+        ErrorLineCase{"select a\nfrom t\nwhere from", 3},
+        ErrorLineCase{"select a\r\nfrom t\r\nwhere from", 3},
+        ErrorLineCase{"select a\rfrom t\rwhere from", 3},
+        ErrorLineCase{"select a\r\nfrom\r\n\r\n", 3},
+        ErrorLineCase{"select a\nfrom", 2},
+        ErrorLineCase{"select * from t limit 10;", 1},
+        ErrorLineCase{"create global temporary table t (a number);", 1},
+        ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2}));
+
+TEST(Parser, AcceptsATextOfCommentsOnly)
+{
+    const ParseResult r = parse("-- only a comment\n/* and another */");
+    ASSERT_TRUE(r.tree);
+    EXPECT_EQ(r.errorLine, -1);
+}
+
+// The parse stack grows: long scripts and long select lists parse.
+TEST(Parser, ParsesScriptsAndListsOfAnyLength)
+{
+    std::string script;
+    for (int i = 0; i < 5000; ++i)
+        script += "select a from t;\n";
+    EXPECT_EQ(parse(script).errorLine, -1);
+
+    std::string columns = "select c0";
+    for (int i = 1; i < 2000; ++i)
+        columns += ", c" + std::to_string(i);
+    EXPECT_EQ(parse(columns + " from t;").errorLine, -1);
+}
+
+TEST(Parser, RefusesVeryDeepNestingWithAnErrorLine)
+{
+    const std::string nested = "select " + std::string(1200, '(') + "1" + std::string(1200, ')') + " from t;";
+    EXPECT_EQ(parse(nested).errorLine, 1);
+    const std::string fine = "select " + std::string(500, '(') + "1" + std::string(500, ')') + " from t;";
+    EXPECT_EQ(parse(fine).errorLine, -1);
+}
+
+} // namespace
+} // namespace calvenor::formatter::test

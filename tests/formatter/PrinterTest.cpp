@@ -1,0 +1,217 @@
+// The printer: the layout primitives and whole layouts worked out by hand.
+
+#include "FormatterTestSupport.h"
+
+#include "formatter/PlsqlParser.h"
+#include "formatter/UnitYPrinter.h"
+
+#include <gtest/gtest.h>
+
+namespace calvenor::formatter::test {
+namespace {
+
+// The settings of the main window's formatter with the printer's stacking of SELECT lists.
+PrinterSettings workedExample()
+{
+    PrinterSettings s; // the printer's own defaults: margin 82, indent 3, CDM commas, stacked
+    s.CaseForOthers = static_cast<int>(YCases::ycLower);
+    return s;
+}
+
+std::string layout(const std::string &text, const PrinterSettings &settings)
+{
+    ParseResult r = TPLSQLParser::Parse(text);
+    if (!r.tree)
+        return "error at line " + std::to_string(r.errorLine);
+    YPrinter printer(*r.tree);
+    printer.settings = settings;
+    printer.Run();
+    return printer.GetText();
+}
+
+const char *const kSimpleSelect = "select a, b from t where x = 1 and y = 2;";
+
+TEST(Printer, LaysOutTheWorkedExampleByteForByte)
+{
+    EXPECT_EQ(layout(kSimpleSelect, workedExample()),
+              "SELECT a\r\n      ,b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n");
+}
+
+struct LayoutCase {
+    const char *name;
+    void (*adjust)(PrinterSettings &);
+    const char *text;
+    const char *expected;
+};
+
+class Layouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layouts, MatchTheHandWorkedText)
+{
+    PrinterSettings s = workedExample();
+    GetParam().adjust(s);
+    EXPECT_EQ(layout(GetParam().text, s), GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Layouts,
+    ::testing::Values(
+        LayoutCase{"left aligned clauses", [](PrinterSettings &s) { s.SelectAlignLeft = true; }, kSimpleSelect,
+                   "SELECT a\r\n      ,b\r\nFROM t\r\nWHERE x = 1\r\n   AND y = 2;\r\n"},
+        LayoutCase{"trailing commas", [](PrinterSettings &s) { s.CommaTrailing = true; s.CommaCDMLeading = false; },
+                   kSimpleSelect, "SELECT a,\r\n       b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n"},
+        LayoutCase{"commas in the item column", [](PrinterSettings &s) { s.CommaCDMLeading = false; }, kSimpleSelect,
+                   "SELECT a\r\n       ,b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n"},
+        LayoutCase{"main window defaults",
+                   [](PrinterSettings &s) { s = TPLSQLFormatter::mainWindowDefaults(); }, kSimpleSelect,
+                   "select a, b\r\n  from t\r\n where x = 1\r\n   and y = 2;\r\n"},
+        LayoutCase{"wrapped conditions, upper case",
+                   [](PrinterSettings &s) {
+                       s.BoolWrapped = true;
+                       s.SelectStacked = false;
+                       s.SelectAlignLeft = true;
+                       s.CaseForOthers = 0;
+                       s.UseTabs = true;
+                       s.TabSize = 3;
+                   },
+                   kSimpleSelect, "SELECT A, B\r\nFROM T\r\nWHERE X = 1 AND Y = 2;\r\n"},
+        LayoutCase{"one stacked column stays on the SELECT line", [](PrinterSettings &) {}, "select a from t;",
+                   "SELECT a\r\n  FROM t;\r\n"},
+        LayoutCase{"line-end comment at the comment margin", [](PrinterSettings &) {},
+                   "select a from t; -- done",
+                   "SELECT a\r\n  FROM t;                                                                         -- done\r\n"},
+        LayoutCase{"two declared words", [](PrinterSettings &s) { s = TPLSQLFormatter::mainWindowDefaults(); },
+                   "SHOW TABLES", "\r\n show tables"},
+        LayoutCase{"comments only", [](PrinterSettings &) {}, "-- hello", "-- hello\r\n"},
+        LayoutCase{"IF with THEN on the same line",
+                   [](PrinterSettings &s) { s.NewLineForThen = false; },
+                   "begin if a = 1 then null; end if; end;",
+                   "\r\nBEGIN\r\n   IF a = 1 THEN\r\n      NULL;\r\n   END IF;\r\nEND;\r\n"},
+        LayoutCase{"END LOOP without a label", [](PrinterSettings &s) { s.NewLineForLoop = false; },
+                   "begin loop exit; end loop; end;",
+                   "\r\nBEGIN\r\n   LOOP\r\n      EXIT ;\r\n   END LOOP;\r\nEND;\r\n"},
+        LayoutCase{"ROLLBACK WORK TO SAVEPOINT", [](PrinterSettings &) {}, "rollback work to savepoint s;",
+                   "ROLLBACK WORK TO SAVEPOINT s;\r\n"},
+        LayoutCase{"call arguments on one line",
+                   [](PrinterSettings &s) { s.FunParamsStacked = false; s.SpaceInsideParens = false; },
+                   "begin f(a, b); end;", "\r\nBEGIN\r\n   f(a, b);\r\nEND;\r\n"},
+        LayoutCase{"stacked call arguments with CDM commas",
+                   [](PrinterSettings &s) { s.SpaceInsideParens = false; },
+                   "begin f(a, b); end;", "\r\nBEGIN\r\n   f( a\r\n     ,b\r\n    );\r\nEND;\r\n"},
+        LayoutCase{"fixed variable columns", [](PrinterSettings &) {},
+                   "declare a number; bcd number; k constant number := 1; begin null; end;",
+                   "DECLARE\r\n   a            NUMBER;\r\n   bcd          NUMBER;\r\n   k   CONSTANT NUMBER := 1;\r\n"
+                   "\r\nBEGIN\r\n   NULL;\r\nEND;\r\n"}),
+    [](const ::testing::TestParamInfo<LayoutCase> &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(Printer, NeverGluesTwoWords)
+{
+    // The procedure has neither declarations nor a body: IS and END still stand apart.
+    PrinterSettings s = workedExample();
+    s.NewLineForIsAs = false;
+    const std::string out = layout("PROCEDURE p IS END;", s);
+    EXPECT_NE(out.find("IS END;"), std::string::npos) << out;
+    // A trigger without FOR EACH ROW keeps DECLARE apart from the object name.
+    const std::string trigger = layout("create trigger tr after insert on t declare x number; begin null; end;", s);
+    EXPECT_EQ(trigger.find("tDECLARE"), std::string::npos) << trigger;
+    EXPECT_NE(trigger.find("DECLARE"), std::string::npos) << trigger;
+}
+
+TEST(Printer, WritesAQueuedCommentAtTheEndOfTheText)
+{
+    const std::string out = layout("select a from t -- note", workedExample());
+    EXPECT_NE(out.find("-- note"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+}
+
+TEST(Printer, GivesTheSameTextOnEveryRunWithTheSameSettings)
+{
+    ParseResult r = TPLSQLParser::Parse("-- head\nselect a, b from t where x = 1; -- tail");
+    ASSERT_TRUE(r.tree);
+    YPrinter printer(*r.tree);
+    printer.settings = workedExample();
+    printer.settings.RightMargin = 40;
+    printer.Run();
+    const std::string narrow = printer.GetText();
+    printer.settings.RightMargin = 82;
+    printer.Run();
+    const std::string wide = printer.GetText();
+    printer.settings.RightMargin = 40;
+    printer.Run();
+    EXPECT_EQ(printer.GetText(), narrow);
+    EXPECT_EQ(wide.rfind("-- head", 0), 0u);
+}
+
+struct PadCase {
+    int column;
+    int count;
+    const char *written;
+};
+
+class TabPadding : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(TabPadding, WritesTabsToEachTabStopThenBlanks)
+{
+    ParsedText empty;
+    YPrinter printer(empty);
+    printer.settings.UseTabs = true;
+    printer.settings.TabSize = 4;
+    printer.Run();
+    printer.WriteText(std::string(static_cast<std::size_t>(GetParam().column), 'x'));
+    printer.WritePad(GetParam().count);
+    EXPECT_EQ(printer.GetText().substr(static_cast<std::size_t>(GetParam().column)), GetParam().written);
+    EXPECT_EQ(printer.column(), GetParam().column + GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TabPadding,
+    ::testing::Values(PadCase{0, 6, "\t  "}, PadCase{1, 2, "  "}, PadCase{2, 5, "\t   "}, PadCase{3, 0, ""}));
+
+TEST(Printer, BreaksOnlyPastTheRightMargin)
+{
+    ParsedText empty;
+    YPrinter printer(empty);
+    printer.settings.RightMargin = 16;
+    printer.Run();
+    printer.WriteText(std::string(16, 'x'));
+    printer.PrintKeyword("AND", true, false); // exactly at the margin: stays
+    EXPECT_EQ(printer.GetText(), std::string(16, 'x') + " AND");
+    printer.PrintSymbol(",", false, false); // past it, but a comma never starts a line
+    printer.PrintKeyword("OR", true, false);
+    EXPECT_EQ(printer.GetText(), std::string(16, 'x') + " AND,\r\nOR");
+}
+
+TEST(Printer, PullsPaddingBackOnlyOnAnEmptyLine)
+{
+    ParsedText empty;
+    YPrinter printer(empty);
+    printer.settings.IndentSize = 3;
+    printer.Run();
+    printer.IncIndent();
+    printer.IncIndent();
+    printer.DecIndent(); // right after the line break: the padding shrinks
+    printer.WriteText("x");
+    EXPECT_EQ(printer.GetText(), "\r\n   \r\n   x");
+    printer.DecIndent(); // after text: the line stays
+    EXPECT_EQ(printer.GetText(), "\r\n   \r\n   x");
+}
+
+TEST(Printer, AppliesCaseStylesByWordClass)
+{
+    PrinterSettings s = workedExample();
+    s.CaseForKeywords = static_cast<int>(YCases::ycInits);
+    s.CaseForPackages = static_cast<int>(YCases::ycInits);
+    s.CaseForExceptions = static_cast<int>(YCases::ycLower);
+    s.CaseForOthers = static_cast<int>(YCases::ycFixed);
+    const std::string out = layout("x binary_integer; begin DBMS_OUTPUT.Put(1); raise OTHERS; end;", s);
+    EXPECT_NE(out.find("Binary_integer"), std::string::npos) << out;
+    EXPECT_NE(out.find("Dbms_output.Put"), std::string::npos) << out;
+    EXPECT_NE(out.find("Raise others"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace calvenor::formatter::test

@@ -1,0 +1,359 @@
+#include "../QtPrinters.h"
+#include "TestServer.h"
+#include "WidgetTestSupport.h"
+
+#include "app/OptionsStore.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "sqledit/QueryTableModel.h"
+#include "sqledit/ui/GridFilterDialog.h"
+#include "sqledit/ui/GridFormView.h"
+#include "sqledit/ui/GridProxyModel.h"
+#include "sqledit/ui/fraData.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::sqledit;
+using namespace calvenor::test;
+
+namespace {
+
+// A data grid frame on a connection of its own to a fresh database with table n: id 1..rows,
+// s "row <id>". Settings live in a folder of their own.
+class DataGrid : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CALVENOR_REQUIRE_SERVER();
+        ASSERT_TRUE(m_settings.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("grid"));
+        m_conn = connect(m_db->name());
+    }
+
+    void makeTable(int rows)
+    {
+        m_db->execAll({QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(20))"),
+                       QStringLiteral("INSERT INTO n SELECT seq, CONCAT('row ', seq) "
+                                      "FROM seq_1_to_%1")
+                           .arg(rows)});
+    }
+
+    // The frame (made now unless made before: it reads its options when created), shown, on
+    // table n.
+    TframeData& open(bool serverSortAndFilter = true)
+    {
+        if (!m_frame)
+            m_frame = std::make_unique<TframeData>();
+        m_frame->resize(800, 600);
+        m_frame->show();
+        m_frame->SetConnection(m_conn.get());
+        m_frame->SetSQLText(QStringLiteral("select * from n"));
+        EXPECT_TRUE(m_frame->OpenData());
+        if (serverSortAndFilter) {
+            m_frame->SetServerFilter(true);
+            m_frame->SetKeyFields(QStringLiteral("id"));
+            m_frame->EnableServerSort();
+            m_frame->SetupGridFilter();
+            m_frame->SetTableName(QStringLiteral("`n`"));
+        }
+        return *m_frame;
+    }
+
+    QTableView& grid() { return *m_frame->cxdbgrData(); }
+    QString cell(int row, int column)
+    {
+        return grid().model()->index(row, column).data().toString();
+    }
+    QStringList column(int column)
+    {
+        QStringList out;
+        for (int r = 0; r < grid().model()->rowCount(); ++r)
+            out.append(cell(r, column));
+        return out;
+    }
+    QString lastStatement()
+    {
+        const QStringList log = loggedStatements(m_conn->threadId());
+        return log.isEmpty() ? QString() : log.last();
+    }
+    void clickHeader(int section, Qt::KeyboardModifiers mods = {})
+    {
+        QHeaderView* header = grid().horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, mods, at);
+    }
+    void trigger(const char* name) { m_frame->action(QString::fromLatin1(name))->trigger(); }
+    // Types text into the cell's editor and leaves it with Enter.
+    void typeIntoCell(int row, int column, const QString& text)
+    {
+        const QModelIndex index = grid().model()->index(row, column);
+        grid().setCurrentIndex(index);
+        grid().edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(grid().indexWidget(index));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the delegate commits and closes from the event loop
+    }
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<TframeData> m_frame;
+};
+
+} // namespace
+
+TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
+{
+    makeTable(10000);
+    TframeData& frame = open();
+    ASSERT_TRUE(frame.GridMode());
+    EXPECT_EQ(grid().model()->rowCount(), 50);
+    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  1 / 50"));
+
+    // Scrolling to the end of the rows read asks for the next 50, and again.
+    for (int expected : {100, 150}) {
+        QScrollBar* bar = grid().verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(grid().model()->rowCount(), expected);
+    }
+    trigger("actNext");
+    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  2 / 150"));
+
+    trigger("actLast");
+    EXPECT_EQ(grid().model()->rowCount(), 10000);
+    EXPECT_EQ(frame.currentRow(), 9999);
+    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  10000 / 10000"));
+    EXPECT_EQ(cell(9999, 1), QStringLiteral("row 10000"));
+    trigger("actFirst");
+    EXPECT_EQ(frame.currentRow(), 0);
+}
+
+TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
+{
+    makeTable(30);
+    m_db->exec(QStringLiteral("INSERT INTO n VALUES (31, 'it''s \\\\ x')"));
+    open();
+    DialogDriver driver;
+    QString filterValue;
+    driver.on(QStringLiteral("Custom Filter"), [&](QDialog* d) {
+        auto* dialog = static_cast<GridFilterDialog*>(d);
+        dialog->operatorBox(0)->setCurrentIndex(1); // "equals"
+        dialog->valueBox(0)->setEditText(filterValue);
+        dialog->accept();
+    });
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        QString statement;  // the statement the grid sends
+        QString firstId;    // id of the first row shown
+        int rows;           // rows read
+    };
+    const QString select = QStringLiteral("select * from n\n");
+    const QString where = QStringLiteral(" where  (`s` = 'it\\'s \\\\ x')");
+    const std::vector<Step> steps = {
+        {"click s", [&] { clickHeader(1); }, select + "order by `s` ASC", "31", 31},
+        {"click s again", [&] { clickHeader(1); }, select + "order by `s` DESC", "9", 31},
+        {"shift-click id", [&] { clickHeader(0, Qt::ShiftModifier); },
+         select + "order by `s` DESC, `id` ASC", "9", 31},
+        {"filter s", [&] {
+             filterValue = QStringLiteral("it's \\ x");
+             m_frame->ShowColumnFilter(1);
+         }, select + where, "31", 1},
+        {"click id", [&] { clickHeader(0); }, select + where + "order by `id` ASC", "31", 1},
+        {"clear filter", [&] { m_frame->ClearFilters(); }, "select * from n", "1", 31},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(lastStatement(), step.statement);
+        EXPECT_EQ(cell(0, 0), step.firstId);
+        EXPECT_EQ(grid().model()->rowCount(), step.rows);
+    }
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    // The filter's value list came from the server.
+    const QStringList log = loggedStatements(m_conn->threadId());
+    EXPECT_TRUE(log.contains(QStringLiteral("Select DISTINCT `s` From `n`")));
+}
+
+TEST_F(DataGrid, WithoutGridModeSortsAndFiltersTheRowsRead)
+{
+    makeTable(30);
+    app::WriteOptionBool(app::opt::FetchAllRecords, true);
+    TframeData& frame = open();
+    EXPECT_FALSE(frame.GridMode());
+    EXPECT_EQ(grid().model()->rowCount(), 30);
+    const QString opened = lastStatement();
+
+    clickHeader(1);
+    clickHeader(1);
+    EXPECT_EQ(column(1).mid(0, 3), (QStringList{"row 9", "row 8", "row 7"}));
+    frame.SetColumnFilter({QStringLiteral("s"),
+                           {{FilterOperator::Like, QStringLiteral("row 1_")}}, true});
+    EXPECT_EQ(grid().model()->rowCount(), 10);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("row 19"));
+    EXPECT_EQ(lastStatement(), opened); // nothing went to the server
+}
+
+TEST_F(DataGrid, EditedCellsArePostedAndARefusedPostKeepsTheTypedValue)
+{
+    makeTable(5);
+    m_db->exec(QStringLiteral("ALTER TABLE n ADD UNIQUE (s)"));
+    TframeData& frame = open();
+    DialogDriver driver;
+
+    typeIntoCell(1, 1, QStringLiteral("it's new"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("it's new"));
+    EXPECT_TRUE(driver.errors.isEmpty());
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT s FROM n WHERE id = 2")),
+              QStringList{"it's new"});
+    EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Browse);
+
+    // A duplicate of row 3's value: the server refuses it.
+    typeIntoCell(0, 1, QStringLiteral("row 3"));
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("Duplicate entry"))) << driver.errors[0].toStdString();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("row 3"));
+    EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Edit);
+    EXPECT_TRUE(frame.action(QStringLiteral("actPost"))->isEnabled());
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT s FROM n WHERE id = 1")),
+              QStringList{"row 1"});
+
+    // Post again with a value the server takes; then Cancel of a new change restores the row.
+    typeIntoCell(0, 1, QStringLiteral("first"));
+    trigger("actPost");
+    EXPECT_EQ(driver.errors.size(), 1);
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT s FROM n WHERE id = 1")),
+              QStringList{"first"});
+    trigger("actEdit");
+    frame.mySqlTable()->setValue(1, QStringLiteral("dropped"));
+    trigger("actCancel");
+    EXPECT_EQ(cell(0, 1), QStringLiteral("first"));
+}
+
+TEST_F(DataGrid, FormShowsTheCurrentRecordAndEditsIt)
+{
+    makeTable(5);
+    TframeData& frame = open();
+    trigger("actNext");
+    frame.pacoData()->setCurrentWidget(frame.cxGridCard());
+    GridFormView* form = frame.cxGridCard();
+    ASSERT_NE(form->editor(1), nullptr);
+    EXPECT_EQ(form->editor(1)->text(), QStringLiteral("row 2"));
+    trigger("actNext");
+    EXPECT_EQ(form->editor(1)->text(), QStringLiteral("row 3"));
+
+    QLineEdit* edit = form->editor(1);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("third"));
+    emit edit->editingFinished();
+    trigger("actPost");
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT s FROM n WHERE id = 3")),
+              QStringList{"third"});
+}
+
+TEST_F(DataGrid, RecordCountAsksTheServer)
+{
+    makeTable(120);
+    m_frame = std::make_unique<TframeData>();
+    m_frame->mySqlTable()->setStreamOnReader(true); // as the table window reads
+    TframeData& frame = open();
+    DialogDriver driver;
+    QString shown;
+    driver.on(QStringLiteral("MySQL Calvenor"), [&](QDialog* d) {
+        shown = d->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        d->accept();
+    });
+    trigger("actRecordCount");
+    EXPECT_EQ(shown, QStringLiteral("Records for table `n` : 120"));
+    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  1 / 50"));
+}
+
+TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, data BLOB, note TEXT, "
+                                  "at DATETIME)"),
+                   QStringLiteral("INSERT INTO n VALUES (1, x'00ff', 'a\\nb', "
+                                  "'2024-02-29 13:14:15')")});
+    TframeData& frame = open();
+    DialogDriver driver;
+    const QString opened = lastStatement();
+
+    clickHeader(1);                     // BLOB: no sorting
+    frame.ShowColumnFilter(1);          // nor filtering
+    frame.ShowColumnFilter(3);          // date-time: no filtering
+    EXPECT_EQ(lastStatement(), opened);
+    EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(',').toStdString();
+    EXPECT_EQ(grid().horizontalHeader()->sortIndicatorSection(), -1);
+
+    QSignalSpy blob(&frame, &TframeData::blobViewRequested);
+    grid().setCurrentIndex(grid().model()->index(0, 1));
+    grid().edit(grid().model()->index(0, 1));
+    auto* button = qobject_cast<QToolButton*>(grid().indexWidget(grid().model()->index(0, 1)));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(blob.size(), 1);
+    EXPECT_EQ(blob[0][1].toInt(), 1);
+
+    grid().setCurrentIndex(grid().model()->index(0, 2));
+    grid().edit(grid().model()->index(0, 2));
+    auto* memo = qobject_cast<QPlainTextEdit*>(grid().indexWidget(grid().model()->index(0, 2)));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb"));
+    memo->setPlainText(QStringLiteral("two\nlines"));
+    trigger("actPost");
+
+    grid().setCurrentIndex(grid().model()->index(0, 3));
+    grid().edit(grid().model()->index(0, 3));
+    auto* date = qobject_cast<QDateTimeEdit*>(grid().indexWidget(grid().model()->index(0, 3)));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->dateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)));
+    date->setDateTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    trigger("actPost");
+
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT hex(data), note, at FROM n")),
+              QStringList{"00FF|two\nlines|2025-01-02 03:04:05"});
+}
+
+TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
+{
+    makeTable(10);
+    m_frame = std::make_unique<TframeData>();
+    m_frame->SetConnection(m_conn.get());
+    m_frame->SetSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
+    ASSERT_TRUE(m_frame->OpenData());
+    m_frame->EnableServerSort();
+    DialogDriver driver;
+    m_frame->SetSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("syntax"))) << driver.errors[0].toStdString();
+    EXPECT_FALSE(m_frame->mySqlTable()->isActive());
+    EXPECT_EQ(grid().model()->rowCount(), 0);
+    EXPECT_EQ(m_frame->RecordLabel()->text(), QStringLiteral("Record ???"));
+}
