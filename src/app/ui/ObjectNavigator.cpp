@@ -183,7 +183,11 @@ TObjectNavigator::TObjectNavigator(Tformppal& main, QTreeWidget* tree)
     connect(tree, &QTreeWidget::itemExpanded, this, &TObjectNavigator::LoadFolder);
     connect(tree, &QTreeWidget::currentItemChanged, this, &TObjectNavigator::UpdateActions);
     connect(tree, &QTreeWidget::itemClicked, this, &TObjectNavigator::UpdateActions);
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, &TObjectNavigator::OpenSelected);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
+        if (node)
+            m_tree->setCurrentItem(node);
+        OpenSelected();
+    });
 
     m_popup = new QMenu(tree);
     m_popup->setObjectName(QStringLiteral("popupObjects"));

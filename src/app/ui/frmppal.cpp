@@ -234,19 +234,16 @@ void Tformppal::createPanes()
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResetTreeRoot(m_trvObjects, img::Root, projectString(ProjectString::RootCaption));
-    // A table or view node (level 3, below its folder and database) opens its data window.
-    connect(m_trvObjects, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* node) {
-        const QTreeWidgetItem* database =
-            node && node->parent() ? node->parent()->parent() : nullptr;
-        if (!database || !database->parent() || database->parent()->parent())
-            return;
-        if (NodeImage(node) == img::Table)
-            admin::OpenTableWindow(database->text(0), node->text(0));
-        else if (NodeImage(node) == img::View)
-            admin::OpenViewWindow(database->text(0), node->text(0));
-    });
-
     m_navigator = new TObjectNavigator(*this, m_trvObjects);
+    // A table or view node opens its data window (double-click, "Explorer table").
+    NavigatorTools tools;
+    tools.openTable = [](QTreeWidgetItem* node) {
+        admin::OpenTableWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    };
+    tools.openView = [](QTreeWidgetItem* node) {
+        admin::OpenViewWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    };
+    m_navigator->setTools(std::move(tools));
     for (QAction* act : m_navigator->actions()) {
         connect(act, &QAction::triggered, this, [] { TrimWorkingSet(); });
         m_actMainMenu.append(act);
