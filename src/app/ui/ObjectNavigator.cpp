@@ -183,11 +183,8 @@ TObjectNavigator::TObjectNavigator(Tformppal& main, QTreeWidget* tree)
     connect(tree, &QTreeWidget::itemExpanded, this, &TObjectNavigator::LoadFolder);
     connect(tree, &QTreeWidget::currentItemChanged, this, &TObjectNavigator::UpdateActions);
     connect(tree, &QTreeWidget::itemClicked, this, &TObjectNavigator::UpdateActions);
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
-        if (node)
-            m_tree->setCurrentItem(node);
-        OpenSelected();
-    });
+    // The node under a double-click is the selected one.
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &TObjectNavigator::OpenNode);
 
     m_popup = new QMenu(tree);
     m_popup->setObjectName(QStringLiteral("popupObjects"));
@@ -461,7 +458,11 @@ QTreeWidgetItem* TObjectNavigator::FilterFolder() const
 
 void TObjectNavigator::OpenSelected()
 {
-    QTreeWidgetItem* node = selected();
+    OpenNode(selected());
+}
+
+void TObjectNavigator::OpenNode(QTreeWidgetItem* node)
+{
     if (!node)
         return;
     const int level = NodeLevel(node);

@@ -59,6 +59,8 @@ public:
     void UpdateActions();
     // Opens the tool of the selected node (a double-click).
     void OpenSelected();
+    // Opens the tool of a node.
+    void OpenNode(QTreeWidgetItem* node);
     // The folder the filter's refresh button reads anew: the selected "Tables" or "Views"
     // folder, or the folder of the selected table or view; null otherwise.
     QTreeWidgetItem* FilterFolder() const;

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -408,6 +410,14 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
         EXPECT_EQ(action(c.action)->isEnabled(), c.enabled) << c.action;
     action("actRefresh")->trigger(); // a table is not a folder: nothing happens
     EXPECT_EQ(describeChildren(table), QStringList{"Index 8 -500"});
+
+    // "Explorer table" opens the table's window, once.
+    action("actExpTable")->trigger();
+    action("actExpTable")->trigger();
+    ASSERT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(m_window->DocumentArea()->subWindowList()[0]->widget()->windowTitle(),
+              QStringLiteral("TABLE [ `ORDERS` ]"));
+    m_window->DocumentArea()->closeAllSubWindows();
 
     action("actCopyTree")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Orders"));
