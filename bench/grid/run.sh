@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The data grid frame opening a 1,000,000-row table offscreen: time until the first 50 rows are
 # in its model and peak memory, paged and with "FetchAll Records", beside `mariadb --batch
-# --quick` reading the same table (its first 50 rows, and all of them). Each run is its own
+# --quick` reading the same table (piped into head, and whole). Each run is its own
 # process under /usr/bin/time.
 #   bench/grid/run.sh [ROWS]      (needs a build with -DCALVENOR_BUILD_BENCH=ON)
 set -euo pipefail
@@ -27,6 +27,7 @@ measure() { # label, command...
     local label=$1; shift
     local out
     out=$( { /usr/bin/time -f 'maxrss_kb=%M wall_s=%e' "$@" ; } 2>&1 )
+    out=$(echo "$out" | grep -v propagateSizeHints)
     printf '%-40s %s\n' "$label" "$(echo "$out" | tr '\n' ' ')"
 }
 client="mariadb --no-defaults -h $CALVENOR_TEST_HOST -P $CALVENOR_TEST_PORT -u $CALVENOR_TEST_USER"
@@ -37,7 +38,7 @@ for i in 1 2 3; do
     measure "grid, paged ($rows)" "$bin" paged "$rows"
 done
 measure "grid, paged (10000)" "$bin" paged 10000
-measure "mariadb --batch --quick, first 50 rows" sh -c "$client -e 'select * from bench_grid.t$rows' | head -51 >/dev/null"
+measure "mariadb --batch --quick | head -51" sh -c "$client -e 'select * from bench_grid.t$rows' | head -51 >/dev/null"
 for i in 1 2; do
     measure "grid, FetchAll Records ($rows)" "$bin" fetchall "$rows"
     measure "mariadb --batch --quick, all rows" sh -c "$client -e 'select * from bench_grid.t$rows' >/dev/null"

@@ -6,11 +6,14 @@
 //
 //   bench_xls [rows]              both, side by side
 //   bench_xls --child xls|xlsx rows file
+// With XLS_BENCH_STATUS set, a child also prints its resident memory split into heap and
+// mapped files (library code) when it is done.
 #include "export/ZIvivid3CustomSource.h"
 #include "export/ZIvivid3XLS.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -174,6 +177,13 @@ int child(const QString& kind, int rows, const QString& path)
     else
         writeXlsx(cells, rows, path);
     const qint64 ms = t.elapsed();
+    if (qEnvironmentVariableIsSet("XLS_BENCH_STATUS")) {
+        QFile f(QStringLiteral("/proc/self/status"));
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Rss") || line.startsWith("VmHWM"))
+                std::fprintf(stderr, "%s %s\n", qPrintable(kind), line.constData());
+    }
     std::printf("%lld %ld %ld %lld\n", static_cast<long long>(ms), base, peakKiB(),
                 static_cast<long long>(QFileInfo(path).size()));
     return 0;

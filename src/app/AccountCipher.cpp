@@ -101,8 +101,8 @@ QString DecipherPassword(const QString& Text, const QByteArray& Key)
 {
     if (Text.isEmpty())
         return {};
-    const auto result = QByteArray::fromBase64Encoding(Text.toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(Text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray& bytes = result.decoded;
     if (!result || bytes.size() < 2 * BlockSize || bytes.size() % BlockSize != 0)
         throw Error(connectText(ConnectText::PasswordUnreadable));

@@ -50,8 +50,7 @@ QStringList ReadRegValues(const QString& Key, const QString& SubKey)
 
 bool IsValidAccountName(const QString& Name)
 {
-    return !Name.isEmpty() && !Name.contains(QLatin1Char('/')) &&
-           !Name.contains(QLatin1Char('\\'));
+    return !Name.isEmpty() && !Name.contains(QLatin1Char('/')) && !Name.contains(QLatin1Char('\\'));
 }
 
 bool AccountExists(const QString& Name)
@@ -63,20 +62,18 @@ bool AccountExists(const QString& Name)
 }
 
 void WriteAccount(const QString& Name, const QString& Login, const QString& Password,
-                  const QString& Server, const QString& Database, const QString& Port,
-                  bool ShowAll)
+                  const QString& Server, const QString& Database, const QString& Port, bool ShowAll)
 {
     if (!IsValidAccountName(Name))
         throw Error(connectText(ConnectText::AccountNameInvalid));
     const QString key = accountKey(Name);
     const QString enciphered = EncipherPassword(Password);
-    const bool written = RegWriteString(key, account::Login, Login) &&
-                         RegWriteString(key, account::Password, enciphered) &&
-                         RegWriteString(key, account::Server, Server) &&
-                         RegWriteString(key, account::Port, Port) &&
-                         RegWriteString(key, account::Database, Database) &&
-                         RegWriteString(key, account::ShowAll,
-                                        ShowAll ? QStringLiteral("-1") : QStringLiteral("0"));
+    const bool written =
+        RegWriteString(key, account::Login, Login) &&
+        RegWriteString(key, account::Password, enciphered) &&
+        RegWriteString(key, account::Server, Server) && RegWriteString(key, account::Port, Port) &&
+        RegWriteString(key, account::Database, Database) &&
+        RegWriteString(key, account::ShowAll, ShowAll ? QStringLiteral("-1") : QStringLiteral("0"));
     if (!written)
         throw Error(connectText(ConnectText::AccountNotStored).arg(SettingsFileName()));
 }

@@ -12,8 +12,7 @@
 int main(int argc, char* argv[])
 {
     if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: %s NAME LOGIN SERVER PORT [DATABASE] < password\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s NAME LOGIN SERVER PORT [DATABASE] < password\n", argv[0]);
         return 2;
     }
     std::string password;

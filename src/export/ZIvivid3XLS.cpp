@@ -57,22 +57,27 @@ bool parseCNumber(QStringView text, double& out)
     return r.ec == std::errc() && r.ptr == buf + j;
 }
 
-// Whole numbers beyond 2^53 (in either direction) cannot be held as a double without losing
-// digits.
+// True for a whole number that a double cannot hold exactly (beyond 2^53 either way).
 bool beyondExactInteger(QStringView text)
 {
-    qsizetype digits = 0;
-    for (QChar c : text) {
-        if (c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E'))
-            return false;
-        if (c.isDigit())
-            ++digits;
-    }
-    if (digits < 16)
+    if (text.size() < 16 || text.size() > 40)
         return false;
-    double v = 0;
-    return !parseCNumber(text, v) || std::fabs(v) > kMaxExactInteger
-        || (std::fabs(v) == kMaxExactInteger && digits >= 16);
+    char buf[48];
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 0 && c == u'+')
+            continue;
+        if (!((c >= u'0' && c <= u'9') || (i == 0 && c == u'-')))
+            return false;
+        buf[j++] = char(c);
+    }
+    long long v = 0;
+    const auto r = std::from_chars(buf, buf + j, v);
+    if (r.ec == std::errc::result_out_of_range)
+        return true;
+    return r.ec == std::errc() && r.ptr == buf + j
+        && (v > (1LL << 53) || v < -(1LL << 53));
 }
 
 QByteArray headerFooterBody(const QString& text)
@@ -311,8 +316,10 @@ void XlsRun::execute()
 
     x.startExport();
     x.beforeRows();
-    if (x.aborted())
+    if (x.aborted()) {
+        failed = false;
         return;
+    }
     bool complete = true;
     try {
         for (TxlsSheet* s : sheets) {
@@ -334,6 +341,8 @@ void XlsRun::execute()
         throw;
     }
     if (!complete) {
+        // Stopped: the target is left as it was.
+        failed = false;
         x.finishExport();
         return;
     }
@@ -762,8 +771,6 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
             v = x.locale().toDouble(text, &ok);
         if (!ok)
             ok = parseCNumber(text, v);
-        if (ok && !c.isFormatted())
-            ok = false;
         // Whole numbers a double cannot hold keep every digit as text.
         if (ok && (c.colType == TZIvividColType::ectInteger || c.colType == TZIvividColType::ectBigint)
             && std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text)) {

@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ struct Sheet
 {
     QString title;
     Cells cells;
+    std::map<std::pair<int, int>, int> xf;
+    std::vector<int> colInfoFirst;
+    std::vector<int> colInfoWidth;
     QByteArray dimensions;
     std::vector<BiffRecord> records;
 };
@@ -101,6 +105,13 @@ Workbook readWorkbook(const QString& path)
         for (const BiffRecord& c : recs) {
             sheet.records.push_back(c);
             const auto at = std::make_pair(int(u16At(c.body, 0)), int(u16At(c.body, 2)));
+            if (c.id == ridNumber || c.id == ridLabelSst || c.id == ridBoolErr || c.id == ridBlank || c.id == ridFormula)
+                sheet.xf[at] = u16At(c.body, 4);
+            if (c.id == ridColInfo)
+            {
+                sheet.colInfoFirst.push_back(u16At(c.body, 0));
+                sheet.colInfoWidth.push_back(u16At(c.body, 4));
+            }
             switch (c.id) {
             case ridNumber:
                 sheet.cells[at] = QStringLiteral("N:") + QString::number(f64At(c.body, 6), 'g', 17);
@@ -164,8 +175,8 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
     x.fieldFormats().append(sum);
     const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"t", T}, {"name", S}, {"ok", B}},
                     {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00", "Grüße", "true"},
-                     {2, "-12", "abc", "1900-02-28", "1900-03-01 00:00:00", QVariant(), "Grüße", "FALSE"},
-                     {3, "123", QVariant(), "0000-00-00", "", "", "", "TRUE"}}};
+                     {2, "-9007199254740993", "abc", "1900-02-28", "1900-03-01 00:00:00", QVariant(), "Grüße", "FALSE"},
+                     {3, "9007199254740992", QVariant(), "0000-00-00", "", "", "", "TRUE"}}};
     const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("cells.xls")));
     ASSERT_EQ(wb.sheets.size(), 1u);
     const Sheet& s = wb.sheets[0];
@@ -181,7 +192,8 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{1, 5}, "S:10:00"}, // a time alone is written as text in its format
         {{1, 6}, "S:Grüße"},
         {{1, 7}, "B:1"},
-        {{2, 1}, "N:-12"},
+        {{2, 1}, "S:-9007199254740993"},
+        {{3, 1}, "N:9007199254740992"}, // 2^53 itself is held exactly
         {{2, 2}, "N:0"},     // not a number
         {{2, 3}, "N:59"},    // before 1 March 1900 one day lower
         {{2, 4}, "N:61"},
@@ -289,6 +301,117 @@ TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
     EXPECT_EQ(before, (std::vector<int>{0, 2}));
 }
 
+TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
+{
+    QTemporaryDir dir;
+    auto one = makeSource(Rows{{{"a", I}}, {{1}}});
+    TZIvivid3XLS x;
+    for (int i = 0; i < 2; ++i) {
+        TxlsSheet& s = x.addSheet();
+        s.exportSource = TZIvividSource::esCustom;
+        s.customSource = one.get();
+        s.columnsWidth = {QStringLiteral("a=10")};
+    }
+    x.sheet(1).options.pageHeader = QStringLiteral("Report");
+    x.setFileName(dir.filePath("layout.xls"));
+    x.runExport();
+    const Workbook wb = readWorkbook(dir.filePath("layout.xls"));
+    ASSERT_EQ(wb.sheets.size(), 2u);
+
+    std::vector<int> ids;
+    for (const BiffRecord& r : wb.globals)
+        if (ids.empty() || ids.back() != r.id) // runs of FONT, XF, BOUNDSHEET as one
+            ids.push_back(r.id);
+    const std::vector<int> globals = {
+        ridBof, ridWriteAccess, ridCodePage, ridDsf, ridFnGroupCount, ridWindowProtect, ridProtect,
+        ridPassword, ridProt4Rev, ridProt4RevPass, ridWindow1, ridBackup, ridHideObj, ridDateMode,
+        ridPrecision, ridRefreshAll, ridBookBool, ridFont, ridFormat, ridXF, ridStyle, ridPalette,
+        ridBoundSheet, ridCountry, ridSst, ridEof};
+    EXPECT_EQ(ids, globals);
+    EXPECT_EQ(wb.globals[0].body.toHex(' '), hexBytes("00 06 05 00 BB 0D CC 07 00 00 00 00 06 02 00 00").toHex(' '));
+
+    for (size_t i = 0; i < 2; ++i) {
+        ids.clear();
+        std::map<int, QByteArray> body;
+        for (const BiffRecord& r : wb.sheets[i].records) {
+            ids.push_back(r.id);
+            body[r.id] = r.body;
+        }
+        const std::vector<int> sheet = {
+            ridBof, ridCalcMode, ridCalcCount, ridRefMode, ridIteration, ridDelta, ridSaveRecalc,
+            ridPrintHeaders, ridPrintGridLines, ridGridSet, ridGuts, ridDefColWidth,
+            ridDefaultRowHeight, ridWsBool, ridHeader, ridFooter, ridHCenter, ridVCenter, ridColInfo,
+            ridDimensions, ridLabelSst, ridNumber, ridWindow2, ridSelection, ridEof};
+        EXPECT_EQ(ids, sheet) << "sheet " << i;
+        EXPECT_EQ(body[ridDefaultRowHeight].toHex(' '), hexBytes("00 00 FF 00").toHex(' '));
+        EXPECT_EQ(body[ridDelta].toHex(' '), hexBytes("FC A9 F1 D2 4D 62 50 3F").toHex(' '));
+        // Width of 10 characters: (10 + 1 + 1/8) x 256, "0" 8 pixels wide without a screen.
+        EXPECT_EQ(body[ridColInfo].toHex(' '), hexBytes("00 00 00 00 20 0B 0F 00 00 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridFooter], QByteArray("\x0d\x00\x01", 3) + QByteArray("P\0a\0g\0e\0 \0&\0P\0 \0o\0f\0 \0&\0N\0", 26));
+        // Only the first sheet is selected, so the sheets are not grouped.
+        EXPECT_EQ(u16At(body[ridWindow2], 0), i == 0 ? 0x06B6 : 0x00B6);
+        EXPECT_EQ(body[ridSelection].toHex(' '), hexBytes("03 00 00 00 00 00 00 01 00 00 00 00 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridDimensions].toHex(' '), hexBytes("00 00 00 00 02 00 00 00 00 00 01 00 00 00").toHex(' '));
+    }
+    EXPECT_TRUE(wb.sheets[0].records[14].body.isEmpty()) << "an empty page header has no body";
+    EXPECT_EQ(wb.sheets[1].records[14].body, QByteArray("\x06\x00\x01R\0e\0p\0o\0r\0t\0", 15));
+}
+
+TEST(XlsWorkbook, AutomaticWidthsFollowTheLongestText)
+{
+    QTemporaryDir dir;
+    TZIvivid3XLS x;
+    x.setAutoCalcColWidth(true);
+    // Without a screen every character counts as wide as "0": a text of n characters (and the
+    // "I" of margin) is n + 1 wide; widths stop at 255 characters.
+    const Workbook wb = readWorkbook(exportRows(
+        x, Rows{{{"a", S}, {"b", S}}, {{QString(20, QLatin1Char('x')), "y"}, {"z", QString(300, QLatin1Char('w'))}}},
+        dir.filePath("widths.xls")));
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    EXPECT_EQ(wb.sheets[0].colInfoWidth, (std::vector<int>{21 * 256, 255 * 256}));
+}
+
+TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
+{
+    QTemporaryDir dir;
+    auto one = makeSource(Rows{{{"a", I}}, {{1}, {2}, {3}}});
+    auto two = makeSource(Rows{{{"b", I}}, {{4}, {5}}});
+    TZIvivid3XLS x;
+    for (auto* src : {one.get(), two.get()}) {
+        TxlsSheet& s = x.addSheet();
+        s.exportSource = TZIvividSource::esCustom;
+        s.customSource = src;
+        s.footer = {QStringLiteral("end")};
+    }
+    // Confirmed during the first sheet's rows: that sheet ends, the next is written in full.
+    x.setOnExportedRecord([](TZIvivid3& sender, int total) {
+        if (total == 1)
+            sender.abortExport();
+    });
+    x.setOnStopExport([](TZIvivid3&, bool& canContinue) { canContinue = false; });
+    const QString path = dir.filePath("abort.xls");
+    x.setFileName(path);
+    x.runExport();
+    const Workbook wb = readWorkbook(path);
+    ASSERT_EQ(wb.sheets.size(), 2u);
+    EXPECT_EQ(wb.sheets[0].cells.size(), 3u); // caption, one row, footer
+    EXPECT_EQ(wb.sheets[0].cells.at({2, 0}), QStringLiteral("S:end"));
+    EXPECT_EQ(wb.sheets[1].cells.size(), 4u);
+    EXPECT_EQ(wb.sheets[1].cells.at({2, 0}), QStringLiteral("N:5"));
+
+    // Confirmed while the header is written: the run stops and the target stays as it was.
+    writeFile(path, "old");
+    TZIvivid3XLS y;
+    y.setHeader({QStringLiteral("title")});
+    y.setOnGetHeaderParams([&](TxlsSheet&, int, int col, int, TxlsFormat&, QString&) {
+        if (col == 0)
+            y.abortExport();
+    });
+    exportRows(y, Rows{{{"a", I}}, {{1}}}, path);
+    EXPECT_TRUE(y.aborted());
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+}
+
 TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
 {
     QTemporaryDir dir;
@@ -304,6 +427,143 @@ TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
     EXPECT_EQ(readFile(path), QByteArray("old"));
     TZIvivid3XLS noName;
     EXPECT_THROW(noName.runExport(), calvenor::Error);
+}
+
+TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
+{
+    const Rows rows{{{"a", S}, {"b", S}}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}};
+    struct Case
+    {
+        const char* what;
+        std::function<void(TZIvivid3XLS&)> set;
+        // XF of (row, col) for the data rows 1-3, columns 0-1
+        std::vector<std::vector<int>> xfs;
+    };
+    const Case cases[] = {
+        {"no formats: the default XF", [](TZIvivid3XLS&) {}, {{15, 15}, {15, 15}, {15, 15}}},
+        {"two field formats alike: one XF",
+         [](TZIvivid3XLS& x) {
+             for (const char* name : {"a", "B"}) {
+                 TxlsFieldFormat f;
+                 f.fieldName = QString::fromLatin1(name);
+                 f.font.italic = true;
+                 x.fieldFormats().append(f);
+             }
+         },
+         {{16, 16}, {16, 16}, {16, 16}}},
+        {"strips by row alternate",
+         [](TZIvivid3XLS& x) {
+             TxlsFormat odd, even;
+             odd.fill = {clrYellow, TxlsPattern::ptSolid, clrYellow};
+             even.fill = {clrAqua, TxlsPattern::ptSolid, clrAqua};
+             x.stripStyles() = {odd, even};
+             x.setStripType(TxlsStripType::ssRow);
+         },
+         {{16, 16}, {17, 17}, {16, 16}}},
+        {"strips by column",
+         [](TZIvivid3XLS& x) {
+             TxlsFormat one, two;
+             one.font.bold = true;
+             two.font.italic = true;
+             x.stripStyles() = {one, two};
+             x.setStripType(TxlsStripType::ssCol);
+         },
+         {{16, 17}, {16, 17}, {16, 17}}},
+        {"the data event sets a look per cell",
+         [](TZIvivid3XLS& x) {
+             x.setOnGetDataParams([](TxlsSheet&, int, int col, int row, TxlsFormat& f, QString&) {
+                 if (row == 2 && col == 1)
+                     f.font.strikeOut = true;
+             });
+         },
+         // The bold captions took XF 16; the event's plain look is a registered XF too.
+         {{17, 17}, {17, 18}, {17, 17}}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        TZIvivid3XLS x;
+        c.set(x);
+        const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("xf.xls")));
+        ASSERT_EQ(wb.sheets.size(), 1u) << c.what;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 2; ++col)
+                EXPECT_EQ(wb.sheets[0].xf.at({r + 1, col}), c.xfs[size_t(r)][size_t(col)])
+                    << c.what << " row " << r + 1 << " col " << col;
+    }
+}
+
+TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
+{
+    const Rows rows{{{"a", I}, {"b", I}, {"c", I}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    struct Case
+    {
+        const char* what;
+        std::function<void(TZIvivid3XLS&)> set;
+        std::vector<std::pair<std::pair<int, int>, const char*>> cells;
+        size_t cellCount;
+        std::vector<int> colInfo;
+    };
+    const Case cases[] = {
+        {"current record only", [](TZIvivid3XLS& x) { x.setCurrentRecordOnly(true); },
+         {{{1, 0}, "N:1"}}, 3 + 3, {0, 1, 2}},
+        {"an export count beyond the rows", [](TZIvivid3XLS& x) { x.setExportRecCount(10); },
+         {{{3, 2}, "N:9"}}, 3 + 9, {0, 1, 2}},
+        {"skip one, export one",
+         [](TZIvivid3XLS& x) {
+             x.setSkipRecCount(1);
+             x.setExportRecCount(1);
+         },
+         {{{1, 0}, "N:4"}}, 3 + 3, {0, 1, 2}},
+        {"data from column 2, header from column 0",
+         [](TZIvivid3XLS& x) {
+             x.setStartDataCol(2);
+             x.setHeader({QStringLiteral("A\tB")});
+             x.setAllowCaptions(false);
+         },
+         {{{0, 0}, "S:A"}, {{0, 1}, "S:B"}, {{1, 2}, "N:1"}, {{3, 4}, "N:9"}}, 2 + 9, {2, 3, 4}},
+        {"before-data cells and an aggregate text from the events",
+         [](TZIvivid3XLS& x) {
+             x.setStartDataCol(1);
+             x.setOnGetBeforeDataParams([](TxlsSheet&, int, int col, int row, TxlsFormat&, QString& s) {
+                 s = QStringLiteral("r%1c%2").arg(row).arg(col);
+             });
+             TxlsFieldFormat max;
+             max.fieldName = QStringLiteral("c");
+             max.aggregate = TxlsAggregate::aggMax;
+             x.fieldFormats().append(max);
+             x.setOnGetAggregateParams([](TxlsSheet&, int, int col, TxlsFormat&, QString&, QString& value) {
+                 if (col == 0)
+                     value = QStringLiteral("max:");
+             });
+             x.setOnGetExportText([](TZIvivid3&, int col, QString& text) {
+                 if (col == 1)
+                     text = QString::number(text.toInt() * 10);
+             });
+         },
+         {{{0, 0}, "S:r0c0"}, {{3, 0}, "S:r3c0"}, {{1, 1}, "N:1"}, {{1, 2}, "N:20"},
+          {{4, 1}, "S:max:"}, {{4, 3}, "F:7:1-3"}},
+         4 + 3 + 9 + 2, {1, 2, 3}},
+        {"caption event renames and drops captions",
+         [](TZIvivid3XLS& x) {
+             x.setOnGetCaptionParams([](TxlsSheet&, int, int col, TxlsFormat&, QString& caption) {
+                 caption = col == 1 ? QString() : caption.toUpper();
+             });
+         },
+         {{{0, 0}, "S:A"}, {{0, 2}, "S:C"}}, 2 + 9, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        TZIvivid3XLS x;
+        c.set(x);
+        const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("sel.xls")));
+        ASSERT_EQ(wb.sheets.size(), 1u) << c.what;
+        const Sheet& s = wb.sheets[0];
+        for (const auto& [at, cell] : c.cells)
+            EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"), QString::fromLatin1(cell))
+                << c.what << " row " << at.first << " col " << at.second;
+        EXPECT_EQ(s.cells.size(), c.cellCount) << c.what;
+        EXPECT_EQ(s.colInfoFirst, c.colInfo) << c.what;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "export/XlsStyles.h"
 #include "export/ZIvivid3XLS.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace calvenor::exporter;
 using namespace calvenor::exporter::xls;
@@ -349,6 +351,83 @@ TEST(XlsSheetTitles, TitlesAreMadeValidAndUnique)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(TZIvivid3XLS::validSheetTitle(in, 7, used), out) << in.toStdString();
+}
+
+// --- palette and formatting model --------------------------------------------------------
+
+TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
+{
+    struct Case
+    {
+        TxlsColor color;
+        int index;
+        quint32 rgb;
+    };
+    const Case cases[] = {
+        {clrBlack, 8, 0x000000}, {clrWhite, 9, 0xFFFFFF}, {clrRed, 10, 0xFF0000},
+        {clrBrown, 60, 0x993300}, {clrGray80Percent, 63, 0x333333}, {clrColor1, 24, 0x9999FF},
+        {clrColor16, 39, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xlsColorIndex(c.color), c.index) << int(c.color);
+        EXPECT_EQ(xlsColorRgb(c.color), c.rgb) << int(c.color);
+    }
+    // Every colour index 8-63 belongs to exactly one colour.
+    std::set<int> indexes;
+    for (int i = 0; i < kXlsColorCount; ++i)
+        indexes.insert(xlsColorIndex(TxlsColor(i)));
+    EXPECT_EQ(indexes.size(), 56u);
+    EXPECT_EQ(*indexes.begin(), 8);
+    EXPECT_EQ(*indexes.rbegin(), 63);
+    // Texts read back as the first colour with the same RGB value.
+    EXPECT_EQ(ColorText(clrWhite), QStringLiteral("clWhite"));
+    EXPECT_EQ(ColorFromText(ColorText(clrColor2)), clrPlum);
+    EXPECT_EQ(ColorFromText(ColorText(clrColor9)), clrDarkBlue);
+    EXPECT_EQ(ColorFromText(ColorText(clrOrange)), clrOrange);
+    EXPECT_EQ(ColorFromText(QStringLiteral("nonsense")), clrBlack);
+    EXPECT_EQ(xlsBuiltInFormat(4), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(xlsBuiltInFormat(49), QStringLiteral("@"));
+    EXPECT_EQ(xlsBuiltInFormat(30), QString());
+}
+
+TEST(XlsFormatModel, DefaultsAndSettingsFiles)
+{
+    TxlsFormat f;
+    EXPECT_TRUE(f.isDefaultFormat());
+    f.fill.foreground = clrWhite;
+    EXPECT_FALSE(f.isDefaultFormat());
+    TXLSOptions options;
+    EXPECT_TRUE(options.captionsFormat.font.bold);
+    EXPECT_EQ(options.sheetTitle(), QStringLiteral("Sheet 1"));
+    options.setSheetTitle(QString());
+    EXPECT_EQ(options.sheetTitle(), QStringLiteral("Sheet1"));
+
+    QTemporaryDir dir;
+    calvenor::IniFile ini(dir.filePath("formats.ini"));
+    TxlsFieldFormat saved;
+    saved.fieldName = QStringLiteral("price");
+    saved.width = 12;
+    saved.aggregate = TxlsAggregate::aggAvg;
+    saved.font.color = clrColor9;
+    saved.font.bold = true;
+    saved.font.underline = TxlsFontUnderline::fulDoubleAccounting;
+    saved.borders.top = {TxlsBorderStyle::bstThick, clrOrange};
+    saved.fill = {clrLightYellow, TxlsPattern::ptChess, clrTeal};
+    saved.alignment = {TxlsHorizontalAlignment::halRight, TxlsVerticalAlignment::valTop};
+    saved.saveToIni(ini, QStringLiteral("Field"));
+    TxlsFieldFormat loaded;
+    loaded.loadFromIni(ini, QStringLiteral("Field"));
+    EXPECT_EQ(loaded.aggregate, TxlsAggregate::aggAvg);
+    EXPECT_EQ(loaded.width, 0); // widths are not stored
+    EXPECT_EQ(loaded.font.color, clrDarkBlue); // the first colour with that RGB value
+    EXPECT_TRUE(loaded.font.bold);
+    EXPECT_EQ(loaded.font.underline, TxlsFontUnderline::fulDoubleAccounting);
+    EXPECT_EQ(loaded.borders.top, saved.borders.top);
+    EXPECT_EQ(loaded.fill, saved.fill);
+    EXPECT_EQ(loaded.alignment, saved.alignment);
+    TxlsFormat fresh;
+    fresh.loadFromIni(ini, QStringLiteral("Missing"));
+    EXPECT_TRUE(fresh.isDefaultFormat());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "sqledit/QueryTableModel.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace calvenor::admin {
@@ -72,6 +73,10 @@ void TLookupCombo::showPopup()
         m_list->open();
         selectValue(current);
     }
+    // The list is as wide as its columns need.
+    auto* table = static_cast<QTableView*>(view());
+    table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width());
     QComboBox::showPopup();
 }
 

@@ -17,7 +17,7 @@
 #include "platform/Error.h"
 #include "resources/app/OptionNames.h"
 #include "resources/app/SQLTemplates.h"
-#include "sqledit/QueryTableModel.h"
+#include "sqledit/ui/fraData.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -78,6 +78,21 @@ QStringList selectedFirstColumn(const QTreeWidget* list)
     return names;
 }
 
+// The first column of the table's first key ("show keys FROM " + name), empty when none.
+QString firstKeyColumn(db::Connection& session, const QString& objectName)
+{
+    try {
+        db::Query keys(&session);
+        keys.setMacroCheck(false);
+        keys.setFetchAll(true);
+        keys.setSql(QStringLiteral("show keys FROM ") + objectName);
+        keys.open();
+        return keys.eof() ? QString() : keys.text(u"column_name");
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 } // namespace
 
 TformData::TformData(db::Connection& session, QWidget* parent)
@@ -97,45 +112,42 @@ TformData::TformData(db::Connection& session, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pacoTabs);
     connect(m_pacoTabs, &QTabWidget::currentChanged, this, &TformData::tabChanged);
-
-    // The data: every row at once through the tunnel or when the options say so, else paged.
-    m_data = std::make_unique<db::Query>(&m_session);
-    m_data->setMacroCheck(false);
-    m_data->setStreamOnReader(true);
-    const app::MainWindowServices* main = app::formppal();
-    m_data->setFetchAll((main && main->TunnelActive()) ||
-                        app::ReadOptionBool(app::opt::FetchAllRecords, false));
-    m_model->setQuery(m_data.get());
-    connect(m_data.get(), &db::Query::currentRowChanged, this, &TformData::updateRecordPanel);
-    connect(m_data.get(), &db::Query::opened, this, &TformData::updateRecordPanel);
 }
 
 TformData::~TformData()
 {
-    m_model->setQuery(nullptr);
     FreeLookupQueries();
+}
+
+db::Query* TformData::DataQuery() const
+{
+    return m_fraData->mySqlTable();
+}
+
+QTableView* TformData::DataView() const
+{
+    return m_fraData->cxdbgrData();
 }
 
 QWidget* TformData::createDataTab()
 {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("tabData"));
-    m_model = new sqledit::QueryTableModel(this);
-    m_grdData = new QTableView(tab);
-    m_grdData->setObjectName(QStringLiteral("grdData"));
-    m_grdData->setModel(m_model);
+    m_fraData = new sqledit::TframeData(tab);
+    m_fraData->setObjectName(QStringLiteral("FraData"));
+    m_fraData->SetConnection(&m_session);
+    // The program builds this grid's SQL: its rows stream on a reader connection.
+    m_fraData->mySqlTable()->setStreamOnReader(true);
+    if (QAction* report = m_fraData->action(QStringLiteral("actDesingReport")))
+        report->setText(QStringLiteral("Design Report"));
     m_lblrecord = new QLabel(tab);
     m_lblrecord->setObjectName(QStringLiteral("lblrecord"));
+    m_lblrecord->setTextFormat(Qt::PlainText);
+    connect(m_fraData, &sqledit::TframeData::recordChanged, m_lblrecord, &QLabel::setText);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_grdData);
+    layout->addWidget(m_fraData);
     layout->addWidget(m_lblrecord);
-    // The grid's current row is the data set's current row.
-    connect(m_grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && m_data && m_data->isActive())
-                    m_data->moveTo(current.row());
-            });
     return tab;
 }
 
@@ -246,15 +258,15 @@ QWidget* TformData::createScriptTab()
 
 void TformData::OpenData()
 {
-    m_data->close();
-    m_data->setSql(QStringLiteral("select * from ") + m_objectName);
-    m_data->setUpdatingTable(m_databaseName, m_tableName);
-    try {
-        m_data->open();
-    } catch (const Error& e) {
-        app::ShowErrorMessage(e);
-    }
-    updateRecordPanel();
+    m_fraData->SetSQLText(QStringLiteral("select * from ") + m_objectName);
+    m_fraData->OpenData();
+    m_fraData->SetServerFilter(true);
+    m_fraData->SetKeyFields(firstKeyColumn(m_session, m_objectName));
+    m_fraData->EnableServerSort();
+    m_fraData->SetupGridFilter();
+    m_fraData->SetTableName(m_objectName);
+    m_fraData->SetFileName(m_tableName);
+    m_lblrecord->setText(m_fraData->RecordText());
 }
 
 void TformData::SetViewMode()
@@ -262,12 +274,10 @@ void TformData::SetViewMode()
     m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
     m_tbColumns->hide();
     m_dump->Options().AddDrop = false;
-    m_data->setReadOnly(true);
-}
-
-void TformData::updateRecordPanel()
-{
-    m_lblrecord->setText(m_model->recordText());
+    m_fraData->SetReadOnly(true);
+    for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
+        if (QAction* action = m_fraData->action(QLatin1String(name)))
+            action->setEnabled(false);
 }
 
 void TformData::SetupForeignKeyLookups()
@@ -276,7 +286,7 @@ void TformData::SetupForeignKeyLookups()
     if (!m_lookupsOn)
         return;
     try {
-        AttachForeignKeyLookups(m_grdData, m_tableName, m_databaseName, m_session, m_lookups);
+        AttachForeignKeyLookups(DataView(), m_tableName, m_databaseName, m_session, m_lookups);
     } catch (const Error& e) {
         app::ShowErrorMessage(e);
     }
@@ -411,12 +421,13 @@ void TformData::runTableStatements(const QStringList& statements)
 {
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
-    const int columns = m_model->columnCount();
-    m_data->close();
+    QTableView* grid = DataView();
+    const int columns = grid->model()->columnCount();
+    DataQuery()->close();
     for (int column = 0; column < columns; ++column) {
-        auto* lookup = qobject_cast<TLookupDelegate*>(m_grdData->itemDelegateForColumn(column));
+        auto* lookup = qobject_cast<TLookupDelegate*>(grid->itemDelegateForColumn(column));
         if (lookup) {
-            m_grdData->setItemDelegateForColumn(column, nullptr);
+            grid->setItemDelegateForColumn(column, nullptr);
             lookup->deleteLater();
         }
     }

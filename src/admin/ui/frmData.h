@@ -19,7 +19,7 @@ class Query;
 } // namespace calvenor::db
 
 namespace calvenor::sqledit {
-class QueryTableModel;
+class TframeData;
 }
 
 namespace calvenor::app {
@@ -50,10 +50,12 @@ public:
     void SetTableName(const QString& Name) { m_tableName = Name; }
     const QString& TableName() const { return m_tableName; }
 
-    // Opens "select * from " + the object name in the data grid.
+    // Opens "select * from " + the object name in the data grid, sorted and filtered on the
+    // server, edited by the table's first key column.
     void OpenData();
-    db::Query* DataQuery() const { return m_data.get(); }
-    QTableView* DataView() const { return m_grdData; }
+    sqledit::TframeData* FraData() const { return m_fraData; }
+    db::Query* DataQuery() const;
+    QTableView* DataView() const;
 
     // Reads the option "Value List for Foreing Keys"; when on, the foreign-key columns of the
     // data grid become drop-down lists of their referenced tables.
@@ -85,7 +87,6 @@ private:
     QWidget* createForeignKeysTab();
     QWidget* createScriptTab();
     void tabChanged(int index);
-    void updateRecordPanel();
     void columnSelectionChanged();
     void setColumnActionsEnabled(bool on);
     void runTableStatements(const QStringList& statements);
@@ -99,12 +100,10 @@ private:
     std::vector<std::unique_ptr<db::Query>> m_lookups;
 
     std::unique_ptr<TMyDump> m_dump;
-    std::unique_ptr<db::Query> m_data;
-    sqledit::QueryTableModel* m_model = nullptr;
 
     QTabWidget* m_pacoTabs;
     QToolBar* m_tbColumns = nullptr;
-    QTableView* m_grdData = nullptr;
+    sqledit::TframeData* m_fraData = nullptr;
     QLabel* m_lblrecord = nullptr;
     app::TframedxList* m_fraColumns = nullptr;
     app::TframedxList* m_fradxConstraints = nullptr;

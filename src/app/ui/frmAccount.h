@@ -17,7 +17,11 @@ class TformAccount : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Mode { New, Edit };
+    enum class Mode
+    {
+        New,
+        Edit
+    };
 
     TformAccount(Mode mode, QWidget* parent = nullptr);
     // Fills the fields; account.password is the plain password.

@@ -39,11 +39,11 @@ namespace calvenor::app {
 namespace {
 
 constexpr const char* Charsets[] = {
-    "default", "big5",   "dec8",     "cp850",   "hp8",    "koi8r",  "latin1",   "latin2",
-    "swe7",    "ascii",  "ujis",     "sjis",    "hebrew", "tis620", "euckr",    "koi8u",
-    "gb2312",  "greek",  "cp1250",   "gbk",     "latin5", "armscii8", "utf8",   "ucs2",
-    "cp866",   "keybcs2", "macce",   "macroman", "cp852", "latin7", "cp1251",   "cp1256",
-    "cp1257",  "binary", "geostd8",  "cp932",   "eucjpms"};
+    "default", "big5",    "dec8",    "cp850",    "hp8",    "koi8r",    "latin1", "latin2",
+    "swe7",    "ascii",   "ujis",    "sjis",     "hebrew", "tis620",   "euckr",  "koi8u",
+    "gb2312",  "greek",   "cp1250",  "gbk",      "latin5", "armscii8", "utf8",   "ucs2",
+    "cp866",   "keybcs2", "macce",   "macroman", "cp852",  "latin7",   "cp1251", "cp1256",
+    "cp1257",  "binary",  "geostd8", "cp932",    "eucjpms"};
 static_assert(std::size(Charsets) == 37);
 
 constexpr int DefaultTimeout = 15;
@@ -274,18 +274,16 @@ QWidget* TformConnect::createAccountsGroup()
     m_dxtrAccounts = new QTreeWidget(group);
     m_dxtrAccounts->setObjectName(QStringLiteral("dxtrAccounts"));
     m_dxtrAccounts->setRootIsDecorated(false);
-    m_dxtrAccounts->setHeaderLabels({connectText(ConnectText::Name),
-                                     connectText(ConnectText::Login),
-                                     connectText(ConnectText::Server),
-                                     connectText(ConnectText::Database)});
+    m_dxtrAccounts->setHeaderLabels(
+        {connectText(ConnectText::Name), connectText(ConnectText::Login),
+         connectText(ConnectText::Server), connectText(ConnectText::Database)});
     connect(m_dxtrAccounts, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { AccountClicked(item); });
     // Moving through the list with the keys fills the fields as a click does.
-    connect(m_dxtrAccounts, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) {
-                if (item && m_dxtrAccounts->hasFocus())
-                    AccountClicked(item);
-            });
+    connect(m_dxtrAccounts, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && m_dxtrAccounts->hasFocus())
+            AccountClicked(item);
+    });
 
     auto button = [group](const char* name, ConnectText caption) {
         auto* b = new QPushButton(connectText(caption), group);
@@ -340,8 +338,8 @@ void TformConnect::saveFields() const
     const QString sshPassword = EncipherPassword(m_edSSHPass->text());
     QSettings store = formStore();
     store.beginGroup(FormStoreGroup);
-    for (const QLineEdit* edit : {m_edSSHPort, m_edSSHServer, m_edSSHUsername, m_edLogin,
-                                  m_edPort, m_edToPort, m_edForwardPort})
+    for (const QLineEdit* edit : {m_edSSHPort, m_edSSHServer, m_edSSHUsername, m_edLogin, m_edPort,
+                                  m_edToPort, m_edForwardPort})
         store.setValue(edit->objectName(), edit->text());
     for (const QComboBox* combo : {m_cobohost, m_cobodb}) {
         store.setValue(combo->objectName(), combo->currentText());

@@ -7,7 +7,8 @@ namespace calvenor::app {
 // Captions and messages of the connection dialog, the account store and its dialog, and the
 // small dialogs "Objects from MySQL Server", "Visual Compare", "Go to line number" and "About".
 // Exact, blanks included.
-enum class ConnectText {
+enum class ConnectText
+{
     // Connection dialog
     TabConnection,
     TabSshTunnel,

@@ -2,7 +2,10 @@
 
 #include "db/Field.h"
 
+#include <QAbstractItemView>
 #include <QDateTimeEdit>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -105,6 +108,22 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && !changedText(line->text()))
         return;
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                             const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !m_cellHints || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const int room = option.rect.width() - 6;
+    if (!opt.text.isEmpty() && option.fontMetrics.horizontalAdvance(opt.text) > room) {
+        QToolTip::showText(event->globalPos(), opt.text.toHtmlEscaped(), view);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -30,6 +30,10 @@ public:
                       const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // Cell hints: a cell whose text does not fit shows it whole as a tooltip.
+    void setCellHints(bool on) { m_cellHints = on; }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     static constexpr char DateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
@@ -42,6 +46,7 @@ private:
     Kind kindOf(int column) const;
 
     FieldOf m_fieldOf;
+    bool m_cellHints = false;
 };
 
 } // namespace calvenor::sqledit

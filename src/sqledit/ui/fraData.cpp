@@ -1,6 +1,7 @@
 #include "sqledit/ui/fraData.h"
 
 #include "app/OptionsStore.h"
+#include "app/ui/DialogButtons.h"
 #include "app/ui/ErrorManager.h"
 #include "app/ui/MainWindowServices.h"
 #include "db/Connection.h" // before Query.h, which needs it complete
@@ -16,12 +17,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -189,6 +194,7 @@ void TframeData::createActions()
         {"actCopy", &TframeData::doCopySelected},
         {"actCopyAllRecords", &TframeData::doCopyAll},
         {"actRestoreColumns", &TframeData::doRestoreColumns},
+        {"actColumnsCustomization", &TframeData::doColumnsCustomization},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -313,8 +319,33 @@ void TframeData::applyOptions()
         m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     else if (!optionBool(RowSizing, true))
         m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->setTabKeyNavigation(true);
-    m_grid->setMouseTracking(optionBool(CellHints, false));
+    m_grid->setTabKeyNavigation(optionBool(NextCellOnPressingTab, false));
+    m_enterNextCell = optionBool(NextCellOnPressingEnter, false);
+    m_focusFirstCell = optionBool(FocusFirstCellOnNewRecord, false);
+    if (auto* delegate = qobject_cast<GridDelegate*>(m_grid->itemDelegate()))
+        delegate->setCellHints(optionBool(CellHints, false));
+    m_grid->installEventFilter(this);
+}
+
+bool TframeData::eventFilter(QObject* watched, QEvent* event)
+{
+    // "Next cell on pressing Enter": Enter outside an editor moves to the next cell.
+    if (watched == m_grid && m_enterNextCell && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !m_grid->indexWidget(m_grid->currentIndex())) {
+            const QModelIndex current = m_grid->currentIndex();
+            if (current.isValid()) {
+                const bool lastColumn = current.column() + 1 >= m_proxy->columnCount();
+                const int row = lastColumn ? current.row() + 1 : current.row();
+                const int column = lastColumn ? 0 : current.column() + 1;
+                if (row < m_proxy->rowCount())
+                    m_grid->setCurrentIndex(m_proxy->index(row, column));
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TframeData::bindQuery(db::Query* query)
@@ -769,12 +800,13 @@ void TframeData::updateActions()
     set("actCancel", editing);
     set("actRecordCount", active && !m_tableName.isEmpty());
     set("actRestoreColumns", true);
-    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups and
-    // column customization, grid exports.
+    set("actColumnsCustomization", active);
+    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups, grid
+    // exports.
     for (const char* name :
          {"actExportData", "actImportData", "actViewReport", "actDesingReport", "actPrintReport",
           "actDeleteRecords", "actCopyRowsToGrid", "actPasteRows", "actImportCsv",
-          "actFullCollapse", "actFullExpand", "actColumnsCustomization", "actExportExcel",
+          "actFullCollapse", "actFullExpand", "actExportExcel",
           "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste", "actCopyRows"})
         set(name, false);
 }
@@ -860,7 +892,10 @@ void TframeData::doInsert()
     const int at = m_model->rowCount() == 0 ? 0 : row;
     if (!m_model->insertRows(at, 1))
         return;
-    const QModelIndex index = m_proxy->mapFromSource(m_model->index(m_query->recNo(), 0));
+    // The new record starts in its first cell ("Focus Firts cell on new record") or in the
+    // column the user was in.
+    const int column = m_focusFirstCell ? 0 : std::max(m_grid->currentIndex().column(), 0);
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(m_query->recNo(), column));
     if (index.isValid()) {
         m_syncing = true;
         m_grid->setCurrentIndex(index);
@@ -959,6 +994,30 @@ void TframeData::doCopyAll()
     for (int r = 0; r < m_proxy->rowCount(); ++r)
         rows.append(r);
     QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
+}
+
+void TframeData::doColumnsCustomization()
+{
+    // Which columns the grid shows: one check box per column.
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Customize"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstColumns"));
+    for (int c = 0; c < m_proxy->columnCount(); ++c) {
+        auto* item = new QListWidgetItem(m_proxy->headerData(c, Qt::Horizontal).toString(), list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_grid->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+    }
+    layout->addWidget(list);
+    const app::DialogButtons buttons = app::AddOkCancelButtons(&dialog);
+    connect(buttons.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(buttons.row);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int c = 0; c < list->count() && c < m_proxy->columnCount(); ++c)
+        m_grid->setColumnHidden(c, list->item(c)->checkState() != Qt::Checked);
 }
 
 void TframeData::doRestoreColumns()

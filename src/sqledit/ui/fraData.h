@@ -132,6 +132,9 @@ public:
     // The current row of the view as a row of the query; -1 when none.
     int currentRow() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The record text changed (row moved, rows read, opened, closed).
     void recordChanged(const QString& text);
@@ -177,6 +180,7 @@ private:
     void doCopySelected();
     void doCopyAll();
     void doRestoreColumns();
+    void doColumnsCustomization();
     void showForm();
 
     std::unique_ptr<db::Query> m_ownQuery;
@@ -203,6 +207,8 @@ private:
     bool m_serverSortOn = false;
     bool m_serverFilterOn = false;
     bool m_valueList = true;
+    bool m_enterNextCell = false;
+    bool m_focusFirstCell = false;
     QString m_serverFilterClause;
     QList<SortColumn> m_sort;
     QList<ColumnFilter> m_filters;

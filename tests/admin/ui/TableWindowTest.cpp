@@ -141,6 +141,18 @@ TEST_F(TableWindow, ShowsDataColumnsForeignKeysAndScript)
     EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
 }
 
+TEST_F(TableWindow, EditorActionsFollowTheWindow)
+{
+    QAction* copy = m_window->findChild<QAction*>(QStringLiteral("EditCopy"));
+    ASSERT_NE(copy, nullptr);
+    m_window->DisableEditorActions();
+    TformData* form = open(QStringLiteral("Parent"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    m_window->DocumentArea()->closeAllSubWindows();
+    EXPECT_FALSE(copy->isEnabled());
+}
+
 TEST_F(TableWindow, DoubleClickOnTableNodeOpensItsWindow)
 {
     QTreeWidget* tree = m_window->trvObjects();

@@ -16,11 +16,18 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace calvenor;
 using namespace calvenor::app;
@@ -31,8 +38,7 @@ namespace {
 const QString ConnectCaption = QStringLiteral("Connection Manager");
 const QString AccountCaption = QStringLiteral("Account");
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
+template <typename T> T* child(QWidget* parent, const char* name)
 {
     T* widget = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
@@ -69,6 +75,107 @@ void clickAccount(QWidget* dialog, const QString& name)
     const QRect rect = list->visualItemRect(rows[0]);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
+
+// A private server that speaks SSL only with a certificate of its own authority, started on
+// loopback in a folder of its own (no grant tables: any login is let in) and stopped at the end.
+class SslServer
+{
+public:
+    SslServer()
+    {
+        if (!m_dir.isValid())
+            return;
+        const QString ext = path("ext.cnf");
+        QFile extFile(ext);
+        if (!extFile.open(QIODevice::WriteOnly))
+            return;
+        extFile.write("subjectAltName=IP:127.0.0.1\n");
+        extFile.close();
+        const QList<QStringList> steps = {
+            selfSigned("ca", "/CN=Calvenor Test CA"),
+            selfSigned("other", "/CN=Someone Else's CA"),
+            {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("server.key"), "-out",
+             path("server.csr"), "-subj", "/CN=127.0.0.1"},
+            {"x509", "-req", "-in", path("server.csr"), "-CA", caFile(), "-CAkey", path("ca.key"),
+             "-CAcreateserial", "-out", path("server.pem"), "-days", "2", "-extfile", ext},
+        };
+        for (const QStringList& step : steps) {
+            QProcess openssl;
+            openssl.setStandardErrorFile(QProcess::nullDevice());
+            openssl.start(QStringLiteral("openssl"), step);
+            if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+                return;
+        }
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        m_port = probe.serverPort();
+        probe.close();
+        QDir().mkpath(path("data"));
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(
+            QStringLiteral("mariadbd"),
+            {"--no-defaults", "--datadir=" + path("data"),
+             QStringLiteral("--user=") + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name),
+             "--bind-address=127.0.0.1", "--port=" + QString::number(m_port),
+             "--socket=" + path("sock"), "--skip-name-resolve", "--skip-grant-tables",
+             "--log-error=" + path("error.log"), "--pid-file=" + path("pid"),
+             "--innodb-buffer-pool-size=16M", "--ssl-ca=" + caFile(),
+             "--ssl-cert=" + path("server.pem"), "--ssl-key=" + path("server.key")});
+        if (!m_server.waitForStarted(30000))
+            return;
+        // Ready once it takes connections; the server start is given a minute.
+        for (int i = 0; i < 600 && m_server.state() == QProcess::Running; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket.waitForConnected(1000)) {
+                m_ready = true;
+                return;
+            }
+            QThread::msleep(100);
+        }
+    }
+
+    ~SslServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(30000))
+            m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+
+    bool ready() const { return m_ready; }
+    quint16 port() const { return m_port; }
+    QString caFile() const { return path("ca.pem"); }
+    QString otherCaFile() const { return path("other.pem"); }
+
+private:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QStringList selfSigned(const char* stem, const char* subject) const
+    {
+        const QString s = QString::fromLatin1(stem);
+        return {"req",
+                "-x509",
+                "-newkey",
+                "rsa:2048",
+                "-nodes",
+                "-keyout",
+                m_dir.filePath(s + QStringLiteral(".key")),
+                "-out",
+                m_dir.filePath(s + QStringLiteral(".pem")),
+                "-days",
+                "2",
+                "-subj",
+                QString::fromLatin1(subject)};
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+    bool m_ready = false;
+};
 
 // A main window, not connected, with settings of its own and a database for the test.
 class ConnectDialog : public testing::Test
@@ -150,8 +257,7 @@ TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
         {"port not a number", [](QDialog* d) { type(d, "edPort", QStringLiteral("33o6")); },
          "'33o6' is not a valid integer value"},
         // The test server offers no SSL: asking for it never gives a plain session.
-        {"SSL refused", [](QDialog* d) { child<QCheckBox>(d, "chkSSL")->setChecked(true); },
-         "SSL"},
+        {"SSL refused", [](QDialog* d) { child<QCheckBox>(d, "chkSSL")->setChecked(true); }, "SSL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,10 +421,55 @@ TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
         EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
         EXPECT_EQ(text(dialog, "edSSHServer"), QStringLiteral("gate.example"));
         EXPECT_EQ(text(dialog, "edSSHPass"), QStringLiteral("ssh secret"));
-        EXPECT_GE(child<QComboBox>(dialog, "cobohost")->findText(test::serverParams().server),
-                  0);
+        EXPECT_GE(child<QComboBox>(dialog, "cobohost")->findText(test::serverParams().server), 0);
         dialog->reject();
     });
+}
+
+TEST_F(ConnectDialog, SslVerifiesTheServerAgainstTheGivenAuthority)
+{
+    SslServer server;
+    ASSERT_TRUE(server.ready()) << "the SSL server did not start";
+    struct Case
+    {
+        const char* what;
+        QString ca;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"the server's own authority", server.caFile(), true},
+        {"another authority", server.otherCaFile(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver = std::make_unique<DialogDriver>();
+        bool open = false;
+        showDialog([&](QDialog* dialog) {
+            type(dialog, "edLogin", QStringLiteral("anyone"));
+            type(dialog, "cobohost", QStringLiteral("127.0.0.1"));
+            type(dialog, "edPort", QString::number(server.port()));
+            child<QCheckBox>(dialog, "chkSSL")->setChecked(true);
+            type(dialog, "JvFeditCACert", c.ca);
+            click(dialog, "btnOk");
+            open = dialog->isVisible();
+            if (open)
+                dialog->reject();
+        });
+        EXPECT_EQ(open, !c.connects);
+        ASSERT_EQ(session().isConnected(), c.connects);
+        if (c.connects) {
+            const QStringList cipher =
+                test::queryRows(session(), QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+            ASSERT_EQ(cipher.size(), 1);
+            EXPECT_GT(cipher[0].size(), QStringLiteral("Ssl_cipher|").size());
+            EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+            m_window->CloseConnection();
+        } else {
+            ASSERT_EQ(m_driver->errors.size(), 1);
+            EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String("certificate")))
+                << m_driver->errors[0].toStdString();
+        }
+    }
 }
 
 TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
@@ -358,8 +509,7 @@ TEST(DatabaseFilter, IsAStringLiteralUnlessAllDatabasesAreShown)
         {false, QString(), QStringLiteral("''")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter)
-            << c.database.toStdString();
+        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter) << c.database.toStdString();
 }
 
 } // namespace

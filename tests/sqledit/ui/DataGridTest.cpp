@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSettings>
@@ -356,4 +357,21 @@ TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
     EXPECT_FALSE(m_frame->mySqlTable()->isActive());
     EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_EQ(m_frame->RecordLabel()->text(), QStringLiteral("Record ???"));
+}
+
+TEST_F(DataGrid, ColumnsHiddenByCustomizationComeBackWithRestore)
+{
+    makeTable(3);
+    open();
+    DialogDriver driver;
+    driver.on(QStringLiteral("Customize"), [](QDialog* d) {
+        d->findChild<QListWidget*>(QStringLiteral("lstColumns"))->item(0)->setCheckState(
+            Qt::Unchecked);
+        d->accept();
+    });
+    trigger("actColumnsCustomization");
+    EXPECT_TRUE(grid().isColumnHidden(0));
+    EXPECT_FALSE(grid().isColumnHidden(1));
+    trigger("actRestoreColumns");
+    EXPECT_FALSE(grid().isColumnHidden(0));
 }
