@@ -1,5 +1,6 @@
 #include "app/ui/ObjectNavigator.h"
 
+#include "app/ui/WaitCursor.h"
 #include "app/NavigatorSql.h"
 #include "app/ui/ErrorManager.h"
 #include "app/ui/GUI.h"
@@ -33,16 +34,6 @@ namespace {
 
 // Actions whose enabled state their own feature manages; connecting leaves them alone.
 constexpr int SelfManaged = -500;
-
-// The hour-glass cursor for the life of a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Keys of the filter box: letters become capitals; digits, "_", "%" and "$" pass; every other
 // character is dropped (typed or pasted).

@@ -1,5 +1,6 @@
 #include "app/ui/frmppal.h"
 
+#include "app/ui/WaitCursor.h"
 #include "admin/ui/frmData.h"
 #include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
@@ -122,16 +123,6 @@ constexpr const char* EditorRunActions[] = {"actRun", "actRunSelec", "actRunScri
 
 constexpr int SideBarWidth = 177;
 constexpr int DefaultOutputHeight = 80;
-
-// The wait cursor for the life of a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QDockWidget* panelDock(const char* name, QWidget* content, QWidget* parent)
 {
