@@ -1,5 +1,6 @@
 #include "admin/ui/frmData.h"
 
+#include "app/ui/WaitCursor.h"
 #include "admin/MyDump.h"
 #include "admin/TableForeignKeys.h"
 #include "admin/ui/ForeignKeyLookups.h"
@@ -39,20 +40,12 @@ namespace calvenor::admin {
 
 namespace {
 
+using app::WaitCursor;
+
 // Images of the columns list: primary key, indexed, any other column.
 constexpr int ImagePrimaryKey = 41;
 constexpr int ImageIndexed = 110;
 constexpr int ImagePlain = 39;
-
-// The wait cursor while the server answers; restored on every way out.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The list's repaints held back while it is refilled.
 class ListUpdates

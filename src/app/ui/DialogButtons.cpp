@@ -8,13 +8,15 @@
 
 namespace calvenor::app {
 
-DialogButtons AddOkCancelButtons(QDialog* dialog)
+DialogButtons AddOkCancelButtons(QDialog* dialog, const QString& cancelCaption,
+                                 const QString& cancelName)
 {
     auto* ok = new QPushButton(appText(AppText::ButtonOk), dialog);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(appText(AppText::ButtonCancel), dialog);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* cancel = new QPushButton(
+        cancelCaption.isEmpty() ? appText(AppText::ButtonCancel) : cancelCaption, dialog);
+    cancel->setObjectName(cancelName.isEmpty() ? QStringLiteral("btnCancel") : cancelName);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(ok);

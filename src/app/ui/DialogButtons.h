@@ -3,17 +3,20 @@
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QString;
 
 namespace calvenor::app {
 
 // The "&Ok" (btnOk, default) and "&Cancel" (btnCancel) buttons of a small dialog, right-aligned
-// in a row for the dialog's layout. The caller connects them.
+// in a row for the dialog's layout. The caller connects them. Dialogs whose second button reads
+// otherwise (a "Close" button) pass its caption and object name.
 struct DialogButtons
 {
     QHBoxLayout* row;
     QPushButton* ok;
     QPushButton* cancel;
 };
-DialogButtons AddOkCancelButtons(QDialog* dialog);
+DialogButtons AddOkCancelButtons(QDialog* dialog, const QString& cancelCaption = {},
+                                 const QString& cancelName = {});
 
 } // namespace calvenor::app

@@ -1,5 +1,6 @@
 #include "app/ui/formGotoLine.h"
 
+#include "app/ui/DialogButtons.h"
 #include "app/StrFunc.h"
 #include "resources/app/AppTexts.h"
 #include "resources/app/ConnectTexts.h"
@@ -23,21 +24,14 @@ TfrmGotoLine::TfrmGotoLine(QWidget* parent) : QDialog(parent), m_edLine(new QLin
     auto* form = new QFormLayout(group);
     form->addRow(connectText(ConnectText::GotoLineNumber), m_edLine);
 
-    auto* ok = new QPushButton(appText(AppText::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* close = new QPushButton(connectText(ConnectText::Close), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(close);
+    const auto buttons = AddOkCancelButtons(this, connectText(ConnectText::Close),
+                                            QStringLiteral("btnClose"));
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     m_edLine->setFocus();
 }
 

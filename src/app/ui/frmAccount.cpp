@@ -1,5 +1,6 @@
 #include "app/ui/frmAccount.h"
 
+#include "app/ui/DialogButtons.h"
 #include "app/AccountManager.h"
 #include "app/ui/ErrorManager.h"
 #include "platform/Error.h"
@@ -50,21 +51,14 @@ TformAccount::TformAccount(Mode mode, QWidget* parent)
     form->addRow(connectText(ConnectText::Port), m_edPort);
     form->addRow(QString(), m_chkAlldb);
 
-    auto* ok = new QPushButton(appText(AppText::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto* close = new QPushButton(connectText(ConnectText::Close), this);
-    close->setObjectName(QStringLiteral("btnClose"));
-    connect(ok, &QPushButton::clicked, this, &TformAccount::btnOkClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(close);
+    const auto buttons = AddOkCancelButtons(this, connectText(ConnectText::Close),
+                                            QStringLiteral("btnClose"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TformAccount::btnOkClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     (mode == Mode::Edit ? m_edLogin : m_edConectName)->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui/frmConnectpas.h"
 
+#include "app/ui/WaitCursor.h"
 #include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
 #include "app/StrFunc.h"
@@ -108,16 +109,6 @@ QStringList comboItems(const QComboBox* combo)
         items.append(combo->itemText(i));
     return items;
 }
-
-// The wait cursor for the life of a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

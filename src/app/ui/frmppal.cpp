@@ -1,5 +1,6 @@
 #include "app/ui/frmppal.h"
 
+#include "app/ui/WaitCursor.h"
 #include "admin/ui/frmData.h"
 #include "app/AccountCipher.h"
 #include "app/OptionsStore.h"
@@ -9,6 +10,8 @@
 #include "app/ui/FileEditorWindow.h"
 #include "app/ui/GUI.h"
 #include "app/ui/MyDBAccess.h"
+#include "app/ui/ObjectNavigator.h"
+#include "app/ServerRoutines.h"
 #include "app/ui/frmConnectpas.h"
 #include "app/ui/frmSelectDatabase.h"
 #include "db/Connection.h"
@@ -120,16 +123,6 @@ constexpr const char* EditorRunActions[] = {"actRun", "actRunSelec", "actRunScri
 
 constexpr int SideBarWidth = 177;
 constexpr int DefaultOutputHeight = 80;
-
-// The wait cursor for the life of a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QDockWidget* panelDock(const char* name, QWidget* content, QWidget* parent)
 {
@@ -261,21 +254,24 @@ void Tformppal::createPanes()
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResetTreeRoot(m_trvObjects, img::Root, projectString(ProjectString::RootCaption));
-    // A table or view node (level 3, below its folder and database) opens its data window.
-    connect(m_trvObjects, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* node) {
-        const QTreeWidgetItem* database =
-            node && node->parent() ? node->parent()->parent() : nullptr;
-        if (!database || !database->parent() || database->parent()->parent())
-            return;
-        if (NodeImage(node) == img::Table)
-            admin::OpenTableWindow(database->text(0), node->text(0));
-        else if (NodeImage(node) == img::View)
-            admin::OpenViewWindow(database->text(0), node->text(0));
-    });
+    m_navigator = new TObjectNavigator(*this, m_trvObjects);
+    // A table or view node opens its data window (double-click, "Explorer table").
+    NavigatorTools tools;
+    tools.openTable = [](QTreeWidgetItem* node) {
+        admin::OpenTableWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    };
+    tools.openView = [](QTreeWidgetItem* node) {
+        admin::OpenViewWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    };
+    m_navigator->setTools(std::move(tools));
+    for (QAction* act : m_navigator->actions()) {
+        connect(act, &QAction::triggered, this, [] { TrimWorkingSet(); });
+        m_actMainMenu.append(act);
+    }
 
     m_intmsBar = new QToolBox;
     m_intmsBar->setObjectName(QStringLiteral("intmsBar"));
-    m_intmsBar->addItem(m_trvObjects, appText(AppText::SchemaPanel));
+    m_intmsBar->addItem(m_navigator->schemaPanel(), appText(AppText::SchemaPanel));
     m_paneSideBar = panelDock("paneSideBar", m_intmsBar, this);
     m_paneSideBar->setMinimumWidth(SideBarWidth);
     addDockWidget(Qt::LeftDockWidgetArea, m_paneSideBar);
@@ -567,17 +563,7 @@ void Tformppal::RefreshTableNames()
     WaitCursor wait;
     m_tableNames.clear();
     m_tableKinds.clear();
-    const QString database = m_session->database();
-    if (!database.isEmpty()) {
-        const auto query = OpenQuery(sqlTemplate(SQLTemplate::ShowTableStatus) +
-                                     appText(AppText::SqlFromPiece) +
-                                     db::quoteIdentifier(database));
-        const QString kind = appText(AppText::TableKindWord);
-        for (; query->isActive() && !query->eof(); query->next()) {
-            m_tableNames.append(query->text(projectString(ProjectString::FieldName)));
-            m_tableKinds.append(kind);
-        }
-    }
+    GetTableNames(*m_session, QString(), m_tableNames, m_tableKinds);
     QCoreApplication::processEvents();
 }
 

@@ -28,6 +28,8 @@ class TPLSQLFormatter;
 
 namespace calvenor::app {
 
+class TObjectNavigator;
+
 // The application's one main window: document area, side bar with the object navigator, output
 // pane, the one server connection and its connect / disconnect cycle. Other windows reach it
 // through MainWindowServices (formppal()). GUI thread only.
@@ -59,6 +61,8 @@ public:
     void CollectScriptError(const QString& statement, const QString& message) override;
     QMdiArea* DocumentArea() override { return m_mdi; }
     QTreeWidget* trvObjects() override { return m_trvObjects; }
+    // The navigator's folders, actions, context menu and filter box.
+    TObjectNavigator* ObjectNavigator() const { return m_navigator; }
     void OpenFileInEditor(const QString& path) override;
     sqledit::THsitory& SQLHistory() override { return *m_sqlHistory; }
 
@@ -126,6 +130,7 @@ private:
     QDockWidget* m_paneSideBar = nullptr;
     QToolBox* m_intmsBar = nullptr;
     QTreeWidget* m_trvObjects = nullptr;
+    TObjectNavigator* m_navigator = nullptr;
     QDockWidget* m_paneOut = nullptr;
     QsciScintilla* m_outputLog = nullptr;
     QsciLexerSQL* m_sySqlSync = nullptr;

@@ -1,5 +1,6 @@
 #include "sqledit/ui/fraData.h"
 
+#include "app/ui/WaitCursor.h"
 #include "app/OptionsStore.h"
 #include "app/ui/DialogButtons.h"
 #include "app/ui/ErrorManager.h"
@@ -40,6 +41,8 @@
 namespace calvenor::sqledit {
 
 namespace {
+
+using app::WaitCursor;
 
 struct ActionDef
 {
@@ -97,15 +100,6 @@ bool isDateTimeField(const db::Field& f)
 {
     return f.type == db::FieldType::DateTime || f.type == db::FieldType::TimeStamp;
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Rows of the selection as tab-separated text with a header line.
 QString rowsAsText(const QAbstractItemModel& model, const QList<int>& rows)

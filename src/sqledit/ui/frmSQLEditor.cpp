@@ -1,5 +1,6 @@
 #include "sqledit/ui/frmSQLEditor.h"
 
+#include "app/ui/WaitCursor.h"
 #include "app/OptionsStore.h"
 #include "app/ui/ErrorManager.h"
 #include "app/ui/MainWindowServices.h"
@@ -44,17 +45,10 @@ namespace calvenor::sqledit {
 
 namespace {
 
+using app::WaitCursor;
+
 constexpr int PanelWidths[5] = {75, 100, 110, 165, 50};
 constexpr int BlockMarker = 2;
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool fetchAllRows()
 {
