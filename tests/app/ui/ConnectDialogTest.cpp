@@ -8,6 +8,8 @@
 #include "app/ui/frmppal.h"
 #include "db/Connection.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -487,10 +489,18 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
     }
     EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
     EXPECT_EQ(threadIds.size(), 10);
-    const QStringList left = test::queryRows(
-        m_database->admin(),
-        QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID IN (%1)")
-            .arg(threadIds.join(QLatin1Char(','))));
+    // The server ends a session a moment after the client has quit it: wait a little for the
+    // last ones, so that only a session that really stays counts as left behind.
+    QStringList left;
+    QDeadlineTimer deadline(5000);
+    do {
+        left = test::queryRows(
+            m_database->admin(),
+            QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID IN (%1)")
+                .arg(threadIds.join(QLatin1Char(','))));
+        if (!left.isEmpty())
+            QThread::msleep(50);
+    } while (!left.isEmpty() && !deadline.hasExpired());
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }
 
