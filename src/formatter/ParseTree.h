@@ -7,8 +7,10 @@
 
 #include "formatter/NodeKinds.h"
 
-#include <deque>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,23 +18,56 @@
 
 namespace calvenor::formatter {
 
-struct YYSType;
-using YList = std::vector<YYSType>;
+class ParseArena;
+class YList;
 
 // One semantic value; as a child in a YList it is a tree node (the tree's YDataHolder).
 struct YYSType {
-    int anchor;          // number of the latest anchor token; -1: no comments belong here
-    Kind kind;           // Kind::none for a plain token
-    const char *textPtr; // token text as written (owned by the arena), or null
-    int textLen;
-    YList *children;     // child nodes, or null; owned by the arena
-    int firstWidth;      // width of the leading name, or widest member of a list
-    int secondWidth;     // width of the mode words after a declared name, or widest of a list
+    // Laid out in 32 bytes: the tree holds one value per word of the text.
+    const char *textPtr;  // token text as written (owned by the arena), or null
+    YList *children;      // child nodes, or null; owned by the arena
+    int anchor;           // number of the latest anchor token; -1: no comments belong here
+    std::uint16_t textLen; // a token is at most 255 characters
+    Kind kind;            // Kind::none for a plain token
+    int firstWidth;       // width of the leading name, or widest member of a list
+    int secondWidth;      // width of the mode words after a declared name, or widest of a list
 
     std::string_view text() const { return {textPtr ? textPtr : "", static_cast<std::size_t>(textLen)}; }
     int textLength() const { return textLen; }
-    int childCount() const { return children ? static_cast<int>(children->size()) : 0; }
+    inline int childCount() const;
 };
+
+// A list of child nodes whose storage comes from its arena. Lists are built by appending one
+// node at a time, a few nodes each; the arena takes back the storage a list outgrows and hands
+// it to the next list that needs that much, so a parse costs no allocation per list.
+class YList {
+public:
+    explicit YList(ParseArena &arena) : m_arena(&arena) {}
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    YYSType &operator[](std::size_t i) { return m_data[i]; }
+    const YYSType &operator[](std::size_t i) const { return m_data[i]; }
+    YYSType &back() { return m_data[m_size - 1]; }
+    const YYSType &back() const { return m_data[m_size - 1]; }
+    YYSType *begin() { return m_data; }
+    YYSType *end() { return m_data + m_size; }
+    const YYSType *begin() const { return m_data; }
+    const YYSType *end() const { return m_data + m_size; }
+    inline void push_back(const YYSType &value);
+
+private:
+    void grow();
+
+    ParseArena *m_arena;
+    YYSType *m_data = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacityClass = 0; // capacity is 1 << m_capacityClass nodes once m_data is set
+};
+
+static_assert(sizeof(YYSType) == 32);
+
+inline int YYSType::childCount() const { return children ? static_cast<int>(children->size()) : 0; }
 
 // Comments captured by the scanner, filed under the anchor number current when they were read.
 using CommentMap = std::unordered_map<int, std::vector<std::string>>;
@@ -43,23 +78,41 @@ struct CommentMaps {
     CommentMap ownLineComments;
 };
 
-// Owns every list and token text of one parse.
+// Owns every list and token text of one parse: all of it is carved out of large blocks that are
+// freed together.
 class ParseArena {
 public:
-    YList *newList()
-    {
-        m_lists.emplace_back();
-        return &m_lists.back();
-    }
+    ParseArena() = default;
+    ParseArena(const ParseArena &) = delete;
+    ParseArena &operator=(const ParseArena &) = delete;
+
+    YList *newList() { return new (allocate(sizeof(YList), alignof(YList))) YList(*this); }
     // Copies the text into storage that lives as long as the arena.
     const char *keepText(std::string_view text);
 
+    // Room for 1 << sizeClass nodes; reuses room given back with the same class.
+    YYSType *takeNodes(std::uint32_t sizeClass);
+    void giveBackNodes(YYSType *nodes, std::uint32_t sizeClass);
+
 private:
-    std::deque<YList> m_lists;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_blockUsed = 0;
-    std::size_t m_blockSize = 0;
+    void *allocate(std::size_t bytes, std::size_t alignment); // alignment: a power of two up to 16
+    struct FreeRoom {
+        FreeRoom *next;
+    };
+    static constexpr std::uint32_t SizeClasses = 33;
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_next = nullptr;
+    std::size_t m_left = 0;
+    FreeRoom *m_free[SizeClasses] = {};
 };
+
+inline void YList::push_back(const YYSType &value)
+{
+    if (!m_data || m_size == (std::uint32_t{1} << m_capacityClass))
+        grow();
+    m_data[m_size++] = value;
+}
 
 // A parsed text: the root node, its comment maps and the storage behind them.
 struct ParsedText {
@@ -67,6 +120,7 @@ struct ParsedText {
     YYSType root{};
     CommentMaps comments;
     std::vector<int> anchorLines; // line of each anchor token, by anchor number
+    std::size_t sourceSize = 0;   // length of the parsed text
 };
 
 } // namespace calvenor::formatter

@@ -40,6 +40,7 @@ ParseResult TPLSQLParser::Parse(std::string_view source)
 {
     ParseResult result;
     auto tree = std::make_unique<ParsedText>();
+    tree->sourceSize = source.size();
     try {
         ParseContext ctx(source, *tree);
         const int rc = plsql_parse(ctx);

@@ -53,7 +53,7 @@ int TLexxerScanner::token(int number, bool anchor)
             m_anchorLines->push_back(matchLine());
     }
     m_value.textPtr = m_arena.keepText(text);
-    m_value.textLen = static_cast<int>(text.size());
+    m_value.textLen = static_cast<std::uint16_t>(text.size());
     m_tokenLine = matchLine();
     return number;
 }

@@ -38,22 +38,22 @@ bool wouldGlue(char a, char b)
     }
 }
 
-std::string applyCase(std::string_view text, int style)
+// Changes the case of the characters in place.
+void applyCase(char *out, std::size_t size, int style)
 {
-    std::string out(text);
     switch (style) {
     case 0:
-        for (char &c : out)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+        for (std::size_t i = 0; i < size; ++i)
+            if (out[i] >= 'a' && out[i] <= 'z')
+                out[i] = static_cast<char>(out[i] - 'a' + 'A');
         break;
     case 1:
-        for (char &c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        for (std::size_t i = 0; i < size; ++i)
+            if (out[i] >= 'A' && out[i] <= 'Z')
+                out[i] = static_cast<char>(out[i] - 'A' + 'a');
         break;
     case 2:
-        for (std::size_t i = 0; i < out.size(); ++i) {
+        for (std::size_t i = 0; i < size; ++i) {
             char &c = out[i];
             if (i == 0 && c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
@@ -64,7 +64,6 @@ std::string applyCase(std::string_view text, int style)
     default: // ycFixed, and values outside the four styles
         break;
     }
-    return out;
 }
 
 } // namespace
@@ -93,7 +92,9 @@ void YPrinter::WritePad(int n)
     if (n <= 0)
         return;
     if (!settings.UseTabs) {
-        writeRaw(std::string(static_cast<std::size_t>(n), ' '));
+        m_buf.resize(m_pos);
+        m_buf.append(static_cast<std::size_t>(n), ' ');
+        m_pos += static_cast<std::size_t>(n);
     } else {
         const int tab = std::max(1, settings.TabSize);
         const int target = m_column + n;
@@ -248,7 +249,11 @@ void YPrinter::PrintText(std::string_view text, bool blankBefore, bool blankAfte
 
 void YPrinter::PrintCased(std::string_view text, int style)
 {
-    WriteText(applyCase(text, style));
+    // Written as it stands, then recased where it lies: a change of case never changes whether
+    // the first character glues to the one before it.
+    const std::size_t start = m_pos + (m_pos > 0 && !text.empty() && wouldGlue(m_buf[m_pos - 1], text.front()) ? 1 : 0);
+    WriteText(text);
+    applyCase(m_buf.data() + start, text.size(), style);
 }
 
 void YPrinter::DropTrailingBlank()
@@ -315,6 +320,8 @@ void YPrinter::writeLeftoverComments()
 void YPrinter::Run()
 {
     m_buf.clear();
+    // The laid-out text is about as long as the source; a little more room saves regrowing.
+    m_buf.reserve(m_tree.sourceSize + m_tree.sourceSize / 2);
     m_pos = 0;
     m_lineStart = 0;
     m_column = 0;
