@@ -83,6 +83,7 @@ struct CommentMaps {
 class ParseArena {
 public:
     ParseArena() = default;
+    ~ParseArena();
     ParseArena(const ParseArena &) = delete;
     ParseArena &operator=(const ParseArena &) = delete;
 
@@ -101,9 +102,16 @@ private:
     };
     static constexpr std::uint32_t SizeClasses = 33;
 
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    struct Block {
+        std::byte *data;
+        std::size_t size;
+    };
+    static Block newBlock(std::size_t size);
+
+    std::vector<Block> m_blocks;
     std::byte *m_next = nullptr;
     std::size_t m_left = 0;
+    std::size_t m_nextBlockSize = 64 * 1024; // blocks grow with the parse
     FreeRoom *m_free[SizeClasses] = {};
 };
 
