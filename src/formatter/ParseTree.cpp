@@ -104,7 +104,7 @@ void YList::grow()
 {
     // Two nodes first: most lists hold one to three.
     if (!m_data) {
-        m_capacityClass = 1;
+        m_capacityClass = 0;
         m_data = m_arena->takeNodes(m_capacityClass);
         return;
     }

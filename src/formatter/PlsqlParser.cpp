@@ -12,9 +12,39 @@ namespace {
 // error, at the line of its deepest word.
 constexpr int MaxTreeDepth = 5000;
 
+bool isFollowed(const YYSType &node)
+{
+    // An absent part ("empty") keeps the children reference of the value before it, which may
+    // even be its own parent's list; the printer never looks below it, nor below a word.
+    return node.children && node.kind != Kind::k_empty && node.kind != Kind::none;
+}
+
+// Whether any node lies deeper than the limit. Walks list by list, reading each list's nodes
+// in a row, which is much kinder to the cache on a large tree than visiting node by node.
+bool anyTooDeep(const ParsedText &tree)
+{
+    if (!isFollowed(tree.root))
+        return false;
+    std::vector<std::pair<const YList *, int>> pending{{tree.root.children, 2}};
+    while (!pending.empty()) {
+        const auto [list, depth] = pending.back();
+        pending.pop_back();
+        if (list->empty())
+            continue;
+        if (depth > MaxTreeDepth)
+            return true;
+        for (const YYSType &child : *list)
+            if (isFollowed(child))
+                pending.push_back({child.children, depth + 1});
+    }
+    return false;
+}
+
 // The line of the first word found below the deepest node, or 0 when the tree is not too deep.
 int tooDeepAt(const ParsedText &tree)
 {
+    if (!anyTooDeep(tree))
+        return 0;
     std::vector<std::pair<const YYSType *, int>> pending{{&tree.root, 1}};
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
@@ -25,9 +55,7 @@ int tooDeepAt(const ParsedText &tree)
                     return tree.anchorLines[static_cast<std::size_t>(n->anchor)];
             return tree.anchorLines.empty() ? 1 : tree.anchorLines.back();
         }
-        // An absent part ("empty") keeps the children reference of the value before it, which
-        // may even be its own parent's list; the printer never looks below it, nor below a word.
-        if (node->children && node->kind != Kind::k_empty && node->kind != Kind::none)
+        if (isFollowed(*node))
             for (const YYSType &child : *node->children)
                 pending.push_back({&child, depth + 1});
     }
