@@ -43,10 +43,10 @@ public:
     int lastLine() const { return m_scanner.totalLines(); }
 
     YList *newList() { return m_out.arena.newList(); }
-    static void add(YList *list, const YYSType &value)
+    void add(YList *list, const YYSType &value)
     {
         if (list)
-            list->push_back(value);
+            list->push_back(value, m_out.arena);
     }
     void setRoot(const YYSType &value) { m_out.root = value; }
 

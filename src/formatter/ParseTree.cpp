@@ -100,17 +100,17 @@ void ParseArena::giveBackNodes(YYSType *nodes, std::uint32_t sizeClass)
     m_free[sizeClass] = room;
 }
 
-void YList::grow()
+void YList::grow(ParseArena &arena)
 {
     // Two nodes first: most lists hold one to three.
     if (!m_data) {
         m_capacityClass = 0;
-        m_data = m_arena->takeNodes(m_capacityClass);
+        m_data = arena.takeNodes(m_capacityClass);
         return;
     }
-    YYSType *bigger = m_arena->takeNodes(m_capacityClass + 1);
+    YYSType *bigger = arena.takeNodes(m_capacityClass + 1);
     std::memcpy(static_cast<void *>(bigger), m_data, sizeof(YYSType) * m_size);
-    m_arena->giveBackNodes(m_data, m_capacityClass);
+    arena.giveBackNodes(m_data, m_capacityClass);
     m_data = bigger;
     ++m_capacityClass;
 }

@@ -42,7 +42,7 @@ struct YYSType {
 // it to the next list that needs that much, so a parse costs no allocation per list.
 class YList {
 public:
-    explicit YList(ParseArena &arena) : m_arena(&arena) {}
+    YList() = default;
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -54,18 +54,19 @@ public:
     YYSType *end() { return m_data + m_size; }
     const YYSType *begin() const { return m_data; }
     const YYSType *end() const { return m_data + m_size; }
-    inline void push_back(const YYSType &value);
+    // The arena is the one that made the list (not kept in it, to keep lists small).
+    inline void push_back(const YYSType &value, ParseArena &arena);
 
 private:
-    void grow();
+    void grow(ParseArena &arena);
 
-    ParseArena *m_arena;
     YYSType *m_data = nullptr;
     std::uint32_t m_size = 0;
     std::uint32_t m_capacityClass = 0; // capacity is 1 << m_capacityClass nodes once m_data is set
 };
 
 static_assert(sizeof(YYSType) == 32);
+static_assert(sizeof(YList) == 16);
 
 inline int YYSType::childCount() const { return children ? static_cast<int>(children->size()) : 0; }
 
@@ -87,7 +88,7 @@ public:
     ParseArena(const ParseArena &) = delete;
     ParseArena &operator=(const ParseArena &) = delete;
 
-    YList *newList() { return new (allocate(sizeof(YList), alignof(YList))) YList(*this); }
+    YList *newList() { return new (allocate(sizeof(YList), alignof(YList))) YList(); }
     // Copies the text into storage that lives as long as the arena.
     const char *keepText(std::string_view text);
 
@@ -115,10 +116,10 @@ private:
     FreeRoom *m_free[SizeClasses] = {};
 };
 
-inline void YList::push_back(const YYSType &value)
+inline void YList::push_back(const YYSType &value, ParseArena &arena)
 {
     if (!m_data || m_size == (std::uint32_t{1} << m_capacityClass))
-        grow();
+        grow(arena);
     m_data[m_size++] = value;
 }
 
