@@ -45,9 +45,24 @@ public:
     YList *newList() { return m_out.arena.newList(); }
     void add(YList *list, const YYSType &value)
     {
-        if (list)
-            list->push_back(value, m_out.arena);
+        if (!list)
+            return;
+        // The heights stay exact as long as no list grows after a node refers to it (nor refers
+        // to itself); otherwise the tree's depth is measured by walking it.
+        if (list->attached())
+            m_heightsUnsure = true;
+        int levels = 1;
+        if (value.children && value.kind != Kind::k_empty && value.kind != Kind::none) {
+            if (value.children == list)
+                m_heightsUnsure = true;
+            value.children->markAttached();
+            levels += value.children->height();
+        }
+        list->noteHeight(levels);
+        list->push_back(value, m_out.arena);
     }
+    // False when the lists' heights may understate the depth of the tree.
+    bool heightsExact() const { return !m_heightsUnsure; }
     void setRoot(const YYSType &value) { m_out.root = value; }
 
 private:
@@ -56,6 +71,7 @@ private:
     bool m_failed = false;
     int m_scanError = 0;
     int m_parenDepth = 0;
+    bool m_heightsUnsure = false;
     // The printer walks nested parentheses recursively; deeper nesting is refused as an error.
     static constexpr int MaxParenDepth = 1000;
     static constexpr int UnusedToken = 408;

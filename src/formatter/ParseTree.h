@@ -57,12 +57,25 @@ public:
     // The arena is the one that made the list (not kept in it, to keep lists small).
     inline void push_back(const YYSType &value, ParseArena &arena);
 
+    // Bookkeeping of the parser, which learns the depth of the tree as it builds it: the most
+    // levels below the list (saturating), and whether a node in another list refers to it.
+    int height() const { return m_height; }
+    void noteHeight(int levels)
+    {
+        if (levels > m_height)
+            m_height = static_cast<std::uint16_t>(levels < 0xFFFF ? levels : 0xFFFF);
+    }
+    bool attached() const { return m_attached; }
+    void markAttached() { m_attached = true; }
+
 private:
     void grow(ParseArena &arena);
 
     YYSType *m_data = nullptr;
     std::uint32_t m_size = 0;
-    std::uint32_t m_capacityClass = 0; // capacity is 1 << m_capacityClass nodes once m_data is set
+    std::uint8_t m_capacityClass = 0; // capacity is 1 << m_capacityClass nodes once m_data is set
+    bool m_attached = false;
+    std::uint16_t m_height = 0;
 };
 
 static_assert(sizeof(YYSType) == 32);

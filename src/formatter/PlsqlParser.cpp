@@ -69,6 +69,7 @@ ParseResult TPLSQLParser::Parse(std::string_view source)
     ParseResult result;
     auto tree = std::make_unique<ParsedText>();
     tree->sourceSize = source.size();
+    bool heightsExact = false;
     try {
         ParseContext ctx(source, *tree);
         const int rc = plsql_parse(ctx);
@@ -76,6 +77,7 @@ ParseResult TPLSQLParser::Parse(std::string_view source)
             result.errorLine = ctx.errorLine();
             return result;
         }
+        heightsExact = ctx.heightsExact();
     } catch (const ScannerError &e) {
         result.errorLine = e.line();
         return result;
@@ -83,10 +85,13 @@ ParseResult TPLSQLParser::Parse(std::string_view source)
         result.errorLine = 1;
         return result;
     }
-    if (const int line = tooDeepAt(*tree)) {
-        result.errorLine = line;
-        return result;
-    }
+    // The parser kept the height of every list; the tree is walked only when that may not tell.
+    const int depth = isFollowed(tree->root) ? 1 + tree->root.children->height() : 1;
+    if (!heightsExact || depth > MaxTreeDepth)
+        if (const int line = tooDeepAt(*tree)) {
+            result.errorLine = line;
+            return result;
+        }
     result.tree = std::move(tree);
     return result;
 }

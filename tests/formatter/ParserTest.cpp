@@ -172,3 +172,36 @@ TEST(Parser, RefusesTreesTooDeepToPrint)
 
 } // namespace
 } // namespace calvenor::formatter::test
+
+namespace calvenor::formatter::test {
+namespace {
+
+// Arithmetic chains nest one level per operator and must meet the depth limit; a chain of
+// conditions is one flat list and never does.
+TEST(Parser, RefusesLongOperatorChainsTooDeepToPrint)
+{
+    struct Case {
+        const char *head;
+        const char *term;
+        const char *tail;
+        int terms;
+        int errorLine;
+    };
+    const Case cases[] = {
+        {"begin\nx := 1", " + 1", ";\nend;", 6000, 2},
+        {"begin\nx := 1", " + 1", ";\nend;", 3000, -1},
+        {"select 1", " + 1", " from t;", 6000, 1},
+        {"select 1", " + 1", " from t;", 3000, -1},
+        {"select a from t where a = 1", " and a = 1", ";", 6000, -1},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.head;
+        for (int i = 1; i < c.terms; ++i)
+            text += c.term;
+        text += c.tail;
+        EXPECT_EQ(parse(text).errorLine, c.errorLine) << c.head << " with " << c.terms << " terms";
+    }
+}
+
+} // namespace
+} // namespace calvenor::formatter::test
