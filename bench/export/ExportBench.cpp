@@ -3,6 +3,7 @@
 // table, and reports wall times and the memory the exports add.
 //
 //   bench_export [rows]        (the test server's account comes from CALVENOR_TEST_*)
+#include "BenchServer.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "export/ZIvivid3ASCII.h"
@@ -24,16 +25,6 @@
 using namespace calvenor;
 
 namespace {
-
-db::ConnectionParams params()
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("CALVENOR_TEST_HOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("CALVENOR_TEST_PORT");
-    p.user = qEnvironmentVariable("CALVENOR_TEST_USER");
-    p.password = qEnvironmentVariable("CALVENOR_TEST_PASSWORD");
-    return p;
-}
 
 // Peak resident memory of this process in KiB since the last reset.
 long peakKiB()
@@ -88,7 +79,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const int runs = 5;
-    const db::ConnectionParams p = params();
+    const db::ConnectionParams p = bench::benchServerParams();
     if (p.port == 0) {
         std::fprintf(stderr, "no test server: run scripts/test-server.sh start and source its env\n");
         return 2;

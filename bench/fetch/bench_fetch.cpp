@@ -6,6 +6,7 @@
 //   bench_fetch forward ROWS       every row, keeping only the current one (export, dump)
 // The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
 
+#include "BenchServer.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 
@@ -16,20 +17,6 @@
 #include <cstring>
 
 using namespace calvenor::db;
-
-namespace {
-
-ConnectionParams params()
-{
-    ConnectionParams p;
-    p.server = qEnvironmentVariable("CALVENOR_TEST_HOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("CALVENOR_TEST_PORT");
-    p.user = qEnvironmentVariable("CALVENOR_TEST_USER");
-    p.password = qEnvironmentVariable("CALVENOR_TEST_PASSWORD");
-    return p;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,7 +29,7 @@ int main(int argc, char** argv)
     const QString table = QStringLiteral("bench_fetch.t") + rows;
     try {
         Connection c;
-        c.setParams(params());
+        c.setParams(calvenor::bench::benchServerParams());
         c.open();
         if (!std::strcmp(mode, "setup")) {
             c.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS bench_fetch"));

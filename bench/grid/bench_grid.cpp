@@ -5,6 +5,7 @@
 // The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD; peak memory comes from
 // /usr/bin/time around the process (run.sh).
 
+#include "BenchServer.h"
 #include "app/OptionsStore.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -25,21 +26,6 @@
 
 using namespace calvenor;
 
-namespace {
-
-db::ConnectionParams params()
-{
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("CALVENOR_TEST_HOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariableIntValue("CALVENOR_TEST_PORT");
-    p.user = qEnvironmentVariable("CALVENOR_TEST_USER");
-    p.password = qEnvironmentVariable("CALVENOR_TEST_PASSWORD");
-    p.database = QStringLiteral("bench_grid");
-    return p;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -55,7 +41,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     try {
         db::Connection c;
-        db::ConnectionParams p = params();
+        db::ConnectionParams p = bench::benchServerParams(QStringLiteral("bench_grid"));
         if (!std::strcmp(mode, "setup")) {
             p.database.clear();
             c.setParams(p);

@@ -1,6 +1,7 @@
 // bench_import_csv generate FILE ROWS   writes a CSV file of ROWS rows (id, name, amount, date)
 // bench_import_csv import FILE DB TABLE imports it in Insert All mode into DB.TABLE
 // The server account comes from CALVENOR_TEST_HOST, _PORT, _USER and _PASSWORD.
+#include "BenchServer.h"
 #include "import/ZErevaz2ASCII.h"
 
 #include "db/Connection.h"
@@ -45,12 +46,7 @@ int generate(const QString& path, int rows)
 
 int import(const QString& path, const QString& database, const QString& table)
 {
-    db::ConnectionParams p;
-    p.server = qEnvironmentVariable("CALVENOR_TEST_HOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariable("CALVENOR_TEST_PORT").toUInt();
-    p.user = qEnvironmentVariable("CALVENOR_TEST_USER");
-    p.password = qEnvironmentVariable("CALVENOR_TEST_PASSWORD");
-    p.database = database;
+    const db::ConnectionParams p = bench::benchServerParams(database);
     db::Connection connection;
     connection.setParams(p);
     connection.open();

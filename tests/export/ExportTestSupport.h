@@ -23,6 +23,18 @@ inline void PrintTo(const QByteArray& b, std::ostream* os)
 
 namespace calvenor::exporter::test {
 
+// Short names of the column types, for tables of rows in tests.
+namespace coltype {
+inline constexpr auto I = TZIvividColType::ectInteger;
+inline constexpr auto BI = TZIvividColType::ectBigint;
+inline constexpr auto F = TZIvividColType::ectFloat;
+inline constexpr auto D = TZIvividColType::ectDate;
+inline constexpr auto DT = TZIvividColType::ectDateTime;
+inline constexpr auto T = TZIvividColType::ectTime;
+inline constexpr auto S = TZIvividColType::ectString;
+inline constexpr auto B = TZIvividColType::ectBoolean;
+} // namespace coltype
+
 // A custom row source over fixed rows: record n (from 1) is rows[n - 1].
 struct Rows
 {

@@ -14,16 +14,9 @@
 
 using namespace calvenor::exporter;
 using namespace calvenor::exporter::test;
+using namespace calvenor::exporter::test::coltype;
 
 namespace {
-
-const auto I = TZIvividColType::ectInteger;
-const auto BI = TZIvividColType::ectBigint;
-const auto F = TZIvividColType::ectFloat;
-const auto D = TZIvividColType::ectDate;
-const auto DT = TZIvividColType::ectDateTime;
-const auto S = TZIvividColType::ectString;
-const auto B = TZIvividColType::ectBoolean;
 
 TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
 {

@@ -15,6 +15,7 @@
 using namespace calvenor::exporter;
 using namespace calvenor::exporter::xls;
 using namespace calvenor::exporter::test;
+using namespace calvenor::exporter::test::coltype;
 
 namespace {
 
@@ -152,15 +153,6 @@ QString exportRows(TZIvivid3XLS& x, const Rows& rows, const QString& path)
     x.runExport();
     return path;
 }
-
-const auto I = TZIvividColType::ectInteger;
-const auto BI = TZIvividColType::ectBigint;
-const auto F = TZIvividColType::ectFloat;
-const auto D = TZIvividColType::ectDate;
-const auto DT = TZIvividColType::ectDateTime;
-const auto T = TZIvividColType::ectTime;
-const auto S = TZIvividColType::ectString;
-const auto B = TZIvividColType::ectBoolean;
 
 TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
 {
