@@ -1,5 +1,7 @@
 #include "app/ui/frmppal.h"
 
+#include "app/ui/formGotoLine.h"
+
 #include "app/ui/WaitCursor.h"
 #include "admin/ui/frmData.h"
 #include "app/AccountCipher.h"
@@ -213,6 +215,7 @@ void Tformppal::createActions()
     connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
             &QAction::triggered, this, [] { sqledit::ShowSQLHistory(); });
     connect(action("actFormat"), &QAction::triggered, this, &Tformppal::FormatCode);
+    connect(action("actGotoLine"), &QAction::triggered, this, &Tformppal::GotoLine);
     connect(action("actUnformat"), &QAction::triggered, this, &Tformppal::UnformatCode);
 }
 
@@ -230,6 +233,8 @@ void Tformppal::createMenus()
 {
     QMenu* file = menuBar()->addMenu(appText(AppText::MenuFile));
     file->addAction(action("actExit"));
+    QMenu* edit = menuBar()->addMenu(appText(AppText::MenuEdit));
+    edit->addAction(action("actGotoLine"));
     QMenu* database = menuBar()->addMenu(appText(AppText::MenuDatabase));
     database->addAction(action("actConect"));
     database->addAction(action("actDisconect"));
@@ -637,7 +642,7 @@ void Tformppal::ToggleOutput()
 namespace {
 
 // The editor the formatter works on: the focused one, else the one in the active window.
-QsciScintilla* editorToFormat(QMdiArea* mdi)
+QsciScintilla* activeEditor(QMdiArea* mdi)
 {
     if (auto* focused = qobject_cast<QsciScintilla*>(QApplication::focusWidget()))
         return focused;
@@ -658,7 +663,7 @@ void setEditorText(QsciScintilla* editor, const QString& text)
 
 void Tformppal::FormatCode()
 {
-    QsciScintilla* editor = editorToFormat(m_mdi);
+    QsciScintilla* editor = activeEditor(m_mdi);
     if (!editor)
         return;
     try {
@@ -688,10 +693,31 @@ void Tformppal::FormatCode()
     }
 }
 
+void Tformppal::GotoLine()
+{
+    TfrmGotoLine dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QsciScintilla* editor = activeEditor(m_mdi);
+    if (!editor)
+        return;
+    try {
+        const int line = dialog.LineNumber() - 1;
+        editor->setCursorPosition(line, 0);
+        QString text = editor->text(line);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        editor->setSelection(line, 0, line, int(text.size()));
+        editor->ensureLineVisible(line);
+    } catch (const Error& e) {
+        ShowErrorMessage(e);
+    }
+}
+
 void Tformppal::UnformatCode()
 {
     // Before any Format there is nothing to give back; the editor keeps its text.
-    QsciScintilla* editor = editorToFormat(m_mdi);
+    QsciScintilla* editor = activeEditor(m_mdi);
     if (!editor || !m_formatted)
         return;
     setEditorText(editor, m_textBeforeFormat);

@@ -107,6 +107,8 @@ public:
     void FormatCode();
     // Gives the editor back the text it had before the last Format code.
     void UnformatCode();
+    // Asks a line number and selects that line of the focused (or the active window's) editor.
+    void GotoLine();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

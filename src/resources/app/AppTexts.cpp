@@ -44,6 +44,7 @@ constexpr const char* Texts[] = {
     "&Schema",
     "Project Manager",
     "F&ile",
+    "&Edit",
     "DataBase",
     "Connection Bar",
     "[SQL ",

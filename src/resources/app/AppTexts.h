@@ -44,6 +44,7 @@ enum class AppText {
     SchemaPanel,
     ProjectPanel,
     MenuFile,
+    MenuEdit,
     MenuDatabase,
     ConnectionBar,
     OutputLogPrefix,
