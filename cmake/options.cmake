@@ -29,11 +29,23 @@ if(CALVENOR_WERROR)
     list(APPEND CALVENOR_WARNINGS -Werror)
 endif()
 
-# calvenor_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [QT ...])
-# One static library per subsystem folder; QT lists the Qt modules the target itself needs.
+# calvenor_add_library(<name> [DIRS <dir>...] [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...] [QT ...])
+# One static library per folder. DIRS lists the folders (relative to the calling CMakeLists, "."
+# for its own) whose headers, sources, forms and resource files the target takes; SOURCES adds
+# generated or odd files. QT lists the Qt modules the target itself needs. LIBS are the targets it
+# links; the layering check reads them back from ${CMAKE_BINARY_DIR}/layers/.
 function(calvenor_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS;QT" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "" "" "DIRS;SOURCES;LIBS;PRIVATE_LIBS;QT" ${ARGN})
+    set(sources ${ARG_SOURCES})
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.inc)
+        list(FILTER found EXCLUDE REGEX "/main\\.cpp$|Main\\.cpp$")
+        list(APPEND sources ${found})
+    endforeach()
+    add_library(${name} STATIC ${sources})
     target_compile_options(${name} PRIVATE ${CALVENOR_WARNINGS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     set(qtlibs)
@@ -41,6 +53,14 @@ function(calvenor_add_library name)
         list(APPEND qtlibs Qt6::${mod})
     endforeach()
     target_link_libraries(${name} PUBLIC ${qtlibs} ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QList>
-                                              <QtCore/QByteArray> <vector> <memory>)
+    if(ARG_QT MATCHES "Widgets")
+        target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QList>
+                                                  <QtCore/QByteArray> <QtWidgets/QWidget> <vector> <memory>)
+    else()
+        target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QList>
+                                                  <QtCore/QByteArray> <vector> <memory>)
+    endif()
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    file(WRITE ${CMAKE_BINARY_DIR}/layers/${name}.txt
+        "folder=${folder}\nlibs=${ARG_LIBS};${ARG_PRIVATE_LIBS}\nqt=${ARG_QT}\n")
 endfunction()

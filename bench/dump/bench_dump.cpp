@@ -2,7 +2,7 @@
 // options (extended inserts, lock statements, client script). The server account comes from
 // CALVENOR_TEST_HOST, _PORT, _USER and _PASSWORD.
 //   bench_dump DATABASE FILE
-#include "admin/MyDump.h"
+#include "admin/DumpWriter.h"
 #include "db/Connection.h"
 
 #include <cstdio>
@@ -26,8 +26,8 @@ int main(int argc, char** argv)
         db::Connection connection;
         connection.setParams(params);
         connection.open();
-        admin::TMyDump dump(&connection);
-        dump.SetObjects(admin::TMyDumpObject::doTables | admin::TMyDumpObject::doData);
+        admin::DumpWriter dump(&connection);
+        dump.SetObjects(admin::DumpObject::doTables | admin::DumpObject::doData);
         dump.BackupToFile(QString::fromLocal8Bit(argv[2]));
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

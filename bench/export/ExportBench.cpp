@@ -6,8 +6,8 @@
 #include "BenchServer.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "export/ZIvivid3ASCII.h"
-#include "export/ZIvivid3SQL.h"
+#include "export/writers/TextExporter.h"
+#include "export/writers/SqlExporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
                                   .arg(outfile));
     });
 
-    auto exportWith = [&](exporter::TZIvivid3Text& e, const QString& file) {
+    auto exportWith = [&](exporter::FileExporter& e, const QString& file) {
         db::Query q(&conn);
         q.setUnidirectional(true);
         q.setTinyIntAsBoolean(true);
@@ -168,15 +168,15 @@ int main(int argc, char** argv)
     };
     const QString csv = dir.filePath(QStringLiteral("export.csv"));
     measure(QStringLiteral("export CSV (formatted values)"), csv, [&] {
-        exporter::TZIvivid3ASCII e;
+        exporter::TextExporter e;
         e.setLocale(QLocale::c());
-        e.setExportType(exporter::TZIvividASCIIType::etCSV);
+        e.setExportType(exporter::TextFormat::etCSV);
         e.setCSVComma(QLatin1Char(','));
         exportWith(e, csv);
     });
     const QString sql = dir.filePath(QStringLiteral("export.sql"));
     measure(QStringLiteral("export SQL script"), sql, [&] {
-        exporter::TZIvivid3SQL e;
+        exporter::SqlExporter e;
         e.setLocale(QLocale::c());
         e.setTableName(QStringLiteral("big_copy"));
         e.setCreateTable(true);

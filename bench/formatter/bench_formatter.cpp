@@ -2,7 +2,7 @@
 // time in milliseconds, after checking that the script parses and that formatting is stable.
 //   bench_formatter <script> <settings.xml> [rounds] [output]
 
-#include "formatter/PLSQLFormatter.h"
+#include "formatter/PlsqlFormatter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-using calvenor::formatter::TPLSQLFormatter;
+using calvenor::formatter::PlsqlFormatter;
 
 int main(int argc, char **argv)
 {
@@ -29,8 +29,8 @@ int main(int argc, char **argv)
     std::string out;
     for (int i = 0; i < rounds; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        TPLSQLFormatter f; // a fresh component each round: parse and layout both count
-        f.options() = TPLSQLFormatter::mainWindowDefaults();
+        PlsqlFormatter f; // a fresh component each round: parse and layout both count
+        f.options() = PlsqlFormatter::mainWindowDefaults();
         f.setAttributes(argv[2]);
         f.setSource(source);
         out = f.Formatted();
@@ -41,8 +41,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    TPLSQLFormatter again;
-    again.options() = TPLSQLFormatter::mainWindowDefaults();
+    PlsqlFormatter again;
+    again.options() = PlsqlFormatter::mainWindowDefaults();
     again.setAttributes(argv[2]);
     again.setSource(out);
     if (again.Formatted() != out) {

@@ -6,12 +6,12 @@
 // /usr/bin/time around the process (run.sh).
 
 #include "BenchServer.h"
-#include "app/OptionsStore.h"
+#include "session/OptionsStore.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "sqledit/QueryTableModel.h"
-#include "sqledit/ui/fraData.h"
+#include "sqledit/ui/DataGridFrame.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -63,11 +63,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown mode %s\n", mode);
             return 2;
         }
-        app::WriteOptionBool(app::opt::FetchAllRecords, fetchAll);
+        session::WriteOptionBool(session::opt::FetchAllRecords, fetchAll);
         c.setParams(p);
         c.open();
 
-        sqledit::TframeData frame;
+        sqledit::DataGridFrame frame;
         frame.resize(1000, 700);
         frame.show();
         QApplication::processEvents();

@@ -2,7 +2,7 @@
 // bench_import_csv import FILE DB TABLE imports it in Insert All mode into DB.TABLE
 // The server account comes from CALVENOR_TEST_HOST, _PORT, _USER and _PASSWORD.
 #include "BenchServer.h"
-#include "import/ZErevaz2ASCII.h"
+#include "import/readers/TextImporter.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -54,19 +54,19 @@ int import(const QString& path, const QString& database, const QString& table)
     query.setSql(QStringLiteral("SELECT * FROM ") + db::quoteIdentifier(table));
     query.open();
 
-    importer::TZErevaz2ASCII reader;
+    importer::TextImporter reader;
     reader.setDataSet(&query);
     reader.setFileName(path);
     reader.setComma(QLatin1Char(','));
     reader.setQuote(QLatin1Char('"'));
     reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("amount=3"),
                    QStringLiteral("created=4")});
-    importer::TZErevazFormats& f = reader.formats();
+    importer::ImportFormats& f = reader.formats();
     f.decimalSeparator = QLatin1Char('.');
     f.thousandSeparator = QLatin1Char(',');
     f.shortDateFormat = QStringLiteral("yyyy-mm-dd");
     f.dateSeparator = QLatin1Char('-');
-    reader.setImportMode(importer::TZErevazMode::qimInsertAll);
+    reader.setImportMode(importer::ImportMode::qimInsertAll);
 
     QElapsedTimer timer;
     timer.start();

@@ -8,8 +8,8 @@
 //   bench_xls --child xls|xlsx rows file
 // With XLS_BENCH_STATUS set, a child also prints its resident memory split into heap and
 // mapped files (library code) when it is done.
-#include "export/ZIvivid3CustomSource.h"
-#include "export/ZIvivid3XLS.h"
+#include "export/CallbackSource.h"
+#include "export/xls/XlsExporter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,10 +32,10 @@ namespace {
 
 constexpr int kColumns = 9;
 const char* const kNames[kColumns] = {"id", "big", "amount", "ratio", "day", "stamp", "name", "flag", "note"};
-const TZIvividColType kTypes[kColumns] = {
-    TZIvividColType::ectInteger, TZIvividColType::ectBigint,   TZIvividColType::ectFloat,
-    TZIvividColType::ectFloat,   TZIvividColType::ectDate,     TZIvividColType::ectDateTime,
-    TZIvividColType::ectString,  TZIvividColType::ectBoolean,  TZIvividColType::ectString,
+const ColumnType kTypes[kColumns] = {
+    ColumnType::ectInteger, ColumnType::ectBigint,   ColumnType::ectFloat,
+    ColumnType::ectFloat,   ColumnType::ectDate,     ColumnType::ectDateTime,
+    ColumnType::ectString,  ColumnType::ectBoolean,  ColumnType::ectString,
 };
 
 // Row r as the server would send it; an empty text is NULL.
@@ -71,21 +71,21 @@ long peakKiB()
 
 void writeXls(const std::vector<QString>& cells, int rows, const QString& path)
 {
-    TqeCustomSource source;
+    CallbackSource source;
     for (int c = 0; c < kColumns; ++c) {
-        TqeCustomColumn& col = source.columns().add();
+        CallbackColumn& col = source.columns().add();
         col.setColumnName(QString::fromLatin1(kNames[c]));
         col.setCaption(QString::fromLatin1(kNames[c]));
         col.setColumnType(kTypes[c]);
     }
-    source.setOnGetNextRecord([rows](TqeCustomSource&, int recNo, bool& eof) { eof = recNo >= rows; });
-    source.setOnGetColumnValue([&cells](TqeCustomSource&, int recNo, const TqeCustomColumn& c, QVariant& v) {
+    source.setOnGetNextRecord([rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
+    source.setOnGetColumnValue([&cells](CallbackSource&, int recNo, const CallbackColumn& c, QVariant& v) {
         const QString& text = cells[size_t(recNo - 1) * kColumns + size_t(c.index())];
         v = text.isEmpty() ? QVariant() : QVariant(text);
     });
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.setLocale(QLocale::c());
-    x.setExportSource(TZIvividSource::esCustom);
+    x.setExportSource(SourceKind::esCustom);
     x.setCustomSource(&source);
     x.setFileName(path);
     x.runExport();

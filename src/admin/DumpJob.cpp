@@ -8,7 +8,7 @@
 
 namespace calvenor::admin {
 
-DumpJob::DumpJob(const db::ConnectionParams& params, const TMyDump& settings,
+DumpJob::DumpJob(const db::ConnectionParams& params, const DumpWriter& settings,
                  const QString& path, QObject* parent)
     : QObject(parent), m_params(params), m_path(path)
 {
@@ -48,7 +48,7 @@ void DumpJob::run()
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     int lastNum = -1;
-    m_dump.SetOnBackupProgress([&](TMyDump&, const QString& name, int num, int count,
+    m_dump.SetOnBackupProgress([&](DumpWriter&, const QString& name, int num, int count,
                                    int percent) {
         if (num == lastNum && percent < 100 && sinceProgress.elapsed() < 100)
             return;

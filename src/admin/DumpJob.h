@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/MyDump.h"
+#include "admin/DumpWriter.h"
 #include "db/ConnectionParams.h"
 
 #include <QObject>
@@ -24,7 +24,7 @@ class DumpJob : public QObject
 public:
     // `params`: the account (its database is the one connected to); `settings`: Objects,
     // Options, names and Database of the dump to run (its connection is not used).
-    DumpJob(const db::ConnectionParams& params, const TMyDump& settings, const QString& path,
+    DumpJob(const db::ConnectionParams& params, const DumpWriter& settings, const QString& path,
             QObject* parent = nullptr);
     ~DumpJob() override;
 
@@ -43,7 +43,7 @@ private:
 
     db::ConnectionParams m_params;
     QString m_path;
-    TMyDump m_dump;
+    DumpWriter m_dump;
     QThread* m_thread = nullptr;
 };
 

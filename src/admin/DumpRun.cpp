@@ -77,7 +77,7 @@ QString terminated(const QString& definition, const char* terminator)
 
 } // namespace
 
-DumpRun::DumpRun(TMyDump& dump, db::Connection& connection, DumpOutput& out)
+DumpRun::DumpRun(DumpWriter& dump, db::Connection& connection, DumpOutput& out)
     : m_dump(dump), m_c(connection), m_out(out), m_options(dump.m_options),
       m_objects(dump.m_objects)
 {
@@ -173,18 +173,18 @@ void DumpRun::execute()
             }
             m_out.line("");
         }
-        if (m_objects.testFlag(TMyDumpObject::doData) && !m_c.inTransaction()) {
+        if (m_objects.testFlag(DumpObject::doData) && !m_c.inTransaction()) {
             m_c.execute(QLatin1String(RepeatableRead));
             m_c.startTransaction(true);
             snapshot = true;
         }
-        if (m_objects.testFlag(TMyDumpObject::doDatabase))
+        if (m_objects.testFlag(DumpObject::doDatabase))
             writeDatabase();
-        if (m_objects.testFlag(TMyDumpObject::doUsers))
+        if (m_objects.testFlag(DumpObject::doUsers))
             writeUsers();
-        if (m_objects.testFlag(TMyDumpObject::doStoredProcs))
+        if (m_objects.testFlag(DumpObject::doStoredProcs))
             writeRoutines();
-        if (m_objects & (TMyDumpObject::doTables | TMyDumpObject::doData))
+        if (m_objects & (DumpObject::doTables | DumpObject::doData))
             writeTables();
         if (client) {
             for (const char* line : ScriptEnd)
@@ -399,7 +399,7 @@ void DumpRun::writeTables()
     QList<TableEntry> views;
     for (TableEntry& e : entries)
         (e.view ? views : tables).append(e);
-    const bool structure = m_objects.testFlag(TMyDumpObject::doTables);
+    const bool structure = m_objects.testFlag(DumpObject::doTables);
     if (!structure)
         views.clear(); // a view holds no data of its own
 
@@ -450,7 +450,7 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
 {
     const QString t = quoteParts(table.parts);
     progress(t, num, count, 0);
-    const bool structure = m_objects.testFlag(TMyDumpObject::doTables);
+    const bool structure = m_objects.testFlag(DumpObject::doTables);
     if (structure) {
         commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
         if (m_options.AddDrop)
@@ -461,7 +461,7 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
         m_out.line("");
         progress(t, num, count, 0);
     }
-    if (m_objects.testFlag(TMyDumpObject::doData)) {
+    if (m_objects.testFlag(DumpObject::doData)) {
         commentBlock(QStringLiteral("-- Dumping data for table %1").arg(t));
         if (m_options.AddDrop && !structure)
             m_out.line(QStringLiteral("TRUNCATE TABLE %1;").arg(t));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/MyDump.h"
+#include "admin/DumpWriter.h"
 
 #include <QList>
 #include <QString>
@@ -30,7 +30,7 @@ struct TableEntry
 class DumpRun
 {
 public:
-    DumpRun(TMyDump& dump, db::Connection& connection, DumpOutput& out);
+    DumpRun(DumpWriter& dump, db::Connection& connection, DumpOutput& out);
 
     void execute();
 
@@ -54,10 +54,10 @@ private:
     // A routine or trigger definition with its own sql_mode.
     void writeDefinition(const QString& definition, const QString& sqlMode);
 
-    TMyDump& m_dump;
+    DumpWriter& m_dump;
     db::Connection& m_c;
     DumpOutput& m_out;
-    const TMyDumpOptions m_options;
+    const DumpOptions m_options;
     const TMyDumpObjects m_objects;
     QString m_database;
 };

@@ -1,6 +1,6 @@
 #include "export/ExportFiles.h"
 
-#include "export/ZIvivid3.h"
+#include "export/Exporter.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 

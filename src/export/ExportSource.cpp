@@ -1,13 +1,13 @@
 #include "export/ExportSource.h"
 
 #include "db/Field.h"
-#include "export/ValueFormat.h"
+#include "text/ValueFormat.h"
 
 #include <QLocale>
 
 namespace calvenor::exporter {
 
-TZIvividColType colTypeOfField(db::FieldType type)
+ColumnType colTypeOfField(db::FieldType type)
 {
     using db::FieldType;
     switch (type) {
@@ -15,54 +15,54 @@ TZIvividColType colTypeOfField(db::FieldType type)
     case FieldType::Memo:
     case FieldType::Bytes:
     case FieldType::Blob:
-        return TZIvividColType::ectString;
+        return ColumnType::ectString;
     case FieldType::SmallInt:
     case FieldType::Integer:
-        return TZIvividColType::ectInteger;
+        return ColumnType::ectInteger;
     case FieldType::LargeInt:
     case FieldType::Bit:
-        return TZIvividColType::ectBigint;
+        return ColumnType::ectBigint;
     case FieldType::Boolean:
-        return TZIvividColType::ectBoolean;
+        return ColumnType::ectBoolean;
     case FieldType::Float:
     case FieldType::Decimal:
-        return TZIvividColType::ectFloat;
+        return ColumnType::ectFloat;
     case FieldType::Date:
-        return TZIvividColType::ectDate;
+        return ColumnType::ectDate;
     case FieldType::Time:
-        return TZIvividColType::ectTime;
+        return ColumnType::ectTime;
     case FieldType::DateTime:
     case FieldType::TimeStamp:
-        return TZIvividColType::ectDateTime;
+        return ColumnType::ectDateTime;
     case FieldType::Unknown:
         break;
     }
-    return TZIvividColType::ectUnknown;
+    return ColumnType::ectUnknown;
 }
 
-TZIvividColType colTypeOfText(const QString& text, const QString& booleanTrue,
+ColumnType colTypeOfText(const QString& text, const QString& booleanTrue,
                               const QString& booleanFalse, const QLocale& locale)
 {
     if (text.isEmpty())
-        return TZIvividColType::ectString;
+        return ColumnType::ectString;
     if (text.compare(booleanTrue, Qt::CaseInsensitive) == 0
         || text.compare(booleanFalse, Qt::CaseInsensitive) == 0)
-        return TZIvividColType::ectBoolean;
+        return ColumnType::ectBoolean;
     bool ok = false;
     locale.toInt(text, &ok);
     if (ok)
-        return TZIvividColType::ectInteger;
+        return ColumnType::ectInteger;
     locale.toDouble(text, &ok);
     if (ok)
-        return TZIvividColType::ectFloat;
-    if (auto dt = parseDateTime(text, &locale)) {
+        return ColumnType::ectFloat;
+    if (auto dt = text::parseDateTime(text, &locale)) {
         if (dt->time == QTime(0, 0))
-            return TZIvividColType::ectDate;
-        if (dt->date == dayZero())
-            return TZIvividColType::ectTime;
-        return TZIvividColType::ectDateTime;
+            return ColumnType::ectDate;
+        if (dt->date == text::dayZero())
+            return ColumnType::ectTime;
+        return ColumnType::ectDateTime;
     }
-    return TZIvividColType::ectString;
+    return ColumnType::ectString;
 }
 
 QString sqlTypeOfString(int size)

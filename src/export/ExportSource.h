@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ZIvivid3Types.h"
+#include "export/ExportTypes.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -19,7 +19,7 @@ namespace calvenor::exporter {
 struct SourceColumn
 {
     QString name;
-    TZIvividColType colType = TZIvividColType::ectString;
+    ColumnType colType = ColumnType::ectString;
     // List views and string grids: under AutoCalcStrType the type is guessed from this text
     // (nullopt: the list has no item, and the type stays ectInteger).
     bool guessType = false;
@@ -91,9 +91,9 @@ public:
 };
 
 // Field kind of the data-access layer to column type.
-TZIvividColType colTypeOfField(db::FieldType type);
+ColumnType colTypeOfField(db::FieldType type);
 // Column type guessed from a text under AutoCalcStrType.
-TZIvividColType colTypeOfText(const QString& text, const QString& booleanTrue,
+ColumnType colTypeOfText(const QString& text, const QString& booleanTrue,
                               const QString& booleanFalse, const QLocale& locale);
 // CREATE TABLE type for a text column of `size` characters that the server accepts.
 QString sqlTypeOfString(int size);

@@ -84,23 +84,23 @@ const char *ParseArena::keepText(std::string_view text)
     return at;
 }
 
-YYSType *ParseArena::takeNodes(std::uint32_t sizeClass)
+ParseNode *ParseArena::takeNodes(std::uint32_t sizeClass)
 {
     if (FreeRoom *room = m_free[sizeClass]) {
         m_free[sizeClass] = room->next;
-        return reinterpret_cast<YYSType *>(room);
+        return reinterpret_cast<ParseNode *>(room);
     }
-    return static_cast<YYSType *>(allocate(sizeof(YYSType) << sizeClass, alignof(YYSType)));
+    return static_cast<ParseNode *>(allocate(sizeof(ParseNode) << sizeClass, alignof(ParseNode)));
 }
 
-void ParseArena::giveBackNodes(YYSType *nodes, std::uint32_t sizeClass)
+void ParseArena::giveBackNodes(ParseNode *nodes, std::uint32_t sizeClass)
 {
     auto *room = reinterpret_cast<FreeRoom *>(nodes);
     room->next = m_free[sizeClass];
     m_free[sizeClass] = room;
 }
 
-void YList::grow(ParseArena &arena)
+void ParseList::grow(ParseArena &arena)
 {
     // Two nodes first: most lists hold one to three.
     if (!m_data) {
@@ -108,8 +108,8 @@ void YList::grow(ParseArena &arena)
         m_data = arena.takeNodes(m_capacityClass);
         return;
     }
-    YYSType *bigger = arena.takeNodes(m_capacityClass + 1);
-    std::memcpy(static_cast<void *>(bigger), m_data, sizeof(YYSType) * m_size);
+    ParseNode *bigger = arena.takeNodes(m_capacityClass + 1);
+    std::memcpy(static_cast<void *>(bigger), m_data, sizeof(ParseNode) * m_size);
     arena.giveBackNodes(m_data, m_capacityClass);
     m_data = bigger;
     ++m_capacityClass;

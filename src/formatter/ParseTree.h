@@ -19,13 +19,13 @@
 namespace calvenor::formatter {
 
 class ParseArena;
-class YList;
+class ParseList;
 
-// One semantic value; as a child in a YList it is a tree node (the tree's YDataHolder).
-struct YYSType {
+// One semantic value; as a child in a ParseList it is a tree node (the tree's YDataHolder).
+struct ParseNode {
     // Laid out in 32 bytes: the tree holds one value per word of the text.
     const char *textPtr;  // token text as written (owned by the arena), or null
-    YList *children;      // child nodes, or null; owned by the arena
+    ParseList *children;      // child nodes, or null; owned by the arena
     int anchor;           // number of the latest anchor token; -1: no comments belong here
     std::uint16_t textLen; // a token is at most 255 characters
     Kind kind;            // Kind::none for a plain token
@@ -40,22 +40,22 @@ struct YYSType {
 // A list of child nodes whose storage comes from its arena. Lists are built by appending one
 // node at a time, a few nodes each; the arena takes back the storage a list outgrows and hands
 // it to the next list that needs that much, so a parse costs no allocation per list.
-class YList {
+class ParseList {
 public:
-    YList() = default;
+    ParseList() = default;
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    YYSType &operator[](std::size_t i) { return m_data[i]; }
-    const YYSType &operator[](std::size_t i) const { return m_data[i]; }
-    YYSType &back() { return m_data[m_size - 1]; }
-    const YYSType &back() const { return m_data[m_size - 1]; }
-    YYSType *begin() { return m_data; }
-    YYSType *end() { return m_data + m_size; }
-    const YYSType *begin() const { return m_data; }
-    const YYSType *end() const { return m_data + m_size; }
+    ParseNode &operator[](std::size_t i) { return m_data[i]; }
+    const ParseNode &operator[](std::size_t i) const { return m_data[i]; }
+    ParseNode &back() { return m_data[m_size - 1]; }
+    const ParseNode &back() const { return m_data[m_size - 1]; }
+    ParseNode *begin() { return m_data; }
+    ParseNode *end() { return m_data + m_size; }
+    const ParseNode *begin() const { return m_data; }
+    const ParseNode *end() const { return m_data + m_size; }
     // The arena is the one that made the list (not kept in it, to keep lists small).
-    inline void push_back(const YYSType &value, ParseArena &arena);
+    inline void push_back(const ParseNode &value, ParseArena &arena);
 
     // Bookkeeping of the parser, which learns the depth of the tree as it builds it: the most
     // levels below the list (saturating), and whether a node in another list refers to it.
@@ -71,17 +71,17 @@ public:
 private:
     void grow(ParseArena &arena);
 
-    YYSType *m_data = nullptr;
+    ParseNode *m_data = nullptr;
     std::uint32_t m_size = 0;
     std::uint8_t m_capacityClass = 0; // capacity is 1 << m_capacityClass nodes once m_data is set
     bool m_attached = false;
     std::uint16_t m_height = 0;
 };
 
-static_assert(sizeof(YYSType) == 32);
-static_assert(sizeof(YList) == 16);
+static_assert(sizeof(ParseNode) == 32);
+static_assert(sizeof(ParseList) == 16);
 
-inline int YYSType::childCount() const { return children ? static_cast<int>(children->size()) : 0; }
+inline int ParseNode::childCount() const { return children ? static_cast<int>(children->size()) : 0; }
 
 // Comments captured by the scanner, filed under the anchor number current when they were read.
 using CommentMap = std::unordered_map<int, std::vector<std::string>>;
@@ -101,13 +101,13 @@ public:
     ParseArena(const ParseArena &) = delete;
     ParseArena &operator=(const ParseArena &) = delete;
 
-    YList *newList() { return new (allocate(sizeof(YList), alignof(YList))) YList(); }
+    ParseList *newList() { return new (allocate(sizeof(ParseList), alignof(ParseList))) ParseList(); }
     // Copies the text into storage that lives as long as the arena.
     const char *keepText(std::string_view text);
 
     // Room for 1 << sizeClass nodes; reuses room given back with the same class.
-    YYSType *takeNodes(std::uint32_t sizeClass);
-    void giveBackNodes(YYSType *nodes, std::uint32_t sizeClass);
+    ParseNode *takeNodes(std::uint32_t sizeClass);
+    void giveBackNodes(ParseNode *nodes, std::uint32_t sizeClass);
 
 private:
     void *allocate(std::size_t bytes, std::size_t alignment); // alignment: a power of two up to 16
@@ -129,7 +129,7 @@ private:
     FreeRoom *m_free[SizeClasses] = {};
 };
 
-inline void YList::push_back(const YYSType &value, ParseArena &arena)
+inline void ParseList::push_back(const ParseNode &value, ParseArena &arena)
 {
     if (!m_data || m_size == (std::uint32_t{1} << m_capacityClass))
         grow(arena);
@@ -139,7 +139,7 @@ inline void YList::push_back(const YYSType &value, ParseArena &arena)
 // A parsed text: the root node, its comment maps and the storage behind them.
 struct ParsedText {
     ParseArena arena;
-    YYSType root{};
+    ParseNode root{};
     CommentMaps comments;
     std::vector<int> anchorLines; // line of each anchor token, by anchor number
     std::size_t sourceSize = 0;   // length of the parsed text

@@ -1,8 +1,8 @@
 #include "import/DataSetDestination.h"
 
-#include "import/ZErevaz2Convert.h"
-#include "import/ZErevaz2Formats.h"
-#include "import/ZErevazConsts.h"
+#include "import/ImportConversions.h"
+#include "import/ImportFormats.h"
+#include "import/ImportConstants.h"
 
 #include "db/BulkStatement.h"
 #include "db/Connection.h"
@@ -218,10 +218,10 @@ void DataSetDestination::ensureTransaction()
 void DataSetDestination::beginRun(const RunSettings& settings)
 {
     if (!isActive())
-        throw EZErevazError(ZErevazLoadStr(ids::DataSetNotOpen));
+        throw ImportError(importText(ids::DataSetNotOpen));
     const QString table = m_query->writeTable();
     if (table.isEmpty())
-        throw EZErevazError(ZErevazLoadStr(ids::DataSetNotWritable));
+        throw ImportError(importText(ids::DataSetNotWritable));
     m_conn = m_query->connection()->mainConnection();
     m_settings = settings;
     m_broken = false;
@@ -295,7 +295,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         m_bulk.reset();
         m_bulkBytes = 0;
         m_bulkInFlight = false;
-        if (settings.mode == TZErevazMode::qimInsertAll && transactional &&
+        if (settings.mode == ImportMode::qimInsertAll && transactional &&
             !m_insertColumns.isEmpty()) {
             m_batching = Batching::MultiRow;
             if (m_allowBulk && m_conn->supportsBulkBinding()) {
@@ -382,7 +382,7 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
         cell.kind = Cell::Kind::None;
         return true;
     }
-    const TZErevazFormats& formats = *m_settings.formats;
+    const ImportFormats& formats = *m_settings.formats;
     switch (cls) {
     case FieldTypeClass::Integer:
         if (isPlainNumber(trimmed, false)) {
@@ -528,8 +528,8 @@ void DataSetDestination::writeValue(int column, const QString& value)
     if (m_action == Action::None || column < 0 || column >= m_cells.size())
         return;
     if (!convert(column, value, m_cells[column])) {
-        throw EZErevazError(
-            ZErevazLoadStr(ids::ValueNotConvertible, {value, m_query->field(column).name}));
+        throw ImportError(
+            importText(ids::ValueNotConvertible, {value, m_query->field(column).name}));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/ZErevaz2Destination.h"
+#include "import/ImportDestination.h"
 
 #include <QByteArray>
 #include <QStringEncoder>
@@ -14,7 +14,7 @@ class Connection;
 class DbError;
 struct Field;
 class Query;
-} // namespace calvenor::db
+}
 
 namespace calvenor::importer {
 

@@ -7,7 +7,7 @@
 namespace calvenor::db {
 class Connection;
 class Query;
-} // namespace calvenor::db
+}
 
 // The SQL a data grid sends for server-side sorting, filtering, value lists and the record
 // count. The grid's SELECT stands alone on line 0 of its SQL; line 1 belongs to the grid and

@@ -52,7 +52,7 @@ TEST(DumpJob, DumpsInAWorkerThreadAndCancels)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.sql"));
 
-    TMyDump settings;
+    DumpWriter settings;
     settings.Options().GenerateHeader = false;
     {
         DumpJob job(params, settings, path);

@@ -1,5 +1,5 @@
 #include "admin/DumpNames.h"
-#include "admin/MyDump.h"
+#include "admin/DumpWriter.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ class QuoteNameTest : public ::testing::TestWithParam<QuoteCase>
 
 TEST_P(QuoteNameTest, QuotesEveryPartSafely)
 {
-    EXPECT_EQ(TMyDump::QuoteName(QString::fromUtf8(GetParam().name)),
+    EXPECT_EQ(DumpWriter::QuoteName(QString::fromUtf8(GetParam().name)),
               QString::fromUtf8(GetParam().quoted));
 }
 
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NameList, SplitsAtSeparatorsOutsideQuotesAndQuotesOnRead)
 {
-    TMyDump dump;
+    DumpWriter dump;
     dump.SetTableNames(QStringLiteral("  a ,b;;`c,d` ; db.`e;f` , 'g h'  "));
     EXPECT_EQ(dump.TableNames(), QStringLiteral("`a`, `b`, `c,d`, `db`.`e;f`, `g h`"));
     dump.SetTableNames(QString());
@@ -63,8 +63,8 @@ TEST(NameList, KeepsPartsOfQualifiedNames)
 
 TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 {
-    TMyDump a;
-    a.SetObjects(TMyDumpObject::doUsers | TMyDumpObject::doStoredProcs);
+    DumpWriter a;
+    a.SetObjects(DumpObject::doUsers | DumpObject::doStoredProcs);
     a.Options().UseExtSyntax = false;
     a.Options().ClientScript = false;
     a.SetTableNames(QStringLiteral("t1, t2"));
@@ -72,7 +72,7 @@ TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
     a.SetDebug(true);
     a.SetDatabase(QStringLiteral("shop"));
     a.SetSQL({QStringLiteral("-- one"), QStringLiteral("SELECT 1;")});
-    TMyDump b;
+    DumpWriter b;
     b.Assign(a);
     EXPECT_EQ(b.Objects(), a.Objects());
     EXPECT_EQ(b.Options(), a.Options());
@@ -85,9 +85,9 @@ TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 
 TEST(TMyDumpSettings, DefaultsAreThoseOfTheComponent)
 {
-    TMyDump dump;
-    EXPECT_EQ(dump.Objects(), TMyDumpObject::doTables | TMyDumpObject::doData);
-    const TMyDumpOptions& o = dump.Options();
+    DumpWriter dump;
+    EXPECT_EQ(dump.Objects(), DumpObject::doTables | DumpObject::doData);
+    const DumpOptions& o = dump.Options();
     EXPECT_TRUE(o.AddDrop);
     EXPECT_TRUE(o.AddLock);
     EXPECT_FALSE(o.DisableKeys);
@@ -99,7 +99,7 @@ TEST(TMyDumpSettings, DefaultsAreThoseOfTheComponent)
 
 TEST(TMyDumpSettings, BackupWithoutConnectionFailsBeforeWriting)
 {
-    TMyDump dump;
+    DumpWriter dump;
     try {
         dump.Backup();
         FAIL() << "no error";

@@ -1,5 +1,5 @@
-#include "admin/MyDump.h"
-#include "sqledit/MyScript.h"
+#include "admin/DumpWriter.h"
+#include "sqledit/ScriptRunner.h"
 #include "TestServer.h"
 
 #include "db/Query.h"
@@ -12,6 +12,7 @@
 
 using namespace calvenor;
 using namespace calvenor::admin;
+using namespace calvenor::sqledit;
 
 namespace {
 
@@ -138,10 +139,10 @@ void restoreWithScriptRunner(const QString& script, const QString& database)
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto connection = test::connect(database);
-    sqledit::TMyScript runner(connection.get());
+    sqledit::ScriptRunner runner(connection.get());
     runner.setSql(QString::fromUtf8(file.readAll()));
-    runner.setOnError([](const Error&, const QString&, sqledit::TErrorAction& action) {
-        action = sqledit::TErrorAction::eaFail;
+    runner.setOnError([](const Error&, const QString&, sqledit::ErrorAction& action) {
+        action = sqledit::ErrorAction::eaFail;
     });
     try {
         runner.execute();
@@ -176,9 +177,9 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     const QString script = dir.filePath(QStringLiteral("dump.sql"));
     {
         auto c = test::connect(source.name());
-        TMyDump dump(c.get());
-        dump.SetObjects(TMyDumpObject::doStoredProcs | TMyDumpObject::doTables |
-                        TMyDumpObject::doData);
+        DumpWriter dump(c.get());
+        dump.SetObjects(DumpObject::doStoredProcs | DumpObject::doTables |
+                        DumpObject::doData);
         dump.BackupToFile(script);
     }
     GetParam().restore(script, target.name());

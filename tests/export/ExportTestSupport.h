@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ZIvivid3CustomSource.h"
+#include "export/CallbackSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,38 +25,38 @@ namespace calvenor::exporter::test {
 
 // Short names of the column types, for tables of rows in tests.
 namespace coltype {
-inline constexpr auto I = TZIvividColType::ectInteger;
-inline constexpr auto BI = TZIvividColType::ectBigint;
-inline constexpr auto F = TZIvividColType::ectFloat;
-inline constexpr auto D = TZIvividColType::ectDate;
-inline constexpr auto DT = TZIvividColType::ectDateTime;
-inline constexpr auto T = TZIvividColType::ectTime;
-inline constexpr auto S = TZIvividColType::ectString;
-inline constexpr auto B = TZIvividColType::ectBoolean;
+inline constexpr auto I = ColumnType::ectInteger;
+inline constexpr auto BI = ColumnType::ectBigint;
+inline constexpr auto F = ColumnType::ectFloat;
+inline constexpr auto D = ColumnType::ectDate;
+inline constexpr auto DT = ColumnType::ectDateTime;
+inline constexpr auto T = ColumnType::ectTime;
+inline constexpr auto S = ColumnType::ectString;
+inline constexpr auto B = ColumnType::ectBoolean;
 } // namespace coltype
 
 // A custom row source over fixed rows: record n (from 1) is rows[n - 1].
 struct Rows
 {
-    QList<std::pair<QString, TZIvividColType>> columns;
+    QList<std::pair<QString, ColumnType>> columns;
     QList<QVariantList> rows;
 };
 
-inline std::unique_ptr<TqeCustomSource> makeSource(const Rows& table)
+inline std::unique_ptr<CallbackSource> makeSource(const Rows& table)
 {
-    auto source = std::make_unique<TqeCustomSource>();
+    auto source = std::make_unique<CallbackSource>();
     for (const auto& [name, type] : table.columns) {
-        TqeCustomColumn& c = source->columns().add();
+        CallbackColumn& c = source->columns().add();
         c.setColumnName(name);
         c.setCaption(name);
         c.setColumnType(type);
     }
     const QList<QVariantList> rows = table.rows;
-    source->setOnGetNextRecord([rows](TqeCustomSource&, int recNo, bool& eof) {
+    source->setOnGetNextRecord([rows](CallbackSource&, int recNo, bool& eof) {
         eof = recNo >= rows.size();
     });
     source->setOnGetColumnValue(
-        [rows](TqeCustomSource&, int recNo, const TqeCustomColumn& column, QVariant& value) {
+        [rows](CallbackSource&, int recNo, const CallbackColumn& column, QVariant& value) {
             value = rows.value(recNo - 1).value(column.index());
         });
     return source;

@@ -2,7 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "export/ZIvivid3ASCII.h"
+#include "export/writers/TextExporter.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 
@@ -15,15 +15,15 @@ using namespace calvenor::exporter::test;
 namespace {
 
 // Records the steps and events of a run, one word each.
-class Recorder : public TZIvivid3Text
+class Recorder : public FileExporter
 {
 public:
     Recorder()
     {
-        setOnBeginExport([this](TZIvivid3&) { log << QStringLiteral("begin"); });
-        setOnEndExport([this](TZIvivid3&) { log << QStringLiteral("end"); });
-        setOnSkippedRecord([this](TZIvivid3&, int n) { log << QStringLiteral("skipped%1").arg(n); });
-        setOnExportedRecord([this](TZIvivid3&, int n) { log << QStringLiteral("exported%1").arg(n); });
+        setOnBeginExport([this](Exporter&) { log << QStringLiteral("begin"); });
+        setOnEndExport([this](Exporter&) { log << QStringLiteral("end"); });
+        setOnSkippedRecord([this](Exporter&, int n) { log << QStringLiteral("skipped%1").arg(n); });
+        setOnExportedRecord([this](Exporter&, int n) { log << QStringLiteral("exported%1").arg(n); });
     }
     QStringList log;
     QStringList values;
@@ -31,7 +31,7 @@ public:
 protected:
     void startExport() override
     {
-        TZIvivid3Text::startExport();
+        FileExporter::startExport();
         log << QStringLiteral("start");
     }
     void exportCaptions() override { log << QStringLiteral("captions"); }
@@ -45,15 +45,15 @@ protected:
     void finishExport() override
     {
         log << QStringLiteral("finish");
-        TZIvivid3Text::finishExport();
+        FileExporter::finishExport();
     }
 };
 
 Rows tenRows()
 {
     Rows t;
-    t.columns = {{QStringLiteral("ID"), TZIvividColType::ectInteger},
-                 {QStringLiteral("NAME"), TZIvividColType::ectString}};
+    t.columns = {{QStringLiteral("ID"), ColumnType::ectInteger},
+                 {QStringLiteral("NAME"), ColumnType::ectString}};
     for (int i = 1; i <= 10; ++i)
         t.rows.append({i, QStringLiteral("n%1").arg(i)});
     return t;
@@ -66,12 +66,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         source = makeSource(tenRows());
-        rec.setExportSource(TZIvividSource::esCustom);
+        rec.setExportSource(SourceKind::esCustom);
         rec.setCustomSource(source.get());
         rec.setFileName(dir.filePath(QStringLiteral("out.txt")));
     }
     QTemporaryDir dir;
-    std::unique_ptr<TqeCustomSource> source;
+    std::unique_ptr<CallbackSource> source;
     Recorder rec;
 };
 
@@ -104,7 +104,7 @@ TEST_F(Framework, CurrentRecordOnlyExportsOneRecord)
 
 TEST_F(Framework, CustomSourceEndsWhereItsHandlerSaysSo)
 {
-    source->setOnGetNextRecord([](TqeCustomSource&, int recNo, bool& eof) { eof = recNo == 3; });
+    source->setOnGetNextRecord([](CallbackSource&, int recNo, bool& eof) { eof = recNo == 3; });
     rec.runExport();
     EXPECT_EQ(rec.values.size(), 3);
     source->setOnGetNextRecord(nullptr);
@@ -115,7 +115,7 @@ TEST_F(Framework, CustomSourceEndsWhereItsHandlerSaysSo)
 
 TEST_F(Framework, AbortWithoutHandlerStopsBeforeTheNextRecord)
 {
-    rec.setOnExportedRecord([&](TZIvivid3& e, int n) {
+    rec.setOnExportedRecord([&](Exporter& e, int n) {
         if (n == 1)
             e.abortExport();
     });
@@ -132,11 +132,11 @@ TEST_F(Framework, AbortWithoutHandlerStopsBeforeTheNextRecord)
 TEST_F(Framework, AbortAnsweredWithContinueGoesOn)
 {
     int asked = 0;
-    rec.setOnExportedRecord([&](TZIvivid3& e, int n) {
+    rec.setOnExportedRecord([&](Exporter& e, int n) {
         if (n == 1)
             e.abortExport();
     });
-    rec.setOnStopExport([&](TZIvivid3&, bool& canContinue) {
+    rec.setOnStopExport([&](Exporter&, bool& canContinue) {
         ++asked;
         EXPECT_FALSE(canContinue);
         canContinue = true;
@@ -149,11 +149,11 @@ TEST_F(Framework, AbortAnsweredWithContinueGoesOn)
 
 TEST_F(Framework, BeforeExportRowMayVetoAndChangeValues)
 {
-    rec.setOnBeforeExportRow([](TZIvivid3&, TZIvividRow& row, bool& accept) {
+    rec.setOnBeforeExportRow([](Exporter&, ExportRow& row, bool& accept) {
         accept = row.value(QStringLiteral("id")) != QLatin1String("2");
         row.setValue(QStringLiteral("NAME"), QStringLiteral("  x  "));
     });
-    rec.setOnGetExportText([](TZIvivid3&, int col, QString& text) {
+    rec.setOnGetExportText([](Exporter&, int col, QString& text) {
         if (col == 0)
             text = QStringLiteral(" ") + text + QStringLiteral(" ");
     });
@@ -182,7 +182,7 @@ TEST_F(Framework, SourceChecksNameTheSourceAndTouchNoFile)
         EXPECT_EQ(e.message(), QStringLiteral("Export source (CustomSource) is empty"));
     }
     db::Query closed;
-    rec.setExportSource(TZIvividSource::esDataSet);
+    rec.setExportSource(SourceKind::esDataSet);
     rec.setDataSet(&closed);
     try {
         rec.runExport();
@@ -195,7 +195,7 @@ TEST_F(Framework, SourceChecksNameTheSourceAndTouchNoFile)
 
 TEST_F(Framework, FailureLeavesNoFileUnderTheTargetName)
 {
-    rec.setOnExportedRecord([](TZIvivid3&, int n) {
+    rec.setOnExportedRecord([](Exporter&, int n) {
         if (n == 4)
             throw Error(QStringLiteral("broken"));
     });
@@ -243,13 +243,13 @@ TEST_F(Framework, ProgressReportsStatesCountsAndRealTime)
 TEST(Columns, SettingsDecideCaptionWidthFormatAndAlignment)
 {
     Rows t;
-    t.columns = {{QStringLiteral("ID"), TZIvividColType::ectInteger},
-                 {QStringLiteral("PRICE"), TZIvividColType::ectFloat},
-                 {QStringLiteral("OK"), TZIvividColType::ectBoolean},
-                 {QStringLiteral("NAME"), TZIvividColType::ectString}};
+    t.columns = {{QStringLiteral("ID"), ColumnType::ectInteger},
+                 {QStringLiteral("PRICE"), ColumnType::ectFloat},
+                 {QStringLiteral("OK"), ColumnType::ectBoolean},
+                 {QStringLiteral("NAME"), ColumnType::ectString}};
     auto source = makeSource(t);
-    TZIvivid3ASCII e;
-    e.setExportSource(TZIvividSource::esCustom);
+    TextExporter e;
+    e.setExportSource(SourceKind::esCustom);
     e.setCustomSource(source.get());
     e.setCaptions({QStringLiteral("name=Full name")});
     e.setColumnsWidth({QStringLiteral("ID=7"), QStringLiteral("PRICE=abc")});
@@ -257,25 +257,25 @@ TEST(Columns, SettingsDecideCaptionWidthFormatAndAlignment)
     e.setColumnsAlign({QStringLiteral("NAME=center"), QStringLiteral("ID=left")});
     e.setExportedFields({QStringLiteral("NAME"), QStringLiteral("price"), QStringLiteral("ok"),
                          QStringLiteral("missing"), QStringLiteral("ID")});
-    TZIvividColumns cols;
+    ExportColumns cols;
     e.buildColumns(cols, false);
     ASSERT_EQ(cols.count(), 4);
     EXPECT_EQ(cols[0].caption, QStringLiteral("Full name"));
-    EXPECT_EQ(cols[0].align, TZIvividColAlign::ecaCenter);
+    EXPECT_EQ(cols[0].align, ColumnAlignment::ecaCenter);
     EXPECT_EQ(cols[1].format, QStringLiteral("0.0"));
     EXPECT_EQ(cols[1].width, 0) << "a width that is not a number";
-    EXPECT_EQ(cols[1].align, TZIvividColAlign::ecaRight);
+    EXPECT_EQ(cols[1].align, ColumnAlignment::ecaRight);
     EXPECT_EQ(cols[1].sqlType, QStringLiteral("DOUBLE PRECISION"));
-    EXPECT_EQ(cols[2].align, TZIvividColAlign::ecaCenter);
+    EXPECT_EQ(cols[2].align, ColumnAlignment::ecaCenter);
     EXPECT_EQ(cols[3].width, 7);
-    EXPECT_EQ(cols[3].align, TZIvividColAlign::ecaLeft);
+    EXPECT_EQ(cols[3].align, ColumnAlignment::ecaLeft);
     EXPECT_EQ(cols[3].format, QStringLiteral("#,###,##0"));
     EXPECT_EQ(cols.indexOf(QStringLiteral("price")), 1);
 }
 
 TEST(Settings, RoundTripKeepsListsInOrder)
 {
-    TZIvivid3ASCII a;
+    TextExporter a;
     QStringList fields, header;
     for (int i = 0; i < 12; ++i) {
         fields << QStringLiteral("F%1").arg(i);
@@ -288,13 +288,13 @@ TEST(Settings, RoundTripKeepsListsInOrder)
     a.setUserFormats({QStringLiteral("F3=0.00")});
     a.setSkipRecCount(4);
     a.setCSVComma(QLatin1Char('\t'));
-    a.setExportType(TZIvividASCIIType::etCSV);
+    a.setExportType(TextFormat::etCSV);
     a.formats().setNullString(QStringLiteral("(null)"));
     IniFile ini;
     a.saveSettings(ini);
     EXPECT_NE(ini.toBytes().indexOf("Comma=#9"), -1);
     EXPECT_NE(ini.toBytes().indexOf("AutocalcStrType=0"), -1);
-    TZIvivid3ASCII b;
+    TextExporter b;
     IniFile reread;
     reread.parse(ini.toBytes());
     b.loadSettings(reread);
@@ -305,13 +305,13 @@ TEST(Settings, RoundTripKeepsListsInOrder)
     EXPECT_EQ(b.userFormats(), a.userFormats());
     EXPECT_EQ(b.skipRecCount(), 4);
     EXPECT_EQ(b.csvComma(), QChar('\t'));
-    EXPECT_EQ(b.exportType(), TZIvividASCIIType::etCSV);
+    EXPECT_EQ(b.exportType(), TextFormat::etCSV);
     EXPECT_TRUE(b.formats() == a.formats());
 }
 
 TEST(Formats, DefaultsComeFromTheLocaleAndEmptyGivesTheDefault)
 {
-    TZIvividFormats f(QLocale(QLocale::German, QLocale::Germany));
+    ExportFormats f(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(f.dateFormat(), QStringLiteral("dd.mm.yy"));
     EXPECT_EQ(f.dateTimeFormat(), QStringLiteral("dd.mm.yy hh:nn"));
     EXPECT_EQ(f.currencyFormat(), QStringLiteral("#,###,##0.00 €"));
@@ -320,7 +320,7 @@ TEST(Formats, DefaultsComeFromTheLocaleAndEmptyGivesTheDefault)
     EXPECT_EQ(f.integerFormat(), QStringLiteral("#,###,##0"));
     f.setNullString(QStringLiteral("  n/a "));
     EXPECT_EQ(f.nullString(), QStringLiteral("n/a"));
-    EXPECT_EQ(TZIvividFormats(QLocale(QLocale::English, QLocale::UnitedStates)).currencyFormat(),
+    EXPECT_EQ(ExportFormats(QLocale(QLocale::English, QLocale::UnitedStates)).currencyFormat(),
               QStringLiteral("$#,###,##0.00"));
 }
 

@@ -5,13 +5,13 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "export/ZIvivid3ASCII.h"
-#include "export/ZIvivid3DBF.h"
-#include "export/ZIvivid3HTML.h"
-#include "export/ZIvivid3LaTeX.h"
-#include "export/ZIvivid3RTF.h"
-#include "export/ZIvivid3SQL.h"
-#include "export/ZIvivid3XML.h"
+#include "export/writers/TextExporter.h"
+#include "export/writers/DbfExporter.h"
+#include "export/writers/HtmlExporter.h"
+#include "export/writers/LatexExporter.h"
+#include "export/writers/RtfExporter.h"
+#include "export/writers/SqlExporter.h"
+#include "export/writers/XmlExporter.h"
 #include "platform/Error.h"
 
 #include <QFileInfo>
@@ -105,7 +105,7 @@ protected:
     }
 
     // Settings that keep the output the same on every machine.
-    void common(TZIvivid3& e)
+    void common(Exporter& e)
     {
         e.setLocale(QLocale::c());
         e.setDataSet(query.get());
@@ -115,7 +115,7 @@ protected:
     }
 
     // Formats that give the server's own text back (for the readers).
-    void plainFormats(TZIvivid3& e)
+    void plainFormats(Exporter& e)
     {
         e.setLocale(QLocale::c());
         e.setDataSet(query.get());
@@ -168,7 +168,7 @@ struct GoldenCase
 {
     const char* name;
     const char* file; // output file name; the golden file is named after the case
-    std::function<void(ServerExport&, std::unique_ptr<TZIvivid3Text>&)> make;
+    std::function<void(ServerExport&, std::unique_ptr<FileExporter>&)> make;
     QStringList extraFiles; // further outputs, appended to the golden file in this order
 };
 
@@ -192,7 +192,7 @@ QByteArray stable(const QString& file, QByteArray bytes)
 TEST_P(Golden, MatchesItsFileByteForByte)
 {
     const GoldenCase& c = GetParam();
-    std::unique_ptr<TZIvivid3Text> e;
+    std::unique_ptr<FileExporter> e;
     c.make(*this, e);
     common(*e);
     c.make(*this, e); // again, so the case's own settings win over the common ones
@@ -211,7 +211,7 @@ TEST_P(Golden, MatchesItsFileByteForByte)
 }
 
 template <class W>
-W& as(std::unique_ptr<TZIvivid3Text>& e)
+W& as(std::unique_ptr<FileExporter>& e)
 {
     if (!e)
         e = std::make_unique<W>();
@@ -219,10 +219,10 @@ W& as(std::unique_ptr<TZIvivid3Text>& e)
 }
 
 const GoldenCase kGolden[] = {
-    {"txt", "out.txt", [](ServerExport&, auto& e) { as<TZIvivid3ASCII>(e); }, {}},
+    {"txt", "out.txt", [](ServerExport&, auto& e) { as<TextExporter>(e); }, {}},
     {"txt_title_header", "out.txt",
      [](ServerExport&, auto& e) {
-         auto& a = as<TZIvivid3ASCII>(e);
+         auto& a = as<TextExporter>(e);
          a.setTitle(QStringLiteral("Orders"));
          a.setHeader({QStringLiteral("first header line"), QStringLiteral("second")});
          a.setFooter({QStringLiteral("the end")});
@@ -235,15 +235,15 @@ const GoldenCase kGolden[] = {
      {}},
     {"csv", "out.csv",
      [](ServerExport&, auto& e) {
-         auto& a = as<TZIvivid3ASCII>(e);
-         a.setExportType(TZIvividASCIIType::etCSV);
+         auto& a = as<TextExporter>(e);
+         a.setExportType(TextFormat::etCSV);
          a.setCSVComma(QLatin1Char(','));
      },
      {}},
     {"csv_unquoted_semicolon", "out.csv",
      [](ServerExport&, auto& e) {
-         auto& a = as<TZIvivid3ASCII>(e);
-         a.setExportType(TZIvividASCIIType::etCSV);
+         auto& a = as<TextExporter>(e);
+         a.setExportType(TextFormat::etCSV);
          a.setCSVComma(QLatin1Char(';'));
          a.setCSVQuote(QChar(0));
          a.setHeader({QStringLiteral("exported rows")});
@@ -253,16 +253,16 @@ const GoldenCase kGolden[] = {
      {}},
     {"dif", "out.dif",
      [](ServerExport&, auto& e) {
-         auto& a = as<TZIvivid3ASCII>(e);
-         a.setExportType(TZIvividASCIIType::etDIF);
+         auto& a = as<TextExporter>(e);
+         a.setExportType(TextFormat::etDIF);
          a.setTitle(QStringLiteral("awkward"));
      },
      {}},
     {"sylk", "out.slk",
-     [](ServerExport&, auto& e) { as<TZIvivid3ASCII>(e).setExportType(TZIvividASCIIType::etSYLK); }, {}},
+     [](ServerExport&, auto& e) { as<TextExporter>(e).setExportType(TextFormat::etSYLK); }, {}},
     {"sql", "out.sql",
      [](ServerExport&, auto& e) {
-         auto& s = as<TZIvivid3SQL>(e);
+         auto& s = as<SqlExporter>(e);
          s.setTableName(QStringLiteral("awkward copy"));
          s.setCreateTable(true);
          s.setCommitRecCount(2);
@@ -271,14 +271,14 @@ const GoldenCase kGolden[] = {
          s.setHeader({QStringLiteral("-- exported rows")});
      },
      {}},
-    {"html", "out.html", [](ServerExport&, auto& e) { as<TZIvivid3HTML>(e).setTitle(QStringLiteral("Awkward <rows>")); }, {}},
+    {"html", "out.html", [](ServerExport&, auto& e) { as<HtmlExporter>(e).setTitle(QStringLiteral("Awkward <rows>")); }, {}},
     {"html_paged", "out.html",
      [](ServerExport&, auto& e) {
-         auto& h = as<TZIvivid3HTML>(e);
+         auto& h = as<HtmlExporter>(e);
          h.setMaxRecords(2);
          h.setGenerateIndex(true);
-         h.setUsingCSS(TUsingCSS::usExternal);
-         h.setHTMLTemplate(THTMLTemplate::htGray);
+         h.setUsingCSS(CssUsage::usExternal);
+         h.setHTMLTemplate(HtmlTemplate::htGray);
          h.tableOptions().borderColor = exportColor(0x80, 0, 0);
          h.navigation().indexLinkTemplate = QStringLiteral("Page ");
          h.setExportedFields({QStringLiteral("id"), QStringLiteral("name")});
@@ -287,28 +287,28 @@ const GoldenCase kGolden[] = {
       QStringLiteral("out01.css")}},
     {"xml", "out.xml",
      [](ServerExport&, auto& e) {
-         TXMLOptions o;
+         XmlOptions o;
          o.encoding = QStringLiteral("UTF-8");
-         as<TZIvivid3XML>(e).setOptions(o);
+         as<XmlExporter>(e).setOptions(o);
      },
      {}},
-    {"latex", "out.tex", [](ServerExport&, auto& e) { as<TZIvivid3LaTeX>(e); }, {}},
+    {"latex", "out.tex", [](ServerExport&, auto& e) { as<LatexExporter>(e); }, {}},
     {"dbf", "out.dbf",
      [](ServerExport&, auto& e) {
-         auto& d = as<TZIvivid3DBF>(e);
+         auto& d = as<DbfExporter>(e);
          d.setExportedFields(kAllFields);
          d.setColumnsPrecision({QStringLiteral("amount=12,2")});
      },
      {QStringLiteral("out.dbt")}},
     {"rtf", "out.rtf",
      [](ServerExport&, auto& e) {
-         auto& r = as<TZIvivid3RTF>(e);
+         auto& r = as<RtfExporter>(e);
          r.setHeader({QStringLiteral("Awkward rows")});
          r.setFooter({QStringLiteral("End")});
          r.setColumnsWidth({QStringLiteral("note=20"), QStringLiteral("name=12")});
          r.options().dataStyle.font.name = QStringLiteral("Courier New");
-         r.options().stripType = TrtfStripType::stRow;
-         TrtfStyle strip;
+         r.options().stripType = RtfStripType::stRow;
+         RtfStyle strip;
          strip.backgroundColor = exportColor(0xee, 0xee, 0xee);
          r.options().stripStyles = {r.options().dataStyle, strip};
      },
@@ -322,14 +322,14 @@ INSTANTIATE_TEST_SUITE_P(Writers, Golden, ::testing::ValuesIn(kGolden),
 
 TEST_F(ServerExport, CsvReadsBackWithPythonsCsvModule)
 {
-    TZIvivid3ASCII e;
+    TextExporter e;
     plainFormats(e);
-    e.setExportType(TZIvividASCIIType::etCSV);
+    e.setExportType(TextFormat::etCSV);
     e.setCSVComma(QLatin1Char(','));
     e.setFileName(dir.filePath(QStringLiteral("out.csv")));
     e.runExport();
     QStringList fields;
-    for (const TZIvividColumn& c : e.columns())
+    for (const ExportColumn& c : e.columns())
         fields << c.name;
     EXPECT_EQ(fields.size(), 10) << "BLOB and memo columns are left out unless named";
     EXPECT_EQ(runReader(QStringLiteral("csv"), e.fileName(), expected(fields), dir.path()), QString());
@@ -337,7 +337,7 @@ TEST_F(ServerExport, CsvReadsBackWithPythonsCsvModule)
 
 TEST_F(ServerExport, XmlParsesWithAStandardParser)
 {
-    TZIvivid3XML e;
+    XmlExporter e;
     plainFormats(e);
     e.setExportedFields(kAllFields.mid(0, 10) << QStringLiteral("memo"));
     e.setFileName(dir.filePath(QStringLiteral("out.xml")));
@@ -348,12 +348,12 @@ TEST_F(ServerExport, XmlParsesWithAStandardParser)
 
 TEST_F(ServerExport, HtmlParsesWithoutErrorsAndShowsTheText)
 {
-    TZIvivid3HTML e;
+    HtmlExporter e;
     plainFormats(e);
     e.setFileName(dir.filePath(QStringLiteral("out.html")));
     e.runExport();
     QStringList fields;
-    for (const TZIvividColumn& c : e.columns())
+    for (const ExportColumn& c : e.columns())
         fields << c.name;
     EXPECT_EQ(runReader(QStringLiteral("html"), e.fileName(), expected(fields), dir.path()), QString());
     QProcess lint;
@@ -365,7 +365,7 @@ TEST_F(ServerExport, HtmlParsesWithoutErrorsAndShowsTheText)
 
 TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
 {
-    TZIvivid3DBF e;
+    DbfExporter e;
     e.setLocale(QLocale(QLocale::German, QLocale::Germany)); // numbers still use "."
     e.setDataSet(query.get());
     e.setExportedFields(kAllFields);
@@ -418,7 +418,7 @@ TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
 
 TEST_F(ServerExport, SqlScriptRestoresTheRowsOnTheServer)
 {
-    TZIvivid3SQL e;
+    SqlExporter e;
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
     e.setDataSet(query.get());
     e.setTableName(QStringLiteral("awkward`copy"));
@@ -473,11 +473,11 @@ TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
     q.setSql(QStringLiteral("SELECT * FROM many ORDER BY id"));
     q.open();
     int most = 0;
-    TZIvivid3ASCII e;
+    TextExporter e;
     e.setLocale(QLocale::c());
     e.setDataSet(&q);
-    e.setExportType(TZIvividASCIIType::etCSV);
-    e.setOnExportedRecord([&](TZIvivid3&, int) { most = qMax(most, q.rowCount() - q.recNo()); });
+    e.setExportType(TextFormat::etCSV);
+    e.setOnExportedRecord([&](Exporter&, int) { most = qMax(most, q.rowCount() - q.recNo()); });
     e.setFileName(dir.filePath(QStringLiteral("many.csv")));
     e.runExport();
     EXPECT_EQ(readFile(e.fileName()).count('\n'), 2001);
@@ -486,7 +486,7 @@ TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
     // The width pre-scan has to go back: the forward-only query refuses, and no file is left.
     q.close();
     q.open();
-    TZIvivid3ASCII txt;
+    TextExporter txt;
     txt.setDataSet(&q);
     txt.setFileName(dir.filePath(QStringLiteral("many.txt")));
     q.next();
@@ -499,7 +499,7 @@ TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
 
 TEST_F(ServerExport, NullsGiveTheEscapedNullString)
 {
-    TZIvivid3XML e;
+    XmlExporter e;
     plainFormats(e);
     e.formats().setNullString(QStringLiteral("<null>"));
     e.setExportedFields({QStringLiteral("id"), QStringLiteral("amount")});
@@ -513,7 +513,7 @@ TEST_F(ServerExport, EmptyDataSetWritesHeadAndTailOrIsRefused)
     db::Query empty(conn.get());
     empty.setSql(QStringLiteral("SELECT * FROM awkward WHERE id < 0"));
     empty.open();
-    TZIvivid3DBF e;
+    DbfExporter e;
     e.setDataSet(&empty);
     e.setFileName(dir.filePath(QStringLiteral("empty.dbf")));
     e.runExport();
@@ -537,7 +537,7 @@ TEST_F(ServerExport, BlobThatHoldsTheMemoEndMarkIsReportedNotDropped)
     db::Query q(conn.get());
     q.setSql(QStringLiteral("SELECT * FROM b ORDER BY id"));
     q.open();
-    TZIvivid3DBF e;
+    DbfExporter e;
     e.setDataSet(&q);
     e.setExportedFields({QStringLiteral("id"), QStringLiteral("data")});
     e.setFileName(dir.filePath(QStringLiteral("b.dbf")));

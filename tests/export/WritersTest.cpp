@@ -1,14 +1,14 @@
 // The writers' rules on small custom sources: the cases their formats turn on.
 #include "ExportTestSupport.h"
 
-#include "export/ZIvivid3ASCII.h"
-#include "export/ZIvivid3Clipboard.h"
-#include "export/ZIvivid3DBF.h"
-#include "export/ZIvivid3HTML.h"
-#include "export/ZIvivid3LaTeX.h"
-#include "export/ZIvivid3RTF.h"
-#include "export/ZIvivid3SQL.h"
-#include "export/ZIvivid3XML.h"
+#include "export/writers/TextExporter.h"
+#include "export/writers/ClipboardExporter.h"
+#include "export/writers/DbfExporter.h"
+#include "export/writers/HtmlExporter.h"
+#include "export/writers/LatexExporter.h"
+#include "export/writers/RtfExporter.h"
+#include "export/writers/SqlExporter.h"
+#include "export/writers/XmlExporter.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +25,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     // Runs `e` over `rows` into a file of the temporary folder and returns the file.
-    QByteArray run(TZIvivid3Text& e, const Rows& rows, const QString& name = QStringLiteral("out"))
+    QByteArray run(FileExporter& e, const Rows& rows, const QString& name = QStringLiteral("out"))
     {
         source = makeSource(rows);
         e.setLocale(QLocale::c());
-        e.setExportSource(TZIvividSource::esCustom);
+        e.setExportSource(SourceKind::esCustom);
         e.setCustomSource(source.get());
         e.setFileName(dir.filePath(name));
         e.runExport();
@@ -39,19 +39,19 @@ protected:
     static Rows idName(const QList<QVariantList>& values)
     {
         Rows r;
-        r.columns = {{QStringLiteral("ID"), TZIvividColType::ectInteger},
-                     {QStringLiteral("NAME"), TZIvividColType::ectString}};
+        r.columns = {{QStringLiteral("ID"), ColumnType::ectInteger},
+                     {QStringLiteral("NAME"), ColumnType::ectString}};
         r.rows = values;
         return r;
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<TqeCustomSource> source;
+    std::unique_ptr<CallbackSource> source;
 };
 
 TEST_F(Writers, TxtPadsByAlignmentWithSpacingAfterEveryCell)
 {
-    TZIvivid3ASCII e;
+    TextExporter e;
     e.setColumnsWidth({QStringLiteral("ID=8"), QStringLiteral("NAME=4")});
     e.setColumnsAlign({QStringLiteral("NAME=Center")});
     e.setTitle(QStringLiteral("Orders"));
@@ -65,8 +65,8 @@ TEST_F(Writers, TxtPadsByAlignmentWithSpacingAfterEveryCell)
 
 TEST_F(Writers, CsvQuotesEveryValueAndDoublesTheQuote)
 {
-    TZIvivid3ASCII e;
-    e.setExportType(TZIvividASCIIType::etCSV);
+    TextExporter e;
+    e.setExportType(TextFormat::etCSV);
     e.setCSVComma(QLatin1Char(','));
     e.setFooter({QStringLiteral("end")});
     EXPECT_EQ(run(e, idName({{1, QStringLiteral("say \"hi\"")}})),
@@ -79,17 +79,17 @@ TEST_F(Writers, CsvQuotesEveryValueAndDoublesTheQuote)
 TEST_F(Writers, DifAndSylkWriteNumbersWithoutGrouping)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("N"), TZIvividColType::ectFloat},
-                    {QStringLiteral("S"), TZIvividColType::ectString}};
+    rows.columns = {{QStringLiteral("N"), ColumnType::ectFloat},
+                    {QStringLiteral("S"), ColumnType::ectString}};
     rows.rows = {{1234.5, QStringLiteral("x")}, {7, QStringLiteral("y")}, {-1, QString()}};
-    TZIvivid3ASCII e;
+    TextExporter e;
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
-    e.setExportType(TZIvividASCIIType::etDIF);
+    e.setExportType(TextFormat::etDIF);
     const QByteArray dif = run(e, rows);
     EXPECT_TRUE(dif.startsWith("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n"));
     EXPECT_NE(dif.indexOf("-1,0\r\nBOT\r\n0,1234.50\r\nV\r\n1,0\r\n\"x\"\r\n"), -1);
     EXPECT_TRUE(dif.endsWith("-1,0\r\nEOD\r\n"));
-    e.setExportType(TZIvividASCIIType::etSYLK);
+    e.setExportType(TextFormat::etSYLK);
     const QByteArray slk = run(e, rows);
     EXPECT_TRUE(slk.startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"N\"\r\nC;X2;Y1;K\"S\"\r\n"
                                "C;X1;Y2;K\"1234.50\"\r\n"));
@@ -100,7 +100,7 @@ TEST_F(Writers, DifAndSylkWriteNumbersWithoutGrouping)
 
 TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
 {
-    TZIvivid3SQL e;
+    SqlExporter e;
     e.setTableName(QStringLiteral("T"));
     e.setCommitRecCount(2);
     e.setCommitAfterScript(true);
@@ -121,15 +121,15 @@ TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
 TEST_F(Writers, SqlFloatsLoseLocaleSeparatorsAndBadNumbersAreQuoted)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("F"), TZIvividColType::ectFloat},
-                    {QStringLiteral("I"), TZIvividColType::ectInteger},
-                    {QStringLiteral("B"), TZIvividColType::ectBoolean}};
+    rows.columns = {{QStringLiteral("F"), ColumnType::ectFloat},
+                    {QStringLiteral("I"), ColumnType::ectInteger},
+                    {QStringLiteral("B"), ColumnType::ectBoolean}};
     rows.rows = {{1234.5, QStringLiteral("1 or 1=1"), QStringLiteral("TRUE")}};
-    TZIvivid3SQL e;
+    SqlExporter e;
     e.setTableName(QStringLiteral("T"));
     e.setFormatValues(true);
     source = makeSource(rows);
-    e.setExportSource(TZIvividSource::esCustom);
+    e.setExportSource(SourceKind::esCustom);
     e.setCustomSource(source.get());
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
     e.setFileName(dir.filePath(QStringLiteral("f.sql")));
@@ -146,12 +146,12 @@ TEST_F(Writers, SqlFloatsLoseLocaleSeparatorsAndBadNumbersAreQuoted)
 TEST_F(Writers, XmlNamesAreValidAndValuesEscaped)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("Order Date"), TZIvividColType::ectString},
-                    {QStringLiteral("1st"), TZIvividColType::ectUnknown},
-                    {QStringLiteral("Order_Date"), TZIvividColType::ectString}};
+    rows.columns = {{QStringLiteral("Order Date"), ColumnType::ectString},
+                    {QStringLiteral("1st"), ColumnType::ectUnknown},
+                    {QStringLiteral("Order_Date"), ColumnType::ectString}};
     rows.rows = {{QStringLiteral("a & \"b\"\r\nc"), QStringLiteral("<x>"), QStringLiteral("t")}};
-    TZIvivid3XML e;
-    TXMLOptions o;
+    XmlExporter e;
+    XmlOptions o;
     o.standAlone = false;
     e.setOptions(o);
     const QByteArray out = run(e, rows);
@@ -167,7 +167,7 @@ TEST_F(Writers, HtmlPagesIndexAndNavigation)
     QList<QVariantList> values;
     for (int i = 1; i <= 25; ++i)
         values << QVariantList{i, QStringLiteral("n%1").arg(i)};
-    TZIvivid3HTML e;
+    HtmlExporter e;
     e.setMaxRecords(10);
     e.setGenerateIndex(true);
     const QByteArray index = run(e, idName(values), QStringLiteral("x.html"));
@@ -193,7 +193,7 @@ TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
     QList<QVariantList> values;
     for (int i = 1; i <= 4; ++i)
         values << QVariantList{i, QStringLiteral("n")};
-    TZIvivid3HTML e;
+    HtmlExporter e;
     e.setMaxRecords(3);
     run(e, idName(values), QStringLiteral("y.html"));
     EXPECT_NE(readFile(dir.filePath(QStringLiteral("y02.html"))).indexOf("<td class=\"TrOdd\" align=Right>4</td>"), -1);
@@ -202,26 +202,26 @@ TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
 
 TEST_F(Writers, HtmlEscapesDataAndFoldsLineBreaks)
 {
-    TZIvivid3HTML e;
+    HtmlExporter e;
     EXPECT_EQ(e.escapeText(QStringLiteral("<a href=\"x\">&</a>")),
               QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;"));
     EXPECT_EQ(e.escapeText(QStringLiteral("a\r\nb")), QStringLiteral("a<br>b"));
     EXPECT_EQ(e.escapeText(QStringLiteral("a\nb\nc")), QStringLiteral("a<br>b<br>c"));
     e.setInterpretTags(false);
     EXPECT_EQ(e.escapeText(QStringLiteral("<b>x</b>")), QStringLiteral("<b>x</b>"));
-    EXPECT_EQ(TZIvivid3HTML::colorText(exportColor(0x12, 0x34, 0x56)), QStringLiteral("#123456"));
+    EXPECT_EQ(HtmlExporter::colorText(exportColor(0x12, 0x34, 0x56)), QStringLiteral("#123456"));
 }
 
 TEST_F(Writers, HtmlEmptyCellsCellParamsAndExternalStyleSheet)
 {
-    TZIvivid3HTML e;
-    e.setUsingCSS(TUsingCSS::usExternal);
-    e.setOnGetCellParams([](TZIvivid3&, int, int col, const QString&, TZIvividColAlign& align,
+    HtmlExporter e;
+    e.setUsingCSS(CssUsage::usExternal);
+    e.setOnGetCellParams([](Exporter&, int, int col, const QString&, ColumnAlignment& align,
                             ExportFont& font, ExportColor& background) {
         if (col == 1) {
             font.bold = true;
             background = exportColor(255, 0, 0);
-            align = TZIvividColAlign::ecaCenter;
+            align = ColumnAlignment::ecaCenter;
         }
     });
     const QByteArray out = run(e, idName({{1, QString()}}), QStringLiteral("out.html"));
@@ -234,12 +234,12 @@ TEST_F(Writers, HtmlEmptyCellsCellParamsAndExternalStyleSheet)
 
 TEST_F(Writers, HtmlTemplatesSaveAndLoad)
 {
-    TZIvivid3HTML a;
-    a.setHTMLTemplate(THTMLTemplate::htMurky);
-    EXPECT_EQ(TZIvivid3HTML::colorText(a.tableOptions().oddRowBgColor), QStringLiteral("#367800"));
+    HtmlExporter a;
+    a.setHTMLTemplate(HtmlTemplate::htMurky);
+    EXPECT_EQ(HtmlExporter::colorText(a.tableOptions().oddRowBgColor), QStringLiteral("#367800"));
     const QString file = dir.filePath(QStringLiteral("t.htf"));
     a.saveTemplateToFile(file);
-    TZIvivid3HTML b;
+    HtmlExporter b;
     b.loadTemplateFromFile(file);
     EXPECT_EQ(b.tableOptions().oddRowBgColor, a.tableOptions().oddRowBgColor);
     EXPECT_EQ(b.htmlOptions().linkColor, a.htmlOptions().linkColor);
@@ -249,15 +249,15 @@ TEST_F(Writers, HtmlTemplatesSaveAndLoad)
 TEST_F(Writers, LatexDocumentAndEscapes)
 {
     Rows rows = idName({{1, QStringLiteral("50% & more \\x ^~ <>")}});
-    TZIvivid3LaTeX e;
+    LatexExporter e;
     const QByteArray out = run(e, rows);
     EXPECT_TRUE(out.startsWith("\\documentclass[a4paper]{article}\r\n\\usepackage[utf8]{inputenc}\r\n"
                                "\\usepackage[english]{babel}\r\n\\begin{document}\r\n\r\n"
                                "\\par\\bigskip\r\n\\begin{tabular}{|r|l|}\r\n\\hline\r\n"));
     EXPECT_NE(out.indexOf("1 & 50\\% \\& more \\textbackslash{}x \\textasciicircum{}\\textasciitilde{} $<$$>$\r\n\\\\\r\n\\hline"), -1)
         << out.toStdString();
-    TLaTeXOptions o;
-    o.laTeXVersion = TLaTeXVersion::LaTeX209;
+    LatexOptions o;
+    o.laTeXVersion = LatexVersion::LaTeX209;
     o.languages = QStringLiteral("english,Russian");
     e.setOptions(o);
     const QByteArray old = run(e, rows);
@@ -267,13 +267,13 @@ TEST_F(Writers, LatexDocumentAndEscapes)
 TEST_F(Writers, DbfFieldsNamesAndValues)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("CUSTOMER_NUMBER_1"), TZIvividColType::ectFloat},
-                    {QStringLiteral("CUSTOMER_NUMBER_2"), TZIvividColType::ectBoolean},
-                    {QStringLiteral("when"), TZIvividColType::ectDate}};
+    rows.columns = {{QStringLiteral("CUSTOMER_NUMBER_1"), ColumnType::ectFloat},
+                    {QStringLiteral("CUSTOMER_NUMBER_2"), ColumnType::ectBoolean},
+                    {QStringLiteral("when"), ColumnType::ectDate}};
     rows.rows = {{3.14159, QStringLiteral("True"), QStringLiteral("2024-01-31")},
                  {QString(), QStringLiteral("false"), QString()},
                  {QStringLiteral("123456789012"), QStringLiteral("maybe"), QString()}};
-    TZIvivid3DBF e;
+    DbfExporter e;
     e.setColumnsPrecision({QStringLiteral("CUSTOMER_NUMBER_1=10,2")});
     const QByteArray out = run(e, rows, QStringLiteral("t.dbf"));
     EXPECT_EQ(out.mid(32, 11), QByteArray("CUSTOMER_N\0", 11));
@@ -293,9 +293,9 @@ TEST_F(Writers, DbfFieldsNamesAndValues)
 TEST_F(Writers, ConversionErrorEndsTheRunAndLeavesNoFile)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("F"), TZIvividColType::ectFloat}};
+    rows.columns = {{QStringLiteral("F"), ColumnType::ectFloat}};
     rows.rows = {{1.5}, {QStringLiteral("abc")}};
-    TZIvivid3ASCII e;
+    TextExporter e;
     try {
         run(e, rows, QStringLiteral("bad.txt"));
         FAIL();
@@ -307,7 +307,7 @@ TEST_F(Writers, ConversionErrorEndsTheRunAndLeavesNoFile)
 
 TEST_F(Writers, RtfHeadTablesAndEscapes)
 {
-    TZIvivid3RTF e;
+    RtfExporter e;
     e.setAllowCaptions(false);
     e.options().dataStyle.font.name = QStringLiteral("Times");
     const QByteArray out = run(e, idName({{1, QStringLiteral("{x} \\ y\r\nz\u00e9")}}), QStringLiteral("o.rtf"));
@@ -323,8 +323,8 @@ TEST_F(Writers, RtfHeadTablesAndEscapes)
 
 TEST_F(Writers, RtfFontsAddedByStylesJoinTheTable)
 {
-    TZIvivid3RTF e;
-    e.setOnGetDataStyle([](TZIvivid3RTF&, int, int col, TrtfStyle& style) {
+    RtfExporter e;
+    e.setOnGetDataStyle([](RtfExporter&, int, int col, RtfStyle& style) {
         if (col == 1)
             style.font.name = QStringLiteral("Courier");
     });
@@ -336,12 +336,12 @@ TEST_F(Writers, RtfFontsAddedByStylesJoinTheTable)
 TEST(Clipboard, TextWithoutAScreenIsKeptAndReported)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("A"), TZIvividColType::ectString},
-                    {QStringLiteral("B"), TZIvividColType::ectString}};
+    rows.columns = {{QStringLiteral("A"), ColumnType::ectString},
+                    {QStringLiteral("B"), ColumnType::ectString}};
     rows.rows = {{QStringLiteral("ab"), QStringLiteral("c")}};
     auto source = makeSource(rows);
-    TZIvivid3Clipboard e;
-    e.setExportSource(TZIvividSource::esCustom);
+    ClipboardExporter e;
+    e.setExportSource(SourceKind::esCustom);
     e.setCustomSource(source.get());
     e.setSeparator(QLatin1Char(';'));
     e.setHeader({QStringLiteral("head")});

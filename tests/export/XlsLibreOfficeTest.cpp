@@ -3,7 +3,7 @@
 #include "ExportTestSupport.h"
 #include "XlsLibreOffice.h"
 
-#include "export/ZIvivid3XLS.h"
+#include "export/xls/XlsExporter.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,7 +22,7 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
 {
     QTemporaryDir dir;
     const QString longText = QString(3000, QChar(u'ж')) + QStringLiteral("|") + QString(6000, QLatin1Char('x'));
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.formats().setDateFormat(QStringLiteral("yyyy-mm-dd"));
     x.formats().setDateTimeFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
     const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"name", S}, {"ok", B}},
@@ -31,7 +31,7 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
                      {3, "-42", QVariant(), "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "TRUE"}}};
     auto source = makeSource(rows);
     x.setLocale(QLocale::c());
-    x.setExportSource(TZIvividSource::esCustom);
+    x.setExportSource(SourceKind::esCustom);
     x.setCustomSource(source.get());
     x.setFileName(dir.filePath("values.xls"));
     x.runExport();
@@ -52,22 +52,22 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
 TEST(XlsLibreOffice, RowsBeyondOneSheetAreReadFromTheFurtherSheet)
 {
     QTemporaryDir dir;
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.options().setSheetTitle(QStringLiteral("Rows"));
     const int total = 70000;
-    auto source = std::make_unique<TqeCustomSource>();
+    auto source = std::make_unique<CallbackSource>();
     for (const char* name : {"n", "label"}) {
-        TqeCustomColumn& c = source->columns().add();
+        CallbackColumn& c = source->columns().add();
         c.setColumnName(QString::fromLatin1(name));
         c.setCaption(QString::fromLatin1(name));
         c.setColumnType(name[0] == 'n' ? I : S);
     }
-    source->setOnGetNextRecord([](TqeCustomSource&, int recNo, bool& eof) { eof = recNo >= total; });
-    source->setOnGetColumnValue([](TqeCustomSource&, int recNo, const TqeCustomColumn& c, QVariant& v) {
+    source->setOnGetNextRecord([](CallbackSource&, int recNo, bool& eof) { eof = recNo >= total; });
+    source->setOnGetColumnValue([](CallbackSource&, int recNo, const CallbackColumn& c, QVariant& v) {
         v = c.index() == 0 ? QVariant(recNo) : QVariant(QStringLiteral("row %1").arg(recNo));
     });
     x.setLocale(QLocale::c());
-    x.setExportSource(TZIvividSource::esCustom);
+    x.setExportSource(SourceKind::esCustom);
     x.setCustomSource(source.get());
     x.setFileName(dir.filePath("rows.xls"));
     x.runExport();

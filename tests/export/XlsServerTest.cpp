@@ -5,7 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "export/ZIvivid3XLS.h"
+#include "export/xls/XlsExporter.h"
 
 #include <QTemporaryDir>
 
@@ -36,7 +36,7 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
     query.setSql(QStringLiteral("SELECT * FROM t ORDER BY id"));
     query.open();
 
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.setLocale(QLocale::c());
     x.setDataSet(&query);
     x.formats().setDateFormat(QStringLiteral("yyyy-mm-dd"));

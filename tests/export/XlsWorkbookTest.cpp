@@ -2,8 +2,8 @@
 #include "ExportTestSupport.h"
 #include "XlsTestSupport.h"
 
-#include "export/XlsRecords.h"
-#include "export/ZIvivid3XLS.h"
+#include "export/xls/XlsRecords.h"
+#include "export/xls/XlsExporter.h"
 #include "platform/Error.h"
 
 #include <QTemporaryDir>
@@ -143,11 +143,11 @@ Workbook readWorkbook(const QString& path)
     return wb;
 }
 
-QString exportRows(TZIvivid3XLS& x, const Rows& rows, const QString& path)
+QString exportRows(XlsExporter& x, const Rows& rows, const QString& path)
 {
     auto source = makeSource(rows);
     x.setLocale(QLocale::c());
-    x.setExportSource(TZIvividSource::esCustom);
+    x.setExportSource(SourceKind::esCustom);
     x.setCustomSource(source.get());
     x.setFileName(path);
     x.runExport();
@@ -157,13 +157,13 @@ QString exportRows(TZIvivid3XLS& x, const Rows& rows, const QString& path)
 TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
 {
     QTemporaryDir dir;
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.formats().setDateFormat(QStringLiteral("dd.mm.yyyy"));
     x.formats().setDateTimeFormat(QStringLiteral("dd.mm.yyyy hh:nn"));
     x.formats().setTimeFormat(QStringLiteral("hh:nn"));
-    TxlsFieldFormat sum;
+    XlsFieldFormat sum;
     sum.fieldName = QStringLiteral("price");
-    sum.aggregate = TxlsAggregate::aggSum;
+    sum.aggregate = XlsAggregate::aggSum;
     x.fieldFormats().append(sum);
     const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"t", T}, {"name", S}, {"ok", B}},
                     {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00", "Grüße", "true"},
@@ -213,10 +213,10 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
 TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
 {
     QTemporaryDir dir;
-    TZIvivid3XLS x;
-    TxlsFieldFormat sum;
+    XlsExporter x;
+    XlsFieldFormat sum;
     sum.fieldName = QStringLiteral("n");
-    sum.aggregate = TxlsAggregate::aggMax;
+    sum.aggregate = XlsAggregate::aggMax;
     x.fieldFormats().append(sum);
     x.setHeader({QStringLiteral("Report\tQ1"), QStringLiteral("second")});
     x.setSkipRecCount(1); // the only row skipped: no data rows
@@ -235,11 +235,11 @@ TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
 TEST(XlsWorkbook, RowsBeyondOneSheetGoOnInAFurtherSheet)
 {
     QTemporaryDir dir;
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.options().setSheetTitle(QStringLiteral("Data"));
-    TxlsFieldFormat sum;
+    XlsFieldFormat sum;
     sum.fieldName = QStringLiteral("n");
-    sum.aggregate = TxlsAggregate::aggSum;
+    sum.aggregate = XlsAggregate::aggSum;
     x.fieldFormats().append(sum);
     x.setFooter({QStringLiteral("end")});
     Rows rows{{{"n", I}, {"s", S}}, {}};
@@ -270,15 +270,15 @@ TEST(XlsWorkbook, RowsBeyondOneSheetGoOnInAFurtherSheet)
 TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
 {
     QTemporaryDir dir;
-    TZIvivid3XLS x;
+    XlsExporter x;
     auto one = makeSource(Rows{{{"a", I}}, {{1}, {2}}});
     auto two = makeSource(Rows{{{"b", S}}, {{"x"}}});
     auto three = makeSource(Rows{{{"c", S}}, {{"y"}}});
     std::vector<int> before;
-    x.setOnBeforeExportSheet([&](TZIvivid3XLS&, int i) { before.push_back(i); });
+    x.setOnBeforeExportSheet([&](XlsExporter&, int i) { before.push_back(i); });
     for (auto* src : {one.get(), two.get(), three.get()}) {
-        TxlsSheet& s = x.addSheet();
-        s.exportSource = TZIvividSource::esCustom;
+        XlsSheet& s = x.addSheet();
+        s.exportSource = SourceKind::esCustom;
         s.customSource = src;
     }
     x.sheet(1).exported = false;
@@ -297,10 +297,10 @@ TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
 {
     QTemporaryDir dir;
     auto one = makeSource(Rows{{{"a", I}}, {{1}}});
-    TZIvivid3XLS x;
+    XlsExporter x;
     for (int i = 0; i < 2; ++i) {
-        TxlsSheet& s = x.addSheet();
-        s.exportSource = TZIvividSource::esCustom;
+        XlsSheet& s = x.addSheet();
+        s.exportSource = SourceKind::esCustom;
         s.customSource = one.get();
         s.columnsWidth = {QStringLiteral("a=10")};
     }
@@ -352,7 +352,7 @@ TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
 TEST(XlsWorkbook, AutomaticWidthsFollowTheLongestText)
 {
     QTemporaryDir dir;
-    TZIvivid3XLS x;
+    XlsExporter x;
     x.setAutoCalcColWidth(true);
     // Without a screen every character counts as wide as "0": a text of n characters (and the
     // "I" of margin) is n + 1 wide; widths stop at 255 characters.
@@ -368,19 +368,19 @@ TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
     QTemporaryDir dir;
     auto one = makeSource(Rows{{{"a", I}}, {{1}, {2}, {3}}});
     auto two = makeSource(Rows{{{"b", I}}, {{4}, {5}}});
-    TZIvivid3XLS x;
+    XlsExporter x;
     for (auto* src : {one.get(), two.get()}) {
-        TxlsSheet& s = x.addSheet();
-        s.exportSource = TZIvividSource::esCustom;
+        XlsSheet& s = x.addSheet();
+        s.exportSource = SourceKind::esCustom;
         s.customSource = src;
         s.footer = {QStringLiteral("end")};
     }
     // Confirmed during the first sheet's rows: that sheet ends, the next is written in full.
-    x.setOnExportedRecord([](TZIvivid3& sender, int total) {
+    x.setOnExportedRecord([](Exporter& sender, int total) {
         if (total == 1)
             sender.abortExport();
     });
-    x.setOnStopExport([](TZIvivid3&, bool& canContinue) { canContinue = false; });
+    x.setOnStopExport([](Exporter&, bool& canContinue) { canContinue = false; });
     const QString path = dir.filePath("abort.xls");
     x.setFileName(path);
     x.runExport();
@@ -393,9 +393,9 @@ TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
 
     // Confirmed while the header is written: the run stops and the target stays as it was.
     writeFile(path, "old");
-    TZIvivid3XLS y;
+    XlsExporter y;
     y.setHeader({QStringLiteral("title")});
-    y.setOnGetHeaderParams([&](TxlsSheet&, int, int col, int, TxlsFormat&, QString&) {
+    y.setOnGetHeaderParams([&](XlsSheet&, int, int col, int, XlsFormat&, QString&) {
         if (col == 0)
             y.abortExport();
     });
@@ -409,15 +409,15 @@ TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
     QTemporaryDir dir;
     const QString path = dir.filePath("keep.xls");
     writeFile(path, "old");
-    TZIvivid3XLS x;
-    TqeCustomSource empty; // counts as empty, refused when empty sources are not exported
+    XlsExporter x;
+    CallbackSource empty; // counts as empty, refused when empty sources are not exported
     x.setExportEmpty(false);
-    x.setExportSource(TZIvividSource::esCustom);
+    x.setExportSource(SourceKind::esCustom);
     x.setCustomSource(&empty);
     x.setFileName(path);
     EXPECT_THROW(x.runExport(), calvenor::Error);
     EXPECT_EQ(readFile(path), QByteArray("old"));
-    TZIvivid3XLS noName;
+    XlsExporter noName;
     EXPECT_THROW(noName.runExport(), calvenor::Error);
 }
 
@@ -427,16 +427,16 @@ TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
     struct Case
     {
         const char* what;
-        std::function<void(TZIvivid3XLS&)> set;
+        std::function<void(XlsExporter&)> set;
         // XF of (row, col) for the data rows 1-3, columns 0-1
         std::vector<std::vector<int>> xfs;
     };
     const Case cases[] = {
-        {"no formats: the default XF", [](TZIvivid3XLS&) {}, {{15, 15}, {15, 15}, {15, 15}}},
+        {"no formats: the default XF", [](XlsExporter&) {}, {{15, 15}, {15, 15}, {15, 15}}},
         {"two field formats alike: one XF",
-         [](TZIvivid3XLS& x) {
+         [](XlsExporter& x) {
              for (const char* name : {"a", "B"}) {
-                 TxlsFieldFormat f;
+                 XlsFieldFormat f;
                  f.fieldName = QString::fromLatin1(name);
                  f.font.italic = true;
                  x.fieldFormats().append(f);
@@ -444,26 +444,26 @@ TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
          },
          {{16, 16}, {16, 16}, {16, 16}}},
         {"strips by row alternate",
-         [](TZIvivid3XLS& x) {
-             TxlsFormat odd, even;
-             odd.fill = {clrYellow, TxlsPattern::ptSolid, clrYellow};
-             even.fill = {clrAqua, TxlsPattern::ptSolid, clrAqua};
+         [](XlsExporter& x) {
+             XlsFormat odd, even;
+             odd.fill = {clrYellow, XlsPattern::ptSolid, clrYellow};
+             even.fill = {clrAqua, XlsPattern::ptSolid, clrAqua};
              x.stripStyles() = {odd, even};
-             x.setStripType(TxlsStripType::ssRow);
+             x.setStripType(XlsStripType::ssRow);
          },
          {{16, 16}, {17, 17}, {16, 16}}},
         {"strips by column",
-         [](TZIvivid3XLS& x) {
-             TxlsFormat one, two;
+         [](XlsExporter& x) {
+             XlsFormat one, two;
              one.font.bold = true;
              two.font.italic = true;
              x.stripStyles() = {one, two};
-             x.setStripType(TxlsStripType::ssCol);
+             x.setStripType(XlsStripType::ssCol);
          },
          {{16, 17}, {16, 17}, {16, 17}}},
         {"the data event sets a look per cell",
-         [](TZIvivid3XLS& x) {
-             x.setOnGetDataParams([](TxlsSheet&, int, int col, int row, TxlsFormat& f, QString&) {
+         [](XlsExporter& x) {
+             x.setOnGetDataParams([](XlsSheet&, int, int col, int row, XlsFormat& f, QString&) {
                  if (row == 2 && col == 1)
                      f.font.strikeOut = true;
              });
@@ -473,7 +473,7 @@ TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
-        TZIvivid3XLS x;
+        XlsExporter x;
         c.set(x);
         const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("xf.xls")));
         ASSERT_EQ(wb.sheets.size(), 1u) << c.what;
@@ -490,44 +490,44 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
     struct Case
     {
         const char* what;
-        std::function<void(TZIvivid3XLS&)> set;
+        std::function<void(XlsExporter&)> set;
         std::vector<std::pair<std::pair<int, int>, const char*>> cells;
         size_t cellCount;
         std::vector<int> colInfo;
     };
     const Case cases[] = {
-        {"current record only", [](TZIvivid3XLS& x) { x.setCurrentRecordOnly(true); },
+        {"current record only", [](XlsExporter& x) { x.setCurrentRecordOnly(true); },
          {{{1, 0}, "N:1"}}, 3 + 3, {0, 1, 2}},
-        {"an export count beyond the rows", [](TZIvivid3XLS& x) { x.setExportRecCount(10); },
+        {"an export count beyond the rows", [](XlsExporter& x) { x.setExportRecCount(10); },
          {{{3, 2}, "N:9"}}, 3 + 9, {0, 1, 2}},
         {"skip one, export one",
-         [](TZIvivid3XLS& x) {
+         [](XlsExporter& x) {
              x.setSkipRecCount(1);
              x.setExportRecCount(1);
          },
          {{{1, 0}, "N:4"}}, 3 + 3, {0, 1, 2}},
         {"data from column 2, header from column 0",
-         [](TZIvivid3XLS& x) {
+         [](XlsExporter& x) {
              x.setStartDataCol(2);
              x.setHeader({QStringLiteral("A\tB")});
              x.setAllowCaptions(false);
          },
          {{{0, 0}, "S:A"}, {{0, 1}, "S:B"}, {{1, 2}, "N:1"}, {{3, 4}, "N:9"}}, 2 + 9, {2, 3, 4}},
         {"before-data cells and an aggregate text from the events",
-         [](TZIvivid3XLS& x) {
+         [](XlsExporter& x) {
              x.setStartDataCol(1);
-             x.setOnGetBeforeDataParams([](TxlsSheet&, int, int col, int row, TxlsFormat&, QString& s) {
+             x.setOnGetBeforeDataParams([](XlsSheet&, int, int col, int row, XlsFormat&, QString& s) {
                  s = QStringLiteral("r%1c%2").arg(row).arg(col);
              });
-             TxlsFieldFormat max;
+             XlsFieldFormat max;
              max.fieldName = QStringLiteral("c");
-             max.aggregate = TxlsAggregate::aggMax;
+             max.aggregate = XlsAggregate::aggMax;
              x.fieldFormats().append(max);
-             x.setOnGetAggregateParams([](TxlsSheet&, int, int col, TxlsFormat&, QString&, QString& value) {
+             x.setOnGetAggregateParams([](XlsSheet&, int, int col, XlsFormat&, QString&, QString& value) {
                  if (col == 0)
                      value = QStringLiteral("max:");
              });
-             x.setOnGetExportText([](TZIvivid3&, int col, QString& text) {
+             x.setOnGetExportText([](Exporter&, int col, QString& text) {
                  if (col == 1)
                      text = QString::number(text.toInt() * 10);
              });
@@ -536,8 +536,8 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
           {{4, 1}, "S:max:"}, {{4, 3}, "F:7:1-3"}},
          4 + 3 + 9 + 2, {1, 2, 3}},
         {"caption event renames and drops captions",
-         [](TZIvivid3XLS& x) {
-             x.setOnGetCaptionParams([](TxlsSheet&, int, int col, TxlsFormat&, QString& caption) {
+         [](XlsExporter& x) {
+             x.setOnGetCaptionParams([](XlsSheet&, int, int col, XlsFormat&, QString& caption) {
                  caption = col == 1 ? QString() : caption.toUpper();
              });
          },
@@ -545,7 +545,7 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
-        TZIvivid3XLS x;
+        XlsExporter x;
         c.set(x);
         const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("sel.xls")));
         ASSERT_EQ(wb.sheets.size(), 1u) << c.what;

@@ -3,11 +3,11 @@
 #include "ExportTestSupport.h"
 #include "XlsTestSupport.h"
 
-#include "export/XlsFormatCodes.h"
-#include "export/XlsRecords.h"
-#include "export/XlsStrings.h"
-#include "export/XlsStyles.h"
-#include "export/ZIvivid3XLS.h"
+#include "export/xls/XlsFormatCodes.h"
+#include "export/xls/XlsRecords.h"
+#include "export/xls/XlsSharedStrings.h"
+#include "export/xls/XlsStyles.h"
+#include "export/xls/XlsExporter.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 
@@ -22,6 +22,7 @@
 using namespace calvenor::exporter;
 using namespace calvenor::exporter::xls;
 using namespace calvenor::exporter::test;
+using namespace calvenor::text;
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(XlsRecords, PatchRewritesBytesAlreadyFlushed)
 
 TEST(XlsSharedStrings, SmallTableHasItsBytes)
 {
-    TsstStrings sst;
+    XlsSharedStrings sst;
     EXPECT_EQ(sst.AddString(QStringLiteral("a")), 0u);
     EXPECT_EQ(sst.AddString(QStringLiteral("A")), 1u); // case-sensitive
     EXPECT_EQ(sst.AddString(QStringLiteral("a")), 0u);
@@ -108,7 +109,7 @@ TEST(XlsSharedStrings, SmallTableHasItsBytes)
     EXPECT_EQ(sst.distinctCount(), 2u);
     EXPECT_EQ(written([&](RecordStream& o) { sst.WriteSST(o); }).toHex(' '),
               hexBytes("FC 00 12 00 03 00 00 00 02 00 00 00 01 00 01 61 00 01 00 01 41 00").toHex(' '));
-    TsstStrings empty;
+    XlsSharedStrings empty;
     EXPECT_EQ(written([&](RecordStream& o) { empty.WriteSST(o); }).toHex(' '),
               hexBytes("FC 00 08 00 00 00 00 00 00 00 00 00").toHex(' '));
 }
@@ -173,7 +174,7 @@ TEST(XlsSharedStrings, LongTablesSplitIntoContinueRecords)
         {"a long string first", {longOne}},
     };
     for (const Case& c : cases) {
-        TsstStrings sst;
+        XlsSharedStrings sst;
         for (const QString& s : c.strings)
             sst.AddString(s);
         const QByteArray bytes = written([&](RecordStream& o) { sst.WriteSST(o); });
@@ -190,7 +191,7 @@ TEST(XlsSharedStrings, LongTablesSplitIntoContinueRecords)
         EXPECT_EQ(readSst(recs), c.strings) << c.what;
     }
     // Two 4003-byte strings fill a record, the third opens a CONTINUE record.
-    TsstStrings sst;
+    XlsSharedStrings sst;
     for (int i = 0; i < 3; ++i)
         sst.AddString(many[size_t(i)]);
     const auto recs = parseRecords(written([&](RecordStream& o) { sst.WriteSST(o); }));
@@ -204,8 +205,8 @@ TEST(XlsSharedStrings, LongTablesSplitIntoContinueRecords)
 TEST(XlsStyles, RegistryDeduplicatesFontsFormatsAndXFs)
 {
     StyleRegistry reg;
-    const TxlsFont dataFont;
-    TxlsFormat bold;
+    const XlsFont dataFont;
+    XlsFormat bold;
     bold.font.bold = true;
     EXPECT_EQ(reg.GetXFIndex(QStringLiteral("General"), nullptr, dataFont), kDefaultXF);
     EXPECT_EQ(reg.GetXFIndex(QString(), nullptr, dataFont), kDefaultXF);
@@ -213,7 +214,7 @@ TEST(XlsStyles, RegistryDeduplicatesFontsFormatsAndXFs)
     EXPECT_EQ(reg.GetXFIndex(QStringLiteral("#,##0"), &bold, dataFont), 16);
     EXPECT_EQ(reg.GetXFIndex(QStringLiteral("0.00"), &bold, dataFont), 17);
     EXPECT_EQ(reg.GetXFIndex(QStringLiteral("#,##0"), &bold, dataFont), 16);
-    TxlsFormat plain;
+    XlsFormat plain;
     EXPECT_EQ(reg.GetXFIndex(QStringLiteral("General"), &plain, dataFont), 18);
     EXPECT_EQ(reg.GetXFIndex(QStringLiteral("General"), &plain, dataFont), 18);
     ASSERT_EQ(reg.fonts().size(), 1u);
@@ -251,52 +252,52 @@ TEST(XlsStyles, XFBodiesCarryBordersFillAlignmentAndUnderline)
     struct Case
     {
         const char* what;
-        std::function<void(TxlsFormat&)> set;
+        std::function<void(XlsFormat&)> set;
         const char* xfHex;
     };
     const Case cases[] = {
         {"left thin red border",
-         [](TxlsFormat& f) {
-             f.borders.left = {TxlsBorderStyle::bstThin, clrRed};
+         [](XlsFormat& f) {
+             f.borders.left = {XlsBorderStyle::bstThin, clrRed};
          },
          "01 00 00 00 01 00 20 00 00 70 01 00 0A 00 00 00 00 00 09 04"},
         {"all four borders",
-         [](TxlsFormat& f) {
-             f.borders.left = {TxlsBorderStyle::bstThin, clrRed};
-             f.borders.right = {TxlsBorderStyle::bstMedium, clrBlue};
-             f.borders.top = {TxlsBorderStyle::bstDashed, clrGreen};
-             f.borders.bottom = {TxlsBorderStyle::bstDouble, clrWhite};
+         [](XlsFormat& f) {
+             f.borders.left = {XlsBorderStyle::bstThin, clrRed};
+             f.borders.right = {XlsBorderStyle::bstMedium, clrBlue};
+             f.borders.top = {XlsBorderStyle::bstDashed, clrGreen};
+             f.borders.bottom = {XlsBorderStyle::bstDouble, clrWhite};
          },
          "01 00 00 00 01 00 20 00 00 70 21 63 0A 06 91 04 00 00 09 04"},
         {"both diagonals, the down one's style",
-         [](TxlsFormat& f) {
-             f.borders.diagDown = {TxlsBorderStyle::bstDashed, clrBlack};
-             f.borders.diagUp = {TxlsBorderStyle::bstThin, clrRed};
+         [](XlsFormat& f) {
+             f.borders.diagDown = {XlsBorderStyle::bstDashed, clrBlack};
+             f.borders.diagUp = {XlsBorderStyle::bstThin, clrRed};
          },
          "01 00 00 00 01 00 20 00 00 70 00 00 00 C0 00 00 62 00 09 04"},
         {"solid yellow fill, centred, wrapped",
-         [](TxlsFormat& f) {
-             f.fill = {clrYellow, TxlsPattern::ptSolid, clrRed};
-             f.alignment = {TxlsHorizontalAlignment::halCenter, TxlsVerticalAlignment::valCenter};
+         [](XlsFormat& f) {
+             f.fill = {clrYellow, XlsPattern::ptSolid, clrRed};
+             f.alignment = {XlsHorizontalAlignment::halCenter, XlsVerticalAlignment::valCenter};
              f.wrap = true;
          },
          "01 00 00 00 01 00 1A 00 00 50 00 00 00 00 00 00 00 04 0D 05"},
     };
     for (const Case& c : cases) {
         StyleRegistry reg;
-        TxlsFormat f;
+        XlsFormat f;
         c.set(f);
-        ASSERT_EQ(reg.GetXFIndex(QString(), &f, TxlsFont()), 16) << c.what;
+        ASSERT_EQ(reg.GetXFIndex(QString(), &f, XlsFont()), 16) << c.what;
         EXPECT_EQ(reg.EncodeXF(reg.xfs()[0]).toHex(' '), hexBytes(c.xfHex).toHex(' ')) << c.what;
     }
     // Accounting underlines are written as the file's values, not as ordinals.
-    const std::pair<TxlsFontUnderline, char> underlines[] = {
-        {TxlsFontUnderline::fulNone, 0},           {TxlsFontUnderline::fulSingle, 1},
-        {TxlsFontUnderline::fulDouble, 2},         {TxlsFontUnderline::fulSingleAccounting, 0x21},
-        {TxlsFontUnderline::fulDoubleAccounting, 0x22},
+    const std::pair<XlsFontUnderline, char> underlines[] = {
+        {XlsFontUnderline::fulNone, 0},           {XlsFontUnderline::fulSingle, 1},
+        {XlsFontUnderline::fulDouble, 2},         {XlsFontUnderline::fulSingleAccounting, 0x21},
+        {XlsFontUnderline::fulDoubleAccounting, 0x22},
     };
     for (const auto& [u, value] : underlines) {
-        TxlsFont font;
+        XlsFont font;
         font.underline = u;
         EXPECT_EQ(fontBody(font)[10], value) << int(u);
     }
@@ -350,7 +351,7 @@ TEST(XlsSheetTitles, TitlesAreMadeValidAndUnique)
         {QString(), QStringLiteral("Sheet7")},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(TZIvivid3XLS::validSheetTitle(in, 7, used), out) << in.toStdString();
+        EXPECT_EQ(XlsExporter::validSheetTitle(in, 7, used), out) << in.toStdString();
 }
 
 // --- palette and formatting model --------------------------------------------------------
@@ -359,7 +360,7 @@ TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
 {
     struct Case
     {
-        TxlsColor color;
+        XlsColor color;
         int index;
         quint32 rgb;
     };
@@ -375,7 +376,7 @@ TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
     // Every colour index 8-63 belongs to exactly one colour.
     std::set<int> indexes;
     for (int i = 0; i < kXlsColorCount; ++i)
-        indexes.insert(xlsColorIndex(TxlsColor(i)));
+        indexes.insert(xlsColorIndex(XlsColor(i)));
     EXPECT_EQ(indexes.size(), 56u);
     EXPECT_EQ(*indexes.begin(), 8);
     EXPECT_EQ(*indexes.rbegin(), 63);
@@ -392,11 +393,11 @@ TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
 
 TEST(XlsFormatModel, DefaultsAndSettingsFiles)
 {
-    TxlsFormat f;
+    XlsFormat f;
     EXPECT_TRUE(f.isDefaultFormat());
     f.fill.foreground = clrWhite;
     EXPECT_FALSE(f.isDefaultFormat());
-    TXLSOptions options;
+    XlsOptions options;
     EXPECT_TRUE(options.captionsFormat.font.bold);
     EXPECT_EQ(options.sheetTitle(), QStringLiteral("Sheet 1"));
     options.setSheetTitle(QString());
@@ -404,28 +405,28 @@ TEST(XlsFormatModel, DefaultsAndSettingsFiles)
 
     QTemporaryDir dir;
     calvenor::IniFile ini(dir.filePath("formats.ini"));
-    TxlsFieldFormat saved;
+    XlsFieldFormat saved;
     saved.fieldName = QStringLiteral("price");
     saved.width = 12;
-    saved.aggregate = TxlsAggregate::aggAvg;
+    saved.aggregate = XlsAggregate::aggAvg;
     saved.font.color = clrColor9;
     saved.font.bold = true;
-    saved.font.underline = TxlsFontUnderline::fulDoubleAccounting;
-    saved.borders.top = {TxlsBorderStyle::bstThick, clrOrange};
-    saved.fill = {clrLightYellow, TxlsPattern::ptChess, clrTeal};
-    saved.alignment = {TxlsHorizontalAlignment::halRight, TxlsVerticalAlignment::valTop};
+    saved.font.underline = XlsFontUnderline::fulDoubleAccounting;
+    saved.borders.top = {XlsBorderStyle::bstThick, clrOrange};
+    saved.fill = {clrLightYellow, XlsPattern::ptChess, clrTeal};
+    saved.alignment = {XlsHorizontalAlignment::halRight, XlsVerticalAlignment::valTop};
     saved.saveToIni(ini, QStringLiteral("Field"));
-    TxlsFieldFormat loaded;
+    XlsFieldFormat loaded;
     loaded.loadFromIni(ini, QStringLiteral("Field"));
-    EXPECT_EQ(loaded.aggregate, TxlsAggregate::aggAvg);
+    EXPECT_EQ(loaded.aggregate, XlsAggregate::aggAvg);
     EXPECT_EQ(loaded.width, 0); // widths are not stored
     EXPECT_EQ(loaded.font.color, clrDarkBlue); // the first colour with that RGB value
     EXPECT_TRUE(loaded.font.bold);
-    EXPECT_EQ(loaded.font.underline, TxlsFontUnderline::fulDoubleAccounting);
+    EXPECT_EQ(loaded.font.underline, XlsFontUnderline::fulDoubleAccounting);
     EXPECT_EQ(loaded.borders.top, saved.borders.top);
     EXPECT_EQ(loaded.fill, saved.fill);
     EXPECT_EQ(loaded.alignment, saved.alignment);
-    TxlsFormat fresh;
+    XlsFormat fresh;
     fresh.loadFromIni(ini, QStringLiteral("Missing"));
     EXPECT_TRUE(fresh.isDefaultFormat());
 }

@@ -1,6 +1,6 @@
 // The main window's Format code and Unformat code actions on the active editor window.
 
-#include "app/ui/frmppal.h"
+#include "shell/MainWindow.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using calvenor::app::Tformppal;
+using calvenor::shell::MainWindow;
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
     }
 
-    QsciScintilla *openInEditor(Tformppal &window, const QByteArray &text)
+    QsciScintilla *openInEditor(MainWindow &window, const QByteArray &text)
     {
         const QString path = m_data.filePath(QStringLiteral("script.sql"));
         QFile file(path);
@@ -41,7 +41,7 @@ protected:
         return sub->findChild<QsciScintilla *>();
     }
 
-    static void trigger(Tformppal &window, const char *name)
+    static void trigger(MainWindow &window, const char *name)
     {
         auto *act = window.findChild<QAction *>(QString::fromLatin1(name));
         ASSERT_NE(act, nullptr) << name;
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(FormatActions, FormatWithTheShippedSettingsAndUnformatRestores)
 {
-    Tformppal window;
+    MainWindow window;
     window.show();
     const QByteArray original = "select a, b from t where x = 1 and y = 2;\n";
     QsciScintilla *editor = openInEditor(window, original);
@@ -73,7 +73,7 @@ TEST_F(FormatActions, FormatWithTheShippedSettingsAndUnformatRestores)
 
 TEST_F(FormatActions, GiveTheEditorItsOwnLineEnds)
 {
-    Tformppal window;
+    MainWindow window;
     window.show();
     QsciScintilla *editor = openInEditor(window, "select a from t;\r\n");
     ASSERT_NE(editor, nullptr);
@@ -84,7 +84,7 @@ TEST_F(FormatActions, GiveTheEditorItsOwnLineEnds)
 
 TEST_F(FormatActions, LeaveATextThatDoesNotParseAndGoToItsLine)
 {
-    Tformppal window;
+    MainWindow window;
     window.show();
     const QByteArray original = "select a\nfrom t\nwhere a = | 1;\n";
     QsciScintilla *editor = openInEditor(window, original);

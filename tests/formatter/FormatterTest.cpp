@@ -29,8 +29,8 @@ private:
 
 TEST(Formatter, GivesNothingForABlankSourceAndKeepsTheErrorLine)
 {
-    TPLSQLFormatter f;
-    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    PlsqlFormatter f;
+    f.options() = PlsqlFormatter::mainWindowDefaults();
     f.setSource("select a\nfrom\n");
     f.Formatted();
     EXPECT_EQ(f.ErrorLine(), 2);
@@ -41,8 +41,8 @@ TEST(Formatter, GivesNothingForABlankSourceAndKeepsTheErrorLine)
 
 TEST(Formatter, ReturnsTheSourceUnchangedWhenItDoesNotParse)
 {
-    TPLSQLFormatter f;
-    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    PlsqlFormatter f;
+    f.options() = PlsqlFormatter::mainWindowDefaults();
     const std::string source = "select a\r\nfrom t\r\nwhere a = 'open\r\n";
     f.setSource(source);
     EXPECT_EQ(f.Formatted(), source);
@@ -57,8 +57,8 @@ TEST(Formatter, ReturnsTheSourceUnchangedWhenItDoesNotParse)
 
 TEST(Formatter, LaysTheSameTreeOutAgainWithChangedOptions)
 {
-    TPLSQLFormatter f;
-    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    PlsqlFormatter f;
+    f.options() = PlsqlFormatter::mainWindowDefaults();
     f.setSource("begin null; end;");
     EXPECT_EQ(f.Formatted(), "\r\nbegin\r\n null;\r\nend;\r\n");
     f.setIndentSize(4);
@@ -67,7 +67,7 @@ TEST(Formatter, LaysTheSameTreeOutAgainWithChangedOptions)
 
 TEST(Formatter, KeepsTheLowerBoundsOfItsNumbers)
 {
-    TPLSQLFormatter f;
+    PlsqlFormatter f;
     f.setTabSize(0);
     f.setIndentSize(-5);
     f.setRightMargin(3);
@@ -80,7 +80,7 @@ TEST(Formatter, KeepsTheLowerBoundsOfItsNumbers)
 
 TEST(Formatter, TreatsTheCommaOptionsAsOneGroup)
 {
-    TPLSQLFormatter f;
+    PlsqlFormatter f;
     f.setCommaTrailing(true);
     EXPECT_TRUE(f.CommaTrailing());
     f.setCommaTrailing(false);
@@ -107,7 +107,7 @@ std::string settingsXml(const std::string &tabs, const std::string &indenting, c
 TEST(Formatter, ReadsTheSettingsFile)
 {
     SettingsFile file(settingsXml("<tabs space=\"1\">5</tabs>", "<then/>", "1"));
-    TPLSQLFormatter f;
+    PlsqlFormatter f;
     f.setAttributes(file.path());
     EXPECT_EQ(f.TabSize(), 5);
     EXPECT_FALSE(f.options().UseTabs);
@@ -130,7 +130,7 @@ TEST(Formatter, ReadsTheSettingsFile)
 TEST(Formatter, UsesTabsWithoutTheSpaceAttribute)
 {
     SettingsFile file(settingsXml("<tabs>4</tabs>", "", "0"));
-    TPLSQLFormatter f;
+    PlsqlFormatter f;
     f.setAttributes(file.path());
     EXPECT_TRUE(f.options().UseTabs);
     EXPECT_TRUE(f.options().NewLineForThen);
@@ -139,8 +139,8 @@ TEST(Formatter, UsesTabsWithoutTheSpaceAttribute)
 
 TEST(Formatter, StopsLoadingAtTheFirstValueThatIsNoNumber)
 {
-    TPLSQLFormatter f;
-    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    PlsqlFormatter f;
+    f.options() = PlsqlFormatter::mainWindowDefaults();
     SettingsFile word(settingsXml("<tabs space=\"1\">wide</tabs>", "", "2"));
     f.setAttributes(word.path());
     EXPECT_EQ(f.TabSize(), 1);

@@ -1,6 +1,6 @@
 #include "FormatterTestSupport.h"
 
-#include "formatter/PlsqlScanner.h"
+#include "formatter/scanner/PlsqlScanner.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,7 @@ std::vector<ScannedToken> scanAll(const std::string &text)
 {
     ParseArena arena;
     CommentMaps maps;
-    TLexxerScanner scanner(text, arena, maps);
+    PlsqlScanner scanner(text, arena, maps);
     std::vector<ScannedToken> out;
     for (int t = scanner.NextToken(); t != 0; t = scanner.NextToken())
         out.push_back({t, std::string(scanner.Value().text()), scanner.Value().anchor});
@@ -24,7 +24,7 @@ std::vector<std::string> allComments(const std::string &text)
 {
     ParseArena arena;
     CommentMaps maps;
-    TLexxerScanner scanner(text, arena, maps);
+    PlsqlScanner scanner(text, arena, maps);
     while (scanner.NextToken() != 0) {
     }
     std::vector<std::string> out;
@@ -75,8 +75,8 @@ std::string defaultSettingsPath() { return CALVENOR_FORMATTER_DEFAULT_SETTINGS; 
 
 std::string format(const std::string &text, const std::string &settingsPath, int *errorLine)
 {
-    TPLSQLFormatter f;
-    f.options() = TPLSQLFormatter::mainWindowDefaults();
+    PlsqlFormatter f;
+    f.options() = PlsqlFormatter::mainWindowDefaults();
     if (!settingsPath.empty())
         f.setAttributes(settingsPath);
     f.setSource(text);

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the formatter tests: token dumps, file reading and formatting one text.
 
-#include "formatter/PLSQLFormatter.h"
+#include "formatter/PlsqlFormatter.h"
 
 #include <string>
 #include <vector>

@@ -2,21 +2,21 @@
 
 #include "FormatterTestSupport.h"
 
-#include "formatter/PlsqlParser.h"
+#include "formatter/parser/PlsqlParser.h"
 
 #include <gtest/gtest.h>
 
 namespace calvenor::formatter::test {
 namespace {
 
-const YYSType &at(const YYSType &n, int i)
+const ParseNode &at(const ParseNode &n, int i)
 {
     return (*n.children)[static_cast<std::size_t>(i)];
 }
 
 ParseResult parse(const std::string &text)
 {
-    return TPLSQLParser::Parse(text);
+    return PlsqlParser::Parse(text);
 }
 
 TEST(Parser, BuildsAScriptOfStatementsLastFirst)
@@ -24,13 +24,13 @@ TEST(Parser, BuildsAScriptOfStatementsLastFirst)
     const ParseResult r = parse("select a, b from t; select c from u;");
     ASSERT_TRUE(r.tree);
     EXPECT_EQ(r.errorLine, -1);
-    const YYSType &root = r.tree->root;
+    const ParseNode &root = r.tree->root;
     EXPECT_EQ(root.kind, Kind::k_list);
     ASSERT_EQ(root.childCount(), 4);
     EXPECT_EQ(at(root, 0).kind, Kind::k_semicolon); // the second statement's, then the statement
     EXPECT_EQ(at(root, 3).kind, Kind::k_select_expression); // the first statement comes last
     // The two-column list: pairs last first, each pair as (expression, alias).
-    const YYSType &columns = at(at(root, 3), 1);
+    const ParseNode &columns = at(at(root, 3), 1);
     EXPECT_EQ(columns.kind, Kind::k_list_columns);
     ASSERT_EQ(columns.childCount(), 4);
     EXPECT_EQ(at(columns, 0).text(), "b");
@@ -42,11 +42,11 @@ TEST(Parser, GivesDottedNamesTheirWidthAndBuiltinNamesNoAnchor)
 {
     const ParseResult r = parse("select abc.de.f, length from t;");
     ASSERT_TRUE(r.tree);
-    const YYSType &columns = at(at(r.tree->root, 1), 1);
-    const YYSType &dotted = at(columns, 2);
+    const ParseNode &columns = at(at(r.tree->root, 1), 1);
+    const ParseNode &dotted = at(columns, 2);
     EXPECT_EQ(dotted.kind, Kind::k_list_dot);
     EXPECT_EQ(dotted.firstWidth, 3 + 2 + 1 + 2);
-    const YYSType &length = at(columns, 0);
+    const ParseNode &length = at(columns, 0);
     EXPECT_EQ(length.kind, Kind::k_char_function);
     EXPECT_EQ(length.anchor, -1);
 }
@@ -55,7 +55,7 @@ TEST(Parser, TakesTwoWordsAsATableVariableDeclaration)
 {
     const ParseResult r = parse("SHOW TABLES");
     ASSERT_TRUE(r.tree);
-    const YYSType &declarations = at(r.tree->root, 1);
+    const ParseNode &declarations = at(r.tree->root, 1);
     EXPECT_EQ(declarations.kind, Kind::k_list_declarations);
     EXPECT_EQ(at(declarations, 0).kind, Kind::k_table_var_dec);
     EXPECT_EQ(at(r.tree->root, 0).kind, Kind::k_empty);
@@ -65,9 +65,9 @@ TEST(Parser, MeasuresArgumentModes)
 {
     const ParseResult r = parse("procedure p(a in out nocopy number, long_name number) is begin null; end;");
     ASSERT_TRUE(r.tree);
-    const YYSType &body = at(at(r.tree->root, 1), 0);
+    const ParseNode &body = at(at(r.tree->root, 1), 0);
     EXPECT_EQ(body.kind, Kind::k_procedure_body);
-    const YYSType &arguments = at(body, 1);
+    const ParseNode &arguments = at(body, 1);
     EXPECT_EQ(arguments.kind, Kind::k_argument_list);
     EXPECT_EQ(arguments.firstWidth, 9);
     EXPECT_EQ(arguments.secondWidth, 14);
@@ -77,12 +77,12 @@ TEST(Parser, KeepsEmptyListsAndAbsentLengthsApart)
 {
     const ParseResult r = parse("x number;");
     ASSERT_TRUE(r.tree);
-    const YYSType &declaration = at(at(r.tree->root, 1), 0);
+    const ParseNode &declaration = at(at(r.tree->root, 1), 0);
     EXPECT_EQ(at(declaration, 1).kind, Kind::k_datatype_number);
     EXPECT_EQ(at(declaration, 1).children, nullptr);
     const ParseResult block = parse("begin null; end;");
     ASSERT_TRUE(block.tree);
-    const YYSType &declarations = at(block.tree->root, 1);
+    const ParseNode &declarations = at(block.tree->root, 1);
     ASSERT_NE(declarations.children, nullptr);
     EXPECT_EQ(declarations.childCount(), 0);
 }

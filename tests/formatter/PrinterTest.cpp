@@ -2,8 +2,8 @@
 
 #include "FormatterTestSupport.h"
 
-#include "formatter/PlsqlParser.h"
-#include "formatter/UnitYPrinter.h"
+#include "formatter/parser/PlsqlParser.h"
+#include "formatter/printer/TreePrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@ namespace {
 PrinterSettings workedExample()
 {
     PrinterSettings s; // the printer's own defaults: margin 82, indent 3, CDM commas, stacked
-    s.CaseForOthers = static_cast<int>(YCases::ycLower);
+    s.CaseForOthers = static_cast<int>(CaseStyle::ycLower);
     return s;
 }
 
 std::string layout(const std::string &text, const PrinterSettings &settings)
 {
-    ParseResult r = TPLSQLParser::Parse(text);
+    ParseResult r = PlsqlParser::Parse(text);
     if (!r.tree)
         return "error at line " + std::to_string(r.errorLine);
-    YPrinter printer(*r.tree);
+    TreePrinter printer(*r.tree);
     printer.settings = settings;
     printer.Run();
     return printer.GetText();
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layouts,
         LayoutCase{"commas in the item column", [](PrinterSettings &s) { s.CommaCDMLeading = false; }, kSimpleSelect,
                    "SELECT a\r\n       ,b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n"},
         LayoutCase{"main window defaults",
-                   [](PrinterSettings &s) { s = TPLSQLFormatter::mainWindowDefaults(); }, kSimpleSelect,
+                   [](PrinterSettings &s) { s = PlsqlFormatter::mainWindowDefaults(); }, kSimpleSelect,
                    "select a, b\r\n  from t\r\n where x = 1\r\n   and y = 2;\r\n"},
         LayoutCase{"wrapped conditions, upper case",
                    [](PrinterSettings &s) {
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layouts,
         LayoutCase{"line-end comment at the comment margin", [](PrinterSettings &) {},
                    "select a from t; -- done",
                    "SELECT a\r\n  FROM t;                                                                         -- done\r\n"},
-        LayoutCase{"two declared words", [](PrinterSettings &s) { s = TPLSQLFormatter::mainWindowDefaults(); },
+        LayoutCase{"two declared words", [](PrinterSettings &s) { s = PlsqlFormatter::mainWindowDefaults(); },
                    "SHOW TABLES", "\r\n show tables"},
         LayoutCase{"comments only", [](PrinterSettings &) {}, "-- hello", "-- hello\r\n"},
         LayoutCase{"IF with THEN on the same line",
@@ -131,9 +131,9 @@ TEST(Printer, WritesAQueuedCommentAtTheEndOfTheText)
 
 TEST(Printer, GivesTheSameTextOnEveryRunWithTheSameSettings)
 {
-    ParseResult r = TPLSQLParser::Parse("-- head\nselect a, b from t where x = 1; -- tail");
+    ParseResult r = PlsqlParser::Parse("-- head\nselect a, b from t where x = 1; -- tail");
     ASSERT_TRUE(r.tree);
-    YPrinter printer(*r.tree);
+    TreePrinter printer(*r.tree);
     printer.settings = workedExample();
     printer.settings.RightMargin = 40;
     printer.Run();
@@ -158,7 +158,7 @@ class TabPadding : public ::testing::TestWithParam<PadCase> {};
 TEST_P(TabPadding, WritesTabsToEachTabStopThenBlanks)
 {
     ParsedText empty;
-    YPrinter printer(empty);
+    TreePrinter printer(empty);
     printer.settings.UseTabs = true;
     printer.settings.TabSize = 4;
     printer.Run();
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TabPadding,
 TEST(Printer, BreaksOnlyPastTheRightMargin)
 {
     ParsedText empty;
-    YPrinter printer(empty);
+    TreePrinter printer(empty);
     printer.settings.RightMargin = 16;
     printer.Run();
     printer.WriteText(std::string(16, 'x'));
@@ -188,7 +188,7 @@ TEST(Printer, BreaksOnlyPastTheRightMargin)
 TEST(Printer, PullsPaddingBackOnlyOnAnEmptyLine)
 {
     ParsedText empty;
-    YPrinter printer(empty);
+    TreePrinter printer(empty);
     printer.settings.IndentSize = 3;
     printer.Run();
     printer.IncIndent();
@@ -203,10 +203,10 @@ TEST(Printer, PullsPaddingBackOnlyOnAnEmptyLine)
 TEST(Printer, AppliesCaseStylesByWordClass)
 {
     PrinterSettings s = workedExample();
-    s.CaseForKeywords = static_cast<int>(YCases::ycInits);
-    s.CaseForPackages = static_cast<int>(YCases::ycInits);
-    s.CaseForExceptions = static_cast<int>(YCases::ycLower);
-    s.CaseForOthers = static_cast<int>(YCases::ycFixed);
+    s.CaseForKeywords = static_cast<int>(CaseStyle::ycInits);
+    s.CaseForPackages = static_cast<int>(CaseStyle::ycInits);
+    s.CaseForExceptions = static_cast<int>(CaseStyle::ycLower);
+    s.CaseForOthers = static_cast<int>(CaseStyle::ycFixed);
     const std::string out = layout("x binary_integer; begin DBMS_OUTPUT.Put(1); raise OTHERS; end;", s);
     EXPECT_NE(out.find("Binary_integer"), std::string::npos) << out;
     EXPECT_NE(out.find("Dbms_output.Put"), std::string::npos) << out;

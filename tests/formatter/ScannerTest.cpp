@@ -2,7 +2,7 @@
 
 #include "FormatterTestSupport.h"
 
-#include "formatter/PlsqlScanner.h"
+#include "formatter/scanner/PlsqlScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST_P(CommentFiling, FilesUnderTheAnchorInTheRightMap)
     const CommentCase &c = GetParam();
     ParseArena arena;
     CommentMaps maps;
-    TLexxerScanner scanner(c.text, arena, maps);
+    PlsqlScanner scanner(c.text, arena, maps);
     while (scanner.NextToken() != 0) {
     }
     const CommentMap &map = c.map == 'i' ? maps.inlineComments : c.map == 'e' ? maps.lineEndComments : maps.ownLineComments;
@@ -96,7 +96,7 @@ TEST(Scanner, KeepsTwoCommentsOfOneAnchorInSourceOrder)
 {
     ParseArena arena;
     CommentMaps maps;
-    TLexxerScanner scanner("a /* one */ /* two */ b", arena, maps);
+    PlsqlScanner scanner("a /* one */ /* two */ b", arena, maps);
     while (scanner.NextToken() != 0) {
     }
     EXPECT_EQ(maps.inlineComments.at(1), (std::vector<std::string>{"/* one */", "/* two */"}));
@@ -146,7 +146,7 @@ TEST(Scanner, CountsLinesEndedByLfCrLfAndCr)
     for (const char *text : {"a\nb\nc", "a\r\nb\r\nc", "a\rb\rc", "a\nb\r\nc\n", "a\rb\nc\r\n"}) {
         ParseArena arena;
         CommentMaps maps;
-        TLexxerScanner scanner(text, arena, maps);
+        PlsqlScanner scanner(text, arena, maps);
         int last = 0;
         while (scanner.NextToken() != 0)
             last = scanner.tokenLine();

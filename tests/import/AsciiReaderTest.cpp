@@ -2,7 +2,7 @@
 #include "TestPrint.h"
 #include "TestServer.h"
 
-#include "import/ZErevaz2ASCII.h"
+#include "import/readers/TextImporter.h"
 
 #include "platform/IniFile.h"
 
@@ -20,18 +20,18 @@ namespace {
 struct TextRun
 {
     MemoryDestination dest;
-    TZErevaz2ASCII reader;
+    TextImporter reader;
     QStringList errors;
 
     TextRun(const QString& fixture, QStringList columns, QStringList map)
         : dest(std::move(columns))
     {
-        reader.setImportDestination(TZErevazDestination::qidListView);
+        reader.setImportDestination(DestinationKind::qidListView);
         reader.setListView(&dest);
         reader.setFileName(calvenor::test::fixturePath(QStringLiteral("import/") + fixture));
         reader.setMap(map);
         reader.setComma(QLatin1Char(','));
-        reader.onImportError = [this](TZErevaz2&) {};
+        reader.onImportError = [this](Importer&) {};
     }
     void run()
     {
@@ -128,8 +128,8 @@ TEST(TextReader, LineEndsSplitAcrossReadBlocksCountOnce)
     file.write(first + "\r\n2,y\r3,z\n");
     file.close();
     MemoryDestination dest({QStringLiteral("id"), QStringLiteral("v")});
-    TZErevaz2ASCII reader;
-    reader.setImportDestination(TZErevazDestination::qidListView);
+    TextImporter reader;
+    reader.setImportDestination(DestinationKind::qidListView);
     reader.setListView(&dest);
     reader.setFileName(path);
     reader.setComma(QLatin1Char(','));
@@ -144,15 +144,15 @@ TEST(TextReader, LineEndsSplitAcrossReadBlocksCountOnce)
 TEST(TextReader, MapValuesMustFitTheLayout)
 {
     TextRun delimited(QStringLiteral("ragged.csv"), {QStringLiteral("id")}, {QStringLiteral("id=3x")});
-    EXPECT_THROW(delimited.reader.execute(), EZErevazError);
+    EXPECT_THROW(delimited.reader.execute(), ImportError);
     try {
         delimited.reader.execute();
-    } catch (const EZErevazError& e) {
+    } catch (const ImportError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Missing definition of map"));
     }
     TextRun fixed(QStringLiteral("fixed.txt"), {QStringLiteral("id")}, {QStringLiteral("id=5")});
     fixed.reader.setComma(QChar());
-    EXPECT_THROW(fixed.reader.execute(), EZErevazError);
+    EXPECT_THROW(fixed.reader.execute(), ImportError);
 }
 
 TEST(TextReader, TemplateKeepsSeparatorsAsTheirCodes)

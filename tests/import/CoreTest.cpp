@@ -2,7 +2,7 @@
 #include "TestPrint.h"
 #include "MemoryDestination.h"
 
-#include "import/ZErevaz2Convert.h"
+#include "import/ImportConversions.h"
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -37,10 +37,10 @@ struct Fixture
     ListReader reader;
     Fixture()
     {
-        reader.setImportDestination(TZErevazDestination::qidListView);
+        reader.setImportDestination(DestinationKind::qidListView);
         reader.setListView(&dest);
         reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
-        TZErevazFormats f;
+        ImportFormats f;
         f.shortDateFormat = QStringLiteral("yyyy-mm-dd");
         f.dateSeparator = QLatin1Char('-');
         f.shortTimeFormat = QStringLiteral("hh:nn:ss");
@@ -95,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Fixture& f) { f.reader.setListView(nullptr); }, "ListView is not defined"},
         CheckCase{"NoStringGrid",
                   [](Fixture& f) {
-                      f.reader.setImportDestination(TZErevazDestination::qidStringGrid);
+                      f.reader.setImportDestination(DestinationKind::qidStringGrid);
                   },
                   "StrinGrid is not defined"},
         CheckCase{"NoDataSet",
                   [](Fixture& f) {
-                      f.reader.setImportDestination(TZErevazDestination::qidDataSet);
+                      f.reader.setImportDestination(DestinationKind::qidDataSet);
                   },
                   "DataSet is not defined"},
         CheckCase{"NoFileName", [](Fixture& f) { f.reader.setFileName(QString()); },
@@ -113,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Fixture& f) { f.reader.setMap({QStringLiteral("id=1"), QStringLiteral("nam=2")}); },
                   "Column nam is defined in the MAP is not found in the import destination"},
         CheckCase{"NoKeys",
-                  [](Fixture& f) { f.reader.setImportMode(TZErevazMode::qimUpdate); },
+                  [](Fixture& f) { f.reader.setImportMode(ImportMode::qimUpdate); },
                   "Key columns are not defined"},
         CheckCase{"UnknownKey",
                   [](Fixture& f) {
-                      f.reader.setImportMode(TZErevazMode::qimDelete);
+                      f.reader.setImportMode(ImportMode::qimDelete);
                       f.reader.setKeyColumns({QStringLiteral("id"), QStringLiteral("code")});
                   },
                   "Key column code is not found in the import destination"}),
@@ -128,10 +128,10 @@ TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
     Fixture fx;
     fx.reader.setRows(splitRows({"1,a", "2,b", "3,c"}));
     QList<int> actions;
-    fx.reader.onBeforePost = [](TZErevaz2&, TZErevazRow& row, bool& accept) {
+    fx.reader.onBeforePost = [](Importer&, ImportRow& row, bool& accept) {
         accept = row[1].value != QLatin1String("b");
     };
-    fx.reader.onImportRecord = [&](TZErevaz2& imp) { actions.append(imp.lastAction()); };
+    fx.reader.onImportRecord = [&](Importer& imp) { actions.append(imp.lastAction()); };
     EXPECT_TRUE(fx.reader.execute());
     EXPECT_EQ(joined(fx.dest.rows), QStringList({QStringLiteral("1,a"), QStringLiteral("3,c")}));
     EXPECT_EQ(actions, QList<int>({1, 0, 1})); // the refused row is counted, nothing written
@@ -145,17 +145,17 @@ TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
 TEST(Importer, UserDefinedRowsGoToTheCallbackOnly)
 {
     ListReader reader(splitRows({"1,a", "2,b"}));
-    reader.setImportDestination(TZErevazDestination::qidUserDefined);
+    reader.setImportDestination(DestinationKind::qidUserDefined);
     reader.setMap({QStringLiteral("anything=2")});
     QStringList seen;
-    reader.onUserDefinedImport = [&](TZErevaz2&, TZErevazRow& row) { seen.append(row[0].value); };
+    reader.onUserDefinedImport = [&](Importer&, ImportRow& row) { seen.append(row[0].value); };
     int records = 0;
-    reader.onImportRecord = [&](TZErevaz2&) { ++records; };
+    reader.onImportRecord = [&](Importer&) { ++records; };
     EXPECT_TRUE(reader.execute());
     EXPECT_EQ(seen, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(records, 0);
     EXPECT_EQ(reader.processedCount(), 0);
-    reader.setImportMode(TZErevazMode::qimUpdate);
+    reader.setImportMode(ImportMode::qimUpdate);
     reader.setKeyColumns({QStringLiteral("anything")});
     EXPECT_EQ(errorText([&] { reader.execute(); }),
               QStringLiteral("Key column anything is not found in the import destination"));
@@ -166,7 +166,7 @@ TEST(Importer, UserDefinedRowsGoToTheCallbackOnly)
 struct ModeCase
 {
     const char* name;
-    TZErevazMode mode;
+    ImportMode mode;
     const char* row;      // the imported row: id,name
     bool accept;          // what the before-post callback answers
     int action;           // LastAction seen by the record callback
@@ -190,12 +190,12 @@ TEST_P(ImporterModes, ActOnTheRowByKeyAndDuplicate)
     fx.reader.setKeyColumns({QStringLiteral("id")});
     fx.reader.setRows(splitRows({c.row}));
     int accepted = 0;
-    fx.reader.onBeforePost = [&](TZErevaz2&, TZErevazRow&, bool& accept) {
+    fx.reader.onBeforePost = [&](Importer&, ImportRow&, bool& accept) {
         ++accepted;
         accept = c.accept;
     };
     int action = -1;
-    fx.reader.onImportRecord = [&](TZErevaz2& imp) { action = imp.lastAction(); };
+    fx.reader.onImportRecord = [&](Importer& imp) { action = imp.lastAction(); };
     fx.reader.execute();
     EXPECT_EQ(action, c.action);
     EXPECT_EQ(joined(fx.dest.rows).join(QLatin1Char(';')), QString::fromUtf8(c.table));
@@ -205,28 +205,28 @@ TEST_P(ImporterModes, ActOnTheRowByKeyAndDuplicate)
 INSTANTIATE_TEST_SUITE_P(
     Importer, ImporterModes,
     testing::Values(
-        ModeCase{"InsertAll", TZErevazMode::qimInsertAll, "1,Ann", true, 1, "1,Ann;2,Bob;1,Ann"},
-        ModeCase{"InsertAllRefused", TZErevazMode::qimInsertAll, "9,Zoe", false, 0, "1,Ann;2,Bob"},
-        ModeCase{"InsertNewKeyFound", TZErevazMode::qimInsertNew, "1,ann", true, 0, "1,Ann;2,Bob"},
-        ModeCase{"InsertNewDuplicate", TZErevazMode::qimInsertNew, "7,Bob", true, 0, "1,Ann;2,Bob"},
-        ModeCase{"InsertNewCaseDiffers", TZErevazMode::qimInsertNew, "7,bob", true, 1,
+        ModeCase{"InsertAll", ImportMode::qimInsertAll, "1,Ann", true, 1, "1,Ann;2,Bob;1,Ann"},
+        ModeCase{"InsertAllRefused", ImportMode::qimInsertAll, "9,Zoe", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewKeyFound", ImportMode::qimInsertNew, "1,ann", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewDuplicate", ImportMode::qimInsertNew, "7,Bob", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewCaseDiffers", ImportMode::qimInsertNew, "7,bob", true, 1,
                  "1,Ann;2,Bob;7,bob"},
-        ModeCase{"InsertNew", TZErevazMode::qimInsertNew, "9,Zoe", true, 1, "1,Ann;2,Bob;9,Zoe"},
-        ModeCase{"Update", TZErevazMode::qimUpdate, "1,Amy", true, 2, "1,Amy;2,Bob"},
-        ModeCase{"UpdateRefused", TZErevazMode::qimUpdate, "1,Amy", false, 0, "1,Ann;2,Bob"},
-        ModeCase{"UpdateMissing", TZErevazMode::qimUpdate, "9,Zoe", true, 0, "1,Ann;2,Bob"},
-        ModeCase{"UpdateOrInsertFound", TZErevazMode::qimUpdateOrInsert, "2,Bea", true, 2,
+        ModeCase{"InsertNew", ImportMode::qimInsertNew, "9,Zoe", true, 1, "1,Ann;2,Bob;9,Zoe"},
+        ModeCase{"Update", ImportMode::qimUpdate, "1,Amy", true, 2, "1,Amy;2,Bob"},
+        ModeCase{"UpdateRefused", ImportMode::qimUpdate, "1,Amy", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"UpdateMissing", ImportMode::qimUpdate, "9,Zoe", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"UpdateOrInsertFound", ImportMode::qimUpdateOrInsert, "2,Bea", true, 2,
                  "1,Ann;2,Bea"},
-        ModeCase{"UpdateOrInsertNew", TZErevazMode::qimUpdateOrInsert, "9,Zoe", true, 1,
+        ModeCase{"UpdateOrInsertNew", ImportMode::qimUpdateOrInsert, "9,Zoe", true, 1,
                  "1,Ann;2,Bob;9,Zoe"},
-        ModeCase{"UpdateOrInsertDuplicate", TZErevazMode::qimUpdateOrInsert, "7,Bob", true, 0,
+        ModeCase{"UpdateOrInsertDuplicate", ImportMode::qimUpdateOrInsert, "7,Bob", true, 0,
                  "1,Ann;2,Bob"},
-        ModeCase{"Delete", TZErevazMode::qimDelete, "2,x", true, 3, "1,Ann"},
-        ModeCase{"DeleteRefused", TZErevazMode::qimDelete, "2,x", false, 0, "1,Ann;2,Bob"},
-        ModeCase{"DeleteOrInsertFound", TZErevazMode::qimDeleteOrInsert, "1,x", true, 3, "2,Bob"},
-        ModeCase{"DeleteOrInsertNew", TZErevazMode::qimDeleteOrInsert, "9,Zoe", true, 1,
+        ModeCase{"Delete", ImportMode::qimDelete, "2,x", true, 3, "1,Ann"},
+        ModeCase{"DeleteRefused", ImportMode::qimDelete, "2,x", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"DeleteOrInsertFound", ImportMode::qimDeleteOrInsert, "1,x", true, 3, "2,Bob"},
+        ModeCase{"DeleteOrInsertNew", ImportMode::qimDeleteOrInsert, "9,Zoe", true, 1,
                  "1,Ann;2,Bob;9,Zoe"},
-        ModeCase{"DeleteOrInsertDuplicate", TZErevazMode::qimDeleteOrInsert, "7,Bob", true, 0,
+        ModeCase{"DeleteOrInsertDuplicate", ImportMode::qimDeleteOrInsert, "7,Bob", true, 0,
                  "1,Ann;2,Bob"}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
@@ -264,7 +264,7 @@ TEST_P(ImporterCommits, CommitAtTheirPointsAndAlwaysAtTheEnd)
     fx.reader.setCommitRecCount(c.commitRecCount);
     fx.reader.setCommitAfterDone(c.commitAfterDone);
     QList<int> at;
-    fx.reader.onNeedCommit = [&](TZErevaz2& imp) { at.append(imp.processedCount()); };
+    fx.reader.onNeedCommit = [&](Importer& imp) { at.append(imp.processedCount()); };
     fx.reader.execute();
     EXPECT_EQ(at.size(), c.notifications) << QStringList([&] {
         QStringList s;
@@ -314,8 +314,8 @@ TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
     fx.dest.transactional = true;
     fx.reader.setRows(splitRows({"1,a", "2,b", "3,c", "4,d", "5,e"}));
     int notifications = 0;
-    fx.reader.onNeedCommit = [&](TZErevaz2&) { ++notifications; };
-    fx.reader.onImportRecord = [](TZErevaz2& imp) {
+    fx.reader.onNeedCommit = [&](Importer&) { ++notifications; };
+    fx.reader.onImportRecord = [](Importer& imp) {
         if (imp.processedCount() == 2)
             imp.cancel();
     };
@@ -330,8 +330,8 @@ TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
     Fixture again;
     again.reader.setRows(splitRows({"1,a", "2,b", "3,c"}));
     int asked = 0;
-    again.reader.onImportRecord = [](TZErevaz2& imp) { imp.cancel(); };
-    again.reader.onImportCancel = [&](TZErevaz2&, bool& cont) {
+    again.reader.onImportRecord = [](Importer& imp) { imp.cancel(); };
+    again.reader.onImportCancel = [&](Importer&, bool& cont) {
         ++asked;
         cont = true;
     };
@@ -351,14 +351,14 @@ TEST(Importer, QueuedRowsAreReportedInOrderWithTheirOwnValues)
     fx.reader.setErrorLog(true);
     QTemporaryDir dir;
     fx.reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
-    fx.reader.onBeforePost = [](TZErevaz2&, TZErevazRow& row, bool& accept) {
+    fx.reader.onBeforePost = [](Importer&, ImportRow& row, bool& accept) {
         accept = row[0].value != QLatin1String("8");
     };
     QStringList seen;
-    fx.reader.onAfterPost = [&](TZErevaz2& imp, TZErevazRow& row) {
+    fx.reader.onAfterPost = [&](Importer& imp, ImportRow& row) {
         seen.append(row[0].value + QLatin1Char(':') + QString::number(imp.lastAction()));
     };
-    fx.reader.onImportError = [&](TZErevaz2& imp) {
+    fx.reader.onImportError = [&](Importer& imp) {
         seen.append(QStringLiteral("error ") + QString::number(imp.processedCount()));
     };
     fx.reader.execute();
@@ -383,7 +383,7 @@ TEST(Importer, LostDestinationStopsTheRunAndSaysWhatWasKept)
         rows.append({QString::number(i), QStringLiteral("x")});
     fx.reader.setRows(rows);
     bool after = false;
-    fx.reader.onAfterImport = [&](TZErevaz2&) { after = true; };
+    fx.reader.onAfterImport = [&](Importer&) { after = true; };
     EXPECT_EQ(errorText([&] { fx.reader.execute(); }),
               QStringLiteral("The import stopped: 2013 Lost connection to server during query. 4 "
                              "row(s) were imported and committed before it; the rows written "
@@ -401,8 +401,8 @@ TEST(Importer, AFailingReaderStillReportsAndKeepsEarlierRows)
     fx.reader.setRows(splitRows({"1,a", "2,b", "THROW", "4,d"}));
     int records = 0;
     bool after = false;
-    fx.reader.onImportRecord = [&](TZErevaz2&) { ++records; };
-    fx.reader.onAfterImport = [&](TZErevaz2&) { after = true; };
+    fx.reader.onImportRecord = [&](Importer&) { ++records; };
+    fx.reader.onAfterImport = [&](Importer&) { after = true; };
     EXPECT_EQ(errorText([&] { fx.reader.execute(); }), QStringLiteral("cannot read row 3"));
     EXPECT_EQ(records, 2);
     EXPECT_EQ(fx.reader.closed, 1);
@@ -418,17 +418,17 @@ TEST(Importer, GeneratorsAndColumnsFedByFieldFormatsAlone)
 {
     MemoryDestination dest{{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code")}};
     ListReader reader(splitRows({"7,a", "8,b", "9,c"}));
-    reader.setImportDestination(TZErevazDestination::qidListView);
+    reader.setImportDestination(DestinationKind::qidListView);
     reader.setListView(&dest);
     reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
-    TZErevazFieldFormat& gen = reader.fieldFormats().add();
+    FieldFormat& gen = reader.fieldFormats().add();
     gen.fieldName = QStringLiteral("ID");
     gen.generatorValue = 100;
     gen.generatorStep = 10;
-    TZErevazFieldFormat& constant = reader.fieldFormats().add();
+    FieldFormat& constant = reader.fieldFormats().add();
     constant.fieldName = QStringLiteral("code");
     constant.constantValue = QStringLiteral("k");
-    constant.quoteAction = TQuoteAction::qaAdd;
+    constant.quoteAction = QuoteAction::qaAdd;
     constant.leftQuote = QStringLiteral("<");
     constant.rightQuote = QStringLiteral(">");
     reader.execute();
@@ -509,7 +509,7 @@ TEST(ImporterLog, OffWritesNothingAndABareNameLiesInTheDataFolder)
     fx.dest.failValue = QStringLiteral("BAD");
     fx.reader.setRows(splitRows({"1,BAD"}));
     int errors = 0;
-    fx.reader.onImportError = [&](TZErevaz2&) { ++errors; };
+    fx.reader.onImportError = [&](Importer&) { ++errors; };
     fx.reader.execute();
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(fx.reader.errorCount(), 0);
@@ -524,7 +524,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
 {
     Fixture fx;
     fx.reader.setFileName(QStringLiteral("/data/in.csv"));
-    fx.reader.setImportMode(TZErevazMode::qimUpdateOrInsert);
+    fx.reader.setImportMode(ImportMode::qimUpdateOrInsert);
     fx.reader.setKeyColumns({QStringLiteral("name"), QStringLiteral("id")});
     fx.reader.setCommitRecCount(50);
     fx.reader.setCommitAfterDone(false);
@@ -537,11 +537,11 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     fx.reader.formats().decimalSeparator = QLatin1Char(',');
     fx.reader.formats().booleanTrue = {QStringLiteral("Yes"), QStringLiteral("1")};
     fx.reader.formats().nullValues = {QStringLiteral("NULL"), QStringLiteral("-")};
-    TZErevazFieldFormat& f = fx.reader.fieldFormats().add();
+    FieldFormat& f = fx.reader.fieldFormats().add();
     f.fieldName = QStringLiteral("name");
     f.constantValue = QStringLiteral("''");
     f.leftQuote = QStringLiteral(" [");
-    f.charCase = TZErevazCharCase::iccUpperFirstWord;
+    f.charCase = CharCase::iccUpperFirstWord;
 
     IniFile ini;
     fx.reader.writeTemplate(ini);
@@ -551,7 +551,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     back.reader.readTemplate(read);
     EXPECT_EQ(back.reader.fileName(), QStringLiteral("/data/in.csv"));
     EXPECT_EQ(back.reader.map(), fx.reader.map());
-    EXPECT_EQ(back.reader.importMode(), TZErevazMode::qimUpdateOrInsert);
+    EXPECT_EQ(back.reader.importMode(), ImportMode::qimUpdateOrInsert);
     EXPECT_EQ(back.reader.keyColumns(), fx.reader.keyColumns());
     EXPECT_EQ(back.reader.commitRecCount(), 50);
     EXPECT_FALSE(back.reader.commitAfterDone());
@@ -560,7 +560,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     EXPECT_TRUE(back.reader.showErrorLog());
     EXPECT_FALSE(back.reader.rewriteErrorLogFile());
     EXPECT_EQ(back.reader.errorLogFileName(), QStringLiteral("x.log"));
-    EXPECT_EQ(back.reader.importDestination(), TZErevazDestination::qidListView);
+    EXPECT_EQ(back.reader.importDestination(), DestinationKind::qidListView);
     EXPECT_EQ(back.reader.gridStartRow(), 2);
     EXPECT_EQ(back.reader.gridCaptionRow(), -1);
     EXPECT_EQ(back.reader.formats().decimalSeparator, QLatin1Char(','));
@@ -573,8 +573,8 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     IniFile sparse;
     sparse.writeString(QStringLiteral("BASE"), QStringLiteral("CommitRecCount"), QStringLiteral("5"));
     back.reader.readTemplate(sparse);
-    EXPECT_EQ(back.reader.importMode(), TZErevazMode::qimInsertAll);
-    EXPECT_EQ(back.reader.importDestination(), TZErevazDestination::qidDataSet);
+    EXPECT_EQ(back.reader.importMode(), ImportMode::qimInsertAll);
+    EXPECT_EQ(back.reader.importDestination(), DestinationKind::qidDataSet);
     EXPECT_EQ(back.reader.gridStartRow(), -1);
     EXPECT_EQ(back.reader.fileName(), QStringLiteral("/data/in.csv"));
     EXPECT_TRUE(back.reader.map().isEmpty());

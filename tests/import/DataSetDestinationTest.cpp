@@ -3,7 +3,7 @@
 #include "TestServer.h"
 
 #include "import/DataSetDestination.h"
-#include "import/ZErevaz2ASCII.h"
+#include "import/readers/TextImporter.h"
 
 #include "db/Query.h"
 #include "db/SqlText.h"
@@ -42,7 +42,7 @@ struct TableRun
         reader.setMap(map);
         reader.setErrorLog(true);
         reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
-        TZErevazFormats f{QLocale::c()};
+        ImportFormats f{QLocale::c()};
         f.decimalSeparator = QLatin1Char('.');
         f.thousandSeparator = QLatin1Char(',');
         f.shortDateFormat = QStringLiteral("dd.mm.yyyy");
@@ -67,7 +67,7 @@ struct TableRun
 struct ServerModeCase
 {
     const char* name;
-    TZErevazMode mode;
+    ImportMode mode;
     const char* row;    // id,name,qty
     bool accept;        // the before-post answer
     int action;         // LastAction of the row
@@ -95,9 +95,9 @@ TEST_P(ServerModes, LeaveTheTableAsTheModeSays)
     run.reader.setImportMode(c.mode);
     run.reader.setKeyColumns({QStringLiteral("id")});
     run.reader.setRows(splitRows({c.row}));
-    run.reader.onBeforePost = [&](TZErevaz2&, TZErevazRow&, bool& accept) { accept = c.accept; };
+    run.reader.onBeforePost = [&](Importer&, ImportRow&, bool& accept) { accept = c.accept; };
     int action = -1;
-    run.reader.onImportRecord = [&](TZErevaz2& imp) { action = imp.lastAction(); };
+    run.reader.onImportRecord = [&](Importer& imp) { action = imp.lastAction(); };
     run.reader.execute();
     EXPECT_EQ(action, c.action);
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")).join(QLatin1Char(';')),
@@ -109,46 +109,46 @@ TEST_P(ServerModes, LeaveTheTableAsTheModeSays)
 INSTANTIATE_TEST_SUITE_P(
     Import, ServerModes,
     testing::Values(
-        ServerModeCase{"InsertAll", TZErevazMode::qimInsertAll, "9,Zoe,5", true, 1,
+        ServerModeCase{"InsertAll", ImportMode::qimInsertAll, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"InsertAllKeyTaken", TZErevazMode::qimInsertAll, "1,Ann,10", true, 1,
+        ServerModeCase{"InsertAllKeyTaken", ImportMode::qimInsertAll, "1,Ann,10", true, 1,
                        "1|Ann|10;2|Bob|20", "1062 Duplicate entry '1' for key 'PRIMARY'"},
-        ServerModeCase{"InsertAllRefused", TZErevazMode::qimInsertAll, "9,Zoe,5", false, 0,
+        ServerModeCase{"InsertAllRefused", ImportMode::qimInsertAll, "9,Zoe,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNewKeyFound", TZErevazMode::qimInsertNew, "1,ANN,5", true, 0,
+        ServerModeCase{"InsertNewKeyFound", ImportMode::qimInsertNew, "1,ANN,5", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNewIdentical", TZErevazMode::qimInsertNew, "7,Bob,20", true, 0,
+        ServerModeCase{"InsertNewIdentical", ImportMode::qimInsertNew, "7,Bob,20", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNewOtherCase", TZErevazMode::qimInsertNew, "7,bob,20", true, 1,
+        ServerModeCase{"InsertNewOtherCase", ImportMode::qimInsertNew, "7,bob,20", true, 1,
                        "1|Ann|10;2|Bob|20;7|bob|20", ""},
-        ServerModeCase{"InsertNewRefused", TZErevazMode::qimInsertNew, "9,Zoe,5", false, 0,
+        ServerModeCase{"InsertNewRefused", ImportMode::qimInsertNew, "9,Zoe,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNew", TZErevazMode::qimInsertNew, "9,Zoe,5", true, 1,
+        ServerModeCase{"InsertNew", ImportMode::qimInsertNew, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"Update", TZErevazMode::qimUpdate, "1,ANN,5", true, 2,
+        ServerModeCase{"Update", ImportMode::qimUpdate, "1,ANN,5", true, 2,
                        "1|ANN|5;2|Bob|20", ""},
-        ServerModeCase{"UpdateRefused", TZErevazMode::qimUpdate, "1,ANN,5", false, 0,
+        ServerModeCase{"UpdateRefused", ImportMode::qimUpdate, "1,ANN,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateMissing", TZErevazMode::qimUpdate, "9,Zoe,5", true, 0,
+        ServerModeCase{"UpdateMissing", ImportMode::qimUpdate, "9,Zoe,5", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertFound", TZErevazMode::qimUpdateOrInsert, "2,Bea,21", true,
+        ServerModeCase{"UpdateOrInsertFound", ImportMode::qimUpdateOrInsert, "2,Bea,21", true,
                        2, "1|Ann|10;2|Bea|21", ""},
-        ServerModeCase{"UpdateOrInsertNew", TZErevazMode::qimUpdateOrInsert, "9,Zoe,5", true, 1,
+        ServerModeCase{"UpdateOrInsertNew", ImportMode::qimUpdateOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"UpdateOrInsertIdentical", TZErevazMode::qimUpdateOrInsert, "7,Bob,20",
+        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::qimUpdateOrInsert, "7,Bob,20",
                        true, 0, "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertRefused", TZErevazMode::qimUpdateOrInsert, "9,Zoe,5", false,
+        ServerModeCase{"UpdateOrInsertRefused", ImportMode::qimUpdateOrInsert, "9,Zoe,5", false,
                        0, "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"Delete", TZErevazMode::qimDelete, "2,x,0", true, 3, "1|Ann|10", ""},
-        ServerModeCase{"DeleteRefused", TZErevazMode::qimDelete, "2,x,0", false, 0,
+        ServerModeCase{"Delete", ImportMode::qimDelete, "2,x,0", true, 3, "1|Ann|10", ""},
+        ServerModeCase{"DeleteRefused", ImportMode::qimDelete, "2,x,0", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"DeleteMissing", TZErevazMode::qimDelete, "9,x,0", true, 0,
+        ServerModeCase{"DeleteMissing", ImportMode::qimDelete, "9,x,0", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"DeleteOrInsertFound", TZErevazMode::qimDeleteOrInsert, "1,x,0", true, 3,
+        ServerModeCase{"DeleteOrInsertFound", ImportMode::qimDeleteOrInsert, "1,x,0", true, 3,
                        "2|Bob|20", ""},
-        ServerModeCase{"DeleteOrInsertNew", TZErevazMode::qimDeleteOrInsert, "9,Zoe,5", true, 1,
+        ServerModeCase{"DeleteOrInsertNew", ImportMode::qimDeleteOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"DeleteOrInsertIdentical", TZErevazMode::qimDeleteOrInsert, "7,Bob,20",
+        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::qimDeleteOrInsert, "7,Bob,20",
                        true, 0, "1|Ann|10;2|Bob|20", ""}),
     [](const testing::TestParamInfo<ServerModeCase>& info) { return info.param.name; });
 
@@ -159,11 +159,11 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), qty INT)"));
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ann', 10), (2, 'Bob', 20)"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("name=1"), QStringLiteral("qty=2")});
-    run.reader.setImportMode(TZErevazMode::qimUpdate);
+    run.reader.setImportMode(ImportMode::qimUpdate);
     run.reader.setKeyColumns({QStringLiteral("name")});
     run.reader.setRows(splitRows({"bob,21", "ann,11"}));
     QStringList asked;
-    run.reader.onDestinationLocate = [&](TZErevaz2&, const QStringList& keys, TZErevazRow& row,
+    run.reader.onDestinationLocate = [&](Importer&, const QStringList& keys, ImportRow& row,
                                          QString& fields, QVariant& values) {
         asked.append(keys.join(QLatin1Char(';')) + QLatin1Char('=') + values.toString());
         if (row[0].value == QLatin1String("ann")) { // look this one up by its id instead
@@ -203,9 +203,9 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
     run.reader.setCommitRecCount(1000);
     run.reader.setCommitAfterDone(false);
     QList<int> commitsAt;
-    run.reader.onNeedCommit = [&](TZErevaz2& imp) { commitsAt.append(imp.processedCount()); };
+    run.reader.onNeedCommit = [&](Importer& imp) { commitsAt.append(imp.processedCount()); };
     QList<int> errorsAt;
-    run.reader.onImportError = [&](TZErevaz2& imp) { errorsAt.append(imp.processedCount()); };
+    run.reader.onImportError = [&](Importer& imp) { errorsAt.append(imp.processedCount()); };
     run.reader.execute();
 
     EXPECT_EQ(run.reader.processedCount(), 2500);
@@ -299,7 +299,7 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
     run.reader.setRows(numberedRows(5000));
-    run.reader.onImportRecord = [](TZErevaz2& imp) {
+    run.reader.onImportRecord = [](Importer& imp) {
         if (imp.processedCount() == 100)
             imp.cancel();
     };
@@ -328,14 +328,14 @@ TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
     run.reader.setCommitRecCount(100);
     run.reader.setCommitAfterDone(false);
     const unsigned long thread = run.conn->threadId();
-    run.reader.onImportRecord = [&](TZErevaz2& imp) {
+    run.reader.onImportRecord = [&](Importer& imp) {
         if (imp.processedCount() == 250)
             db.admin().execute(QStringLiteral("KILL %1").arg(thread));
     };
     QString message;
     try {
         run.reader.execute();
-    } catch (const EZErevazError& e) {
+    } catch (const ImportError& e) {
         message = e.message();
     }
     EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: "))) << message.toStdString();
@@ -353,7 +353,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 0), (2, 0), (3, 0)"));
     db.exec(QStringLiteral("INSERT INTO heavy SELECT seq, 0 FROM seq_1_to_200"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("qty=2")});
-    run.reader.setImportMode(TZErevazMode::qimUpdate);
+    run.reader.setImportMode(ImportMode::qimUpdate);
     run.reader.setKeyColumns({QStringLiteral("id")});
     run.reader.setRows(splitRows({"1,5", "2,5", "3,5"}));
 
@@ -383,7 +383,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return otherHoldsRow2; });
     }
-    run.reader.onImportRecord = [&](TZErevaz2& imp) {
+    run.reader.onImportRecord = [&](Importer& imp) {
         if (imp.processedCount() == 1) {
             std::lock_guard lock(m);
             importHoldsRow1 = true;
@@ -393,7 +393,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
     QString message;
     try {
         run.reader.execute();
-    } catch (const EZErevazError& e) {
+    } catch (const ImportError& e) {
         message = e.message();
     }
     other.join();
@@ -416,7 +416,7 @@ TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRest)
     db::Query query(conn.get());
     query.setSql(QStringLiteral("SELECT * FROM t"));
     query.open();
-    TZErevaz2ASCII reader;
+    TextImporter reader;
     reader.setDataSet(&query);
     reader.setFileName(calvenor::test::fixturePath(QStringLiteral("import/ragged.csv")));
     reader.setComma(QLatin1Char(','));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/ZErevaz2.h"
+#include "import/Importer.h"
 
 #include <QList>
 #include <QStringList>
@@ -27,7 +27,7 @@ inline QList<QStringList> numberedRows(int n)
 
 // A reader over rows held in memory: map values are column numbers from 1, and the row "THROW"
 // makes fillRow fail. It imports through the same run as every file reader.
-class ListReader : public TZErevaz2
+class ListReader : public Importer
 {
 public:
     explicit ListReader(QList<QStringList> rows = {}) : m_rows(std::move(rows))
@@ -45,8 +45,8 @@ protected:
     {
         const QStringList& source = m_rows[m_pos];
         if (source.value(0) == QLatin1String("THROW"))
-            throw EZErevazError(QStringLiteral("cannot read row %1").arg(m_pos + 1));
-        TZErevazRow& row = importRow();
+            throw ImportError(QStringLiteral("cannot read row %1").arg(m_pos + 1));
+        ImportRow& row = importRow();
         row.clearValues();
         for (int k = 0; k < map().size() && k < row.count(); ++k)
             row.setValueAt(k, source.value(mapValue(map()[k]).toInt() - 1));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/ZErevaz2Destination.h"
+#include "import/ImportDestination.h"
 
 #include <QStringList>
 
@@ -94,7 +94,7 @@ public:
         if (m_editing >= 0) {
             failIfFatal();
             if (!failValue.isEmpty() && m_row.contains(failValue))
-                throw EZErevazError(QStringLiteral("refused: ") + m_row.join(QLatin1Char(',')));
+                throw ImportError(QStringLiteral("refused: ") + m_row.join(QLatin1Char(',')));
             rows[m_editing] = m_row;
             return PostResult::Done;
         }
@@ -106,7 +106,7 @@ public:
         }
         failIfFatal();
         if (!failValue.isEmpty() && m_row.contains(failValue))
-            throw EZErevazError(QStringLiteral("refused: ") + m_row.join(QLatin1Char(',')));
+            throw ImportError(QStringLiteral("refused: ") + m_row.join(QLatin1Char(',')));
         rows.append(m_row);
         return PostResult::Done;
     }

@@ -1,8 +1,8 @@
 #include "TestPrint.h"
 
-#include "import/ZErevaz2Common.h"
-#include "import/ZErevaz2Convert.h"
-#include "import/ZErevaz2Formats.h"
+#include "import/ImportTexts.h"
+#include "import/ImportConversions.h"
+#include "import/ImportFormats.h"
 
 #include <QTimeZone>
 
@@ -13,10 +13,10 @@ using namespace calvenor::importer;
 
 namespace {
 
-TZErevazFormats formats(QChar decimal, QChar thousand, const char* shortDate = "dd/mm/yyyy",
+ImportFormats formats(QChar decimal, QChar thousand, const char* shortDate = "dd/mm/yyyy",
                         QChar dateSep = QLatin1Char('/'))
 {
-    TZErevazFormats f{QLocale::c()};
+    ImportFormats f{QLocale::c()};
     f.decimalSeparator = decimal;
     f.thousandSeparator = thousand;
     f.shortDateFormat = QString::fromUtf8(shortDate);
@@ -94,9 +94,9 @@ TEST(Common, SeparatorTextsRoundTrip)
 
 TEST(Common, TextsComeFromTheStringTable)
 {
-    EXPECT_EQ(ZErevazLoadStr(24003), QStringLiteral("StrinGrid is not defined"));
-    EXPECT_EQ(ZErevazLoadStr(24086, {QStringLiteral("3")}), QStringLiteral("3 error(s) found"));
-    EXPECT_EQ(ZErevazLoadStr(24999), QString());
+    EXPECT_EQ(importText(24003), QStringLiteral("StrinGrid is not defined"));
+    EXPECT_EQ(importText(24086, {QStringLiteral("3")}), QStringLiteral("3 error(s) found"));
+    EXPECT_EQ(importText(24999), QString());
     EXPECT_EQ(formatText(QStringLiteral("%s is 100%% %d"), {QStringLiteral("x")}),
               QStringLiteral("x is 100% "));
 }
@@ -105,30 +105,30 @@ TEST(Common, TextsComeFromTheStringTable)
 
 TEST(FieldFormat, DefaultsNeedBothTextsAndConstantsSkipReplacements)
 {
-    TZErevazFieldFormat f;
+    FieldFormat f;
     f.nullValue = QStringLiteral("''");
     f.defaultValue = QStringLiteral("N/A");
     EXPECT_EQ(applyFieldFormat(QString(), f), QStringLiteral("N/A"));
     EXPECT_EQ(applyFieldFormat(QStringLiteral("''"), f), QStringLiteral("N/A"));
     EXPECT_EQ(applyFieldFormat(QStringLiteral("x"), f), QStringLiteral("x"));
 
-    TZErevazFieldFormat hyphen;
+    FieldFormat hyphen;
     hyphen.nullValue = QStringLiteral("-");
     EXPECT_EQ(applyFieldFormat(QStringLiteral("-"), hyphen), QStringLiteral("-"));
 
-    TZErevazFieldFormat constant;
+    FieldFormat constant;
     constant.constantValue = QStringLiteral("''");
     constant.replacements.append({QString(), QStringLiteral("x"), false});
     constant.replacements.append({QStringLiteral("a"), QStringLiteral("b"), false});
-    constant.quoteAction = TQuoteAction::qaAdd;
+    constant.quoteAction = QuoteAction::qaAdd;
     constant.leftQuote = constant.rightQuote = QStringLiteral("|");
     EXPECT_EQ(applyFieldFormat(QStringLiteral("aaa"), constant), QStringLiteral("||"));
 
-    TZErevazFieldFormat chain;
+    FieldFormat chain;
     chain.replacements.append({QStringLiteral("a"), QStringLiteral("b"), true});
-    chain.charCase = TZErevazCharCase::iccUpperFirstWord;
+    chain.charCase = CharCase::iccUpperFirstWord;
     EXPECT_EQ(applyFieldFormat(QStringLiteral("AaÄ wORLD"), chain), QStringLiteral("Bbä World"));
-    EXPECT_TRUE(TZErevazFieldFormat().isDefault());
+    EXPECT_TRUE(FieldFormat().isDefault());
     EXPECT_FALSE(chain.isDefault());
 }
 
@@ -172,7 +172,7 @@ class NumberTexts : public testing::TestWithParam<NumberCase>
 TEST_P(NumberTexts, ReadWithoutRounding)
 {
     const NumberCase& c = GetParam();
-    const TZErevazFormats f = formats(QLatin1Char(c.decimal), QLatin1Char(c.thousand));
+    const ImportFormats f = formats(QLatin1Char(c.decimal), QLatin1Char(c.thousand));
     const QString text = QString::fromUtf8(c.text);
     EXPECT_EQ(integerFieldText(text, f).value_or(QString()), QString::fromUtf8(c.integer));
     EXPECT_EQ(floatFieldText(text, f).value_or(QString()), QString::fromUtf8(c.floating));
@@ -200,17 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dates, PlatformParserFollowsTheFormats)
 {
-    const TZErevazFormats dmy = formats(QLatin1Char('.'), QLatin1Char(','));
+    const ImportFormats dmy = formats(QLatin1Char('.'), QLatin1Char(','));
     EXPECT_EQ(StrToDateTime(u"05/03/2021", dmy), at(2021, 3, 5));
     EXPECT_EQ(StrToDateTime(u"05/03/2021 14:07:09", dmy), at(2021, 3, 5, 14, 7, 9));
     EXPECT_EQ(StrToDateTime(u"5/3/2021 2:07 pm", dmy), at(2021, 3, 5, 14, 7));
     EXPECT_EQ(StrToDateTime(u"12:30", dmy), QDateTime(serialBaseDate(), QTime(12, 30), QTimeZone::utc()));
     EXPECT_FALSE(StrToDateTime(u"31/02/2021", dmy));
     EXPECT_FALSE(StrToDateTime(u"5 March 2021", dmy));
-    const TZErevazFormats ymd = formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
+    const ImportFormats ymd = formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
     EXPECT_EQ(StrToDateTime(u"2021-03-05 23:59:58.250", ymd),
               QDateTime(QDate(2021, 3, 5), QTime(23, 59, 58, 250), QTimeZone::utc()));
-    const TZErevazFormats mdy = formats(QLatin1Char('.'), QLatin1Char(','), "m/d/yy");
+    const ImportFormats mdy = formats(QLatin1Char('.'), QLatin1Char(','), "m/d/yy");
     EXPECT_EQ(StrToDateTime(u"3/5/21", mdy), at(2021, 3, 5));
 }
 
@@ -229,7 +229,7 @@ TEST(Dates, MasksReadCharacterPositions)
 
 TEST(Dates, TextToDateTimeTriesParserMaskThenSerial)
 {
-    TZErevazFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd.mm.yyyy", QLatin1Char('-'));
+    ImportFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd.mm.yyyy", QLatin1Char('-'));
     EXPECT_EQ(TextToDateTime(u"05-03-2021", f), at(2021, 3, 5));
     EXPECT_EQ(TextToDateTime(u"05.03.2021", f), at(2021, 3, 5)); // by the mask
     EXPECT_EQ(TextToDateTime(u"44260.5", f), at(2021, 3, 5, 12));
@@ -238,7 +238,7 @@ TEST(Dates, TextToDateTimeTriesParserMaskThenSerial)
 
 TEST(Dates, FormatWritesTheSettingsSeparators)
 {
-    TZErevazFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd/mm/yyyy", QLatin1Char('.'));
+    ImportFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd/mm/yyyy", QLatin1Char('.'));
     const QDateTime t = at(2021, 3, 5, 14, 7, 9);
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t, f),
               QStringLiteral("05.03.2021 14:07:09"));

@@ -2,8 +2,8 @@
 
 #include "db/MemTable.h"
 #include "platform/Error.h"
-#include "sqledit/MyHistorySQL.h"
-#include "sqledit/MyParamsSQL.h"
+#include "session/SqlHistory.h"
+#include "sqledit/ParameterHistory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +16,7 @@
 using namespace calvenor;
 using namespace calvenor::db;
 using namespace calvenor::sqledit;
+using namespace calvenor::session;
 
 namespace {
 
@@ -32,10 +33,10 @@ struct HistoryFixture
 {
     QTemporaryDir dir;
     MemTable table;
-    THsitory history;
+    SqlHistory history;
     HistoryFixture()
     {
-        table.setFields(THsitory::fieldDefs());
+        table.setFields(SqlHistory::fieldDefs());
         history.setDirectory(dir.path());
         history.setTable(&table);
         history.setEnabled(true);
@@ -44,7 +45,7 @@ struct HistoryFixture
     QStringList saved()
     {
         MemTable copy;
-        copy.setFields(THsitory::fieldDefs());
+        copy.setFields(SqlHistory::fieldDefs());
         copy.load(history.fileName());
         return column(copy, QStringLiteral("sql"));
     }
@@ -57,8 +58,8 @@ TEST(SqlHistory, FilesLiveInTheProgramsDataFolderUnlessSetElsewhere)
     QTemporaryDir data;
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const QString history = THsitory().fileName();
-    const QString params = TMyParams().fileName();
+    const QString history = SqlHistory().fileName();
+    const QString params = ParameterHistory().fileName();
     qputenv("XDG_DATA_HOME", saved);
     EXPECT_TRUE(history.startsWith(data.path() + QLatin1Char('/'))) << history.toStdString();
     EXPECT_TRUE(history.endsWith(QStringLiteral("/history.vtd")));
@@ -90,9 +91,9 @@ TEST(SqlHistory, RecordsTrimmedStatementsNewestLastWithoutDuplicates)
 
     // The date text follows the locale and fits its field; the owner is cut to 20.
     EXPECT_EQ(f.table.value(2, u"owner").toString(), QStringLiteral("root"));
-    EXPECT_EQ(f.table.value(2, u"date").toString().size() <= THsitory::DateLength, true);
+    EXPECT_EQ(f.table.value(2, u"date").toString().size() <= SqlHistory::DateLength, true);
     const QDateTime when(QDate(2026, 3, 4), QTime(13, 5, 6));
-    EXPECT_EQ(THsitory::dateText(when, QLocale(QLocale::German, QLocale::Germany)),
+    EXPECT_EQ(SqlHistory::dateText(when, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("04.03.26 13:05:06"));
     f.history.addStatement(QStringLiteral("select 3"), owner);
     EXPECT_EQ(f.table.value(3, u"owner").toString(), owner.left(20));
@@ -125,7 +126,7 @@ TEST(SqlHistory, FileErrorsNeverThrowAndAreReportedOnce)
     blocker.close();
     f.history.setDirectory(blocker.fileName());
     QStringList reports;
-    QObject::connect(&f.history, &THsitory::historyFailed,
+    QObject::connect(&f.history, &SqlHistory::historyFailed,
                      [&](const QString& message) { reports.append(message); });
     EXPECT_FALSE(f.history.addStatement(QStringLiteral("select 1"), QStringLiteral("o")));
     EXPECT_FALSE(f.history.addStatement(QStringLiteral("select 2"), QStringLiteral("o")));
@@ -183,8 +184,8 @@ TEST(ParamHistory, StoresThirtyNamesAndFindsThemIgnoringCase)
 {
     QTemporaryDir dir;
     MemTable table;
-    table.setFields(TMyParams::fieldDefs());
-    TMyParams params;
+    table.setFields(ParameterHistory::fieldDefs());
+    ParameterHistory params;
     params.setDirectory(dir.path());
     params.setTable(&table);
     params.addParam(QStringLiteral("id"), QStringLiteral("1"), QStringLiteral("Integer"));
@@ -200,10 +201,10 @@ TEST(ParamHistory, StoresThirtyNamesAndFindsThemIgnoringCase)
     for (int i = 0; i < 40; ++i)
         params.addParam(QStringLiteral("p%1").arg(i), QString::number(i), QStringLiteral("Integer"));
     MemTable saved;
-    saved.setFields(TMyParams::fieldDefs());
+    saved.setFields(ParameterHistory::fieldDefs());
     saved.load(params.fileName());
     EXPECT_EQ(params.fileName(), dir.filePath(QStringLiteral("params.vtd")));
-    EXPECT_EQ(saved.rowCount(), TMyParams::MaxRows);
+    EXPECT_EQ(saved.rowCount(), ParameterHistory::MaxRows);
     EXPECT_EQ(saved.value(0, u"VarName").toString(), QStringLiteral("p10"));
 
     // A file that cannot be read is the caller's error.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/ZErevaz2Destination.h"
+#include "import/ImportDestination.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "sqledit/ui/GridFilterDialog.h"
 
-#include "app/ui/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -90,7 +90,7 @@ GridFilterDialog::GridFilterDialog(const QString& fieldName, const QStringList& 
     }
     setMatchAny(current.conditions.size() > 1 && current.matchAny);
 
-    const app::DialogButtons buttons = app::AddOkCancelButtons(this);
+    const widgets::DialogButtons buttons = widgets::AddOkCancelButtons(this);
     connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(buttons.row);

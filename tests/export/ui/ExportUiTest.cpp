@@ -4,8 +4,8 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "export/ZIvivid3ASCII.h"
-#include "export/ZIvivid3Clipboard.h"
+#include "export/writers/TextExporter.h"
+#include "export/writers/ClipboardExporter.h"
 #include "export/ui/ListViewSource.h"
 #include "platform/Error.h"
 
@@ -26,7 +26,7 @@ using namespace calvenor::exporter::test;
 namespace {
 
 // Collects the value lines of a run: one "a|b|c" per record.
-class Lines : public TZIvivid3Text
+class Lines : public FileExporter
 {
 public:
     QStringList lines;
@@ -56,7 +56,7 @@ TEST_F(ExportUi, ListViewExportsItemsAfterTheSkippedOnes)
         new QTreeWidgetItem(&list, {QStringLiteral("item%1").arg(i), QStringLiteral("12.5")});
     list.setCurrentItem(list.topLevelItem(7));
     Lines e;
-    e.setExportSource(TZIvividSource::esListView);
+    e.setExportSource(SourceKind::esListView);
     e.setListView(new ListViewSource(&list));
     e.setSkipRecCount(4);
     e.setFileName(dir.filePath(QStringLiteral("list.txt")));
@@ -66,17 +66,17 @@ TEST_F(ExportUi, ListViewExportsItemsAfterTheSkippedOnes)
     EXPECT_EQ(e.lines.last(), QStringLiteral("item9|12.5"));
 
     // Types guessed from the first item; the width pre-scan leaves the selection where it was.
-    TZIvivid3ASCII txt;
+    TextExporter txt;
     txt.setLocale(QLocale::c());
-    txt.setExportSource(TZIvividSource::esListView);
+    txt.setExportSource(SourceKind::esListView);
     txt.setListView(e.listView());
     txt.setAutoCalcStrType(true);
     txt.setGoToFirstRecord(false);
     list.setCurrentItem(list.topLevelItem(7));
     txt.setFileName(dir.filePath(QStringLiteral("list2.txt")));
     txt.runExport();
-    EXPECT_EQ(txt.columns()[1].colType, TZIvividColType::ectFloat);
-    EXPECT_EQ(txt.columns()[0].colType, TZIvividColType::ectString);
+    EXPECT_EQ(txt.columns()[1].colType, ColumnType::ectFloat);
+    EXPECT_EQ(txt.columns()[0].colType, ColumnType::ectString);
     EXPECT_EQ(list.currentItem(), list.topLevelItem(7));
     EXPECT_TRUE(readFile(txt.fileName()).contains("item0 "));
 }
@@ -90,7 +90,7 @@ TEST_F(ExportUi, StringGridSkipsFixedRowsAndTakesCaptionsFromARow)
                                                            : QStringLiteral("r%1c%2").arg(r).arg(c)));
     }
     Lines e;
-    e.setExportSource(TZIvividSource::esStringGrid);
+    e.setExportSource(SourceKind::esStringGrid);
     e.setStringGrid(new StringGridSource(&grid, 1));
     e.setFileName(dir.filePath(QStringLiteral("grid.txt")));
     e.runExport();
@@ -123,7 +123,7 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     view.horizontalHeader()->moveSection(2, 0); // c shown first
     view.setColumnHidden(1, true);
     Lines e;
-    e.setExportSource(TZIvividSource::esDBGrid);
+    e.setExportSource(SourceKind::esDBGrid);
     e.setDBGrid(new DBGridSource(&view, &q));
     e.setOnlyVisibleFields(true);
     e.formats().setNullString(QStringLiteral("-"));
@@ -131,7 +131,7 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     e.runExport();
     ASSERT_EQ(e.columns().count(), 2);
     EXPECT_EQ(e.columns()[0].caption, QStringLiteral("C title"));
-    EXPECT_EQ(e.columns()[0].colType, TZIvividColType::ectInteger);
+    EXPECT_EQ(e.columns()[0].colType, ColumnType::ectInteger);
     EXPECT_EQ(e.lines, (QStringList{QStringLiteral("10|1"), QStringLiteral("20|2")}));
     e.setOnlyVisibleFields(false);
     e.lines.clear();
@@ -144,15 +144,15 @@ TEST_F(ExportUi, ClipboardGetsSeparatedOrFixedText)
     QTreeWidget list;
     list.setHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
     new QTreeWidgetItem(&list, {QStringLiteral("ab"), QStringLiteral("c")});
-    TZIvivid3Clipboard e;
-    e.setExportSource(TZIvividSource::esListView);
+    ClipboardExporter e;
+    e.setExportSource(SourceKind::esListView);
     e.setListView(new ListViewSource(&list));
     e.setSeparator(QLatin1Char(';'));
     e.setFooter({QStringLiteral("done")});
     e.runExport();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A;B;\r\nab;c;\r\ndone\r\n\r\n"));
 
-    e.setExportType(TQClipboardExportType::etFixed);
+    e.setExportType(ClipboardFormat::etFixed);
     e.setColumnsWidth({QStringLiteral("A=5"), QStringLiteral("B=1")});
     e.setFooter({});
     e.runExport();
@@ -160,7 +160,7 @@ TEST_F(ExportUi, ClipboardGetsSeparatedOrFixedText)
 
     // An aborted run leaves the clipboard as it was.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    e.setOnBeginExport([](TZIvivid3& x) { x.abortExport(); });
+    e.setOnBeginExport([](Exporter& x) { x.abortExport(); });
     e.runExport();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }

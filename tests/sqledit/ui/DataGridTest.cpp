@@ -2,14 +2,14 @@
 #include "TestServer.h"
 #include "WidgetTestSupport.h"
 
-#include "app/OptionsStore.h"
+#include "session/OptionsStore.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/ui/GridFilterDialog.h"
 #include "sqledit/ui/GridFormView.h"
 #include "sqledit/ui/GridProxyModel.h"
-#include "sqledit/ui/fraData.h"
+#include "sqledit/ui/DataGridFrame.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -60,10 +60,10 @@ protected:
 
     // The frame (made now unless made before: it reads its options when created), shown, on
     // table n.
-    TframeData& open(bool serverSortAndFilter = true)
+    DataGridFrame& open(bool serverSortAndFilter = true)
     {
         if (!m_frame)
-            m_frame = std::make_unique<TframeData>();
+            m_frame = std::make_unique<DataGridFrame>();
         m_frame->resize(800, 600);
         m_frame->show();
         m_frame->SetConnection(m_conn.get());
@@ -120,7 +120,7 @@ protected:
     QTemporaryDir m_settings;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<db::Connection> m_conn;
-    std::unique_ptr<TframeData> m_frame;
+    std::unique_ptr<DataGridFrame> m_frame;
 };
 
 } // namespace
@@ -128,7 +128,7 @@ protected:
 TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
 {
     makeTable(10000);
-    TframeData& frame = open();
+    DataGridFrame& frame = open();
     ASSERT_TRUE(frame.GridMode());
     EXPECT_EQ(grid().model()->rowCount(), 50);
     EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  1 / 50"));
@@ -204,8 +204,8 @@ TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
 TEST_F(DataGrid, WithoutGridModeSortsAndFiltersTheRowsRead)
 {
     makeTable(30);
-    app::WriteOptionBool(app::opt::FetchAllRecords, true);
-    TframeData& frame = open();
+    session::WriteOptionBool(session::opt::FetchAllRecords, true);
+    DataGridFrame& frame = open();
     EXPECT_FALSE(frame.GridMode());
     EXPECT_EQ(grid().model()->rowCount(), 30);
     const QString opened = lastStatement();
@@ -224,7 +224,7 @@ TEST_F(DataGrid, EditedCellsArePostedAndARefusedPostKeepsTheTypedValue)
 {
     makeTable(5);
     m_db->exec(QStringLiteral("ALTER TABLE n ADD UNIQUE (s)"));
-    TframeData& frame = open();
+    DataGridFrame& frame = open();
     DialogDriver driver;
 
     typeIntoCell(1, 1, QStringLiteral("it's new"));
@@ -259,7 +259,7 @@ TEST_F(DataGrid, EditedCellsArePostedAndARefusedPostKeepsTheTypedValue)
 TEST_F(DataGrid, FormShowsTheCurrentRecordAndEditsIt)
 {
     makeTable(5);
-    TframeData& frame = open();
+    DataGridFrame& frame = open();
     trigger("actNext");
     frame.pacoData()->setCurrentWidget(frame.cxGridCard());
     GridFormView* form = frame.cxGridCard();
@@ -281,9 +281,9 @@ TEST_F(DataGrid, FormShowsTheCurrentRecordAndEditsIt)
 TEST_F(DataGrid, RecordCountAsksTheServer)
 {
     makeTable(120);
-    m_frame = std::make_unique<TframeData>();
+    m_frame = std::make_unique<DataGridFrame>();
     m_frame->mySqlTable()->setStreamOnReader(true); // as the table window reads
-    TframeData& frame = open();
+    DataGridFrame& frame = open();
     DialogDriver driver;
     QString shown;
     driver.on(QStringLiteral("MySQL Calvenor"), [&](QDialog* d) {
@@ -301,7 +301,7 @@ TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
                                   "at DATETIME)"),
                    QStringLiteral("INSERT INTO n VALUES (1, x'00ff', 'a\\nb', "
                                   "'2024-02-29 13:14:15')")});
-    TframeData& frame = open();
+    DataGridFrame& frame = open();
     DialogDriver driver;
     const QString opened = lastStatement();
 
@@ -312,7 +312,7 @@ TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
     EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(',').toStdString();
     EXPECT_EQ(grid().horizontalHeader()->sortIndicatorSection(), -1);
 
-    QSignalSpy blob(&frame, &TframeData::blobViewRequested);
+    QSignalSpy blob(&frame, &DataGridFrame::blobViewRequested);
     grid().setCurrentIndex(grid().model()->index(0, 1));
     grid().edit(grid().model()->index(0, 1));
     auto* button = qobject_cast<QToolButton*>(grid().indexWidget(grid().model()->index(0, 1)));
@@ -345,7 +345,7 @@ TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
 TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
 {
     makeTable(10);
-    m_frame = std::make_unique<TframeData>();
+    m_frame = std::make_unique<DataGridFrame>();
     m_frame->SetConnection(m_conn.get());
     m_frame->SetSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
     ASSERT_TRUE(m_frame->OpenData());

@@ -1,7 +1,7 @@
-#include "sqledit/ui/fraSQL.h"
-#include "sqledit/ui/frmSQLEditor.h"
+#include "sqledit/ui/SqlTextFrame.h"
+#include "sqledit/ui/SqlEditorWindow.h"
 
-#include "app/OptionsStore.h"
+#include "session/OptionsStore.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -80,7 +80,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     }
     QTemporaryDir m_settings;
-    TframeSQL m_frame;
+    SqlTextFrame m_frame;
 };
 
 TEST_F(SqlFrame, StoredOptionsAndTheirDefaults)
@@ -96,10 +96,10 @@ TEST_F(SqlFrame, StoredOptionsAndTheirDefaults)
     EXPECT_TRUE(editor->autoIndent());
 
     // A stored number that is not one keeps its default; the options after it still apply.
-    app::WriteOptionString(app::opt::TabWidth, QStringLiteral("wide"));
-    app::WriteOptionString(app::opt::RightEdge, QStringLiteral("80"));
-    app::WriteOptionBool(app::opt::ShowLines, true);
-    app::WriteOptionBool(app::opt::AutoIndent, false);
+    session::WriteOptionString(session::opt::TabWidth, QStringLiteral("wide"));
+    session::WriteOptionString(session::opt::RightEdge, QStringLiteral("80"));
+    session::WriteOptionBool(session::opt::ShowLines, true);
+    session::WriteOptionBool(session::opt::AutoIndent, false);
     m_frame.ApplyEditorOptions();
     EXPECT_EQ(editor->tabWidth(), 8);
     EXPECT_EQ(editor->edgeColumn(), 80);
@@ -186,7 +186,7 @@ TEST(SqlEditorFiles, DroppedFilesAreAppendedEachAfterALineFeed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(texts[i]);
     }
-    TformSQLEditor editor;
+    SqlEditorWindow editor;
     editor.fraSQL()->SetSQLText(QStringLiteral("-- mine"));
     editor.dropFiles(paths);
     EXPECT_EQ(editor.fraSQL()->sySQLEdit()->text(),

@@ -1,15 +1,15 @@
 #include "MainWindowFixture.h"
 
-#include "app/OptionsStore.h"
-#include "app/ui/MyDBAccess.h"
+#include "session/OptionsStore.h"
+#include "widgets/SessionQueries.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
-#include "sqledit/MyHistorySQL.h"
-#include "sqledit/MyParamsSQL.h"
+#include "session/SqlHistory.h"
+#include "sqledit/ParameterHistory.h"
 #include "sqledit/QueryTableModel.h"
-#include "sqledit/ui/fraSQL.h"
-#include "sqledit/ui/frmHistory.h"
-#include "sqledit/ui/frmSQLEditor.h"
+#include "sqledit/ui/SqlTextFrame.h"
+#include "sqledit/ui/SqlHistoryDialog.h"
+#include "sqledit/ui/SqlEditorWindow.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -30,6 +30,7 @@
 
 using namespace calvenor;
 using namespace calvenor::sqledit;
+using namespace calvenor::session;
 using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
 
@@ -62,22 +63,22 @@ protected:
     }
 
     // A new editor, opened as the user opens one, with text typed into it.
-    TformSQLEditor* openEditor(const QString& text)
+    SqlEditorWindow* openEditor(const QString& text)
     {
         mainAction("actSqlEditor")->trigger();
         QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
-        auto* editor = sub ? qobject_cast<TformSQLEditor*>(sub->widget()) : nullptr;
+        auto* editor = sub ? qobject_cast<SqlEditorWindow*>(sub->widget()) : nullptr;
         if (editor)
             editor->fraSQL()->sySQLEdit()->setText(text);
         return editor;
     }
 
-    static void run(TformSQLEditor* editor, const char* action)
+    static void run(SqlEditorWindow* editor, const char* action)
     {
         editor->findChild<QAction*>(QString::fromLatin1(action))->trigger();
     }
 
-    static QStringList gridRows(TformSQLEditor* editor)
+    static QStringList gridRows(SqlEditorWindow* editor)
     {
         QStringList rows;
         QAbstractItemModel* model = editor->resultView()->model();
@@ -101,7 +102,7 @@ protected:
 TEST_F(SqlEditor, RunShowsTheRowsInTheGridAndEveryStatementInTheOutputPane)
 {
     mainAction("actOutPut")->trigger();
-    TformSQLEditor* editor = openEditor(QStringLiteral("select id, name from t order by id"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select id, name from t order by id"));
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->findChild<QAction*>(QStringLiteral("actRun"))->isEnabled());
     run(editor, "actRun");
@@ -141,7 +142,7 @@ TEST_F(SqlEditor, RunShowsTheRowsInTheGridAndEveryStatementInTheOutputPane)
 TEST_F(SqlEditor, ScriptGoesOnAfterAFailureMarksItsLineAndShowsTheErrorsOnce)
 {
     DialogDriver driver;
-    TformSQLEditor* editor = openEditor(QStringLiteral(
+    SqlEditorWindow* editor = openEditor(QStringLiteral(
         "insert into t values (10, 'ten');\n"
         "-- the table is missing\n"
         "select * from missing_table;\n"
@@ -178,17 +179,17 @@ TEST_F(SqlEditor, MacroValuesComeFromTheParameterManagerAndAreRemembered)
         dialog->findChild<QLineEdit*>(QStringLiteral("edValue"))->setText(QStringLiteral("b"));
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
     });
-    TformSQLEditor* editor = openEditor(QStringLiteral("select id from t where name = &who"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select id from t where name = &who"));
     ASSERT_NE(editor, nullptr);
     run(editor, "actRun");
     EXPECT_EQ(askedNames, QStringList{"who"});
     EXPECT_EQ(gridRows(editor), QStringList{"2"});
 
-    const QString file = TMyParams::fileNameOf(QString());
+    const QString file = ParameterHistory::fileNameOf(QString());
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_TRUE(ownerOnly(file));
     db::MemTable stored;
-    stored.setFields(TMyParams::fieldDefs());
+    stored.setFields(ParameterHistory::fieldDefs());
     stored.load(file);
     ASSERT_EQ(stored.rowCount(), 1);
     EXPECT_EQ(stored.value(0, u"VarName").toString(), QStringLiteral("who"));
@@ -216,9 +217,9 @@ TEST_F(SqlEditor, MacroValuesComeFromTheParameterManagerAndAreRemembered)
 
 TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
 {
-    app::WriteOptionBool(app::opt::SQLTrace, true);
+    session::WriteOptionBool(session::opt::SQLTrace, true);
     m_window->SetupSQLHistory();
-    TformSQLEditor* editor = openEditor(QStringLiteral("select 1 as a"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select 1 as a"));
     ASSERT_NE(editor, nullptr);
     run(editor, "actRun");
     editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select * from t"));
@@ -226,13 +227,13 @@ TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
     editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("  select 2 as b  "));
     run(editor, "actRun");
 
-    const QString file = THsitory::fileNameOf(QString());
+    const QString file = SqlHistory::fileNameOf(QString());
     EXPECT_TRUE(ownerOnly(file));
     db::MemTable table;
-    THsitory history;
+    SqlHistory history;
     history.setTable(&table);
-    table.setFields(THsitory::fieldDefs());
-    TformSQLHistory dialog;
+    table.setFields(SqlHistory::fieldDefs());
+    SqlHistoryDialog dialog;
     dialog.SetHistoryTable(&table, &history);
     auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
     ASSERT_EQ(grid->rowCount(), 2);
@@ -249,7 +250,7 @@ TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
         shown->findChild<QRadioButton*>(QString::fromLatin1(choice))->setChecked(true);
         shown->findChild<QPushButton*>(QStringLiteral("btnCopy"))->click();
     });
-    TformSQLEditor* target = openEditor(QStringLiteral("-- was here"));
+    SqlEditorWindow* target = openEditor(QStringLiteral("-- was here"));
     QsciScintilla* text = target->fraSQL()->sySQLEdit();
     text->selectAll();
     text->setFocus();
@@ -272,11 +273,11 @@ TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
         dialog->accept();
     });
     mainAction("actOutPut")->trigger();
-    app::ExecuteSQL(QStringLiteral("SELECT 'kept'"));
+    widgets::ExecuteSQL(QStringLiteral("SELECT 'kept'"));
     auto* save = m_window->findChild<QPushButton*>(QStringLiteral("spbuSave"));
     save->click();
     ASSERT_EQ(m_window->outputFileName(), path);
-    app::ExecuteSQL(QStringLiteral("SELECT 'later'"));
+    widgets::ExecuteSQL(QStringLiteral("SELECT 'later'"));
     save->click(); // no second question
     EXPECT_EQ(driver.titles, QStringList{"Save Out Put"});
     QFile file(path);
@@ -291,7 +292,7 @@ TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
 
 TEST_F(SqlEditor, FormatCodePaintsTheLineThatDoesNotParse)
 {
-    TformSQLEditor* editor = openEditor(QStringLiteral("select a\nfrom t\nwhere a = 'open\n"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select a\nfrom t\nwhere a = 'open\n"));
     ASSERT_NE(editor, nullptr);
     editor->fraSQL()->sySQLEdit()->setFocus();
     mainAction("actFormat")->trigger();
@@ -306,7 +307,7 @@ TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
     DialogDriver driver;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     QString asked;
-    TformSQLEditor* editor = openEditor(QStringLiteral("select 42"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select 42"));
     ASSERT_NE(editor, nullptr);
     QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
     const QString path = m_data.filePath(QStringLiteral("kept.sql"));
@@ -332,7 +333,7 @@ TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
 TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
 {
     DialogDriver driver;
-    app::WriteOptionBool(app::opt::SQLTrace, true);
+    session::WriteOptionBool(session::opt::SQLTrace, true);
     m_window->SetupSQLHistory();
     // A plain file where the history's folder should be: nothing can be written below it.
     const QString blocker = m_data.filePath(QStringLiteral("blocker"));
@@ -341,7 +342,7 @@ TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
     file.close();
     m_window->SQLHistory().setDirectory(blocker);
 
-    TformSQLEditor* editor = openEditor(QStringLiteral("select id from t where id = 3"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select id from t where id = 3"));
     ASSERT_NE(editor, nullptr);
     run(editor, "actRun");
     EXPECT_EQ(gridRows(editor), QStringList{"3"});
@@ -353,9 +354,9 @@ TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
 
 TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
 {
-    TformSQLEditor* editor = openEditor(QString());
+    SqlEditorWindow* editor = openEditor(QString());
     ASSERT_NE(editor, nullptr);
-    TframeSQL* frame = editor->fraSQL();
+    SqlTextFrame* frame = editor->fraSQL();
     QsciScintilla* text = frame->sySQLEdit();
     ASSERT_EQ(m_window->TableNames(), QStringList{"t"});
 

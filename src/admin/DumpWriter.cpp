@@ -1,0 +1,186 @@
+#include "admin/DumpWriter.h"
+
+#include "admin/AdminTexts.h"
+#include "admin/DumpNames.h"
+#include "admin/DumpOutput.h"
+#include "admin/DumpRun.h"
+#include "db/Connection.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace calvenor::admin {
+
+// --- DumpWriter ------------------------------------------------------------------------------
+
+DumpWriter::DumpWriter(db::Connection* connection) : m_connection(connection) {}
+
+DumpWriter::~DumpWriter() = default;
+
+db::Connection* DumpWriter::Connection() const
+{
+    return m_connection;
+}
+
+void DumpWriter::SetConnection(db::Connection* connection)
+{
+    m_connection = connection;
+}
+
+void DumpWriter::SetSQL(const QStringList& lines)
+{
+    if (lines.join(QString::fromLatin1(m_lineBreak)) != Text())
+        m_sql = lines;
+}
+
+QString DumpWriter::Text() const
+{
+    return m_sql.join(QString::fromLatin1(m_lineBreak));
+}
+
+QString DumpWriter::TableNames() const
+{
+    return quoteNameList(m_tableNames);
+}
+
+void DumpWriter::SetTableNames(const QString& names)
+{
+    m_tableNames = parseNameList(names);
+}
+
+QString DumpWriter::StoredProcNames() const
+{
+    return quoteNameList(m_procNames);
+}
+
+void DumpWriter::SetStoredProcNames(const QString& names)
+{
+    m_procNames = parseNameList(names);
+}
+
+void DumpWriter::Assign(const DumpWriter& other)
+{
+    m_connection = other.m_connection;
+    SetSQL(other.m_sql);
+    m_debug = other.m_debug;
+    m_objects = other.m_objects;
+    m_options = other.m_options;
+    m_tableNames = other.m_tableNames;
+    m_procNames = other.m_procNames;
+    m_database = other.m_database;
+    m_lineBreak = other.m_lineBreak;
+}
+
+void DumpWriter::run(DumpOutput& out)
+{
+    db::Connection* connection = m_connection;
+    if (!connection)
+        throw Error(adminText("dump.noConnection"));
+    if (!connection->isConnected())
+        connection->open();
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_running = connection;
+    }
+    auto finish = [&] {
+        std::lock_guard lock(m_cancelMutex);
+        m_running = nullptr;
+        m_cancelled = false;
+    };
+    try {
+        DumpRun(*this, *connection, out).execute();
+        out.flush();
+    } catch (const db::DbError&) {
+        const bool cancelled = isCancelled();
+        finish();
+        if (cancelled)
+            throw Error(adminText("dump.cancelled"));
+        throw;
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void DumpWriter::Backup()
+{
+    m_sql.clear();
+    DumpOutput out(&m_sql, nullptr, m_lineBreak);
+    run(out);
+}
+
+void DumpWriter::Backup(QIODevice& device)
+{
+    DumpOutput out(nullptr, &device, m_lineBreak);
+    run(out);
+}
+
+void DumpWriter::BackupToFile(const QString& path)
+{
+    const QFileInfo info(path);
+    // A temporary file is created readable by its owner alone; a script without the users'
+    // password hashes is then opened to others as a normal file would be.
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        throw Error(adminText("dump.cannotWrite").arg(path, file.errorString()));
+    file.setObjectName(path);
+    Backup(file);
+    if (!file.flush())
+        throw Error(adminText("dump.cannotWrite").arg(path, file.errorString()));
+    if (!m_objects.testFlag(DumpObject::doUsers))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw Error(adminText("dump.cannotWrite").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    file.setAutoRemove(false);
+}
+
+void DumpWriter::cancel()
+{
+    std::lock_guard lock(m_cancelMutex);
+    m_cancelled = true;
+    if (m_running)
+        m_running->cancelRunningStatement();
+}
+
+QString DumpWriter::QuoteName(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    return quoteParts(splitQualifiedName(name));
+}
+
+QString DumpWriter::procedureDDL(db::Connection& connection, const QString& database,
+                              const QString& name)
+{
+    DumpWriter dump(&connection);
+    dump.SetObjects(DumpObject::doStoredProcs);
+    dump.Options().GenerateHeader = false;
+    dump.Options().AddDrop = false;
+    dump.Options().ClientScript = false;
+    dump.m_procNames = {database.isEmpty() ? QStringList{name} : QStringList{database, name}};
+    dump.Backup();
+    return dump.Text();
+}
+
+QString DumpWriter::tableScript(db::Connection& connection, const QString& database,
+                             const QString& table)
+{
+    DumpWriter dump(&connection);
+    dump.SetObjects(DumpObject::doTables);
+    dump.Options().GenerateHeader = false;
+    dump.Options().ClientScript = false;
+    dump.m_tableNames = {database.isEmpty() ? QStringList{table} : QStringList{database, table}};
+    dump.Backup();
+    return dump.Text();
+}
+
+} // namespace calvenor::admin

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFlags>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class QIODevice;
+
+namespace calvenor::db {
+class Connection;
+}
+
+namespace calvenor::admin {
+
+// The sections a dump writes, in this fixed order: database, users, stored routines, then the
+// tables (structure, data and triggers of each; views after the tables).
+enum class DumpObject : unsigned {
+    doDatabase = 1,
+    doUsers = 2,
+    doStoredProcs = 4,
+    doTables = 8,
+    doData = 16,
+};
+Q_DECLARE_FLAGS(TMyDumpObjects, DumpObject)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TMyDumpObjects)
+
+// What each section holds.
+struct DumpOptions
+{
+    bool AddDrop = true;        // DROP before CREATE, USE in the database section, TRUNCATE
+                                // before data when the structure is not written
+    bool AddLock = true;        // LOCK TABLES ... WRITE / UNLOCK TABLES around a table's rows
+    bool DisableKeys = false;   // ALTER TABLE ... DISABLE KEYS / ENABLE KEYS around the rows
+    bool UseExtSyntax = true;   // many rows per INSERT
+    bool UseDelayedIns = false; // INSERT DELAYED, where the table's engine takes it
+    bool GenerateHeader = true; // the script header and a comment block before each object
+    // A script that a plain command-line client restores: it sets the character set, the time
+    // zone its TIMESTAMP values are written in, the sql_mode and the checks at the start and
+    // puts them back at the end, and wraps routines and triggers in DELIMITER lines with their
+    // own sql_mode. Off: the bare CREATE texts, for showing an object's definition.
+    bool ClientScript = true;
+
+    bool operator==(const DumpOptions&) const = default;
+};
+
+class DumpWriter;
+class DumpOutput;
+class DumpRun;
+
+// Progress of a dump: the object being written, its number (from 0) and the count of objects
+// of its section, and how far through its rows the dump is (0..100).
+using TMyBackupProgressEvent = std::function<void(DumpWriter& sender, const QString& tableName,
+                                                  int tableNum, int tableCount, int percent)>;
+
+// Writes databases, users, stored routines, tables, views, triggers and table data of one
+// server as an SQL script.
+//
+// All reads run through the connection given; a dump that writes data reads inside one
+// transaction started WITH CONSISTENT SNAPSHOT (unless the session already has one open), so the
+// tables are dumped as of one moment. While it runs, the session's sql_mode (and, for a client
+// script, its time zone) are switched and then put back.
+//
+// Threads: a dump runs on the thread that owns its connection; cancel() may be called from any
+// other thread and stops the running statement. The progress callback runs on the dump's thread.
+class DumpWriter
+{
+public:
+    explicit DumpWriter(db::Connection* connection = nullptr);
+    ~DumpWriter();
+    DumpWriter(const DumpWriter&) = delete;
+    DumpWriter& operator=(const DumpWriter&) = delete;
+
+    // The connection to dump from; cleared when that connection is destroyed.
+    db::Connection* Connection() const;
+    void SetConnection(db::Connection* connection);
+
+    TMyDumpObjects Objects() const { return m_objects; }
+    void SetObjects(TMyDumpObjects objects) { m_objects = objects; }
+
+    DumpOptions& Options() { return m_options; }
+    const DumpOptions& Options() const { return m_options; }
+    void SetOptions(const DumpOptions& options) { m_options = options; }
+
+    // The script of the last Backup() into the list, one item per line; a definition read from
+    // the server is one item with its own line breaks.
+    const QStringList& SQL() const { return m_sql; }
+    // Takes the lines of `lines` unless the texts are the same already.
+    void SetSQL(const QStringList& lines);
+    // The script as one text, lines joined with LineBreak().
+    QString Text() const;
+
+    // Names of tables (and views) to dump, "name" or "db.name", each part bare or quoted with
+    // back-quotes, double or single quotes. Empty: every table and view of Database().
+    QString TableNames() const;
+    void SetTableNames(const QString& names);
+    // Names of stored procedures and functions, as TableNames. Empty: every routine of
+    // Database().
+    QString StoredProcNames() const;
+    void SetStoredProcNames(const QString& names);
+
+    // The database the script is about: its database section, and where the tables and
+    // routines are listed when no names are given. Empty: the connection's current database.
+    QString Database() const { return m_database; }
+    void SetDatabase(const QString& name) { m_database = name; }
+
+    bool Debug() const { return m_debug; }
+    void SetDebug(bool on) { m_debug = on; }
+
+    void SetOnBackupProgress(TMyBackupProgressEvent event) { m_onProgress = std::move(event); }
+
+    // Line end of Text() and of the bytes written to a device or file.
+    QByteArray LineBreak() const { return m_lineBreak; }
+    void SetLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
+
+    // Copies the connection, the script, Debug, Objects, Options, the name lists, Database and
+    // LineBreak.
+    void Assign(const DumpWriter& other);
+
+    // Writes the script into SQL() (cleared first). Throws calvenor::Error (a db::DbError for
+    // the server's errors); the lines written before a failure stay.
+    void Backup();
+    // Streams the script to an open device, without keeping it. Throws as Backup().
+    void Backup(QIODevice& device);
+    // Writes the script to a file: under a temporary name that replaces `path` only when the
+    // whole dump succeeded; readable by its owner alone when it holds the users section.
+    void BackupToFile(const QString& path);
+
+    // Stops a running Backup from any thread: it throws the "cancelled" error soon after.
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+    // The quoting rule for every name of the script: split at the dots that stand outside
+    // quotes, each part back-quoted with inner back-quotes doubled. A part that arrives
+    // enclosed in back-quotes, double or single quotes (its own quote doubled inside) is
+    // unquoted first. An empty name stays empty.
+    static QString QuoteName(const QString& name);
+
+    // The CREATE text of one stored procedure or function and nothing else. Names are bare
+    // (not quoted); an empty database is the connection's current one.
+    static QString procedureDDL(db::Connection& connection, const QString& database,
+                                const QString& name);
+    // The DROP and CREATE statements of one table or view and of its triggers, for showing.
+    static QString tableScript(db::Connection& connection, const QString& database,
+                               const QString& table);
+
+private:
+    friend class DumpRun;
+    void run(DumpOutput& out);
+
+    QPointer<db::Connection> m_connection;
+    TMyDumpObjects m_objects = DumpObject::doTables | DumpObject::doData;
+    DumpOptions m_options;
+    QStringList m_sql;
+    QList<QStringList> m_tableNames; // each name as its unquoted parts
+    QList<QStringList> m_procNames;
+    QString m_database;
+    bool m_debug = false;
+    QByteArray m_lineBreak = "\n";
+    TMyBackupProgressEvent m_onProgress;
+
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_cancelMutex;        // guards m_running
+    db::Connection* m_running = nullptr;
+};
+
+} // namespace calvenor::admin

@@ -1,0 +1,236 @@
+#include "export/ExportUtil.h"
+
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include <cmath>
+
+namespace calvenor::exporter {
+
+QString sourceName(SourceKind kind)
+{
+    switch (kind) {
+    case SourceKind::esDataSet:
+        return QStringLiteral("DataSet");
+    case SourceKind::esListView:
+        return QStringLiteral("ListView");
+    case SourceKind::esDBGrid:
+        return QStringLiteral("DBGrid");
+    case SourceKind::esStringGrid:
+        return QStringLiteral("StringGrid");
+    case SourceKind::esCustom:
+        return QStringLiteral("CustomSource");
+    }
+    return {};
+}
+
+QString colTypeName(ColumnType type)
+{
+    static const char* const names[] = {"Integer", "Integer", "Float",  "Currency", "Date",
+                                        "Time",    "DateTime", "String", "Boolean",  "Unknown"};
+    return QString::fromLatin1(names[int(type)]);
+}
+
+QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QString out = text;
+    return out.replace(find, replacement, Qt::CaseInsensitive);
+}
+
+QChar ListSeparator(const QLocale& locale)
+{
+    return locale.decimalPoint() == QStringLiteral(",") ? QChar(';') : QChar(',');
+}
+
+QChar ListSeparator()
+{
+    return ListSeparator(QLocale());
+}
+
+QChar StrToChar(const QString& text)
+{
+    if (text.isEmpty())
+        return QChar(0);
+    if (text.size() == 1)
+        return text[0];
+    if (text[0] == QLatin1Char('#')) {
+        bool ok = false;
+        const int code = text.mid(1).toInt(&ok);
+        return ok && code >= 0 && code <= 0xffff ? QChar(code) : QChar(0);
+    }
+    return QChar(0);
+}
+
+QString CharToStr(QChar c)
+{
+    if (c.unicode() < 33)
+        return QStringLiteral("#%1").arg(c.unicode());
+    return QString(c);
+}
+
+double StrToFloatDefault(const QString& text, double defaultValue)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? v : defaultValue;
+}
+
+QString NumberedFileName(const QString& fileName, int number, int digits)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        dot = fileName.size();
+    return fileName.left(dot) + QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'))
+        + fileName.mid(dot);
+}
+
+void EraseAllSections(IniFile& ini)
+{
+    for (const QString& section : ini.sections())
+        ini.eraseSection(section);
+}
+
+bool IniSectionExists(const IniFile& ini, const QString& section)
+{
+    return !ini.keys(section).isEmpty();
+}
+
+bool IniValueExists(const IniFile& ini, const QString& section, const QString& key)
+{
+    return ini.hasKey(section, key);
+}
+
+int TextWidthOnScreen(const QString& text, const ExportFont& font)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QFont f(font.name);
+        f.setPointSize(qMax(1, font.size));
+        f.setBold(font.bold);
+        f.setItalic(font.italic);
+        return QFontMetrics(f).horizontalAdvance(text);
+    }
+    return int(text.size()) * qMax(1, qRound(font.size * 0.8));
+}
+
+double PageWidthInches(PageFormat format)
+{
+    switch (format) {
+    case PageFormat::pfLetter:
+    case PageFormat::pfLegal:
+    case PageFormat::pfFanfold:
+        return 8.5;
+    case PageFormat::pfA3:
+        return 11.69;
+    case PageFormat::pfA4:
+    case PageFormat::pfUser:
+        return 8.27;
+    case PageFormat::pfA5:
+        return 5.83;
+    case PageFormat::pfB5_JIS:
+        return 7.17;
+    case PageFormat::pfUS_Std_Fanfold:
+        return 14.88;
+    }
+    return 8.27;
+}
+
+double PageHeightInches(PageFormat format)
+{
+    switch (format) {
+    case PageFormat::pfLetter:
+    case PageFormat::pfUS_Std_Fanfold:
+        return 11;
+    case PageFormat::pfLegal:
+        return 14;
+    case PageFormat::pfA3:
+        return 16.54;
+    case PageFormat::pfA4:
+    case PageFormat::pfUser:
+        return 11.69;
+    case PageFormat::pfA5:
+        return 8.27;
+    case PageFormat::pfB5_JIS:
+        return 10.12;
+    case PageFormat::pfFanfold:
+        return 12;
+    }
+    return 11.69;
+}
+
+namespace {
+
+// Nearest value, halves to even; a tiny tolerance keeps decimal halves such as 0.125 * 100
+// (12.499999...) counted as halves.
+double roundHalfEven(double v)
+{
+    const double f = std::floor(v);
+    const double diff = v - f;
+    if (std::fabs(diff - 0.5) < 1e-9)
+        return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+    return std::round(v);
+}
+
+} // namespace
+
+int InchesToDots(double inches)
+{
+    return int(roundHalfEven(inches * 72.0));
+}
+
+int MMToDots(double millimetres)
+{
+    return int(roundHalfEven(millimetres / 25.4 * 72.0));
+}
+
+double DotsToInches(double dots)
+{
+    return dots / 72.0;
+}
+
+double DotsToMM(double dots)
+{
+    return dots / 72.0 * 25.4;
+}
+
+double RoundToDigits(int digits, double value)
+{
+    const double scale = std::pow(10.0, digits);
+    return roundHalfEven(value * scale) / scale;
+}
+
+int UnitsToDots(PageUnits units, double value)
+{
+    // A tiny allowance keeps 8.5 * 72 = 611.9999... at 612.
+    switch (units) {
+    case PageUnits::unInch:
+        return int(std::trunc(value * 72.0 + (value >= 0 ? 1e-9 : -1e-9)));
+    case PageUnits::unMillimeter:
+        return int(std::trunc(value / 25.4 * 72.0 + (value >= 0 ? 1e-9 : -1e-9)));
+    case PageUnits::unDot:
+        break;
+    }
+    return int(std::trunc(value));
+}
+
+double DotsToUnits(PageUnits units, double dots)
+{
+    switch (units) {
+    case PageUnits::unInch:
+        return RoundToDigits(2, DotsToInches(dots));
+    case PageUnits::unMillimeter:
+        return roundHalfEven(DotsToMM(dots));
+    case PageUnits::unDot:
+        break;
+    }
+    return dots;
+}
+
+} // namespace calvenor::exporter

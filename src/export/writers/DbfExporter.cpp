@@ -1,0 +1,300 @@
+#include "export/writers/DbfExporter.h"
+
+#include "export/ExportFiles.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QIODevice>
+
+namespace calvenor::exporter {
+
+namespace {
+
+void putLe16(QByteArray& b, qsizetype at, quint16 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char(v >> 8);
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+// UTF-8 bytes of `text`, cut at a character boundary so that they fit `width`.
+QByteArray fitBytes(const QString& text, int width)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= width)
+        return bytes;
+    qsizetype n = width;
+    while (n > 0 && (quint8(bytes[n]) & 0xC0) == 0x80)
+        --n;
+    return bytes.left(n);
+}
+
+QByteArray rightAligned(const QByteArray& value, int width)
+{
+    if (value.size() > width)
+        return QByteArray(width, '*'); // no room: dBASE's overflow mark
+    return QByteArray(width - value.size(), ' ') + value;
+}
+
+} // namespace
+
+QString ShortFieldNameGenerator::shortName(const QString& name)
+{
+    if (name.size() <= 10)
+        return name;
+    const QString cut = name.left(10);
+    const QString key = cut.toLower();
+    auto it = m_repeats.find(key);
+    if (it == m_repeats.end()) {
+        m_repeats.insert(key, 0);
+        return cut;
+    }
+    const QString suffix = QStringLiteral("~%1").arg(++it.value());
+    return cut.left(10 - suffix.size()) + suffix;
+}
+
+DbfExporter::DbfExporter(QObject* parent) : FileExporter(parent)
+{
+    setNullValue(QStringLiteral("null"));
+}
+
+DbfExporter::~DbfExporter() = default;
+
+QString DbfExporter::memoFileName(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString dir = info.path() == QLatin1String(".") && !fileName.startsWith(QLatin1String("./"))
+        ? QString()
+        : info.path() + QLatin1Char('/');
+    return dir + info.completeBaseName() + QStringLiteral(".dbt");
+}
+
+DbfExporter::FieldDef DbfExporter::fieldOf(const ExportColumn& c) const
+{
+    if (c.isBlob)
+        return {'M', 10, 0};
+    switch (c.colType) {
+    case ColumnType::ectInteger:
+        return {'N', 11, 0};
+    case ColumnType::ectBigint:
+        return {'N', 20, 0};
+    case ColumnType::ectFloat:
+    case ColumnType::ectCurrency: {
+        int w = m_defaultFloatSize, d = m_defaultFloatDecimal;
+        const QString p = listValue(m_columnsPrecision, c.name);
+        const qsizetype comma = p.indexOf(QLatin1Char(','));
+        if (comma >= 0) {
+            const int pw = p.left(comma).trimmed().toInt();
+            const int pd = p.mid(comma + 1).trimmed().toInt();
+            if (pw > 0 || pd > 0) {
+                w = pw;
+                d = pd;
+            }
+        }
+        return {'N', qBound(1, w, 255), qBound(0, d, 255)};
+    }
+    case ColumnType::ectDate:
+    case ColumnType::ectTime:
+    case ColumnType::ectDateTime:
+        return {'D', 8, 0};
+    case ColumnType::ectString:
+        return {'C', qBound(0, c.length, 255), 0};
+    case ColumnType::ectBoolean:
+        return {'L', 1, 0};
+    case ColumnType::ectUnknown:
+        break;
+    }
+    return {'C', 10, 0};
+}
+
+void DbfExporter::startExport()
+{
+    FileExporter::startExport();
+    m_fields.clear();
+    m_records = 0;
+    m_nextBlock = 1;
+    const int n = m_columns.count();
+    QByteArray head(32, '\0');
+    const QDate today = QDate::currentDate();
+    const bool memo = m_columns.hasBlob();
+    head[0] = char(memo ? 0x83 : 0x03);
+    head[1] = char(today.year() - 1900);
+    head[2] = char(today.month());
+    head[3] = char(today.day());
+    putLe16(head, 8, quint16(32 * n + 33));
+    ShortFieldNameGenerator names;
+    int offset = 0;
+    QByteArray descriptors;
+    for (const ExportColumn& c : m_columns) {
+        const FieldDef def = fieldOf(c);
+        m_fields.append(def);
+        QByteArray d(32, '\0');
+        QByteArray name;
+        for (QChar ch : names.shortName(c.name).toUpper())
+            name.append(ch.unicode() < 128 ? char(ch.unicode()) : '_');
+        d.replace(0, qMin<qsizetype>(name.size(), 10), name.left(10));
+        d[11] = def.type;
+        d.replace(12, 4, le32(quint32(offset)));
+        d[16] = char(def.width);
+        d[17] = char(def.decimals);
+        descriptors += d;
+        offset += def.width;
+    }
+    putLe16(head, 10, quint16(1 + offset));
+    ExportWriter& w = *writer();
+    w.writeBytes(head);
+    w.writeBytes(descriptors);
+    w.writeBytes(QByteArray(1, '\x0d'));
+    if (memo) {
+        m_memoPath = prepareTargetPath(memoFileName(fileName()));
+        m_memo = std::make_unique<ExportFile>(m_memoPath);
+        const QByteArray block0(512, '\0');
+        if (m_memo->device()->write(block0) != block0.size())
+            throw Error(exportText(ExportText::CannotWriteFile, {m_memoPath, m_memo->device()->errorString()}));
+    }
+}
+
+int DbfExporter::writeMemo(const QByteArray& data, int entry)
+{
+    // A reader ends the memo at the first pair of end marks; data that holds one, or ends with
+    // one mark, would come back cut short.
+    if (data.contains("\x1a\x1a") || data.endsWith('\x1a')) {
+        throw Error(exportText(ExportText::MemoNotStorable,
+                               {m_columns[m_row[entry].columnIndex].name,
+                                QString::number(skipRecCount() + m_recordCounter + 1)}));
+    }
+    QByteArray block = data + "\x1a\x1a";
+    const qsizetype padded = (block.size() + 511) / 512 * 512;
+    block.append(QByteArray(padded - block.size(), '\0'));
+    QIODevice* out = m_memo->device();
+    if (out->write(block) != block.size())
+        throw Error(exportText(ExportText::CannotWriteFile, {m_memoPath, out->errorString()}));
+    const quint32 first = m_nextBlock;
+    m_nextBlock += quint32(padded / 512);
+    return int(first);
+}
+
+QByteArray DbfExporter::fieldBytes(int entry, const FieldDef& def)
+{
+    const ExportCell& col = m_row[entry];
+    const ExportColumn& column = m_columns[col.columnIndex];
+    QString value = col.isNull ? QString() : col.value;
+    if (value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        value.clear();
+    const QByteArray blanks(def.width, ' ');
+    if (def.type == 'M') {
+        const std::optional<QByteArray> bytes =
+            col.isNull ? std::nullopt : source()->blobBytes(column.columnIndex);
+        if (!bytes || bytes->isEmpty() || !m_memo)
+            return blanks;
+        return rightAligned(QByteArray::number(writeMemo(*bytes, entry)), 10);
+    }
+    if (value.isEmpty())
+        return blanks;
+    switch (def.type) {
+    case 'N':
+        if (column.colType == ColumnType::ectFloat
+            || column.colType == ColumnType::ectCurrency) {
+            bool ok = false;
+            double v = 0;
+            if (const QLocale* loc = sourceLocale())
+                v = loc->toDouble(value, &ok);
+            if (!ok)
+                v = QLocale::c().toDouble(value, &ok);
+            if (!ok)
+                throw Error(exportText(ExportText::NotAFloat, {value}));
+            return rightAligned(QString::asprintf("%.*f", def.decimals, v).toLatin1(), def.width);
+        }
+        return rightAligned(value.toUtf8(), def.width);
+    case 'D': {
+        const auto dt = text::parseDateTime(value, sourceLocale());
+        if (!dt)
+            throw Error(exportText(ExportText::NotADateTime, {value}));
+        const QByteArray d = dt->date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        return d.size() == 8 ? d : blanks;
+    }
+    case 'L': {
+        const QString up = value.toUpper();
+        if (up.contains(QLatin1String("TRUE")))
+            return QByteArray("T");
+        if (up.contains(QLatin1String("FALSE")))
+            return QByteArray("F");
+        return blanks;
+    }
+    default: {
+        const QByteArray bytes = fitBytes(value, def.width);
+        return bytes + QByteArray(def.width - bytes.size(), ' ');
+    }
+    }
+}
+
+void DbfExporter::exportRow()
+{
+    QByteArray record(1, ' ');
+    for (int i = 0; i < m_row.count(); ++i)
+        record += fieldBytes(i, m_fields[m_row[i].columnIndex]);
+    writer()->writeBytes(record);
+    ++m_records;
+}
+
+void DbfExporter::finishExport()
+{
+    ExportWriter& w = *writer();
+    w.writeBytes(QByteArray(1, '\x1a'));
+    w.flush();
+    // The record count goes into the header once, at the end.
+    QIODevice* out = w.device();
+    const qint64 end = out->pos();
+    if (!out->seek(4) || out->write(le32(m_records)) != 4 || !out->seek(end))
+        throw Error(exportText(ExportText::CannotWriteFile, {fileName(), out->errorString()}));
+    if (m_memo) {
+        QIODevice* memo = m_memo->device();
+        const qint64 memoEnd = memo->pos();
+        if (!memo->seek(0) || memo->write(le32(m_nextBlock)) != 4 || !memo->seek(memoEnd))
+            throw Error(exportText(ExportText::CannotWriteFile, {m_memoPath, memo->errorString()}));
+    }
+    FileExporter::finishExport();
+}
+
+void DbfExporter::runExport()
+{
+    checkSource();
+    ExportFile file(prepareTargetPath(fileName()));
+    struct DropMemo
+    {
+        std::unique_ptr<ExportFile>& memo;
+        ~DropMemo() { memo.reset(); }
+    } dropMemo{m_memo};
+    runWithWriter(file.device());
+    if (aborted())
+        return;
+    if (m_memo)
+        m_memo->commit();
+    file.commit();
+    m_memo.reset();
+    afterExport();
+}
+
+void DbfExporter::saveSettings(IniFile& ini) const
+{
+    FileExporter::saveSettings(ini);
+    ini.eraseSection(QStringLiteral("LENGTH"));
+    ini.writeList(QStringLiteral("LENGTH"), QStringLiteral("line"), columnsLength());
+}
+
+void DbfExporter::loadSettings(const IniFile& ini)
+{
+    FileExporter::loadSettings(ini);
+    setColumnsLength(ini.readList(QStringLiteral("LENGTH"), QStringLiteral("line")));
+}
+
+} // namespace calvenor::exporter

@@ -1,0 +1,190 @@
+#include "export/writers/SqlExporter.h"
+
+#include "db/SqlText.h"
+
+namespace calvenor::exporter {
+
+namespace {
+
+// A number the server reads as one: [-]digits[.digits][e[+-]digits].
+bool isNumberLiteral(QStringView t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+            ++i;
+        qsizetype exp = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            ++i;
+            ++exp;
+        }
+        if (exp == 0)
+            return false;
+    }
+    return i == n;
+}
+
+QString hexLiteral(const QString& latin1)
+{
+    return QStringLiteral("X'") + QString::fromLatin1(latin1.toLatin1().toHex().toUpper())
+        + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString sqlStringLiteral(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\'':
+            out += QStringLiteral("''");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case 0x1a:
+            out += QStringLiteral("\\Z");
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+SqlExporter::SqlExporter(QObject* parent) : SqlScriptExporterBase(parent)
+{
+    setNullValue(QStringLiteral("null"));
+}
+
+void SqlExporter::startExport()
+{
+    SqlScriptExporterBase::startExport();
+    QStringList names;
+    for (const ExportColumn& c : m_columns)
+        names.append(db::quoteIdentifier(c.name));
+    m_columnList = names.join(QLatin1Char(','));
+    const QString table = db::quoteIdentifier(m_tableName);
+    m_insertHead = QStringLiteral("INSERT INTO %1\r\n  (%2)\r\nVALUES(").arg(table, m_columnList);
+    ExportWriter& w = *writer();
+    for (const QString& line : header())
+        w.writeLn(line);
+    if (m_createTable && !m_tableName.isEmpty()) {
+        w.writeLn(QStringLiteral("CREATE TABLE %1(").arg(table));
+        for (int i = 0; i < m_columns.count(); ++i) {
+            const ExportColumn& c = m_columns[i];
+            w.writeLn(QStringLiteral("  %1  %2").arg(db::quoteIdentifier(c.name), c.sqlType)
+                      + (i + 1 < m_columns.count() ? QStringLiteral(",") : QStringLiteral(");")));
+        }
+        w.emptyLine();
+    }
+}
+
+void SqlExporter::exportRow()
+{
+    QString statement = m_insertHead;
+    for (int i = 0; i < m_row.count(); ++i) {
+        if (i)
+            statement += QLatin1Char(',');
+        statement += colValueText(i, m_formatValues);
+    }
+    statement += QLatin1Char(')');
+    statement += m_statementTerm;
+    ExportWriter& w = *writer();
+    w.writeLn(statement);
+    w.emptyLine();
+    if (m_commitRecCount > 0 && (m_recordCounter + 1) % m_commitRecCount == 0
+        && !m_commitStatement.isEmpty()) {
+        w.writeLn(m_commitStatement);
+        w.emptyLine();
+    }
+}
+
+void SqlExporter::finishExport()
+{
+    ExportWriter& w = *writer();
+    if (m_commitAfterScript && !m_commitStatement.isEmpty())
+        w.writeLn(m_commitStatement);
+    for (const QString& line : footer())
+        w.writeLn(line);
+    SqlScriptExporterBase::finishExport();
+}
+
+void SqlExporter::valueText(const ExportCell& entry, QString& text)
+{
+    if (entry.isNull) {
+        text = formats().nullString();
+        return;
+    }
+    const ExportColumn& column = m_columns[entry.columnIndex];
+    switch (column.colType) {
+    case ColumnType::ectFloat:
+    case ColumnType::ectCurrency:
+        // Values in the C form stay as they are; locale text loses its grouping.
+        if (m_formatValues || sourceLocale()) {
+            const QString group = locale().groupSeparator();
+            const QString point = locale().decimalPoint();
+            if (!group.isEmpty())
+                text.remove(group);
+            if (point != QLatin1String("."))
+                text.replace(point, QStringLiteral("."));
+        }
+        if (!isNumberLiteral(text))
+            text = sqlStringLiteral(text);
+        break;
+    case ColumnType::ectInteger:
+    case ColumnType::ectBigint:
+        if (!isNumberLiteral(text))
+            text = sqlStringLiteral(text);
+        break;
+    case ColumnType::ectBoolean: {
+        const QString v = entry.value.trimmed();
+        const bool isTrue = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+            || v.compare(formats().booleanTrue(), Qt::CaseInsensitive) == 0;
+        text = isTrue ? formats().booleanTrue() : formats().booleanFalse();
+        break;
+    }
+    case ColumnType::ectString:
+        text = column.isBinary ? hexLiteral(text) : sqlStringLiteral(text);
+        break;
+    case ColumnType::ectDate:
+    case ColumnType::ectTime:
+    case ColumnType::ectDateTime:
+    case ColumnType::ectUnknown:
+        text = sqlStringLiteral(text);
+        break;
+    }
+}
+
+} // namespace calvenor::exporter

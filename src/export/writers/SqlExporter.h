@@ -1,0 +1,56 @@
+#pragma once
+
+#include "export/Exporter.h"
+
+namespace calvenor::exporter {
+
+// An SQL script: an optional CREATE TABLE and one INSERT per record, with commits every N
+// records and at the end. Names are back-quoted and text values are escaped (quotes and
+// backslashes), so the script restores the rows on the server whatever they hold.
+class SqlExporter : public SqlScriptExporterBase
+{
+    Q_OBJECT
+public:
+    explicit SqlExporter(QObject* parent = nullptr);
+
+    const QString& tableName() const { return m_tableName; }
+    void setTableName(const QString& v) { m_tableName = v; }
+    int commitRecCount() const { return m_commitRecCount; }
+    void setCommitRecCount(int v) { m_commitRecCount = v; }
+    bool commitAfterScript() const { return m_commitAfterScript; }
+    void setCommitAfterScript(bool v) { m_commitAfterScript = v; }
+    const QString& commitStatement() const { return m_commitStatement; }
+    void setCommitStatement(const QString& v) { m_commitStatement = v; }
+    bool createTable() const { return m_createTable; }
+    void setCreateTable(bool v) { m_createTable = v; }
+    QChar statementTerm() const { return m_statementTerm; }
+    void setStatementTerm(QChar c) { m_statementTerm = c; }
+    // The text written for NULL (Formats.NullString).
+    QString nullValue() const { return formats().nullString(); }
+    void setNullValue(const QString& v) { formats().setNullString(v); }
+    bool formatValues() const { return m_formatValues; }
+    void setFormatValues(bool v) { m_formatValues = v; }
+
+protected:
+    void startExport() override;
+    void exportRow() override;
+    void finishExport() override;
+    void valueText(const ExportCell& entry, QString& text) override;
+
+private:
+    QString m_tableName;
+    int m_commitRecCount = 0;
+    bool m_commitAfterScript = false;
+    QString m_commitStatement = QStringLiteral("COMMIT WORK;");
+    bool m_createTable = false;
+    QChar m_statementTerm = QLatin1Char(';');
+    bool m_formatValues = false;
+    QString m_columnList;
+    QString m_insertHead;
+};
+
+// A string literal as the server reads it by default: quotes doubled, backslashes doubled, NUL,
+// CR, LF and Ctrl-Z as \0, \r, \n and \Z (so that line-based clients keep them).
+QString sqlStringLiteral(QStringView text);
+
+} // namespace calvenor::exporter

@@ -1,0 +1,318 @@
+#include "export/writers/TextExporter.h"
+
+#include "export/ExportUtil.h"
+#include "platform/IniFile.h"
+
+namespace calvenor::exporter {
+
+namespace {
+
+const text::NumberSymbols& plainSymbols()
+{
+    static const text::NumberSymbols s{QLatin1Char('.'), QLatin1Char(','), false};
+    return s;
+}
+
+QString difQuoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+TextExporter::TextExporter(QObject* parent)
+    : FormattedExporter(parent), m_csvComma(ListSeparator(locale()))
+{
+    setAutoCalcColWidth(true);
+}
+
+void TextExporter::setExportType(TextFormat type)
+{
+    if (type == TextFormat::etTXT && m_exportType != TextFormat::etTXT)
+        setAutoCalcColWidth(true);
+    m_exportType = type;
+}
+
+QString TextExporter::cell(const QString& text, const ExportColumn& column) const
+{
+    QString padded;
+    switch (column.align) {
+    case ColumnAlignment::ecaRight:
+        padded = ExportWriter::padLeft(text, QLatin1Char(' '), column.width);
+        break;
+    case ColumnAlignment::ecaCenter:
+        padded = ExportWriter::padCenter(text, QLatin1Char(' '), column.width);
+        break;
+    case ColumnAlignment::ecaLeft:
+        padded = ExportWriter::padRight(text, QLatin1Char(' '), column.width);
+        break;
+    }
+    if (m_txtSpacing > 0)
+        padded += QString(m_txtSpacing, QLatin1Char(' '));
+    return padded;
+}
+
+int TextExporter::countRecords()
+{
+    ExportSource* src = source();
+    const int skip = skipRecCount();
+    const int limit = exportRecCount();
+    int count = 0;
+    atSavedPosition([&] {
+        src->first();
+        m_recordCounter = 0;
+        skipRecords();
+        m_recordCounter = 0;
+        while (!src->atEnd(skip, limit, m_recordCounter)
+               && !(limit != 0 && m_recordCounter >= limit)) {
+            if (checkAbort())
+                break;
+            ++count;
+            sourceNext();
+            fetchedRecord(m_recordCounter);
+        }
+    });
+    m_recordCounter = 0;
+    return count;
+}
+
+void TextExporter::startText()
+{
+    FormattedExporter::startExport();
+    if (m_exportType != TextFormat::etTXT)
+        Exporter::setAutoCalcColWidth(false);
+    ExportWriter& w = *writer();
+    switch (m_exportType) {
+    case TextFormat::etTXT:
+        if (!title().isEmpty()) {
+            w.writeLn(title());
+            w.charLine(QLatin1Char('-'), 80);
+            w.emptyLine();
+        }
+        for (const QString& line : header())
+            w.writeLn(line);
+        break;
+    case TextFormat::etCSV:
+        for (const QString& line : header())
+            w.writeLn(line + m_csvComma);
+        break;
+    case TextFormat::etDIF: {
+        w.writeLn(u"TABLE");
+        w.writeLn(u"0,1");
+        w.writeLn(difQuoted(title()));
+        w.writeLn(u"VECTORS");
+        w.writeLn(QStringLiteral("0,%1").arg(m_columns.count()));
+        w.writeLn(u"\"\"");
+        w.writeLn(u"TUPLES");
+        m_tuples = countRecords();
+        if (aborted())
+            return; // the head stops here
+        w.writeLn(QStringLiteral("0,%1").arg(m_tuples));
+        w.writeLn(u"\"\"");
+        w.writeLn(u"DATA");
+        w.writeLn(u"0,0");
+        w.writeLn(u"\"\"");
+        break;
+    }
+    case TextFormat::etSYLK:
+        w.writeLn(u"ID;PVASCIIEXPORT");
+        break;
+    }
+}
+
+void TextExporter::appendCell(const QString& text, const ExportColumn& column, int col, int rowNo,
+                                bool caption)
+{
+    switch (m_exportType) {
+    case TextFormat::etTXT:
+        m_line += cell(text, column);
+        break;
+    case TextFormat::etCSV:
+        if (m_csvQuoteStrings && !m_csvQuote.isNull()) {
+            m_line += m_csvQuote;
+            qsizetype from = 0;
+            for (qsizetype at; (at = text.indexOf(m_csvQuote, from)) >= 0; from = at + 1) {
+                m_line += QStringView(text).mid(from, at + 1 - from);
+                m_line += m_csvQuote;
+            }
+            m_line += QStringView(text).mid(from);
+            m_line += m_csvQuote;
+        } else {
+            m_line += text;
+        }
+        m_line += m_csvComma;
+        break;
+    case TextFormat::etSYLK:
+        writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + text
+                          + QLatin1Char('"'));
+        break;
+    case TextFormat::etDIF: {
+        ExportWriter& w = *writer();
+        if (caption || column.isString()) {
+            w.writeLn(u"1,0");
+            w.writeLn(difQuoted(text));
+        } else {
+            w.writeLn(QStringLiteral("0,") + text);
+            w.writeLn(u"V");
+        }
+        break;
+    }
+    }
+}
+
+void TextExporter::beginLine()
+{
+    m_line.resize(0);
+    if (m_exportType == TextFormat::etDIF) {
+        writer()->writeLn(u"-1,0");
+        writer()->writeLn(u"BOT");
+    }
+}
+
+void TextExporter::endLine()
+{
+    if (m_exportType == TextFormat::etCSV)
+        m_line.chop(1);
+    if (m_exportType == TextFormat::etCSV || m_exportType == TextFormat::etTXT)
+        writer()->writeLn(m_line);
+}
+
+void TextExporter::exportCaptions()
+{
+    beginLine();
+    for (int i = 0; i < m_columns.count(); ++i)
+        appendCell(captionText(i), m_columns[i], i, 1, true);
+    endLine();
+}
+
+void TextExporter::startExport()
+{
+    startText();
+    // CSV cells whose formatted text cannot hold the quote character are written straight
+    // into the line.
+    m_direct.clear();
+    const text::NumberSymbols& sym = numberSymbols();
+    const QChar q = m_csvQuote;
+    const bool quoteSafe = q.isNull() || !m_csvQuoteStrings
+        || (!q.isLetterOrNumber() && q != QLatin1Char('-') && q != QLatin1Char('+')
+            && q != sym.decimalPoint && q != sym.groupSeparator && q != dateSymbols().dateSeparator
+            && q != dateSymbols().timeSeparator && !q.isSpace());
+    const bool plainText = escapeText(QStringLiteral("0")) == QLatin1String("0");
+    m_nullText = escapeText(formats().nullString());
+    for (const ExportColumn& c : m_columns) {
+        m_direct.append(m_exportType == TextFormat::etCSV && plainText
+                        && (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
+    }
+}
+
+void TextExporter::exportRow()
+{
+    if (m_exportType == TextFormat::etCSV) {
+        exportCsvRow();
+        return;
+    }
+    const bool plainNumbers =
+        m_exportType == TextFormat::etDIF || m_exportType == TextFormat::etSYLK;
+    const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
+    beginLine();
+    for (int i = 0; i < m_row.count(); ++i) {
+        const ExportCell& col = m_row[i];
+        const ExportColumn& column = m_columns[col.columnIndex];
+        if (plainNumbers && column.isNumeric() && !col.isNull)
+            appendCell(formatValue(column, col.value, true, plainSymbols()), column, i, rowNo, false);
+        else
+            appendCell(colValueText(i, true), column, i, rowNo, false);
+    }
+    endLine();
+}
+
+void TextExporter::exportCsvRow()
+{
+    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
+    m_line.resize(0);
+    for (int i = 0; i < m_row.count(); ++i) {
+        const ExportCell& col = m_row[i];
+        const ExportColumn& column = m_columns[col.columnIndex];
+        if (!m_direct[col.columnIndex]) {
+            appendCell(colValueText(i, true), column, i, 0, false);
+            continue;
+        }
+        if (col.isNull || !column.isFormatted()) {
+            // Text goes in as it is (this writer escapes nothing).
+            appendCell(col.isNull ? m_nullText : col.value, column, i, 0, false);
+            continue;
+        }
+        {
+            const qsizetype mark = m_line.size();
+            if (quoting)
+                m_line += m_csvQuote;
+            if (appendFormatted(m_line, column, col.value, numberSymbols())) {
+                if (quoting)
+                    m_line += m_csvQuote;
+                m_line += m_csvComma;
+                continue;
+            }
+            m_line.truncate(mark);
+        }
+        appendCell(colValueText(i, true), column, i, 0, false);
+    }
+    m_line.chop(1);
+    writer()->writeLn(m_line);
+}
+
+void TextExporter::finishExport()
+{
+    ExportWriter& w = *writer();
+    switch (m_exportType) {
+    case TextFormat::etTXT:
+        for (const QString& line : footer())
+            w.writeLn(line);
+        break;
+    case TextFormat::etCSV:
+        for (const QString& line : footer())
+            w.writeLn(line + m_csvComma);
+        break;
+    case TextFormat::etDIF:
+        w.writeLn(u"-1,0");
+        w.writeLn(u"EOD");
+        break;
+    case TextFormat::etSYLK:
+        w.writeLn(u"E");
+        break;
+    }
+    FormattedExporter::finishExport();
+}
+
+void TextExporter::saveSettings(IniFile& ini) const
+{
+    FormattedExporter::saveSettings(ini);
+    const QString s = QStringLiteral("ASCII");
+    ini.writeInteger(s, QStringLiteral("ExportType"), int(m_exportType));
+    ini.writeString(s, QStringLiteral("Comma"), CharToStr(m_csvComma));
+    ini.writeString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote));
+    ini.writeBool(s, QStringLiteral("QuoteStrings"), m_csvQuoteStrings);
+    ini.writeInteger(s, QStringLiteral("Spacing"), m_txtSpacing);
+    ini.writeBool(s, QStringLiteral("AutoCalcColWidth"), autoCalcColWidth());
+    ini.eraseSection(QStringLiteral("ALIGN"));
+    ini.writeList(QStringLiteral("ALIGN"), QStringLiteral("line"), columnsAlign());
+    ini.eraseSection(QStringLiteral("WIDTH"));
+    ini.writeList(QStringLiteral("WIDTH"), QStringLiteral("line"), columnsWidth());
+}
+
+void TextExporter::loadSettings(const IniFile& ini)
+{
+    FormattedExporter::loadSettings(ini);
+    const QString s = QStringLiteral("ASCII");
+    const int type = ini.readInteger(s, QStringLiteral("ExportType"), int(m_exportType));
+    if (type >= 0 && type <= int(TextFormat::etSYLK))
+        m_exportType = TextFormat(type);
+    m_csvComma = StrToChar(ini.readString(s, QStringLiteral("Comma"), CharToStr(m_csvComma)));
+    m_csvQuote = StrToChar(ini.readString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote)));
+    m_csvQuoteStrings = ini.readBool(s, QStringLiteral("QuoteStrings"), m_csvQuoteStrings);
+    m_txtSpacing = ini.readInteger(s, QStringLiteral("Spacing"), m_txtSpacing);
+    setAutoCalcColWidth(ini.readBool(s, QStringLiteral("AutoCalcColWidth"), autoCalcColWidth()));
+    setColumnsAlign(ini.readList(QStringLiteral("ALIGN"), QStringLiteral("line")));
+    setColumnsWidth(ini.readList(QStringLiteral("WIDTH"), QStringLiteral("line")));
+}
+
+} // namespace calvenor::exporter

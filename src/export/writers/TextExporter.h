@@ -1,0 +1,61 @@
+#pragma once
+
+#include "export/Exporter.h"
+
+namespace calvenor::exporter {
+
+enum class TextFormat { etTXT, etCSV, etDIF, etSYLK };
+
+// Plain text: fixed-width columns (TXT), separated values (CSV), Data Interchange Format (DIF)
+// or symbolic link format (SYLK). All four write formatted values; DIF and SYLK write numbers
+// without grouping and with "." as the decimal point.
+class TextExporter : public FormattedExporter
+{
+    Q_OBJECT
+public:
+    explicit TextExporter(QObject* parent = nullptr);
+
+    TextFormat exportType() const { return m_exportType; }
+    // Switching to TXT turns AutoCalcColWidth on.
+    void setExportType(TextFormat type);
+    QChar csvComma() const { return m_csvComma; }
+    void setCSVComma(QChar c) { m_csvComma = c; }
+    QChar csvQuote() const { return m_csvQuote; }
+    void setCSVQuote(QChar c) { m_csvQuote = c; }
+    bool csvQuoteStrings() const { return m_csvQuoteStrings; }
+    void setCSVQuoteStrings(bool v) { m_csvQuoteStrings = v; }
+    int txtSpacing() const { return m_txtSpacing; }
+    void setTXTSpacing(int v) { m_txtSpacing = v; }
+
+    void saveSettings(IniFile& ini) const override;
+    void loadSettings(const IniFile& ini) override;
+
+protected:
+    void startExport() override;
+    void exportCaptions() override;
+    void exportRow() override;
+    void finishExport() override;
+
+private:
+    QString cell(const QString& text, const ExportColumn& column) const;
+    // One caption or value of the line (rowNo: the SYLK row).
+    void appendCell(const QString& text, const ExportColumn& column, int col, int rowNo,
+                    bool caption);
+    void beginLine();
+    void endLine();
+    void startText();
+    void exportCsvRow();
+    int countRecords();
+
+    TextFormat m_exportType = TextFormat::etTXT;
+    QChar m_csvComma;
+    QChar m_csvQuote = QLatin1Char('"');
+    bool m_csvQuoteStrings = true;
+    int m_txtSpacing = 1;
+    int m_tuples = 0;
+    QString m_line; // reused between rows
+    QList<bool> m_direct; // per column: formatted straight into the CSV line
+    QString m_nullText;
+};
+
+} // namespace calvenor::exporter

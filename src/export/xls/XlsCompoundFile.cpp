@@ -1,0 +1,144 @@
+#include "export/xls/XlsCompoundFile.h"
+
+#include "export/Exporter.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QTemporaryFile>
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <memory>
+
+namespace calvenor::exporter::xls {
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(void* p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+[[noreturn]] void failWrite(const QString& path, const QString& why)
+{
+    throw Error(exportText(ExportText::CannotWriteFile, {path, why}));
+}
+
+QString takeError(GError*& err)
+{
+    QString s = err ? QString::fromUtf8(err->message) : QString();
+    if (err)
+        g_error_free(err);
+    err = nullptr;
+    return s;
+}
+
+// A write-only device over a libgsf output.
+class GsfDevice : public QIODevice
+{
+public:
+    explicit GsfDevice(GsfOutput* out) : m_out(out) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 n) override
+    {
+        if (n > 0 && !gsf_output_write(m_out, size_t(n), reinterpret_cast<const guint8*>(data)))
+            return -1;
+        return n;
+    }
+
+private:
+    GsfOutput* m_out;
+};
+
+} // namespace
+
+void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)>& writeHead,
+                       QIODevice* tail)
+{
+    // The temporary name only reserves a unique place; libgsf writes it anew.
+    QString tempPath;
+    {
+        QTemporaryFile reserve(QFileInfo(path).absolutePath() + QStringLiteral("/.xls-XXXXXX"));
+        if (!reserve.open())
+            throw Error(exportText(ExportText::CannotCreateFile, {path, reserve.errorString()}));
+        reserve.setAutoRemove(false);
+        tempPath = reserve.fileName();
+    }
+    struct RemoveTemp
+    {
+        QString path;
+        ~RemoveTemp()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } removeTemp{tempPath};
+
+    static std::once_flag gsfReady;
+    std::call_once(gsfReady, [] { gsf_init(); });
+    GError* err = nullptr;
+    GPtr<GsfOutput> file(gsf_output_stdio_new(QFile::encodeName(tempPath).constData(), &err));
+    if (!file)
+        throw Error(exportText(ExportText::CannotCreateFile, {path, takeError(err)}));
+    GPtr<GsfOutfile> ole(gsf_outfile_msole_new(file.get()));
+    if (!ole)
+        throw Error(exportText(ExportText::CannotCreateFile, {path, QString()}));
+    GPtr<GsfOutput> stream(gsf_outfile_new_child(ole.get(), "Workbook", FALSE));
+    if (!stream)
+        throw Error(exportText(ExportText::CannotCreateFile, {path, QString()}));
+
+    auto put = [&](const char* data, qint64 n) {
+        if (n > 0 && !gsf_output_write(stream.get(), size_t(n), reinterpret_cast<const guint8*>(data)))
+            failWrite(path, QString());
+    };
+    {
+        GsfDevice device(stream.get());
+        writeHead(device);
+    }
+    if (tail) {
+        if (!tail->seek(0))
+            failWrite(path, tail->errorString());
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = tail->read(chunk.data(), chunk.size());
+            if (n < 0)
+                failWrite(path, tail->errorString());
+            if (n == 0)
+                break;
+            put(chunk.constData(), n);
+        }
+    }
+    // Closing the compound file closes the file under it too.
+    if (!gsf_output_close(stream.get()) || !gsf_output_close(GSF_OUTPUT(ole.get()))
+        || (!gsf_output_is_closed(file.get()) && !gsf_output_close(file.get())))
+        failWrite(path, QString());
+    stream.reset();
+    ole.reset();
+    file.reset();
+    // As other files the program writes: readable by all, written by the owner.
+    QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
+        failWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    removeTemp.path.clear();
+}
+
+} // namespace calvenor::exporter::xls

@@ -1,0 +1,914 @@
+#include "export/xls/XlsExporter.h"
+
+#include "export/ExportFiles.h"
+#include "export/xls/XlsCompoundFile.h"
+#include "export/xls/XlsFormatCodes.h"
+#include "export/xls/XlsRecords.h"
+#include "export/xls/XlsSharedStrings.h"
+#include "export/xls/XlsStyles.h"
+#include "export/ExportUtil.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace calvenor::exporter {
+
+using namespace xls;
+
+namespace {
+
+constexpr double kMaxExactInteger = 9007199254740992.0; // 2^53
+
+ExportFont exportFontOf(const XlsFont& f)
+{
+    ExportFont e;
+    e.name = f.name;
+    e.size = f.size;
+    e.bold = f.bold;
+    e.italic = f.italic;
+    e.strikeOut = f.strikeOut;
+    e.underline = f.underline != XlsFontUnderline::fulNone;
+    return e;
+}
+
+// A number in the C form, read without allocating.
+bool parseCNumber(QStringView text, double& out)
+{
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            return false;
+        if (i == 0 && c == u'+')
+            continue;
+        buf[j++] = char(c);
+    }
+    const auto r = std::from_chars(buf, buf + j, out);
+    return r.ec == std::errc() && r.ptr == buf + j;
+}
+
+// True for a whole number that a double cannot hold exactly (beyond 2^53 either way).
+bool beyondExactInteger(QStringView text)
+{
+    if (text.size() < 16 || text.size() > 40)
+        return false;
+    char buf[48];
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 0 && c == u'+')
+            continue;
+        if (!((c >= u'0' && c <= u'9') || (i == 0 && c == u'-')))
+            return false;
+        buf[j++] = char(c);
+    }
+    long long v = 0;
+    const auto r = std::from_chars(buf, buf + j, v);
+    if (r.ec == std::errc::result_out_of_range)
+        return true;
+    return r.ec == std::errc() && r.ptr == buf + j
+        && (v > (1LL << 53) || v < -(1LL << 53));
+}
+
+QByteArray headerFooterBody(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const QString t = text.left(255);
+    return Body(3 + 2 * t.size()).u16(int(t.size())).u8(1).utf16(t).data();
+}
+
+quint16 aggregateFunction(XlsAggregate a)
+{
+    switch (a) {
+    case XlsAggregate::aggSum:
+        return xfnSum;
+    case XlsAggregate::aggAvg:
+        return xfnAverage;
+    case XlsAggregate::aggMin:
+        return xfnMin;
+    case XlsAggregate::aggMax:
+        return xfnMax;
+    case XlsAggregate::aggNone:
+        break;
+    }
+    return xfnSum;
+}
+
+const QString kGeneral = QStringLiteral("General");
+
+} // namespace
+
+// One run: the workbook's registries, the sheets' stream and the state of the current sheet.
+class XlsRun
+{
+public:
+    XlsRun(XlsExporter& exporter, QString path) : x(exporter), m_path(std::move(path)) {}
+    void execute();
+
+private:
+    struct BoundSheet
+    {
+        QString title;
+        qint64 bofPos = 0;
+        qint64 dimensionsPos = 0;
+        int firstRow = -1, lastRow = -1, firstCol = -1, lastCol = -1;
+    };
+
+    void writeWorkbookHeader(RecordStream& out) const;
+    void writeGlobals(QIODevice& device);
+    void checkSheetSource(const XlsSheet& sheet) const;
+    // false when the run is to stop.
+    bool exportSheet(XlsSheet& sheet, int index);
+    void prepareSheet();
+    void beginSheet(const QString& title);
+    void endSheet();
+    void writeLines(const QStringList& lines, int rows, XlsFormat& format,
+                    const XlsExporter::CellParamsEvent& event);
+    void writeBeforeData();
+    void writeCaptions();
+    void readRow(ExportSource* src, int recNo);
+    void writeDataRow();
+    void writeValue(int a, int row, int col, int xf, const QString& text);
+    quint16 dataXF(int a);
+    void writeAggregates();
+    bool hasAggregateRow() const;
+    void patchWidths();
+    void label(int row, int col, int xf, const QString& text);
+    void noteCell(int row, int col);
+    void measure(int a, const QString& text, quint16 xf);
+    // Ends the sheet when its rows are full and goes on in a further sheet.
+    void continueOnNewSheet();
+
+    XlsExporter& x;
+    QString m_path;
+    QTemporaryFile m_sheetsFile;
+    std::unique_ptr<RecordStream> m_out;
+    XlsSharedStrings m_sst;
+    StyleRegistry m_styles;
+    std::vector<BoundSheet> m_bound;
+    QStringList m_usedTitles;
+    int m_total = 0;
+
+    // current sheet
+    XlsSheet* m_sheet = nullptr;
+    int m_sheetIndex = 0;
+    QString m_baseTitle;
+    int m_piece = 1;
+    ExportColumns m_columns;
+    ExportRow m_row;
+    std::vector<QString> m_colFormat;
+    std::vector<XlsAggregate> m_aggregate;
+    std::vector<int> m_autoWidth;
+    int m_rowNo = 0;
+    int m_firstDataRow = 0;
+    int m_counter = 0;
+    qint64 m_colInfoPos = 0;
+    bool m_invariant = true;
+};
+
+void XlsRun::writeWorkbookHeader(RecordStream& out) const
+{
+    out.record(ridBof, bofBody(kBofGlobals));
+    {
+        const QByteArray name = QStringLiteral("MySQL Calvenor %1").arg(Exporter::version()).toLatin1().left(109);
+        QByteArray b(112, ' ');
+        Body::put16(b, 0, quint16(name.size()));
+        b[2] = 0;
+        b.replace(3, name.size(), name);
+        out.record(ridWriteAccess, b);
+    }
+    out.wordRecord(ridCodePage, 1252);
+    out.wordRecord(ridDsf, 0);
+    out.wordRecord(ridFnGroupCount, 14);
+    out.wordRecord(ridWindowProtect, 0);
+    out.wordRecord(ridProtect, 0);
+    out.wordRecord(ridPassword, 0);
+    out.wordRecord(ridProt4Rev, 0);
+    out.wordRecord(ridProt4RevPass, 0);
+    out.record(ridWindow1, Body(18).u16(120).u16(120).u16(23820).u16(15720).u16(0x0038).u16(0)
+                               .u16(0).u16(1).u16(600));
+    out.wordRecord(ridBackup, 0);
+    out.wordRecord(ridHideObj, 0);
+    out.wordRecord(ridDateMode, 0);
+    out.wordRecord(ridPrecision, 1);
+    out.wordRecord(ridRefreshAll, 0);
+    out.wordRecord(ridBookBool, 0);
+}
+
+void XlsRun::writeGlobals(QIODevice& device)
+{
+    // Everything before the string table is small and built in memory; the string table is
+    // streamed. Sheet positions count from the stream's start, so the size comes first.
+    RecordStream body;
+    writeWorkbookHeader(body);
+    m_styles.writeFonts(body);
+    m_styles.writeFormats(body);
+    m_styles.writeXFs(body);
+    // Only the Normal style: the other built-in styles would need style XFs of their own.
+    body.record(ridStyle, Body(4).u16(0x8000).u8(0).u8(0xFF));
+    {
+        Body p(226);
+        p.u16(56);
+        for (int index = 8; index <= 63; ++index) {
+            quint32 rgb = 0;
+            for (int c = 0; c < kXlsColorCount; ++c)
+                if (xlsColorIndex(XlsColor(c)) == index)
+                    rgb = xlsColorRgb(XlsColor(c));
+            p.u8(int(rgb >> 16)).u8(int(rgb >> 8)).u8(int(rgb)).u8(0);
+        }
+        body.record(ridPalette, p);
+    }
+    std::vector<qint64> boundAt;
+    for (const BoundSheet& s : m_bound) {
+        boundAt.push_back(body.pos() + 4);
+        body.record(ridBoundSheet, Body().u32(0).u8(0).u8(0).u8(int(s.title.size())).u8(1).utf16(s.title));
+    }
+    body.record(ridCountry, Body(4).u16(1).u16(1));
+    const qint64 globalsSize = body.pos() + m_sst.byteSize() + 4;
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        body.patch(boundAt[i], Body(4).u32(quint32(globalsSize + m_bound[i].bofPos)).data());
+    RecordStream out(&device, m_path);
+    out.raw(body.bytes());
+    m_sst.WriteSST(out);
+    out.emptyRecord(ridEof);
+    out.flush();
+}
+
+void XlsRun::checkSheetSource(const XlsSheet& sheet) const
+{
+    const ExportSource* s = sheet.source();
+    const QString name = sourceName(sheet.exportSource);
+    if (!s || !s->isAssigned())
+        throw Error(exportText(ExportText::SheetDefineError,
+                               {sheet.title, exportText(ExportText::SourceNotAssigned, {name})}));
+    if (!s->isActive())
+        throw Error(exportText(ExportText::SourceClosed, {name}));
+    if (!x.exportEmpty() && s->isEmpty())
+        throw Error(exportText(ExportText::SourceEmpty, {name}));
+}
+
+void XlsRun::execute()
+{
+    m_sheetsFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/calvenor-xls-XXXXXX"));
+    if (!m_sheetsFile.open())
+        throw Error(exportText(ExportText::CannotCreateFile, {m_sheetsFile.fileTemplate(), m_sheetsFile.errorString()}));
+    m_out = std::make_unique<RecordStream>(&m_sheetsFile, m_path);
+
+    // Single-sheet mode: a temporary sheet with the exporter's own settings.
+    std::vector<XlsSheet*> sheets;
+    for (const auto& s : x.m_sheets)
+        if (s->exported)
+            sheets.push_back(s.get());
+    std::unique_ptr<XlsSheet> own;
+    if (sheets.empty()) {
+        own = std::make_unique<XlsSheet>();
+        XlsSheet& s = *own;
+        s.autoCalcColWidth = x.autoCalcColWidth();
+        s.title = x.m_options.sheetTitle();
+        s.options = x.m_options;
+        s.fieldFormats = x.m_fieldFormats;
+        s.stripType = x.m_stripType;
+        s.stripStyles = x.m_stripStyles;
+        s.exportSource = x.exportSource();
+        s.m_sourceOverride = x.source();
+        s.exportedFields = x.exportedFields();
+        s.headerRows = x.m_headerRows;
+        s.startDataCol = x.m_startDataCol;
+        s.footerRows = x.m_footerRows;
+        s.header = x.header();
+        s.captions = x.captions();
+        s.footer = x.footer();
+        s.formats.assign(x.formats());
+        s.userFormats = x.userFormats();
+        s.columnsWidth = x.columnsWidth();
+        s.allowCaptions = x.allowCaptions();
+        s.goToFirstRecord = x.goToFirstRecord();
+        s.exportRecCount = x.exportRecCount();
+        s.skipRecCount = x.skipRecCount();
+        s.currentRecordOnly = x.currentRecordOnly();
+        s.onlyVisibleFields = x.onlyVisibleFields();
+        s.autoCalcStrType = x.autoCalcStrType();
+        s.captionRow = x.captionRow();
+        sheets.push_back(own.get());
+    }
+    for (const XlsSheet* s : sheets)
+        checkSheetSource(*s);
+
+    x.startProgress();
+    bool failed = true;
+    struct Report
+    {
+        XlsExporter& x;
+        bool& failed;
+        ~Report() { x.finishProgress(failed); }
+    } report{x, failed};
+
+    x.startExport();
+    x.beforeRows();
+    if (x.aborted()) {
+        failed = false;
+        return;
+    }
+    bool complete = true;
+    try {
+        for (XlsSheet* s : sheets) {
+            // Sheets report their place in the collection, the temporary one 0.
+            int index = 0;
+            for (size_t i = 0; i < x.m_sheets.size(); ++i)
+                if (x.m_sheets[i].get() == s)
+                    index = int(i);
+            if (!exportSheet(*s, index)) {
+                complete = false;
+                break;
+            }
+        }
+    } catch (...) {
+        try {
+            x.finishExport();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (!complete) {
+        // Stopped: the target is left as it was.
+        failed = false;
+        x.finishExport();
+        return;
+    }
+    m_out->flush();
+    x.afterRows();
+    x.finishExport();
+    writeWorkbookFile(m_path, [this](QIODevice& device) { writeGlobals(device); }, &m_sheetsFile);
+    failed = false;
+}
+
+bool XlsRun::exportSheet(XlsSheet& sheet, int index)
+{
+    m_sheet = &sheet;
+    m_sheetIndex = index;
+    if (x.m_onBeforeExportSheet)
+        x.m_onBeforeExportSheet(x, index);
+    ExportSource* src = sheet.source();
+    src->disableControls();
+    struct Enable
+    {
+        QPointer<ExportSource> src;
+        ~Enable()
+        {
+            if (src)
+                src->enableControls();
+        }
+    } enable{src};
+
+    prepareSheet();
+    x.clearAbort();
+    int skip = sheet.skipRecCount;
+    int exportCount = sheet.exportRecCount;
+    if (sheet.exportSource == SourceKind::esListView && src->itemCount() >= 0) {
+        skip = qMin(skip, src->itemCount());
+        if (exportCount > 0)
+            exportCount = qMin(exportCount, src->itemCount());
+    }
+    m_baseTitle = sheet.title;
+    m_piece = 1;
+    beginSheet(sheet.title);
+    if (x.aborted())
+        return false;
+    if (sheet.goToFirstRecord)
+        src->first();
+    m_counter = 0;
+    for (int i = 0; i < skip; ++i) {
+        src->next();
+        ++m_counter;
+        x.fireSkippedRecord(m_counter);
+    }
+    if (x.aborted())
+        return false;
+    m_counter = 0;
+    const int reserved = (hasAggregateRow() ? 1 : 0) + sheet.footerLineRows();
+    while (!src->atEnd(skip, exportCount, m_counter)) {
+        if (exportCount > 0 && m_counter >= exportCount)
+            break;
+        if (x.checkAbort())
+            break;
+        readRow(src, skip + m_counter);
+        bool accept = x.fireBeforeExportRow(m_row);
+        if (accept && x.m_onAdvancedBeforeExportRow)
+            x.m_onAdvancedBeforeExportRow(x, index, m_row, accept);
+        if (accept) {
+            if (m_rowNo + 1 + reserved > XlsExporter::kMaxRows)
+                continueOnNewSheet();
+            writeDataRow();
+        }
+        if (sheet.currentRecordOnly)
+            break;
+        src->next();
+        ++m_counter;
+        ++m_total;
+        x.fireExportedRecord(m_total);
+        if (x.m_onAdvancedExportedRecord)
+            x.m_onAdvancedExportedRecord(x, index, m_counter);
+    }
+    endSheet();
+    if (x.m_onAfterExportSheet)
+        x.m_onAfterExportSheet(x, index);
+    return true;
+}
+
+void XlsRun::prepareSheet()
+{
+    XlsSheet& s = *m_sheet;
+    ColumnSettings cs;
+    cs.source = s.source();
+    cs.exportedFields = s.exportedFields;
+    cs.onlyVisibleFields = s.onlyVisibleFields;
+    cs.autoCalcStrType = s.autoCalcStrType;
+    cs.captionRow = s.captionRow;
+    cs.formats = &s.formats;
+    cs.locale = x.locale();
+    cs.userFormats = s.userFormats;
+    cs.columnsWidth = s.columnsWidth;
+    cs.captions = s.captions;
+    m_columns.build(cs, false);
+    const int n = m_columns.count();
+    if (s.startDataCol + n > XlsExporter::kMaxCols)
+        throw Error(QStringLiteral("The sheet \"%1\" would need %2 columns; a sheet holds at most %3. "
+                                   "Export fewer fields.")
+                        .arg(s.title)
+                        .arg(s.startDataCol + n)
+                        .arg(XlsExporter::kMaxCols));
+    m_row.clear();
+    for (int i = 0; i < n; ++i)
+        m_row.add(m_columns[i].name, i);
+    m_invariant = cs.source->invariantText();
+
+    m_colFormat.assign(size_t(n), QString());
+    for (int i = 0; i < n; ++i) {
+        const ExportColumn& c = m_columns[i];
+        if (c.isNumeric())
+            m_colFormat[size_t(i)] = excelNumberFormat(c.format);
+        else if (c.isFormatted())
+            m_colFormat[size_t(i)] = excelDateTimeFormat(c.format, x.dateSymbols());
+    }
+    const XlsFont& dataFont = s.options.dataFormat.font;
+    const int strips = int(s.stripStyles.size());
+    if (s.stripType != XlsStripType::ssNone && strips > 0) {
+        if (s.stripType == XlsStripType::ssCol) {
+            for (int i = 0; i < n; ++i)
+                m_styles.registerStrip(m_sheetIndex, i,
+                                       m_styles.GetXFIndex(m_colFormat[size_t(i)], &s.stripStyles[i % strips], dataFont));
+        } else {
+            for (int st = 0; st < strips; ++st)
+                for (int i = 0; i < n; ++i)
+                    m_styles.registerStrip(m_sheetIndex, i + 1000 * st,
+                                           m_styles.GetXFIndex(m_colFormat[size_t(i)], &s.stripStyles[st], dataFont));
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const ExportColumn& c = m_columns[i];
+            const XlsFieldFormat* ff = nullptr;
+            for (const XlsFieldFormat& f : s.fieldFormats)
+                if (f.fieldName.compare(c.name, Qt::CaseInsensitive) == 0) {
+                    ff = &f;
+                    break;
+                }
+            const quint16 xf = m_styles.GetXFIndex(m_colFormat[size_t(i)], ff, dataFont);
+            if (xf != kDefaultXF && !m_styles.hasField(m_sheetIndex, c.name))
+                m_styles.registerField(m_sheetIndex, c.name, xf);
+        }
+    }
+    m_aggregate.assign(size_t(n), XlsAggregate::aggNone);
+    for (const XlsFieldFormat& f : s.fieldFormats) {
+        if (f.aggregate == XlsAggregate::aggNone)
+            continue;
+        const int i = m_columns.indexOf(f.fieldName);
+        if (i >= 0)
+            m_aggregate[size_t(i)] = f.aggregate;
+    }
+    if (s.HeaderRowCount() + (hasAggregateRow() ? 1 : 0) + s.footerLineRows() >= XlsExporter::kMaxRows)
+        throw Error(QStringLiteral("The header and footer rows of the sheet \"%1\" leave no room for data: "
+                                   "a sheet holds at most %2 rows.")
+                        .arg(s.title)
+                        .arg(XlsExporter::kMaxRows));
+    m_autoWidth.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        int w = m_columns[i].width;
+        for (const XlsFieldFormat& f : s.fieldFormats)
+            if (f.width > 0 && f.fieldName.compare(m_columns[i].name, Qt::CaseInsensitive) == 0)
+                w = f.width;
+        m_autoWidth[size_t(i)] = w;
+    }
+}
+
+bool XlsRun::hasAggregateRow() const
+{
+    return std::any_of(m_aggregate.begin(), m_aggregate.end(),
+                       [](XlsAggregate a) { return a != XlsAggregate::aggNone; });
+}
+
+void XlsRun::beginSheet(const QString& title)
+{
+    XlsSheet& s = *m_sheet;
+    RecordStream& o = *m_out;
+    BoundSheet b;
+    b.title = XlsExporter::validSheetTitle(title, int(m_bound.size()) + 1, m_usedTitles);
+    b.bofPos = o.pos();
+    o.record(ridBof, bofBody(kBofWorksheet));
+    o.wordRecord(ridCalcMode, 1);
+    o.wordRecord(ridCalcCount, 100);
+    o.wordRecord(ridRefMode, 1);
+    o.wordRecord(ridIteration, 0);
+    o.record(ridDelta, Body(8).f64(0.001));
+    o.wordRecord(ridSaveRecalc, 1);
+    o.wordRecord(ridPrintHeaders, 0);
+    o.wordRecord(ridPrintGridLines, 0);
+    o.wordRecord(ridGridSet, 1);
+    o.record(ridGuts, Body(8).zeros(8));
+    o.wordRecord(ridDefColWidth, s.defColWidth);
+    o.record(ridDefaultRowHeight, Body(4).u16(0).u16(int(s.defRowHeight * 20)));
+    o.wordRecord(ridWsBool, 0x04C1);
+    o.record(ridHeader, headerFooterBody(s.options.pageHeader));
+    o.record(ridFooter, headerFooterBody(s.options.pageFooter));
+    o.wordRecord(ridHCenter, 0);
+    o.wordRecord(ridVCenter, 0);
+    m_colInfoPos = o.pos();
+    ExportFont arial;
+    const double w0 = qMax(1, TextWidthOnScreen(QStringLiteral("0"), arial));
+    for (int i = 0; i < m_columns.count(); ++i) {
+        const int col = s.startDataCol + i;
+        const double chars = qBound(0, m_autoWidth[size_t(i)], 254);
+        const int width = int(std::lround((chars + 1 + 1 / w0) * 256));
+        o.record(ridColInfo, Body(12).u16(col).u16(col).u16(width).u16(kDefaultXF).u16(0).u16(0));
+    }
+    b.dimensionsPos = o.pos();
+    o.record(ridDimensions, Body(14).zeros(14));
+    m_bound.push_back(b);
+    m_rowNo = 0;
+
+    writeLines(s.header, s.headerLineRows(), s.options.headerFormat, x.m_onGetHeaderParams);
+    if (x.aborted())
+        return;
+    if (s.allowCaptions)
+        writeCaptions();
+    m_firstDataRow = m_rowNo;
+}
+
+void XlsRun::endSheet()
+{
+    XlsSheet& s = *m_sheet;
+    writeAggregates();
+    if (s.autoCalcColWidth)
+        patchWidths();
+    writeLines(s.footer, s.footerLineRows(), s.options.footerFormat, x.m_onGetFooterParams);
+    RecordStream& o = *m_out;
+    // Only the first sheet is selected and shown, so that the sheets are not grouped.
+    const bool first = m_bound.size() == 1;
+    o.record(ridWindow2, Body(18).u16(first ? 0x06B6 : 0x00B6).zeros(16));
+    o.record(ridSelection, Body(15).u8(3).u16(0).u16(0).u16(0).u16(1).u16(0).u16(0).u8(0).u8(0));
+    o.emptyRecord(ridEof);
+    const BoundSheet& b = m_bound.back();
+    if (b.firstRow >= 0 && b.lastRow >= 0 && b.firstCol >= 0 && b.lastCol >= 0)
+        o.patch(b.dimensionsPos + 4, Body(14).u32(quint32(b.firstRow)).u32(quint32(b.lastRow + 1))
+                                         .u16(b.firstCol).u16(b.lastCol + 1).u16(0).data());
+}
+
+void XlsRun::continueOnNewSheet()
+{
+    endSheet();
+    ++m_piece;
+    const QString base = m_baseTitle.isEmpty() ? QStringLiteral("Sheet") : m_baseTitle;
+    beginSheet(QStringLiteral("%1 (%2)").arg(base).arg(m_piece));
+}
+
+void XlsRun::noteCell(int row, int col)
+{
+    BoundSheet& b = m_bound.back();
+    if (b.firstRow < 0 || row < b.firstRow)
+        b.firstRow = row;
+    if (row > b.lastRow)
+        b.lastRow = row;
+    if (b.firstCol < 0 || col < b.firstCol)
+        b.firstCol = col;
+    if (col > b.lastCol)
+        b.lastCol = col;
+}
+
+void XlsRun::label(int row, int col, int xf, const QString& text)
+{
+    m_out->labelSst(row, col, xf,
+                    m_sst.AddString(text.size() > XlsExporter::kMaxCellText
+                                        ? text.left(XlsExporter::kMaxCellText)
+                                        : text));
+    noteCell(row, col);
+}
+
+void XlsRun::measure(int a, const QString& text, quint16 xf)
+{
+    const ExportFont font = exportFontOf(m_styles.CopyFromXF(xf).font);
+    const double zero = qMax(1, TextWidthOnScreen(QStringLiteral("0"), ExportFont()));
+    const int chars = int(std::ceil(TextWidthOnScreen(text + QLatin1Char('I'), font) / zero));
+    int& w = m_autoWidth[size_t(a)];
+    w = qMax(w, chars);
+}
+
+void XlsRun::patchWidths()
+{
+    for (int i = 0; i < m_columns.count(); ++i) {
+        const int w = qMin(m_autoWidth[size_t(i)], 255) * 256;
+        m_out->patch(m_colInfoPos + qint64(i) * 16 + 8, Body(2).u16(w).data());
+    }
+}
+
+void XlsRun::writeLines(const QStringList& lines, int rows, XlsFormat& format,
+                        const XlsExporter::CellParamsEvent& event)
+{
+    XlsSheet& s = *m_sheet;
+    for (int r = 0; r < rows; ++r) {
+        const QStringList cells = lines.value(r).split(QLatin1Char('\t'));
+        const int last = event ? XlsExporter::kMaxCols : qMin(int(cells.size()), XlsExporter::kMaxCols);
+        for (int j = 0; j < last; ++j) {
+            QString text = cells.value(j);
+            if (event)
+                event(s, m_sheetIndex, j, m_rowNo, format, text);
+            if (!text.isEmpty())
+                label(m_rowNo, j, m_styles.GetXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
+        }
+        ++m_rowNo;
+    }
+}
+
+void XlsRun::writeBeforeData()
+{
+    if (!x.m_onGetBeforeDataParams)
+        return;
+    XlsSheet& s = *m_sheet;
+    for (int i = 0; i < s.startDataCol; ++i) {
+        XlsFormat format;
+        format.assign(s.options.dataFormat);
+        QString text;
+        x.m_onGetBeforeDataParams(s, m_sheetIndex, i, m_rowNo, format, text);
+        if (!text.isEmpty())
+            label(m_rowNo, i, m_styles.GetXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
+    }
+}
+
+void XlsRun::writeCaptions()
+{
+    XlsSheet& s = *m_sheet;
+    writeBeforeData();
+    for (int n = 0; n < m_columns.count(); ++n) {
+        XlsFormat format;
+        format.assign(s.options.captionsFormat);
+        QString caption = m_columns[n].caption;
+        const int col = s.startDataCol + n;
+        if (x.m_onGetCaptionParams)
+            x.m_onGetCaptionParams(s, m_sheetIndex, col, format, caption);
+        if (caption.isEmpty())
+            continue;
+        const quint16 xf = format.isDefaultFormat()
+            ? kDefaultXF
+            : m_styles.GetXFIndex(kGeneral, &format, s.options.dataFormat.font);
+        label(m_rowNo, col, xf, caption);
+        if (s.autoCalcColWidth)
+            measure(n, caption, xf);
+    }
+    ++m_rowNo;
+}
+
+void XlsRun::readRow(ExportSource* src, int recNo)
+{
+    for (int i = 0; i < m_columns.count(); ++i) {
+        const ExportColumn& c = m_columns[i];
+        ExportCell& col = m_row[i];
+        QString& text = col.value;
+        col.isNull = src->readValue(c.columnIndex, recNo, text);
+        if (col.isNull)
+            text.clear();
+        else if (!c.isBinary && !text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+            text = std::move(text).trimmed();
+    }
+}
+
+quint16 XlsRun::dataXF(int a)
+{
+    XlsSheet& s = *m_sheet;
+    quint16 xf = m_styles.FieldXF(m_sheetIndex, m_columns[a].name);
+    const int strips = int(s.stripStyles.size());
+    if (xf == kDefaultXF && strips > 0 && m_styles.hasStrips(m_sheetIndex)) {
+        if (s.stripType == XlsStripType::ssCol)
+            xf = m_styles.StripXF(m_sheetIndex, a);
+        else if (s.stripType == XlsStripType::ssRow)
+            xf = m_styles.StripXF(m_sheetIndex, a + (m_counter % strips) * 1000);
+    }
+    if (x.m_onGetDataParams) {
+        XlsFormat format;
+        QString formatText;
+        if (xf == kDefaultXF) {
+            format.assign(s.options.dataFormat);
+            formatText = kGeneral;
+        } else {
+            format.assign(m_styles.CopyFromXF(xf));
+            formatText = m_styles.formatTextOf(xf);
+        }
+        x.m_onGetDataParams(s, m_sheetIndex, s.startDataCol + a, m_rowNo, format, formatText);
+        if (formatText.isEmpty())
+            formatText = m_colFormat[size_t(a)];
+        xf = m_styles.GetXFIndex(formatText, &format, s.options.dataFormat.font);
+    }
+    return xf;
+}
+
+void XlsRun::writeDataRow()
+{
+    XlsSheet& s = *m_sheet;
+    writeBeforeData();
+    for (int a = 0; a < m_columns.count(); ++a) {
+        const int col = s.startDataCol + a;
+        QString& text = m_row[a].value;
+        x.fireGetExportText(a, text);
+        if (x.m_onAdvancedGetExportText)
+            x.m_onAdvancedGetExportText(s, m_sheetIndex, a, text);
+        const quint16 xf = dataXF(a);
+        writeValue(a, m_rowNo, col, xf, text);
+        if (s.autoCalcColWidth)
+            measure(a, text, xf);
+    }
+    ++m_rowNo;
+}
+
+void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
+{
+    const ExportColumn& c = m_columns[a];
+    if (text.isEmpty()) {
+        m_out->blank(row, col, xf);
+        noteCell(row, col);
+        return;
+    }
+    const QString& nullString = m_sheet->formats.nullString();
+    if (!nullString.isEmpty() && text == nullString) {
+        label(row, col, xf, text);
+        return;
+    }
+    switch (c.colType) {
+    case ColumnType::ectInteger:
+    case ColumnType::ectBigint:
+    case ColumnType::ectFloat:
+    case ColumnType::ectCurrency: {
+        double v = 0;
+        bool ok = m_invariant && parseCNumber(text, v);
+        if (!ok && !m_invariant)
+            v = x.locale().toDouble(text, &ok);
+        if (!ok)
+            ok = parseCNumber(text, v);
+        // Whole numbers a double cannot hold keep every digit as text.
+        if (ok && (c.colType == ColumnType::ectInteger || c.colType == ColumnType::ectBigint)
+            && std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text)) {
+            label(row, col, xf, text);
+            return;
+        }
+        m_out->number(row, col, xf, ok && std::isfinite(v) ? v : 0.0);
+        break;
+    }
+    case ColumnType::ectDate:
+    case ColumnType::ectTime:
+    case ColumnType::ectDateTime: {
+        const auto dt = text::parseDateTime(text, m_invariant ? nullptr : &x.locale());
+        if (!dt || !dt->date.isValid()) {
+            // Not a date the workbook can count (such as a zero date): kept as the text.
+            label(row, col, xf, text);
+            return;
+        }
+        const double v = double(text::dayZero().daysTo(dt->date))
+            + (dt->time.isValid() ? dt->time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+        if (v <= 1) {
+            label(row, col, xf, c.dateTimeFormat().format(*dt, x.dateSymbols()));
+            return;
+        }
+        // Serials count from 1 January 1900 and hold a 29 February 1900.
+        m_out->number(row, col, xf, v <= 60 ? v - 1 : v);
+        break;
+    }
+    case ColumnType::ectString:
+        label(row, col, xf, text);
+        return;
+    case ColumnType::ectBoolean:
+        m_out->boolErr(row, col, xf, text.compare(m_sheet->formats.booleanTrue(), Qt::CaseInsensitive) == 0);
+        break;
+    case ColumnType::ectUnknown:
+        return;
+    }
+    noteCell(row, col);
+}
+
+void XlsRun::writeAggregates()
+{
+    XlsSheet& s = *m_sheet;
+    if (!hasAggregateRow())
+        return;
+    bool written = false;
+    const int firstRow = m_firstDataRow;
+    const int lastRow = m_rowNo - 1;
+    for (int n = 0; n < m_columns.count(); ++n) {
+        const int col = s.startDataCol + n;
+        const XlsAggregate agg = m_aggregate[size_t(n)];
+        XlsFormat format;
+        format.assign(s.options.aggregateFormat);
+        if (agg != XlsAggregate::aggNone) {
+            QString formatText = m_colFormat[size_t(n)].isEmpty() ? kGeneral : m_colFormat[size_t(n)];
+            QString value;
+            if (x.m_onGetAggregateParams)
+                x.m_onGetAggregateParams(s, m_sheetIndex, n, format, formatText, value);
+            if (formatText.isEmpty())
+                formatText = kGeneral;
+            const quint16 xf = formatText == kGeneral && format.isDefaultFormat()
+                ? kDefaultXF
+                : m_styles.GetXFIndex(formatText, &format, s.options.dataFormat.font);
+            if (lastRow >= firstRow) {
+                Body b(35);
+                b.u16(m_rowNo).u16(col).u16(xf).zeros(8).u16(0x0002).zeros(4).u16(13);
+                b.u8(0x25).u16(firstRow).u16(lastRow).u16(col | 0xC000).u16(col | 0xC000);
+                b.u8(0x42).u8(1).u16(aggregateFunction(agg));
+                m_out->record(ridFormula, b);
+            } else {
+                // No data rows: an empty cell rather than a range that holds the cell itself.
+                m_out->blank(m_rowNo, col, xf);
+            }
+            noteCell(m_rowNo, col);
+            written = true;
+        } else if (x.m_onGetAggregateParams) {
+            QString formatText = kGeneral;
+            QString value;
+            x.m_onGetAggregateParams(s, m_sheetIndex, n, format, formatText, value);
+            if (value.isEmpty())
+                continue;
+            if (formatText.isEmpty())
+                formatText = kGeneral;
+            const quint16 xf = m_styles.GetXFIndex(formatText, &format, s.options.dataFormat.font);
+            label(m_rowNo, col, xf, value);
+            if (s.autoCalcColWidth)
+                measure(n, value, xf);
+            written = true;
+        }
+    }
+    if (written)
+        ++m_rowNo;
+}
+
+// --- the exporter -------------------------------------------------------------------------
+
+XlsExporter::XlsExporter(QObject* parent) : FormattedExporter(parent) {}
+
+XlsExporter::~XlsExporter() = default;
+
+XlsSheet& XlsExporter::addSheet()
+{
+    m_sheets.push_back(std::make_unique<XlsSheet>());
+    XlsSheet& s = *m_sheets.back();
+    s.title = QStringLiteral("Sheet %1").arg(m_sheets.size());
+    return s;
+}
+
+QString XlsExporter::validSheetTitle(const QString& title, int number, QStringList& used)
+{
+    QString t = title;
+    for (QChar& c : t)
+        if (QStringView(u":\\/?*[]").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    if (t.startsWith(QLatin1Char('\'')))
+        t[0] = QLatin1Char('_');
+    if (t.endsWith(QLatin1Char('\'')))
+        t[t.size() - 1] = QLatin1Char('_');
+    if (t.trimmed().isEmpty())
+        t = QStringLiteral("Sheet%1").arg(number);
+    t = t.left(31);
+    auto taken = [&](const QString& s) { return used.contains(s, Qt::CaseInsensitive); };
+    QString result = t;
+    for (int k = 2; taken(result); ++k) {
+        const QString suffix = QStringLiteral(" (%1)").arg(k);
+        result = t.left(31 - suffix.size()) + suffix;
+    }
+    used.append(result);
+    return result;
+}
+
+void XlsExporter::runExport()
+{
+    if (fileName().isEmpty())
+        throw Error(exportText(ExportText::ResultFileNameMissing));
+    const QString path = prepareTargetPath(fileName());
+    XlsRun(*this, path).execute();
+    afterExport();
+}
+
+} // namespace calvenor::exporter

@@ -1,0 +1,85 @@
+#include "export/xls/XlsSheet.h"
+
+#include "export/DataSetSource.h"
+
+namespace calvenor::exporter {
+
+XlsSheet::XlsSheet() : m_dataSet(std::make_unique<DataSetSource>()) {}
+
+XlsSheet::~XlsSheet() = default;
+
+void XlsSheet::setDataSet(db::Query* query)
+{
+    m_dataSet->setQuery(query);
+}
+
+db::Query* XlsSheet::dataSet() const
+{
+    return m_dataSet->query();
+}
+
+ExportSource* XlsSheet::source() const
+{
+    if (m_sourceOverride)
+        return m_sourceOverride;
+    switch (exportSource) {
+    case SourceKind::esDataSet:
+        return m_dataSet->query() ? m_dataSet.get() : nullptr;
+    case SourceKind::esListView:
+        return listView;
+    case SourceKind::esDBGrid:
+        return dbGrid;
+    case SourceKind::esStringGrid:
+        return stringGrid;
+    case SourceKind::esCustom:
+        return customSource;
+    }
+    return nullptr;
+}
+
+void XlsSheet::assign(const XlsSheet& o)
+{
+    autoCalcColWidth = o.autoCalcColWidth;
+    title = o.title;
+    options = o.options;
+    fieldFormats = o.fieldFormats;
+    stripStyles = o.stripStyles;
+    stripType = o.stripType;
+    exportSource = o.exportSource;
+    setDataSet(o.dataSet());
+    customSource = o.customSource;
+    listView = o.listView;
+    dbGrid = o.dbGrid;
+    stringGrid = o.stringGrid;
+    m_sourceOverride = o.m_sourceOverride;
+    headerRows = o.headerRows;
+    startDataCol = o.startDataCol;
+    footerRows = o.footerRows;
+    exportedFields = o.exportedFields;
+    header = o.header;
+    captions = o.captions;
+    footer = o.footer;
+    userFormats = o.userFormats;
+    columnsWidth = o.columnsWidth;
+    formats.assign(o.formats);
+    allowCaptions = o.allowCaptions;
+    goToFirstRecord = o.goToFirstRecord;
+    exportRecCount = o.exportRecCount;
+    skipRecCount = o.skipRecCount;
+    currentRecordOnly = o.currentRecordOnly;
+    onlyVisibleFields = o.onlyVisibleFields;
+    autoCalcStrType = o.autoCalcStrType;
+    captionRow = o.captionRow;
+}
+
+int XlsSheet::headerLineRows() const
+{
+    return headerRows > 0 ? headerRows : int(header.size());
+}
+
+int XlsSheet::footerLineRows() const
+{
+    return footerRows > 0 ? footerRows : int(footer.size());
+}
+
+} // namespace calvenor::exporter

@@ -1,0 +1,579 @@
+#include "import/ImportConversions.h"
+
+#include "import/ImportTexts.h"
+#include "import/ImportFormats.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace calvenor::importer {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+bool inList(QStringView text, const QStringList& list)
+{
+    for (const QString& s : list) {
+        if (text.compare(s, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QDateTime makeDateTime(QDate date, QTime time)
+{
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+// Reads an unsigned decimal number at pos; returns its digit count (0: none).
+int scanNumber(QStringView s, qsizetype& pos, int& value)
+{
+    qsizetype start = pos;
+    qint64 v = 0;
+    while (pos < s.size() && isDigit(s[pos]) && pos - start < 9) {
+        v = v * 10 + (s[pos].unicode() - '0');
+        ++pos;
+    }
+    value = int(v);
+    return int(pos - start);
+}
+
+void skipBlanks(QStringView s, qsizetype& pos)
+{
+    while (pos < s.size() && s[pos] == QLatin1Char(' '))
+        ++pos;
+}
+
+bool scanChar(QStringView s, qsizetype& pos, QChar c)
+{
+    skipBlanks(s, pos);
+    if (pos < s.size() && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+int expandYear(int year, int digits)
+{
+    if (digits > 2)
+        return year;
+    // Two-digit years lie within 50 years of the current one.
+    const int pivot = QDate::currentDate().year() - 50;
+    int full = (pivot / 100) * 100 + year;
+    if (full < pivot)
+        full += 100;
+    return full;
+}
+
+enum class DateOrder { DMY, MDY, YMD };
+
+DateOrder dateOrder(const QString& shortDateFormat)
+{
+    for (const QChar c : shortDateFormat) {
+        switch (c.toUpper().unicode()) {
+        case 'D':
+            return DateOrder::DMY;
+        case 'M':
+            return DateOrder::MDY;
+        case 'Y':
+            return DateOrder::YMD;
+        default:
+            break;
+        }
+    }
+    return DateOrder::MDY;
+}
+
+bool scanDate(QStringView s, qsizetype& pos, const ImportFormats& f, QDate& date)
+{
+    int n[3] = {0, 0, 0};
+    int len[3] = {0, 0, 0};
+    skipBlanks(s, pos);
+    if (!(len[0] = scanNumber(s, pos, n[0])) || !scanChar(s, pos, f.dateSeparator))
+        return false;
+    skipBlanks(s, pos);
+    if (!(len[1] = scanNumber(s, pos, n[1])))
+        return false;
+    int count = 2;
+    const qsizetype before = pos;
+    if (scanChar(s, pos, f.dateSeparator)) {
+        skipBlanks(s, pos);
+        if (!(len[2] = scanNumber(s, pos, n[2])))
+            return false;
+        count = 3;
+    } else {
+        pos = before;
+    }
+    int y = 0, m = 0, d = 0, ylen = 4;
+    const DateOrder order = dateOrder(f.shortDateFormat);
+    if (count == 2) {
+        y = QDate::currentDate().year();
+        if (order == DateOrder::DMY) {
+            d = n[0];
+            m = n[1];
+        } else {
+            m = n[0];
+            d = n[1];
+        }
+    } else {
+        switch (order) {
+        case DateOrder::DMY:
+            d = n[0], m = n[1], y = n[2], ylen = len[2];
+            break;
+        case DateOrder::MDY:
+            m = n[0], d = n[1], y = n[2], ylen = len[2];
+            break;
+        case DateOrder::YMD:
+            y = n[0], m = n[1], d = n[2], ylen = len[0];
+            break;
+        }
+        y = expandYear(y, ylen);
+    }
+    date = QDate(y, m, d);
+    return date.isValid();
+}
+
+// "AM"/"PM" (or "A"/"P") at pos, ignoring case: 0 none, 1 am, 2 pm.
+int scanAmPm(QStringView s, qsizetype& pos)
+{
+    skipBlanks(s, pos);
+    if (pos >= s.size())
+        return 0;
+    const char16_t c = s[pos].toUpper().unicode();
+    if (c != 'A' && c != 'P')
+        return 0;
+    ++pos;
+    if (pos < s.size() && s[pos].toUpper() == QLatin1Char('M'))
+        ++pos;
+    return c == 'A' ? 1 : 2;
+}
+
+bool scanTime(QStringView s, qsizetype& pos, const ImportFormats& f, QTime& time)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    skipBlanks(s, pos);
+    if (!scanNumber(s, pos, h))
+        return false;
+    if (scanChar(s, pos, f.timeSeparator)) {
+        if (!scanNumber(s, pos, m))
+            return false;
+        if (scanChar(s, pos, f.timeSeparator)) {
+            if (!scanNumber(s, pos, sec))
+                return false;
+            if (pos < s.size() && (s[pos] == f.decimalSeparator || s[pos] == QLatin1Char('.'))) {
+                ++pos;
+                int frac = 0;
+                const int digits = scanNumber(s, pos, frac);
+                if (!digits)
+                    return false;
+                ms = frac;
+                for (int k = digits; k < 3; ++k)
+                    ms *= 10;
+                for (int k = digits; k > 3; --k)
+                    ms /= 10;
+            }
+        }
+    }
+    const int ampm = scanAmPm(s, pos);
+    if (ampm) {
+        if (h == 0 || h > 12)
+            return false;
+        if (ampm == 1 && h == 12)
+            h = 0;
+        else if (ampm == 2 && h < 12)
+            h += 12;
+    }
+    time = QTime(h, m, sec, ms);
+    return time.isValid();
+}
+
+int twoOrFour(QStringView v, qsizetype p, int n)
+{
+    bool ok = false;
+    const int value = v.mid(p - 1, n).toInt(&ok);
+    return ok ? value : 0;
+}
+
+// 1-based position of pattern in mask when it counts as found for a value of length len.
+qsizetype foundAt(const QString& mask, const char* pattern, qsizetype len, qsizetype shift = 0)
+{
+    const qsizetype p = mask.indexOf(QLatin1String(pattern)) + 1;
+    if (p <= 0)
+        return 0;
+    const qsizetype pos = p + shift;
+    return pos > 0 && pos < len ? pos : 0;
+}
+
+} // namespace
+
+QString DecimalNumber::integerText() const
+{
+    if (digits.isEmpty() || pointShift <= 0)
+        return QStringLiteral("0");
+    QString out = digits.left(pointShift);
+    while (out.size() < pointShift)
+        out += QLatin1Char('0');
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+QString DecimalNumber::decimalText() const
+{
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    QString out;
+    if (pointShift <= 0) {
+        out = QStringLiteral("0.") + QString(-pointShift, QLatin1Char('0')) + digits;
+    } else if (pointShift >= digits.size()) {
+        out = digits + QString(pointShift - digits.size(), QLatin1Char('0'));
+    } else {
+        out = digits.left(pointShift) + QLatin1Char('.') + digits.mid(pointShift);
+    }
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+std::optional<DecimalNumber> readFloat(QStringView text, QChar decimalSeparator)
+{
+    qsizetype i = 0, end = text.size();
+    while (i < end && text[i] == QLatin1Char(' '))
+        ++i;
+    while (end > i && text[end - 1] == QLatin1Char(' '))
+        --end;
+    DecimalNumber n;
+    if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        n.negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    QString all;
+    int intDigits = 0;
+    bool seenPoint = false, anyDigit = false;
+    for (; i < end; ++i) {
+        const QChar c = text[i];
+        if (isDigit(c)) {
+            all += c;
+            anyDigit = true;
+            if (!seenPoint)
+                ++intDigits;
+        } else if (!seenPoint && decimalSeparator.unicode() != 0 && c == decimalSeparator) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    qint64 exponent = 0;
+    if (i < end && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        bool negExp = false;
+        if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+            negExp = text[i] == QLatin1Char('-');
+            ++i;
+        }
+        const qsizetype start = i;
+        while (i < end && isDigit(text[i]) && i - start < 6) {
+            exponent = exponent * 10 + (text[i].unicode() - '0');
+            ++i;
+        }
+        if (i == start)
+            return std::nullopt;
+        if (negExp)
+            exponent = -exponent;
+    }
+    if (i != end)
+        return std::nullopt;
+    qsizetype lead = 0;
+    while (lead < all.size() && all[lead] == QLatin1Char('0'))
+        ++lead;
+    qsizetype trail = all.size();
+    while (trail > lead && all[trail - 1] == QLatin1Char('0'))
+        --trail;
+    n.digits = all.mid(lead, trail - lead);
+    const qint64 shift = intDigits - lead + exponent;
+    if (n.digits.isEmpty()) {
+        n.negative = false;
+        return n;
+    }
+    if (shift > 400 || shift < -400)
+        return std::nullopt; // beyond any column's range
+    n.pointShift = int(shift);
+    return n;
+}
+
+std::optional<QString> integerFieldText(QStringView text, const ImportFormats& f)
+{
+    const QString plain = RemoveThousandSeparators(text.toString(), f.thousandSeparator);
+    if (const auto n = readFloat(plain, f.decimalSeparator))
+        return n->integerText();
+    if (inList(text, f.booleanTrue))
+        return QStringLiteral("1");
+    if (inList(text, f.booleanFalse))
+        return QStringLiteral("0");
+    return std::nullopt;
+}
+
+std::optional<QString> floatFieldText(QStringView text, const ImportFormats& f)
+{
+    QString t = text.toString();
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        t[dot] = f.decimalSeparator;
+    if (f.thousandSeparator != f.decimalSeparator)
+        t = RemoveThousandSeparators(t, f.thousandSeparator);
+    if (const auto n = readFloat(t, f.decimalSeparator))
+        return n->decimalText();
+    return std::nullopt;
+}
+
+bool booleanFieldValue(QStringView text, const ImportFormats& f)
+{
+    return inList(text, f.booleanTrue);
+}
+
+QDate serialBaseDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+std::optional<QDateTime> dateTimeFromSerial(const DecimalNumber& serial)
+{
+    if (serial.pointShift > 7)
+        return std::nullopt;
+    const double value = (serial.negative ? -1.0 : 1.0) * serial.decimalText().toDouble();
+    const double days = value < 0 ? std::ceil(value) : std::floor(value);
+    const double fraction = std::abs(value - days);
+    const QDate date = serialBaseDate().addDays(qint64(days));
+    const qint64 ms = qint64(fraction * 86400000.0 + 0.5);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    return makeDateTime(date, QTime(0, 0).addMSecs(int(qMin<qint64>(ms, 86399999))));
+}
+
+std::optional<QDateTime> StrToDateTime(QStringView text, const ImportFormats& f)
+{
+    qsizetype pos = 0;
+    QDate date;
+    QTime time(0, 0);
+    if (scanDate(text, pos, f, date)) {
+        skipBlanks(text, pos);
+        if (pos < text.size() && !scanTime(text, pos, f, time))
+            return std::nullopt;
+    } else {
+        pos = 0;
+        if (!scanTime(text, pos, f, time))
+            return std::nullopt;
+        date = serialBaseDate();
+    }
+    skipBlanks(text, pos);
+    if (pos != text.size())
+        return std::nullopt;
+    return makeDateTime(date, time);
+}
+
+QDateTime ParseDateByMask(QStringView text, const QString& maskText)
+{
+    if (text.isEmpty())
+        return {};
+    QString v = text.toString();
+    if (maskText.size() == v.size() + 1)
+        v.prepend(QLatin1Char('0'));
+    const QString mask = maskText.toUpper();
+    const qsizetype len = v.size();
+
+    const QDate today = QDate::currentDate();
+    int year = today.year();
+    if (const qsizetype p = foundAt(mask, "YYYY", len))
+        year = twoOrFour(v, p, 4);
+    else if (const qsizetype p = foundAt(mask, "YY", len))
+        year = twoOrFour(v, p, 2) + 2000;
+
+    int month = 0;
+    auto monthByName = [&](const QStringList& names) {
+        for (int m = 0; m < 12; ++m) {
+            if (v.contains(names[m], Qt::CaseInsensitive))
+                return m + 1;
+        }
+        return 0;
+    };
+    if (foundAt(mask, "MMMM", len))
+        month = monthByName(englishMonthNames().longNames);
+    else if (foundAt(mask, "MMM", len))
+        month = monthByName(englishMonthNames().shortNames);
+    else if (const qsizetype p = foundAt(mask, "MM", len))
+        month = twoOrFour(v, p, 2);
+    else
+        return {};
+    if (month == 0)
+        return {};
+
+    const qsizetype dayPos = foundAt(mask, "DD", len);
+    if (!dayPos)
+        return {};
+    const int day = twoOrFour(v, dayPos, 2);
+
+    int hour = 0, minute = 0, second = 0;
+    if (const qsizetype h = foundAt(mask, "HH", len)) {
+        hour = twoOrFour(v, h, 2);
+        const QString cut = mask.mid(h - 1);
+        if (const qsizetype mi = foundAt(cut, "MM", len, h - 1)) {
+            minute = twoOrFour(v, mi, 2);
+            if (const qsizetype se = foundAt(cut, "SS", len, h - 1))
+                second = twoOrFour(v, se, 2);
+        }
+        const qsizetype q = cut.indexOf(QLatin1String("AP")) + 1;
+        if (q > 0 && q < len) {
+            const qsizetype at = h - 1 + q; // 1-based position in v
+            const QChar c = at >= 1 && at <= len ? v[at - 1] : QChar();
+            if (c == QLatin1Char('P') || c == QLatin1Char('p')) {
+                if (hour < 12)
+                    hour += 12;
+            } else if (hour == 12) {
+                hour = 0;
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return makeDateTime(date, time);
+}
+
+std::optional<QDateTime> TextToDateTime(QStringView text, const ImportFormats& f)
+{
+    if (auto dt = StrToDateTime(text, f))
+        return dt;
+    const QDateTime masked = ParseDateByMask(text, f.shortDateFormat);
+    if (masked.isValid())
+        return masked;
+    if (const auto serial = readFloat(text, f.decimalSeparator))
+        return dateTimeFromSerial(*serial);
+    return std::nullopt;
+}
+
+QString FormatDateTime(const QString& format, const QDateTime& value, const ImportFormats& f)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const QString lower = format.toLower();
+    const bool twelveHour = lower.contains(QLatin1String("am/pm")) ||
+                            lower.contains(QLatin1String("a/p")) ||
+                            lower.contains(QLatin1String("ampm"));
+    const MonthNames& months = localeMonthNames();
+    const QLocale locale = QLocale::system();
+    QString out;
+    bool afterHour = false;
+    auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        const char16_t lc = c.toLower().unicode();
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run].toLower().unicode() == lc)
+            ++run;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = format.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? format.size() : end;
+            out += format.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        if (lower.mid(i, 5) == QLatin1String("am/pm")) {
+            out += time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        if (lower.mid(i, 4) == QLatin1String("ampm")) {
+            out += time.hour() < 12 ? locale.amText() : locale.pmText();
+            i += 4;
+            continue;
+        }
+        if (lower.mid(i, 3) == QLatin1String("a/p")) {
+            out += time.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
+            i += 3;
+            continue;
+        }
+        switch (lc) {
+        case 'c':
+            out += FormatDateTime(f.shortDateFormat, value, f);
+            if (time != QTime(0, 0))
+                out += QLatin1Char(' ') + FormatDateTime(f.longTimeFormat, value, f);
+            i += 1;
+            continue;
+        case 'd':
+            if (run == 1 || run == 2)
+                out += pad(date.day(), int(run));
+            else if (run == 3)
+                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else if (run == 4)
+                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            else if (run == 5)
+                out += FormatDateTime(f.shortDateFormat, value, f);
+            else
+                out += FormatDateTime(f.longDateFormat, value, f);
+            break;
+        case 'm':
+            if (run <= 2 && afterHour)
+                out += pad(time.minute(), int(run));
+            else if (run <= 2)
+                out += pad(date.month(), int(run));
+            else if (run == 3)
+                out += months.shortNames[date.month() - 1];
+            else
+                out += months.longNames[date.month() - 1];
+            afterHour = false;
+            break;
+        case 'y':
+            out += run <= 2 ? pad(date.year() % 100, 2) : pad(date.year(), 4);
+            break;
+        case 'h': {
+            int h = time.hour();
+            if (twelveHour) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += pad(h, run >= 2 ? 2 : 1);
+            i += run;
+            afterHour = true;
+            continue;
+        }
+        case 'n':
+            out += pad(time.minute(), run >= 2 ? 2 : 1);
+            break;
+        case 's':
+            out += pad(time.second(), run >= 2 ? 2 : 1);
+            break;
+        case 'z':
+            out += pad(time.msec(), run >= 3 ? 3 : 1);
+            break;
+        case 't':
+            out += FormatDateTime(run >= 2 ? f.longTimeFormat : f.shortTimeFormat, value, f);
+            break;
+        case '/':
+            out += QString(run, f.dateSeparator);
+            i += run;
+            continue;
+        case ':':
+            out += QString(run, f.timeSeparator);
+            i += run;
+            continue;
+        default:
+            out += format.mid(i, run);
+            i += run;
+            continue; // separators and other text keep "m" after an hour meaning minutes
+        }
+        if (lc != 'm')
+            afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+} // namespace calvenor::importer

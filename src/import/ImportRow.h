@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace calvenor::importer {
+
+// One column of the row being imported: the destination column it writes and its text value.
+struct ImportColumn
+{
+    QString name;          // trimmed
+    QString value;
+    int columnIndex = -1;  // destination column, -1 until set
+    int formatIndex = -1;  // the field format that applies to it, -1 none (set per run)
+};
+
+// The row being imported: its columns in map order, then those fed by field formats alone, and
+// the map names each with its map line (NameIndex).
+class ImportRow
+{
+public:
+    ImportColumn& addColumn(const QString& name);
+    int count() const { return int(m_columns.size()); }
+    ImportColumn& operator[](int i) { return m_columns[i]; }
+    const ImportColumn& operator[](int i) const { return m_columns[i]; }
+    // The first column named `name`, ignoring case; null when none.
+    ImportColumn* columnByName(const QString& name);
+    const ImportColumn* columnByName(const QString& name) const;
+
+    // NameIndex: map names with their map line, looked up ignoring case.
+    void addName(const QString& name, int mapIndex);
+    int mapIndexOf(const QString& name) const;
+
+    // Stores the value in the column of the map line of `name`, trimmed of surrounding blanks
+    // and control characters unless raw; an unknown name does nothing.
+    void setValue(const QString& name, const QString& value, bool raw = false);
+    // The same for the column of map line `mapIndex`.
+    void setValueAt(int mapIndex, const QString& value, bool raw = false);
+    void clearValues();
+    void clear();
+
+    // Every value in column order (to keep a row and put it back later).
+    QStringList values() const;
+    void setValues(const QStringList& values);
+
+private:
+    QList<ImportColumn> m_columns;
+    QHash<QString, int> m_nameIndex; // lower-case name -> map index
+};
+
+} // namespace calvenor::importer

@@ -1,0 +1,179 @@
+#include "import/readers/TextImporter.h"
+
+#include "import/ImportConstants.h"
+
+#include "platform/IniFile.h"
+
+namespace calvenor::importer {
+
+namespace {
+const QString Options = QStringLiteral("ASCII_OPTIONS");
+}
+
+TextImporter::TextImporter(QObject* parent) : Importer(parent), m_comma(LocaleListSeparator())
+{
+}
+
+bool TextImporter::readMapEntry(const QString& value, bool fixedWidth, MapEntry& entry)
+{
+    bool ok = false;
+    if (!fixedWidth) {
+        entry.column = value.toInt(&ok);
+        return ok;
+    }
+    const qsizetype semicolon = value.indexOf(QLatin1Char(';'));
+    if (semicolon < 0)
+        return false;
+    bool okLength = false;
+    entry.position = value.left(semicolon).toInt(&ok);
+    entry.length = value.mid(semicolon + 1).toInt(&okLength);
+    return ok && okLength;
+}
+
+bool TextImporter::checkProperties()
+{
+    const bool result = Importer::checkProperties();
+    MapEntry entry;
+    for (const QString& line : map()) {
+        if (!readMapEntry(mapValue(line), isFixedWidth(), entry))
+            throw ImportError(importText(ids::MissingMapDefinition));
+    }
+    return result;
+}
+
+void TextImporter::openSource()
+{
+    m_entries.clear();
+    m_maxColumn = 0;
+    for (const QString& line : map()) {
+        MapEntry entry;
+        readMapEntry(mapValue(line), isFixedWidth(), entry);
+        m_entries.append(entry);
+        m_maxColumn = qMax(m_maxColumn, entry.column);
+    }
+    m_skipped = 0;
+    m_expectedFields = -1;
+    m_fields.clear();
+    m_reader.open(fileName());
+}
+
+bool TextImporter::hasMoreRows()
+{
+    return !m_reader.atEnd();
+}
+
+QString TextImporter::decode(const QByteArray& line, bool& valid) const
+{
+    if (!QByteArrayView(line).isValidUtf8()) {
+        valid = false;
+        return QString::fromUtf8(line);
+    }
+    return QString::fromUtf8(line);
+}
+
+bool TextImporter::skipCurrentRow()
+{
+    if (m_skipped < skipFirstRows()) {
+        m_reader.readLine();
+        ++m_skipped;
+        return true;
+    }
+    readRecord();
+    return m_validText && !m_unclosedQuote && trimControls(m_line).isEmpty();
+}
+
+void TextImporter::readRecord()
+{
+    m_validText = true;
+    m_unclosedQuote = false;
+    m_line = decode(m_reader.readLine(), m_validText);
+    m_lineNumber = m_reader.lineNumber();
+    if (isFixedWidth())
+        return;
+    m_fields.clear();
+    DelimitedScanner scanner(m_quote, m_comma);
+    scanner.scan(m_line, &m_fields);
+    while (scanner.insideQuotes()) {
+        if (m_reader.atEnd()) {
+            m_unclosedQuote = true;
+            break;
+        }
+        // A quoted field goes on with the next line; its line break is part of the value.
+        const QString next = decode(m_reader.readLine(), m_validText);
+        scanner.scan(u"\n", &m_fields);
+        scanner.scan(next, &m_fields);
+        m_line += QLatin1Char('\n') + next;
+    }
+    scanner.finish(&m_fields);
+}
+
+void TextImporter::fillRow()
+{
+    ImportRow& row = importRow();
+    row.clearValues();
+    const int mapped = qMin(int(m_entries.size()), row.count());
+    if (isFixedWidth()) {
+        for (int k = 0; k < mapped; ++k) {
+            const MapEntry& s = m_entries[k];
+            const QString piece = m_line.mid(qMax(0, s.position), qMax(0, s.length));
+            if (!piece.isEmpty())
+                row.setValueAt(k, piece);
+        }
+    } else {
+        for (int k = 0; k < mapped; ++k) {
+            const int c = m_entries[k].column - 1;
+            row.setValueAt(k, c >= 0 && c < m_fields.size() ? m_fields[c] : QString());
+        }
+    }
+    for (int i = 0; i < row.count(); ++i)
+        applyFieldFormat(row[i]);
+
+    const QString line = m_validText && !m_unclosedQuote && isFixedWidth()
+                             ? QString()
+                             : QString::number(m_lineNumber);
+    if (!m_validText) {
+        setRowError(importText(ids::LineNotUtf8, {line}));
+    } else if (m_unclosedQuote) {
+        setRowError(importText(ids::QuotedFieldNotClosed, {line}));
+    } else if (!isFixedWidth()) {
+        const int count = int(m_fields.size());
+        if (m_expectedFields < 0)
+            m_expectedFields = count;
+        const int expected = qMax(m_expectedFields, m_maxColumn);
+        if (count != expected) {
+            setRowError(importText(
+                ids::LineFieldCount, {line, QString::number(count), QString::number(expected)}));
+        }
+    }
+}
+
+void TextImporter::closeSource()
+{
+    try {
+        commitOnClose();
+    } catch (...) {
+        m_fields.clear();
+        m_reader.close();
+        throw;
+    }
+    m_fields.clear();
+    m_reader.close();
+}
+
+void TextImporter::writeTemplate(IniFile& ini)
+{
+    Importer::writeTemplate(ini);
+    ini.writeInteger(Options, QStringLiteral("SkipLines"), skipFirstRows());
+    ini.writeString(Options, QStringLiteral("Comma"), CharToDisplay(m_comma));
+    ini.writeString(Options, QStringLiteral("Quote"), CharToDisplay(m_quote));
+}
+
+void TextImporter::readTemplate(IniFile& ini)
+{
+    Importer::readTemplate(ini);
+    setSkipFirstRows(ini.readInteger(Options, QStringLiteral("SkipLines"), skipFirstRows()));
+    m_comma = DisplayToChar(ini.readString(Options, QStringLiteral("Comma")), m_comma);
+    m_quote = DisplayToChar(ini.readString(Options, QStringLiteral("Quote")), m_quote);
+}
+
+} // namespace calvenor::importer

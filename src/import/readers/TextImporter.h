@@ -1,0 +1,64 @@
+#pragma once
+
+#include "import/readers/TextLineReader.h"
+#include "import/Importer.h"
+
+namespace calvenor::importer {
+
+// Imports a text file, delimited (CSV and the like) or fixed width (comma() of code 0).
+// Map values: delimited, the column number from 1; fixed width, "position;length" with the
+// position counted in characters from 0. The file is UTF-8 (a byte-order mark is dropped) with
+// LF, CR LF or CR line ends. A quoted field may hold line breaks: the row then goes on with the
+// next line. A line that is not UTF-8, a row whose field count differs from the first row's, or
+// a quoted field still open at the end of the file is an error of that row; the run goes on.
+class TextImporter : public Importer
+{
+    Q_OBJECT
+public:
+    explicit TextImporter(QObject* parent = nullptr);
+
+    QChar comma() const { return m_comma; }
+    void setComma(QChar c) { m_comma = c; }
+    QChar quote() const { return m_quote; }
+    void setQuote(QChar c) { m_quote = c; }
+    bool isFixedWidth() const { return m_comma.unicode() == 0; }
+
+    void readTemplate(IniFile& ini) override;
+    void writeTemplate(IniFile& ini) override;
+
+protected:
+    bool checkProperties() override;
+    void openSource() override;
+    bool hasMoreRows() override;
+    bool skipCurrentRow() override;
+    void fillRow() override;
+    void nextRow() override {}
+    void closeSource() override;
+
+private:
+    struct MapEntry
+    {
+        int column = 0;   // delimited: from 1
+        int position = 0; // fixed width
+        int length = 0;
+    };
+    static bool readMapEntry(const QString& value, bool fixedWidth, MapEntry& entry);
+    QString decode(const QByteArray& line, bool& valid) const;
+    void readRecord();
+
+    QChar m_comma;
+    QChar m_quote = QLatin1Char('"');
+
+    TextLineReader m_reader;
+    QList<MapEntry> m_entries;
+    int m_maxColumn = 0;
+    int m_skipped = 0;
+    int m_expectedFields = -1;
+    QString m_line;
+    QStringList m_fields;
+    int m_lineNumber = 0;
+    bool m_validText = true;
+    bool m_unclosedQuote = false;
+};
+
+} // namespace calvenor::importer

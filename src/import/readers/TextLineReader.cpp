@@ -1,0 +1,101 @@
+#include "import/readers/TextLineReader.h"
+
+#include "import/ImportTexts.h"
+#include "import/ImportConstants.h"
+
+#include <cstring>
+
+namespace calvenor::importer {
+
+namespace {
+constexpr qint64 BlockSize = 1 << 20;
+}
+
+void TextLineReader::open(const QString& path)
+{
+    close();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw ImportError(importText(ids::FileReadError, {path, m_file.errorString()}));
+    m_eof = false;
+    fill();
+    if (m_buffer.startsWith("\xEF\xBB\xBF"))
+        m_pos = 3;
+}
+
+void TextLineReader::close()
+{
+    m_file.close();
+    m_buffer.clear();
+    m_pos = 0;
+    m_eof = true;
+    m_skipLf = false;
+    m_lineNumber = 0;
+}
+
+bool TextLineReader::fill()
+{
+    if (m_eof)
+        return false;
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    const qsizetype old = m_buffer.size();
+    m_buffer.resize(old + BlockSize);
+    const qint64 n = m_file.read(m_buffer.data() + old, BlockSize);
+    if (n < 0) {
+        m_buffer.resize(old);
+        throw ImportError(
+            importText(ids::FileReadError, {m_file.fileName(), m_file.errorString()}));
+    }
+    m_buffer.resize(old + qsizetype(n));
+    if (n == 0)
+        m_eof = true;
+    return n > 0;
+}
+
+bool TextLineReader::atEnd()
+{
+    if (m_skipLf) {
+        if (m_pos >= m_buffer.size())
+            fill();
+        if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n')
+            ++m_pos;
+        m_skipLf = false;
+    }
+    while (m_pos >= m_buffer.size()) {
+        if (!fill())
+            return true;
+    }
+    return false;
+}
+
+QByteArray TextLineReader::readLine()
+{
+    if (atEnd())
+        return {};
+    qsizetype scan = m_pos;
+    for (;;) {
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        const void* lf = std::memchr(data + scan, '\n', size_t(size - scan));
+        const qsizetype lfAt = lf ? static_cast<const char*>(lf) - data : size;
+        const void* cr = std::memchr(data + scan, '\r', size_t(lfAt - scan));
+        scan = cr ? static_cast<const char*>(cr) - data : lfAt;
+        if (scan < size || m_eof)
+            break;
+        const qsizetype offset = scan - m_pos;
+        fill();
+        scan = m_pos + offset;
+    }
+    QByteArray line = m_buffer.mid(m_pos, scan - m_pos);
+    if (scan < m_buffer.size()) {
+        m_skipLf = m_buffer[scan] == '\r';
+        m_pos = scan + 1;
+    } else {
+        m_pos = scan;
+    }
+    ++m_lineNumber;
+    return line;
+}
+
+} // namespace calvenor::importer

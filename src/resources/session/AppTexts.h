@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+namespace calvenor::session {
+
+// Captions and messages of the main window, the error display and the small dialogs of this
+// folder. Exact, blanks included.
+enum class AppText {
+    // Error display
+    ErrorManagerCaption,
+    ErrorSend,
+    ErrorClose,
+    ReportServerLabel,
+    ReportClientLabel,
+    ReportCharsetLabel,
+    ReportOsLabel,
+    ReportOsBuild,
+    // Messages; %1, %2 stand for the values put in
+    ErrorOpening,
+    ErrorOpeningSeparator,
+    CannotOpenFile,
+    NotAnInteger,
+    InvalidDataType,
+    ListIndexOutOfBounds,
+    RoutineDdlUnavailable,
+    // Dialogs
+    ButtonOk,
+    ButtonCancel,
+    ChooseDatabaseCaption,
+    ChooseDatabaseGroup,
+    ChooseDatabaseName,
+    ParameterManagerCaption,
+    ConnectCaption,
+    ConnectLogin,
+    ConnectPassword,
+    ConnectServer,
+    ConnectDatabase,
+    ConnectPort,
+    // Pieces of statements, the kind word of the table-name list
+    SqlFromPiece,
+    TableKindWord,
+    // Main window
+    SchemaPanel,
+    ProjectPanel,
+    MenuFile,
+    MenuEdit,
+    MenuDatabase,
+    ConnectionBar,
+    OutputLogPrefix,
+    OutputLogSuffix,
+    // Action captions
+    ActConnect,
+    ActDisconnect,
+    ActExit,
+    ActOutput,
+    ActSearchPrevious,
+    ActSearchAgain,
+    ActSearchReplace,
+    ActFind,
+    ActUndo,
+    ActCut,
+    ActCopy,
+    ActPaste,
+    ActSelectAll,
+    ActRedo,
+    ActSave,
+    ActSaveAs,
+    ActSendMail,
+    ActGotoLine,
+    ActNewView,
+    ActNewProcedure,
+    ActNewFunction,
+    ActProceduresReport,
+    ActFunctionsReport,
+    ActNewTrigger,
+    ActTriggersReport,
+    ActProcedureBuilder,
+    MenuFormatter,
+    ActFormatCode,
+    ActUnformatCode,
+    Count // number of entries, not a text
+};
+
+QString appText(AppText id);
+
+} // namespace calvenor::session

@@ -1,0 +1,154 @@
+#include "session/MacroTemplate.h"
+
+#include "platform/Error.h"
+#include "resources/session/AppTexts.h"
+#include "resources/session/ProjectStrings.h"
+
+namespace calvenor::session {
+
+namespace {
+
+QString sqlLiteral(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : value) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += c;
+        out += c;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+template <typename Keep>
+QString filtered(const QString& text, Keep keep)
+{
+    QString out;
+    for (QChar c : text) {
+        if (keep(c))
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void ReplaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
+                  const QString& QuoteFlag, MacroText& Result)
+{
+    const QString& text = Template.text();
+    const qsizetype amp = text.indexOf(QLatin1Char('&'), Template.scanFrom());
+    if (amp < 0 || Name.isEmpty())
+        return;
+    // The first piece after "&" that equals Name is a match; Name is a prefix of the rest.
+    if (QStringView(text).mid(amp + 1, Name.size()) != Name)
+        return;
+    const bool quote = QuoteFlag.toUpper() == projectString(ProjectString::QuoteYes);
+    const QString inserted = quote ? sqlLiteral(Value) : Value;
+    MacroText out;
+    out.m_text = text.left(amp) + inserted + text.mid(amp + 1 + Name.size());
+    out.m_scanFrom = amp + inserted.size();
+    Result = out;
+}
+
+QString BlankCharAt(const QString& Text, qsizetype Position)
+{
+    if (Position < 1 || Position > Text.size())
+        return Text;
+    QString out = Text;
+    out[Position - 1] = QLatin1Char(' ');
+    return out;
+}
+
+bool ListHasString(const QStringList& List, const QString& Text)
+{
+    for (const QString& item : List) {
+        if (QString::localeAwareCompare(item, Text) == 0)
+            return true;
+    }
+    return false;
+}
+
+void FindListString(const QStringList& List, const QString& Text, QString& Found)
+{
+    for (const QString& item : List) {
+        if (QString::localeAwareCompare(item, Text) == 0) {
+            Found = item;
+            return;
+        }
+    }
+}
+
+bool HasBracket(const QString& Text)
+{
+    return Text.contains(QLatin1Char('['));
+}
+
+bool YesNoToBool(const QString& Text)
+{
+    return Text.toUpper() == projectString(ProjectString::QuoteYes);
+}
+
+QString DigitsOnly(const QString& Text)
+{
+    return filtered(Text, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+QString TextBefore(const QString& Text, QChar Delimiter)
+{
+    const qsizetype at = Text.indexOf(Delimiter);
+    return at < 0 ? Text : Text.left(at);
+}
+
+QString TextAfter(const QString& Text, QChar Delimiter)
+{
+    const qsizetype at = Text.indexOf(Delimiter);
+    return at < 0 ? QString() : Text.mid(at + 1);
+}
+
+bool IsPlainFileName(const QString& Text)
+{
+    static const QString forbidden = QStringLiteral("\"*./\\|");
+    for (QChar c : Text) {
+        if (forbidden.contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString RemoveChar(const QString& Text, QChar Character)
+{
+    return filtered(Text, [Character](QChar c) { return c != Character; });
+}
+
+QString VersionDigits(const QString& Text)
+{
+    return filtered(Text, [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    });
+}
+
+std::optional<int> MajorVersionOf(const QString& versionText)
+{
+    // The digits the text starts with: they end at the first "." of a well-formed version.
+    qsizetype end = 0;
+    while (end < versionText.size() && versionText[end] >= QLatin1Char('0') &&
+           versionText[end] <= QLatin1Char('9') && end < 9)
+        ++end;
+    if (end == 0)
+        return std::nullopt;
+    return versionText.left(end).toInt();
+}
+
+int StrToInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw Error(appText(AppText::NotAnInteger).arg(text));
+    return value;
+}
+
+} // namespace calvenor::session

@@ -1,0 +1,120 @@
+#include "session/NavigatorSql.h"
+
+#include "session/MacroTemplate.h"
+#include "db/SqlText.h"
+#include "resources/session/AppTexts.h"
+#include "resources/session/NavigatorTexts.h"
+#include "resources/session/ProjectStrings.h"
+#include "resources/session/SqlTemplates.h"
+
+namespace calvenor::session {
+
+namespace {
+
+QString from(const QString& database)
+{
+    return appText(AppText::SqlFromPiece) + db::quoteIdentifier(database);
+}
+
+QString likeClause(const QString& filter)
+{
+    return filter.isEmpty() ? QString()
+                            : navigatorText(NavigatorText::LikePiece) + SqlStringLiteral(filter);
+}
+
+} // namespace
+
+QString SqlStringLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : text) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            out += c;
+        out += c;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString FolderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place)
+{
+    switch (folder) {
+    case NavigatorFolder::Tables:
+        return sqlTemplate(majorVersion < 5 ? SQLTemplate::ShowTables : SQLTemplate::ShowFullTables) +
+               from(place.database) + likeClause(place.filter);
+    case NavigatorFolder::Views:
+        return sqlTemplate(SQLTemplate::ShowFullTables) + from(place.database) +
+               likeClause(place.filter);
+    case NavigatorFolder::Udfs:
+        return sqlTemplate(SQLTemplate::SelectUdfs);
+    case NavigatorFolder::Index:
+        return sqlTemplate(SQLTemplate::ShowIndexFrom) + db::quoteIdentifier(place.table) +
+               from(place.database);
+    case NavigatorFolder::Users:
+        return sqlTemplate(SQLTemplate::SelectUserNames);
+    case NavigatorFolder::Procedures:
+        return sqlTemplate(SQLTemplate::ShowProcedureStatusOfDb) +
+               SqlStringLiteral(place.database.toLower());
+    case NavigatorFolder::Functions:
+        return sqlTemplate(SQLTemplate::ShowFunctionStatusOfDb) +
+               SqlStringLiteral(place.database.toLower());
+    case NavigatorFolder::Triggers:
+        return sqlTemplate(SQLTemplate::ShowTriggersFrom) + db::quoteIdentifier(place.database);
+    }
+    return {};
+}
+
+DropStatement DropStatementFor(NavigatorObject object, const QString& database,
+                               const QString& table, const QString& name)
+{
+    const QString qualifiedName = db::quoteQualified(database, name);
+    const QString qualifiedTable = db::quoteQualified(database, table);
+    switch (object) {
+    case NavigatorObject::Udf:
+        return {sqlTemplate(SQLTemplate::DropFunction) + db::quoteIdentifier(name),
+                projectString(ProjectString::KindFunction)};
+    case NavigatorObject::Procedure:
+        return {sqlTemplate(SQLTemplate::DropProcedure) + qualifiedName,
+                projectString(ProjectString::KindProcedure)};
+    case NavigatorObject::Function:
+        return {sqlTemplate(SQLTemplate::DropFunction) + qualifiedName,
+                projectString(ProjectString::KindFunction)};
+    case NavigatorObject::Trigger:
+        return {sqlTemplate(SQLTemplate::DropTrigger) + qualifiedName,
+                projectString(ProjectString::KindTrigger)};
+    case NavigatorObject::Table:
+        return {sqlTemplate(SQLTemplate::DropTable) + qualifiedName,
+                projectString(ProjectString::KindTable)};
+    case NavigatorObject::View:
+        return {sqlTemplate(SQLTemplate::DropView) + qualifiedName,
+                projectString(ProjectString::KindView)};
+    case NavigatorObject::Index:
+        return {sqlTemplate(SQLTemplate::DropIndex) + db::quoteIdentifier(name) +
+                    navigatorText(NavigatorText::OnPiece) + qualifiedTable,
+                projectString(ProjectString::KindIndex)};
+    case NavigatorObject::PrimaryKey:
+        return {navigatorText(NavigatorText::AlterTable) + qualifiedTable +
+                    navigatorText(NavigatorText::DropPrimaryKey),
+                projectString(ProjectString::KindIndex)};
+    }
+    return {};
+}
+
+QString DropQuestion(const QString& kind, const QString& name)
+{
+    return navigatorText(NavigatorText::DropQuestion) + kind + QLatin1Char(' ') + name +
+           navigatorText(NavigatorText::QuestionEnd);
+}
+
+QString DropIndexActionStatement(const QString& database, const QString& table,
+                                 const QString& index)
+{
+    MacroText statement(sqlTemplate(SQLTemplate::DropIndexOn));
+    ReplaceMacro(statement, QStringLiteral("index"), db::quoteIdentifier(index),
+                 QStringLiteral("N"), statement);
+    return statement.text() + db::quoteQualified(database, table);
+}
+
+} // namespace calvenor::session

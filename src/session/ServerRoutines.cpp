@@ -1,0 +1,142 @@
+#include "session/ServerRoutines.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/Error.h"
+#include "resources/session/AppTexts.h"
+#include "resources/session/NavigatorTexts.h"
+#include "resources/session/ProjectStrings.h"
+#include "resources/session/SqlTemplates.h"
+
+#include <memory>
+
+namespace calvenor::session {
+
+namespace {
+
+// The statement's rows, all read; a closed query when it failed.
+std::unique_ptr<db::Query> openQuietly(db::Connection& session, const QString& sql)
+{
+    auto query = std::make_unique<db::Query>(&session);
+    query->setMacroCheck(false);
+    query->setFetchAll(true);
+    query->setSql(sql);
+    try {
+        query->open();
+    } catch (const Error&) {
+        query->close();
+    }
+    return query;
+}
+
+// Calls f for every row from the first to the last.
+template <typename F>
+void forEachRow(db::Query& query, F f)
+{
+    if (!query.isActive())
+        return;
+    for (query.first(); !query.eof(); query.next())
+        f();
+}
+
+bool executeQuietly(db::Connection& session, const QString& sql)
+{
+    try {
+        session.execute(sql);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+bool userTableIsView(db::Connection& session)
+{
+    const auto query = openQuietly(session, navigatorText(NavigatorText::UserTableIsView));
+    return query->isActive() && !query->eof() &&
+           query->text(0).contains(QLatin1String("VIEW"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool DeleteUser(db::Connection& session, const QString& QuotedUser)
+{
+    bool allRan = true;
+    if (userTableIsView(session)) {
+        const QStringList hosts = QueryFieldList(
+            session, navigatorText(NavigatorText::SelectUserHosts) + QuotedUser,
+            QStringLiteral("Host"));
+        for (const QString& host : hosts) {
+            allRan = executeQuietly(session, navigatorText(NavigatorText::DropUser) + QuotedUser +
+                                                 QLatin1Char('@') + session.quoteString(host)) &&
+                     allRan;
+        }
+        return allRan;
+    }
+    for (SQLTemplate statement : {SQLTemplate::DeleteUser, SQLTemplate::DeleteUserDb,
+                                  SQLTemplate::DeleteUserTablesPriv,
+                                  SQLTemplate::DeleteUserColumnsPriv})
+        allRan = executeQuietly(session, sqlTemplate(statement) + QuotedUser) && allRan;
+    return executeQuietly(session, sqlTemplate(SQLTemplate::FlushPrivileges)) && allRan;
+}
+
+QStringList QueryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName)
+{
+    QStringList out;
+    const auto query = openQuietly(session, SQL);
+    forEachRow(*query, [&] { out.append(query->text(FieldName)); });
+    return out;
+}
+
+void QueryFieldsToLists(db::Connection& session, const QString& SQL, const QString& FieldA,
+                        const QString& FieldB, QStringList& ListA, QStringList& ListB)
+{
+    const auto query = openQuietly(session, SQL);
+    forEachRow(*query, [&] {
+        ListA.append(query->text(FieldA));
+        ListB.append(query->text(FieldB));
+    });
+}
+
+void GetTableNames(db::Connection& session, const QString& /*Filter*/, QStringList& Names,
+                   QStringList& Kinds)
+{
+    const QString database = session.database();
+    if (database.isEmpty())
+        return;
+    const auto query = openQuietly(session, sqlTemplate(SQLTemplate::ShowTableStatus) +
+                                                appText(AppText::SqlFromPiece) +
+                                                db::quoteIdentifier(database));
+    const QString name = projectString(ProjectString::FieldName);
+    const QString kind = appText(AppText::TableKindWord);
+    forEachRow(*query, [&] {
+        Names.append(query->text(name));
+        Kinds.append(kind);
+    });
+}
+
+void GetServerVariable(db::Connection& session, const QString& Name, QString& Value)
+{
+    const auto query = openQuietly(session, sqlTemplate(SQLTemplate::ShowVariables));
+    if (!query->isActive())
+        return;
+    for (query->first(); !query->eof(); query->next()) {
+        if (query->text(QStringLiteral("variable_name")).compare(Name, Qt::CaseInsensitive) == 0) {
+            Value = query->text(QStringLiteral("value"));
+            return;
+        }
+    }
+}
+
+QString GetFirstKeyColumn(db::Connection& session, const QString& Table)
+{
+    if (Table.isEmpty())
+        return {};
+    const auto query = openQuietly(session, sqlTemplate(SQLTemplate::ShowKeysFrom) + Table);
+    if (!query->isActive() || query->eof())
+        return {};
+    query->first();
+    return query->text(QStringLiteral("column_name"));
+}
+
+} // namespace calvenor::session

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace calvenor::db {
+class Connection;
+}
+
+namespace calvenor::session {
+
+// Frequent server look-ups and one administrative action on a connection (the main window's,
+// for the windows that use them). A statement that fails leaves an empty result and the next
+// one runs; the connection's error handler has shown the failure. GUI thread only.
+
+// Deletes a user (QuotedUser: the name as an SQL string literal) for every host. Where
+// mysql.user is a table, the user's rows of mysql.user, mysql.db, mysql.tables_priv and
+// mysql.columns_priv are deleted and the privileges flushed; where it is a view (servers of
+// today), each user@host is dropped with DROP USER. False when a statement failed.
+bool DeleteUser(db::Connection& session, const QString& QuotedUser);
+
+// That field of every row.
+QStringList QueryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName);
+// Appends FieldA of every row to ListA and FieldB to ListB.
+void QueryFieldsToLists(db::Connection& session, const QString& SQL, const QString& FieldA,
+                        const QString& FieldB, QStringList& ListA, QStringList& ListB);
+// Appends the name of every table and view of the current database to Names and "Table" to
+// Kinds for each; nothing when no database is current. Filter is not used.
+void GetTableNames(db::Connection& session, const QString& Filter, QStringList& Names,
+                   QStringList& Kinds);
+// Value receives the value of the server variable Name (ignoring case); unchanged when the
+// server has none of that name.
+void GetServerVariable(db::Connection& session, const QString& Name, QString& Value);
+// The first key column of Table (as the caller writes it in SQL, back-quoted); empty for an
+// empty Table or a table without keys.
+QString GetFirstKeyColumn(db::Connection& session, const QString& Table);
+
+} // namespace calvenor::session

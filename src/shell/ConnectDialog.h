@@ -1,0 +1,85 @@
+#pragma once
+
+#include "session/AccountStore.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace calvenor::shell {
+
+class MainWindow;
+
+// "Connection Manager": connects the main window's session with a typed or stored account and
+// the SSL and advanced settings, and keeps the stored accounts (Add, Edit, Delete). "&Ok" (and
+// Enter) connects and closes on success; on failure the server's error has been shown and the
+// dialog stays open with what was typed. The typed fields are kept between runs (the SSH
+// password enciphered like an account's). GUI thread only.
+class ConnectDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ConnectDialog(MainWindow* main);
+    ~ConnectDialog() override;
+
+    // Applies the fields to the main window's session and connects; true when connected.
+    bool ConnectSession();
+
+private:
+    QWidget* createConnectionTab();
+    QWidget* createTunnelTab();
+    QWidget* createSslTab();
+    QWidget* createAdvancedTab();
+    QWidget* createAccountsGroup();
+    void restoreFields();
+    void saveFields() const;
+    void applyOptions();
+    void FillAccounts();
+    void AccountClicked(QTreeWidgetItem* item);
+    const session::StoredAccount* focusedAccount() const;
+    void btnAddClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void btnOkClick();
+
+    MainWindow* m_main;
+    std::vector<session::StoredAccount> m_accounts;
+
+    QLineEdit* m_edLogin = nullptr;
+    QLineEdit* m_edPassword = nullptr;
+    QComboBox* m_cobohost = nullptr;
+    QComboBox* m_cobodb = nullptr;
+    QLineEdit* m_edPort = nullptr;
+    QCheckBox* m_chkAlldb = nullptr;
+    QCheckBox* m_chkDirect = nullptr;
+    QCheckBox* m_chktunnel = nullptr;
+    QLineEdit* m_edSSHServer = nullptr;
+    QLineEdit* m_edSSHUsername = nullptr;
+    QLineEdit* m_edSSHPass = nullptr;
+    QLineEdit* m_edSSHPort = nullptr;
+    QLineEdit* m_edToPort = nullptr;
+    QLineEdit* m_edForwardPort = nullptr;
+    QCheckBox* m_chkSSL = nullptr;
+    QLineEdit* m_JvFeditCACert = nullptr;
+    QLineEdit* m_JvFeditCert = nullptr;
+    QLineEdit* m_JvFeditChipherList = nullptr;
+    QLineEdit* m_edClientKey = nullptr;
+    QCheckBox* m_chkCompression = nullptr;
+    QCheckBox* m_chkUnicode = nullptr;
+    QComboBox* m_coboCharset = nullptr;
+    QSpinBox* m_JvSpEditTimeout = nullptr;
+    QTreeWidget* m_dxtrAccounts = nullptr;
+};
+
+// The navigator's database filter for a connection: empty when every database is shown, else
+// the database as an SQL string literal (between single quotes, quotes and backslashes doubled).
+QString DatabaseFilterFor(bool showAll, const QString& database);
+
+} // namespace calvenor::shell

@@ -1,0 +1,776 @@
+#include "shell/MainWindow.h"
+
+#include "widgets/GoToLineDialog.h"
+
+#include "widgets/WaitCursor.h"
+#include "sqledit/ui/TableWindow.h"
+#include "session/AccountCipher.h"
+#include "session/OptionsStore.h"
+#include "session/MacroTemplate.h"
+#include "platform/SystemInfo.h"
+#include "widgets/ErrorDisplay.h"
+#include "shell/FileEditorWindow.h"
+#include "widgets/ListFillers.h"
+#include "widgets/SessionQueries.h"
+#include "shell/ObjectNavigator.h"
+#include "session/ServerRoutines.h"
+#include "shell/ConnectDialog.h"
+#include "widgets/ChooseDatabaseDialog.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlMonitor.h"
+#include "db/SqlText.h"
+#include "formatter/EditorFormatting.h"
+#include "formatter/PlsqlFormatter.h"
+#include "platform/Error.h"
+#include "resources/session/AppTexts.h"
+#include "resources/session/ProjectStrings.h"
+#include "resources/session/SqlTemplates.h"
+#include "db/MemTable.h"
+#include "resources/sqledit/EditorStrings.h"
+#include "session/SqlHistory.h"
+#include "sqledit/ScriptRunner.h"
+#include "sqledit/ui/SqlTextFrame.h"
+#include "sqledit/ui/SqlHistoryDialog.h"
+#include "sqledit/ui/ParameterManagerDialog.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolBox>
+#include <QTreeWidget>
+
+namespace calvenor::shell {
+
+Q_LOGGING_CATEGORY(lcWindows, "calvenor.windows", QtWarningMsg)
+
+namespace {
+
+// Actions whose enabled state their own feature manages; connecting leaves them alone.
+constexpr int SelfManaged = -500;
+
+struct ActionDef
+{
+    const char* name;
+    session::AppText caption;
+    int tag;
+    bool enabled; // before any connect
+};
+
+// The action list, in list order.
+constexpr ActionDef Actions[] = {
+    {"actConect", session::AppText::ActConnect, SelfManaged, true},
+    {"actDisconect", session::AppText::ActDisconnect, 0, false},
+    {"actSearchReplace", session::AppText::ActSearchReplace, SelfManaged, false},
+    {"actOutPut", session::AppText::ActOutput, 0, false},
+    {"actExit", session::AppText::ActExit, SelfManaged, true},
+    {"actFind", session::AppText::ActFind, SelfManaged, false},
+    {"actSearchPrevius", session::AppText::ActSearchPrevious, SelfManaged, false},
+    {"actSearchAgain", session::AppText::ActSearchAgain, SelfManaged, false},
+    {"EditUndo", session::AppText::ActUndo, SelfManaged, false},
+    {"EditCut", session::AppText::ActCut, SelfManaged, false},
+    {"EditCopy", session::AppText::ActCopy, SelfManaged, false},
+    {"EditPaste", session::AppText::ActPaste, SelfManaged, false},
+    {"EditSelectAll", session::AppText::ActSelectAll, SelfManaged, false},
+    {"dxEditRedo", session::AppText::ActRedo, SelfManaged, false},
+    {"actSave", session::AppText::ActSave, SelfManaged, false},
+    {"actSendMail", session::AppText::ActSendMail, 0, false},
+    {"actSaveAs", session::AppText::ActSaveAs, SelfManaged, false},
+    {"actProcBuilder", session::AppText::ActProcedureBuilder, 0, false},
+    {"actGotoLine", session::AppText::ActGotoLine, SelfManaged, false},
+    {"actNewView", session::AppText::ActNewView, 0, false},
+    {"actNewProc", session::AppText::ActNewProcedure, 0, false},
+    {"actNewFunction", session::AppText::ActNewFunction, 0, false},
+    {"actProcReport", session::AppText::ActProceduresReport, 0, false},
+    {"actFuncReport", session::AppText::ActFunctionsReport, 0, false},
+    {"actNewTrigger", session::AppText::ActNewTrigger, 0, false},
+    {"actReportTriggers", session::AppText::ActTriggersReport, 0, false},
+    {"actFormat", session::AppText::ActFormatCode, SelfManaged, true},
+    {"actUnformat", session::AppText::ActUnformatCode, SelfManaged, true},
+};
+
+// The shared editor actions that editor windows switch.
+constexpr const char* EditorActions[] = {
+    "actSearchPrevius", "actSearchAgain", "actSearchReplace", "actFind", "EditUndo",
+    "EditCut", "EditCopy", "EditPaste", "EditSelectAll", "dxEditRedo", "actSave", "actSaveAs",
+    "actSendMail", "actGotoLine"};
+
+// Shown only for servers of major version 5 and above.
+constexpr const char* Version5Actions[] = {"actNewView",     "actNewProc",  "actNewFunction",
+                                           "actProcReport",  "actFuncReport",
+                                           "actNewTrigger",  "actReportTriggers"};
+
+// The run actions of an SQL editor window.
+constexpr const char* EditorRunActions[] = {"actRun", "actRunSelec", "actRunScript",
+                                            "actRunCurrentSQL", "actExplain"};
+
+constexpr int SideBarWidth = 177;
+constexpr int DefaultOutputHeight = 80;
+
+QDockWidget* panelDock(const char* name, QWidget* content, QWidget* parent)
+{
+    auto* dock = new QDockWidget(parent);
+    dock->setObjectName(QString::fromLatin1(name));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setTitleBarWidget(new QWidget(dock));
+    dock->setWidget(content);
+    return dock;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_session(new db::Connection(this)), m_mdi(new QMdiArea(this)),
+      m_mySQLFormatter(std::make_unique<formatter::PlsqlFormatter>())
+{
+    m_mySQLFormatter->options() = formatter::PlsqlFormatter::mainWindowDefaults();
+    setObjectName(QStringLiteral("formppal"));
+    setWindowTitle(productCaption());
+    m_session->setObjectName(QStringLiteral("MydacSession"));
+    m_session->monitor()->setObjectName(QStringLiteral("MydacMonitor"));
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdi);
+    resize(1024, 720);
+
+    createActions();
+    createMenus();
+    createPanes();
+    widgets::setFormppal(this);
+    SetupSQLHistory();
+    sqledit::installParameterManager();
+
+    sqledit::ScriptRunner::setApplicationErrorDisplay(
+        [](const Error& e) { widgets::ShowErrorMessage(e); });
+    m_session->setErrorHandler([this](const db::DbError& e) { return SessionError(e); });
+    connect(m_session, &db::Connection::afterConnect, this, &MainWindow::SessionAfterConnect);
+    connect(m_session, &db::Connection::beforeDisconnect, this,
+            &MainWindow::SessionBeforeDisconnect);
+    connect(m_session, &db::Connection::afterDisconnect, this,
+            &MainWindow::UpdateEditorRunActions);
+    connect(m_session->monitor(), &db::SqlMonitor::statementSent, this,
+            [this](const QString& sql) { WriteOutput(sql, QString()); });
+    qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
+}
+
+MainWindow::~MainWindow()
+{
+    // Quietly: windows were asked at close; a quit by signal does not ask again.
+    disconnect(m_session, nullptr, this, nullptr);
+    m_session->close();
+    m_tunnelActive = false;
+    widgets::setFormppal(nullptr);
+}
+
+QString MainWindow::productCaption() const
+{
+    return session::projectString(session::ProjectString::ProductTitle) + session::projectString(session::ProjectString::ProductVersion);
+}
+
+void MainWindow::createActions()
+{
+    for (const ActionDef& def : Actions) {
+        auto* act = new QAction(session::appText(def.caption), this);
+        act->setObjectName(QString::fromLatin1(def.name));
+        act->setProperty("tag", def.tag);
+        act->setEnabled(def.enabled);
+        connect(act, &QAction::triggered, this, [] { calvenor::TrimWorkingSet(); });
+        m_actMainMenu.append(act);
+    }
+    action("actProcBuilder")->setVisible(false);
+    action("actOutPut")->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(action("actConect"), &QAction::triggered, this, &MainWindow::ToggleConnection);
+    connect(action("actDisconect"), &QAction::triggered, this, &MainWindow::ToggleConnection);
+    connect(action("actExit"), &QAction::triggered, this, &QWidget::close);
+    connect(action("actOutPut"), &QAction::triggered, this, &MainWindow::ToggleOutput);
+
+    // The SQL editor and its history are there with or without a connection.
+    auto addEditorAction = [this](const char* name, sqledit::EditorText caption) {
+        auto* act = new QAction(sqledit::editorText(caption), this);
+        act->setObjectName(QString::fromLatin1(name));
+        act->setProperty("tag", SelfManaged);
+        m_actMainMenu.append(act);
+        return act;
+    };
+    connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor),
+            &QAction::triggered, this, [] { sqledit::NewSQLEditor(); });
+    connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
+            &QAction::triggered, this, [] { sqledit::ShowSQLHistory(); });
+    connect(action("actFormat"), &QAction::triggered, this, &MainWindow::FormatCode);
+    connect(action("actGotoLine"), &QAction::triggered, this, &MainWindow::GotoLine);
+    connect(action("actUnformat"), &QAction::triggered, this, &MainWindow::UnformatCode);
+}
+
+QAction* MainWindow::action(const char* name) const
+{
+    const QLatin1String wanted(name);
+    for (QAction* act : m_actMainMenu) {
+        if (act->objectName() == wanted)
+            return act;
+    }
+    return nullptr;
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(session::appText(session::AppText::MenuFile));
+    file->addAction(action("actExit"));
+    QMenu* edit = menuBar()->addMenu(session::appText(session::AppText::MenuEdit));
+    edit->addAction(action("actGotoLine"));
+    QMenu* database = menuBar()->addMenu(session::appText(session::AppText::MenuDatabase));
+    database->addAction(action("actConect"));
+    database->addAction(action("actDisconect"));
+    database->addSeparator();
+    database->addAction(action("actOutPut"));
+    database->addAction(action("actSqlEditor"));
+    database->addAction(action("actSQLHsitory"));
+    QMenu* formatterMenu = menuBar()->addMenu(session::appText(session::AppText::MenuFormatter));
+    formatterMenu->setObjectName(QStringLiteral("Formatter"));
+    formatterMenu->addAction(action("actFormat"));
+    formatterMenu->addAction(action("actUnformat"));
+    QToolBar* bar = addToolBar(session::appText(session::AppText::ConnectionBar));
+    bar->setObjectName(QStringLiteral("ConnectionBar"));
+    bar->addAction(action("actConect"));
+    bar->addAction(action("actDisconect"));
+}
+
+void MainWindow::createPanes()
+{
+    m_trvObjects = new QTreeWidget;
+    m_trvObjects->setObjectName(QStringLiteral("trvObjects"));
+    m_trvObjects->setHeaderHidden(true);
+    m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    widgets::ResetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
+    m_navigator = new ObjectNavigator(*this, m_trvObjects);
+    // A table or view node opens its data window (double-click, "Explorer table").
+    NavigatorTools tools;
+    tools.openTable = [](QTreeWidgetItem* node) {
+        sqledit::OpenTableWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    };
+    tools.openView = [](QTreeWidgetItem* node) {
+        sqledit::OpenViewWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    };
+    m_navigator->setTools(std::move(tools));
+    for (QAction* act : m_navigator->actions()) {
+        connect(act, &QAction::triggered, this, [] { calvenor::TrimWorkingSet(); });
+        m_actMainMenu.append(act);
+    }
+
+    m_intmsBar = new QToolBox;
+    m_intmsBar->setObjectName(QStringLiteral("intmsBar"));
+    m_intmsBar->addItem(m_navigator->schemaPanel(), session::appText(session::AppText::SchemaPanel));
+    m_paneSideBar = panelDock("paneSideBar", m_intmsBar, this);
+    m_paneSideBar->setMinimumWidth(SideBarWidth);
+    addDockWidget(Qt::LeftDockWidgetArea, m_paneSideBar);
+    m_paneSideBar->hide();
+
+    m_sySqlSync = new QsciLexerSQL(this);
+    m_sySqlSync->setObjectName(QStringLiteral("sySqlSync"));
+    m_outputLog = new QsciScintilla;
+    m_outputLog->setObjectName(QStringLiteral("fraSQL"));
+    m_outputLog->setLexer(m_sySqlSync);
+    m_outputLog->setReadOnly(true);
+    auto* clear = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputClear));
+    clear->setObjectName(QStringLiteral("spbuClear"));
+    auto* save = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputSave));
+    save->setObjectName(QStringLiteral("spbuSave"));
+    connect(clear, &QPushButton::clicked, this, &MainWindow::ClearOutput);
+    connect(save, &QPushButton::clicked, this, &MainWindow::SaveOutput);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(clear);
+    buttons->addWidget(save);
+    buttons->addStretch();
+    auto* outputContent = new QWidget;
+    auto* outputLayout = new QHBoxLayout(outputContent);
+    outputLayout->setContentsMargins(0, 0, 0, 0);
+    outputLayout->addWidget(m_outputLog, 1);
+    outputLayout->addLayout(buttons);
+    m_paneOut = panelDock("paneOut", outputContent, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_paneOut);
+    m_paneOut->hide();
+    m_paneOut->installEventFilter(this);
+    // The height the user gives the pane is kept once the dragging stops.
+    m_outputSizeSaver = new QTimer(this);
+    m_outputSizeSaver->setSingleShot(true);
+    m_outputSizeSaver->setInterval(300);
+    connect(m_outputSizeSaver, &QTimer::timeout, this, [this] {
+        if (m_paneOut->isVisible() && m_paneOut->height() > 0)
+            session::WriteOptionString(session::opt::OutputSize, QString::number(m_paneOut->height()));
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_paneOut && event->type() == QEvent::Resize && m_paneOut->isVisible())
+        m_outputSizeSaver->start();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) { // a window kept its unsaved text
+        event->ignore();
+        return;
+    }
+    m_tunnelActive = false;
+    if (m_session->isConnected()) {
+        m_session->close();
+        m_session->monitor()->setActive(false);
+    }
+    event->accept();
+}
+
+// --- connection -------------------------------------------------------------------------------
+
+void MainWindow::ShowConnectDialog()
+{
+    ConnectDialog formConnect(this);
+    formConnect.exec();
+}
+
+void MainWindow::ToggleConnection()
+{
+    if (m_session->isConnected())
+        CloseConnection();
+    else
+        ShowConnectDialog();
+}
+
+void MainWindow::CloseConnection()
+{
+    if (!CloseDataWindows())
+        return;
+    try {
+        if (m_session->isConnected()) {
+            m_session->close();
+            setWindowTitle(session::projectString(session::ProjectString::ProductTitle));
+        }
+    } catch (...) {
+        // disconnecting never fails the user
+    }
+    m_tunnelActive = false;
+}
+
+bool MainWindow::ConnectSession(const db::ConnectionParams& params)
+{
+    if (m_session->isConnected() && !CloseDataWindows())
+        return false;
+    m_session->setParams(params);
+    try {
+        m_session->open();
+        return true;
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+        if (!m_session->isConnected())
+            setWindowTitle(productCaption());
+        return false;
+    }
+}
+
+bool MainWindow::CloseDataWindows()
+{
+    bool allClosed = true;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        QWidget* document = sub->widget();
+        if (document && document->property(widgets::KeepAcrossConnections).toBool())
+            continue;
+        if (!sub->close())
+            allClosed = false;
+    }
+    return allClosed;
+}
+
+void MainWindow::SessionAfterConnect()
+{
+    {
+        widgets::WaitCursor wait;
+        try {
+            const bool open = m_session->isConnected();
+            action("actConect")->setEnabled(!open);
+            EnableConnectedActions(open);
+            if (open) {
+                const db::ConnectionParams& p = m_session->params();
+                setWindowTitle(productCaption() + QStringLiteral(" [") + p.user +
+                               QLatin1Char(':') + m_session->database() + QLatin1Char('@') +
+                               p.server + QLatin1Char(']'));
+                FillObjectTree();
+                QCoreApplication::processEvents();
+                if (session::ReadOptionBool(session::opt::SavePassword, false))
+                    session::WriteOptionString(session::opt::DefaultPassword, session::EncipherPassword(p.password));
+                if (session::ReadOptionBool(session::opt::DefaultHostOption, false))
+                    session::WriteOptionString(session::opt::DefaultDatabaseHost, p.server);
+                ToggleNavigator();
+                UpdateEditorRunActions();
+                for (const char* name : Version5Actions)
+                    action(name)->setVisible(m_serverMajorVersion >= 5);
+            }
+        } catch (const Error& e) {
+            widgets::ShowErrorMessage(e);
+        }
+    }
+    if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
+        root->setExpanded(true);
+    calvenor::TrimWorkingSet();
+}
+
+void MainWindow::SessionBeforeDisconnect()
+{
+    widgets::WaitCursor wait;
+    action("actConect")->setEnabled(true);
+    EnableConnectedActions(false);
+    m_paneSideBar->hide();
+    m_session->monitor()->setActive(false);
+    if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
+        qDeleteAll(root->takeChildren());
+    QCoreApplication::processEvents();
+    m_paneOut->hide();
+    CloseDataWindows(); // asked before the disconnect; a window that refused stays
+    calvenor::TrimWorkingSet();
+}
+
+bool MainWindow::SessionError(const db::DbError& error)
+{
+    widgets::ShowErrorMessage(error.message()); // the code, a blank and the server's message
+    return true;
+}
+
+void MainWindow::readServerVersion()
+{
+    const QString text = m_session->serverVersion();
+    const std::optional<int> major = session::MajorVersionOf(text);
+    if (!major)
+        throw Error(session::appText(session::AppText::NotAnInteger).arg(text.left(1)));
+    m_serverMajorVersion = *major;
+    m_serverVersion = session::VersionDigits(text);
+}
+
+void MainWindow::FillObjectTree()
+{
+    try {
+        readServerVersion();
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+    QTreeWidgetItem* root =
+        widgets::ResetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
+    const QString suffix =
+        m_databaseFilter.isEmpty() ? QString() : QStringLiteral("like ") + m_databaseFilter;
+    widgets::FillDatabaseTree(m_trvObjects, root, suffix, m_serverMajorVersion);
+    if (m_serverMajorVersion > 4)
+        action("actProcBuilder")->setVisible(true);
+    widgets::AddFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
+                  widgets::FolderState);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::ToggleNavigator()
+{
+    if (m_paneSideBar->isVisible()) {
+        m_paneSideBar->hide();
+        return;
+    }
+    m_trvObjects->collapseAll();
+    if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0)) {
+        root->setText(0, m_session->params().server + QStringLiteral(" [ ") +
+                             m_session->database() + QStringLiteral(" ]"));
+    }
+    m_paneSideBar->show();
+}
+
+void MainWindow::EnableConnectedActions(bool value)
+{
+    for (QAction* act : m_actMainMenu) {
+        if (act->property("tag").toInt() != SelfManaged)
+            act->setEnabled(value);
+    }
+}
+
+void MainWindow::setEditorActionsEnabled(bool value)
+{
+    for (const char* name : EditorActions)
+        action(name)->setEnabled(value);
+}
+
+void MainWindow::UpdateEditorRunActions()
+{
+    const bool connected = m_session->isConnected();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (!sub->widget())
+            continue;
+        for (const char* name : EditorRunActions) {
+            if (auto* act = sub->widget()->findChild<QAction*>(QLatin1String(name)))
+                act->setEnabled(connected);
+        }
+    }
+}
+
+void MainWindow::CollectScriptError(const QString& statement, const QString& message)
+{
+    m_scriptErrors += statement + QLatin1Char('\r') + message + QLatin1Char('\n');
+}
+
+bool MainWindow::EnsureCurrentDatabase()
+{
+    if (!m_session->database().isEmpty() || !m_session->isConnected())
+        return true;
+    widgets::ChooseDatabaseDialog dialog(this);
+    dialog.exec();
+    const QString name = dialog.DatabaseName();
+    if (name.isEmpty())
+        return false;
+    try {
+        m_session->setDatabase(name);
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+        return false;
+    }
+    widgets::SetChildImageByText(m_trvObjects->topLevelItem(0), name, widgets::img::CurrentDatabase);
+    return true;
+}
+
+void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
+{
+    try {
+        m_session->setDatabase(node->text(0));
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+        return;
+    }
+    m_tableNames.clear();
+    if (session::ReadOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
+        RefreshTableNames();
+    QCoreApplication::processEvents();
+    widgets::SetChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
+    widgets::SetNodeImage(node, widgets::img::CurrentDatabase);
+}
+
+void MainWindow::RefreshTableNames()
+{
+    widgets::WaitCursor wait;
+    m_tableNames.clear();
+    m_tableKinds.clear();
+    session::GetTableNames(*m_session, QString(), m_tableNames, m_tableKinds);
+    QCoreApplication::processEvents();
+}
+
+// --- files and output ---------------------------------------------------------------------------
+
+void MainWindow::OpenFileInEditor(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isAbsolute())
+        return;
+    widgets::WaitCursor wait;
+    const QString full = info.exists() ? info.canonicalFilePath() : path;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (sub->widget() && sub->widget()->property(widgets::EditorPathProperty).toString() == full) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_mdi->setActiveSubWindow(sub);
+            return;
+        }
+    }
+    if (QStringLiteral(".") + info.suffix().toLower() == session::projectString(session::ProjectString::ExtSql)) {
+        sqledit::SqlEditorWindow* editor = sqledit::OpenSQLEditorFile(full);
+        qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+        return;
+    }
+    auto* editor = new FileEditorWindow(full);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
+    sub->show();
+    qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+}
+
+void MainWindow::FileHandedOver(const QString& path)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    try {
+        OpenFileInEditor(path);
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(session::appText(session::AppText::ErrorOpening) + path +
+                         session::appText(session::AppText::ErrorOpeningSeparator) + e.message());
+    }
+}
+
+void MainWindow::WriteOutput(const QString& text, const QString& extra)
+{
+    const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+    const QString entry = session::appText(session::AppText::OutputLogPrefix) + time +
+                          session::appText(session::AppText::OutputLogSuffix) + text + QLatin1Char('\n') + extra;
+    m_outputLog->setText(entry + m_outputLog->text());
+}
+
+void MainWindow::ToggleOutput()
+{
+    if (m_paneOut->isVisible()) {
+        m_session->monitor()->setActive(false);
+        m_paneOut->hide();
+        return;
+    }
+    m_outputLog->clear();
+    m_session->monitor()->setActive(true);
+    int height = session::ReadOptionInteger(session::opt::OutputSize, QString::number(DefaultOutputHeight));
+    if (height <= 0)
+        height = DefaultOutputHeight;
+    m_paneOut->show();
+    resizeDocks({m_paneOut}, {height}, Qt::Vertical);
+}
+
+namespace {
+
+// The editor the formatter works on: the focused one, else the one in the active window.
+QsciScintilla* activeEditor(QMdiArea* mdi)
+{
+    if (auto* focused = qobject_cast<QsciScintilla*>(QApplication::focusWidget()))
+        return focused;
+    if (QMdiSubWindow* sub = mdi->activeSubWindow())
+        return sub->findChild<QsciScintilla*>();
+    return nullptr;
+}
+
+void setEditorText(QsciScintilla* editor, const QString& text)
+{
+    const bool readOnly = editor->isReadOnly();
+    editor->setReadOnly(false);
+    editor->setText(text);
+    editor->setReadOnly(readOnly);
+}
+
+} // namespace
+
+void MainWindow::FormatCode()
+{
+    QsciScintilla* editor = activeEditor(m_mdi);
+    if (!editor)
+        return;
+    try {
+        const QString before = editor->text();
+        m_mySQLFormatter->setSource(before.toStdString());
+        const QString settings = formatter::settingsFilePath();
+        if (!settings.isEmpty())
+            m_mySQLFormatter->setAttributes(settings.toStdString());
+        const char* eol = editor->eolMode() == QsciScintilla::EolWindows ? "\r\n"
+                          : editor->eolMode() == QsciScintilla::EolMac   ? "\r"
+                                                                         : "\n";
+        const std::string formatted = m_mySQLFormatter->Formatted();
+        const int errorLine = m_mySQLFormatter->ErrorLine();
+        m_textBeforeFormat = before;
+        m_formatted = true;
+        // An SQL editor paints the failing line (-1 clears it).
+        if (auto* frame = qobject_cast<sqledit::SqlTextFrame*>(editor->parentWidget()))
+            frame->SetErrorLine(errorLine);
+        if (errorLine == -1) {
+            setEditorText(editor, QString::fromStdString(formatter::withLineEnds(formatted, eol)));
+        } else {
+            editor->setCursorPosition(errorLine - 1, 0);
+            editor->ensureLineVisible(errorLine - 1);
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcWindows, "format code: %s", e.what());
+    }
+}
+
+void MainWindow::GotoLine()
+{
+    widgets::GoToLineDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QsciScintilla* editor = activeEditor(m_mdi);
+    if (!editor)
+        return;
+    try {
+        const int line = dialog.LineNumber() - 1;
+        editor->setCursorPosition(line, 0);
+        QString text = editor->text(line);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        editor->setSelection(line, 0, line, int(text.size()));
+        editor->ensureLineVisible(line);
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+}
+
+void MainWindow::UnformatCode()
+{
+    // Before any Format there is nothing to give back; the editor keeps its text.
+    QsciScintilla* editor = activeEditor(m_mdi);
+    if (!editor || !m_formatted)
+        return;
+    setEditorText(editor, m_textBeforeFormat);
+}
+
+} // namespace calvenor::shell
+
+namespace calvenor::shell {
+
+void MainWindow::ClearOutput()
+{
+    m_outputLog->clear();
+}
+
+void MainWindow::SaveOutput()
+{
+    if (m_outputFileName.isEmpty()) {
+        QFileDialog dialog(this, sqledit::editorText(sqledit::EditorText::OutputSave));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(sqledit::editorText(sqledit::EditorText::OutputFileFilter));
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        m_outputFileName = dialog.selectedFiles().constFirst();
+    }
+    QFile file(m_outputFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        widgets::ShowErrorMessage(session::appText(session::AppText::CannotOpenFile).arg(m_outputFileName, file.errorString()));
+        return;
+    }
+    file.write(m_outputLog->text().toUtf8());
+}
+
+void MainWindow::SetupSQLHistory()
+{
+    if (!m_sqlHistory) {
+        m_vitaSQL = new db::MemTable(this);
+        m_vitaSQL->setObjectName(QStringLiteral("vitaSQL"));
+        m_vitaSQL->setFields(session::SqlHistory::fieldDefs());
+        m_sqlHistory = new session::SqlHistory(this);
+        // A history that cannot be written is reported once; the statements still run.
+        connect(m_sqlHistory, &session::SqlHistory::historyFailed, this,
+                [](const QString& message) { widgets::ShowErrorMessage(message); });
+    }
+    m_sqlHistory->setTable(m_vitaSQL);
+    bool trace = false;
+    try {
+        trace = session::ReadOptionBool(session::opt::SQLTrace, false);
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+    m_sqlHistory->setEnabled(trace);
+}
+
+} // namespace calvenor::shell

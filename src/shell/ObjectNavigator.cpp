@@ -1,0 +1,587 @@
+#include "shell/ObjectNavigator.h"
+
+#include "widgets/WaitCursor.h"
+#include "session/NavigatorSql.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/ListFillers.h"
+#include "widgets/SessionQueries.h"
+#include "shell/MainWindow.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "platform/Error.h"
+#include "resources/session/NavigatorTexts.h"
+#include "resources/session/ProjectStrings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace calvenor::shell {
+
+namespace {
+
+// Actions whose enabled state their own feature manages; connecting leaves them alone.
+constexpr int SelfManaged = -500;
+
+// Keys of the filter box: letters become capitals; digits, "_", "%" and "$" pass; every other
+// character is dropped (typed or pasted).
+class FilterKeys : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int keptBeforeCursor = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            QChar out;
+            if (c.isLetter())
+                out = c.toUpper();
+            else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                     c == QLatin1Char('%') || c == QLatin1Char('$'))
+                out = c;
+            else
+                continue;
+            kept += out;
+            if (i < pos)
+                ++keptBeforeCursor;
+        }
+        input = kept;
+        pos = keptBeforeCursor;
+        return Acceptable;
+    }
+};
+
+// The object a node stands for, by its image.
+std::optional<session::NavigatorObject> objectOf(const QTreeWidgetItem* node)
+{
+    switch (widgets::NodeImage(node)) {
+    case widgets::img::Udf: return session::NavigatorObject::Udf;
+    case widgets::img::Procedure: return session::NavigatorObject::Procedure;
+    case widgets::img::Function: return session::NavigatorObject::Function;
+    case widgets::img::Trigger: return session::NavigatorObject::Trigger;
+    case widgets::img::Table: return session::NavigatorObject::Table;
+    case widgets::img::View: return session::NavigatorObject::View;
+    case widgets::img::Index: return session::NavigatorObject::Index;
+    case widgets::img::PrimaryIndex: return session::NavigatorObject::PrimaryKey;
+    default: return std::nullopt;
+    }
+}
+
+QString textOf(const QTreeWidgetItem* node)
+{
+    return node ? node->text(0) : QString();
+}
+
+// The table node of an index or primary key (index -> "Index" folder -> table).
+QTreeWidgetItem* tableOfIndex(QTreeWidgetItem* node)
+{
+    return node && node->parent() ? node->parent()->parent() : nullptr;
+}
+
+bool isFolderText(const QTreeWidgetItem* node, session::ProjectString folder)
+{
+    return node->text(0) == session::projectString(folder);
+}
+
+// The main window's actions on the context menu, in menu order; a submenu lists its actions
+// up to the next empty name; "-" is a separator. Actions that do not exist yet are left out.
+struct MenuEntry
+{
+    const char* name;
+    std::optional<session::NavigatorText> submenu;
+};
+
+constexpr MenuEntry ContextMenu[] = {
+    {"actEditSource", {}},
+    {"actExpTable", {}},
+    {"", session::NavigatorText::MenuTables},
+    {"actNewTable", {}}, {"actDropTable", {}}, {"actDeleteData", {}}, {"actRename", {}},
+    {"-", {}}, {"actGenTableSQL", {}}, {"-", {}}, {"", {}},
+    {"", session::NavigatorText::MenuFlush},
+    {"actFlushHost", {}}, {"actFlushLogs", {}}, {"actFlushPrivs", {}}, {"actFlushStatus", {}},
+    {"actFlushTablesRedo", {}}, {"", {}},
+    {"", session::NavigatorText::MenuDatabase},
+    {"actAddDatabase", {}}, {"actDropDatabase", {}}, {"", {}},
+    {"", session::NavigatorText::MenuManager},
+    {"actaddUser", {}}, {"actDeleteUser", {}}, {"actSetPasswd", {}}, {"", {}},
+    {"actDropProc", {}},
+    {"actCopyTree", {}},
+    {"actchangedatabase", {}},
+    {"actRefresh", {}},
+};
+
+} // namespace
+
+int NodeLevel(const QTreeWidgetItem* node)
+{
+    int level = 0;
+    for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++level;
+    return level;
+}
+
+QTreeWidgetItem* DatabaseNodeOf(QTreeWidgetItem* node)
+{
+    while (node && NodeLevel(node) > 1)
+        node = node->parent();
+    return node && NodeLevel(node) == 1 ? node : nullptr;
+}
+
+ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
+    : QObject(&main), m_main(main), m_tree(tree)
+{
+    setObjectName(QStringLiteral("ObjectNavigator"));
+    m_actRefresh = newAction("actRefresh", session::navigatorText(session::NavigatorText::ActRefresh), SelfManaged,
+                             false);
+    m_actDropProc = newAction("actDropProc", session::navigatorText(session::NavigatorText::ActDrop), 0, false);
+    m_actEditSource = newAction("actEditSource", session::navigatorText(session::NavigatorText::ActEdit), 0, false);
+    m_actRename = newAction("actRename", session::navigatorText(session::NavigatorText::ActRename), SelfManaged,
+                            false);
+    m_actDropIndex = newAction("actDropIndex", session::navigatorText(session::NavigatorText::ActDropIndex), 0,
+                               false);
+    m_actExpTable = newAction("actExpTable", session::navigatorText(session::NavigatorText::ActExplorerTable),
+                              SelfManaged, false);
+    m_actCopyTree = newAction("actCopyTree", session::navigatorText(session::NavigatorText::ActCopyTree), 0, true);
+    m_actchangedatabase = newAction(
+        "actchangedatabase", session::navigatorText(session::NavigatorText::ActChangeDatabase), 0, false);
+
+    connect(m_actRefresh, &QAction::triggered, this, &ObjectNavigator::RefreshSelected);
+    connect(m_actDropProc, &QAction::triggered, this, &ObjectNavigator::DropSelected);
+    connect(m_actEditSource, &QAction::triggered, this, &ObjectNavigator::EditSelected);
+    connect(m_actRename, &QAction::triggered, this, &ObjectNavigator::RenameSelected);
+    connect(m_actDropIndex, &QAction::triggered, this, &ObjectNavigator::DropIndex);
+    connect(m_actExpTable, &QAction::triggered, this, &ObjectNavigator::ExploreSelected);
+    connect(m_actCopyTree, &QAction::triggered, this, &ObjectNavigator::CopySelected);
+    connect(m_actchangedatabase, &QAction::triggered, this, &ObjectNavigator::ChangeDatabase);
+
+    buildPanel(tree);
+
+    connect(tree, &QTreeWidget::itemExpanded, this, &ObjectNavigator::LoadFolder);
+    connect(tree, &QTreeWidget::currentItemChanged, this, &ObjectNavigator::UpdateActions);
+    connect(tree, &QTreeWidget::itemClicked, this, &ObjectNavigator::UpdateActions);
+    // The node under a double-click is the selected one.
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &ObjectNavigator::OpenNode);
+
+    m_popup = new QMenu(tree);
+    m_popup->setObjectName(QStringLiteral("popupObjects"));
+    connect(m_popup, &QMenu::aboutToShow, this, &ObjectNavigator::fillContextMenu);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* node = m_tree->itemAt(pos))
+            m_tree->setCurrentItem(node);
+        UpdateActions();
+        m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+    });
+}
+
+QAction* ObjectNavigator::newAction(const char* name, const QString& caption, int tag,
+                                     bool enabled)
+{
+    auto* act = new QAction(caption, &m_main);
+    act->setObjectName(QString::fromLatin1(name));
+    act->setProperty("tag", tag);
+    act->setEnabled(enabled);
+    return act;
+}
+
+QList<QAction*> ObjectNavigator::actions() const
+{
+    return {m_actRefresh,  m_actDropProc, m_actEditSource, m_actRename,
+            m_actDropIndex, m_actExpTable, m_actCopyTree,   m_actchangedatabase};
+}
+
+void ObjectNavigator::buildPanel(QTreeWidget* tree)
+{
+    m_panel = new QWidget;
+    m_panel->setObjectName(QStringLiteral("paneSchema"));
+    m_btnFilter = new QToolButton;
+    m_btnFilter->setObjectName(QStringLiteral("btnFilter"));
+    m_btnFilter->setText(session::navigatorText(session::NavigatorText::FilterButton));
+    m_btnFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_ediFilter = new QComboBox;
+    m_ediFilter->setObjectName(QStringLiteral("ediFilter"));
+    m_ediFilter->setEditable(true);
+    m_ediFilter->setInsertPolicy(QComboBox::NoInsert);
+    m_ediFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_ediFilter->lineEdit()->setValidator(new FilterKeys(m_ediFilter));
+    m_btnFilterRefresh = new QToolButton;
+    m_btnFilterRefresh->setObjectName(QStringLiteral("btnFilterRefresh"));
+    m_btnFilterRefresh->setText(session::navigatorText(session::NavigatorText::FilterRefresh));
+    m_ediFilter->hide();
+    m_btnFilterRefresh->hide();
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(0);
+    filterRow->addWidget(m_ediFilter);
+    filterRow->addWidget(m_btnFilterRefresh);
+    auto* layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_btnFilter);
+    layout->addLayout(filterRow);
+    layout->addWidget(tree);
+
+    connect(m_btnFilter, &QToolButton::clicked, this, &ObjectNavigator::ToggleFilter);
+    connect(m_btnFilterRefresh, &QToolButton::clicked, this,
+            &ObjectNavigator::RefreshFilterFolder);
+}
+
+void ObjectNavigator::fillContextMenu()
+{
+    qDeleteAll(m_popup->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    m_popup->clear();
+    QMenu* target = m_popup;
+    for (const MenuEntry& entry : ContextMenu) {
+        const QLatin1String name(entry.name);
+        if (entry.submenu) {
+            target = m_popup->addMenu(session::navigatorText(*entry.submenu));
+        } else if (name.isEmpty()) {
+            const QList<QAction*> items = target->actions();
+            if (target != m_popup &&
+                std::all_of(items.begin(), items.end(), [](QAction* a) { return a->isSeparator(); }))
+                delete target; // none of its actions exists yet
+            target = m_popup;
+        } else if (name == QLatin1String("-")) {
+            target->addSeparator();
+        } else if (auto* act = m_main.findChild<QAction*>(name)) {
+            target->addAction(act);
+        }
+    }
+}
+
+QTreeWidgetItem* ObjectNavigator::selected() const
+{
+    return m_tree->currentItem();
+}
+
+QString ObjectNavigator::filterText() const
+{
+    return m_ediFilter->currentText();
+}
+
+db::Query& ObjectNavigator::sharedQuery()
+{
+    if (!m_mySqlTable) {
+        m_mySqlTable = new db::Query(&m_main.MydacSession(), this);
+        m_mySqlTable->setObjectName(QStringLiteral("mySqlTable"));
+        m_mySqlTable->setMacroCheck(false);
+    }
+    return *m_mySqlTable;
+}
+
+// --- loading folders ------------------------------------------------------------------------
+
+void ObjectNavigator::loadSharedQueryFolder(QTreeWidgetItem* node, const QString& sql, int kind)
+{
+    widgets::WaitCursor wait;
+    db::Query& query = sharedQuery();
+    query.close();
+    // Through the tunnel every row is read at once; otherwise the rows stream forward only.
+    const bool tunnel = m_main.TunnelActive();
+    query.setFetchAll(tunnel);
+    query.setUnidirectional(!tunnel);
+    query.setSql(sql);
+    try {
+        query.open();
+        switch (kind) {
+        case widgets::img::Table:
+            if (m_main.ServerMajorVersion() < 5)
+                widgets::FillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
+            else
+                widgets::FillTableNodesSkipViews(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
+            break;
+        case widgets::img::View:
+            widgets::FillViewNodes(m_tree, node, widgets::img::View, widgets::ObjectState, query);
+            break;
+        default:
+            widgets::FillTreeFromField(m_tree, node, widgets::img::Udf, widgets::ObjectState, query, QStringLiteral("Name"));
+            break;
+        }
+    } catch (const Error& e) {
+        query.close();
+        qDeleteAll(node->takeChildren());
+        widgets::ShowErrorMessage(e);
+    }
+}
+
+void ObjectNavigator::LoadFolder(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const int level = NodeLevel(node);
+    const int image = widgets::NodeImage(node);
+    QTreeWidgetItem* database = DatabaseNodeOf(node);
+    session::FolderPlace place{textOf(database), QString(), filterText()};
+    const int major = m_main.ServerMajorVersion();
+
+    if (level == 2 && image == widgets::img::Folder && isFolderText(node, session::ProjectString::FolderTables)) {
+        loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Tables, major, place),
+                              widgets::img::Table);
+    } else if (level == 2 && image == widgets::img::Folder &&
+               isFolderText(node, session::ProjectString::FolderViews)) {
+        loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Views, major, place),
+                              widgets::img::View);
+    } else if (level == 2 && image == widgets::img::Folder &&
+               isFolderText(node, session::ProjectString::FolderUdfs)) {
+        loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Udfs, major, place),
+                              widgets::img::Udf);
+    } else if (level == 4 && isFolderText(node, session::ProjectString::FolderIndex)) {
+        place.table = textOf(node->parent());
+        qDeleteAll(node->takeChildren());
+        const auto query = widgets::OpenQuery(session::FolderStatement(session::NavigatorFolder::Index, major, place));
+        // One node per index: its first column only (a compound key shows once).
+        for (; query->isActive() && !query->eof(); query->next()) {
+            if (query->fieldCount() < 4 || query->text(3) != QLatin1String("1"))
+                continue;
+            const QString key = query->text(2);
+            widgets::AddTreeNode(m_tree, node,
+                        key == QLatin1String("PRIMARY") ? widgets::img::PrimaryIndex : widgets::img::Index, key,
+                        widgets::ObjectState);
+        }
+    } else if (level == 1 && image == widgets::img::UsersFolder) {
+        widgets::WaitCursor wait;
+        const auto query = widgets::OpenQuery(session::FolderStatement(session::NavigatorFolder::Users, major, place));
+        widgets::FillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
+                          session::projectString(session::ProjectString::FieldUser));
+    } else if (level == 2 && (isFolderText(node, session::ProjectString::FolderProcedures) ||
+                              isFolderText(node, session::ProjectString::FolderFunctions))) {
+        widgets::WaitCursor wait;
+        const bool procedures = isFolderText(node, session::ProjectString::FolderProcedures);
+        const auto query = widgets::OpenQuery(session::FolderStatement(
+            procedures ? session::NavigatorFolder::Procedures : session::NavigatorFolder::Functions, major, place));
+        widgets::FillTreeFromField(m_tree, node, procedures ? widgets::img::Procedure : widgets::img::Function, widgets::ObjectState,
+                          *query, session::projectString(session::ProjectString::FieldName));
+    } else if (level == 2 && isFolderText(node, session::ProjectString::FolderTriggers)) {
+        widgets::WaitCursor wait;
+        const auto query = widgets::OpenQuery(session::FolderStatement(session::NavigatorFolder::Triggers, major, place));
+        widgets::FillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState, *query,
+                          QStringLiteral("TRIGGER"));
+    }
+}
+
+void ObjectNavigator::reloadFolder(QTreeWidgetItem* folder)
+{
+    if (!folder)
+        return;
+    if (folder->childCount() == 0)
+        new QTreeWidgetItem(folder, QStringList{QString::fromLatin1(widgets::PlaceholderText)});
+    // Expanding an expanded folder signals nothing: read it directly then.
+    if (folder->isExpanded())
+        LoadFolder(folder);
+    else
+        folder->setExpanded(true);
+}
+
+// --- selection --------------------------------------------------------------------------------
+
+void ObjectNavigator::UpdateActions()
+{
+    QTreeWidgetItem* node = selected();
+    if (!node)
+        return;
+    const int image = widgets::NodeImage(node);
+    m_actchangedatabase->setEnabled(image == widgets::img::Database);
+
+    struct Rule
+    {
+        bool refresh, drop, edit;
+        std::optional<bool> rename, dropIndex, explore;
+    };
+    Rule rule{false, false, false, false, false, false};
+    if (widgets::NodeState(node) == widgets::FolderState)
+        rule = {true, false, false, {}, {}, {}};
+    else if (image == widgets::img::Procedure || image == widgets::img::Function || image == widgets::img::Trigger)
+        rule = {false, true, true, {}, {}, {}};
+    else if (image == widgets::img::Table)
+        rule = {false, true, false, true, false, true};
+    else if (image == widgets::img::View || image == widgets::img::Udf)
+        rule = {false, true, false, false, false, false};
+    else if (image == widgets::img::Index)
+        rule = {false, true, false, false, true, {}};
+    else if (image == widgets::img::PrimaryIndex) // dropped as ALTER TABLE ... DROP PRIMARY KEY
+        rule = {false, true, false, false, false, false};
+
+    m_actRefresh->setEnabled(rule.refresh);
+    m_actDropProc->setEnabled(rule.drop);
+    m_actEditSource->setEnabled(rule.edit);
+    if (rule.rename)
+        m_actRename->setEnabled(*rule.rename);
+    if (rule.dropIndex)
+        m_actDropIndex->setEnabled(*rule.dropIndex);
+    if (rule.explore)
+        m_actExpTable->setEnabled(*rule.explore);
+}
+
+QTreeWidgetItem* ObjectNavigator::FilterFolder() const
+{
+    QTreeWidgetItem* node = selected();
+    if (!node)
+        return nullptr;
+    const auto isListFolder = [](const QTreeWidgetItem* n) {
+        return n && NodeLevel(n) == 2 && widgets::NodeImage(n) == widgets::img::Folder &&
+               (isFolderText(n, session::ProjectString::FolderTables) ||
+                isFolderText(n, session::ProjectString::FolderViews));
+    };
+    if (isListFolder(node))
+        return node;
+    const int image = widgets::NodeImage(node);
+    if (NodeLevel(node) == 3 && (image == widgets::img::Table || image == widgets::img::View) &&
+        isListFolder(node->parent()))
+        return node->parent();
+    return nullptr;
+}
+
+void ObjectNavigator::OpenSelected()
+{
+    OpenNode(selected());
+}
+
+void ObjectNavigator::OpenNode(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const int level = NodeLevel(node);
+    const int image = widgets::NodeImage(node);
+    if (level == 2 && image == widgets::img::User) {
+        if (m_tools.editUser)
+            m_tools.editUser(node);
+    } else if (level == 3 && image == widgets::img::Table) {
+        if (m_tools.openTable)
+            m_tools.openTable(node);
+    } else if (level == 3 && image == widgets::img::View) {
+        if (m_tools.openView)
+            m_tools.openView(node);
+    } else if (level == 3 && (image == widgets::img::Procedure || image == widgets::img::Function)) {
+        if (m_tools.openRoutine)
+            m_tools.openRoutine(node, 0);
+    } else if (level == 3 && image == widgets::img::Udf) {
+        if (m_tools.editUdf)
+            m_tools.editUdf(node);
+    } else if (image == widgets::img::Database) {
+        m_main.SetCurrentDatabase(node);
+    } else if (level == 3 && image == widgets::img::Trigger) {
+        if (m_tools.openTrigger)
+            m_tools.openTrigger(node, 0);
+    }
+}
+
+// --- actions ----------------------------------------------------------------------------------
+
+void ObjectNavigator::DropSelected()
+{
+    QTreeWidgetItem* node = selected();
+    if (!node)
+        return;
+    if (NodeLevel(node) == 2) {
+        m_actDropProc->setEnabled(false);
+        return;
+    }
+    const std::optional<session::NavigatorObject> object = objectOf(node);
+    if (!object)
+        return;
+    const bool ofTable =
+        *object == session::NavigatorObject::Index || *object == session::NavigatorObject::PrimaryKey;
+    const session::DropStatement drop =
+        session::DropStatementFor(*object, textOf(DatabaseNodeOf(node)),
+                         ofTable ? textOf(tableOfIndex(node)) : QString(), node->text(0));
+    const auto answer = QMessageBox::question(
+        m_main.MainWidget(), session::navigatorText(session::NavigatorText::ConfirmCaption),
+        session::DropQuestion(drop.kind, node->text(0)), QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes || !widgets::ExecuteSQL(drop.sql))
+        return;
+    delete node;
+    m_actDropProc->setEnabled(false);
+}
+
+void ObjectNavigator::DropIndex()
+{
+    QTreeWidgetItem* node = selected();
+    if (!node || widgets::NodeImage(node) != widgets::img::Index)
+        return;
+    widgets::ExecuteSQL(session::DropIndexActionStatement(textOf(DatabaseNodeOf(node)), textOf(tableOfIndex(node)),
+                                        node->text(0)));
+}
+
+void ObjectNavigator::RefreshSelected()
+{
+    QTreeWidgetItem* node = selected();
+    if (node && widgets::NodeState(node) == widgets::FolderState)
+        reloadFolder(node);
+}
+
+void ObjectNavigator::CopySelected()
+{
+    if (QTreeWidgetItem* node = selected())
+        QApplication::clipboard()->setText(node->text(0));
+}
+
+void ObjectNavigator::ChangeDatabase()
+{
+    QTreeWidgetItem* node = selected();
+    if (!node || widgets::NodeImage(node) != widgets::img::Database)
+        return;
+    m_main.SetCurrentDatabase(node);
+    QCoreApplication::processEvents();
+    m_main.RefreshTableNames();
+}
+
+void ObjectNavigator::RenameSelected()
+{
+    QTreeWidgetItem* node = selected();
+    if (node && m_tools.renameTable)
+        m_tools.renameTable(node);
+}
+
+void ObjectNavigator::EditSelected()
+{
+    QTreeWidgetItem* node = selected();
+    if (!node)
+        return;
+    const int image = widgets::NodeImage(node);
+    if ((image == widgets::img::Procedure || image == widgets::img::Function) && m_tools.openRoutine)
+        m_tools.openRoutine(node, 1);
+    else if (image == widgets::img::Trigger && m_tools.openTrigger)
+        m_tools.openTrigger(node, 1);
+}
+
+void ObjectNavigator::ExploreSelected()
+{
+    QTreeWidgetItem* node = selected();
+    if (node && widgets::NodeImage(node) == widgets::img::Table && m_tools.openTable)
+        m_tools.openTable(node);
+}
+
+void ObjectNavigator::ToggleFilter()
+{
+    const bool show = m_ediFilter->isHidden();
+    m_ediFilter->setVisible(show);
+    m_btnFilterRefresh->setVisible(show);
+    if (show)
+        m_ediFilter->setFocus();
+}
+
+void ObjectNavigator::RefreshFilterFolder()
+{
+    const QString text = filterText();
+    if (!text.isEmpty() && m_ediFilter->findText(text) < 0)
+        m_ediFilter->insertItem(0, text);
+    reloadFolder(FilterFolder());
+}
+
+} // namespace calvenor::shell

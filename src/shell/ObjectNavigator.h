@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace calvenor::db {
+class Query;
+}
+
+namespace calvenor::shell {
+
+class MainWindow;
+
+// The tools a navigator node opens, provided by the windows that implement them; a tool that
+// is not set is not offered. Each gets the selected node.
+struct NavigatorTools
+{
+    std::function<void(QTreeWidgetItem*)> openTable;   // table window (also "Explorer table")
+    std::function<void(QTreeWidgetItem*)> openView;    // view window
+    std::function<void(QTreeWidgetItem*, int editMode)> openRoutine; // procedures, functions
+    std::function<void(QTreeWidgetItem*, int editMode)> openTrigger;
+    std::function<void(QTreeWidgetItem*)> editUser;    // user dialog
+    std::function<void(QTreeWidgetItem*)> editUdf;     // UDF dialog
+    std::function<void(QTreeWidgetItem*)> renameTable; // rename dialog
+};
+
+// The object navigator: the main window's tree of databases, their folders and objects, and the
+// server's users. Folders are read from the server each time they are expanded; the selection
+// decides which of its actions are enabled; its context menu drops, refreshes, copies, renames
+// and changes the current database. GUI thread only.
+class ObjectNavigator : public QObject
+{
+    Q_OBJECT
+public:
+    ObjectNavigator(MainWindow& main, QTreeWidget* tree);
+
+    // The side bar's "&Schema" panel: the filter box above the tree.
+    QWidget* schemaPanel() const { return m_panel; }
+    // The navigator's actions (owned by the main window, named as in its action list).
+    QList<QAction*> actions() const;
+    QMenu* contextMenu() const { return m_popup; }
+    QComboBox* filterBox() const { return m_ediFilter; }
+
+    void setTools(NavigatorTools tools) { m_tools = std::move(tools); }
+
+    // Replaces a folder's children by its objects on the server (the expanding handler); any
+    // other node is left alone.
+    void LoadFolder(QTreeWidgetItem* node);
+    // Enables the actions for the selected node.
+    void UpdateActions();
+    // Opens the tool of the selected node (a double-click).
+    void OpenSelected();
+    // Opens the tool of a node.
+    void OpenNode(QTreeWidgetItem* node);
+    // The folder the filter's refresh button reads anew: the selected "Tables" or "Views"
+    // folder, or the folder of the selected table or view; null otherwise.
+    QTreeWidgetItem* FilterFolder() const;
+
+    // The actions.
+    void DropSelected();
+    void DropIndex();
+    void RefreshSelected();
+    void CopySelected();
+    void ChangeDatabase();
+    void RenameSelected();
+    void EditSelected();
+    void ExploreSelected();
+    void ToggleFilter();
+    void RefreshFilterFolder();
+
+private:
+    QAction* newAction(const char* name, const QString& caption, int tag, bool enabled);
+    void buildPanel(QTreeWidget* tree);
+    void fillContextMenu();
+    void reloadFolder(QTreeWidgetItem* folder);
+    void loadSharedQueryFolder(QTreeWidgetItem* node, const QString& sql, int kind);
+    db::Query& sharedQuery();
+    QString filterText() const;
+    QTreeWidgetItem* selected() const;
+
+    MainWindow& m_main;
+    QTreeWidget* m_tree;
+    QWidget* m_panel = nullptr;
+    QToolButton* m_btnFilter = nullptr;
+    QComboBox* m_ediFilter = nullptr;
+    QToolButton* m_btnFilterRefresh = nullptr;
+    QMenu* m_popup = nullptr;
+    db::Query* m_mySqlTable = nullptr;
+    NavigatorTools m_tools;
+
+    QAction* m_actRefresh;
+    QAction* m_actDropProc;
+    QAction* m_actEditSource;
+    QAction* m_actRename;
+    QAction* m_actDropIndex;
+    QAction* m_actExpTable;
+    QAction* m_actCopyTree;
+    QAction* m_actchangedatabase;
+};
+
+// A node's depth below the tree's top node (the root is level 0).
+int NodeLevel(const QTreeWidgetItem* node);
+// The database node (level 1) a node sits in; null above it.
+QTreeWidgetItem* DatabaseNodeOf(QTreeWidgetItem* node);
+
+} // namespace calvenor::shell

@@ -1,0 +1,1058 @@
+#include "sqledit/ui/DataGridFrame.h"
+
+#include "widgets/WaitCursor.h"
+#include "session/OptionsStore.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/MainWindowServices.h"
+#include "db/Connection.h" // before Query.h, which needs it complete
+#include "db/Query.h"
+#include "platform/Error.h"
+#include "sqledit/QueryTableModel.h"
+#include "sqledit/ui/GridDelegate.h"
+#include "sqledit/ui/GridFilterDialog.h"
+#include "sqledit/ui/GridFormView.h"
+#include "sqledit/ui/GridProxyModel.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace calvenor::sqledit {
+
+namespace {
+
+using widgets::WaitCursor;
+
+struct ActionDef
+{
+    const char* name;
+    const char* caption;
+};
+
+// The frame's actions in toolbar order; the grid options follow in their submenu's order.
+constexpr ActionDef DatasetActions[] = {
+    {"actFirst", "&First"},   {"actPrior", "&Prior"},     {"actNext", "&Next"},
+    {"actLast", "&Last"},     {"actInsert", "&Insert"},   {"actDelete", "&Delete"},
+    {"actEdit", "&Edit"},     {"actPost", "P&ost"},       {"actCancel", "&Cancel"},
+    {"actRefresh", "&Refresh"},
+};
+constexpr ActionDef ToolbarActions[] = {
+    {"actExportData", "Export Data"},     {"actImportData", "Import Data"},
+    {"actViewReport", "View Report"},     {"actDesingReport", "Desing Report"},
+    {"actPrintReport", "Print Report"},   {"actLoadAll", "Load All Recods"},
+    {"actDeleteRecords", "Delete records"},
+};
+constexpr ActionDef GridOptionActions[] = {
+    {"actSelectAll", "Select all records"},
+    {"actCopyAllRecords", "Copy all records to clipboard"},
+    {"actCopySelected", "Copy selected grid"},
+    {"actCopyRowsToGrid", "Copy rows to grid"},
+    {"actPasteRows", "Paste rows to grid"},
+    {"actRecordCount", "Record Count"},
+    {nullptr, nullptr},
+    {"actImportCsv", "Import records from CSV "},
+    {"actRestoreColumns", "Restore default grid columns"},
+    {"actFullCollapse", "Full Collapse"},
+    {"actFullExpand", "Full Expand"},
+    {"actColumnsCustomization", "Columns Customization"},
+    {nullptr, nullptr},
+    {"actExportExcel", "Export custom grid to Excel"},
+    {"actExportHtml", "Export custom grid to HTML"},
+    {"actExportXml", "Export custom grid to XML"},
+    {"actExportText", "Export custom grid to Text"},
+};
+// For hosts that link them into their own menus.
+constexpr ActionDef HostActions[] = {
+    {"actCopy", "Copy"}, {"actCut", "Cut"}, {"actPaste", "Paste"}, {"actCopyRows", "Copy rows"},
+};
+
+bool optionBool(QLatin1String name, bool fallback)
+{
+    try {
+        return session::ReadOptionBool(name, fallback);
+    } catch (const Error&) {
+        return fallback; // a damaged value counts as missing
+    }
+}
+
+bool isDateTimeField(const db::Field& f)
+{
+    return f.type == db::FieldType::DateTime || f.type == db::FieldType::TimeStamp;
+}
+
+// Rows of the selection as tab-separated text with a header line.
+QString rowsAsText(const QAbstractItemModel& model, const QList<int>& rows)
+{
+    QString out;
+    const int columns = model.columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (c)
+            out += QLatin1Char('\t');
+        out += model.headerData(c, Qt::Horizontal).toString();
+    }
+    out += QLatin1Char('\n');
+    for (int r : rows) {
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                out += QLatin1Char('\t');
+            out += model.index(r, c).data().toString();
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace
+
+DataGridFrame::DataGridFrame(QWidget* parent)
+    : QWidget(parent), m_ownQuery(std::make_unique<db::Query>()),
+      m_model(std::make_unique<QueryTableModel>()), m_proxy(new GridProxyModel(this))
+{
+    const bool tunnel = widgets::formppal() && widgets::formppal()->TunnelActive();
+    m_gridMode = !optionBool(session::opt::FetchAllRecords, false) && !tunnel;
+    m_valueList = optionBool(session::opt::FilterValueList, true);
+    m_proxy->setSourceModel(m_model.get());
+    connect(m_model.get(), &QueryTableModel::editFailed, this, &DataGridFrame::showEditError);
+
+    createActions();
+    createWidgets();
+    applyOptions();
+    bindQuery(m_ownQuery.get());
+}
+
+DataGridFrame::~DataGridFrame()
+{
+    // The view and the form go before the models they show.
+    for (const QMetaObject::Connection& c : m_queryConnections)
+        disconnect(c);
+    m_model->setQuery(nullptr);
+}
+
+// --- set-up ---------------------------------------------------------------------------------
+
+void DataGridFrame::createActions()
+{
+    auto add = [this](const ActionDef& def, const char* category) {
+        auto* act = new QAction(QString::fromLatin1(def.caption), this);
+        act->setObjectName(QString::fromLatin1(def.name));
+        act->setProperty("category", QString::fromLatin1(category));
+        m_actions.append(act);
+        return act;
+    };
+    for (const ActionDef& def : DatasetActions)
+        add(def, "Dataset");
+    for (const ActionDef& def : ToolbarActions)
+        add(def, "Export");
+    for (const ActionDef& def : GridOptionActions) {
+        if (def.name)
+            add(def, "Grid");
+    }
+    for (const ActionDef& def : HostActions)
+        add(def, "Edit");
+
+    action(QStringLiteral("actLoadAll"))->setVisible(false);
+    const QList<std::pair<const char*, void (DataGridFrame::*)()>> handlers = {
+        {"actFirst", &DataGridFrame::doFirst},
+        {"actPrior", &DataGridFrame::doPrior},
+        {"actNext", &DataGridFrame::doNext},
+        {"actLast", &DataGridFrame::doLast},
+        {"actInsert", &DataGridFrame::doInsert},
+        {"actDelete", &DataGridFrame::doDelete},
+        {"actEdit", &DataGridFrame::doEdit},
+        {"actPost", &DataGridFrame::doPost},
+        {"actCancel", &DataGridFrame::doCancel},
+        {"actRefresh", &DataGridFrame::doRefresh},
+        {"actRecordCount", &DataGridFrame::doRecordCount},
+        {"actCopySelected", &DataGridFrame::doCopySelected},
+        {"actCopy", &DataGridFrame::doCopySelected},
+        {"actCopyAllRecords", &DataGridFrame::doCopyAll},
+        {"actRestoreColumns", &DataGridFrame::doRestoreColumns},
+        {"actColumnsCustomization", &DataGridFrame::doColumnsCustomization},
+    };
+    for (const auto& [name, handler] : handlers)
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    connect(action(QStringLiteral("actSelectAll")), &QAction::triggered, this, [this] {
+        if (m_model->canFetchMore(QModelIndex()))
+            m_model->fetchAll();
+        m_grid->selectAll();
+    });
+}
+
+void DataGridFrame::createWidgets()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("TBToolbar1"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const ActionDef& def : DatasetActions)
+        m_toolbar->addAction(action(QString::fromLatin1(def.name)));
+    m_toolbar->addSeparator();
+    for (const ActionDef& def : ToolbarActions)
+        m_toolbar->addAction(action(QString::fromLatin1(def.name)));
+    m_gridOptions = new QMenu(QStringLiteral("Grid options"), this);
+    for (const ActionDef& def : GridOptionActions) {
+        if (def.name)
+            m_gridOptions->addAction(action(QString::fromLatin1(def.name)));
+        else
+            m_gridOptions->addSeparator();
+    }
+    QAction* options = m_toolbar->addAction(QStringLiteral("Grid options"));
+    options->setMenu(m_gridOptions);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(options)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    layout->addWidget(m_toolbar);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pacoData"));
+    m_pages->setTabPosition(QTabWidget::South);
+
+    auto* dataPage = new QWidget(m_pages);
+    dataPage->setObjectName(QStringLiteral("tabData"));
+    auto* dataLayout = new QVBoxLayout(dataPage);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(0);
+    m_grid = new QTableView(dataPage);
+    m_grid->setObjectName(QStringLiteral("cxdbgrData"));
+    m_grid->setModel(m_proxy);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_grid->setSortingEnabled(false); // header clicks are handled here
+    auto* delegate = new GridDelegate(
+        [this](int column) -> const db::Field* {
+            if (!m_query || !m_query->isActive() || column < 0 || column >= m_query->fieldCount())
+                return nullptr;
+            return &m_query->field(column);
+        },
+        m_grid);
+    connect(delegate, &GridDelegate::blobViewRequested, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_proxy->mapToSource(index);
+        if (source.isValid())
+            emit blobViewRequested(source.row(), source.column());
+    });
+    m_grid->setItemDelegate(delegate);
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this, &DataGridFrame::headerClicked);
+    connect(header, &QWidget::customContextMenuRequested, this, &DataGridFrame::headerMenu);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &DataGridFrame::viewRowChanged);
+    dataLayout->addWidget(m_grid, 1);
+
+    // The navigator: refresh, filter and the record position.
+    auto* navigator = new QWidget(dataPage);
+    navigator->setObjectName(QStringLiteral("navigator"));
+    auto* navLayout = new QHBoxLayout(navigator);
+    navLayout->setContentsMargins(2, 1, 2, 1);
+    auto* refresh = new QToolButton(navigator);
+    refresh->setDefaultAction(action(QStringLiteral("actRefresh")));
+    navLayout->addWidget(refresh);
+    auto* filter = new QToolButton(navigator);
+    filter->setObjectName(QStringLiteral("btnFilter"));
+    filter->setText(QStringLiteral("Filter"));
+    connect(filter, &QToolButton::clicked, this, [this] {
+        const QModelIndex current = m_grid->currentIndex();
+        ShowColumnFilter(current.isValid() ? current.column() : 0);
+    });
+    navLayout->addWidget(filter);
+    m_recordLabel = new QLabel(navigator);
+    m_recordLabel->setObjectName(QStringLiteral("lblRecord"));
+    m_recordLabel->setTextFormat(Qt::PlainText);
+    navLayout->addWidget(m_recordLabel);
+    navLayout->addStretch(1);
+    dataLayout->addWidget(navigator);
+    m_pages->addTab(dataPage, QStringLiteral("&Data"));
+
+    m_form = new GridFormView(m_pages);
+    m_form->setObjectName(QStringLiteral("tabForm"));
+    m_form->setModel(m_proxy);
+    m_pages->addTab(m_form, QStringLiteral("&Form"));
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_form)
+            showForm();
+    });
+    layout->addWidget(m_pages, 1);
+}
+
+void DataGridFrame::applyOptions()
+{
+    using namespace session::opt;
+    if (optionBool(AutoSearch, false)) // typing searches the column instead of editing
+        m_grid->setEditTriggers(m_grid->editTriggers() & ~QAbstractItemView::AnyKeyPressed);
+    if (optionBool(ColumnAutoWidth, false))
+        m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    if (optionBool(RowAutoHeight, false))
+        m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    else if (!optionBool(RowSizing, true))
+        m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->setTabKeyNavigation(optionBool(NextCellOnPressingTab, false));
+    m_enterNextCell = optionBool(NextCellOnPressingEnter, false);
+    m_focusFirstCell = optionBool(FocusFirstCellOnNewRecord, false);
+    if (auto* delegate = qobject_cast<GridDelegate*>(m_grid->itemDelegate()))
+        delegate->setCellHints(optionBool(CellHints, false));
+    m_grid->installEventFilter(this);
+}
+
+bool DataGridFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // "Next cell on pressing Enter": Enter outside an editor moves to the next cell.
+    if (watched == m_grid && m_enterNextCell && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !m_grid->indexWidget(m_grid->currentIndex())) {
+            const QModelIndex current = m_grid->currentIndex();
+            if (current.isValid()) {
+                const bool lastColumn = current.column() + 1 >= m_proxy->columnCount();
+                const int row = lastColumn ? current.row() + 1 : current.row();
+                const int column = lastColumn ? 0 : current.column() + 1;
+                if (row < m_proxy->rowCount())
+                    m_grid->setCurrentIndex(m_proxy->index(row, column));
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataGridFrame::bindQuery(db::Query* query)
+{
+    for (const QMetaObject::Connection& c : m_queryConnections)
+        disconnect(c);
+    m_queryConnections.clear();
+    m_query = query;
+    m_model->setQuery(query); // the model follows the query before the frame does
+    if (query) {
+        using db::Query;
+        auto refresh = [this] {
+            updateRecord();
+            updateActions();
+        };
+        m_queryConnections = {
+            connect(query, &Query::opened, this, [this, refresh] {
+                setupColumns();
+                if (m_query && m_query->recNo() >= 0)
+                    queryRowChanged(m_query->recNo()); // the view starts on the first record
+                refresh();
+            }),
+            connect(query, &Query::closed, this, refresh),
+            connect(query, &Query::rowsFetched, this, refresh),
+            connect(query, &Query::stateChanged, this, refresh),
+            connect(query, &Query::currentRowChanged, this, &DataGridFrame::queryRowChanged),
+            connect(query, &Query::controlsEnabled, this, refresh),
+        };
+    }
+    updateRecord();
+    updateActions();
+}
+
+db::Query* DataGridFrame::mySqlTable() const
+{
+    return m_query;
+}
+
+void DataGridFrame::SetDataSet(db::Query* query)
+{
+    bindQuery(query ? query : m_ownQuery.get());
+    if (m_query && m_query->isActive())
+        setupColumns();
+}
+
+void DataGridFrame::SetConnection(db::Connection* connection)
+{
+    m_connection = connection;
+    m_ownQuery->setConnection(connection);
+}
+
+db::Connection* DataGridFrame::connection() const
+{
+    if (m_query && m_query->connection())
+        return m_query->connection();
+    if (m_connection)
+        return m_connection;
+    return widgets::formppal() ? &widgets::formppal()->MydacSession() : nullptr;
+}
+
+void DataGridFrame::SetSQLText(const QString& text)
+{
+    m_sqlText = text;
+}
+
+bool DataGridFrame::OpenData()
+{
+    if (!m_query)
+        return false;
+    if (!m_query->connection()) {
+        db::Connection* c = connection();
+        if (!c)
+            return false;
+        m_query->setConnection(c);
+    }
+    const bool tunnel = widgets::formppal() && widgets::formppal()->TunnelActive();
+    m_query->setFetchAll(tunnel || optionBool(session::opt::FetchAllRecords, false));
+    try {
+        m_query->close();
+        m_query->setMacroCheck(false); // the frame's text is SQL, not a template
+        m_query->setSql(m_sqlText);
+        m_query->open();
+        return true;
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+        return false;
+    }
+}
+
+void DataGridFrame::SetKeyFields(const QString& keyFieldNames)
+{
+    if (!keyFieldNames.isEmpty())
+        m_keyFields = keyFieldNames;
+    setupColumns();
+}
+
+void DataGridFrame::setupColumns()
+{
+    if (!m_query || !m_query->isActive())
+        return;
+    showSortIndicator();
+    if (m_grid->horizontalHeader()->sectionResizeMode(0) != QHeaderView::Stretch)
+        m_grid->resizeColumnsToContents();
+    m_formGeneration = -1; // the form is rebuilt when shown next
+    if (m_pages->currentWidget() == m_form)
+        showForm();
+}
+
+void DataGridFrame::EnableServerSort()
+{
+    if (!m_gridMode)
+        return;
+    m_sort.clear();
+    m_proxy->setSortColumns({});
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_serverSortOn = true;
+}
+
+void DataGridFrame::SetupGridFilter()
+{
+    if (m_gridMode) {
+        m_serverFilterClause.clear();
+        m_filters.clear();
+        m_proxy->setColumnFilters({});
+        m_serverFilterOn = true;
+    } else {
+        m_serverFilterOn = false;
+    }
+}
+
+void DataGridFrame::SetTableName(const QString& name)
+{
+    m_tableName = name;
+    updateActions();
+}
+
+void DataGridFrame::SetReadOnly(bool on)
+{
+    m_ownQuery->setReadOnly(on);
+    if (m_query)
+        m_query->setReadOnly(on);
+    updateActions();
+}
+
+// --- sorting and filtering ------------------------------------------------------------------
+
+int DataGridFrame::columnOf(const QString& field) const
+{
+    return m_query && m_query->isActive() ? m_query->fieldIndex(field) : -1;
+}
+
+bool DataGridFrame::columnSortable(int column) const
+{
+    if (!m_query || !m_query->isActive() || column < 0 || column >= m_query->fieldCount())
+        return false;
+    return m_query->field(column).type != db::FieldType::Blob;
+}
+
+bool DataGridFrame::columnFilterable(int column) const
+{
+    return columnSortable(column) && !isDateTimeField(m_query->field(column));
+}
+
+void DataGridFrame::showSortIndicator()
+{
+    // The header flips its indicator on every click; it shows the first sort column only.
+    QHeaderView* header = m_grid->horizontalHeader();
+    if (m_sort.isEmpty())
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        header->setSortIndicator(columnOf(m_sort.first().field), m_sort.first().order);
+}
+
+void DataGridFrame::headerClicked(int section)
+{
+    if (!columnSortable(section)) {
+        showSortIndicator();
+        return;
+    }
+    const QString field = m_query->field(section).name;
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    QList<SortColumn> sort = m_sort;
+    const auto found = std::find_if(sort.begin(), sort.end(), [&](const SortColumn& c) {
+        return c.field.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    auto toggle = [](SortColumn& c) {
+        c.order = c.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    };
+    if (mods & Qt::ControlModifier) {
+        if (found != sort.end())
+            sort.erase(found);
+    } else if (mods & Qt::ShiftModifier) {
+        if (found != sort.end())
+            toggle(*found);
+        else
+            sort.append({field, Qt::AscendingOrder});
+    } else if (found != sort.end() && sort.size() == 1) {
+        toggle(*found);
+    } else {
+        sort = {{field, Qt::AscendingOrder}};
+    }
+    SetSortColumns(sort);
+}
+
+void DataGridFrame::headerMenu(const QPoint& pos)
+{
+    const int section = m_grid->horizontalHeader()->logicalIndexAt(pos);
+    QMenu menu(this);
+    if (columnSortable(section)) {
+        const QString field = m_query->field(section).name;
+        menu.addAction(QStringLiteral("Sort Ascending"), this, [this, field] {
+            SetSortColumns({{field, Qt::AscendingOrder}});
+        });
+        menu.addAction(QStringLiteral("Sort Descending"), this, [this, field] {
+            SetSortColumns({{field, Qt::DescendingOrder}});
+        });
+        menu.addAction(QStringLiteral("Clear Sorting"), this, [this] { SetSortColumns({}); });
+        menu.addSeparator();
+    }
+    if (columnFilterable(section)) {
+        menu.addAction(QStringLiteral("Filter..."), this,
+                       [this, section] { ShowColumnFilter(section); });
+        menu.addAction(QStringLiteral("Clear Filter"), this, [this] { ClearFilters(); });
+        menu.addSeparator();
+    }
+    if (section >= 0) {
+        menu.addAction(QStringLiteral("Hide Column"), this,
+                       [this, section] { m_grid->setColumnHidden(section, true); });
+    }
+    menu.addAction(action(QStringLiteral("actRestoreColumns")));
+    menu.exec(m_grid->horizontalHeader()->mapToGlobal(pos));
+}
+
+void DataGridFrame::SetSortColumns(const QList<SortColumn>& columns)
+{
+    m_sort = columns;
+    applySort();
+}
+
+void DataGridFrame::applySort()
+{
+    showSortIndicator();
+    if (m_gridMode && m_serverSortOn) {
+        if (m_query)
+            reopenWithSql(sortedSql(m_query->sql(), m_serverFilterClause, m_sort));
+        return;
+    }
+    QList<std::pair<int, Qt::SortOrder>> local;
+    for (const SortColumn& c : std::as_const(m_sort)) {
+        const int column = columnOf(c.field);
+        if (column >= 0)
+            local.append({column, c.order});
+    }
+    m_proxy->setSortColumns(local);
+}
+
+void DataGridFrame::SetColumnFilter(const ColumnFilter& filter)
+{
+    const auto found = std::find_if(m_filters.begin(), m_filters.end(), [&](const ColumnFilter& f) {
+        return f.field.compare(filter.field, Qt::CaseInsensitive) == 0;
+    });
+    if (found != m_filters.end()) {
+        if (filter.conditions.isEmpty())
+            m_filters.erase(found);
+        else
+            *found = filter;
+    } else if (!filter.conditions.isEmpty()) {
+        m_filters.append(filter);
+    }
+    applyFilter();
+}
+
+void DataGridFrame::ClearFilters()
+{
+    m_filters.clear();
+    applyFilter();
+}
+
+void DataGridFrame::applyFilter()
+{
+    if (m_gridMode && m_serverFilterOn && m_serverFilter) {
+        db::Connection* c = connection();
+        if (!m_query || !c)
+            return;
+        m_serverFilterClause = filterClause(filterText(m_filters, *c));
+        // The rewrite drops the order text until the next sort change: the header says so.
+        m_sort.clear();
+        showSortIndicator();
+        reopenWithSql(filteredSql(m_query->sql(), m_serverFilterClause));
+        return;
+    }
+    QList<std::pair<int, ColumnFilter>> local;
+    for (const ColumnFilter& f : std::as_const(m_filters)) {
+        const int column = columnOf(f.field);
+        if (column >= 0)
+            local.append({column, f});
+    }
+    m_proxy->setColumnFilters(local);
+}
+
+void DataGridFrame::reopenWithSql(const QString& sql)
+{
+    WaitCursor wait;
+    m_query->disableControls();
+    try {
+        m_query->close();
+        m_query->setSql(sql);
+        m_query->open();
+    } catch (const Error& e) {
+        m_query->enableControls();
+        widgets::ShowErrorMessage(e);
+        return;
+    }
+    m_query->enableControls();
+    if (m_query->isActive() && m_query->recNo() >= 0)
+        queryRowChanged(m_query->recNo());
+}
+
+QStringList DataGridFrame::FilterValues(int column)
+{
+    QStringList out;
+    if (!m_query || !m_query->isActive() || column < 0 || column >= m_query->fieldCount())
+        return out;
+    const QString field = m_query->field(column).name;
+    db::Connection* c = connection();
+    if (m_gridMode && m_valueList && !m_tableName.isEmpty() && c) {
+        WaitCursor wait;
+        try {
+            for (const QVariant& v : fetchValueList(*c, m_tableName, field))
+                out.append(v.toString());
+        } catch (const Error& e) {
+            widgets::ShowErrorMessage(e);
+        }
+        return out;
+    }
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QVariant v = m_model->index(r, column).data();
+        if (v.isValid())
+            out.append(v.toString());
+    }
+    out.sort(Qt::CaseInsensitive);
+    out.removeDuplicates();
+    return out;
+}
+
+void DataGridFrame::ShowColumnFilter(int column)
+{
+    if (!columnFilterable(column))
+        return;
+    const QString field = m_query->field(column).name;
+    ColumnFilter current;
+    for (const ColumnFilter& f : std::as_const(m_filters)) {
+        if (f.field.compare(field, Qt::CaseInsensitive) == 0)
+            current = f;
+    }
+    GridFilterDialog dialog(field, FilterValues(column), current, this);
+    if (dialog.exec() == QDialog::Accepted)
+        SetColumnFilter(dialog.filter());
+}
+
+// --- current record -------------------------------------------------------------------------
+
+int DataGridFrame::currentRow() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+}
+
+void DataGridFrame::viewRowChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_syncing || !m_query || !m_query->isActive() || !current.isValid())
+        return;
+    const int row = m_proxy->mapToSource(current).row();
+    const bool editing = m_query->state() == db::Query::State::Edit ||
+                         m_query->state() == db::Query::State::Insert;
+    if (editing && row != m_query->recNo() && !m_model->submit()) {
+        // The row keeps its typed values and stays current until it is posted or cancelled.
+        const QPersistentModelIndex back = previous;
+        QMetaObject::invokeMethod(this, [this, back] {
+            if (!back.isValid())
+                return;
+            m_syncing = true;
+            m_grid->selectionModel()->setCurrentIndex(
+                back, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_syncing = false;
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_syncing = true;
+    try {
+        m_query->moveTo(row);
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+    m_syncing = false;
+    if (m_pages->currentWidget() == m_form)
+        m_form->setCurrentRow(current.row());
+    updateRecord();
+    updateActions();
+}
+
+void DataGridFrame::queryRowChanged(int row)
+{
+    if (!m_syncing && row >= 0 && row < m_model->rowCount()) {
+        const int column = std::max(m_grid->currentIndex().column(), 0);
+        const QModelIndex index = m_proxy->mapFromSource(m_model->index(row, column));
+        if (index.isValid()) {
+            m_syncing = true;
+            m_grid->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_grid->scrollTo(index);
+            m_syncing = false;
+            if (m_pages->currentWidget() == m_form)
+                m_form->setCurrentRow(index.row());
+        }
+    }
+    updateRecord();
+    updateActions();
+}
+
+QString DataGridFrame::RecordText() const
+{
+    return m_model->recordText();
+}
+
+void DataGridFrame::updateRecord()
+{
+    const QString text = RecordText();
+    if (m_recordLabel->text() != text) {
+        m_recordLabel->setText(text);
+        emit recordChanged(text);
+    }
+}
+
+void DataGridFrame::updateActions()
+{
+    const bool active = m_query && m_query->isActive();
+    const bool editing = active && (m_query->state() == db::Query::State::Edit ||
+                                    m_query->state() == db::Query::State::Insert);
+    const bool modify = active && m_query->canModify();
+    const bool hasRow = active && m_query->recNo() >= 0;
+    auto set = [this](const char* name, bool on) {
+        action(QString::fromLatin1(name))->setEnabled(on);
+    };
+    for (const char* name : {"actFirst", "actPrior", "actNext", "actLast", "actRefresh",
+                             "actSelectAll", "actCopyAllRecords", "actCopySelected", "actCopy"})
+        set(name, active);
+    set("actInsert", modify);
+    set("actDelete", modify && hasRow);
+    set("actEdit", modify && hasRow && !editing);
+    set("actPost", editing);
+    set("actCancel", editing);
+    set("actRecordCount", active && !m_tableName.isEmpty());
+    set("actRestoreColumns", true);
+    set("actColumnsCustomization", active);
+    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups, grid
+    // exports.
+    for (const char* name :
+         {"actExportData", "actImportData", "actViewReport", "actDesingReport", "actPrintReport",
+          "actDeleteRecords", "actCopyRowsToGrid", "actPasteRows", "actImportCsv",
+          "actFullCollapse", "actFullExpand", "actExportExcel",
+          "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste", "actCopyRows"})
+        set(name, false);
+}
+
+QAction* DataGridFrame::action(const QString& name) const
+{
+    for (QAction* act : m_actions) {
+        if (act->objectName() == name)
+            return act;
+    }
+    return nullptr;
+}
+
+void DataGridFrame::showEditError(const QString& message, bool reported)
+{
+    if (!reported)
+        widgets::ShowErrorMessage(message);
+}
+
+// --- actions --------------------------------------------------------------------------------
+
+namespace {
+
+// Closes the grid's open editor, giving its text to the model first (commit) or not (revert).
+void closeEditor(QTableView* grid, bool commit)
+{
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    if (!editor)
+        return;
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+    if (commit)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+} // namespace
+
+void DataGridFrame::doFirst()
+{
+    closeEditor(m_grid, true);
+    if (!m_model->submit())
+        return;
+    m_query->first();
+}
+
+void DataGridFrame::doPrior()
+{
+    closeEditor(m_grid, true);
+    if (!m_model->submit())
+        return;
+    m_query->prior();
+}
+
+void DataGridFrame::doNext()
+{
+    closeEditor(m_grid, true);
+    if (!m_model->submit())
+        return;
+    try {
+        m_query->next();
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+}
+
+void DataGridFrame::doLast()
+{
+    closeEditor(m_grid, true);
+    if (!m_model->submit())
+        return;
+    WaitCursor wait;
+    try {
+        m_query->last();
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+}
+
+void DataGridFrame::doInsert()
+{
+    closeEditor(m_grid, true);
+    const int row = std::max(currentRow(), 0);
+    const int at = m_model->rowCount() == 0 ? 0 : row;
+    if (!m_model->insertRows(at, 1))
+        return;
+    // The new record starts in its first cell ("Focus Firts cell on new record") or in the
+    // column the user was in.
+    const int column = m_focusFirstCell ? 0 : std::max(m_grid->currentIndex().column(), 0);
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(m_query->recNo(), column));
+    if (index.isValid()) {
+        m_syncing = true;
+        m_grid->setCurrentIndex(index);
+        m_syncing = false;
+    }
+}
+
+void DataGridFrame::doDelete()
+{
+    closeEditor(m_grid, false);
+    const int row = currentRow();
+    if (row >= 0)
+        m_model->removeRows(row, 1);
+}
+
+void DataGridFrame::doEdit()
+{
+    try {
+        m_query->edit();
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+        return;
+    }
+    const QModelIndex index = m_grid->currentIndex();
+    if (index.isValid())
+        m_grid->edit(index);
+}
+
+void DataGridFrame::doPost()
+{
+    closeEditor(m_grid, true);
+    m_model->submit();
+}
+
+void DataGridFrame::doCancel()
+{
+    closeEditor(m_grid, false);
+    m_model->revert();
+}
+
+void DataGridFrame::doRefresh()
+{
+    if (!m_query || m_query->sql().isEmpty())
+        return;
+    closeEditor(m_grid, true);
+    if (!m_model->submit())
+        return;
+    reopenWithSql(m_query->sql());
+}
+
+void DataGridFrame::doRecordCount()
+{
+    db::Connection* c = connection();
+    if (m_tableName.isEmpty() || !c)
+        return;
+    QString message;
+    {
+        WaitCursor wait;
+        try {
+            message = fetchRecordCountMessage(*c, m_tableName);
+        } catch (const Error& e) {
+            widgets::ShowErrorMessage(e);
+            return;
+        }
+    }
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), message,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void DataGridFrame::doCopySelected()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
+}
+
+void DataGridFrame::doCopyAll()
+{
+    if (!m_query || !m_query->isActive())
+        return;
+    if (m_model->canFetchMore(QModelIndex())) {
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Confirm"),
+                        QStringLiteral("All table records will be loaded in memory, this "
+                                       "operation may \r\ntake some time"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        if (ask.exec() != QMessageBox::Yes)
+            return;
+        WaitCursor wait;
+        m_model->fetchAll();
+    }
+    QList<int> rows;
+    for (int r = 0; r < m_proxy->rowCount(); ++r)
+        rows.append(r);
+    QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
+}
+
+void DataGridFrame::doColumnsCustomization()
+{
+    // Which columns the grid shows: one check box per column.
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Customize"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstColumns"));
+    for (int c = 0; c < m_proxy->columnCount(); ++c) {
+        auto* item = new QListWidgetItem(m_proxy->headerData(c, Qt::Horizontal).toString(), list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_grid->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+    }
+    layout->addWidget(list);
+    const widgets::DialogButtons buttons = widgets::AddOkCancelButtons(&dialog);
+    connect(buttons.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addLayout(buttons.row);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int c = 0; c < list->count() && c < m_proxy->columnCount(); ++c)
+        m_grid->setColumnHidden(c, list->item(c)->checkState() != Qt::Checked);
+}
+
+void DataGridFrame::doRestoreColumns()
+{
+    for (int c = 0; c < m_proxy->columnCount(); ++c)
+        m_grid->setColumnHidden(c, false);
+}
+
+void DataGridFrame::showForm()
+{
+    if (m_formGeneration != m_model->generation() || !m_form->hasColumns()) {
+        m_form->rebuild();
+        m_formGeneration = m_model->generation();
+    }
+    const QModelIndex current = m_grid->currentIndex();
+    m_form->setCurrentRow(current.isValid() ? current.row() : -1);
+}
+
+// --- export and import file names -----------------------------------------------------------
+
+namespace {
+
+QString backupFileName(const QString& base)
+{
+    const QString programBackups = QCoreApplication::applicationDirPath() + QStringLiteral("/Backups/");
+    const QString folder = session::ReadOptionString(session::opt::BackupDirectory, programBackups);
+    if (!folder.isEmpty() && QDir(folder).exists())
+        return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + base;
+    return programBackups + base;
+}
+
+} // namespace
+
+QString DataGridFrame::ExportFileName() const
+{
+    return backupFileName(m_fileName.isEmpty() ? QStringLiteral("expfile") : m_fileName);
+}
+
+QString DataGridFrame::ImportFileName() const
+{
+    return backupFileName(m_fileName.isEmpty() ? QStringLiteral("impfile") : m_fileName);
+}
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "sqledit/GridSql.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+
+namespace calvenor::db {
+class Connection;
+class Query;
+}
+
+namespace calvenor::sqledit {
+
+class GridFormView;
+class GridProxyModel;
+class QueryTableModel;
+
+// The data grid frame: shows and edits the rows of one query. Windows that show rows embed it
+// (table window, SQL editor, lookups, monitors).
+//
+// Showing rows (the order the table window uses):
+//     frame->SetSQLText("select * from `t`");       // line 0: the SELECT alone, no WHERE/ORDER
+//     frame->OpenData();                            // opens; false when it failed (error shown)
+//     frame->SetServerFilter(true);                 // filters go to the server
+//     frame->SetKeyFields(key);                     // column set-up (key may be empty)
+//     frame->EnableServerSort();                    // header clicks sort on the server
+//     frame->SetupGridFilter();                     // column filters on the server
+//     frame->SetTableName("`t`");                   // value lists and "Record Count"
+// A host that runs its statement itself (the SQL editor) works on mySqlTable() directly: set its
+// SQL, fill its macros, open() or execute() it, then SetKeyFields(QString()). The view follows the
+// query's signals, whoever opens it.
+//
+// Connection: the frame's query runs on SetConnection's connection, or on the main window's
+// MydacSession when none was set. Grids whose SQL the program builds stream on a reader
+// connection: mySqlTable()->setStreamOnReader(true) before OpenData.
+//
+// Paging ("grid mode"): unless the option "FetchAll Records" is set or the SSH tunnel is active
+// when the frame is created, the query reads 50 rows at open and 50 more each time the view
+// scrolls past the rows read; "&Last" reads the rest. In grid mode sorting and filtering are sent
+// to the server by rewriting line 1 of the SQL (after EnableServerSort / SetupGridFilter with the
+// server filter flag on); otherwise they work on the rows read so far.
+//
+// Errors of opening, sorting, filtering and posting are shown once (the connection's error
+// handler, or the frame's error display when no handler showed them). A post that the server
+// refuses keeps the typed values in the row. GUI thread only.
+class DataGridFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataGridFrame(QWidget* parent = nullptr);
+    ~DataGridFrame() override;
+
+    // --- the data set ---
+    // The query shown: the frame's own, or the one given to SetDataSet.
+    db::Query* mySqlTable() const;
+    // Shows a host's query instead of the frame's own (not owned); null goes back to the own.
+    void SetDataSet(db::Query* query);
+    // The connection of the frame's own query; null: the main window's MydacSession at OpenData.
+    void SetConnection(db::Connection* connection);
+
+    // --- set-up for hosts ---
+    void SetSQLText(const QString& text);
+    QString SQLText() const { return m_sqlText; }
+    // The query's SQL becomes the stored text, fetch-all follows the tunnel and the option
+    // "FetchAll Records", and the query opens. False when opening failed (the error is shown).
+    bool OpenData();
+    void SetServerFilter(bool on) { m_serverFilter = on; }
+    // Column set-up from the data set's fields; KeyFieldNames ("a;b") become the key field list
+    // when not empty.
+    void SetKeyFields(const QString& keyFieldNames);
+    // In grid mode: clears the sort order and sends later sort changes to the server.
+    void EnableServerSort();
+    // In grid mode: empties the server filter clause and the column filters and lets column
+    // filters go to the server (when the server filter flag is on).
+    void SetupGridFilter();
+    void SetTableName(const QString& name);
+    QString TableName() const { return m_tableName; }
+    void SetFileName(const QString& name) { m_fileName = name; }
+    void SetReadOnly(bool on);
+
+    bool GridMode() const { return m_gridMode; }
+    QString KeyFields() const { return m_keyFields; }
+    QString ServerFilterClause() const { return m_serverFilterClause; }
+
+    // --- sorting and filtering (what header clicks and the filter dialog do) ---
+    // Sort columns in sort-index order (field names as the result names them).
+    void SetSortColumns(const QList<SortColumn>& columns);
+    QList<SortColumn> SortColumns() const { return m_sort; }
+    // The filter of one column (replacing its earlier one; no conditions removes it).
+    void SetColumnFilter(const ColumnFilter& filter);
+    void ClearFilters();
+    QList<ColumnFilter> ColumnFilters() const { return m_filters; }
+    // Opens "Custom Filter" for a column, with its value list.
+    void ShowColumnFilter(int column);
+    // The column's filter value list: the server's distinct values in grid mode with a table
+    // name and the option "Filter Value List", else the distinct values of the rows read.
+    QStringList FilterValues(int column);
+
+    // --- the record ---
+    // "Record  n / count" (count: rows read so far, the total once all are read), "Record ???".
+    QString RecordText() const;
+    // Base names of export and import files in the "Backup Directory " option's folder.
+    QString ExportFileName() const;
+    QString ImportFileName() const;
+
+    // --- widgets and actions, for hosts and tests ---
+    QTableView* cxdbgrData() const { return m_grid; }
+    QTabWidget* pacoData() const { return m_pages; }
+    GridFormView* cxGridCard() const { return m_form; }
+    QToolBar* TBToolbar1() const { return m_toolbar; }
+    QLabel* RecordLabel() const { return m_recordLabel; }
+    QueryTableModel* tableModel() const { return m_model.get(); }
+    GridProxyModel* viewModel() const { return m_proxy; }
+    // An action by object name: actFirst, actPrior, actNext, actLast, actInsert, actDelete,
+    // actEdit, actPost, actCancel, actRefresh, actExportData, actImportData, actViewReport,
+    // actDesingReport, actPrintReport, actLoadAll, actDeleteRecords, actSelectAll,
+    // actCopyAllRecords, actCopySelected, actCopyRowsToGrid, actPasteRows, actRecordCount,
+    // actImportCsv, actRestoreColumns, actFullCollapse, actFullExpand, actColumnsCustomization,
+    // actExportExcel, actExportHtml, actExportXml, actExportText, actCopy, actCut, actPaste,
+    // actCopyRows. Null for any other name.
+    QAction* action(const QString& name) const;
+    // The current row of the view as a row of the query; -1 when none.
+    int currentRow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The record text changed (row moved, rows read, opened, closed).
+    void recordChanged(const QString& text);
+    // The button of a BLOB cell was pressed: the host opens the BLOB viewer on the query's row
+    // and column (the caption is the field's name).
+    void blobViewRequested(int row, int column);
+
+private:
+    void createActions();
+    void createWidgets();
+    void bindQuery(db::Query* query);
+    void applyOptions();
+    void setupColumns();
+    void updateActions();
+    void updateRecord();
+
+    db::Connection* connection() const;
+    void reopenWithSql(const QString& sql);
+    void applySort();
+    void applyFilter();
+    void showSortIndicator();
+    void headerClicked(int section);
+    void headerMenu(const QPoint& pos);
+    int columnOf(const QString& field) const;
+    bool columnSortable(int column) const;
+    bool columnFilterable(int column) const;
+
+    void viewRowChanged(const QModelIndex& current, const QModelIndex& previous);
+    void queryRowChanged(int row);
+    void showEditError(const QString& message, bool reported);
+
+    void doFirst();
+    void doPrior();
+    void doNext();
+    void doLast();
+    void doInsert();
+    void doDelete();
+    void doEdit();
+    void doPost();
+    void doCancel();
+    void doRefresh();
+    void doRecordCount();
+    void doCopySelected();
+    void doCopyAll();
+    void doRestoreColumns();
+    void doColumnsCustomization();
+    void showForm();
+
+    std::unique_ptr<db::Query> m_ownQuery;
+    QPointer<db::Query> m_query;
+    QList<QMetaObject::Connection> m_queryConnections;
+    QPointer<db::Connection> m_connection;
+    std::unique_ptr<QueryTableModel> m_model;
+    GridProxyModel* m_proxy;
+
+    QTabWidget* m_pages = nullptr;
+    QTableView* m_grid = nullptr;
+    GridFormView* m_form = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QLabel* m_recordLabel = nullptr;
+    QMenu* m_gridOptions = nullptr;
+    QList<QAction*> m_actions;
+
+    QString m_sqlText;
+    QString m_tableName;
+    QString m_fileName;
+    QString m_keyFields;
+    bool m_gridMode = true;
+    bool m_serverFilter = false;
+    bool m_serverSortOn = false;
+    bool m_serverFilterOn = false;
+    bool m_valueList = true;
+    bool m_enterNextCell = false;
+    bool m_focusFirstCell = false;
+    QString m_serverFilterClause;
+    QList<SortColumn> m_sort;
+    QList<ColumnFilter> m_filters;
+    int m_formGeneration = -1;
+    bool m_syncing = false;
+};
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "db/Query.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <memory>
+#include <vector>
+
+class QTableView;
+
+namespace calvenor::sqledit {
+class QueryTableModel;
+}
+
+namespace calvenor::sqledit {
+
+// Drop-down lists for the foreign-key columns of a grid: each such column edits through a combo
+// box that lists the rows of the referenced table (every column shown) and stores the
+// referenced column's value.
+
+// The drop-down of one lookup column: the list is read anew each time it opens.
+class ForeignKeyCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    ForeignKeyCombo(db::Query* list, int keyColumn, QWidget* parent = nullptr);
+    ~ForeignKeyCombo() override;
+
+    // Makes the row whose key equals value current (reading rows until it comes); false when
+    // no row holds it.
+    bool selectValue(const QVariant& value);
+    // The key value of the current row; invalid when none is current.
+    QVariant keyValue() const;
+    void showPopup() override;
+
+private:
+    QPointer<db::Query> m_list;
+    sqledit::QueryTableModel* m_model;
+    int m_keyColumn;
+};
+
+// Editor of one lookup column.
+class ForeignKeyDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    ForeignKeyDelegate(db::Query* list, int keyColumn, QObject* parent = nullptr);
+
+    db::Query* list() const { return m_list; }
+    int keyColumn() const { return m_keyColumn; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+private:
+    QPointer<db::Query> m_list;
+    int m_keyColumn;
+};
+
+// Makes every foreign-key column of the grid View (columns matched by their header text, the
+// data set's field name, case included) a lookup column over its referenced table; Table and
+// Database name the table the grid shows (bare). Each list query created is opened and appended
+// to Queries, which the caller owns. A table whose keys cannot be read gets no lookups; an error
+// opening a list query is thrown.
+void AttachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
+                             db::Connection& Connection,
+                             std::vector<std::unique_ptr<db::Query>>& Queries);
+
+} // namespace calvenor::sqledit

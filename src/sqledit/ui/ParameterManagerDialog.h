@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sqledit/ParameterHistory.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTableWidget;
+
+namespace calvenor::db {
+class MemTable;
+}
+
+namespace calvenor::sqledit {
+
+// The modal "Parameter Manager": asks a value and a type for one "&name" macro and gives it back
+// as an SQL literal of that type (ParamValue). Values can be remembered under their name in
+// "params.vtd" and reused with "Use Old Param". The file is read when the dialog is created and
+// written when it goes, so edits made in the list of old values persist.
+class ParameterManagerDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // directory: folder of params.vtd; empty for the program's data folder.
+    explicit ParameterManagerDialog(QWidget* parent = nullptr, const QString& directory = QString());
+    ~ParameterManagerDialog() override;
+
+    void SetParamName(const QString& name);
+    void SetQuoteValue(bool quote) { m_quote = quote; }
+    // The formatted value after OK; empty after Cancel.
+    const QString& ParamValue() const { return m_paramValue; }
+
+    void accept() override;
+
+private:
+    void fillGrid();
+    void gridEdited(int row, int column);
+    void gridDoubleClicked(int row);
+    void insertRow();
+    void deleteRow();
+
+    db::MemTable* m_vitaParams;
+    ParameterHistory m_params;
+    QTableWidget* m_grid;
+    QComboBox* m_type;
+    QLineEdit* m_name;
+    QLineEdit* m_value;
+    QCheckBox* m_save;
+    QCheckBox* m_useOld;
+    bool m_quote = false;
+    bool m_filling = false;
+    QString m_paramValue;
+};
+
+// Makes the Parameter Manager the dialog that asks macro values (AskParameterValue).
+void installParameterManager();
+
+} // namespace calvenor::sqledit

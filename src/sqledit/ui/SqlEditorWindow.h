@@ -1,0 +1,119 @@
+#pragma once
+
+#include "sqledit/ScriptRunner.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class QToolBar;
+
+namespace calvenor::db {
+class Query;
+}
+
+namespace calvenor::sqledit {
+
+class DataGridFrame;
+class SqlTextFrame;
+
+// The block of lines around the caret line (0-based) that "Run current SQL" runs: from the first
+// line whose upper neighbour is blank (or the top) down to the line before the next blank line
+// (or the end); each line is put in as LF CR + line. Empty when the start line is blank.
+struct CurrentBlock
+{
+    int firstLine = 0;
+    QString text;
+};
+CurrentBlock currentSqlBlock(const QStringList& lines, int caretLine);
+
+// Elapsed time as the status bar shows it: seconds with the locale's decimal separator.
+QString elapsedSecondsText(qint64 milliseconds, const QLocale& locale);
+
+// The SQL editor document window: the SQL text frame, the result grid under a splitter and a
+// five-panel status bar. It runs the text, the selection, the block around the caret, EXPLAIN of
+// the text, or the text as a script, on the main connection. Frees itself when closed.
+// GUI thread only.
+class SqlEditorWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SqlEditorWindow(QWidget* parent = nullptr);
+    ~SqlEditorWindow() override;
+
+    SqlTextFrame* fraSQL() const { return m_fraSQL; }
+    db::Query* mySqlTable() const { return m_query.get(); }
+    ScriptRunner& myScript() { return m_script; }
+    DataGridFrame* fraData() const { return m_fraData; }
+    // The grid of the data frame.
+    QTableView* resultView() const;
+    // The text of status panel 0..4.
+    QString panelText(int panel) const;
+
+    // The file the editor shows: panel 4 and the caption become the path.
+    void SetEditorFileName(const QString& path);
+    const QString& editorFileName() const { return m_fileName; }
+
+    void actRunExecute();
+    void actRunSelecExecute();
+    void actRunCurrentSQLExecute();
+    void actExplainExecute();
+    void actRunScriptExecute();
+    void actClearExecute();
+
+    // Asks whether to save a modified text before the window closes: Yes saves (to the file
+    // the editor shows, else to a file the user picks), No drops it; false for Cancel (or a
+    // save that did not happen), so the window stays open.
+    bool PromptSaveEditor();
+    // Writes the text to path and makes it the editor's file; false (error shown) on failure.
+    bool SaveEditorFile(const QString& path);
+
+    // Appends the text of each file, each after a line feed, at the end of the editor text.
+    void dropFiles(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class RunKind { All, Selection, Current, Explain };
+
+    QAction* addRunAction(const char* name, int caption, int hint, const QKeySequence& key,
+                          void (SqlEditorWindow::*handler)());
+    void runQuery(const QString& sql, RunKind kind);
+    void recordHistory(const QString& sql);
+    void updateRecordPanel();
+    void markScriptError(const QString& statement);
+
+    SqlTextFrame* m_fraSQL;
+    QSplitter* m_splitter;
+    DataGridFrame* m_fraData;
+    QToolBar* m_toolBar;
+    QStatusBar* m_stbaSQL;
+    QLabel* m_panels[5];
+    std::unique_ptr<db::Query> m_query;
+    ScriptRunner m_script;
+    QString m_fileName;
+
+    // Script run: where the statement being run starts in the script, and the editor line of
+    // the script's first line.
+    QString m_scriptText;
+    qsizetype m_scriptScan = 0;
+    qsizetype m_statementOffset = 0;
+    int m_scriptFirstLine = 0;
+    bool m_scriptErrorMarked = false;
+};
+
+// Opens a new SQL editor window in the main window's document area with text (may be empty).
+SqlEditorWindow* NewSQLEditor(const QString& text = QString());
+// Opens a new SQL editor window showing the file at path. Throws calvenor::Error when the file
+// cannot be read.
+SqlEditorWindow* OpenSQLEditorFile(const QString& path);
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,460 @@
+#include "sqledit/ui/SqlTextFrame.h"
+
+#include "session/OptionsStore.h"
+#include "widgets/MainWindowServices.h"
+#include "widgets/SessionQueries.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/AppPaths.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "resources/sqledit/EditorStrings.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace calvenor::sqledit {
+
+namespace {
+
+constexpr int ErrorMarker = 1;
+constexpr int ErrorIndicator = 9;
+constexpr int CompletionListId = 1;
+constexpr int CodeInsightInterval = 700;
+constexpr int SymbolMarginWidth = 16;
+
+// The shared editor actions of the main window that the popup carries, in popup order; an
+// empty name is a separator.
+constexpr const char* SharedPopupActions[] = {
+    "actOpen",  "actSave",       "",           "EditCopy",       "EditPaste",
+    "EditCut",  "EditSelectAll", "EditUndo",   "",               "actFind",
+    "actSearchAgain", "actSearchPrevius", "actSearchReplace"};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// A stored number, or the default when the stored text is not a number.
+int optionNumber(QLatin1String name, int defaultValue)
+{
+    bool ok = false;
+    const int value = session::ReadOptionString(name, QString::number(defaultValue)).trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool optionFlag(QLatin1String name, bool defaultValue)
+{
+    try {
+        return session::ReadOptionBool(name, defaultValue);
+    } catch (const Error&) {
+        return defaultValue;
+    }
+}
+
+} // namespace
+
+QList<CodeTemplate> parseCodeTemplates(const QString& text)
+{
+    QList<CodeTemplate> out;
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList lines = normalized.split(QLatin1Char('\n'));
+    CodeTemplate* current = nullptr;
+    QStringList body;
+    auto finish = [&] {
+        if (!current)
+            return;
+        while (!body.isEmpty() && body.last().isEmpty())
+            body.removeLast();
+        current->body = body.join(QLatin1Char('\n'));
+        body.clear();
+    };
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            finish();
+            const QString inner = trimmed.mid(1, trimmed.size() - 2);
+            const qsizetype bar = inner.indexOf(QLatin1Char('|'));
+            CodeTemplate item;
+            item.shortcut = (bar < 0 ? inner : inner.left(bar)).trimmed();
+            item.description = bar < 0 ? QString() : inner.mid(bar + 1).trimmed();
+            out.append(item);
+            current = &out.last();
+            continue;
+        }
+        if (current)
+            body.append(line);
+    }
+    finish();
+    return out;
+}
+
+SqlTextFrame::SqlTextFrame(QWidget* parent)
+    : QWidget(parent), m_editor(new QsciScintilla(this)), m_popup(new QMenu(this)),
+      m_tmrCodeInsight(new QTimer(this))
+{
+    setObjectName(QStringLiteral("fraSQL"));
+    m_editor->setObjectName(QStringLiteral("sySQLEdit"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+
+    // Designed defaults; ApplyEditorOptions replaces them in windows that want the user's.
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    m_editor->setFont(font);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setAutoIndent(true);
+    m_editor->setTabWidth(4);
+    m_editor->setIndentationsUseTabs(true);
+    m_editor->setUtf8(true);
+    m_editor->setMarginWidth(1, SymbolMarginWidth);
+
+    m_editor->markerDefine(QsciScintilla::Background, ErrorMarker);
+    m_editor->setMarkerBackgroundColor(Qt::red, ErrorMarker);
+    m_editor->indicatorDefine(QsciScintilla::TextColorIndicator, ErrorIndicator);
+    m_editor->setIndicatorForegroundColor(Qt::white, ErrorIndicator);
+
+    m_tmrCodeInsight->setObjectName(QStringLiteral("tmrCodeInsight"));
+    m_tmrCodeInsight->setInterval(CodeInsightInterval);
+    connect(m_tmrCodeInsight, &QTimer::timeout, this, &SqlTextFrame::tmrCodeInsightTimer);
+    connect(m_editor, &QsciScintilla::SCN_CHARADDED, this, &SqlTextFrame::keyTyped);
+    connect(m_editor, &QsciScintilla::userListActivated, this,
+            [this](int id, const QString& chosen) {
+                if (id == CompletionListId)
+                    chooseCompletion(int(m_items.indexOf(chosen)));
+            });
+    connect(m_editor, &QsciScintilla::linesChanged, this, &SqlTextFrame::paintErrorLine);
+
+    // Popup: the main window's shared actions, then the frame's own.
+    m_popup->setObjectName(QStringLiteral("TBPopupMenu1"));
+    if (widgets::MainWindowServices* main = widgets::formppal()) {
+        for (const char* name : SharedPopupActions) {
+            if (!*name) {
+                m_popup->addSeparator();
+            } else if (auto* act = main->MainWidget()->findChild<QAction*>(QLatin1String(name))) {
+                m_popup->addAction(act);
+            }
+        }
+        m_popup->addSeparator();
+    }
+    auto addOwn = [this](const char* name, EditorText caption, auto slot) {
+        auto* act = new QAction(editorText(caption), this);
+        act->setObjectName(QLatin1String(name));
+        connect(act, &QAction::triggered, this, slot);
+        m_popup->addAction(act);
+        return act;
+    };
+    addOwn("actIncreaseIndent", EditorText::PopupIncreaseIndent, &SqlTextFrame::IncreaseIndent);
+    addOwn("actDecreaseIndent", EditorText::PopupDecreaseIndent, &SqlTextFrame::DecreaseIndent);
+    addOwn("actUpper", EditorText::PopupUpper, &SqlTextFrame::UpperSelection);
+    addOwn("actLower", EditorText::PopupLower, &SqlTextFrame::LowerSelection);
+    m_popup->addSeparator();
+    QAction* sqlList = addOwn("actSqlList", EditorText::PopupSqlList,
+                              &SqlTextFrame::ShowTemplateCompletion);
+    sqlList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    sqlList->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(sqlList);
+    auto* complete = new QAction(this);
+    complete->setObjectName(QStringLiteral("actCompletion"));
+    complete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    complete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(complete, &QAction::triggered, this, &SqlTextFrame::ShowCompletion);
+    addAction(complete);
+
+    m_editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(m_editor->mapToGlobal(at)); });
+}
+
+SqlTextFrame::~SqlTextFrame() = default;
+
+void SqlTextFrame::setLexer(QsciLexer* lexer)
+{
+    m_editor->setLexer(lexer);
+}
+
+void SqlTextFrame::SetSQLText(const QString& text)
+{
+    m_sqlText = text;
+    m_editor->setText(text);
+}
+
+void SqlTextFrame::LoadCodeTemplates()
+{
+    LoadCodeTemplatesFrom(appDataPath(QStringLiteral("Utils/sql.dci")));
+}
+
+void SqlTextFrame::LoadCodeTemplatesFrom(const QString& path)
+{
+    m_templates.clear();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        m_templates = parseCodeTemplates(QString::fromUtf8(file.readAll()));
+}
+
+void SqlTextFrame::ShowTemplateCompletion()
+{
+    QStringList items;
+    QStringList inserts;
+    for (const CodeTemplate& item : m_templates) {
+        items.append(item.shortcut + QLatin1Char('\t') + item.description);
+        inserts.append(item.body);
+    }
+    showList(items, inserts);
+}
+
+void SqlTextFrame::ShowColumnCompletion(const QString& table)
+{
+    widgets::MainWindowServices* main = widgets::formppal();
+    if (!main)
+        return;
+    QStringList& names = main->ColumnNames();
+    QStringList& types = main->ColumnTypes();
+    names.clear();
+    types.clear();
+    const auto query = widgets::OpenQuery(QStringLiteral("DESC ") + db::quoteIdentifier(table));
+    if (query->isActive()) {
+        const int field = query->fieldIndex(u"field");
+        const int type = query->fieldIndex(u"type");
+        for (query->first(); !query->eof(); query->next()) {
+            names.append(query->text(field));
+            types.append(query->text(type));
+        }
+    }
+    QStringList items;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items.append(types.value(i) + QLatin1Char('\t') + names[i]);
+    showList(items, names);
+}
+
+void SqlTextFrame::ShowCompletion()
+{
+    QStringList items;
+    QStringList inserts;
+    if (widgets::MainWindowServices* main = widgets::formppal()) {
+        const QStringList& names = main->TableNames();
+        const QStringList& kinds = main->TableKinds();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            items.append(kinds.value(i) + QLatin1Char('\t') + names[i]);
+            inserts.append(names[i]);
+        }
+    }
+    showList(items, inserts);
+}
+
+void SqlTextFrame::showList(const QStringList& items, const QStringList& inserts)
+{
+    m_items = items;
+    m_inserts = inserts;
+    // The list box places itself on the editor's screen: an editor that is not on one (hidden)
+    // gets the items without the box.
+    const QPoint centre = m_editor->mapToGlobal(m_editor->rect().center());
+    if (items.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
+        m_editor->cancelList();
+        return;
+    }
+    m_editor->showUserList(CompletionListId, items);
+}
+
+void SqlTextFrame::chooseCompletion(int index)
+{
+    if (index < 0 || index >= m_inserts.size())
+        return;
+    m_editor->insert(m_inserts[index]);
+    int line = 0;
+    int column = 0;
+    m_editor->getCursorPosition(&line, &column);
+    m_editor->setCursorPosition(line, column + int(m_inserts[index].size()));
+}
+
+void SqlTextFrame::LoadAutoCorrect(const QString& path)
+{
+    m_autoCorrect.clear();
+    IniFile ini;
+    if (!ini.load(path))
+        return;
+    const QString section = QStringLiteral("AutoCorrect");
+    for (const QString& key : ini.keys(section))
+        m_autoCorrect.insert(key, ini.readString(section, key));
+}
+
+void SqlTextFrame::autoCorrectBefore(long position)
+{
+    // position: just behind the word; the typed character follows it.
+    const long start =
+        m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, position, true);
+    if (start >= position)
+        return;
+    const auto found = m_autoCorrect.constFind(m_editor->text(int(start), int(position)));
+    if (found == m_autoCorrect.constEnd() || *found == found.key())
+        return;
+    m_editor->SendScintilla(QsciScintilla::SCI_SETTARGETSTART, start);
+    m_editor->SendScintilla(QsciScintilla::SCI_SETTARGETEND, position);
+    const QByteArray bytes = found->toUtf8();
+    m_editor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+}
+
+void SqlTextFrame::keyTyped(int character)
+{
+    m_lastKey = QChar(character);
+    if (!m_autoCorrect.isEmpty() && !isWordChar(m_lastKey)) {
+        const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        const long typed = long(QString(m_lastKey).toUtf8().size());
+        autoCorrectBefore(caret - typed);
+    }
+    if (m_lastKey == QLatin1Char('.'))
+        m_tmrCodeInsight->start();
+}
+
+bool SqlTextFrame::codeInsightPending() const
+{
+    return m_tmrCodeInsight->isActive();
+}
+
+void SqlTextFrame::tmrCodeInsightTimer()
+{
+    widgets::MainWindowServices* main = widgets::formppal();
+    if (!main || !main->MydacSession().isConnected() || m_lastKey != QLatin1Char('.'))
+        return;
+    int line = 0;
+    int column = 0;
+    m_editor->getCursorPosition(&line, &column);
+    const QString text = m_editor->text(line);
+    // The word that ends just before the "." left of the caret.
+    int end = column - 1;
+    if (end < 0 || end > text.size() || text.at(end) != QLatin1Char('.'))
+        return;
+    int start = end;
+    while (start > 0 && isWordChar(text.at(start - 1)))
+        --start;
+    const QString word = text.mid(start, end - start);
+    if (word.isEmpty() || !main->TableNames().contains(word, Qt::CaseSensitive))
+        return;
+    m_tmrCodeInsight->stop();
+    ShowColumnCompletion(word);
+}
+
+// Options with no counterpart in this editor ("Show leading zeros", "Start at zero ", "Alt sets
+// column mode", "Maintain caret column", "Smart tabs", "Right mouse moves cursor", "Enhance Home
+// Key", the scroll and scroll-hint options, "Trim trailing spaces", "Group undo", "Disable
+// scroll arrows") are left to the editor's own behaviour.
+void SqlTextFrame::ApplyEditorOptions()
+{
+    using namespace session;
+    const bool gutter = optionFlag(session::opt::GutterVisible, true);
+    const bool autoSize = optionFlag(session::opt::AutoSize, false);
+    const bool showLines = optionFlag(session::opt::ShowLines, false);
+    const bool gutterFont = optionFlag(session::opt::GutterFont, false);
+    const int extraLines = optionNumber(session::opt::ExtraLines, 0);
+    const int tabWidth = optionNumber(session::opt::TabWidth, 8);
+    const int rightEdge = optionNumber(session::opt::RightEdge, 0);
+    const QString fontName = ReadOptionString(session::opt::EditorFont, QStringLiteral("Courier New"));
+    const int fontSize = optionNumber(session::opt::FontSize, 10);
+
+    m_editor->setMarginWidth(1, gutter ? SymbolMarginWidth : 0);
+    m_editor->setMarginLineNumbers(0, gutter && showLines);
+    const QString widest = autoSize ? QString::number(qMax(m_editor->lines(), 10))
+                                    : QStringLiteral("00000");
+    m_editor->setMarginWidth(0, gutter && showLines ? widest : QString());
+    if (!(gutter && showLines))
+        m_editor->setMarginWidth(0, 0);
+    m_editor->SendScintilla(QsciScintilla::SCI_SETEXTRAASCENT, extraLines);
+    m_editor->setTabWidth(tabWidth);
+    m_editor->setEdgeColumn(rightEdge);
+    m_editor->setEdgeMode(rightEdge > 0 ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
+
+    QFont font(fontName, fontSize);
+    font.setStyleHint(QFont::TypeWriter);
+    if (QsciLexer* lexer = m_editor->lexer())
+        lexer->setFont(font);
+    m_editor->setFont(font);
+    if (gutterFont)
+        m_editor->setMarginsFont(font);
+
+    m_editor->setAutoIndent(optionFlag(session::opt::AutoIndent, true));
+    const bool dropText = optionFlag(session::opt::DragAndDropEditing, false);
+    const bool dropFiles = optionFlag(session::opt::DragAndDropFiles, false);
+    m_editor->setAcceptDrops(dropText || dropFiles);
+    m_editor->setTabIndents(optionFlag(session::opt::WantTabs, false));
+    m_editor->setBackspaceUnindents(optionFlag(session::opt::SmartTabDelete, false));
+    m_editor->SendScintilla(QsciScintilla::SCI_SETENDATLASTLINE,
+                            !optionFlag(session::opt::ScrollPastEndOfFile, false));
+    m_editor->setIndentationsUseTabs(!optionFlag(session::opt::TabsToSpaces, false));
+    const bool special = optionFlag(session::opt::ShowSpecialChars, false);
+    m_editor->setWhitespaceVisibility(special ? QsciScintilla::WsVisible
+                                              : QsciScintilla::WsInvisible);
+    m_editor->setEolVisibility(special);
+}
+
+void SqlTextFrame::SetErrorLine(int line)
+{
+    m_errorLine = line;
+    paintErrorLine();
+}
+
+void SqlTextFrame::paintErrorLine()
+{
+    m_editor->markerDeleteAll(ErrorMarker);
+    const int lastLine = m_editor->lines() - 1;
+    m_editor->clearIndicatorRange(0, 0, lastLine, m_editor->text(lastLine).size(),
+                                  ErrorIndicator);
+    const int index = m_errorLine - 1;
+    if (m_errorLine == 0 || index < 0 || index > lastLine)
+        return;
+    m_editor->markerAdd(index, ErrorMarker);
+    m_editor->fillIndicatorRange(index, 0, index, m_editor->text(index).size(), ErrorIndicator);
+}
+
+void SqlTextFrame::UpperSelection()
+{
+    caseSelection(true);
+}
+
+void SqlTextFrame::LowerSelection()
+{
+    caseSelection(false);
+}
+
+void SqlTextFrame::caseSelection(bool upper)
+{
+    if (!m_editor->hasSelectedText())
+        return;
+    int lineFrom = 0;
+    int indexFrom = 0;
+    int lineTo = 0;
+    int indexTo = 0;
+    m_editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    QString text = m_editor->selectedText();
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (upper && u >= 'a' && u <= 'z')
+            c = QChar(u - 32);
+        else if (!upper && u >= 'A' && u <= 'Z')
+            c = QChar(u + 32);
+    }
+    m_editor->replaceSelectedText(text);
+    m_editor->setSelection(lineFrom, indexFrom, lineTo, indexTo);
+}
+
+void SqlTextFrame::IncreaseIndent()
+{
+    m_editor->SendScintilla(QsciScintilla::SCI_TAB);
+}
+
+void SqlTextFrame::DecreaseIndent()
+{
+    m_editor->SendScintilla(QsciScintilla::SCI_BACKTAB);
+}
+
+} // namespace calvenor::sqledit

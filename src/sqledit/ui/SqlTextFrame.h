@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+
+class QMenu;
+class QTimer;
+class QsciLexer;
+class QsciScintilla;
+
+namespace calvenor::sqledit {
+
+// A code template of the "Sql List": shortcut, description and the text it inserts.
+struct CodeTemplate
+{
+    QString shortcut;
+    QString description;
+    QString body;
+};
+
+// Reads a code-template file: each template starts with a line "[shortcut | description]" and
+// its body is every line up to the next such line (trailing line ends dropped). Lines before
+// the first header are ignored.
+QList<CodeTemplate> parseCodeTemplates(const QString& text);
+
+// The embeddable SQL text area: the editor `sySQLEdit` with a completion list of the current
+// database's tables (Ctrl+Space), the columns of a table after "table.", code templates
+// ("Sql List", Ctrl+J), upper/lower-casing, block indent and one line painted as the error line.
+// GUI thread only.
+class SqlTextFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SqlTextFrame(QWidget* parent = nullptr);
+    ~SqlTextFrame() override;
+
+    QsciScintilla* sySQLEdit() const { return m_editor; }
+    QMenu* popupMenu() const { return m_popup; }
+
+    // Keeps the text and puts it into the editor.
+    void SetSQLText(const QString& text);
+    const QString& SQLText() const { return m_sqlText; }
+
+    // Loads the "Sql List" from the code-template file in the program's data folder
+    // ("Utils/sql.dci"); a missing file leaves the list empty.
+    void LoadCodeTemplates();
+    // As LoadCodeTemplates, from the file at path.
+    void LoadCodeTemplatesFrom(const QString& path);
+    const QList<CodeTemplate>& codeTemplates() const { return m_templates; }
+
+    // The completion list with every code template; choosing one inserts its body.
+    void ShowTemplateCompletion();
+    // The completion list with the columns of table ("type<TAB>name"); choosing one inserts the
+    // column name. Refills the main window's ColumnNames and ColumnTypes.
+    void ShowColumnCompletion(const QString& table);
+    // The completion list with the current database's tables, unless a prepared list (columns
+    // or templates) is pending: that one is shown once instead.
+    void ShowCompletion();
+    // Items of the list shown last (display texts) and what each one inserts.
+    const QStringList& completionItems() const { return m_items; }
+    const QStringList& completionInserts() const { return m_inserts; }
+    // Inserts what the item of the last list at this index stands for, as choosing it does.
+    void chooseCompletion(int index);
+
+    // Loads the auto-correct list: the values of the section "AutoCorrect" of the INI file at
+    // path, each key a word and its value the text that replaces it. A word typed exactly (letter
+    // case included) and ended by a character that is not part of a word is replaced.
+    void LoadAutoCorrect(const QString& path);
+    const QHash<QString, QString>& autoCorrections() const { return m_autoCorrect; }
+
+    // Applies the stored editor options. A stored number that is not one keeps that option's
+    // default; the other options are still applied.
+    void ApplyEditorOptions();
+
+    // 1-based line painted white on red; 0 or a line the text does not have paints none.
+    void SetErrorLine(int line);
+    int errorLine() const { return m_errorLine; }
+
+    // Replace the selection by its upper-case / lower-case form (ASCII letters only) and keep
+    // the selection.
+    void UpperSelection();
+    void LowerSelection();
+    void IncreaseIndent();
+    void DecreaseIndent();
+
+    // Uses the shared highlighter (not owned).
+    void setLexer(QsciLexer* lexer);
+
+    // The column-insight check: after "." typed behind a known table name its columns show.
+    // Runs on every tick of the 700 ms timer that a typed "." starts.
+    void tmrCodeInsightTimer();
+    bool codeInsightPending() const;
+
+private:
+    void keyTyped(int character);
+    void showList(const QStringList& items, const QStringList& inserts);
+    void caseSelection(bool upper);
+    void paintErrorLine();
+    void autoCorrectBefore(long position);
+
+    QsciScintilla* m_editor;
+    QMenu* m_popup;
+    QTimer* m_tmrCodeInsight;
+    QString m_sqlText;
+    QChar m_lastKey;
+    bool m_listPrepared = false;
+    QStringList m_preparedItems;
+    QStringList m_preparedInserts;
+    QStringList m_items;
+    QStringList m_inserts;
+    QList<CodeTemplate> m_templates;
+    int m_errorLine = 0;
+    QHash<QString, QString> m_autoCorrect;
+};
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,536 @@
+#include "sqledit/ui/TableWindow.h"
+
+#include "widgets/WaitCursor.h"
+#include "admin/DumpWriter.h"
+#include "sqledit/TableForeignKeys.h"
+#include "sqledit/ui/ForeignKeyLookups.h"
+#include "session/OptionsStore.h"
+#include "session/MacroTemplate.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/ListFillers.h"
+#include "widgets/MainWindowServices.h"
+#include "widgets/SessionQueries.h"
+#include "widgets/TreeListHelpers.h"
+#include "widgets/TreeListFrame.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/Error.h"
+#include "resources/session/OptionNames.h"
+#include "resources/session/SqlTemplates.h"
+#include "sqledit/ui/DataGridFrame.h"
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calvenor::sqledit {
+
+namespace {
+
+using widgets::WaitCursor;
+
+// Images of the columns list: primary key, indexed, any other column.
+constexpr int ImagePrimaryKey = 41;
+constexpr int ImageIndexed = 110;
+constexpr int ImagePlain = 39;
+
+// The list's repaints held back while it is refilled.
+class ListUpdates
+{
+public:
+    explicit ListUpdates(QTreeWidget* list) : m_list(list) { m_list->setUpdatesEnabled(false); }
+    ~ListUpdates() { m_list->setUpdatesEnabled(true); }
+    ListUpdates(const ListUpdates&) = delete;
+    ListUpdates& operator=(const ListUpdates&) = delete;
+
+private:
+    QTreeWidget* m_list;
+};
+
+QStringList selectedFirstColumn(const QTreeWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->isSelected())
+            names.append(item->text(0));
+    }
+    return names;
+}
+
+// The first column of the table's first key ("show keys FROM " + name), empty when none.
+QString firstKeyColumn(db::Connection& session, const QString& objectName)
+{
+    try {
+        db::Query keys(&session);
+        keys.setMacroCheck(false);
+        keys.setFetchAll(true);
+        keys.setSql(QStringLiteral("show keys FROM ") + objectName);
+        keys.open();
+        return keys.eof() ? QString() : keys.text(u"column_name");
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+} // namespace
+
+TableWindow::TableWindow(db::Connection& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_pacoTabs(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("formData"));
+    m_dump = std::make_unique<admin::DumpWriter>(&m_session);
+    m_dump->SetObjects(admin::DumpObject::doTables);
+    m_dump->Options().GenerateHeader = false;
+    m_dump->Options().ClientScript = false;
+    m_pacoTabs->setObjectName(QStringLiteral("pacoTabs"));
+    m_pacoTabs->addTab(createDataTab(), QStringLiteral("  D&ata"));
+    m_pacoTabs->addTab(createColumnsTab(), QStringLiteral("  &Columns"));
+    m_pacoTabs->addTab(createForeignKeysTab(), QStringLiteral("  F&oreing Keys"));
+    m_pacoTabs->addTab(createScriptTab(), QStringLiteral("  &Script"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pacoTabs);
+    connect(m_pacoTabs, &QTabWidget::currentChanged, this, &TableWindow::tabChanged);
+}
+
+TableWindow::~TableWindow()
+{
+    FreeLookupQueries();
+}
+
+db::Query* TableWindow::DataQuery() const
+{
+    return m_fraData->mySqlTable();
+}
+
+QTableView* TableWindow::DataView() const
+{
+    return m_fraData->cxdbgrData();
+}
+
+QWidget* TableWindow::createDataTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabData"));
+    m_fraData = new sqledit::DataGridFrame(tab);
+    m_fraData->setObjectName(QStringLiteral("FraData"));
+    m_fraData->SetConnection(&m_session);
+    // The program builds this grid's SQL: its rows stream on a reader connection.
+    m_fraData->mySqlTable()->setStreamOnReader(true);
+    if (QAction* report = m_fraData->action(QStringLiteral("actDesingReport")))
+        report->setText(QStringLiteral("Design Report"));
+    m_lblrecord = new QLabel(tab);
+    m_lblrecord->setObjectName(QStringLiteral("lblrecord"));
+    m_lblrecord->setTextFormat(Qt::PlainText);
+    connect(m_fraData, &sqledit::DataGridFrame::recordChanged, m_lblrecord, &QLabel::setText);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fraData);
+    layout->addWidget(m_lblrecord);
+    return tab;
+}
+
+QAction* TableWindow::addToolAction(QToolBar* bar, const char* name, const QString& caption)
+{
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QWidget* TableWindow::createColumnsTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabColumns"));
+    auto* bar = new QToolBar(tab);
+    bar->setObjectName(QStringLiteral("tbColumns"));
+    m_tbColumns = bar;
+    m_actAddField = addToolAction(bar, "actAddField", QStringLiteral("Add Field"));
+    m_actEditField = addToolAction(bar, "actEditField", QStringLiteral("Edit Field"));
+    m_actDropField = addToolAction(bar, "actDropField", QStringLiteral("Drop Field"));
+    m_actAddIndex = addToolAction(bar, "actAddIndex", QStringLiteral("Add index"));
+    m_actAddIndex->setToolTip(QStringLiteral("Add column index"));
+    m_actRefresh = addToolAction(bar, "actRefreshColumns", QStringLiteral("Refresh"));
+    // The column and index dialogs are not part of the program yet.
+    m_actAddField->setEnabled(false);
+    setColumnActionsEnabled(false);
+    connect(m_actDropField, &QAction::triggered, this, &TableWindow::DropFields);
+    connect(m_actRefresh, &QAction::triggered, this, &TableWindow::LoadColumns);
+
+    m_fraColumns = new widgets::TreeListFrame(tab);
+    m_fraColumns->setObjectName(QStringLiteral("fraColumns"));
+    QTreeWidget* list = m_fraColumns->dxtrData();
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    using widgets::TreeListColumn;
+    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Field"), 150, true);
+    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Type"), 80, true);
+    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Key"), 50, true);
+    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Null"), 50, true);
+    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Default"), 100, true);
+    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Extra"), 100, true);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TableWindow::columnSelectionChanged);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(m_fraColumns);
+    return tab;
+}
+
+QWidget* TableWindow::createForeignKeysTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabForeing"));
+    auto* bar = new QToolBar(tab);
+    bar->setObjectName(QStringLiteral("tbForeing"));
+    m_actAddForeignKey = addToolAction(bar, "actAddForeingKey", QStringLiteral("Add foreing key"));
+    m_actDropForeignKey =
+        addToolAction(bar, "actDropForeingKey", QStringLiteral("Drop foreing key"));
+    // The constraint dialog is not part of the program yet.
+    m_actAddForeignKey->setEnabled(false);
+    m_actDropForeignKey->setEnabled(false);
+    connect(m_actDropForeignKey, &QAction::triggered, this, &TableWindow::DropForeignKeys);
+
+    m_fradxConstraints = new widgets::TreeListFrame(tab);
+    m_fradxConstraints->setObjectName(QStringLiteral("fradxConstraints"));
+    QTreeWidget* list = m_fradxConstraints->dxtrData();
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    widgets::AddTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Name"), 60, true);
+    widgets::AddTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Comments"), 150, true);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
+        m_actDropForeignKey->setEnabled(!list->selectedItems().isEmpty());
+    });
+    // Leaving the list disables the drop.
+    list->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(m_fradxConstraints);
+    return tab;
+}
+
+QWidget* TableWindow::createScriptTab()
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tabScript"));
+    m_fraSQL = new QsciScintilla(tab);
+    m_fraSQL->setObjectName(QStringLiteral("fraSQL"));
+    m_fraSQL->setLexer(new QsciLexerSQL(m_fraSQL));
+    m_fraSQL->setReadOnly(true);
+    m_fraSQL->setUtf8(true);
+    // The popup offers the clipboard, select all and undo, nothing else.
+    m_fraSQL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_fraSQL, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy"), m_fraSQL, &QsciScintilla::copy);
+        menu.addAction(QStringLiteral("Paste"), m_fraSQL, &QsciScintilla::paste);
+        menu.addAction(QStringLiteral("Cut"), m_fraSQL, &QsciScintilla::cut);
+        menu.addAction(QStringLiteral("Select all"), m_fraSQL, [this] { m_fraSQL->selectAll(); });
+        menu.addAction(QStringLiteral("Undo"), m_fraSQL, &QsciScintilla::undo);
+        menu.exec(m_fraSQL->mapToGlobal(pos));
+    });
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fraSQL);
+    return tab;
+}
+
+void TableWindow::OpenData()
+{
+    m_fraData->SetSQLText(QStringLiteral("select * from ") + m_objectName);
+    m_fraData->OpenData();
+    m_fraData->SetServerFilter(true);
+    m_fraData->SetKeyFields(firstKeyColumn(m_session, m_objectName));
+    m_fraData->EnableServerSort();
+    m_fraData->SetupGridFilter();
+    m_fraData->SetTableName(m_objectName);
+    m_fraData->SetFileName(m_tableName);
+    m_lblrecord->setText(m_fraData->RecordText());
+}
+
+void TableWindow::SetViewMode()
+{
+    m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
+    m_tbColumns->hide();
+    m_dump->Options().AddDrop = false;
+    m_fraData->SetReadOnly(true);
+    for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
+        if (QAction* action = m_fraData->action(QLatin1String(name)))
+            action->setEnabled(false);
+}
+
+void TableWindow::SetupForeignKeyLookups()
+{
+    m_lookupsOn = session::ReadOptionBool(session::opt::ValueListForForeignKeys, false);
+    if (!m_lookupsOn)
+        return;
+    try {
+        AttachForeignKeyLookups(DataView(), m_tableName, m_databaseName, m_session, m_lookups);
+    } catch (const Error& e) {
+        widgets::ShowErrorMessage(e);
+    }
+}
+
+void TableWindow::FreeLookupQueries()
+{
+    for (auto& query : m_lookups) {
+        if (query)
+            query->close();
+    }
+    m_lookups.clear();
+}
+
+void TableWindow::tabChanged(int index)
+{
+    QWidget* tab = m_pacoTabs->widget(index);
+    if (!tab)
+        return;
+    if (tab->objectName() == QLatin1String("tabColumns") &&
+        m_fraColumns->dxtrData()->topLevelItemCount() == 0)
+        LoadColumns();
+    else if (tab->objectName() == QLatin1String("tabForeing") &&
+             m_fradxConstraints->dxtrData()->topLevelItemCount() == 0)
+        LoadForeignKeys();
+    else if (tab->objectName() == QLatin1String("tabScript") && m_fraSQL->text().isEmpty())
+        LoadScript();
+}
+
+void TableWindow::LoadColumns()
+{
+    QTreeWidget* list = m_fraColumns->dxtrData();
+    {
+        WaitCursor wait;
+        ListUpdates updates(list);
+        list->clear();
+        try {
+            db::Query desc(&m_session);
+            desc.setMacroCheck(false);
+            desc.setFetchAll(true);
+            desc.setSql(QStringLiteral("DESC ") + m_objectName);
+            desc.open();
+            const int cols[] = {desc.fieldIndexOf(u"Field"), desc.fieldIndexOf(u"Type"),
+                                desc.fieldIndexOf(u"Key"),   desc.fieldIndexOf(u"Null"),
+                                desc.fieldIndexOf(u"Default"), desc.fieldIndexOf(u"Extra")};
+            for (desc.first(); !desc.eof(); desc.next()) {
+                auto* node = new QTreeWidgetItem(list);
+                for (int i = 0; i < 6; ++i)
+                    node->setText(i, desc.text(cols[i]));
+                const QString key = node->text(2);
+                widgets::SetNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
+                                        : key == QLatin1String("MUL") ? ImageIndexed
+                                                                      : ImagePlain);
+            }
+        } catch (const Error& e) {
+            // The connection's error event has shown a server error; the list keeps its rows.
+            if (!e.isReported())
+                widgets::ShowErrorMessage(e);
+        }
+    }
+    setColumnActionsEnabled(false);
+}
+
+void TableWindow::LoadScript()
+{
+    try {
+        WaitCursor wait;
+        m_dump->SetTableNames(db::quoteQualified(m_databaseName, m_tableName));
+        m_dump->Backup();
+        m_fraSQL->setText(m_dump->Text());
+    } catch (const Error& e) {
+        if (!e.isReported())
+            widgets::ShowErrorMessage(e);
+    }
+}
+
+void TableWindow::LoadForeignKeys()
+{
+    QTreeWidget* list = m_fradxConstraints->dxtrData();
+    if (m_fraSQL->text().isEmpty())
+        LoadScript();
+    WaitCursor wait;
+    ListUpdates updates(list);
+    list->clear();
+    for (const TableForeignKey& key : ParseForeignKeys(m_fraSQL->text())) {
+        auto* node = new QTreeWidgetItem(list);
+        node->setText(0, key.name);
+        node->setText(1, key.definition);
+    }
+    m_actDropForeignKey->setEnabled(false);
+}
+
+void TableWindow::columnSelectionChanged()
+{
+    setColumnActionsEnabled(!m_fraColumns->dxtrData()->selectedItems().isEmpty());
+}
+
+void TableWindow::setColumnActionsEnabled(bool on)
+{
+    m_actDropField->setEnabled(on);
+    // Editing a column and adding an index need dialogs the program does not have yet.
+    m_actEditField->setEnabled(false);
+    m_actAddIndex->setEnabled(false);
+}
+
+void TableWindow::DropFields()
+{
+    const QStringList fields = selectedFirstColumn(m_fraColumns->dxtrData());
+    if (fields.isEmpty())
+        return;
+    // Dropping a column loses its data: the user confirms first.
+    const QString question = QStringLiteral("Drop FIELD ") + fields.join(QStringLiteral(", ")) +
+                             QStringLiteral(" ?");
+    if (QMessageBox::question(this, QStringLiteral("Confirm"), question,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QStringList statements;
+    for (const QString& field : fields) {
+        session::MacroText sql = session::sqlTemplate(session::SQLTemplate::DropColumn);
+        session::ReplaceMacro(sql, QStringLiteral("table"), m_objectName, QStringLiteral("N"), sql);
+        session::ReplaceMacro(sql, QStringLiteral("field"), db::quoteIdentifier(field),
+                          QStringLiteral("N"), sql);
+        statements.append(sql.text());
+    }
+    runTableStatements(statements);
+    LoadColumns();
+    LoadScript();
+    m_fradxConstraints->dxtrData()->clear();
+}
+
+void TableWindow::runTableStatements(const QStringList& statements)
+{
+    // A change of the table waits for every statement still reading it or the tables it
+    // references, so the window's own streams end first.
+    QTableView* grid = DataView();
+    const int columns = grid->model()->columnCount();
+    DataQuery()->close();
+    for (int column = 0; column < columns; ++column) {
+        auto* lookup = qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(column));
+        if (lookup) {
+            grid->setItemDelegateForColumn(column, nullptr);
+            lookup->deleteLater();
+        }
+    }
+    FreeLookupQueries();
+    for (const QString& statement : statements)
+        widgets::ExecuteSQL(statement);
+    // The grid shows the table as it is now; its columns may have moved.
+    OpenData();
+    if (m_lookupsOn)
+        SetupForeignKeyLookups();
+}
+
+void TableWindow::DropForeignKeys()
+{
+    QStringList statements;
+    for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData())) {
+        // The name comes from the server's CREATE text, back-quotes and all.
+        statements.append(QStringLiteral(" ALTER TABLE ") +
+                          db::quoteQualified(m_databaseName, m_tableName) +
+                          QStringLiteral(" DROP FOREIGN KEY ") + name);
+    }
+    runTableStatements(statements);
+    LoadScript();
+    LoadForeignKeys();
+    m_actDropForeignKey->setEnabled(false);
+}
+
+bool TableWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched == m_fradxConstraints->dxtrData())
+        m_actDropForeignKey->setEnabled(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TableWindow::closeEvent(QCloseEvent* event)
+{
+    if (widgets::MainWindowServices* main = widgets::formppal())
+        main->DisableEditorActions();
+    if (m_lookupsOn)
+        FreeLookupQueries();
+    QWidget::closeEvent(event);
+}
+
+bool ShowOpenObjectWindow(const QString& Name)
+{
+    widgets::MainWindowServices* main = widgets::formppal();
+    if (!main || !main->DocumentArea())
+        return false;
+    const QList<QMdiSubWindow*> windows = main->DocumentArea()->subWindowList();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto* form = qobject_cast<TableWindow*>((*it)->widget());
+        if (form && form->ObjectName() == Name) {
+            (*it)->show();
+            main->DocumentArea()->setActiveSubWindow(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A new data window of Database.Name in the main window's document area, or the open one.
+TableWindow* openDataWindow(const QString& Database, const QString& Name, bool view)
+{
+    widgets::MainWindowServices* main = widgets::formppal();
+    if (!main || !main->DocumentArea())
+        return nullptr;
+    db::Connection& session = main->MydacSession();
+    // Names keep their case; the database is named only when it is not the current one.
+    const QString name = Database == session.database() ? db::quoteIdentifier(Name)
+                                                        : db::quoteQualified(Database, Name);
+    if (ShowOpenObjectWindow(name)) {
+        if (QMdiSubWindow* active = main->DocumentArea()->activeSubWindow())
+            return qobject_cast<TableWindow*>(active->widget());
+        return nullptr;
+    }
+    auto* form = new TableWindow(session);
+    form->SetObjectName(name);
+    form->SetDatabaseName(Database);
+    form->SetTableName(Name);
+    form->setWindowTitle((view ? QStringLiteral("VIEW [ ") : QStringLiteral("TABLE [ ")) +
+                         name.toUpper() + QStringLiteral(" ]"));
+    if (view)
+        form->SetViewMode();
+    QMdiSubWindow* window = main->DocumentArea()->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QMdiSubWindow::windowStateChanged, form,
+                     [](Qt::WindowStates, Qt::WindowStates now) {
+                         if (now.testFlag(Qt::WindowActive))
+                             if (widgets::MainWindowServices* m = widgets::formppal())
+                                 m->EnableEditorActions();
+                     });
+    form->OpenData();
+    if (!view && main->ServerMajorVersion() > 4)
+        form->SetupForeignKeyLookups();
+    window->showMaximized();
+    return form;
+}
+
+} // namespace
+
+TableWindow* OpenTableWindow(const QString& Database, const QString& Table)
+{
+    return openDataWindow(Database, Table, false);
+}
+
+TableWindow* OpenViewWindow(const QString& Database, const QString& View)
+{
+    return openDataWindow(Database, View, true);
+}
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QTreeWidget;
+class QsciScintilla;
+
+namespace calvenor::db {
+class Connection;
+class Query;
+}
+
+namespace calvenor::sqledit {
+class DataGridFrame;
+}
+
+namespace calvenor::widgets {
+class TreeListFrame;
+}
+
+namespace calvenor::admin {
+class DumpWriter;
+}
+
+namespace calvenor::sqledit {
+
+
+// The document window of one table: its rows, its columns with their keys, its foreign keys
+// and its CREATE script, each on a tab of its own. The tabs other than the data load when first
+// shown and again after the actions that change the table. GUI thread only.
+class TableWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TableWindow(db::Connection& session, QWidget* parent = nullptr);
+    ~TableWindow() override;
+
+    // The back-quoted name the window works on: `table`, or `db`.`table` outside the current
+    // database. Also what finds an open window of the table.
+    void SetObjectName(const QString& Name) { m_objectName = Name; }
+    const QString& ObjectName() const { return m_objectName; }
+    // The table's database and the table, bare.
+    void SetDatabaseName(const QString& Name) { m_databaseName = Name; }
+    const QString& DatabaseName() const { return m_databaseName; }
+    void SetTableName(const QString& Name) { m_tableName = Name; }
+    const QString& TableName() const { return m_tableName; }
+
+    // Opens "select * from " + the object name in the data grid, sorted and filtered on the
+    // server, edited by the table's first key column.
+    void OpenData();
+    sqledit::DataGridFrame* FraData() const { return m_fraData; }
+    db::Query* DataQuery() const;
+    QTableView* DataView() const;
+
+    // Reads the option "Value List for Foreing Keys"; when on, the foreign-key columns of the
+    // data grid become drop-down lists of their referenced tables.
+    void SetupForeignKeyLookups();
+    void FreeLookupQueries();
+    const std::vector<std::unique_ptr<db::Query>>& LookupQueries() const { return m_lookups; }
+
+    // The dump component behind the Script tab: the table's structure, no header.
+    admin::DumpWriter& MyDump() { return *m_dump; }
+    // For a view: no foreign-keys tab, no column actions, no DROP in the script, rows read-only.
+    void SetViewMode();
+
+    void LoadColumns();
+    void LoadScript();
+    void LoadForeignKeys();
+
+    // Drops the selected columns, after asking; then columns and script are read again.
+    void DropFields();
+    // Drops the selected foreign keys; then script and key list are read again.
+    void DropForeignKeys();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* createDataTab();
+    QWidget* createColumnsTab();
+    QWidget* createForeignKeysTab();
+    QWidget* createScriptTab();
+    void tabChanged(int index);
+    void columnSelectionChanged();
+    void setColumnActionsEnabled(bool on);
+    void runTableStatements(const QStringList& statements);
+    QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption);
+
+    db::Connection& m_session;
+    QString m_objectName;
+    QString m_databaseName;
+    QString m_tableName;
+    bool m_lookupsOn = false;
+    std::vector<std::unique_ptr<db::Query>> m_lookups;
+
+    std::unique_ptr<admin::DumpWriter> m_dump;
+
+    QTabWidget* m_pacoTabs;
+    QToolBar* m_tbColumns = nullptr;
+    sqledit::DataGridFrame* m_fraData = nullptr;
+    QLabel* m_lblrecord = nullptr;
+    widgets::TreeListFrame* m_fraColumns = nullptr;
+    widgets::TreeListFrame* m_fradxConstraints = nullptr;
+    QsciScintilla* m_fraSQL = nullptr;
+    QAction* m_actAddField = nullptr;
+    QAction* m_actEditField = nullptr;
+    QAction* m_actDropField = nullptr;
+    QAction* m_actAddIndex = nullptr;
+    QAction* m_actRefresh = nullptr;
+    QAction* m_actAddForeignKey = nullptr;
+    QAction* m_actDropForeignKey = nullptr;
+};
+
+// Opens the table window of Database.Table (bare names) in the main window's document area, or
+// brings the one already open to the front. Returns the window.
+TableWindow* OpenTableWindow(const QString& Database, const QString& Table);
+// The same for a view: its rows read-only, no foreign keys, no column actions.
+TableWindow* OpenViewWindow(const QString& Database, const QString& View);
+// Brings a table window whose object name is Name to the front; false when none is open.
+bool ShowOpenObjectWindow(const QString& Name);
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,58 @@
+#include "widgets/ChooseDatabaseDialog.h"
+
+#include "widgets/DialogButtons.h"
+#include "widgets/ListFillers.h"
+#include "widgets/SessionQueries.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "resources/session/AppTexts.h"
+#include "resources/session/ProjectStrings.h"
+#include "resources/session/SqlTemplates.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace calvenor::widgets {
+
+ChooseDatabaseDialog::ChooseDatabaseDialog(QWidget* parent)
+    : QDialog(parent), m_cobodb(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("formSelectDatabase"));
+    setWindowTitle(session::appText(session::AppText::ChooseDatabaseCaption));
+    m_cobodb->setObjectName(QStringLiteral("cobodb"));
+
+    auto* group = new QGroupBox(session::appText(session::AppText::ChooseDatabaseGroup), this);
+    auto* form = new QFormLayout(group);
+    form->addRow(session::appText(session::AppText::ChooseDatabaseName), m_cobodb);
+
+    const DialogButtons buttons = AddOkCancelButtons(this);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] {
+        m_databaseName = m_cobodb->currentText();
+        accept();
+    });
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
+        m_databaseName.clear();
+        reject();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons.row);
+    m_cobodb->setFocus();
+}
+
+void ChooseDatabaseDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_filled)
+        return;
+    m_filled = true;
+    const auto query = OpenQuery(session::sqlTemplate(session::SQLTemplate::ShowDatabases));
+    FillComboFromField(m_cobodb, *query, session::projectString(session::ProjectString::FieldDatabase));
+    m_cobodb->setCurrentIndex(m_cobodb->count() > 0 ? 0 : -1);
+}
+
+} // namespace calvenor::widgets

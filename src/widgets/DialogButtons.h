@@ -1,0 +1,22 @@
+#pragma once
+
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
+class QString;
+
+namespace calvenor::widgets {
+
+// The "&Ok" (btnOk, default) and "&Cancel" (btnCancel) buttons of a small dialog, right-aligned
+// in a row for the dialog's layout. The caller connects them. Dialogs whose second button reads
+// otherwise (a "Close" button) pass its caption and object name.
+struct DialogButtons
+{
+    QHBoxLayout* row;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+DialogButtons AddOkCancelButtons(QDialog* dialog, const QString& cancelCaption = {},
+                                 const QString& cancelName = {});
+
+} // namespace calvenor::widgets

@@ -1,0 +1,61 @@
+#include "widgets/ErrorDisplay.h"
+
+#include "session/OptionsStore.h"
+#include "widgets/ErrorDialog.h"
+#include "platform/Error.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace calvenor::widgets {
+
+namespace {
+
+ErrorReportSender& reportSender()
+{
+    static ErrorReportSender sender;
+    return sender;
+}
+
+void mailThroughDesktop(const QString& subject, const QString& body)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(session::ReadOptionString(session::opt::SupportAddress, QString()));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), subject);
+    query.addQueryItem(QStringLiteral("body"), body);
+    url.setQuery(query);
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void ShowErrorMessage(const QString& message)
+{
+    ErrorDialog dialog;
+    dialog.SetMessage(message);
+    dialog.exec();
+}
+
+void ShowErrorMessage(const Error& error)
+{
+    if (!error.isReported())
+        ShowErrorMessage(error.message());
+}
+
+void setErrorReportSender(ErrorReportSender sender)
+{
+    reportSender() = std::move(sender);
+}
+
+void sendErrorReport(const QString& subject, const QString& body)
+{
+    if (reportSender())
+        reportSender()(subject, body);
+    else
+        mailThroughDesktop(subject, body);
+}
+
+} // namespace calvenor::widgets

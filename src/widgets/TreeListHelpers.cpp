@@ -1,0 +1,74 @@
+#include "widgets/TreeListHelpers.h"
+
+#include "widgets/ListFillers.h"
+
+#include <QComboBox>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace calvenor::widgets {
+
+namespace {
+
+constexpr int ColumnClassRole = Qt::UserRole + 110;
+constexpr int ReadOnlyRole = Qt::UserRole + 111;
+
+// Opens no editor in the columns marked read-only.
+class TreeListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TreeListDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (IsTreeListColumnReadOnly(m_tree, index.column()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    QTreeWidget* m_tree;
+};
+
+} // namespace
+
+int AddTreeListColumn(TreeListColumn ColumnClass, QTreeWidget* TreeList, const QString& Caption,
+                      int Width, bool ReadOnly)
+{
+    if (!dynamic_cast<TreeListDelegate*>(TreeList->itemDelegate()))
+        TreeList->setItemDelegate(new TreeListDelegate(TreeList));
+    const int column = AddColumn(TreeList, Caption, Width);
+    TreeList->headerItem()->setData(column, ColumnClassRole, int(ColumnClass));
+    TreeList->headerItem()->setData(column, ReadOnlyRole, ReadOnly);
+    return column;
+}
+
+TreeListColumn TreeListColumnClass(const QTreeWidget* TreeList, int column)
+{
+    return TreeListColumn(TreeList->headerItem()->data(column, ColumnClassRole).toInt());
+}
+
+bool IsTreeListColumnReadOnly(const QTreeWidget* TreeList, int column)
+{
+    return TreeList->headerItem()->data(column, ReadOnlyRole).toBool();
+}
+
+void AddMRUItem(QComboBox* MRUEdit, const QString& Text)
+{
+    if (MRUEdit->findText(Text, Qt::MatchFixedString) < 0)
+        MRUEdit->addItem(Text);
+}
+
+void SelectedRowsText(const QTreeWidget* TreeList, QString& Result)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(TreeList)); *it; ++it) {
+        if ((*it)->isSelected())
+            texts.append((*it)->text(0));
+    }
+    Result += texts.join(QLatin1Char(','));
+}
+
+} // namespace calvenor::widgets

@@ -1,0 +1,134 @@
+#include "db/SqlText.h"
+#include "resources/session/AppTexts.h"
+#include "resources/session/OptionNames.h"
+#include "resources/session/ProjectStrings.h"
+#include "resources/session/SqlTemplates.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvenor::session;
+
+namespace {
+
+TEST(SQLTemplates, EveryEntryHasItsText)
+{
+    EXPECT_EQ(int(SQLTemplate::Count), 98);
+    for (int i = 0; i < int(SQLTemplate::Count); ++i)
+        EXPECT_FALSE(sqlTemplate(SQLTemplate(i)).isEmpty()) << i;
+    for (int i = 0; i < int(ProjectString::Count); ++i)
+        EXPECT_FALSE(projectString(ProjectString(i)).isEmpty()) << i;
+    for (int i = 0; i < int(AppText::Count); ++i)
+        EXPECT_FALSE(appText(AppText(i)).isEmpty()) << i;
+}
+
+struct TemplateCase
+{
+    SQLTemplate id;
+    const char* text;
+};
+
+class SQLTemplateText : public testing::TestWithParam<TemplateCase>
+{
+};
+
+TEST_P(SQLTemplateText, IsExact)
+{
+    EXPECT_EQ(sqlTemplate(GetParam().id).toStdString(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpotChecks, SQLTemplateText,
+    testing::Values(
+        TemplateCase{SQLTemplate::ShowDatabases, "Show databases "},
+        TemplateCase{SQLTemplate::ShowFieldsOfTableLikeField,
+                     "show fields FROM &table like &field"},
+        TemplateCase{SQLTemplate::SelectUserNames,
+                     " SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0"},
+        TemplateCase{SQLTemplate::SelectUserDb,
+                     "SELECT * FROM mysql.db WHERE mysql.db.User=&user AND \n mysql.db.Db =&db "},
+        TemplateCase{SQLTemplate::UpdateUserLimits,
+                     " UPDATE mysql.user SET Host =&nhost , max_questions=&max_q, \r "
+                     "max_updates=&max_u, max_connections=&max_c \r WHERE User=&user AND "
+                     "Host=&host "},
+        TemplateCase{SQLTemplate::DeleteUser, "DELETE FROM mysql.user WHERE User= "},
+        TemplateCase{SQLTemplate::DeleteUserDb, "DELETE FROM mysql.db WHERE User=  "},
+        TemplateCase{SQLTemplate::DeleteUserTablesPriv,
+                     "DELETE FROM mysql.tables_priv WHERE User=  "},
+        TemplateCase{SQLTemplate::DeleteUserColumnsPriv,
+                     "DELETE FROM mysql.columns_priv WHERE User= "},
+        TemplateCase{SQLTemplate::ChangeColumnWithDefault,
+                     "Alter table &table change &field  &newfield &type &default &null "
+                     "&autoinc "},
+        TemplateCase{SQLTemplate::ChangeColumn,
+                     "Alter table &table change &field  &newfield &type &null &autoinc "},
+        TemplateCase{SQLTemplate::ModifyColumn, "ALTER TABLE &table MODIFY COLUMN &field &type "
+                                                "&null  "},
+        TemplateCase{SQLTemplate::ForeignKeyClause,
+                     " FOREIGN KEY (&FIELD) REFERENCES &REFERENCES (&REFFIELD)"},
+        TemplateCase{SQLTemplate::ShowStatusCom, "show status like 'com_%'"},
+        TemplateCase{SQLTemplate::FlushTablesWithReadLock, "FLUSH TABLES WITH READ LOCK "},
+        TemplateCase{SQLTemplate::DropIndexOn, "drop index &index on "},
+        TemplateCase{SQLTemplate::SelectUdfs, "SELECT * FROM mysql.func "},
+        TemplateCase{SQLTemplate::SelectFunctionReport,
+                     "SELECT db,name, language, security_type, is_deterministic,returns,created,"
+                     "modified,comment FROM mysql.proc WHERE type = 'FUNCTION'"},
+        TemplateCase{SQLTemplate::ParamInOut, "IN/OUT"}));
+
+TEST(SQLTemplates, TriggerSourceKeepsItsLineEndsAndParameters)
+{
+    const QString text = sqlTemplate(SQLTemplate::SelectTriggerSource);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("select concat('create trigger',char(10)\r\n,")));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 11);
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "WHERE lower(trigger_schema) =:schema AND\r\n      lower(trigger_name) =:trigger")));
+}
+
+TEST(SQLTemplates, TheTwoDropFunctionEntriesAreSeparate)
+{
+    EXPECT_NE(int(SQLTemplate::DropFunction), int(SQLTemplate::UdfDropFunction));
+    EXPECT_EQ(sqlTemplate(SQLTemplate::DropFunction), QStringLiteral("DROP FUNCTION "));
+    EXPECT_EQ(sqlTemplate(SQLTemplate::UdfDropFunction), QStringLiteral("DROP FUNCTION "));
+}
+
+TEST(SQLTemplates, CallersAppendNamesDirectly)
+{
+    EXPECT_EQ(sqlTemplate(SQLTemplate::ShowFieldsFrom) +
+                  calvenor::db::quoteIdentifier(QStringLiteral("t")),
+              QStringLiteral("show fields FROM `t`"));
+    EXPECT_EQ(sqlTemplate(SQLTemplate::ShowFullTables) + appText(AppText::SqlFromPiece) +
+                  calvenor::db::quoteIdentifier(QStringLiteral("shop")),
+              QStringLiteral("show full tables  from `shop`"));
+}
+
+TEST(ProjectStrings, SpotChecks)
+{
+    EXPECT_EQ(projectString(ProjectString::ProductTitle) +
+                  projectString(ProjectString::ProductVersion),
+              QStringLiteral("MySQL Calvenor  3.4 "));
+    EXPECT_EQ(projectString(ProjectString::DatabaseVarCaption), QStringLiteral(" Database Var  - "));
+    EXPECT_EQ(projectString(ProjectString::FilterCsv),
+              QStringLiteral("CSV files (*.csv)|*.cvs|Text files (*.txt)|*.txt|All files|*.*"));
+    EXPECT_EQ(projectString(ProjectString::HelpFile), QStringLiteral("help\\CalvenorHelp.chm"));
+    EXPECT_EQ(projectString(ProjectString::ReportSubject),
+              QStringLiteral("MySQL Calvenor 3.4.1.0 - Bugs and Suggestions"));
+    EXPECT_EQ(projectString(ProjectString::VarcharNeedsSize),
+              QStringLiteral("The varchar field most have a size !! "));
+    EXPECT_EQ(projectString(ProjectString::RowFormat), QStringLiteral(" ROW_FORMAT ="));
+    EXPECT_EQ(projectString(ProjectString::SessionVariableName), QStringLiteral("Variable Name "));
+    EXPECT_EQ(projectString(ProjectString::CodeGeneratorFolder), QStringLiteral("tools\\Vantrel\\"));
+    EXPECT_EQ(projectString(ProjectString::RootCaption), QStringLiteral("MySQL Server"));
+}
+
+TEST(OptionNames, KeepTheirBlanksAndSpelling)
+{
+    EXPECT_EQ(QString(opt::DefaultHostOption), QStringLiteral(" Default Host Option "));
+    EXPECT_EQ(QString(opt::AutoCommit), QStringLiteral(" Auto Commit"));
+    EXPECT_EQ(QString(opt::GutterVisible), QStringLiteral("Gutter Visible "));
+    EXPECT_EQ(QString(opt::FocusFirstCellOnNewRecord),
+              QStringLiteral("Focus Firts cell on new record"));
+    EXPECT_EQ(QString(opt::ValueListForForeignKeys),
+              QStringLiteral("Value List for Foreing Keys"));
+    EXPECT_EQ(QString(opt::SavePassword), QStringLiteral("SavePassWord"));
+}
+
+} // namespace

@@ -1,0 +1,527 @@
+#include "WidgetTestSupport.h"
+#include "TestServer.h"
+
+#include "session/AccountCipher.h"
+#include "session/AccountStore.h"
+#include "session/OptionsStore.h"
+#include "shell/ConnectDialog.h"
+#include "shell/MainWindow.h"
+#include "db/Connection.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace calvenor;
+using namespace calvenor::session;
+using namespace calvenor::widgets;
+using namespace calvenor::shell;
+using calvenor::test::DialogDriver;
+
+namespace {
+
+const QString ConnectCaption = QStringLiteral("Connection Manager");
+const QString AccountCaption = QStringLiteral("Account");
+
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void type(QWidget* dialog, const char* name, const QString& text)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name))) {
+        edit->setText(text);
+        return;
+    }
+    child<QComboBox>(dialog, name)->setEditText(text);
+}
+
+void click(QWidget* dialog, const char* name)
+{
+    child<QAbstractButton>(dialog, name)->click();
+}
+
+QString text(QWidget* dialog, const char* name)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name)))
+        return edit->text();
+    return child<QComboBox>(dialog, name)->currentText();
+}
+
+// Clicks the accounts list's row of that name, as the mouse does.
+void clickAccount(QWidget* dialog, const QString& name)
+{
+    auto* list = child<QTreeWidget>(dialog, "dxtrAccounts");
+    const QList<QTreeWidgetItem*> rows = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1) << name.toStdString();
+    const QRect rect = list->visualItemRect(rows[0]);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A private server that speaks SSL only with a certificate of its own authority, started on
+// loopback in a folder of its own (no grant tables: any login is let in) and stopped at the end.
+class SslServer
+{
+public:
+    SslServer()
+    {
+        if (!m_dir.isValid())
+            return;
+        const QString ext = path("ext.cnf");
+        QFile extFile(ext);
+        if (!extFile.open(QIODevice::WriteOnly))
+            return;
+        extFile.write("subjectAltName=IP:127.0.0.1\n");
+        extFile.close();
+        const QList<QStringList> steps = {
+            selfSigned("ca", "/CN=Calvenor Test CA"),
+            selfSigned("other", "/CN=Someone Else's CA"),
+            {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("server.key"), "-out",
+             path("server.csr"), "-subj", "/CN=127.0.0.1"},
+            {"x509", "-req", "-in", path("server.csr"), "-CA", caFile(), "-CAkey", path("ca.key"),
+             "-CAcreateserial", "-out", path("server.pem"), "-days", "2", "-extfile", ext},
+        };
+        for (const QStringList& step : steps) {
+            QProcess openssl;
+            openssl.setStandardErrorFile(QProcess::nullDevice());
+            openssl.start(QStringLiteral("openssl"), step);
+            if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+                return;
+        }
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        m_port = probe.serverPort();
+        probe.close();
+        QDir().mkpath(path("data"));
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(
+            QStringLiteral("mariadbd"),
+            {"--no-defaults", "--datadir=" + path("data"),
+             QStringLiteral("--user=") + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name),
+             "--bind-address=127.0.0.1", "--port=" + QString::number(m_port),
+             "--socket=" + path("sock"), "--skip-name-resolve", "--skip-grant-tables",
+             "--log-error=" + path("error.log"), "--pid-file=" + path("pid"),
+             "--innodb-buffer-pool-size=16M", "--ssl-ca=" + caFile(),
+             "--ssl-cert=" + path("server.pem"), "--ssl-key=" + path("server.key")});
+        if (!m_server.waitForStarted(30000))
+            return;
+        // Ready once it takes connections; the server start is given a minute.
+        for (int i = 0; i < 600 && m_server.state() == QProcess::Running; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket.waitForConnected(1000)) {
+                m_ready = true;
+                return;
+            }
+            QThread::msleep(100);
+        }
+    }
+
+    ~SslServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(30000))
+            m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+
+    bool ready() const { return m_ready; }
+    quint16 port() const { return m_port; }
+    QString caFile() const { return path("ca.pem"); }
+    QString otherCaFile() const { return path("other.pem"); }
+
+private:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QStringList selfSigned(const char* stem, const char* subject) const
+    {
+        const QString s = QString::fromLatin1(stem);
+        return {"req",
+                "-x509",
+                "-newkey",
+                "rsa:2048",
+                "-nodes",
+                "-keyout",
+                m_dir.filePath(s + QStringLiteral(".key")),
+                "-out",
+                m_dir.filePath(s + QStringLiteral(".pem")),
+                "-days",
+                "2",
+                "-subj",
+                QString::fromLatin1(subject)};
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+    bool m_ready = false;
+};
+
+// A main window, not connected, with settings of its own and a database for the test.
+class ConnectDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CALVENOR_REQUIRE_SERVER();
+        ASSERT_TRUE(m_settings.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        m_database = std::make_unique<test::TestDatabase>(QStringLiteral("conn"));
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        m_driver = std::make_unique<DialogDriver>();
+    }
+
+    void TearDown() override
+    {
+        m_driver.reset();
+        m_window.reset();
+        m_database.reset();
+    }
+
+    // Shows the dialog as the main window does; `user` plays the user's part in it.
+    void showDialog(DialogDriver::Handler user)
+    {
+        m_driver->on(ConnectCaption, std::move(user));
+        m_window->ShowConnectDialog();
+    }
+
+    // Fills the connection fields with the test server's account.
+    void typeAccount(QDialog* dialog, const QString& password)
+    {
+        const db::ConnectionParams p = test::serverParams();
+        type(dialog, "edLogin", p.user);
+        type(dialog, "edPassword", password);
+        type(dialog, "cobohost", p.server);
+        type(dialog, "edPort", QString::number(p.port));
+        type(dialog, "cobodb", m_database->name());
+    }
+
+    db::Connection& session() { return m_window->MydacSession(); }
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<test::TestDatabase> m_database;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<DialogDriver> m_driver;
+};
+
+TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
+{
+    bool closed = false;
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, test::serverParams().password);
+        click(dialog, "btnOk");
+        closed = !dialog->isVisible();
+    });
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(session().isConnected());
+    EXPECT_EQ(session().database(), m_database->name());
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    EXPECT_EQ(ReadOptionString(opt::DefaultDataBasePort, {}),
+              QString::number(test::serverParams().port));
+    // "Show all databases" off: the navigator shows the account's database alone.
+    EXPECT_EQ(m_window->DatabaseFilter(), QLatin1Char('\'') + m_database->name() + '\'');
+}
+
+TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QDialog*)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wrong password", [](QDialog* d) { type(d, "edPassword", QStringLiteral("wrong")); },
+         "1045"},
+        {"port not a number", [](QDialog* d) { type(d, "edPort", QStringLiteral("33o6")); },
+         "'33o6' is not a valid integer value"},
+        // The test server offers no SSL: asking for it never gives a plain session.
+        {"SSL refused", [](QDialog* d) { child<QCheckBox>(d, "chkSSL")->setChecked(true); }, "SSL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver = std::make_unique<DialogDriver>();
+        bool openAfterFailure = false, closedAfterRetry = false;
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, test::serverParams().password);
+            c.spoil(dialog);
+            click(dialog, "btnOk");
+            openAfterFailure = dialog->isVisible();
+            EXPECT_FALSE(session().isConnected());
+            // What was typed stays for another try.
+            EXPECT_EQ(text(dialog, "edLogin"), test::serverParams().user);
+            typeAccount(dialog, test::serverParams().password);
+            child<QCheckBox>(dialog, "chkSSL")->setChecked(false);
+            click(dialog, "btnOk");
+            closedAfterRetry = !dialog->isVisible();
+        });
+        EXPECT_TRUE(openAfterFailure);
+        EXPECT_TRUE(closedAfterRetry);
+        ASSERT_EQ(m_driver->errors.size(), 1);
+        EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String(c.error)))
+            << m_driver->errors[0].toStdString();
+        EXPECT_TRUE(session().isConnected());
+        m_window->CloseConnection();
+    }
+}
+
+TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
+{
+    const db::ConnectionParams p = test::serverParams();
+    WriteAccount(QStringLiteral("Test server"), p.user, p.password, p.server, m_database->name(),
+                 QString::number(p.port), true);
+    WriteAccount(QStringLiteral("Other"), QStringLiteral("nobody"), QString(),
+                 QStringLiteral("elsewhere"), QString(), QStringLiteral("3306"), false);
+    bool closed = false;
+    showDialog([&](QDialog* dialog) {
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 2);
+        clickAccount(dialog, QStringLiteral("Other"));
+        EXPECT_EQ(text(dialog, "edPassword"), QString());
+        EXPECT_FALSE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
+        clickAccount(dialog, QStringLiteral("Test server"));
+        EXPECT_EQ(text(dialog, "edLogin"), p.user);
+        EXPECT_EQ(text(dialog, "edPassword"), p.password);
+        EXPECT_EQ(text(dialog, "cobohost"), p.server);
+        EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
+        EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
+        click(dialog, "btnOk");
+        closed = !dialog->isVisible();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(session().isConnected());
+    EXPECT_EQ(session().database(), m_database->name());
+    EXPECT_EQ(m_window->DatabaseFilter(), QString());
+}
+
+TEST_F(ConnectDialog, AccountsAreAddedEditedAndDeletedFromTheDialog)
+{
+    QStringList accountErrors;
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, QStringLiteral("pw one"));
+        // "Add" starts from the connection fields.
+        m_driver->on(AccountCaption, [&](QDialog* account) {
+            EXPECT_EQ(text(account, "edLogin"), test::serverParams().user);
+            EXPECT_EQ(text(account, "edPassword"), QStringLiteral("pw one"));
+            type(account, "edConectName", QStringLiteral("Prod"));
+            click(account, "btnOk");
+        });
+        click(dialog, "btnAdd");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 1);
+
+        // The same name in other letters is refused and the account dialog stays open.
+        m_driver->on(AccountCaption, [&](QDialog* account) {
+            type(account, "edConectName", QStringLiteral("prod"));
+            click(account, "btnOk");
+            EXPECT_TRUE(account->isVisible());
+            accountErrors = m_driver->errors;
+            click(account, "btnClose");
+        });
+        click(dialog, "btnAdd");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 1);
+
+        // "Edit" shows the name read-only and the password deciphered.
+        clickAccount(dialog, QStringLiteral("Prod"));
+        m_driver->on(AccountCaption, [&](QDialog* account) {
+            EXPECT_TRUE(child<QLineEdit>(account, "edConectName")->isReadOnly());
+            EXPECT_EQ(text(account, "edPassword"), QStringLiteral("pw one"));
+            type(account, "edLogin", QStringLiteral("carl"));
+            type(account, "edPassword", QString());
+            click(account, "btnOk");
+        });
+        click(dialog, "btnEdit");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItem(0)->text(1),
+                  QStringLiteral("carl"));
+        clickAccount(dialog, QStringLiteral("Prod"));
+        EXPECT_EQ(text(dialog, "edPassword"), QString());
+
+        click(dialog, "btnDelete");
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->topLevelItemCount(), 0);
+        dialog->reject();
+    });
+    EXPECT_EQ(accountErrors, QStringList{QStringLiteral("The name already exists ")});
+    EXPECT_TRUE(ReadAccounts().empty());
+}
+
+TEST_F(ConnectDialog, SettingsOfTheAdvancedTabReachTheSession)
+{
+    struct Case
+    {
+        const char* charset;
+        int timeout;
+        bool compress;
+        QString sessionCharset;
+        int sessionTimeout;
+    };
+    const Case cases[] = {
+        {"default", 15, false, QStringLiteral("utf8mb4"), 15},
+        {"latin1", 16, true, QStringLiteral("latin1"), 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, test::serverParams().password);
+            child<QComboBox>(dialog, "coboCharset")->setCurrentText(QLatin1String(c.charset));
+            child<QSpinBox>(dialog, "JvSpEditTimeout")->setValue(c.timeout);
+            child<QCheckBox>(dialog, "chkCompression")->setChecked(c.compress);
+            click(dialog, "btnOk");
+        });
+        ASSERT_TRUE(session().isConnected());
+        EXPECT_EQ(session().params().connectTimeout, c.sessionTimeout);
+        EXPECT_EQ(session().params().compress, c.compress);
+        EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT @@character_set_client")),
+                  QStringList{c.sessionCharset});
+        m_window->CloseConnection();
+    }
+}
+
+TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
+{
+    WriteOptionBool(opt::SavePassword, true);
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, test::serverParams().password);
+        type(dialog, "edSSHServer", QStringLiteral("gate.example"));
+        type(dialog, "edSSHPass", QStringLiteral("ssh secret"));
+        click(dialog, "btnOk");
+    });
+    ASSERT_TRUE(session().isConnected());
+    m_window->CloseConnection();
+
+    QFile settings(SettingsFileName());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    EXPECT_FALSE(stored.contains("ssh secret"));
+    EXPECT_FALSE(stored.contains(test::serverParams().password.toUtf8()));
+
+    showDialog([&](QDialog* dialog) {
+        EXPECT_EQ(text(dialog, "edLogin"), test::serverParams().user);
+        EXPECT_EQ(text(dialog, "edPassword"), test::serverParams().password);
+        EXPECT_EQ(text(dialog, "cobohost"), test::serverParams().server);
+        EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
+        EXPECT_EQ(text(dialog, "edSSHServer"), QStringLiteral("gate.example"));
+        EXPECT_EQ(text(dialog, "edSSHPass"), QStringLiteral("ssh secret"));
+        EXPECT_GE(child<QComboBox>(dialog, "cobohost")->findText(test::serverParams().server), 0);
+        dialog->reject();
+    });
+}
+
+TEST_F(ConnectDialog, SslVerifiesTheServerAgainstTheGivenAuthority)
+{
+    SslServer server;
+    ASSERT_TRUE(server.ready()) << "the SSL server did not start";
+    struct Case
+    {
+        const char* what;
+        QString ca;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"the server's own authority", server.caFile(), true},
+        {"another authority", server.otherCaFile(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_driver = std::make_unique<DialogDriver>();
+        bool open = false;
+        showDialog([&](QDialog* dialog) {
+            type(dialog, "edLogin", QStringLiteral("anyone"));
+            type(dialog, "cobohost", QStringLiteral("127.0.0.1"));
+            type(dialog, "edPort", QString::number(server.port()));
+            child<QCheckBox>(dialog, "chkSSL")->setChecked(true);
+            type(dialog, "JvFeditCACert", c.ca);
+            click(dialog, "btnOk");
+            open = dialog->isVisible();
+            if (open)
+                dialog->reject();
+        });
+        EXPECT_EQ(open, !c.connects);
+        ASSERT_EQ(session().isConnected(), c.connects);
+        if (c.connects) {
+            const QStringList cipher =
+                test::queryRows(session(), QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+            ASSERT_EQ(cipher.size(), 1);
+            EXPECT_GT(cipher[0].size(), QStringLiteral("Ssl_cipher|").size());
+            EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+            m_window->CloseConnection();
+        } else {
+            ASSERT_EQ(m_driver->errors.size(), 1);
+            EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String("certificate")))
+                << m_driver->errors[0].toStdString();
+        }
+    }
+}
+
+TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
+{
+    QStringList threadIds;
+    for (int i = 0; i < 10; ++i) {
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, test::serverParams().password);
+            click(dialog, "btnOk");
+        });
+        ASSERT_TRUE(session().isConnected()) << "round " << i;
+        threadIds.append(QString::number(session().threadId()));
+        m_window->ToggleConnection();
+        ASSERT_FALSE(session().isConnected()) << "round " << i;
+    }
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    EXPECT_EQ(threadIds.size(), 10);
+    // The server ends a session a moment after the client has quit it: wait a little for the
+    // last ones, so that only a session that really stays counts as left behind.
+    QStringList left;
+    QDeadlineTimer deadline(5000);
+    do {
+        left = test::queryRows(
+            m_database->admin(),
+            QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID IN (%1)")
+                .arg(threadIds.join(QLatin1Char(','))));
+        if (!left.isEmpty())
+            QThread::msleep(50);
+    } while (!left.isEmpty() && !deadline.hasExpired());
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+TEST(DatabaseFilter, IsAStringLiteralUnlessAllDatabasesAreShown)
+{
+    struct Case
+    {
+        bool showAll;
+        QString database;
+        QString filter;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("shop"), QString()},
+        {false, QStringLiteral("shop"), QStringLiteral("'shop'")},
+        {false, QStringLiteral("a'b\\c"), QStringLiteral("'a''b\\\\c'")},
+        {false, QString(), QStringLiteral("''")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter) << c.database.toStdString();
+}
+
+} // namespace

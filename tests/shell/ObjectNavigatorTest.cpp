@@ -1,0 +1,458 @@
+#include "MainWindowFixture.h"
+
+#include "widgets/ListFillers.h"
+#include "shell/ObjectNavigator.h"
+#include "db/SqlText.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+// Readable failure messages for texts.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace calvenor;
+using namespace calvenor::session;
+using namespace calvenor::widgets;
+using namespace calvenor::shell;
+using calvenor::test::childTexts;
+using calvenor::test::DialogDriver;
+
+namespace {
+
+// A node's text, image and state, as the navigator shows it.
+QString describe(const QTreeWidgetItem* node)
+{
+    return QStringLiteral("%1 %2 %3").arg(node->text(0)).arg(NodeImage(node)).arg(NodeState(node));
+}
+
+QStringList describeChildren(const QTreeWidgetItem* node)
+{
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i)
+        out.append(describe(node->child(i)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The fixture database: names with capitals, blanks and back-quotes, a view, routines, a
+// trigger, single and composite indexes, a compound primary key; a second database with a
+// hostile name holding a routine of the same name; two users.
+class Navigator : public test::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::MainWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_database->execAll({
+            QStringLiteral("CREATE TABLE `Orders` (id INT, line INT, note VARCHAR(20), a INT, "
+                           "b INT, PRIMARY KEY (id, line), KEY `ix single` (note), "
+                           "KEY `ix comp` (a, b))"),
+            QStringLiteral("CREATE TABLE `my table` (x INT)"),
+            QStringLiteral("CREATE TABLE `back``tick` (x INT)"),
+            QStringLiteral("CREATE VIEW `Order View` AS SELECT id FROM `Orders`"),
+            QStringLiteral("CREATE PROCEDURE `Proc One`() SELECT 1"),
+            QStringLiteral("CREATE FUNCTION `fn_one`() RETURNS INT RETURN 1"),
+            QStringLiteral("CREATE TRIGGER `trg``x` BEFORE INSERT ON `Orders` FOR EACH ROW "
+                           "SET NEW.note = 'x'"),
+        });
+        m_hostile = std::make_unique<test::TestDatabase>(QStringLiteral("h\\'b`x"));
+        m_hostile->execAll({
+            QStringLiteral("CREATE TABLE `T'\\` (x INT)"),
+            QStringLiteral("CREATE PROCEDURE `Proc One`() SELECT 2"),
+            QStringLiteral("CREATE TRIGGER `t'g` BEFORE INSERT ON `T'\\` FOR EACH ROW SET "
+                           "NEW.x = 1"),
+        });
+        for (const QString& user : users()) {
+            m_database->exec(QStringLiteral("DROP USER IF EXISTS ") + user);
+            m_database->exec(QStringLiteral("CREATE USER ") + user);
+        }
+        m_window->FillObjectTree();
+    }
+
+    void TearDown() override
+    {
+        if (m_database) {
+            for (const QString& user : users())
+                m_database->exec(QStringLiteral("DROP USER IF EXISTS ") + user);
+        }
+        m_hostile.reset();
+        test::MainWindowFixture::TearDown();
+    }
+
+    static QStringList users()
+    {
+        return {QStringLiteral("'nav_one_%1'@'localhost'").arg(getpid()),
+                QStringLiteral("'nav two %1'@'%'").arg(getpid())};
+    }
+
+    QTreeWidget* tree() { return m_window->trvObjects(); }
+    ObjectNavigator* navigator() { return m_window->objectNavigator(); }
+    QAction* action(const char* name)
+    {
+        return m_window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    QTreeWidgetItem* root() { return tree()->topLevelItem(0); }
+
+    static QTreeWidgetItem* child(QTreeWidgetItem* parent, const QString& text)
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i) {
+            if (parent->child(i)->text(0) == text)
+                return parent->child(i);
+        }
+        return nullptr;
+    }
+
+    // A folder of a database, expanded (read from the server) and selected.
+    QTreeWidgetItem* openFolder(const QString& database, const QString& folder)
+    {
+        QTreeWidgetItem* node = child(child(root(), database), folder);
+        if (!node)
+            return nullptr;
+        node->setExpanded(true);
+        tree()->setCurrentItem(node);
+        return node;
+    }
+
+    // Clicks a node, as a user selects it.
+    void click(QTreeWidgetItem* node)
+    {
+        ASSERT_NE(node, nullptr);
+        tree()->scrollToItem(node);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                          tree()->visualItemRect(node).center());
+        ASSERT_EQ(tree()->currentItem(), node);
+    }
+
+    // The server's general log trims the blanks around a statement; the exact texts, blanks
+    // included, are checked where they are built.
+    QString lastStatement()
+    {
+        const QStringList sent = test::loggedStatements(session().threadId());
+        return sent.isEmpty() ? QString() : sent.last();
+    }
+
+    QString quotedDb() const { return db::quoteIdentifier(m_database->name()); }
+
+    std::unique_ptr<test::TestDatabase> m_hostile;
+};
+
+TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
+{
+    const QString name = m_database->name();
+    const struct
+    {
+        const char* folder;
+        QString sql;
+        QStringList children;
+    } cases[] = {
+        {"Tables", "show full tables  from " + quotedDb(),
+         {"Orders 24 -600", "back`tick 24 -600", "my table 24 -600"}},
+        {"Views", "show full tables  from " + quotedDb(), {"Order View 151 -600"}},
+        {"Procedures", "SHOW PROCEDURE STATUS where lower(db) = '" + name.toLower() + "'",
+         {"Proc One 113 -600"}},
+        {"Functions", "SHOW FUNCTION STATUS where lower(db) = '" + name.toLower() + "'",
+         {"fn_one 114 -600"}},
+        {"Triggers", "SHOW TRIGGERS FROM " + quotedDb(), {"trg`x 171 -600"}},
+        {"UDFs", "SELECT * FROM mysql.func ", {}},
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* folder = openFolder(name, QString::fromLatin1(c.folder));
+        ASSERT_NE(folder, nullptr) << c.folder;
+        EXPECT_EQ(lastStatement(), c.sql.trimmed()) << c.folder;
+        EXPECT_EQ(describeChildren(folder), c.children) << c.folder;
+    }
+
+    // Each table holds an "Index" folder, unread until it is expanded.
+    QTreeWidgetItem* orders = child(child(child(root(), name), "Tables"), "Orders");
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(describeChildren(orders), QStringList{"Index 8 -500"});
+    EXPECT_EQ(childTexts(orders->child(0)), QStringList{"/-1"});
+    orders->child(0)->setExpanded(true);
+    EXPECT_EQ(lastStatement(), "show index from `Orders` from " + quotedDb());
+    // The compound primary key and the composite index show once each.
+    EXPECT_EQ(describeChildren(orders->child(0)),
+              (QStringList{"PRIMARY 41 -600", "ix comp 130 -600", "ix single 130 -600"}));
+
+    QTreeWidgetItem* usersFolder = child(root(), "Users");
+    ASSERT_NE(usersFolder, nullptr);
+    EXPECT_EQ(describe(usersFolder), "Users 36 -500");
+    usersFolder->setExpanded(true);
+    EXPECT_EQ(lastStatement(), "SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0");
+    const QStringList userNodes = describeChildren(usersFolder);
+    EXPECT_TRUE(userNodes.contains(QStringLiteral("nav_one_%1 37 -600").arg(getpid())));
+    EXPECT_TRUE(userNodes.contains(QStringLiteral("nav two %1 37 -600").arg(getpid())));
+}
+
+TEST_F(Navigator, HostileNamesAreListedFromTheirOwnDatabase)
+{
+    const QString name = m_hostile->name();
+    const QString quoted = db::quoteIdentifier(name);
+    const struct
+    {
+        const char* folder;
+        QString sql;
+        QStringList children;
+    } cases[] = {
+        {"Tables", "show full tables  from " + quoted, {"T'\\ 24 -600"}},
+        {"Procedures",
+         "SHOW PROCEDURE STATUS where lower(db) = 'h\\\\''b`x" + name.mid(6) + "'",
+         {"Proc One 113 -600"}},
+        {"Triggers", "SHOW TRIGGERS FROM " + quoted, {"t'g 171 -600"}},
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* folder = openFolder(name, QString::fromLatin1(c.folder));
+        ASSERT_NE(folder, nullptr) << c.folder;
+        EXPECT_EQ(lastStatement(), c.sql.trimmed()) << c.folder;
+        EXPECT_EQ(describeChildren(folder), c.children) << c.folder;
+    }
+    QTreeWidgetItem* table = child(child(child(root(), name), "Tables"), "T'\\");
+    ASSERT_NE(table, nullptr);
+    table->child(0)->setExpanded(true);
+    EXPECT_EQ(lastStatement(), "show index from `T'\\` from " + quoted);
+    EXPECT_EQ(table->child(0)->childCount(), 0);
+}
+
+TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
+{
+    QComboBox* filter = navigator()->filterBox();
+    EXPECT_FALSE(filter->isVisible());
+    m_window->findChild<QToolButton*>(QStringLiteral("btnFilter"))->click();
+    ASSERT_TRUE(filter->isVisible());
+
+    // Letters become capitals; digits, "_", "%" and "$" pass; other keys are dropped.
+    QTest::keyClicks(filter->lineEdit(), QStringLiteral("o' r0_$-%"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("OR0_$%"));
+    filter->lineEdit()->clear();
+    QTest::keyClicks(filter->lineEdit(), QStringLiteral("o%"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("O%"));
+
+    const QString name = m_database->name();
+    auto* refresh = m_window->findChild<QToolButton*>(QStringLiteral("btnFilterRefresh"));
+    const struct
+    {
+        const char* select; // the node selected before the refresh button is pressed
+        const char* folder;
+        QStringList children;
+    } cases[] = {
+        {"Tables", "Tables", {"Orders 24 -600"}},
+        {"Order View", "Views", {"Order View 151 -600"}},
+    };
+    for (const auto& c : cases) {
+        QTreeWidgetItem* folder = openFolder(name, QString::fromLatin1(c.folder));
+        ASSERT_NE(folder, nullptr);
+        QTreeWidgetItem* selection = folder->text(0) == QLatin1String(c.select)
+                                         ? folder
+                                         : child(folder, QString::fromLatin1(c.select));
+        ASSERT_NE(selection, nullptr) << c.select;
+        tree()->setCurrentItem(selection);
+        EXPECT_EQ(navigator()->FilterFolder(), folder);
+        refresh->click();
+        EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb() + " like 'O%'");
+        EXPECT_EQ(describeChildren(folder), c.children) << c.folder;
+    }
+
+    // Nothing to re-read while a database is selected.
+    tree()->setCurrentItem(child(root(), name));
+    EXPECT_EQ(navigator()->FilterFolder(), nullptr);
+
+    filter->lineEdit()->clear();
+    openFolder(name, QStringLiteral("Tables"));
+    refresh->click();
+    EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb());
+}
+
+TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
+{
+    DialogDriver driver;
+    QStringList questions;
+    bool yes = false;
+    driver.on(QStringLiteral("Confirm"), [&](QDialog* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        questions.append(box->text());
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    const QString name = m_database->name();
+    QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
+    ASSERT_NE(tables, nullptr);
+
+    // No: the node and the table stay.
+    click(child(tables, QStringLiteral("my table")));
+    ASSERT_TRUE(action("actDropProc")->isEnabled());
+    action("actDropProc")->trigger();
+    EXPECT_EQ(questions, QStringList{"Drop TABLE my table ?"});
+    EXPECT_NE(child(tables, QStringLiteral("my table")), nullptr);
+
+    // Yes: both go.
+    yes = true;
+    action("actDropProc")->trigger();
+    EXPECT_EQ(lastStatement(), "DROP TABLE " + quotedDb() + ".`my table`");
+    EXPECT_EQ(child(tables, QStringLiteral("my table")), nullptr);
+    EXPECT_FALSE(action("actDropProc")->isEnabled());
+
+    // The server refuses (the table went behind the navigator's back): the node stays.
+    m_database->exec(QStringLiteral("DROP TABLE `back``tick`"));
+    click(child(tables, QStringLiteral("back`tick")));
+    action("actDropProc")->trigger();
+    EXPECT_EQ(questions.last(), QStringLiteral("Drop TABLE back`tick ?"));
+    EXPECT_EQ(driver.errors.size(), 1);
+    EXPECT_NE(child(tables, QStringLiteral("back`tick")), nullptr);
+
+    // Indexes and the primary key of a table.
+    QTreeWidgetItem* indexes = child(child(tables, QStringLiteral("Orders")), "Index");
+    indexes->setExpanded(true);
+    for (const char* key : {"ix single", "PRIMARY"}) {
+        click(child(indexes, QString::fromLatin1(key)));
+        action("actDropProc")->trigger();
+        EXPECT_EQ(child(indexes, QString::fromLatin1(key)), nullptr) << key;
+    }
+    EXPECT_EQ(questions.mid(3), (QStringList{"Drop INDEX ix single ?", "Drop INDEX PRIMARY ?"}));
+    EXPECT_EQ(test::queryRows(m_database->admin(),
+                              "SELECT DISTINCT index_name FROM information_schema.statistics "
+                              "WHERE table_schema = '" + name + "' AND table_name = 'Orders'"),
+              QStringList{"ix comp"});
+    EXPECT_EQ(questions.size(), 5);
+
+    // "Drop index" sends its statement and leaves the tree alone.
+    click(child(indexes, QStringLiteral("ix comp")));
+    ASSERT_TRUE(action("actDropIndex")->isEnabled());
+    action("actDropIndex")->trigger();
+    EXPECT_EQ(lastStatement(), "drop index `ix comp` on " + quotedDb() + ".`Orders`");
+    EXPECT_NE(child(indexes, QStringLiteral("ix comp")), nullptr);
+
+    // A routine and a trigger are dropped in their own database, not the current one.
+    QTreeWidgetItem* procedures = openFolder(m_hostile->name(), QStringLiteral("Procedures"));
+    click(child(procedures, QStringLiteral("Proc One")));
+    action("actDropProc")->trigger();
+    EXPECT_EQ(lastStatement(),
+              "DROP PROCEDURE " + db::quoteIdentifier(m_hostile->name()) + ".`Proc One`");
+    EXPECT_EQ(procedures->childCount(), 0);
+    QTreeWidgetItem* triggers = openFolder(m_hostile->name(), QStringLiteral("Triggers"));
+    click(child(triggers, QStringLiteral("t'g")));
+    action("actDropProc")->trigger();
+    EXPECT_EQ(triggers->childCount(), 0);
+    EXPECT_EQ(test::queryRows(m_database->admin(),
+                              "SELECT routine_schema FROM information_schema.routines WHERE "
+                              "routine_name = 'Proc One' AND routine_schema IN (" +
+                                  db::quoteString(name) + ", " +
+                                  db::quoteString(m_hostile->name()) + ")"),
+              QStringList{name});
+    EXPECT_EQ(test::queryRows(m_hostile->admin(), "SHOW TRIGGERS"), QStringList{});
+
+    // A folder is not dropped.
+    click(procedures);
+    navigator()->DropSelected();
+    EXPECT_FALSE(action("actDropProc")->isEnabled());
+    EXPECT_NE(procedures->treeWidget(), nullptr);
+    EXPECT_EQ(questions.size(), 7);
+    EXPECT_TRUE(test::queryRows(m_database->admin(),
+                                "SHOW INDEX FROM `Orders` WHERE key_name = 'ix comp'")
+                    .isEmpty());
+}
+
+TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
+{
+    auto gone = std::make_unique<test::TestDatabase>(QStringLiteral("gone"));
+    const QString name = gone->name();
+    m_window->FillObjectTree();
+    gone.reset(); // dropped behind the navigator's back
+    DialogDriver driver;
+    QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->childCount(), 0);
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("1049 "))) << driver.errors[0].toStdString();
+}
+
+TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
+{
+    const QString name = m_database->name();
+    QTreeWidgetItem* current = child(root(), name);
+    QTreeWidgetItem* other = child(root(), m_hostile->name());
+    ASSERT_NE(other, nullptr);
+    QTreeWidgetItem* tables = child(current, QStringLiteral("Tables"));
+
+    // Refresh loads a folder that was never expanded.
+    tree()->setCurrentItem(tables);
+    EXPECT_TRUE(action("actRefresh")->isEnabled());
+    EXPECT_FALSE(action("actDropProc")->isEnabled());
+    action("actRefresh")->trigger();
+    EXPECT_TRUE(tables->isExpanded());
+    EXPECT_EQ(tables->childCount(), 3);
+    // ... and reads it anew when it is open.
+    m_database->exec(QStringLiteral("CREATE TABLE `Late` (x INT)"));
+    action("actRefresh")->trigger();
+    EXPECT_EQ(tables->childCount(), 4);
+
+    QTreeWidgetItem* table = child(tables, QStringLiteral("Orders"));
+    tree()->setCurrentItem(table);
+    const struct
+    {
+        const char* action;
+        bool enabled;
+    } onTable[] = {{"actRefresh", false},  {"actDropProc", true},  {"actEditSource", false},
+                   {"actRename", true},    {"actDropIndex", false}, {"actExpTable", true},
+                   {"actchangedatabase", false}};
+    for (const auto& c : onTable)
+        EXPECT_EQ(action(c.action)->isEnabled(), c.enabled) << c.action;
+    action("actRefresh")->trigger(); // a table is not a folder: nothing happens
+    EXPECT_EQ(describeChildren(table), QStringList{"Index 8 -500"});
+
+    // "Explorer table" opens the table's window, once.
+    action("actExpTable")->trigger();
+    action("actExpTable")->trigger();
+    ASSERT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(m_window->DocumentArea()->subWindowList()[0]->widget()->windowTitle(),
+              QStringLiteral("TABLE [ `ORDERS` ]"));
+    m_window->DocumentArea()->closeAllSubWindows();
+
+    action("actCopyTree")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Orders"));
+
+    // The context menu offers the navigator's actions.
+    QMenu* menu = navigator()->contextMenu();
+    emit menu->aboutToShow();
+    QStringList captions;
+    for (QAction* act : menu->actions())
+        captions.append(act->text());
+    EXPECT_EQ(captions, (QStringList{"Edit", "Explorer table", "&Tables", "Drop",
+                                     "Copy tree value", "Change current database", "Refresh"}));
+
+    // Another database becomes the current one.
+    tree()->setCurrentItem(current);
+    EXPECT_FALSE(action("actchangedatabase")->isEnabled());
+    tree()->setCurrentItem(other);
+    ASSERT_TRUE(action("actchangedatabase")->isEnabled());
+    action("actchangedatabase")->trigger();
+    EXPECT_EQ(session().database(), m_hostile->name());
+    EXPECT_EQ(NodeImage(other), img::CurrentDatabase);
+    EXPECT_EQ(NodeImage(current), img::Database);
+    EXPECT_EQ(m_window->TableNames(), QStringList{"T'\\"});
+
+    // A double-click on a database makes it the current one too.
+    click(current);
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
+                       tree()->visualItemRect(current).center());
+    EXPECT_EQ(session().database(), name);
+    EXPECT_EQ(NodeImage(current), img::CurrentDatabase);
+    EXPECT_EQ(NodeImage(other), img::Database);
+}
+
+} // namespace

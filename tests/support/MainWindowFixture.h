@@ -1,0 +1,54 @@
+#pragma once
+
+#include "WidgetTestSupport.h"
+#include "TestServer.h"
+
+#include "shell/MainWindow.h"
+#include "db/Connection.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace calvenor::test {
+
+// A main window with settings of its own, connected to the test server in a database of its
+// own (connect() again to change that).
+class MainWindowFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CALVENOR_REQUIRE_SERVER();
+        ASSERT_TRUE(m_settings.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        m_database = std::make_unique<TestDatabase>(QStringLiteral("app"));
+        m_window = std::make_unique<shell::MainWindow>();
+        m_window->show();
+        ASSERT_TRUE(connectTo(m_database->name()));
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_database.reset();
+    }
+
+    bool connectTo(const QString& database)
+    {
+        db::ConnectionParams params = serverParams();
+        params.database = database;
+        return m_window->ConnectSession(params);
+    }
+
+    db::Connection& session() { return m_window->MydacSession(); }
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<shell::MainWindow> m_window;
+};
+
+} // namespace calvenor::test

@@ -1,0 +1,156 @@
+#include "text/ValueFormat.h"
+#include "export/ExportUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvenor::text;
+using namespace calvenor::exporter;
+
+namespace {
+
+struct NumberCase
+{
+    const char* format;
+    const char* value;
+    const char* expected;
+};
+
+class NumberFormatTest : public ::testing::TestWithParam<NumberCase>
+{
+};
+
+TEST_P(NumberFormatTest, FormatsLikeTheExporter)
+{
+    const NumberCase& c = GetParam();
+    const auto value = parseDecimal(QString::fromLatin1(c.value));
+    ASSERT_TRUE(value.has_value()) << c.value;
+    const NumberSymbols sym{QLatin1Char('.'), QLatin1Char(','), true};
+    EXPECT_EQ(NumberFormat(QString::fromLatin1(c.format)).format(*value, sym).toStdString(),
+              c.expected)
+        << c.format << " " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFormatTest,
+    ::testing::Values(NumberCase{"#,###,##0", "1234567", "1,234,567"},
+                      NumberCase{"#,###,##0", "0", "0"},
+                      NumberCase{"#,###,##0", "-1234", "-1,234"},
+                      NumberCase{"#,###,##0.00", "-0.5", "-0.50"},
+                      NumberCase{"#,###,##0.00", "1234.005", "1,234.01"},
+                      NumberCase{"#,###,##0.00", "-0.001", "0.00"},
+                      NumberCase{"0.##", "1", "1"},
+                      NumberCase{"0.##", "1.5", "1.5"},
+                      NumberCase{"0000", "42", "0042"},
+                      NumberCase{"#", "0", ""},
+                      NumberCase{".00", "12.5", "12.50"},
+                      NumberCase{"\"USD \"#,##0.00", "1999.9", "USD 1,999.90"},
+                      NumberCase{"#,##0.00;(#,##0.00);zero", "-12.3", "(12.30)"},
+                      NumberCase{"#,##0.00;(#,##0.00);zero", "0", "zero"},
+                      NumberCase{"#,##0.00;(#,##0.00);zero", "7", "7.00"},
+                      NumberCase{"0.00E+00", "12345", "1.23E+04"},
+                      NumberCase{"0", "9223372036854775807", "9223372036854775807"},
+                      NumberCase{"#,##0", "18446744073709551615", "18,446,744,073,709,551,615"},
+                      NumberCase{"", "-3.25", "-3.25"}));
+
+TEST(NumberFormat, UsesTheSeparatorsItIsGiven)
+{
+    const NumberSymbols german{QLatin1Char(','), QLatin1Char('.'), true};
+    EXPECT_EQ(NumberFormat(QStringLiteral("#,###,##0.00")).format(*parseDecimal(u"1234.5"), german),
+              QStringLiteral("1.234,50"));
+    const NumberSymbols plain{QLatin1Char('.'), QLatin1Char(','), false};
+    EXPECT_EQ(NumberFormat(QStringLiteral("#,###,##0.00")).format(*parseDecimal(u"1234.5"), plain),
+              QStringLiteral("1234.50"));
+}
+
+TEST(ParseNumbers, RejectsWhatIsNotANumber)
+{
+    EXPECT_FALSE(parseDecimal(u"12a"));
+    EXPECT_FALSE(parseDecimal(u""));
+    EXPECT_FALSE(parseDecimal(u"-"));
+    EXPECT_FALSE(parseInteger(u"12.5"));
+    EXPECT_EQ(parseDecimal(u"1e3")->intDigits, "1000");
+    EXPECT_EQ(DecimalNumber::fromDouble(0.1).fracDigits, "1");
+}
+
+struct DateCase
+{
+    const char* format;
+    const char* value;
+    const char* expected;
+};
+
+class DateFormatTest : public ::testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(DateFormatTest, FormatsLikeTheExporter)
+{
+    const DateCase& c = GetParam();
+    const auto v = parseDateTime(QString::fromLatin1(c.value), nullptr);
+    ASSERT_TRUE(v.has_value()) << c.value;
+    DateSymbols sym;
+    sym.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    sym.dateSeparator = QLatin1Char('.');
+    EXPECT_EQ(DateTimeFormat(QString::fromLatin1(c.format)).format(*v, sym).toStdString(),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DateFormatTest,
+    ::testing::Values(DateCase{"yyyy-mm-dd", "2024-01-05", "2024-01-05"},
+                      DateCase{"d/m/yy", "2024-01-05", "5.1.24"},
+                      DateCase{"dd mmm yyyy", "2024-03-09", "09 Mar 2024"},
+                      DateCase{"dddd, mmmm d", "2024-03-09", "Saturday, March 9"},
+                      DateCase{"hh:nn:ss.zzz", "2024-03-09 07:05:03.250", "07:05:03.250"},
+                      DateCase{"hh:mm", "2024-03-09 07:05:03", "07:05"},
+                      DateCase{"h:nn am/pm", "2024-03-09 19:05:03", "7:05 pm"},
+                      DateCase{"h:nn AM/PM", "2024-03-09 00:15:00", "12:15 AM"},
+                      DateCase{"\"day\" d", "2024-03-09", "day 9"},
+                      DateCase{"yyyy-mm-dd hh:nn", "100:30:00", "1900-01-03 04:30"},
+                      DateCase{"yyyy-mm-dd hh:nn", "-01:00:00", "1899-12-29 23:00"}));
+
+TEST(ParseDateTime, RefusesZeroDatesAndTakesLocaleForms)
+{
+    EXPECT_FALSE(parseDateTime(u"0000-00-00", nullptr));
+    EXPECT_FALSE(parseDateTime(u"yesterday", nullptr));
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const auto v = parseDateTime(u"31.01.24", &german);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->date, QDate(2024, 1, 31));
+}
+
+TEST(ToExporterDateFormat, TranslatesQtTokens)
+{
+    EXPECT_EQ(toExporterDateFormat(QStringLiteral("M/d/yy")), QStringLiteral("m/d/yy"));
+    EXPECT_EQ(toExporterDateFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+              QStringLiteral("dd.mm.yyyy hh:nn:ss"));
+    EXPECT_EQ(toExporterDateFormat(QStringLiteral("h:mm AP")), QStringLiteral("h:nn AM/PM"));
+    EXPECT_EQ(toExporterDateFormat(QStringLiteral("HH:mm t")), QStringLiteral("hh:nn"));
+}
+
+TEST(CommonRoutines, EdgeCases)
+{
+    EXPECT_EQ(NumberedFileName(QStringLiteral("/x/a.html.d/export.html"), 3, 2),
+              QStringLiteral("/x/a.html.d/export03.html"));
+    EXPECT_EQ(NumberedFileName(QStringLiteral("/x/a.d/export"), 3, 2), QStringLiteral("/x/a.d/export03"));
+    EXPECT_EQ(StrToChar(QStringLiteral("#9")), QChar('\t'));
+    EXPECT_EQ(StrToChar(QStringLiteral("#x")), QChar(0));
+    EXPECT_EQ(StrToChar(QString()), QChar(0));
+    EXPECT_EQ(CharToStr(QChar('\t')), QStringLiteral("#9"));
+    EXPECT_EQ(CharToStr(QChar(';')), QStringLiteral(";"));
+    EXPECT_EQ(ReplaceAllText(QStringLiteral("AbcABC"), QStringLiteral("abc"), QStringLiteral("x")),
+              QStringLiteral("xx"));
+    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::unInch, 100), 1.39);
+    EXPECT_EQ(UnitsToDots(PageUnits::unMillimeter, 210), 595);
+    EXPECT_EQ(UnitsToDots(PageUnits::unDot, 2.5), 2);
+    EXPECT_EQ(UnitsToDots(PageUnits::unInch, 0.58), 41);
+    EXPECT_EQ(UnitsToDots(PageUnits::unInch, PageHeightInches(PageFormat::pfA4)), 841);
+    EXPECT_EQ(UnitsToDots(PageUnits::unInch, PageWidthInches(PageFormat::pfLetter)), 612);
+    EXPECT_EQ(InchesToDots(PageHeightInches(PageFormat::pfA4)), 842);
+    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::unInch, 41), 0.57);
+    EXPECT_DOUBLE_EQ(StrToFloatDefault(QStringLiteral("1,5"), -1), -1);
+    EXPECT_EQ(ListSeparator(QLocale(QLocale::German, QLocale::Germany)), QChar(';'));
+    EXPECT_EQ(ListSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QChar(','));
+}
+
+} // namespace
