@@ -32,7 +32,7 @@ constexpr int CompletionListId = 1;
 constexpr int CodeInsightInterval = 700;
 constexpr int SymbolMarginWidth = 16;
 
-// The shared editor actions of the main window that the popup carries, in popup order; an
+// The shared editor actions of the host that the popup carries, in popup order; an
 // empty name is a separator.
 constexpr const char* SharedPopupActions[] = {
     "actOpen",  "actSave",       "",           "EditCopy",       "EditPaste",
@@ -138,7 +138,7 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
             });
     connect(m_editor, &QsciScintilla::linesChanged, this, &SqlTextFrame::paintErrorLine);
 
-    // Popup: the main window's shared actions, then the frame's own.
+    // Popup: the host's shared actions, then the frame's own.
     m_popup->setObjectName(QStringLiteral("TBPopupMenu1"));
     if (host) {
         for (const char* name : SharedPopupActions) {
