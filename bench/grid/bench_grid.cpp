@@ -7,6 +7,7 @@
 
 #include "BenchServer.h"
 #include "session/OptionsStore.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
         c.setParams(p);
         c.open();
 
-        sqledit::DataGridFrame frame;
+        session::Session session;
+        sqledit::DataGridFrame frame(session);
         frame.resize(1000, 700);
         frame.show();
         QApplication::processEvents();

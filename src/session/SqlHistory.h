@@ -10,7 +10,7 @@
 namespace calvenor::session {
 
 // The SQL history: the statements run in SQL editors, newest last, in the in-memory table the
-// main window owns, saved as a whole to "history.vtd" in the history's folder (readable by its
+// session owns, saved as a whole to "history.vtd" in the history's folder (readable by its
 // owner alone). Recording loads the file, trims it to the newest MaxRows rows, drops an older
 // copy of the statement, appends it and saves; so the file holds at most MaxRows + 1 rows.
 //

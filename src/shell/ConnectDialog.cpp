@@ -1,5 +1,7 @@
 #include "shell/ConnectDialog.h"
 
+#include "session/Session.h"
+
 #include "widgets/WaitCursor.h"
 #include "session/AccountCipher.h"
 #include "session/OptionsStore.h"
@@ -480,11 +482,11 @@ bool ConnectDialog::ConnectSession()
         params.ssl.cipher = m_JvFeditChipherList->text();
         params.ssl.key = m_edClientKey->text();
     }
-    m_main->DatabaseFilter() = DatabaseFilterFor(m_chkAlldb->isChecked(), params.database);
+    m_main->session().setDatabaseFilter(DatabaseFilterFor(m_chkAlldb->isChecked(), params.database));
     // The server's error has been shown by the connection's error event.
     const bool connected = m_main->ConnectSession(params);
-    m_main->SetTunnelActive(m_chktunnel->isChecked());
-    if (!connected || !m_main->MydacSession().isConnected())
+    m_main->session().setTunnelActive(m_chktunnel->isChecked());
+    if (!connected || !m_main->session().isConnected())
         return false;
     session::WriteOptionString(session::opt::DefaultDataBasePort, m_edPort->text());
     widgets::AddMRUItem(m_cobohost, params.server);

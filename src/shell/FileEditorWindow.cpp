@@ -1,6 +1,6 @@
 #include "shell/FileEditorWindow.h"
 
-#include "widgets/MainWindowServices.h"
+#include "widgets/DocumentHost.h"
 #include "platform/Error.h"
 #include "resources/session/AppTexts.h"
 #include "resources/session/ProjectStrings.h"

@@ -4,16 +4,15 @@
 
 #include "widgets/WaitCursor.h"
 #include "sqledit/ui/TableWindow.h"
+#include "admin/DumpWriter.h"
+#include "session/Session.h"
 #include "session/AccountCipher.h"
 #include "session/OptionsStore.h"
-#include "session/MacroTemplate.h"
 #include "platform/SystemInfo.h"
 #include "widgets/ErrorDisplay.h"
 #include "shell/FileEditorWindow.h"
 #include "widgets/ListFillers.h"
-#include "widgets/SessionQueries.h"
 #include "shell/ObjectNavigator.h"
-#include "session/ServerRoutines.h"
 #include "shell/ConnectDialog.h"
 #include "widgets/ChooseDatabaseDialog.h"
 #include "db/Connection.h"
@@ -26,7 +25,6 @@
 #include "resources/session/AppTexts.h"
 #include "resources/session/ProjectStrings.h"
 #include "resources/session/SqlTemplates.h"
-#include "db/MemTable.h"
 #include "resources/sqledit/EditorStrings.h"
 #include "session/SqlHistory.h"
 #include "sqledit/ScriptRunner.h"
@@ -126,6 +124,20 @@ constexpr const char* EditorRunActions[] = {"actRun", "actRunSelec", "actRunScri
 constexpr int SideBarWidth = 177;
 constexpr int DefaultOutputHeight = 80;
 
+// The Script tab of table windows: the dump writer's text of the table's structure.
+QString dumpTableScript(db::Connection& connection, const QString& database, const QString& table,
+                        bool withDrop)
+{
+    admin::DumpWriter dump(&connection);
+    dump.SetObjects(admin::DumpObject::doTables);
+    dump.Options().GenerateHeader = false;
+    dump.Options().ClientScript = false;
+    dump.Options().AddDrop = withDrop;
+    dump.SetTableNames(db::quoteQualified(database, table));
+    dump.Backup();
+    return dump.Text();
+}
+
 QDockWidget* panelDock(const char* name, QWidget* content, QWidget* parent)
 {
     auto* dock = new QDockWidget(parent);
@@ -139,14 +151,14 @@ QDockWidget* panelDock(const char* name, QWidget* content, QWidget* parent)
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), m_session(new db::Connection(this)), m_mdi(new QMdiArea(this)),
+    : QMainWindow(parent), m_session(new session::Session(this)), m_mdi(new QMdiArea(this)),
       m_mySQLFormatter(std::make_unique<formatter::PlsqlFormatter>())
 {
     m_mySQLFormatter->options() = formatter::PlsqlFormatter::mainWindowDefaults();
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(productCaption());
-    m_session->setObjectName(QStringLiteral("MydacSession"));
-    m_session->monitor()->setObjectName(QStringLiteral("MydacMonitor"));
+    db::Connection& connection = m_session->connection();
+    connection.monitor()->setObjectName(QStringLiteral("MydacMonitor"));
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_mdi);
     resize(1024, 720);
@@ -154,19 +166,22 @@ MainWindow::MainWindow(QWidget* parent)
     createActions();
     createMenus();
     createPanes();
-    widgets::setFormppal(this);
+    m_session->setErrorDisplay([](const QString& message) { widgets::ShowErrorMessage(message); });
+    widgets::setReportConnectionSource([this] { return m_session->reportConnectionInfo(); });
+    // A history that cannot be written is reported once; the statements still run.
+    connect(&m_session->sqlHistory(), &session::SqlHistory::historyFailed, this,
+            [](const QString& message) { widgets::ShowErrorMessage(message); });
     SetupSQLHistory();
-    sqledit::installParameterManager();
+    sqledit::installParameterManager(*m_session, this);
 
     sqledit::ScriptRunner::setApplicationErrorDisplay(
         [](const Error& e) { widgets::ShowErrorMessage(e); });
-    m_session->setErrorHandler([this](const db::DbError& e) { return SessionError(e); });
-    connect(m_session, &db::Connection::afterConnect, this, &MainWindow::SessionAfterConnect);
-    connect(m_session, &db::Connection::beforeDisconnect, this,
+    connect(m_session, &session::Session::connected, this, &MainWindow::SessionAfterConnect);
+    connect(m_session, &session::Session::aboutToDisconnect, this,
             &MainWindow::SessionBeforeDisconnect);
-    connect(m_session, &db::Connection::afterDisconnect, this,
+    connect(m_session, &session::Session::disconnected, this,
             &MainWindow::UpdateEditorRunActions);
-    connect(m_session->monitor(), &db::SqlMonitor::statementSent, this,
+    connect(connection.monitor(), &db::SqlMonitor::statementSent, this,
             [this](const QString& sql) { WriteOutput(sql, QString()); });
     qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
 }
@@ -176,8 +191,8 @@ MainWindow::~MainWindow()
     // Quietly: windows were asked at close; a quit by signal does not ask again.
     disconnect(m_session, nullptr, this, nullptr);
     m_session->close();
-    m_tunnelActive = false;
-    widgets::setFormppal(nullptr);
+    m_session->setTunnelActive(false);
+    widgets::setReportConnectionSource({});
 }
 
 QString MainWindow::productCaption() const
@@ -211,9 +226,9 @@ void MainWindow::createActions()
         return act;
     };
     connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor),
-            &QAction::triggered, this, [] { sqledit::NewSQLEditor(); });
+            &QAction::triggered, this, [this] { sqledit::NewSQLEditor(*m_session, *this); });
     connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
-            &QAction::triggered, this, [] { sqledit::ShowSQLHistory(); });
+            &QAction::triggered, this, [this] { sqledit::ShowSQLHistory(*m_session, *this); });
     connect(action("actFormat"), &QAction::triggered, this, &MainWindow::FormatCode);
     connect(action("actGotoLine"), &QAction::triggered, this, &MainWindow::GotoLine);
     connect(action("actUnformat"), &QAction::triggered, this, &MainWindow::UnformatCode);
@@ -262,11 +277,13 @@ void MainWindow::createPanes()
     m_navigator = new ObjectNavigator(*this, m_trvObjects);
     // A table or view node opens its data window (double-click, "Explorer table").
     NavigatorTools tools;
-    tools.openTable = [](QTreeWidgetItem* node) {
-        sqledit::OpenTableWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    tools.openTable = [this](QTreeWidgetItem* node) {
+        sqledit::OpenTableWindow(tableWindowContext(), DatabaseNodeOf(node)->text(0),
+                                 node->text(0));
     };
-    tools.openView = [](QTreeWidgetItem* node) {
-        sqledit::OpenViewWindow(DatabaseNodeOf(node)->text(0), node->text(0));
+    tools.openView = [this](QTreeWidgetItem* node) {
+        sqledit::OpenViewWindow(tableWindowContext(), DatabaseNodeOf(node)->text(0),
+                                node->text(0));
     };
     m_navigator->setTools(std::move(tools));
     for (QAction* act : m_navigator->actions()) {
@@ -331,10 +348,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_tunnelActive = false;
+    m_session->setTunnelActive(false);
     if (m_session->isConnected()) {
         m_session->close();
-        m_session->monitor()->setActive(false);
+        m_session->connection().monitor()->setActive(false);
     }
     event->accept();
 }
@@ -367,16 +384,15 @@ void MainWindow::CloseConnection()
     } catch (...) {
         // disconnecting never fails the user
     }
-    m_tunnelActive = false;
+    m_session->setTunnelActive(false);
 }
 
 bool MainWindow::ConnectSession(const db::ConnectionParams& params)
 {
     if (m_session->isConnected() && !CloseDataWindows())
         return false;
-    m_session->setParams(params);
     try {
-        m_session->open();
+        m_session->open(params);
         return true;
     } catch (const Error& e) {
         widgets::ShowErrorMessage(e);
@@ -408,9 +424,9 @@ void MainWindow::SessionAfterConnect()
             action("actConect")->setEnabled(!open);
             EnableConnectedActions(open);
             if (open) {
-                const db::ConnectionParams& p = m_session->params();
+                const db::ConnectionParams& p = m_session->connection().params();
                 setWindowTitle(productCaption() + QStringLiteral(" [") + p.user +
-                               QLatin1Char(':') + m_session->database() + QLatin1Char('@') +
+                               QLatin1Char(':') + m_session->currentDatabase() + QLatin1Char('@') +
                                p.server + QLatin1Char(']'));
                 FillObjectTree();
                 QCoreApplication::processEvents();
@@ -421,7 +437,7 @@ void MainWindow::SessionAfterConnect()
                 ToggleNavigator();
                 UpdateEditorRunActions();
                 for (const char* name : Version5Actions)
-                    action(name)->setVisible(m_serverMajorVersion >= 5);
+                    action(name)->setVisible(m_session->serverMajorVersion() >= 5);
             }
         } catch (const Error& e) {
             widgets::ShowErrorMessage(e);
@@ -438,7 +454,7 @@ void MainWindow::SessionBeforeDisconnect()
     action("actConect")->setEnabled(true);
     EnableConnectedActions(false);
     m_paneSideBar->hide();
-    m_session->monitor()->setActive(false);
+    m_session->connection().monitor()->setActive(false);
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         qDeleteAll(root->takeChildren());
     QCoreApplication::processEvents();
@@ -447,35 +463,20 @@ void MainWindow::SessionBeforeDisconnect()
     calvenor::TrimWorkingSet();
 }
 
-bool MainWindow::SessionError(const db::DbError& error)
-{
-    widgets::ShowErrorMessage(error.message()); // the code, a blank and the server's message
-    return true;
-}
-
-void MainWindow::readServerVersion()
-{
-    const QString text = m_session->serverVersion();
-    const std::optional<int> major = session::MajorVersionOf(text);
-    if (!major)
-        throw Error(session::appText(session::AppText::NotAnInteger).arg(text.left(1)));
-    m_serverMajorVersion = *major;
-    m_serverVersion = session::VersionDigits(text);
-}
-
 void MainWindow::FillObjectTree()
 {
     try {
-        readServerVersion();
+        m_session->readServerVersion();
     } catch (const Error& e) {
         widgets::ShowErrorMessage(e);
     }
     QTreeWidgetItem* root =
         widgets::ResetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
-    const QString suffix =
-        m_databaseFilter.isEmpty() ? QString() : QStringLiteral("like ") + m_databaseFilter;
-    widgets::FillDatabaseTree(m_trvObjects, root, suffix, m_serverMajorVersion);
-    if (m_serverMajorVersion > 4)
+    const QString filter = m_session->databaseFilter();
+    const QString suffix = filter.isEmpty() ? QString() : QStringLiteral("like ") + filter;
+    const int major = m_session->serverMajorVersion();
+    widgets::FillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
+    if (major > 4)
         action("actProcBuilder")->setVisible(true);
     widgets::AddFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
                   widgets::FolderState);
@@ -490,8 +491,8 @@ void MainWindow::ToggleNavigator()
     }
     m_trvObjects->collapseAll();
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0)) {
-        root->setText(0, m_session->params().server + QStringLiteral(" [ ") +
-                             m_session->database() + QStringLiteral(" ]"));
+        root->setText(0, m_session->connection().params().server + QStringLiteral(" [ ") +
+                             m_session->currentDatabase() + QStringLiteral(" ]"));
     }
     m_paneSideBar->show();
 }
@@ -523,22 +524,17 @@ void MainWindow::UpdateEditorRunActions()
     }
 }
 
-void MainWindow::CollectScriptError(const QString& statement, const QString& message)
-{
-    m_scriptErrors += statement + QLatin1Char('\r') + message + QLatin1Char('\n');
-}
-
 bool MainWindow::EnsureCurrentDatabase()
 {
-    if (!m_session->database().isEmpty() || !m_session->isConnected())
+    if (!m_session->currentDatabase().isEmpty() || !m_session->isConnected())
         return true;
-    widgets::ChooseDatabaseDialog dialog(this);
+    widgets::ChooseDatabaseDialog dialog(*m_session, this);
     dialog.exec();
     const QString name = dialog.DatabaseName();
     if (name.isEmpty())
         return false;
     try {
-        m_session->setDatabase(name);
+        m_session->setCurrentDatabase(name);
     } catch (const Error& e) {
         widgets::ShowErrorMessage(e);
         return false;
@@ -550,12 +546,11 @@ bool MainWindow::EnsureCurrentDatabase()
 void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
 {
     try {
-        m_session->setDatabase(node->text(0));
+        m_session->setCurrentDatabase(node->text(0)); // forgets the table names
     } catch (const Error& e) {
         widgets::ShowErrorMessage(e);
         return;
     }
-    m_tableNames.clear();
     if (session::ReadOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
         RefreshTableNames();
     QCoreApplication::processEvents();
@@ -566,9 +561,7 @@ void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
 void MainWindow::RefreshTableNames()
 {
     widgets::WaitCursor wait;
-    m_tableNames.clear();
-    m_tableKinds.clear();
-    session::GetTableNames(*m_session, QString(), m_tableNames, m_tableKinds);
+    m_session->refreshTableNames();
     QCoreApplication::processEvents();
 }
 
@@ -590,7 +583,7 @@ void MainWindow::OpenFileInEditor(const QString& path)
         }
     }
     if (QStringLiteral(".") + info.suffix().toLower() == session::projectString(session::ProjectString::ExtSql)) {
-        sqledit::SqlEditorWindow* editor = sqledit::OpenSQLEditorFile(full);
+        sqledit::SqlEditorWindow* editor = sqledit::OpenSQLEditorFile(*m_session, *this, full);
         qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
         return;
     }
@@ -626,12 +619,12 @@ void MainWindow::WriteOutput(const QString& text, const QString& extra)
 void MainWindow::ToggleOutput()
 {
     if (m_paneOut->isVisible()) {
-        m_session->monitor()->setActive(false);
+        m_session->connection().monitor()->setActive(false);
         m_paneOut->hide();
         return;
     }
     m_outputLog->clear();
-    m_session->monitor()->setActive(true);
+    m_session->connection().monitor()->setActive(true);
     int height = session::ReadOptionInteger(session::opt::OutputSize, QString::number(DefaultOutputHeight));
     if (height <= 0)
         height = DefaultOutputHeight;
@@ -754,23 +747,22 @@ void MainWindow::SaveOutput()
 
 void MainWindow::SetupSQLHistory()
 {
-    if (!m_sqlHistory) {
-        m_vitaSQL = new db::MemTable(this);
-        m_vitaSQL->setObjectName(QStringLiteral("vitaSQL"));
-        m_vitaSQL->setFields(session::SqlHistory::fieldDefs());
-        m_sqlHistory = new session::SqlHistory(this);
-        // A history that cannot be written is reported once; the statements still run.
-        connect(m_sqlHistory, &session::SqlHistory::historyFailed, this,
-                [](const QString& message) { widgets::ShowErrorMessage(message); });
-    }
-    m_sqlHistory->setTable(m_vitaSQL);
     bool trace = false;
     try {
         trace = session::ReadOptionBool(session::opt::SQLTrace, false);
     } catch (const Error& e) {
         widgets::ShowErrorMessage(e);
     }
-    m_sqlHistory->setEnabled(trace);
+    m_session->sqlHistory().setEnabled(trace);
+}
+
+} // namespace calvenor::shell
+
+namespace calvenor::shell {
+
+sqledit::TableWindowContext MainWindow::tableWindowContext()
+{
+    return sqledit::TableWindowContext{m_session, this, dumpTableScript};
 }
 
 } // namespace calvenor::shell

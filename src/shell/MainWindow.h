@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/MainWindowServices.h"
+#include "widgets/DocumentHost.h"
 
 #include <QMainWindow>
 
@@ -10,15 +10,13 @@ class QAction;
 class QDockWidget;
 class QMdiArea;
 class QTimer;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QToolBox;
 class QsciScintilla;
 class QsciLexerSQL;
 
 namespace calvenor::db {
-class Connection;
-class DbError;
-class MemTable;
 struct ConnectionParams;
 }
 
@@ -26,45 +24,55 @@ namespace calvenor::formatter {
 class PlsqlFormatter;
 }
 
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::sqledit {
+struct TableWindowContext;
+}
+
 namespace calvenor::shell {
 
 class ObjectNavigator;
 
 // The application's one main window: document area, side bar with the object navigator, output
-// pane, the one server connection and its connect / disconnect cycle. Other windows reach it
-// through MainWindowServices (formppal()). GUI thread only.
-class MainWindow : public QMainWindow, public widgets::MainWindowServices
+// pane, and the session of the one server connection with its connect / disconnect cycle. It
+// hands the session, and itself as the document host, to the windows it opens. GUI thread only.
+class MainWindow : public QMainWindow, public widgets::DocumentHost
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // --- MainWindowServices ---
-    QWidget* MainWidget() override { return this; }
-    db::Connection& MydacSession() override { return *m_session; }
-    int ServerMajorVersion() const override { return m_serverMajorVersion; }
-    QString ServerVersion() const override { return m_serverVersion; }
-    bool TunnelActive() const override { return m_tunnelActive; }
-    void SetTunnelActive(bool value) override { m_tunnelActive = value; }
-    bool EnsureCurrentDatabase() override;
-    void RefreshTableNames() override;
-    QStringList& TableNames() override { return m_tableNames; }
-    QStringList& TableKinds() override { return m_tableKinds; }
-    QStringList& ColumnNames() override { return m_columnNames; }
-    QStringList& ColumnTypes() override { return m_columnTypes; }
-    QString& DatabaseFilter() override { return m_databaseFilter; }
-    void EnableEditorActions() override { setEditorActionsEnabled(true); }
-    void DisableEditorActions() override { setEditorActionsEnabled(false); }
-    void UpdateEditorRunActions() override;
-    QString& ScriptErrors() override { return m_scriptErrors; }
-    void CollectScriptError(const QString& statement, const QString& message) override;
-    QMdiArea* DocumentArea() override { return m_mdi; }
-    QTreeWidget* trvObjects() override { return m_trvObjects; }
+    // The one server connection and what is known about it.
+    session::Session& session() const { return *m_session; }
+
+    // --- DocumentHost ---
+    QWidget* hostWidget() override { return this; }
+    QMdiArea* documentArea() override { return m_mdi; }
+    void setEditorActionsEnabled(bool value) override;
+    void updateEditorRunActions() override { UpdateEditorRunActions(); }
+
+    // True when the connection has a current database, or none is connected; else asks for one
+    // with the "Choose database" dialog and returns false when the user chose none.
+    bool EnsureCurrentDatabase();
+    // Refills the session's table names from the current database.
+    void RefreshTableNames();
+    void EnableEditorActions() { setEditorActionsEnabled(true); }
+    void DisableEditorActions() { setEditorActionsEnabled(false); }
+    // Sets the run actions of every open SQL editor to whether the connection is open.
+    void UpdateEditorRunActions();
+    QMdiArea* DocumentArea() const { return m_mdi; }
+    QTreeWidget* trvObjects() const { return m_trvObjects; }
     // The navigator's folders, actions, context menu and filter box.
     ObjectNavigator* objectNavigator() const { return m_navigator; }
-    void OpenFileInEditor(const QString& path) override;
-    session::SqlHistory& SQLHistory() override { return *m_sqlHistory; }
+    // Opens a file in an editor window, or brings the window that shows it to the front.
+    // Throws calvenor::Error when the file cannot be read.
+    void OpenFileInEditor(const QString& path);
+    // What table and view windows opened from here work with.
+    sqledit::TableWindowContext tableWindowContext();
 
     // --- connection ---
     // The connection dialog, modal.
@@ -99,8 +107,8 @@ public:
     void SaveOutput();
     // The file the log was last saved to.
     const QString& outputFileName() const { return m_outputFileName; }
-    // Points the SQL history at the main window's table and switches recording on exactly
-    // when the option "SQL Trace" is set.
+    // Switches recording of the session's SQL history on exactly when the option "SQL Trace" is
+    // set.
     void SetupSQLHistory();
     // Lays out the text of the focused (or the active window's) editor with the formatter
     // settings; a text that does not parse stays as it is, with the caret on the failing line.
@@ -119,15 +127,12 @@ private:
     void createMenus();
     void createPanes();
     QAction* action(const char* name) const;
-    void setEditorActionsEnabled(bool value);
-    void readServerVersion();
     void ToggleNavigator();
     void SessionAfterConnect();
     void SessionBeforeDisconnect();
-    bool SessionError(const db::DbError& error);
     QString productCaption() const;
 
-    db::Connection* m_session;
+    session::Session* m_session;
     QMdiArea* m_mdi;
     QDockWidget* m_paneSideBar = nullptr;
     QToolBox* m_intmsBar = nullptr;
@@ -138,22 +143,10 @@ private:
     QsciLexerSQL* m_sySqlSync = nullptr;
     QTimer* m_outputSizeSaver = nullptr;
     QList<QAction*> m_actMainMenu;
-    db::MemTable* m_vitaSQL = nullptr;
-    session::SqlHistory* m_sqlHistory = nullptr;
     QString m_outputFileName;
     std::unique_ptr<formatter::PlsqlFormatter> m_mySQLFormatter;
     QString m_textBeforeFormat;
     bool m_formatted = false;
-
-    bool m_tunnelActive = false;
-    int m_serverMajorVersion = 0;
-    QString m_serverVersion;
-    QString m_scriptErrors;
-    QStringList m_tableNames;
-    QStringList m_tableKinds;
-    QStringList m_columnNames;
-    QStringList m_columnTypes;
-    QString m_databaseFilter;
 };
 
 } // namespace calvenor::shell

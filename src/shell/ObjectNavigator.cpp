@@ -4,7 +4,8 @@
 #include "session/NavigatorSql.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
 #include "shell/MainWindow.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -278,7 +279,7 @@ QString ObjectNavigator::filterText() const
 db::Query& ObjectNavigator::sharedQuery()
 {
     if (!m_mySqlTable) {
-        m_mySqlTable = new db::Query(&m_main.MydacSession(), this);
+        m_mySqlTable = new db::Query(&m_main.session().connection(), this);
         m_mySqlTable->setObjectName(QStringLiteral("mySqlTable"));
         m_mySqlTable->setMacroCheck(false);
     }
@@ -293,7 +294,7 @@ void ObjectNavigator::loadSharedQueryFolder(QTreeWidgetItem* node, const QString
     db::Query& query = sharedQuery();
     query.close();
     // Through the tunnel every row is read at once; otherwise the rows stream forward only.
-    const bool tunnel = m_main.TunnelActive();
+    const bool tunnel = m_main.session().tunnelActive();
     query.setFetchAll(tunnel);
     query.setUnidirectional(!tunnel);
     query.setSql(sql);
@@ -301,7 +302,7 @@ void ObjectNavigator::loadSharedQueryFolder(QTreeWidgetItem* node, const QString
         query.open();
         switch (kind) {
         case widgets::img::Table:
-            if (m_main.ServerMajorVersion() < 5)
+            if (m_main.session().serverMajorVersion() < 5)
                 widgets::FillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
             else
                 widgets::FillTableNodesSkipViews(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
@@ -328,7 +329,7 @@ void ObjectNavigator::LoadFolder(QTreeWidgetItem* node)
     const int image = widgets::NodeImage(node);
     QTreeWidgetItem* database = DatabaseNodeOf(node);
     session::FolderPlace place{textOf(database), QString(), filterText()};
-    const int major = m_main.ServerMajorVersion();
+    const int major = m_main.session().serverMajorVersion();
 
     if (level == 2 && image == widgets::img::Folder && isFolderText(node, session::ProjectString::FolderTables)) {
         loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Tables, major, place),
@@ -344,7 +345,7 @@ void ObjectNavigator::LoadFolder(QTreeWidgetItem* node)
     } else if (level == 4 && isFolderText(node, session::ProjectString::FolderIndex)) {
         place.table = textOf(node->parent());
         qDeleteAll(node->takeChildren());
-        const auto query = widgets::OpenQuery(session::FolderStatement(session::NavigatorFolder::Index, major, place));
+        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(session::NavigatorFolder::Index, major, place));
         // One node per index: its first column only (a compound key shows once).
         for (; query->isActive() && !query->eof(); query->next()) {
             if (query->fieldCount() < 4 || query->text(3) != QLatin1String("1"))
@@ -356,20 +357,20 @@ void ObjectNavigator::LoadFolder(QTreeWidgetItem* node)
         }
     } else if (level == 1 && image == widgets::img::UsersFolder) {
         widgets::WaitCursor wait;
-        const auto query = widgets::OpenQuery(session::FolderStatement(session::NavigatorFolder::Users, major, place));
+        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(session::NavigatorFolder::Users, major, place));
         widgets::FillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
                           session::projectString(session::ProjectString::FieldUser));
     } else if (level == 2 && (isFolderText(node, session::ProjectString::FolderProcedures) ||
                               isFolderText(node, session::ProjectString::FolderFunctions))) {
         widgets::WaitCursor wait;
         const bool procedures = isFolderText(node, session::ProjectString::FolderProcedures);
-        const auto query = widgets::OpenQuery(session::FolderStatement(
+        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(
             procedures ? session::NavigatorFolder::Procedures : session::NavigatorFolder::Functions, major, place));
         widgets::FillTreeFromField(m_tree, node, procedures ? widgets::img::Procedure : widgets::img::Function, widgets::ObjectState,
                           *query, session::projectString(session::ProjectString::FieldName));
     } else if (level == 2 && isFolderText(node, session::ProjectString::FolderTriggers)) {
         widgets::WaitCursor wait;
-        const auto query = widgets::OpenQuery(session::FolderStatement(session::NavigatorFolder::Triggers, major, place));
+        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(session::NavigatorFolder::Triggers, major, place));
         widgets::FillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState, *query,
                           QStringLiteral("TRIGGER"));
     }
@@ -501,9 +502,9 @@ void ObjectNavigator::DropSelected()
         session::DropStatementFor(*object, textOf(DatabaseNodeOf(node)),
                          ofTable ? textOf(tableOfIndex(node)) : QString(), node->text(0));
     const auto answer = QMessageBox::question(
-        m_main.MainWidget(), session::navigatorText(session::NavigatorText::ConfirmCaption),
+        &m_main, session::navigatorText(session::NavigatorText::ConfirmCaption),
         session::DropQuestion(drop.kind, node->text(0)), QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes || !widgets::ExecuteSQL(drop.sql))
+    if (answer != QMessageBox::Yes || !session::ExecuteSQL(m_main.session(), drop.sql))
         return;
     delete node;
     m_actDropProc->setEnabled(false);
@@ -514,7 +515,7 @@ void ObjectNavigator::DropIndex()
     QTreeWidgetItem* node = selected();
     if (!node || widgets::NodeImage(node) != widgets::img::Index)
         return;
-    widgets::ExecuteSQL(session::DropIndexActionStatement(textOf(DatabaseNodeOf(node)), textOf(tableOfIndex(node)),
+    session::ExecuteSQL(m_main.session(), session::DropIndexActionStatement(textOf(DatabaseNodeOf(node)), textOf(tableOfIndex(node)),
                                         node->text(0)));
 }
 

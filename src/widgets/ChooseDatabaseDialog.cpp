@@ -2,7 +2,7 @@
 
 #include "widgets/DialogButtons.h"
 #include "widgets/ListFillers.h"
-#include "widgets/SessionQueries.h"
+#include "session/SessionQueries.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "resources/session/AppTexts.h"
@@ -17,8 +17,8 @@
 
 namespace calvenor::widgets {
 
-ChooseDatabaseDialog::ChooseDatabaseDialog(QWidget* parent)
-    : QDialog(parent), m_cobodb(new QComboBox(this))
+ChooseDatabaseDialog::ChooseDatabaseDialog(session::Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_cobodb(new QComboBox(this))
 {
     setObjectName(QStringLiteral("formSelectDatabase"));
     setWindowTitle(session::appText(session::AppText::ChooseDatabaseCaption));
@@ -50,7 +50,7 @@ void ChooseDatabaseDialog::showEvent(QShowEvent* event)
     if (m_filled)
         return;
     m_filled = true;
-    const auto query = OpenQuery(session::sqlTemplate(session::SQLTemplate::ShowDatabases));
+    const auto query = session::OpenQuery(m_session, session::sqlTemplate(session::SQLTemplate::ShowDatabases));
     FillComboFromField(m_cobodb, *query, session::projectString(session::ProjectString::FieldDatabase));
     m_cobodb->setCurrentIndex(m_cobodb->count() > 0 ? 0 : -1);
 }

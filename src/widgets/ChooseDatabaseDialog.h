@@ -4,6 +4,10 @@
 
 class QComboBox;
 
+namespace calvenor::session {
+class Session;
+}
+
 namespace calvenor::widgets {
 
 // "Choose database": on show it lists the server's databases ("Show databases ") and selects
@@ -12,13 +16,14 @@ class ChooseDatabaseDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ChooseDatabaseDialog(QWidget* parent = nullptr);
+    explicit ChooseDatabaseDialog(session::Session& session, QWidget* parent = nullptr);
     const QString& DatabaseName() const { return m_databaseName; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    session::Session& m_session;
     QComboBox* m_cobodb;
     QString m_databaseName;
     bool m_filled = false;

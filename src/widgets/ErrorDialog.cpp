@@ -3,8 +3,6 @@
 #include "session/ErrorReport.h"
 #include "platform/SystemInfo.h"
 #include "widgets/ErrorDisplay.h"
-#include "widgets/MainWindowServices.h"
-#include "db/Connection.h"
 #include "resources/session/AppTexts.h"
 #include "resources/session/ProjectStrings.h"
 
@@ -93,13 +91,7 @@ QString ErrorDialog::ErrorReport() const
 {
     std::optional<session::ReportConnectionInfo> connection;
     try {
-        if (MainWindowServices* main = formppal()) {
-            const db::Connection& session = main->MydacSession();
-            if (session.isConnected())
-                connection = session::ReportConnectionInfo{session.serverVersion(),
-                                                  db::Connection::clientVersion(),
-                                                  session.params().charset};
-        }
+        connection = reportConnectionInfo();
     } catch (...) {
         // the report goes out with what could be gathered
     }

@@ -1,5 +1,6 @@
 #include "widgets/ErrorDisplay.h"
 
+#include "session/ErrorReport.h"
 #include "session/OptionsStore.h"
 #include "widgets/ErrorDialog.h"
 #include "platform/Error.h"
@@ -16,6 +17,12 @@ ErrorReportSender& reportSender()
 {
     static ErrorReportSender sender;
     return sender;
+}
+
+ReportConnectionSource& connectionSource()
+{
+    static ReportConnectionSource source;
+    return source;
 }
 
 void mailThroughDesktop(const QString& subject, const QString& body)
@@ -56,6 +63,18 @@ void sendErrorReport(const QString& subject, const QString& body)
         reportSender()(subject, body);
     else
         mailThroughDesktop(subject, body);
+}
+
+void setReportConnectionSource(ReportConnectionSource source)
+{
+    connectionSource() = std::move(source);
+}
+
+std::optional<session::ReportConnectionInfo> reportConnectionInfo()
+{
+    if (!connectionSource())
+        return std::nullopt;
+    return connectionSource()();
 }
 
 } // namespace calvenor::widgets

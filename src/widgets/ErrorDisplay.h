@@ -3,9 +3,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace calvenor {
 class Error;
+}
+
+namespace calvenor::session {
+struct ReportConnectionInfo;
 }
 
 namespace calvenor::widgets {
@@ -22,5 +27,11 @@ void ShowErrorMessage(const Error& error);
 using ErrorReportSender = std::function<void(const QString& subject, const QString& body)>;
 void setErrorReportSender(ErrorReportSender sender);
 void sendErrorReport(const QString& subject, const QString& body);
+
+// What the error report tells about the open connection: the main window installs its
+// session's; none installed, or nothing returned, leaves the connection out of the report.
+using ReportConnectionSource = std::function<std::optional<session::ReportConnectionInfo>()>;
+void setReportConnectionSource(ReportConnectionSource source);
+std::optional<session::ReportConnectionInfo> reportConnectionInfo();
 
 } // namespace calvenor::widgets

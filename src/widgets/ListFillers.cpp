@@ -1,7 +1,7 @@
 #include "widgets/ListFillers.h"
 
-#include "widgets/MainWindowServices.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "resources/session/ProjectStrings.h"
@@ -160,12 +160,12 @@ void FillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, i
                [&Query] { return secondColumnIsView(Query); });
 }
 
-void FillDatabaseTree(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QString& Suffix,
-                      int MajorVersion)
+void FillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
+                      const QString& Suffix, int MajorVersion)
 {
-    const auto query = OpenQuery(session::sqlTemplate(session::SQLTemplate::ShowDatabases) + Suffix);
-    MainWindowServices* main = formppal();
-    const QString current = main ? main->MydacSession().database() : QString();
+    const auto query = session::OpenQuery(
+        session, session::sqlTemplate(session::SQLTemplate::ShowDatabases) + Suffix);
+    const QString current = session.currentDatabase();
     QList<session::ProjectString> folders{session::ProjectString::FolderTables};
     if (MajorVersion > 4)
         folders << session::ProjectString::FolderViews << session::ProjectString::FolderProcedures

@@ -15,6 +15,10 @@ namespace calvenor::db {
 class Query;
 }
 
+namespace calvenor::session {
+class Session;
+}
+
 namespace calvenor::widgets {
 
 // Fillers that move query rows and file lists into list controls and read them back. They read
@@ -73,11 +77,11 @@ void FillTableNodesSkipViews(QTreeWidget* Tree, QTreeWidgetItem* Parent, int Ima
 // Only rows whose second column is "VIEW"; the nodes get no children.
 void FillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                    db::Query& Query);
-// The databases of "Show databases " + Suffix under Parent, the current one marked, each with
-// its category folders ("Tables"; above major version 4 also "Views", "Procedures",
+// The session's databases of "Show databases " + Suffix under Parent, the current one marked,
+// each with its category folders ("Tables"; above major version 4 also "Views", "Procedures",
 // "Functions", "Triggers"; always last "UDFs").
-void FillDatabaseTree(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QString& Suffix,
-                      int MajorVersion);
+void FillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
+                      const QString& Suffix, int MajorVersion);
 // A child Text (top-level when Parent is null) holding the placeholder child.
 QTreeWidgetItem* AddFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                                const QString& Text, int StateIndex);

@@ -7,6 +7,7 @@
 #include "shell/ConnectDialog.h"
 #include "shell/MainWindow.h"
 #include "db/Connection.h"
+#include "session/Session.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -221,7 +222,7 @@ protected:
         type(dialog, "cobodb", m_database->name());
     }
 
-    db::Connection& session() { return m_window->MydacSession(); }
+    db::Connection& session() { return m_window->session().connection(); }
 
     QTemporaryDir m_settings;
     std::unique_ptr<test::TestDatabase> m_database;
@@ -244,7 +245,7 @@ TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
     EXPECT_EQ(ReadOptionString(opt::DefaultDataBasePort, {}),
               QString::number(test::serverParams().port));
     // "Show all databases" off: the navigator shows the account's database alone.
-    EXPECT_EQ(m_window->DatabaseFilter(), QLatin1Char('\'') + m_database->name() + '\'');
+    EXPECT_EQ(m_window->session().databaseFilter(), QLatin1Char('\'') + m_database->name() + '\'');
 }
 
 TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
@@ -316,7 +317,7 @@ TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(session().isConnected());
     EXPECT_EQ(session().database(), m_database->name());
-    EXPECT_EQ(m_window->DatabaseFilter(), QString());
+    EXPECT_EQ(m_window->session().databaseFilter(), QString());
 }
 
 TEST_F(ConnectDialog, AccountsAreAddedEditedAndDeletedFromTheDialog)

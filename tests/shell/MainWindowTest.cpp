@@ -3,7 +3,8 @@
 #include "session/OptionsStore.h"
 #include "session/MacroTemplate.h"
 #include "widgets/ListFillers.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -82,8 +83,8 @@ TEST_F(MainWindowTest, ConnectingEnablesActionsAndShowsTheNavigator)
     EXPECT_TRUE(m_window->findChild<QDockWidget*>(QStringLiteral("paneSideBar"))->isVisible());
 
     // MariaDB 10.11 counts as a server of version 5 or later.
-    EXPECT_EQ(m_window->ServerMajorVersion(), *MajorVersionOf(session().serverVersion()));
-    EXPECT_GE(m_window->ServerMajorVersion(), 10);
+    EXPECT_EQ(m_window->session().serverMajorVersion(), *MajorVersionOf(session().serverVersion()));
+    EXPECT_GE(m_window->session().serverMajorVersion(), 10);
     for (const char* name : {"actNewView", "actNewProc", "actNewFunction", "actProcReport",
                              "actFuncReport", "actNewTrigger", "actReportTriggers",
                              "actProcBuilder"})
@@ -238,13 +239,13 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
     EXPECT_EQ(session().database(), other.name());
     EXPECT_EQ(NodeImage(node), img::CurrentDatabase);
     EXPECT_EQ(NodeImage(databaseNode(m_database->name())), img::Database);
-    EXPECT_TRUE(m_window->TableNames().isEmpty());
+    EXPECT_TRUE(m_window->session().tableNames().isEmpty());
 
     WriteOptionBool(opt::LoadObjectsInDatabaseChange, true);
     m_window->SetCurrentDatabase(databaseNode(m_database->name()));
     m_window->SetCurrentDatabase(node);
-    EXPECT_EQ(m_window->TableNames(), QStringList{QStringLiteral("t1")});
-    EXPECT_EQ(m_window->TableKinds(), QStringList{QStringLiteral("Table")});
+    EXPECT_EQ(m_window->session().tableNames(), QStringList{QStringLiteral("t1")});
+    EXPECT_EQ(m_window->session().tableKinds(), QStringList{QStringLiteral("Table")});
 }
 
 TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
@@ -253,11 +254,11 @@ TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
     auto* log = m_window->findChild<QsciScintilla*>(QStringLiteral("fraSQL"));
     auto* pane = m_window->findChild<QDockWidget*>(QStringLiteral("paneOut"));
     EXPECT_FALSE(pane->isVisible());
-    ExecuteSQL(QStringLiteral("SELECT 'before'"));
+    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'before'"));
     action("actOutPut")->trigger();
     EXPECT_TRUE(pane->isVisible());
-    ExecuteSQL(QStringLiteral("SELECT 'first'"));
-    ExecuteSQL(QStringLiteral("SELECT 'second'"));
+    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'first'"));
+    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'second'"));
     const QString text = log->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("[SQL "))) << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("SELECT 'second'")),
@@ -266,7 +267,7 @@ TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
 
     action("actOutPut")->trigger();
     EXPECT_FALSE(pane->isVisible());
-    ExecuteSQL(QStringLiteral("SELECT 'closed'"));
+    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'closed'"));
     EXPECT_FALSE(log->text().contains(QStringLiteral("closed")));
 }
 

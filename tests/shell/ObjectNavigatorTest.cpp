@@ -2,6 +2,7 @@
 
 #include "widgets/ListFillers.h"
 #include "shell/ObjectNavigator.h"
+#include "session/Session.h"
 #include "db/SqlText.h"
 
 #include <QAction>
@@ -444,7 +445,7 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     EXPECT_EQ(session().database(), m_hostile->name());
     EXPECT_EQ(NodeImage(other), img::CurrentDatabase);
     EXPECT_EQ(NodeImage(current), img::Database);
-    EXPECT_EQ(m_window->TableNames(), QStringList{"T'\\"});
+    EXPECT_EQ(m_window->session().tableNames(), QStringList{"T'\\"});
 
     // A double-click on a database makes it the current one too.
     click(current);

@@ -5,6 +5,7 @@
 
 #include "shell/MainWindow.h"
 #include "db/Connection.h"
+#include "session/Session.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -44,7 +45,7 @@ protected:
         return m_window->ConnectSession(params);
     }
 
-    db::Connection& session() { return m_window->MydacSession(); }
+    db::Connection& session() { return m_window->session().connection(); }
 
     QTemporaryDir m_settings;
     std::unique_ptr<TestDatabase> m_database;

@@ -1,7 +1,8 @@
-#include "MainWindowFixture.h"
+#include "SessionFixture.h"
+#include "WidgetTestSupport.h"
 
 #include "widgets/ListFillers.h"
-#include "widgets/SessionQueries.h"
+#include "session/SessionQueries.h"
 #include "db/Query.h"
 
 #include <QComboBox>
@@ -11,17 +12,16 @@
 using namespace calvenor;
 using namespace calvenor::session;
 using namespace calvenor::widgets;
-using namespace calvenor::shell;
 using calvenor::test::childTexts;
 
 namespace {
 
-class Fillers : public test::MainWindowFixture
+class Fillers : public test::SessionFixture
 {
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
+        SessionFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         m_database->execAll({QStringLiteral("CREATE TABLE orders (id INT)"),
@@ -31,7 +31,8 @@ protected:
 
     std::unique_ptr<db::Query> fullTables()
     {
-        return OpenQuery(QStringLiteral("show full tables from `%1`").arg(m_database->name()));
+        return OpenQuery(m_session,
+                         QStringLiteral("show full tables from `%1`").arg(m_database->name()));
     }
 
     QTreeWidget m_tree;
@@ -60,7 +61,8 @@ TEST_F(Fillers, TablesAndViewsAreSeparatedByTheSecondColumn)
 
 TEST_F(Fillers, FillersReadFromTheCurrentRowOn)
 {
-    auto query = OpenQuery(QStringLiteral("SELECT id, name FROM (SELECT 1 id, 'a' name UNION "
+    auto query = OpenQuery(m_session,
+                           QStringLiteral("SELECT id, name FROM (SELECT 1 id, 'a' name UNION "
                                           "SELECT 2, 'b' UNION SELECT 3, 'c') x ORDER BY id"));
     query->next();
     QComboBox combo;
@@ -77,22 +79,22 @@ TEST_F(Fillers, FillersReadFromTheCurrentRowOn)
     EXPECT_EQ(parent->childCount(), 0);
 
     QListWidget list;
-    auto again = OpenQuery(QStringLiteral("SELECT 'x', 'y'"));
+    auto again = OpenQuery(m_session, QStringLiteral("SELECT 'x', 'y'"));
     FillListBoxFromColumn(&list, *again, 1);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), QStringLiteral("y"));
     QComboBox byColumn;
-    test::DialogDriver quiet; // the error event shows the failure
-    auto failed = OpenQuery(QStringLiteral("SELECT * FROM nowhere_at_all"));
+    auto failed = OpenQuery(m_session, QStringLiteral("SELECT * FROM nowhere_at_all"));
     FillComboFromColumn(&byColumn, *failed, 0);
     EXPECT_EQ(byColumn.count(), 0);
+    EXPECT_EQ(m_errors.size(), 1); // the error event showed the failure
 }
 
 TEST_F(Fillers, DatabaseTreeMarksTheCurrentDatabaseAndAddsFoldersByVersion)
 {
     QTreeWidgetItem* root = ResetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
     const QString like = QStringLiteral("like '%1'").arg(m_database->name());
-    FillDatabaseTree(&m_tree, root, like, 10);
+    FillDatabaseTree(m_session, &m_tree, root, like, 10);
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(NodeImage(root->child(0)), img::CurrentDatabase);
     EXPECT_EQ(NodeState(root->child(0)), img::CurrentDatabase);
@@ -101,7 +103,8 @@ TEST_F(Fillers, DatabaseTreeMarksTheCurrentDatabaseAndAddsFoldersByVersion)
 
     root = ResetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
     test::TestDatabase other(QStringLiteral("fill"));
-    FillDatabaseTree(&m_tree, root, QStringLiteral("like '%1'").arg(other.name()), 4);
+    FillDatabaseTree(m_session, &m_tree, root, QStringLiteral("like '%1'").arg(other.name()),
+                     4);
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(NodeImage(root->child(0)), img::Database);
     EXPECT_EQ(NodeState(root->child(0)), img::Database);

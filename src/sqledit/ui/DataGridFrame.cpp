@@ -4,10 +4,10 @@
 #include "session/OptionsStore.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ErrorDisplay.h"
-#include "widgets/MainWindowServices.h"
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
 #include "platform/Error.h"
+#include "session/Session.h"
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/ui/GridDelegate.h"
 #include "sqledit/ui/GridFilterDialog.h"
@@ -125,11 +125,11 @@ QString rowsAsText(const QAbstractItemModel& model, const QList<int>& rows)
 
 } // namespace
 
-DataGridFrame::DataGridFrame(QWidget* parent)
-    : QWidget(parent), m_ownQuery(std::make_unique<db::Query>()),
+DataGridFrame::DataGridFrame(session::Session& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_ownQuery(std::make_unique<db::Query>()),
       m_model(std::make_unique<QueryTableModel>()), m_proxy(new GridProxyModel(this))
 {
-    const bool tunnel = widgets::formppal() && widgets::formppal()->TunnelActive();
+    const bool tunnel = m_session.tunnelActive();
     m_gridMode = !optionBool(session::opt::FetchAllRecords, false) && !tunnel;
     m_valueList = optionBool(session::opt::FilterValueList, true);
     m_proxy->setSourceModel(m_model.get());
@@ -397,7 +397,7 @@ db::Connection* DataGridFrame::connection() const
         return m_query->connection();
     if (m_connection)
         return m_connection;
-    return widgets::formppal() ? &widgets::formppal()->MydacSession() : nullptr;
+    return &m_session.connection();
 }
 
 void DataGridFrame::SetSQLText(const QString& text)
@@ -415,7 +415,7 @@ bool DataGridFrame::OpenData()
             return false;
         m_query->setConnection(c);
     }
-    const bool tunnel = widgets::formppal() && widgets::formppal()->TunnelActive();
+    const bool tunnel = m_session.tunnelActive();
     m_query->setFetchAll(tunnel || optionBool(session::opt::FetchAllRecords, false));
     try {
         m_query->close();

@@ -19,6 +19,10 @@ class Connection;
 class Query;
 }
 
+namespace calvenor::session {
+class Session;
+}
+
 namespace calvenor::sqledit {
 
 class GridFormView;
@@ -40,12 +44,12 @@ class QueryTableModel;
 // SQL, fill its macros, open() or execute() it, then SetKeyFields(QString()). The view follows the
 // query's signals, whoever opens it.
 //
-// Connection: the frame's query runs on SetConnection's connection, or on the main window's
-// MydacSession when none was set. Grids whose SQL the program builds stream on a reader
+// Connection: the frame's query runs on SetConnection's connection, or on the session's
+// connection when none was set. Grids whose SQL the program builds stream on a reader
 // connection: mySqlTable()->setStreamOnReader(true) before OpenData.
 //
-// Paging ("grid mode"): unless the option "FetchAll Records" is set or the SSH tunnel is active
-// when the frame is created, the query reads 50 rows at open and 50 more each time the view
+// Paging ("grid mode"): unless the option "FetchAll Records" is set or the session's SSH tunnel
+// is active when the frame is created, the query reads 50 rows at open and 50 more each time the view
 // scrolls past the rows read; "&Last" reads the rest. In grid mode sorting and filtering are sent
 // to the server by rewriting line 1 of the SQL (after EnableServerSort / SetupGridFilter with the
 // server filter flag on); otherwise they work on the rows read so far.
@@ -57,7 +61,7 @@ class DataGridFrame : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DataGridFrame(QWidget* parent = nullptr);
+    explicit DataGridFrame(session::Session& session, QWidget* parent = nullptr);
     ~DataGridFrame() override;
 
     // --- the data set ---
@@ -65,7 +69,7 @@ public:
     db::Query* mySqlTable() const;
     // Shows a host's query instead of the frame's own (not owned); null goes back to the own.
     void SetDataSet(db::Query* query);
-    // The connection of the frame's own query; null: the main window's MydacSession at OpenData.
+    // The connection of the frame's own query; null: the session's connection at OpenData.
     void SetConnection(db::Connection* connection);
 
     // --- set-up for hosts ---
@@ -183,6 +187,7 @@ private:
     void doColumnsCustomization();
     void showForm();
 
+    session::Session& m_session;
     std::unique_ptr<db::Query> m_ownQuery;
     QPointer<db::Query> m_query;
     QList<QMetaObject::Connection> m_queryConnections;

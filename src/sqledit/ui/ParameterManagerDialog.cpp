@@ -2,8 +2,7 @@
 
 #include "session/OptionsStore.h"
 #include "widgets/ErrorDisplay.h"
-#include "widgets/MainWindowServices.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
 #include "resources/sqledit/EditorStrings.h"
@@ -209,11 +208,10 @@ void ParameterManagerDialog::accept()
     QDialog::accept();
 }
 
-void installParameterManager()
+void installParameterManager(session::Session& session, QWidget* parent)
 {
-    widgets::setParameterAsker([](const QString& name) {
-        widgets::MainWindowServices* main = widgets::formppal();
-        ParameterManagerDialog dialog(main ? main->MainWidget() : nullptr);
+    session.setParameterAsker([parent](const QString& name) {
+        ParameterManagerDialog dialog(parent);
         dialog.SetParamName(name);
         dialog.SetQuoteValue(true);
         dialog.exec();

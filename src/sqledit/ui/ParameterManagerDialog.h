@@ -13,6 +13,10 @@ namespace calvenor::db {
 class MemTable;
 }
 
+namespace calvenor::session {
+class Session;
+}
+
 namespace calvenor::sqledit {
 
 // The modal "Parameter Manager": asks a value and a type for one "&name" macro and gives it back
@@ -54,7 +58,7 @@ private:
     QString m_paramValue;
 };
 
-// Makes the Parameter Manager the dialog that asks macro values (AskParameterValue).
-void installParameterManager();
+// Makes the Parameter Manager, over parent, the dialog that asks the session's macro values.
+void installParameterManager(session::Session& session, QWidget* parent);
 
 } // namespace calvenor::sqledit

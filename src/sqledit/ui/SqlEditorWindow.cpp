@@ -3,8 +3,9 @@
 #include "widgets/WaitCursor.h"
 #include "session/OptionsStore.h"
 #include "widgets/ErrorDisplay.h"
-#include "widgets/MainWindowServices.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+#include "widgets/DocumentHost.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/AppPaths.h"
@@ -50,10 +51,9 @@ using widgets::WaitCursor;
 constexpr int PanelWidths[5] = {75, 100, 110, 165, 50};
 constexpr int BlockMarker = 2;
 
-bool fetchAllRows()
+bool fetchAllRows(const session::Session& session)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (main && main->TunnelActive())
+    if (session.tunnelActive())
         return true;
     try {
         return session::ReadOptionBool(session::opt::FetchAllRecords, false);
@@ -84,9 +84,11 @@ QString elapsedSecondsText(qint64 milliseconds, const QLocale& locale)
     return locale.toString(double(milliseconds) / 1000.0, 'g', QLocale::FloatingPointShortest);
 }
 
-SqlEditorWindow::SqlEditorWindow(QWidget* parent)
-    : QWidget(parent), m_fraSQL(new SqlTextFrame(this)), m_splitter(new QSplitter(Qt::Vertical, this)),
-      m_fraData(new DataGridFrame(this)),
+SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHost* host,
+                                 QWidget* parent)
+    : QWidget(parent), m_session(session), m_host(host),
+      m_fraSQL(new SqlTextFrame(session, host, this)),
+      m_splitter(new QSplitter(Qt::Vertical, this)), m_fraData(new DataGridFrame(session, this)),
       m_toolBar(new QToolBar(this)), m_stbaSQL(new QStatusBar(this))
 {
     setObjectName(QStringLiteral("formSQLEditor"));
@@ -94,12 +96,10 @@ SqlEditorWindow::SqlEditorWindow(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty(widgets::KeepAcrossConnections, true);
 
-    widgets::MainWindowServices* main = widgets::formppal();
-    db::Connection* session = main ? &main->MydacSession() : nullptr;
-    m_query = std::make_unique<db::Query>(session);
+    m_query = std::make_unique<db::Query>(&m_session.connection());
     m_query->setObjectName(QStringLiteral("mySqlTable"));
-    m_query->setFetchAll(fetchAllRows());
-    m_script.setConnection(session);
+    m_query->setFetchAll(fetchAllRows(m_session));
+    m_script.setConnection(&m_session.connection());
 
     m_toolBar->setObjectName(QStringLiteral("tbSQL"));
     using E = EditorText;
@@ -116,8 +116,8 @@ SqlEditorWindow::SqlEditorWindow(QWidget* parent)
     addRunAction("actClear", int(E::ActClear), int(E::ActClearHint), QKeySequence(),
                  &SqlEditorWindow::actClearExecute);
 
-    if (main) {
-        if (auto* lexer = main->MainWidget()->findChild<QsciLexer*>(QStringLiteral("sySqlSync")))
+    if (m_host) {
+        if (auto* lexer = m_host->hostWidget()->findChild<QsciLexer*>(QStringLiteral("sySqlSync")))
             m_fraSQL->setLexer(lexer);
     }
     m_fraSQL->LoadAutoCorrect(appDataPath(QStringLiteral("Utils/upperwords.ini")));
@@ -266,11 +266,8 @@ void SqlEditorWindow::updateRecordPanel()
 
 void SqlEditorWindow::recordHistory(const QString& sql)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main)
-        return;
     // A history that cannot be written never stops the statement; SqlHistory reports it once.
-    main->SQLHistory().addStatement(sql, main->MydacSession().userName());
+    m_session.sqlHistory().addStatement(sql, m_session.connection().userName());
 }
 
 void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
@@ -281,14 +278,14 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
     try {
         m_query->close();
         m_query->setSql(sql);
-        m_query->setFetchAll(fetchAllRows());
+        m_query->setFetchAll(fetchAllRows(m_session));
         if (kind == RunKind::All || kind == RunKind::Selection)
             m_fraSQL->SetErrorLine(-1);
         if (kind != RunKind::Explain)
             recordHistory(sql);
         elapsed.start();
         WaitCursor wait;
-        widgets::FillMacroValues(*m_query);
+        session::FillMacroValues(m_session, *m_query);
         m_query->open();
         m_fraData->SetKeyFields(QString());
     } catch (const Error& e) {
@@ -356,12 +353,14 @@ void SqlEditorWindow::markScriptError(const QString& statement)
     m_fraSQL->SetErrorLine(line + 1);
 }
 
+void SqlEditorWindow::CollectScriptError(const QString& statement, const QString& message)
+{
+    m_scriptErrors += statement + QLatin1Char('\r') + message + QLatin1Char('\n');
+}
+
 void SqlEditorWindow::actRunScriptExecute()
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main)
-        return;
-    db::Connection& session = main->MydacSession();
+    db::Connection& session = m_session.connection();
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     const bool wasPaused = session.isErrorHandlerPaused();
     // Every failing statement reaches the runner's error event instead of the error display.
@@ -383,7 +382,7 @@ void SqlEditorWindow::actRunScriptExecute()
         m_statementOffset = 0;
         m_scriptErrorMarked = false;
         m_script.setSql(m_scriptText);
-        main->ScriptErrors().clear();
+        m_scriptErrors.clear();
         m_script.setBeforeExecute([this](QString& sql, bool&) {
             // Where the statement stands in the script, for the error line.
             const QString first = sql.trimmed().section(QLatin1Char('\n'), 0, 0);
@@ -393,9 +392,9 @@ void SqlEditorWindow::actRunScriptExecute()
                 m_scriptScan = at + first.size();
             }
         });
-        m_script.setOnError([this, main](const Error& error, const QString& sql,
-                                         ErrorAction& action) {
-            main->CollectScriptError(sql, error.message());
+        m_script.setOnError([this](const Error& error, const QString& sql,
+                                   ErrorAction& action) {
+            CollectScriptError(sql, error.message());
             action = ErrorAction::eaContinue;
             markScriptError(sql);
         });
@@ -407,8 +406,8 @@ void SqlEditorWindow::actRunScriptExecute()
             WaitCursor wait;
             m_script.execute();
         }
-        if (!main->ScriptErrors().isEmpty())
-            widgets::ShowErrorMessage(main->ScriptErrors());
+        if (!m_scriptErrors.isEmpty())
+            widgets::ShowErrorMessage(m_scriptErrors);
     } catch (const Error& e) {
         if (!e.isReported())
             widgets::ShowErrorMessage(e);
@@ -477,60 +476,57 @@ void SqlEditorWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_query->close();
-    if (widgets::MainWindowServices* main = widgets::formppal())
-        main->DisableEditorActions();
+    if (m_host)
+        m_host->setEditorActionsEnabled(false);
     event->accept();
 }
 
 namespace {
 
-SqlEditorWindow* addEditorWindow(SqlEditorWindow* editor)
+SqlEditorWindow* addEditorWindow(SqlEditorWindow* editor, widgets::DocumentHost& host)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    QMdiArea* area = main->DocumentArea();
+    QMdiArea* area = host.documentArea();
     QMdiSubWindow* sub = area->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(area, &QMdiArea::subWindowActivated, editor, [editor](QMdiSubWindow* active) {
-        if (active && active->widget() == editor) {
-            if (widgets::MainWindowServices* m = widgets::formppal()) {
-                m->EnableEditorActions();
-                m->UpdateEditorRunActions();
-            }
-        }
-    });
+    QObject::connect(area, &QMdiArea::subWindowActivated, editor,
+                     [editor, &host](QMdiSubWindow* active) {
+                         if (active && active->widget() == editor) {
+                             host.setEditorActionsEnabled(true);
+                             host.updateEditorRunActions();
+                         }
+                     });
     sub->showMaximized();
-    main->UpdateEditorRunActions();
+    host.updateEditorRunActions();
     editor->fraSQL()->sySQLEdit()->setFocus();
     return editor;
 }
 
 } // namespace
 
-SqlEditorWindow* NewSQLEditor(const QString& text)
+SqlEditorWindow* NewSQLEditor(session::Session& session, widgets::DocumentHost& host,
+                              const QString& text)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main)
-        return nullptr;
-    if (main->TableNames().isEmpty() && main->MydacSession().isConnected())
-        main->RefreshTableNames();
-    auto* editor = new SqlEditorWindow;
+    if (session.tableNames().isEmpty() && session.isConnected()) {
+        WaitCursor wait;
+        session.refreshTableNames();
+    }
+    auto* editor = new SqlEditorWindow(session, &host);
     if (!text.isEmpty())
         editor->fraSQL()->SetSQLText(text);
-    return addEditorWindow(editor);
+    return addEditorWindow(editor, host);
 }
 
-SqlEditorWindow* OpenSQLEditorFile(const QString& path)
+SqlEditorWindow* OpenSQLEditorFile(session::Session& session, widgets::DocumentHost& host,
+                                   const QString& path)
 {
-    if (!widgets::formppal())
-        return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
-    auto* editor = new SqlEditorWindow;
+    auto* editor = new SqlEditorWindow(session, &host);
     editor->fraSQL()->SetSQLText(QString::fromUtf8(file.readAll()));
     editor->fraSQL()->sySQLEdit()->setModified(false);
     editor->SetEditorFileName(path);
-    return addEditorWindow(editor);
+    return addEditorWindow(editor, host);
 }
 
 } // namespace calvenor::sqledit

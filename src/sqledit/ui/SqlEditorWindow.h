@@ -18,6 +18,14 @@ namespace calvenor::db {
 class Query;
 }
 
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::widgets {
+class DocumentHost;
+}
+
 namespace calvenor::sqledit {
 
 class DataGridFrame;
@@ -38,13 +46,15 @@ QString elapsedSecondsText(qint64 milliseconds, const QLocale& locale);
 
 // The SQL editor document window: the SQL text frame, the result grid under a splitter and a
 // five-panel status bar. It runs the text, the selection, the block around the caret, EXPLAIN of
-// the text, or the text as a script, on the main connection. Frees itself when closed.
+// the text, or the text as a script, on the session's connection. Frees itself when closed.
 // GUI thread only.
 class SqlEditorWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SqlEditorWindow(QWidget* parent = nullptr);
+    // host: the main window that shows the editor and its shared actions; may be null.
+    SqlEditorWindow(session::Session& session, widgets::DocumentHost* host,
+                    QWidget* parent = nullptr);
     ~SqlEditorWindow() override;
 
     SqlTextFrame* fraSQL() const { return m_fraSQL; }
@@ -77,6 +87,11 @@ public:
     // Appends the text of each file, each after a line feed, at the end of the editor text.
     void dropFiles(const QStringList& paths);
 
+    // Errors gathered during the last script run, shown after it.
+    const QString& ScriptErrors() const { return m_scriptErrors; }
+    // Appends statement + CR + message + LF to ScriptErrors.
+    void CollectScriptError(const QString& statement, const QString& message);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +106,8 @@ private:
     void updateRecordPanel();
     void markScriptError(const QString& statement);
 
+    session::Session& m_session;
+    widgets::DocumentHost* m_host;
     SqlTextFrame* m_fraSQL;
     QSplitter* m_splitter;
     DataGridFrame* m_fraData;
@@ -108,12 +125,16 @@ private:
     qsizetype m_statementOffset = 0;
     int m_scriptFirstLine = 0;
     bool m_scriptErrorMarked = false;
+    QString m_scriptErrors;
 };
 
-// Opens a new SQL editor window in the main window's document area with text (may be empty).
-SqlEditorWindow* NewSQLEditor(const QString& text = QString());
+// Opens a new SQL editor window in the host's document area with text (may be empty); reads
+// the table names for completion first when the session has none.
+SqlEditorWindow* NewSQLEditor(session::Session& session, widgets::DocumentHost& host,
+                              const QString& text = QString());
 // Opens a new SQL editor window showing the file at path. Throws calvenor::Error when the file
 // cannot be read.
-SqlEditorWindow* OpenSQLEditorFile(const QString& path);
+SqlEditorWindow* OpenSQLEditorFile(session::Session& session, widgets::DocumentHost& host,
+                                   const QString& path);
 
 } // namespace calvenor::sqledit

@@ -1,7 +1,8 @@
 #include "sqledit/ui/SqlHistoryDialog.h"
 
 #include "widgets/ErrorDisplay.h"
-#include "widgets/MainWindowServices.h"
+#include "session/Session.h"
+#include "widgets/DocumentHost.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
 #include "resources/sqledit/EditorStrings.h"
@@ -23,8 +24,9 @@
 
 namespace calvenor::sqledit {
 
-SqlHistoryDialog::SqlHistoryDialog(QWidget* parent)
-    : QDialog(parent), m_fraSQL(new SqlTextFrame(this)), m_grid(new QTableWidget(this)),
+SqlHistoryDialog::SqlHistoryDialog(session::Session& session, widgets::DocumentHost* host,
+                                   QWidget* parent)
+    : QDialog(parent), m_fraSQL(new SqlTextFrame(session, host, this)), m_grid(new QTableWidget(this)),
       m_toEditor(new QRadioButton(editorText(EditorText::CopyToEditor), this)),
       m_toClipboard(new QRadioButton(editorText(EditorText::CopyToClipboard), this))
 {
@@ -115,15 +117,12 @@ QString SqlHistoryDialog::SQLText() const
     return m_fraSQL->sySQLEdit()->text();
 }
 
-void ShowSQLHistory()
+void ShowSQLHistory(session::Session& session, widgets::DocumentHost& host)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main)
-        return;
     // The editor that had the focus before the dialog took it.
     QPointer<QsciScintilla> editor = qobject_cast<QsciScintilla*>(QApplication::focusWidget());
-    SqlHistoryDialog dialog(main->MainWidget());
-    dialog.SetHistoryTable(main->SQLHistory().table(), &main->SQLHistory());
+    SqlHistoryDialog dialog(session, &host, host.hostWidget());
+    dialog.SetHistoryTable(session.sqlHistory().table(), &session.sqlHistory());
     const int result = dialog.exec();
     if (result == QDialog::Accepted && editor &&
         editor->objectName() == QLatin1String("sySQLEdit") && !editor->isReadOnly()) {

@@ -10,7 +10,12 @@ class MemTable;
 }
 
 namespace calvenor::session {
+class Session;
 class SqlHistory;
+}
+
+namespace calvenor::widgets {
+class DocumentHost;
 }
 
 namespace calvenor::sqledit {
@@ -26,7 +31,9 @@ class SqlHistoryDialog : public QDialog
 public:
     static constexpr int ResultClipboard = 2;
 
-    explicit SqlHistoryDialog(QWidget* parent = nullptr);
+    // session and host serve the statement's SQL text frame (host may be null).
+    SqlHistoryDialog(session::Session& session, widgets::DocumentHost* host,
+                     QWidget* parent = nullptr);
 
     // Reloads the history file into table (a missing file is created empty) and lists its rows,
     // the newest current. A file that cannot be read is shown and leaves the list as it was.
@@ -44,9 +51,9 @@ private:
     QRadioButton* m_toClipboard;
 };
 
-// The "SQL History" action: shows the dialog over the main window's history; "SQL editor" puts
-// the chosen statement in place of the selection of the focused SQL editor, "Clipboard" puts it
-// on the clipboard.
-void ShowSQLHistory();
+// The "SQL History" action: shows the dialog over the session's history; "SQL editor" puts the
+// chosen statement in place of the selection of the focused SQL editor, "Clipboard" puts it on
+// the clipboard.
+void ShowSQLHistory(session::Session& session, widgets::DocumentHost& host);
 
 } // namespace calvenor::sqledit

@@ -1,8 +1,9 @@
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include "session/OptionsStore.h"
-#include "widgets/MainWindowServices.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+#include "widgets/DocumentHost.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
@@ -31,7 +32,7 @@ constexpr int CompletionListId = 1;
 constexpr int CodeInsightInterval = 700;
 constexpr int SymbolMarginWidth = 16;
 
-// The shared editor actions of the main window that the popup carries, in popup order; an
+// The shared editor actions of the host that the popup carries, in popup order; an
 // empty name is a separator.
 constexpr const char* SharedPopupActions[] = {
     "actOpen",  "actSave",       "",           "EditCopy",       "EditPaste",
@@ -98,8 +99,9 @@ QList<CodeTemplate> parseCodeTemplates(const QString& text)
     return out;
 }
 
-SqlTextFrame::SqlTextFrame(QWidget* parent)
-    : QWidget(parent), m_editor(new QsciScintilla(this)), m_popup(new QMenu(this)),
+SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* host,
+                           QWidget* parent)
+    : QWidget(parent), m_session(session), m_editor(new QsciScintilla(this)), m_popup(new QMenu(this)),
       m_tmrCodeInsight(new QTimer(this))
 {
     setObjectName(QStringLiteral("fraSQL"));
@@ -136,13 +138,13 @@ SqlTextFrame::SqlTextFrame(QWidget* parent)
             });
     connect(m_editor, &QsciScintilla::linesChanged, this, &SqlTextFrame::paintErrorLine);
 
-    // Popup: the main window's shared actions, then the frame's own.
+    // Popup: the host's shared actions, then the frame's own.
     m_popup->setObjectName(QStringLiteral("TBPopupMenu1"));
-    if (widgets::MainWindowServices* main = widgets::formppal()) {
+    if (host) {
         for (const char* name : SharedPopupActions) {
             if (!*name) {
                 m_popup->addSeparator();
-            } else if (auto* act = main->MainWidget()->findChild<QAction*>(QLatin1String(name))) {
+            } else if (auto* act = host->hostWidget()->findChild<QAction*>(QLatin1String(name))) {
                 m_popup->addAction(act);
             }
         }
@@ -216,14 +218,12 @@ void SqlTextFrame::ShowTemplateCompletion()
 
 void SqlTextFrame::ShowColumnCompletion(const QString& table)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main)
-        return;
-    QStringList& names = main->ColumnNames();
-    QStringList& types = main->ColumnTypes();
+    QStringList& names = m_columnNames;
+    QStringList& types = m_columnTypes;
     names.clear();
     types.clear();
-    const auto query = widgets::OpenQuery(QStringLiteral("DESC ") + db::quoteIdentifier(table));
+    const auto query =
+        session::OpenQuery(m_session, QStringLiteral("DESC ") + db::quoteIdentifier(table));
     if (query->isActive()) {
         const int field = query->fieldIndex(u"field");
         const int type = query->fieldIndex(u"type");
@@ -242,13 +242,11 @@ void SqlTextFrame::ShowCompletion()
 {
     QStringList items;
     QStringList inserts;
-    if (widgets::MainWindowServices* main = widgets::formppal()) {
-        const QStringList& names = main->TableNames();
-        const QStringList& kinds = main->TableKinds();
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            items.append(kinds.value(i) + QLatin1Char('\t') + names[i]);
-            inserts.append(names[i]);
-        }
+    const QStringList& names = m_session.tableNames();
+    const QStringList& kinds = m_session.tableKinds();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        items.append(kinds.value(i) + QLatin1Char('\t') + names[i]);
+        inserts.append(names[i]);
     }
     showList(items, inserts);
 }
@@ -324,8 +322,7 @@ bool SqlTextFrame::codeInsightPending() const
 
 void SqlTextFrame::tmrCodeInsightTimer()
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main || !main->MydacSession().isConnected() || m_lastKey != QLatin1Char('.'))
+    if (!m_session.isConnected() || m_lastKey != QLatin1Char('.'))
         return;
     int line = 0;
     int column = 0;
@@ -339,7 +336,7 @@ void SqlTextFrame::tmrCodeInsightTimer()
     while (start > 0 && isWordChar(text.at(start - 1)))
         --start;
     const QString word = text.mid(start, end - start);
-    if (word.isEmpty() || !main->TableNames().contains(word, Qt::CaseSensitive))
+    if (word.isEmpty() || !m_session.tableNames().contains(word, Qt::CaseSensitive))
         return;
     m_tmrCodeInsight->stop();
     ShowColumnCompletion(word);

@@ -9,6 +9,14 @@ class QTimer;
 class QsciLexer;
 class QsciScintilla;
 
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::widgets {
+class DocumentHost;
+}
+
 namespace calvenor::sqledit {
 
 // A code template of the "Sql List": shortcut, description and the text it inserts.
@@ -24,15 +32,17 @@ struct CodeTemplate
 // the first header are ignored.
 QList<CodeTemplate> parseCodeTemplates(const QString& text);
 
-// The embeddable SQL text area: the editor `sySQLEdit` with a completion list of the current
-// database's tables (Ctrl+Space), the columns of a table after "table.", code templates
+// The embeddable SQL text area: the editor `sySQLEdit` with a completion list of the session's
+// current database's tables (Ctrl+Space), the columns of a table after "table.", code templates
 // ("Sql List", Ctrl+J), upper/lower-casing, block indent and one line painted as the error line.
 // GUI thread only.
 class SqlTextFrame : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SqlTextFrame(QWidget* parent = nullptr);
+    // host: whose shared editor actions head the popup menu; may be null.
+    SqlTextFrame(session::Session& session, widgets::DocumentHost* host,
+                 QWidget* parent = nullptr);
     ~SqlTextFrame() override;
 
     QsciScintilla* sySQLEdit() const { return m_editor; }
@@ -52,8 +62,10 @@ public:
     // The completion list with every code template; choosing one inserts its body.
     void ShowTemplateCompletion();
     // The completion list with the columns of table ("type<TAB>name"); choosing one inserts the
-    // column name. Refills the main window's ColumnNames and ColumnTypes.
+    // column name. Refills columnNames and columnTypes.
     void ShowColumnCompletion(const QString& table);
+    const QStringList& columnNames() const { return m_columnNames; }
+    const QStringList& columnTypes() const { return m_columnTypes; }
     // The completion list with the current database's tables, unless a prepared list (columns
     // or templates) is pending: that one is shown once instead.
     void ShowCompletion();
@@ -99,6 +111,7 @@ private:
     void paintErrorLine();
     void autoCorrectBefore(long position);
 
+    session::Session& m_session;
     QsciScintilla* m_editor;
     QMenu* m_popup;
     QTimer* m_tmrCodeInsight;
@@ -109,6 +122,8 @@ private:
     QStringList m_preparedInserts;
     QStringList m_items;
     QStringList m_inserts;
+    QStringList m_columnNames;
+    QStringList m_columnTypes;
     QList<CodeTemplate> m_templates;
     int m_errorLine = 0;
     QHash<QString, QString> m_autoCorrect;

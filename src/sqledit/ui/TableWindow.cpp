@@ -1,15 +1,15 @@
 #include "sqledit/ui/TableWindow.h"
 
 #include "widgets/WaitCursor.h"
-#include "admin/DumpWriter.h"
 #include "sqledit/TableForeignKeys.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
 #include "session/OptionsStore.h"
 #include "session/MacroTemplate.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
-#include "widgets/MainWindowServices.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+#include "widgets/DocumentHost.h"
 #include "widgets/TreeListHelpers.h"
 #include "widgets/TreeListFrame.h"
 #include "db/Connection.h"
@@ -88,14 +88,12 @@ QString firstKeyColumn(db::Connection& session, const QString& objectName)
 
 } // namespace
 
-TableWindow::TableWindow(db::Connection& session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_pacoTabs(new QTabWidget(this))
+TableWindow::TableWindow(session::Session& session, widgets::DocumentHost* host,
+                         TableScriptSource tableScript, QWidget* parent)
+    : QWidget(parent), m_mainSession(session), m_host(host), m_session(session.connection()),
+      m_tableScript(std::move(tableScript)), m_pacoTabs(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("formData"));
-    m_dump = std::make_unique<admin::DumpWriter>(&m_session);
-    m_dump->SetObjects(admin::DumpObject::doTables);
-    m_dump->Options().GenerateHeader = false;
-    m_dump->Options().ClientScript = false;
     m_pacoTabs->setObjectName(QStringLiteral("pacoTabs"));
     m_pacoTabs->addTab(createDataTab(), QStringLiteral("  D&ata"));
     m_pacoTabs->addTab(createColumnsTab(), QStringLiteral("  &Columns"));
@@ -126,7 +124,7 @@ QWidget* TableWindow::createDataTab()
 {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("tabData"));
-    m_fraData = new sqledit::DataGridFrame(tab);
+    m_fraData = new sqledit::DataGridFrame(m_mainSession, tab);
     m_fraData->setObjectName(QStringLiteral("FraData"));
     m_fraData->SetConnection(&m_session);
     // The program builds this grid's SQL: its rows stream on a reader connection.
@@ -266,7 +264,7 @@ void TableWindow::SetViewMode()
 {
     m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
     m_tbColumns->hide();
-    m_dump->Options().AddDrop = false;
+    m_scriptWithDrop = false;
     m_fraData->SetReadOnly(true);
     for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
         if (QAction* action = m_fraData->action(QLatin1String(name)))
@@ -347,9 +345,9 @@ void TableWindow::LoadScript()
 {
     try {
         WaitCursor wait;
-        m_dump->SetTableNames(db::quoteQualified(m_databaseName, m_tableName));
-        m_dump->Backup();
-        m_fraSQL->setText(m_dump->Text());
+        if (m_tableScript)
+            m_fraSQL->setText(m_tableScript(m_session, m_databaseName, m_tableName,
+                                            m_scriptWithDrop));
     } catch (const Error& e) {
         if (!e.isReported())
             widgets::ShowErrorMessage(e);
@@ -426,7 +424,7 @@ void TableWindow::runTableStatements(const QStringList& statements)
     }
     FreeLookupQueries();
     for (const QString& statement : statements)
-        widgets::ExecuteSQL(statement);
+        session::ExecuteSQL(m_mainSession, statement);
     // The grid shows the table as it is now; its columns may have moved.
     OpenData();
     if (m_lookupsOn)
@@ -457,24 +455,24 @@ bool TableWindow::eventFilter(QObject* watched, QEvent* event)
 
 void TableWindow::closeEvent(QCloseEvent* event)
 {
-    if (widgets::MainWindowServices* main = widgets::formppal())
-        main->DisableEditorActions();
+    if (m_host)
+        m_host->setEditorActionsEnabled(false);
     if (m_lookupsOn)
         FreeLookupQueries();
     QWidget::closeEvent(event);
 }
 
-bool ShowOpenObjectWindow(const QString& Name)
+bool ShowOpenObjectWindow(widgets::DocumentHost& host, const QString& Name)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main || !main->DocumentArea())
+    QMdiArea* area = host.documentArea();
+    if (!area)
         return false;
-    const QList<QMdiSubWindow*> windows = main->DocumentArea()->subWindowList();
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         auto* form = qobject_cast<TableWindow*>((*it)->widget());
         if (form && form->ObjectName() == Name) {
             (*it)->show();
-            main->DocumentArea()->setActiveSubWindow(*it);
+            area->setActiveSubWindow(*it);
             return true;
         }
     }
@@ -483,22 +481,24 @@ bool ShowOpenObjectWindow(const QString& Name)
 
 namespace {
 
-// A new data window of Database.Name in the main window's document area, or the open one.
-TableWindow* openDataWindow(const QString& Database, const QString& Name, bool view)
+// A new data window of Database.Name in the host's document area, or the open one.
+TableWindow* openDataWindow(const TableWindowContext& context, const QString& Database,
+                            const QString& Name, bool view)
 {
-    widgets::MainWindowServices* main = widgets::formppal();
-    if (!main || !main->DocumentArea())
+    if (!context.session || !context.host || !context.host->documentArea())
         return nullptr;
-    db::Connection& session = main->MydacSession();
+    widgets::DocumentHost& host = *context.host;
+    QMdiArea* area = host.documentArea();
+    db::Connection& session = context.session->connection();
     // Names keep their case; the database is named only when it is not the current one.
     const QString name = Database == session.database() ? db::quoteIdentifier(Name)
                                                         : db::quoteQualified(Database, Name);
-    if (ShowOpenObjectWindow(name)) {
-        if (QMdiSubWindow* active = main->DocumentArea()->activeSubWindow())
+    if (ShowOpenObjectWindow(host, name)) {
+        if (QMdiSubWindow* active = area->activeSubWindow())
             return qobject_cast<TableWindow*>(active->widget());
         return nullptr;
     }
-    auto* form = new TableWindow(session);
+    auto* form = new TableWindow(*context.session, &host, context.tableScript);
     form->SetObjectName(name);
     form->SetDatabaseName(Database);
     form->SetTableName(Name);
@@ -506,16 +506,15 @@ TableWindow* openDataWindow(const QString& Database, const QString& Name, bool v
                          name.toUpper() + QStringLiteral(" ]"));
     if (view)
         form->SetViewMode();
-    QMdiSubWindow* window = main->DocumentArea()->addSubWindow(form);
+    QMdiSubWindow* window = area->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(window, &QMdiSubWindow::windowStateChanged, form,
-                     [](Qt::WindowStates, Qt::WindowStates now) {
+                     [&host](Qt::WindowStates, Qt::WindowStates now) {
                          if (now.testFlag(Qt::WindowActive))
-                             if (widgets::MainWindowServices* m = widgets::formppal())
-                                 m->EnableEditorActions();
+                             host.setEditorActionsEnabled(true);
                      });
     form->OpenData();
-    if (!view && main->ServerMajorVersion() > 4)
+    if (!view && context.session->serverMajorVersion() > 4)
         form->SetupForeignKeyLookups();
     window->showMaximized();
     return form;
@@ -523,14 +522,16 @@ TableWindow* openDataWindow(const QString& Database, const QString& Name, bool v
 
 } // namespace
 
-TableWindow* OpenTableWindow(const QString& Database, const QString& Table)
+TableWindow* OpenTableWindow(const TableWindowContext& context, const QString& Database,
+                             const QString& Table)
 {
-    return openDataWindow(Database, Table, false);
+    return openDataWindow(context, Database, Table, false);
 }
 
-TableWindow* OpenViewWindow(const QString& Database, const QString& View)
+TableWindow* OpenViewWindow(const TableWindowContext& context, const QString& Database,
+                            const QString& View)
 {
-    return openDataWindow(Database, View, true);
+    return openDataWindow(context, Database, View, true);
 }
 
 } // namespace calvenor::sqledit

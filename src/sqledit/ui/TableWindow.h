@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,16 +23,31 @@ namespace calvenor::sqledit {
 class DataGridFrame;
 }
 
-namespace calvenor::widgets {
-class TreeListFrame;
+namespace calvenor::session {
+class Session;
 }
 
-namespace calvenor::admin {
-class DumpWriter;
+namespace calvenor::widgets {
+class DocumentHost;
+class TreeListFrame;
 }
 
 namespace calvenor::sqledit {
 
+// The script of the Script tab: the CREATE statement of database.table (bare names) as the
+// dump writes it without header or client settings, preceded by its DROP when withDrop is set.
+// Throws calvenor::Error.
+using TableScriptSource = std::function<QString(db::Connection& connection,
+                                                const QString& database, const QString& table,
+                                                bool withDrop)>;
+
+// What a table window needs from the program around it.
+struct TableWindowContext
+{
+    session::Session* session = nullptr;
+    widgets::DocumentHost* host = nullptr;
+    TableScriptSource tableScript;
+};
 
 // The document window of one table: its rows, its columns with their keys, its foreign keys
 // and its CREATE script, each on a tab of its own. The tabs other than the data load when first
@@ -40,7 +56,9 @@ class TableWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TableWindow(db::Connection& session, QWidget* parent = nullptr);
+    // host may be null (no shared actions to switch).
+    TableWindow(session::Session& session, widgets::DocumentHost* host,
+                TableScriptSource tableScript, QWidget* parent = nullptr);
     ~TableWindow() override;
 
     // The back-quoted name the window works on: `table`, or `db`.`table` outside the current
@@ -66,8 +84,6 @@ public:
     void FreeLookupQueries();
     const std::vector<std::unique_ptr<db::Query>>& LookupQueries() const { return m_lookups; }
 
-    // The dump component behind the Script tab: the table's structure, no header.
-    admin::DumpWriter& MyDump() { return *m_dump; }
     // For a view: no foreign-keys tab, no column actions, no DROP in the script, rows read-only.
     void SetViewMode();
 
@@ -95,14 +111,17 @@ private:
     void runTableStatements(const QStringList& statements);
     QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption);
 
-    db::Connection& m_session;
+    session::Session& m_mainSession;
+    widgets::DocumentHost* m_host;
+    db::Connection& m_session; // m_mainSession's connection
     QString m_objectName;
     QString m_databaseName;
     QString m_tableName;
     bool m_lookupsOn = false;
     std::vector<std::unique_ptr<db::Query>> m_lookups;
 
-    std::unique_ptr<admin::DumpWriter> m_dump;
+    TableScriptSource m_tableScript;
+    bool m_scriptWithDrop = true;
 
     QTabWidget* m_pacoTabs;
     QToolBar* m_tbColumns = nullptr;
@@ -120,12 +139,15 @@ private:
     QAction* m_actDropForeignKey = nullptr;
 };
 
-// Opens the table window of Database.Table (bare names) in the main window's document area, or
+// Opens the table window of Database.Table (bare names) in the host's document area, or
 // brings the one already open to the front. Returns the window.
-TableWindow* OpenTableWindow(const QString& Database, const QString& Table);
+TableWindow* OpenTableWindow(const TableWindowContext& context, const QString& Database,
+                             const QString& Table);
 // The same for a view: its rows read-only, no foreign keys, no column actions.
-TableWindow* OpenViewWindow(const QString& Database, const QString& View);
-// Brings a table window whose object name is Name to the front; false when none is open.
-bool ShowOpenObjectWindow(const QString& Name);
+TableWindow* OpenViewWindow(const TableWindowContext& context, const QString& Database,
+                            const QString& View);
+// Brings a table window of the host whose object name is Name to the front; false when none is
+// open.
+bool ShowOpenObjectWindow(widgets::DocumentHost& host, const QString& Name);
 
 } // namespace calvenor::sqledit

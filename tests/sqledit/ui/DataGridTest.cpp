@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 
 #include "session/OptionsStore.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "sqledit/QueryTableModel.h"
@@ -63,7 +64,7 @@ protected:
     DataGridFrame& open(bool serverSortAndFilter = true)
     {
         if (!m_frame)
-            m_frame = std::make_unique<DataGridFrame>();
+            m_frame = std::make_unique<DataGridFrame>(m_session);
         m_frame->resize(800, 600);
         m_frame->show();
         m_frame->SetConnection(m_conn.get());
@@ -120,6 +121,7 @@ protected:
     QTemporaryDir m_settings;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<db::Connection> m_conn;
+    session::Session m_session;
     std::unique_ptr<DataGridFrame> m_frame;
 };
 
@@ -281,7 +283,7 @@ TEST_F(DataGrid, FormShowsTheCurrentRecordAndEditsIt)
 TEST_F(DataGrid, RecordCountAsksTheServer)
 {
     makeTable(120);
-    m_frame = std::make_unique<DataGridFrame>();
+    m_frame = std::make_unique<DataGridFrame>(m_session);
     m_frame->mySqlTable()->setStreamOnReader(true); // as the table window reads
     DataGridFrame& frame = open();
     DialogDriver driver;
@@ -345,7 +347,7 @@ TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
 TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
 {
     makeTable(10);
-    m_frame = std::make_unique<DataGridFrame>();
+    m_frame = std::make_unique<DataGridFrame>(m_session);
     m_frame->SetConnection(m_conn.get());
     m_frame->SetSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
     ASSERT_TRUE(m_frame->OpenData());

@@ -2,6 +2,7 @@
 #include "sqledit/ui/SqlEditorWindow.h"
 
 #include "session/OptionsStore.h"
+#include "session/Session.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -80,7 +81,8 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     }
     QTemporaryDir m_settings;
-    SqlTextFrame m_frame;
+    session::Session m_session;
+    SqlTextFrame m_frame{m_session, nullptr};
 };
 
 TEST_F(SqlFrame, StoredOptionsAndTheirDefaults)
@@ -186,7 +188,8 @@ TEST(SqlEditorFiles, DroppedFilesAreAppendedEachAfterALineFeed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(texts[i]);
     }
-    SqlEditorWindow editor;
+    session::Session session;
+    SqlEditorWindow editor(session, nullptr);
     editor.fraSQL()->SetSQLText(QStringLiteral("-- mine"));
     editor.dropFiles(paths);
     EXPECT_EQ(editor.fraSQL()->sySQLEdit()->text(),

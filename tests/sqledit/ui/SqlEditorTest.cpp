@@ -1,7 +1,8 @@
 #include "MainWindowFixture.h"
 
 #include "session/OptionsStore.h"
-#include "widgets/SessionQueries.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
 #include "session/SqlHistory.h"
@@ -233,7 +234,7 @@ TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
     SqlHistory history;
     history.setTable(&table);
     table.setFields(SqlHistory::fieldDefs());
-    SqlHistoryDialog dialog;
+    SqlHistoryDialog dialog(m_window->session(), m_window.get());
     dialog.SetHistoryTable(&table, &history);
     auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
     ASSERT_EQ(grid->rowCount(), 2);
@@ -273,11 +274,11 @@ TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
         dialog->accept();
     });
     mainAction("actOutPut")->trigger();
-    widgets::ExecuteSQL(QStringLiteral("SELECT 'kept'"));
+    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'kept'"));
     auto* save = m_window->findChild<QPushButton*>(QStringLiteral("spbuSave"));
     save->click();
     ASSERT_EQ(m_window->outputFileName(), path);
-    widgets::ExecuteSQL(QStringLiteral("SELECT 'later'"));
+    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'later'"));
     save->click(); // no second question
     EXPECT_EQ(driver.titles, QStringList{"Save Out Put"});
     QFile file(path);
@@ -340,7 +341,7 @@ TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    m_window->SQLHistory().setDirectory(blocker);
+    m_window->session().sqlHistory().setDirectory(blocker);
 
     SqlEditorWindow* editor = openEditor(QStringLiteral("select id from t where id = 3"));
     ASSERT_NE(editor, nullptr);
@@ -358,7 +359,7 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     ASSERT_NE(editor, nullptr);
     SqlTextFrame* frame = editor->fraSQL();
     QsciScintilla* text = frame->sySQLEdit();
-    ASSERT_EQ(m_window->TableNames(), QStringList{"t"});
+    ASSERT_EQ(m_window->session().tableNames(), QStringList{"t"});
 
     struct Case
     {

@@ -52,7 +52,7 @@ protected:
 
     TableWindow* open(const QString& table)
     {
-        return OpenTableWindow(m_database->name(), table);
+        return OpenTableWindow(m_window->tableWindowContext(), m_database->name(), table);
     }
 
     static QTreeWidget* list(TableWindow* form, const char* frame)
@@ -178,7 +178,8 @@ TEST_F(TableWindowTest, DoubleClickOnTableNodeOpensItsWindow)
 
 TEST_F(TableWindowTest, ViewWindowShowsRowsAndScriptWithoutDrop)
 {
-    TableWindow* form = OpenViewWindow(m_database->name(), QStringLiteral("Line notes"));
+    TableWindow* form = OpenViewWindow(m_window->tableWindowContext(), m_database->name(),
+                                       QStringLiteral("Line notes"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VIEW [ `LINE NOTES` ]"));
     EXPECT_TRUE(form->DataQuery()->isReadOnly());

@@ -1,0 +1,126 @@
+#include "session/Session.h"
+
+#include "db/Connection.h"
+#include "db/MemTable.h"
+#include "platform/Error.h"
+#include "resources/session/AppTexts.h"
+#include "session/MacroTemplate.h"
+#include "session/ServerRoutines.h"
+#include "session/SqlHistory.h"
+
+namespace calvenor::session {
+
+Session::Session(QObject* parent)
+    : QObject(parent), m_connection(new db::Connection(this)),
+      m_historyTable(new db::MemTable(this)), m_sqlHistory(new SqlHistory(this))
+{
+    m_connection->setObjectName(QStringLiteral("MydacSession"));
+    m_historyTable->setObjectName(QStringLiteral("vitaSQL"));
+    m_historyTable->setFields(SqlHistory::fieldDefs());
+    m_sqlHistory->setTable(m_historyTable);
+    m_connection->setErrorHandler([this](const db::DbError& error) {
+        if (!m_errorDisplay)
+            return false;
+        m_errorDisplay(error.message()); // the code, a blank and the server's message
+        return true;
+    });
+    connect(m_connection, &db::Connection::afterConnect, this, &Session::afterConnect);
+    connect(m_connection, &db::Connection::beforeDisconnect, this, &Session::aboutToDisconnect);
+    connect(m_connection, &db::Connection::afterDisconnect, this, &Session::disconnected);
+}
+
+Session::~Session()
+{
+    // Quietly: nobody listens any more.
+    disconnect(m_connection, nullptr, this, nullptr);
+    m_connection->close();
+}
+
+bool Session::isConnected() const
+{
+    return m_connection->isConnected();
+}
+
+void Session::open(const db::ConnectionParams& params)
+{
+    m_connection->setParams(params);
+    m_connection->open();
+}
+
+void Session::close()
+{
+    if (m_connection->isConnected())
+        m_connection->close();
+}
+
+void Session::afterConnect()
+{
+    try {
+        readServerVersion();
+    } catch (const Error&) {
+        // the navigator reads it again and shows why
+        m_serverMajorVersion = 0;
+        m_serverVersion.clear();
+    }
+    emit connected();
+}
+
+void Session::readServerVersion()
+{
+    const QString text = m_connection->serverVersion();
+    const std::optional<int> major = MajorVersionOf(text);
+    if (!major)
+        throw Error(appText(AppText::NotAnInteger).arg(text.left(1)));
+    m_serverMajorVersion = *major;
+    m_serverVersion = VersionDigits(text);
+}
+
+QString Session::currentDatabase() const
+{
+    return m_connection->database();
+}
+
+void Session::setCurrentDatabase(const QString& name)
+{
+    m_connection->setDatabase(name);
+    clearTableNames();
+}
+
+void Session::refreshTableNames()
+{
+    clearTableNames();
+    GetTableNames(*m_connection, QString(), m_tableNames, m_tableKinds);
+}
+
+void Session::clearTableNames()
+{
+    m_tableNames.clear();
+    m_tableKinds.clear();
+}
+
+std::optional<ReportConnectionInfo> Session::reportConnectionInfo() const
+{
+    if (!m_connection->isConnected())
+        return std::nullopt;
+    return ReportConnectionInfo{m_connection->serverVersion(), db::Connection::clientVersion(),
+                                m_connection->params().charset};
+}
+
+void Session::showError(const Error& error) const
+{
+    if (!error.isReported())
+        showError(error.message());
+}
+
+void Session::showError(const QString& message) const
+{
+    if (m_errorDisplay)
+        m_errorDisplay(message);
+}
+
+QString Session::askParameterValue(const QString& name) const
+{
+    return m_parameterAsker ? m_parameterAsker(name) : QString();
+}
+
+} // namespace calvenor::session

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "session/ErrorReport.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace calvenor {
+class Error;
+}
+
+namespace calvenor::db {
+class Connection;
+class MemTable;
+struct ConnectionParams;
+}
+
+namespace calvenor::session {
+
+class SqlHistory;
+
+// The one server connection of the program and what is known about it: the server's version,
+// whether it runs through the SSH tunnel, the current database and the names of its tables, the
+// database filter of the navigator and the SQL history. The main window owns it and hands it to
+// every window that works on the server. GUI thread only.
+//
+// Errors: every server error of the connection, and every failure a query helper reports, goes
+// to the error display the program installs (none installed: nothing is shown). Macro values
+// are asked through the installed parameter asker (none: an empty value).
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Session(QObject* parent = nullptr);
+    ~Session() override;
+
+    db::Connection& connection() const { return *m_connection; }
+    bool isConnected() const;
+    // Connects with these settings. Throws calvenor::Error; the server's error has then been
+    // shown through the error display.
+    void open(const db::ConnectionParams& params);
+    // Disconnects quietly when connected (aboutToDisconnect and disconnected are emitted).
+    void close();
+
+    // The integer before the first "." of the server's version text (10 for MariaDB 10.11) and
+    // the version text with only digits and "." kept; read at every connect.
+    int serverMajorVersion() const { return m_serverMajorVersion; }
+    const QString& serverVersion() const { return m_serverVersion; }
+    // Reads both again from the connection. Throws calvenor::Error when the text does not start
+    // with a number (the values stay as they were).
+    void readServerVersion();
+
+    // The connection runs through the SSH tunnel: data windows then read every row.
+    bool tunnelActive() const { return m_tunnelActive; }
+    void setTunnelActive(bool value) { m_tunnelActive = value; }
+
+    // The connection's current database; "" when none.
+    QString currentDatabase() const;
+    // Makes name the current database and forgets the table names. Throws calvenor::Error.
+    void setCurrentDatabase(const QString& name);
+
+    // Names of the current database's tables and views for completion, and "Table" for each;
+    // filled by refreshTableNames, emptied when the current database changes.
+    const QStringList& tableNames() const { return m_tableNames; }
+    const QStringList& tableKinds() const { return m_tableKinds; }
+    void refreshTableNames();
+    void clearTableNames();
+
+    // "'db'" when only the account's database is to be shown, else empty.
+    const QString& databaseFilter() const { return m_databaseFilter; }
+    void setDatabaseFilter(const QString& filter) { m_databaseFilter = filter; }
+
+    // The SQL history the SQL editors record their statements in (its table is "vitaSQL").
+    SqlHistory& sqlHistory() const { return *m_sqlHistory; }
+
+    // What the error report tells about the connection; nothing while disconnected.
+    std::optional<ReportConnectionInfo> reportConnectionInfo() const;
+
+    // Where errors are shown; installed by the program's top.
+    using ErrorDisplay = std::function<void(const QString& message)>;
+    void setErrorDisplay(ErrorDisplay display) { m_errorDisplay = std::move(display); }
+    // Shows the error's message unless it has been shown already.
+    void showError(const Error& error) const;
+    void showError(const QString& message) const;
+
+    // Asks the value of one "&name" macro as an SQL literal; empty when the user gave none.
+    using ParameterAsker = std::function<QString(const QString& name)>;
+    void setParameterAsker(ParameterAsker asker) { m_parameterAsker = std::move(asker); }
+    QString askParameterValue(const QString& name) const;
+
+signals:
+    // After a connect, with the server's version read.
+    void connected();
+    // Before the connection goes, while it still works.
+    void aboutToDisconnect();
+    void disconnected();
+
+private:
+    void afterConnect();
+
+    db::Connection* m_connection;
+    db::MemTable* m_historyTable;
+    SqlHistory* m_sqlHistory;
+    int m_serverMajorVersion = 0;
+    QString m_serverVersion;
+    bool m_tunnelActive = false;
+    QStringList m_tableNames;
+    QStringList m_tableKinds;
+    QString m_databaseFilter;
+    ErrorDisplay m_errorDisplay;
+    ParameterAsker m_parameterAsker;
+};
+
+} // namespace calvenor::session

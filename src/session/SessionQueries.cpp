@@ -1,0 +1,93 @@
+#include "session/SessionQueries.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "platform/Error.h"
+#include "resources/session/AppTexts.h"
+#include "session/Session.h"
+
+namespace calvenor::session {
+
+namespace {
+
+// A query on the session's connection over the whole text; every row is read at open.
+std::unique_ptr<db::Query> newQuery(Session& session, const QString& sql)
+{
+    auto query = std::make_unique<db::Query>(&session.connection());
+    query->setMacroCheck(false);
+    query->setFetchAll(true);
+    query->setSql(sql);
+    return query;
+}
+
+std::unique_ptr<db::Query> openQuietly(std::unique_ptr<db::Query> query)
+{
+    try {
+        query->open();
+    } catch (const Error&) {
+        query->close(); // the caller sees a closed data set without rows
+    }
+    return query;
+}
+
+} // namespace
+
+std::unique_ptr<db::Query> OpenQuery(Session& session, const QString& SQL)
+{
+    return openQuietly(newQuery(session, SQL));
+}
+
+std::unique_ptr<db::Query> OpenQueryBoolean(Session& session, const QString& SQL,
+                                            bool EnableBoolean)
+{
+    auto query = newQuery(session, SQL);
+    query->setTinyIntAsBoolean(EnableBoolean);
+    return openQuietly(std::move(query));
+}
+
+std::unique_ptr<db::Query> OpenQueryWith(Session& session, const QString& SQL,
+                                         const QString& Suffix)
+{
+    return openQuietly(newQuery(session, SQL + Suffix));
+}
+
+QString QueryValue(Session& session, const QString& SQL, const QString& ParamName1,
+                   const QString& ParamName2, const QString& Value1, const QString& Value2,
+                   int FieldIndex)
+{
+    try {
+        auto query = newQuery(session, SQL);
+        query->setParamCheck(true);
+        if (!Value1.isEmpty()) {
+            query->setParam(ParamName1, Value1);
+            query->setParam(ParamName2, Value2);
+        }
+        query->open();
+        if (FieldIndex < 0 || FieldIndex >= query->fieldCount())
+            throw Error(appText(AppText::ListIndexOutOfBounds).arg(FieldIndex));
+        return query->eof() ? QString() : query->text(FieldIndex);
+    } catch (const Error& e) {
+        session.showError(e);
+        return {};
+    }
+}
+
+bool ExecuteSQL(Session& session, const QString& SQL)
+{
+    try {
+        auto query = newQuery(session, SQL);
+        query->execute();
+        return true;
+    } catch (const Error& e) {
+        session.showError(e);
+        return false;
+    }
+}
+
+void FillMacroValues(Session& session, db::Query& query)
+{
+    for (const QString& name : query.macroNames())
+        query.setMacro(name, session.askParameterValue(name));
+}
+
+} // namespace calvenor::session

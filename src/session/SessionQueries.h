@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace calvenor::db {
+class Query;
+}
+
+namespace calvenor::session {
+
+class Session;
+
+// One short way for every window to run a statement on the session's connection. The text is
+// sent as given: "&" and ":" in it are never taken as macros or parameters (QueryValue alone
+// reads ":name" parameters). GUI thread, one statement at a time. Every server error is also
+// seen by the connection's error event, which shows it once; other failures go to the
+// session's error display.
+
+// Runs the statement and returns its data set with all rows read, or a closed one when the
+// statement failed; failures are not raised.
+std::unique_ptr<db::Query> OpenQuery(Session& session, const QString& SQL);
+// As OpenQuery, with TINYINT(1) columns read as Boolean fields when EnableBoolean is set.
+std::unique_ptr<db::Query> OpenQueryBoolean(Session& session, const QString& SQL,
+                                            bool EnableBoolean);
+// As OpenQuery for SQL + Suffix.
+std::unique_ptr<db::Query> OpenQueryWith(Session& session, const QString& SQL,
+                                         const QString& Suffix);
+// Column FieldIndex (from 0) of the first row as text; empty when there is no row. When Value1
+// is not empty, the parameters ParamName1 and ParamName2 get Value1 and Value2 as text (else
+// none is set). A failure is shown and gives an empty text.
+QString QueryValue(Session& session, const QString& SQL, const QString& ParamName1,
+                   const QString& ParamName2, const QString& Value1, const QString& Value2,
+                   int FieldIndex);
+// Runs one statement, discarding any rows; a failure is shown and gives false.
+bool ExecuteSQL(Session& session, const QString& SQL);
+// Asks a value for every "&name" macro of the query, in order (the session's parameter asker).
+void FillMacroValues(Session& session, db::Query& query);
+
+} // namespace calvenor::session

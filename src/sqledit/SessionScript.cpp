@@ -1,0 +1,26 @@
+#include "sqledit/SessionScript.h"
+
+#include "platform/Error.h"
+#include "session/Session.h"
+#include "sqledit/ScriptRunner.h"
+
+namespace calvenor::sqledit {
+
+bool ExecuteScript(session::Session& session, const QString& Script)
+{
+    try {
+        ScriptRunner script(&session.connection());
+        // The first failing statement ends the run: what follows it may rely on it.
+        script.setOnError([](const Error&, const QString&, ErrorAction& action) {
+            action = ErrorAction::eaFail;
+        });
+        script.setSql(Script);
+        script.execute();
+        return true;
+    } catch (const Error& e) {
+        session.showError(e);
+        return false;
+    }
+}
+
+} // namespace calvenor::sqledit

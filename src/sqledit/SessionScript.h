@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::sqledit {
+
+// Runs a script of several statements one at a time on the session's connection; the first
+// failure ends the run, is shown once and gives false.
+bool ExecuteScript(session::Session& session, const QString& Script);
+
+} // namespace calvenor::sqledit

@@ -1,0 +1,83 @@
+#include "SessionFixture.h"
+
+#include "session/MacroTemplate.h"
+#include "platform/Error.h"
+
+using namespace calvenor;
+using namespace calvenor::session;
+
+namespace {
+
+class SessionTest : public test::SessionFixture
+{
+};
+
+TEST_F(SessionTest, ConnectReadsTheServerVersionAndTheCurrentDatabase)
+{
+    ASSERT_TRUE(m_session.isConnected());
+    const QString text = connection().serverVersion();
+    EXPECT_EQ(m_session.serverMajorVersion(), *MajorVersionOf(text));
+    EXPECT_GE(m_session.serverMajorVersion(), 10);
+    EXPECT_EQ(m_session.serverVersion(), VersionDigits(text));
+    EXPECT_TRUE(m_session.serverVersion().startsWith(
+        QString::number(m_session.serverMajorVersion()) + QLatin1Char('.')));
+    EXPECT_EQ(m_session.currentDatabase(), m_database->name());
+    const auto info = m_session.reportConnectionInfo();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->serverVersion, text);
+}
+
+TEST_F(SessionTest, DisconnectAnnouncesItselfWhileTheConnectionStillWorks)
+{
+    QStringList seen;
+    int majorSeen = -1;
+    QObject listener; // goes first, and its connections with it
+    QObject::connect(&m_session, &Session::aboutToDisconnect, &listener, [&] {
+        seen.append(QStringLiteral("about to disconnect"));
+        if (m_session.isConnected())
+            seen.append(QStringLiteral("still connected"));
+    });
+    QObject::connect(&m_session, &Session::disconnected, &listener, [&] {
+        seen.append(m_session.isConnected() ? QStringLiteral("connected")
+                                            : QStringLiteral("disconnected"));
+    });
+    m_session.close();
+    EXPECT_EQ(seen, (QStringList{"about to disconnect", "still connected", "disconnected"}));
+    EXPECT_FALSE(m_session.reportConnectionInfo().has_value());
+
+    // Connecting again announces it once the version is known.
+    QObject::connect(&m_session, &Session::connected, &listener,
+                     [&] { majorSeen = m_session.serverMajorVersion(); });
+    m_session.open(test::serverParams());
+    EXPECT_GE(majorSeen, 10);
+    EXPECT_EQ(m_session.currentDatabase(), QString());
+}
+
+TEST_F(SessionTest, TableNamesAreThoseOfTheCurrentDatabase)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE `b t` (id INT)"),
+                         QStringLiteral("CREATE TABLE a (id INT)"),
+                         QStringLiteral("CREATE VIEW v AS SELECT 1 AS n")});
+    test::TestDatabase other(QStringLiteral("other"));
+    other.exec(QStringLiteral("CREATE TABLE elsewhere (id INT)"));
+
+    EXPECT_TRUE(m_session.tableNames().isEmpty());
+    m_session.refreshTableNames();
+    QStringList names = m_session.tableNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a", "b t", "v"}));
+    EXPECT_EQ(m_session.tableKinds(), (QStringList{"Table", "Table", "Table"}));
+
+    m_session.setCurrentDatabase(other.name());
+    EXPECT_EQ(m_session.currentDatabase(), other.name());
+    EXPECT_TRUE(m_session.tableNames().isEmpty()); // forgotten with the database
+    m_session.refreshTableNames();
+    EXPECT_EQ(m_session.tableNames(), QStringList{"elsewhere"});
+
+    EXPECT_THROW(m_session.setCurrentDatabase(QStringLiteral("no_such_database_here")), Error);
+    ASSERT_EQ(m_errors.size(), 1); // shown once, through the error display
+    EXPECT_TRUE(m_errors[0].startsWith(QStringLiteral("1049 "))) << m_errors[0].toStdString();
+    EXPECT_EQ(m_session.currentDatabase(), other.name());
+}
+
+} // namespace
