@@ -5,11 +5,11 @@
 #include "widgets/SessionQueries.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/SqlText.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "resources/sqledit/EditorStrings.h"
+#include "sqledit/TableSql.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -223,7 +223,7 @@ void SqlTextFrame::ShowColumnCompletion(const QString& table)
     QStringList& types = main->ColumnTypes();
     names.clear();
     types.clear();
-    const auto query = widgets::OpenQuery(QStringLiteral("DESC ") + db::quoteIdentifier(table));
+    const auto query = widgets::OpenQuery(TableSql::describeInCurrentDatabase(table));
     if (query->isActive()) {
         const int field = query->fieldIndex(u"field");
         const int type = query->fieldIndex(u"type");
