@@ -13,7 +13,8 @@ constexpr char16_t AlterTableWord[] = u" ALTER TABLE ";
 constexpr char16_t DropForeignKeyWords[] = u" DROP FOREIGN KEY ";
 constexpr char16_t KeyColumnsSql[] =
     u"SELECT * \nFROM information_schema.KEY_COLUMN_USAGE \n WHERE TABLE_SCHEMA =:schema AND "
-    u"TABLE_NAME =:table AND \n CONSTRAINT_NAME <>'PRIMARY'\n AND REFERENCED_TABLE_NAME is not null";
+    u"TABLE_NAME =:table AND \n CONSTRAINT_NAME <>'PRIMARY'\n AND REFERENCED_TABLE_NAME "
+    u"is not null";
 
 } // namespace
 
