@@ -2,16 +2,12 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/SqlText.h"
 #include "platform/Error.h"
+#include "sqledit/TableSql.h"
 
 namespace calvenor::sqledit {
 
 namespace {
-
-constexpr char16_t KeyColumnsSql[] =
-    u"SELECT * \nFROM information_schema.KEY_COLUMN_USAGE \n WHERE TABLE_SCHEMA =:schema AND "
-    u"TABLE_NAME =:table AND \n CONSTRAINT_NAME <>'PRIMARY'\n AND REFERENCED_TABLE_NAME is not null";
 
 // A forward-only query over program-built text (no "&" macros).
 std::unique_ptr<db::Query> infoQuery(db::Connection& connection, const QString& sql)
@@ -42,7 +38,7 @@ bool openQuietly(db::Query& query)
 TMyFKS LoadForeignKeys(db::Connection& connection, const QString& Table, const QString& Database)
 {
     TMyFKS keys;
-    auto query = infoQuery(connection, QString::fromUtf16(KeyColumnsSql));
+    auto query = infoQuery(connection, TableSql::foreignKeyColumns());
     query->setParamCheck(true);
     query->setParam(QStringLiteral("schema"), Database);
     query->setParam(QStringLiteral("table"), Table);
@@ -83,8 +79,7 @@ void ReferencedColumns(db::Connection& connection, const QString& Schema, const 
                        const QString& Column, QString& ListColumns, int& Index,
                        QString& ListFieldNames, QStringList* names)
 {
-    auto query = infoQuery(connection,
-                           QStringLiteral("show columns from ") + db::quoteQualified(Schema, Table));
+    auto query = infoQuery(connection, TableSql::showColumns(Schema, Table));
     QStringList columns;
     if (openQuietly(*query)) {
         for (query->first(); !query->eof(); query->next()) {
@@ -102,12 +97,7 @@ void ReferencedColumns(db::Connection& connection, const QString& Schema, const 
 
 QString LookupSql(const ForeignKeyColumn& key)
 {
-    QStringList quoted;
-    quoted.reserve(key.ListColumnNames.size());
-    for (const QString& name : key.ListColumnNames)
-        quoted.append(db::quoteIdentifier(name));
-    return QStringLiteral("select ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-           + db::quoteQualified(key.ReferencedSchema, key.ReferencedTable);
+    return TableSql::selectColumns(key.ReferencedSchema, key.ReferencedTable, key.ListColumnNames);
 }
 
 } // namespace calvenor::sqledit

@@ -6,11 +6,11 @@
 #include "widgets/DocumentHost.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/SqlText.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "resources/sqledit/EditorStrings.h"
+#include "sqledit/TableSql.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -222,8 +222,7 @@ void SqlTextFrame::ShowColumnCompletion(const QString& table)
     QStringList& types = m_columnTypes;
     names.clear();
     types.clear();
-    const auto query =
-        session::OpenQuery(m_session, QStringLiteral("DESC ") + db::quoteIdentifier(table));
+    const auto query = session::OpenQuery(m_session, TableSql::describeInCurrentDatabase(table));
     if (query->isActive()) {
         const int field = query->fieldIndex(u"field");
         const int type = query->fieldIndex(u"type");

@@ -4,7 +4,6 @@
 #include "sqledit/TableForeignKeys.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
 #include "session/OptionsStore.h"
-#include "session/MacroTemplate.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
 #include "session/Session.h"
@@ -14,10 +13,8 @@
 #include "widgets/TreeListFrame.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "resources/session/OptionNames.h"
-#include "resources/session/SqlTemplates.h"
 #include "sqledit/ui/DataGridFrame.h"
 
 #include <Qsci/qscilexersql.h>
@@ -71,14 +68,14 @@ QStringList selectedFirstColumn(const QTreeWidget* list)
     return names;
 }
 
-// The first column of the table's first key ("show keys FROM " + name), empty when none.
-QString firstKeyColumn(db::Connection& session, const QString& objectName)
+// The first column of the table's first key, empty when none.
+QString firstKeyColumn(db::Connection& session, const TableSql& table)
 {
     try {
         db::Query keys(&session);
         keys.setMacroCheck(false);
         keys.setFetchAll(true);
-        keys.setSql(QStringLiteral("show keys FROM ") + objectName);
+        keys.setSql(table.showKeys());
         keys.open();
         return keys.eof() ? QString() : keys.text(u"column_name");
     } catch (const Error&) {
@@ -249,14 +246,14 @@ QWidget* TableWindow::createScriptTab()
 
 void TableWindow::OpenData()
 {
-    m_fraData->SetSQLText(QStringLiteral("select * from ") + m_objectName);
+    m_fraData->SetSQLText(m_table.selectAll());
     m_fraData->OpenData();
     m_fraData->SetServerFilter(true);
-    m_fraData->SetKeyFields(firstKeyColumn(m_session, m_objectName));
+    m_fraData->SetKeyFields(firstKeyColumn(m_session, m_table));
     m_fraData->EnableServerSort();
     m_fraData->SetupGridFilter();
-    m_fraData->SetTableName(m_objectName);
-    m_fraData->SetFileName(m_tableName);
+    m_fraData->SetTableName(m_table.objectName());
+    m_fraData->SetFileName(m_table.table());
     m_lblrecord->setText(m_fraData->RecordText());
 }
 
@@ -277,7 +274,8 @@ void TableWindow::SetupForeignKeyLookups()
     if (!m_lookupsOn)
         return;
     try {
-        AttachForeignKeyLookups(DataView(), m_tableName, m_databaseName, m_session, m_lookups);
+        AttachForeignKeyLookups(DataView(), m_table.table(), m_table.database(), m_session,
+                                m_lookups);
     } catch (const Error& e) {
         widgets::ShowErrorMessage(e);
     }
@@ -318,7 +316,7 @@ void TableWindow::LoadColumns()
             db::Query desc(&m_session);
             desc.setMacroCheck(false);
             desc.setFetchAll(true);
-            desc.setSql(QStringLiteral("DESC ") + m_objectName);
+            desc.setSql(m_table.describe());
             desc.open();
             const int cols[] = {desc.fieldIndexOf(u"Field"), desc.fieldIndexOf(u"Type"),
                                 desc.fieldIndexOf(u"Key"),   desc.fieldIndexOf(u"Null"),
@@ -346,7 +344,7 @@ void TableWindow::LoadScript()
     try {
         WaitCursor wait;
         if (m_tableScript)
-            m_fraSQL->setText(m_tableScript(m_session, m_databaseName, m_tableName,
+            m_fraSQL->setText(m_tableScript(m_session, DatabaseName(), TableName(),
                                             m_scriptWithDrop));
     } catch (const Error& e) {
         if (!e.isReported())
@@ -395,13 +393,8 @@ void TableWindow::DropFields()
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     QStringList statements;
-    for (const QString& field : fields) {
-        session::MacroText sql = session::sqlTemplate(session::SQLTemplate::DropColumn);
-        session::ReplaceMacro(sql, QStringLiteral("table"), m_objectName, QStringLiteral("N"), sql);
-        session::ReplaceMacro(sql, QStringLiteral("field"), db::quoteIdentifier(field),
-                          QStringLiteral("N"), sql);
-        statements.append(sql.text());
-    }
+    for (const QString& field : fields)
+        statements.append(m_table.dropColumn(field));
     runTableStatements(statements);
     LoadColumns();
     LoadScript();
@@ -434,12 +427,9 @@ void TableWindow::runTableStatements(const QStringList& statements)
 void TableWindow::DropForeignKeys()
 {
     QStringList statements;
-    for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData())) {
-        // The name comes from the server's CREATE text, back-quotes and all.
-        statements.append(QStringLiteral(" ALTER TABLE ") +
-                          db::quoteQualified(m_databaseName, m_tableName) +
-                          QStringLiteral(" DROP FOREIGN KEY ") + name);
-    }
+    // The list shows each name as the server's CREATE text writes it, back-quotes and all.
+    for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData()))
+        statements.append(m_table.dropForeignKey(UnquoteName(name)));
     runTableStatements(statements);
     LoadScript();
     LoadForeignKeys();
@@ -491,17 +481,15 @@ TableWindow* openDataWindow(const TableWindowContext& context, const QString& Da
     QMdiArea* area = host.documentArea();
     db::Connection& session = context.session->connection();
     // Names keep their case; the database is named only when it is not the current one.
-    const QString name = Database == session.database() ? db::quoteIdentifier(Name)
-                                                        : db::quoteQualified(Database, Name);
+    const TableSql table(Database, Name, session.database());
+    const QString& name = table.objectName();
     if (ShowOpenObjectWindow(host, name)) {
         if (QMdiSubWindow* active = area->activeSubWindow())
             return qobject_cast<TableWindow*>(active->widget());
         return nullptr;
     }
     auto* form = new TableWindow(*context.session, &host, context.tableScript);
-    form->SetObjectName(name);
-    form->SetDatabaseName(Database);
-    form->SetTableName(Name);
+    form->SetTable(table);
     form->setWindowTitle((view ? QStringLiteral("VIEW [ ") : QStringLiteral("TABLE [ ")) +
                          name.toUpper() + QStringLiteral(" ]"));
     if (view)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqledit/TableSql.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -61,15 +63,14 @@ public:
                 TableScriptSource tableScript, QWidget* parent = nullptr);
     ~TableWindow() override;
 
-    // The back-quoted name the window works on: `table`, or `db`.`table` outside the current
-    // database. Also what finds an open window of the table.
-    void SetObjectName(const QString& Name) { m_objectName = Name; }
-    const QString& ObjectName() const { return m_objectName; }
+    // The table the window works on and the statements it sends about it.
+    void SetTable(const TableSql& table) { m_table = table; }
+    // The back-quoted name the window works on: `table`, or `db`.`table` outside the database
+    // that was current when it opened. Also what finds an open window of the table.
+    const QString& ObjectName() const { return m_table.objectName(); }
     // The table's database and the table, bare.
-    void SetDatabaseName(const QString& Name) { m_databaseName = Name; }
-    const QString& DatabaseName() const { return m_databaseName; }
-    void SetTableName(const QString& Name) { m_tableName = Name; }
-    const QString& TableName() const { return m_tableName; }
+    const QString& DatabaseName() const { return m_table.database(); }
+    const QString& TableName() const { return m_table.table(); }
 
     // Opens "select * from " + the object name in the data grid, sorted and filtered on the
     // server, edited by the table's first key column.
@@ -114,9 +115,7 @@ private:
     session::Session& m_mainSession;
     widgets::DocumentHost* m_host;
     db::Connection& m_session; // m_mainSession's connection
-    QString m_objectName;
-    QString m_databaseName;
-    QString m_tableName;
+    TableSql m_table;
     bool m_lookupsOn = false;
     std::vector<std::unique_ptr<db::Query>> m_lookups;
 

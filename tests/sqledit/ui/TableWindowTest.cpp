@@ -294,6 +294,53 @@ TEST_F(TableWindowTest, DropsTheSelectedForeignKey)
     EXPECT_FALSE(create[0].contains(QStringLiteral("FOREIGN KEY")));
 }
 
+// What the window sends reaches the server as written, for a table outside the current
+// database whose names hold back-quotes, blanks and non-ASCII letters.
+TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
+{
+    test::TestDatabase other(QStringLiteral("other"));
+    other.execAll({
+        QStringLiteral("CREATE TABLE `Eltern` (`id` int PRIMARY KEY) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE `Bestell``zeilen ü` (`id` int PRIMARY KEY, `co``l ä` int, "
+                       "`p` int, CONSTRAINT `fk it``s ö` FOREIGN KEY (`p`) REFERENCES `Eltern` "
+                       "(`id`)) ENGINE=InnoDB"),
+    });
+    TableWindow* form = OpenTableWindow(other.name(), QStringLiteral("Bestell`zeilen ü"));
+    ASSERT_NE(form, nullptr);
+    const QString name =
+        QLatin1Char('`') + other.name() + QStringLiteral("`.`Bestell``zeilen ü`");
+    EXPECT_EQ(form->ObjectName(), name);
+
+    showTab(form, "tabColumns");
+    select(list(form, "fraColumns"), {QStringLiteral("co`l ä")});
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    action(form, "actDropField")->trigger();
+    showTab(form, "tabForeing");
+    select(list(form, "fradxConstraints"), {QStringLiteral("`fk it``s ö`")});
+    action(form, "actDropForeingKey")->trigger();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+
+    // The grid's rows stream on a reader connection, so every session's log counts.
+    const QStringList sent = queryRows(
+        m_database->admin(),
+        QStringLiteral("SELECT argument FROM mysql.general_log WHERE "
+                       "thread_id <> CONNECTION_ID() AND LOCATE(") +
+            db::quoteString(name) + QStringLiteral(", argument) > 0"));
+    // The server logs a statement without the blanks around it.
+    const QString expected[] = {
+        QStringLiteral("select * from ") + name,
+        QStringLiteral("show keys FROM ") + name,
+        QStringLiteral("DESC ") + name,
+        QStringLiteral("Alter table ") + name + QStringLiteral(" drop `co``l ä`"),
+        QStringLiteral("ALTER TABLE ") + name + QStringLiteral(" DROP FOREIGN KEY `fk it``s ö`"),
+    };
+    for (const QString& statement : expected)
+        EXPECT_TRUE(sent.contains(statement)) << statement.toStdString();
+}
+
 TEST_F(TableWindowTest, ForeignKeyColumnsOfferTheReferencedRows)
 {
     session::WriteOptionBool(session::opt::ValueListForForeignKeys, true);
