@@ -305,7 +305,7 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
                        "`p` int, CONSTRAINT `fk it``s ö` FOREIGN KEY (`p`) REFERENCES `Eltern` "
                        "(`id`)) ENGINE=InnoDB"),
     });
-    TableWindow* form = OpenTableWindow(other.name(), QStringLiteral("Bestell`zeilen ü"));
+    TableWindow* form = OpenTableWindow(m_window->tableWindowContext(), other.name(), QStringLiteral("Bestell`zeilen ü"));
     ASSERT_NE(form, nullptr);
     const QString name =
         QLatin1Char('`') + other.name() + QStringLiteral("`.`Bestell``zeilen ü`");
