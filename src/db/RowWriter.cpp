@@ -177,9 +177,9 @@ QString RowWriter::whereForRow(const FieldList& fields, const Row& row,
     if (!m_keyColumns.isEmpty()) {
         for (int c : m_keyColumns) {
             const QString name = columnName(fields[c]);
-            terms.append(row.isNull(c)
-                             ? name + QStringLiteral(" IS NULL")
-                             : name + QStringLiteral(" = ") + cellLiteral(fields[c], row, c, connection));
+            terms.append(row.isNull(c) ? name + QStringLiteral(" IS NULL")
+                                       : name + QStringLiteral(" = ") +
+                                             cellLiteral(fields[c], row, c, connection));
         }
         return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     }

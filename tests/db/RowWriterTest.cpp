@@ -111,7 +111,8 @@ TEST(RowWriter, InsertsTheChangedColumnsOfTheTableTakenFromTheFields)
     EXPECT_TRUE(writer.hasTable(joined)); // a table given holds for any fields
     EXPECT_EQ(writer.insertSql(Fields, row({QVariant(), "x", QByteArray("\x0a", 1), 7}),
                                {true, true, true, false}, quoting),
-              QStringLiteral("INSERT INTO `d`.`t` (`i``d`, `na me`, `b`) VALUES (NULL, 'x', X'0a')"));
+              QStringLiteral("INSERT INTO `d`.`t` (`i``d`, `na me`, `b`) "
+                             "VALUES (NULL, 'x', X'0a')"));
 
     writer.forgetFoundTable(); // given, so kept
     EXPECT_EQ(writer.target(joined), std::make_pair(QStringLiteral("d"), QStringLiteral("t")));
