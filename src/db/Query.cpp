@@ -1,92 +1,12 @@
 #include "db/Query.h"
 
 #include "db/Connection.h"
-#include "db/SqlText.h"
 
-#include <QRegularExpression>
-
-#include <mysql.h>
-
-#include <algorithm>
 #include <climits>
 
 namespace calvenor::db {
 
-namespace {
-
-bool isStringType(ServerType t)
-{
-    switch (t) {
-    case ServerType::VarChar:
-    case ServerType::VarString:
-    case ServerType::String:
-    case ServerType::Enum:
-    case ServerType::Set:
-    case ServerType::TinyBlob:
-    case ServerType::MediumBlob:
-    case ServerType::LongBlob:
-    case ServerType::Blob:
-        return true;
-    default:
-        return false;
-    }
-}
-
-FieldList fieldsOf(MYSQL_RES* result, const ValueOptions& options)
-{
-    FieldList out;
-    const unsigned n = mysql_num_fields(result);
-    const MYSQL_FIELD* f = mysql_fetch_fields(result);
-    out.reserve(n);
-    for (unsigned i = 0; i < n; ++i) {
-        Field field;
-        field.name = QString::fromUtf8(f[i].name, f[i].name_length);
-        field.originalName = QString::fromUtf8(f[i].org_name, f[i].org_name_length);
-        field.table = QString::fromUtf8(f[i].table, f[i].table_length);
-        field.originalTable = QString::fromUtf8(f[i].org_table, f[i].org_table_length);
-        field.database = QString::fromUtf8(f[i].db, f[i].db_length);
-        field.serverType = ServerType(f[i].type);
-        field.binary = f[i].charsetnr == 63 && isStringType(field.serverType);
-        unsigned long length = f[i].length;
-        if (isStringType(field.serverType) && !field.binary) {
-            const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f[i].charsetnr);
-            if (cs && cs->char_maxlen > 1)
-                length /= cs->char_maxlen;
-        }
-        field.length = int(qMin<unsigned long>(length, INT_MAX));
-        field.decimals = int(f[i].decimals);
-        const unsigned flags = f[i].flags;
-        field.notNull = flags & NOT_NULL_FLAG;
-        field.primaryKey = flags & PRI_KEY_FLAG;
-        field.uniqueKey = flags & UNIQUE_KEY_FLAG;
-        field.multipleKey = flags & MULTIPLE_KEY_FLAG;
-        field.autoIncrement = flags & AUTO_INCREMENT_FLAG;
-        field.isUnsigned = flags & UNSIGNED_FLAG;
-        field.zeroFill = flags & ZEROFILL_FLAG;
-        field.type = fieldTypeFor(field.serverType, field.binary, field.length,
-                                  options.tinyIntAsBoolean);
-        out.append(field);
-    }
-    return out;
-}
-
-bool looksNumeric(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
-            return false;
-    }
-    return true;
-}
-
-const QString NotFoundText = QStringLiteral(
-    "The row was not found on the server: it may have been changed or deleted by another user.");
-
-} // namespace
-
-Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection)
+Query::Query(Connection* connection, QObject* parent) : RowSource(parent), m_connection(connection)
 {
 }
 
@@ -100,149 +20,6 @@ void Query::setConnection(Connection* connection)
 {
     close();
     m_connection = connection;
-}
-
-// --- text ---------------------------------------------------------------------------------
-
-void Query::setSql(const QString& sql)
-{
-    m_sql = sql;
-    auto collect = [](const QList<SqlMarker>& found, QList<Marker>& list) {
-        QList<Marker> next;
-        for (const SqlMarker& m : found) {
-            auto same = [&](const Marker& x) {
-                return x.name.compare(m.name, Qt::CaseInsensitive) == 0;
-            };
-            if (std::any_of(next.begin(), next.end(), same))
-                continue;
-            auto old = std::find_if(list.begin(), list.end(), same);
-            next.append(Marker{m.name, old != list.end() ? old->value : QVariant()});
-        }
-        list = next;
-    };
-    if (m_macroCheck)
-        collect(findMacros(sql), m_macros);
-    else
-        m_macros.clear();
-    if (m_paramCheck)
-        collect(findParameters(sql), m_params);
-    else
-        m_params.clear();
-}
-
-void Query::setMacroCheck(bool on)
-{
-    m_macroCheck = on;
-    setSql(m_sql);
-}
-
-void Query::setParamCheck(bool on)
-{
-    m_paramCheck = on;
-    setSql(m_sql);
-}
-
-QStringList Query::macroNames() const
-{
-    QStringList out;
-    for (const Marker& m : m_macros)
-        out.append(m.name);
-    return out;
-}
-
-bool Query::hasMacro(const QString& name) const
-{
-    return macroNames().contains(name, Qt::CaseInsensitive);
-}
-
-void Query::setMacro(const QString& name, const QString& value)
-{
-    for (Marker& m : m_macros) {
-        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
-            m.value = value;
-    }
-}
-
-QString Query::macroValue(const QString& name) const
-{
-    for (const Marker& m : m_macros) {
-        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
-            return m.value.toString();
-    }
-    return {};
-}
-
-QStringList Query::paramNames() const
-{
-    QStringList out;
-    for (const Marker& m : m_params)
-        out.append(m.name);
-    return out;
-}
-
-void Query::setParam(const QString& name, const QVariant& value)
-{
-    for (Marker& m : m_params) {
-        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
-            m.value = value;
-    }
-}
-
-QVariant Query::param(const QString& name) const
-{
-    for (const Marker& m : m_params) {
-        if (m.name.compare(name, Qt::CaseInsensitive) == 0)
-            return m.value;
-    }
-    return {};
-}
-
-QString Query::finalSql() const
-{
-    if (m_macros.isEmpty() && m_params.isEmpty())
-        return m_sql;
-    struct Hit
-    {
-        SqlMarker marker;
-        bool macro;
-    };
-    QList<Hit> hits;
-    if (m_macroCheck) {
-        for (const SqlMarker& m : findMacros(m_sql))
-            hits.append({m, true});
-    }
-    if (m_paramCheck) {
-        for (const SqlMarker& m : findParameters(m_sql))
-            hits.append({m, false});
-    }
-    std::sort(hits.begin(), hits.end(),
-              [](const Hit& a, const Hit& b) { return a.marker.start < b.marker.start; });
-
-    QString out;
-    qsizetype pos = 0;
-    for (const Hit& h : hits) {
-        if (h.marker.start < pos)
-            continue; // a ':' inside a macro name run, already replaced
-        out += QStringView(m_sql).mid(pos, h.marker.start - pos);
-        if (h.macro) {
-            out += macroValue(h.marker.name);
-        } else {
-            const QVariant v = param(h.marker.name);
-            out += m_connection ? m_connection->literal(v)
-                                : (v.isNull() ? QStringLiteral("NULL") : quoteString(v.toString()));
-        }
-        pos = h.marker.start + h.marker.length;
-    }
-    out += QStringView(m_sql).mid(pos);
-    return out;
-}
-
-void Query::setUpdatingTable(const QString& database, const QString& table)
-{
-    m_updateDatabase = database;
-    m_updateTable = table;
-    m_updateTableGiven = !table.isEmpty();
-    m_keyKnown = false;
 }
 
 // --- running ------------------------------------------------------------------------------
@@ -260,127 +37,59 @@ void Query::execute()
 void Query::run(bool wantRows)
 {
     close();
-    if (!m_updateTableGiven) {
-        // The table found for the previous statement's edits says nothing about this one.
-        m_updateDatabase.clear();
-        m_updateTable.clear();
-    }
+    // The table found for the previous statement's edits says nothing about this one.
+    m_writer.forgetFoundTable();
     if (!m_connection)
         throw Error(QStringLiteral("The query has no connection"));
     const QString text = finalSql();
 
     if (!wantRows) {
-        m_rowsAffected = m_connection->execute(text);
-        m_lastInsertId = m_connection->lastInsertId();
+        m_stream.execute(m_connection, text);
+        m_lastInsertId = m_stream.lastInsertId();
         return;
     }
 
     Connection* conn = m_streamOnReader ? m_connection->readerConnection() : m_connection.data();
-    conn->send(text);
-    MYSQL* m = conn->handle();
-    MYSQL_RES* result = mysql_use_result(m);
-    if (!result) {
-        if (mysql_field_count(m) != 0)
-            conn->raiseLastError();
-        m_rowsAffected = mysql_affected_rows(m);
-        conn->rememberOutcome();
-        m_lastInsertId = conn->lastInsertId();
-        m_streamConnection = conn;
-        readRemainingResultSets();
-        m_streamConnection = nullptr;
-        if (m_moreResults.empty())
-            return;
+    if (!m_stream.open(conn, text, this, m_valueOptions)) {
+        m_lastInsertId = m_stream.lastInsertId();
         // A CALL whose first statement returned no rows: its first result set is the data.
-        nextResultSet();
+        if (m_stream.hasResultSet())
+            nextResultSet();
         return;
     }
 
-    m_result = result;
-    m_streamConnection = conn;
-    conn->setStreamOwner(this);
-    m_fields = fieldsOf(result, m_valueOptions);
-    m_fetchComplete = false;
-    m_rowBase = 0;
-    m_keyKnown = false;
-    m_changed = QList<bool>(m_fields.size(), false);
+    m_rows.reset(m_stream.fields(), {}, false);
+    m_writer.forgetKey();
     setState(State::Browse);
     readRows(m_fetchAll ? INT_MAX : m_fetchRows);
-    m_current = rowCount() > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = rowCount() == 0;
+    m_rows.toFirst();
     emit opened();
 }
 
 void Query::close()
 {
-    if (m_result && m_streamConnection) {
-        Connection* conn = m_streamConnection;
-        if (conn->isReader()) {
-            // Dropping the reader's session is far cheaper than reading the rest of a big table.
-            m_result->handle = nullptr;
-            mysql_free_result(m_result);
-            m_result = nullptr;
-            conn->setStreamOwner(nullptr);
-            conn->dropSession();
-        } else {
-            mysql_free_result(m_result); // reads and drops the unread rows
-            m_result = nullptr;
-            conn->setStreamOwner(nullptr);
-            MYSQL* m = conn->handle();
-            while (m && mysql_more_results(m) && mysql_next_result(m) == 0) {
-                if (MYSQL_RES* r = mysql_use_result(m))
-                    mysql_free_result(r);
-            }
-        }
-    }
-    m_result = nullptr;
-    m_streamConnection = nullptr;
-    const bool wasActive = m_state != State::Inactive;
-    m_state = State::Inactive;
-    m_fields.clear();
+    m_stream.close();
+    const bool wasActive = isActive();
     m_rows.clear();
-    m_moreResults.clear();
-    m_rowBase = 0;
-    m_fetchComplete = true;
-    m_current = -1;
-    m_eof = m_bof = true;
-    m_editIndex = -1;
-    m_keyColumns.clear();
-    m_keyKnown = false;
+    m_writer.forgetKey();
     if (wasActive)
         emit closed();
 }
 
 int Query::readRows(int max)
 {
-    if (!m_result)
+    if (!m_stream.isStreaming())
         return 0;
     const int first = rowCount();
-    const int n = int(m_fields.size());
     int count = 0;
+    RowCells cells;
     while (count < max) {
-        MYSQL_ROW row = mysql_fetch_row(m_result);
-        if (!row) {
-            Connection* conn = m_streamConnection;
-            if (mysql_errno(conn->handle())) {
-                const DbError error(mysql_errno(conn->handle()),
-                                    QString::fromUtf8(mysql_error(conn->handle())),
-                                    QString::fromLatin1(mysql_sqlstate(conn->handle())));
-                m_result->handle = nullptr;
-                mysql_free_result(m_result);
-                m_result = nullptr;
-                conn->setStreamOwner(nullptr);
-                m_streamConnection = nullptr;
-                m_fetchComplete = true;
-                if (count)
-                    emit rowsFetched(first, count);
-                emit fetchCompleted();
-                conn->raise(error);
-            }
-            finishStream();
+        const RowStream::Step step = m_stream.next(cells);
+        if (step != RowStream::Step::Row) {
+            endOfRows(step, first, count);
             break;
         }
-        m_rows.emplace_back(row, mysql_fetch_lengths(m_result), n);
+        m_rows.append(cells);
         ++count;
     }
     if (count)
@@ -388,51 +97,23 @@ int Query::readRows(int max)
     return count;
 }
 
-void Query::finishStream()
+// The stream has ended or failed after `count` rows from `first` were read in this call. A
+// failure reports those rows and the end, then throws.
+void Query::endOfRows(RowStream::Step step, int first, int count)
 {
-    if (m_result) {
-        mysql_free_result(m_result);
-        m_result = nullptr;
+    m_rows.setComplete(true);
+    if (step == RowStream::Step::Failed) {
+        if (count)
+            emit rowsFetched(first, count);
+        emit fetchCompleted();
+        m_stream.raiseError();
     }
-    if (m_streamConnection) {
-        m_streamConnection->setStreamOwner(nullptr);
-        readRemainingResultSets();
-        m_streamConnection = nullptr;
-    }
-    m_fetchComplete = true;
     emit fetchCompleted();
-}
-
-void Query::readRemainingResultSets()
-{
-    Connection* conn = m_streamConnection;
-    MYSQL* m = conn->handle();
-    while (mysql_more_results(m)) {
-        const int status = mysql_next_result(m);
-        if (status > 0)
-            conn->raiseLastError();
-        if (status < 0)
-            break;
-        MYSQL_RES* r = mysql_store_result(m);
-        if (!r) {
-            if (mysql_field_count(m) != 0)
-                conn->raiseLastError();
-            m_rowsAffected = mysql_affected_rows(m);
-            continue;
-        }
-        ResultSet set;
-        set.fields = fieldsOf(r, m_valueOptions);
-        const int n = int(set.fields.size());
-        while (MYSQL_ROW row = mysql_fetch_row(r))
-            set.rows.emplace_back(row, mysql_fetch_lengths(r), n);
-        mysql_free_result(r);
-        m_moreResults.push_back(std::move(set));
-    }
 }
 
 int Query::fetchMore(int rows)
 {
-    if (m_fetchComplete)
+    if (isFetchComplete())
         return 0;
     return readRows(rows < 0 ? m_fetchRows : rows);
 }
@@ -443,12 +124,12 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
         return 0;
     qint64 handed = 0;
     bool more = true;
-    const int n = int(m_fields.size());
+    const int n = fieldCount();
     std::vector<const char*> cells(size_t(n), nullptr);
     std::vector<unsigned long> lengths(size_t(n), 0);
-    const int from = qMax(m_current, m_rowBase);
+    const int from = qMax(m_rows.current(), m_rows.firstKept());
     for (int row = from; more && row < rowCount(); ++row) {
-        const Row& r = m_rows[size_t(row - m_rowBase)];
+        const Row& r = m_rows.storedRow(row);
         for (int c = 0; c < n; ++c) {
             const QByteArrayView v = r.cell(c);
             cells[size_t(c)] = r.isNull(c) ? nullptr : (v.data() ? v.data() : "");
@@ -457,26 +138,26 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
         ++handed;
         more = visit(RowCells{cells.data(), lengths.data(), n});
     }
-    m_rowBase = rowCount();
-    m_rows.clear();
-    while (more && m_result) {
-        MYSQL_ROW row = mysql_fetch_row(m_result);
-        if (!row) {
-            readRows(1); // reports the error of the stream, or finishes it
+    m_rows.dropKept();
+    RowCells streamed;
+    while (more && m_stream.isStreaming()) {
+        const RowStream::Step step = m_stream.next(streamed);
+        if (step != RowStream::Step::Row) {
+            endOfRows(step, rowCount(), 0);
             break;
         }
-        ++m_rowBase;
+        m_rows.countPassed();
         ++handed;
-        more = visit(RowCells{row, mysql_fetch_lengths(m_result), n});
+        more = visit(streamed);
     }
-    m_current = rowCount();
-    m_eof = true;
+    m_rows.setCurrentIndex(rowCount());
+    m_rows.setEof(true);
     return handed;
 }
 
 void Query::fetchAllRows()
 {
-    while (!m_fetchComplete)
+    while (!isFetchComplete() && m_stream.isStreaming())
         readRows(INT_MAX);
 }
 
@@ -487,14 +168,9 @@ void Query::drainStream()
 
 void Query::abandonStream()
 {
-    if (m_result) {
-        m_result->handle = nullptr;
-        mysql_free_result(m_result);
-        m_result = nullptr;
-    }
-    m_streamConnection = nullptr;
-    if (!m_fetchComplete) {
-        m_fetchComplete = true;
+    m_stream.abandon();
+    if (!isFetchComplete()) {
+        m_rows.setComplete(true);
         emit fetchCompleted();
     }
 }
@@ -502,20 +178,13 @@ void Query::abandonStream()
 bool Query::nextResultSet()
 {
     fetchAllRows();
-    if (m_moreResults.empty())
+    if (!m_stream.hasResultSet())
         return false;
-    ResultSet set = std::move(m_moreResults.front());
-    m_moreResults.pop_front();
-    m_fields = std::move(set.fields);
-    m_rows = std::move(set.rows);
-    m_rowBase = 0;
-    m_fetchComplete = true;
-    m_keyKnown = false;
-    m_changed = QList<bool>(m_fields.size(), false);
+    RowStream::ResultSet set = m_stream.takeResultSet();
+    m_rows.reset(std::move(set.fields), std::move(set.rows), true);
+    m_writer.forgetKey();
     setState(State::Browse);
-    m_current = rowCount() > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = rowCount() == 0;
+    m_rows.toFirst();
     emit opened();
     return true;
 }
@@ -530,19 +199,9 @@ int Query::fieldIndexOf(QStringView name) const
 
 // --- rows ---------------------------------------------------------------------------------
 
-const Row* Query::rowAt(int row) const
-{
-    if (row == m_editIndex && (m_state == State::Edit || m_state == State::Insert))
-        return &m_editRow;
-    const int i = row - m_rowBase;
-    if (i < 0 || i >= int(m_rows.size()))
-        return nullptr;
-    return &m_rows[size_t(i)];
-}
-
 bool Query::isNull(int row, int col) const
 {
-    const Row* r = rowAt(row);
+    const Row* r = m_rows.rowAt(row);
     return !r || col < 0 || col >= r->size() || r->isNull(col);
 }
 
@@ -550,36 +209,30 @@ QVariant Query::value(int row, int col) const
 {
     if (isNull(row, col))
         return {};
-    return cellToVariant(m_fields[col], rowAt(row)->cell(col), m_valueOptions);
+    return cellToVariant(field(col), m_rows.rowAt(row)->cell(col), m_valueOptions);
 }
 
 QString Query::text(int row, int col) const
 {
     if (isNull(row, col))
         return {};
-    return cellToText(m_fields[col], rowAt(row)->cell(col));
+    return cellToText(field(col), m_rows.rowAt(row)->cell(col));
 }
 
 QByteArrayView Query::cell(int row, int col) const
 {
     if (isNull(row, col))
         return {};
-    return rowAt(row)->cell(col);
+    return m_rows.rowAt(row)->cell(col);
 }
 
 // --- current row --------------------------------------------------------------------------
 
 void Query::moveCurrent(int row)
 {
-    m_current = row;
-    m_eof = false;
-    m_bof = false;
-    if (m_unidirectional) {
-        while (m_rowBase < row && !m_rows.empty()) {
-            m_rows.pop_front();
-            ++m_rowBase;
-        }
-    }
+    m_rows.setCurrent(row);
+    if (m_unidirectional)
+        m_rows.dropBefore(row);
     if (!m_disableCount)
         emit currentRowChanged(row);
 }
@@ -588,34 +241,34 @@ void Query::first()
 {
     if (!isActive())
         return;
-    if (m_unidirectional && m_rowBase > 0)
+    if (m_unidirectional && m_rows.firstKept() > 0)
         throw Error(QStringLiteral("A forward-only data set cannot move back to its first row"));
-    if (rowCount() == 0 && !m_fetchComplete)
+    if (rowCount() == 0 && !isFetchComplete())
         fetchMore();
     if (rowCount() > 0)
         moveCurrent(0);
-    m_bof = true;
-    m_eof = rowCount() == 0;
+    m_rows.setBof(true);
+    m_rows.setEof(rowCount() == 0);
 }
 
 void Query::next()
 {
     if (!isActive())
         return;
-    if (m_current + 1 < rowCount() || fetchMore() > 0)
-        moveCurrent(m_current + 1);
+    if (recNo() + 1 < rowCount() || fetchMore() > 0)
+        moveCurrent(recNo() + 1);
     else
-        m_eof = true;
+        m_rows.setEof(true);
 }
 
 void Query::prior()
 {
     if (!isActive())
         return;
-    if (m_current > m_rowBase)
-        moveCurrent(m_current - 1);
+    if (recNo() > m_rows.firstKept())
+        moveCurrent(recNo() - 1);
     else
-        m_bof = true;
+        m_rows.setBof(true);
 }
 
 void Query::last()
@@ -625,14 +278,14 @@ void Query::last()
     fetchAllRows();
     if (rowCount() > 0)
         moveCurrent(rowCount() - 1);
-    m_eof = true;
+    m_rows.setEof(true);
 }
 
 bool Query::moveTo(int row)
 {
-    if (!isActive() || row < m_rowBase)
+    if (!isActive() || row < m_rows.firstKept())
         return false;
-    while (row >= rowCount() && !m_fetchComplete)
+    while (row >= rowCount() && !isFetchComplete() && m_stream.isStreaming())
         fetchMore();
     if (row >= rowCount())
         return false;
@@ -642,27 +295,27 @@ bool Query::moveTo(int row)
 
 bool Query::isNull(int col) const
 {
-    return isNull(m_current, col);
+    return isNull(recNo(), col);
 }
 
 QVariant Query::value(int col) const
 {
-    return value(m_current, col);
+    return value(recNo(), col);
 }
 
 QVariant Query::value(QStringView name) const
 {
-    return value(m_current, fieldIndexOf(name));
+    return value(recNo(), fieldIndexOf(name));
 }
 
 QString Query::text(int col) const
 {
-    return text(m_current, col);
+    return text(recNo(), col);
 }
 
 QString Query::text(QStringView name) const
 {
-    return text(m_current, fieldIndexOf(name));
+    return text(recNo(), fieldIndexOf(name));
 }
 
 void Query::disableControls()
@@ -674,7 +327,7 @@ void Query::enableControls()
 {
     if (m_disableCount > 0 && --m_disableCount == 0) {
         emit controlsEnabled();
-        emit currentRowChanged(m_current);
+        emit currentRowChanged(recNo());
     }
 }
 
@@ -685,8 +338,8 @@ bool Query::locate(const QStringList& fieldNames, const QVariantList& values, bo
     for (const QString& name : fieldNames)
         cols.append(fieldIndexOf(name));
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int row = m_rowBase;; ++row) {
-        if (row >= rowCount() && (m_fetchComplete || fetchMore() == 0))
+    for (int row = m_rows.firstKept();; ++row) {
+        if (row >= rowCount() && (isFetchComplete() || fetchMore() == 0))
             return false;
         bool match = true;
         for (int k = 0; k < cols.size() && match; ++k) {
@@ -710,10 +363,8 @@ bool Query::locate(const QStringList& fieldNames, const QVariantList& values, bo
 
 void Query::setState(State state)
 {
-    if (m_state == state)
-        return;
-    m_state = state;
-    emit stateChanged(state);
+    if (m_rows.setState(state))
+        emit stateChanged(state);
 }
 
 Connection* Query::writeConnection() const
@@ -723,168 +374,47 @@ Connection* Query::writeConnection() const
     return m_connection->mainConnection();
 }
 
-QString Query::updatingTableName() const
-{
-    return quoteQualified(m_updateDatabase, m_updateTable);
-}
-
 bool Query::canModify() const
 {
     if (m_readOnly || m_unidirectional || !isActive())
         return false;
-    if (!m_updateTable.isEmpty())
-        return true;
-    QString db, table;
-    for (const Field& f : m_fields) {
-        if (f.originalTable.isEmpty())
-            continue;
-        if (table.isEmpty()) {
-            db = f.database;
-            table = f.originalTable;
-        } else if (f.originalTable != table || f.database != db) {
-            return false;
-        }
-    }
-    return !table.isEmpty();
-}
-
-std::pair<QString, QString> Query::writeTarget() const
-{
-    if (!canModify())
-        return {};
-    if (!m_updateTable.isEmpty())
-        return {m_updateDatabase, m_updateTable};
-    for (const Field& f : m_fields) {
-        if (!f.originalTable.isEmpty())
-            return {f.database, f.originalTable};
-    }
-    return {};
+    return m_writer.hasTable(fields());
 }
 
 QString Query::writeDatabase() const
 {
-    return writeTarget().first;
+    return canModify() ? m_writer.target(fields()).first : QString();
 }
 
 QString Query::writeTable() const
 {
-    return writeTarget().second;
+    return canModify() ? m_writer.target(fields()).second : QString();
 }
 
 QList<int> Query::primaryKeyFields()
 {
     ensureKey();
-    return m_keyColumns;
+    return m_writer.keyColumns();
 }
 
 void Query::ensureKey()
 {
-    if (m_keyKnown)
+    if (m_writer.isKeyKnown())
         return;
     if (!canModify())
         throw Error(QStringLiteral("This data set cannot be modified"));
-    if (m_updateTable.isEmpty()) {
-        for (const Field& f : m_fields) {
-            if (!f.originalTable.isEmpty()) {
-                m_updateDatabase = f.database;
-                m_updateTable = f.originalTable;
-                break;
-            }
-        }
-    }
-    auto columnOf = [&](const QString& name) {
-        for (int i = 0; i < m_fields.size(); ++i) {
-            const Field& f = m_fields[i];
-            const QString& column = f.originalName.isEmpty() ? f.name : f.originalName;
-            if (column.compare(name, Qt::CaseInsensitive) == 0 &&
-                (f.originalTable.isEmpty() || f.originalTable == m_updateTable))
-                return i;
-        }
-        return -1;
-    };
-
-    Query keys(writeConnection());
-    keys.setSql(QStringLiteral("SHOW KEYS FROM ") + updatingTableName() +
-                QStringLiteral(" WHERE Key_name = 'PRIMARY'"));
-    keys.setFetchAll(true);
-    keys.open();
-    QList<int> cols;
-    bool complete = keys.rowCount() > 0;
-    const int nameCol = keys.fieldIndexOf(u"Column_name");
-    for (int r = 0; r < keys.rowCount(); ++r) {
-        const int c = columnOf(keys.text(r, nameCol));
-        if (c < 0)
-            complete = false;
-        cols.append(c);
-    }
-    m_keyColumns = complete ? cols : QList<int>();
-    m_keyKnown = true;
-}
-
-QString Query::cellLiteral(int col, const Row& row) const
-{
-    if (row.isNull(col))
-        return QStringLiteral("NULL");
-    const Field& f = m_fields[col];
-    const QByteArrayView bytes = row.cell(col);
-    switch (f.type) {
-    case FieldType::Bytes:
-    case FieldType::Blob:
-        return bytes.isEmpty() ? QStringLiteral("''")
-                               : QStringLiteral("X'") +
-                                     QString::fromLatin1(bytes.toByteArray().toHex()) +
-                                     QLatin1Char('\'');
-    case FieldType::Bit:
-        return QString::number(cellToVariant(f, bytes).toULongLong());
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Decimal:
-    case FieldType::Float:
-    case FieldType::Boolean:
-        if (looksNumeric(bytes))
-            return QString::fromLatin1(bytes);
-        break;
-    default:
-        break;
-    }
-    return writeConnection()->quoteString(QString::fromUtf8(bytes));
-}
-
-QString Query::whereForRow(const Row& row) const
-{
-    QStringList terms;
-    auto columnName = [&](int i) {
-        const Field& f = m_fields[i];
-        return quoteIdentifier(f.originalName.isEmpty() ? f.name : f.originalName);
-    };
-    if (!m_keyColumns.isEmpty()) {
-        for (int c : m_keyColumns) {
-            terms.append(row.isNull(c) ? columnName(c) + QStringLiteral(" IS NULL")
-                                       : columnName(c) + QStringLiteral(" = ") + cellLiteral(c, row));
-        }
-        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    }
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].originalTable.isEmpty() && m_fields[i].originalName.isEmpty())
-            continue;
-        terms.append(columnName(i) + QStringLiteral(" <=> ") + cellLiteral(i, row));
-    }
-    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) +
-           QStringLiteral(" LIMIT 1");
+    m_writer.findKey(fields(), *writeConnection());
 }
 
 void Query::edit()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_rows.isEditing())
         return;
     if (!canModify())
         throw Error(QStringLiteral("This data set cannot be modified"));
-    if (m_current < 0)
+    if (recNo() < 0)
         throw Error(QStringLiteral("There is no row to edit"));
-    m_editRow = *rowAt(m_current);
-    m_editIndex = m_current;
-    m_changed = QList<bool>(m_fields.size(), false);
+    m_rows.beginEdit(recNo(), *m_rows.rowAt(recNo()));
     setState(State::Edit);
 }
 
@@ -892,14 +422,12 @@ void Query::insert()
 {
     if (!canModify())
         throw Error(QStringLiteral("This data set cannot be modified"));
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_rows.isEditing())
         post();
-    const int at = m_current < 0 ? rowCount() : m_current;
+    const int at = recNo() < 0 ? rowCount() : recNo();
     emit rowAboutToBeInserted(at);
-    m_rows.insert(m_rows.begin() + (at - m_rowBase), Row(int(m_fields.size())));
-    m_editRow = Row(int(m_fields.size()));
-    m_editIndex = at;
-    m_changed = QList<bool>(m_fields.size(), false);
+    m_rows.insertRow(at, Row(fieldCount()));
+    m_rows.beginEdit(at, Row(fieldCount()));
     setState(State::Insert);
     emit rowInserted(at);
     moveCurrent(at);
@@ -909,25 +437,24 @@ void Query::append()
 {
     if (!canModify())
         throw Error(QStringLiteral("This data set cannot be modified"));
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_rows.isEditing())
         post();
     fetchAllRows();
-    m_current = -1;
+    m_rows.setCurrentIndex(-1);
     insert();
 }
 
 void Query::setValue(int col, const QVariant& value)
 {
-    if (m_state == State::Browse)
+    if (state() == State::Browse)
         edit();
-    if (m_state != State::Edit && m_state != State::Insert)
+    if (!m_rows.isEditing())
         throw Error(QStringLiteral("The data set is not in edit or insert mode"));
     if (value.isNull() || !value.isValid())
-        m_editRow.setNull(col);
+        m_rows.setPendingNull(col);
     else
-        m_editRow.setCell(col, variantToCell(m_fields[col], value));
-    m_changed[col] = true;
-    emit rowChanged(m_editIndex);
+        m_rows.setPendingCell(col, variantToCell(field(col), value));
+    emit rowChanged(m_rows.editIndex());
 }
 
 void Query::setValue(QStringView name, const QVariant& value)
@@ -937,77 +464,45 @@ void Query::setValue(QStringView name, const QVariant& value)
 
 void Query::post()
 {
-    if (m_state != State::Edit && m_state != State::Insert)
+    if (!m_rows.isEditing())
         return;
     ensureKey();
     Connection* conn = writeConnection();
-    auto belongs = [&](int i) {
-        const Field& f = m_fields[i];
-        return !f.originalTable.isEmpty() || !m_updateTable.isEmpty();
-    };
-    auto columnName = [&](int i) {
-        const Field& f = m_fields[i];
-        return quoteIdentifier(f.originalName.isEmpty() ? f.name : f.originalName);
-    };
-
-    if (m_state == State::Insert) {
-        QStringList names, values;
-        for (int i = 0; i < m_fields.size(); ++i) {
-            if (m_changed[i] && belongs(i)) {
-                names.append(columnName(i));
-                values.append(cellLiteral(i, m_editRow));
-            }
-        }
-        conn->execute(QStringLiteral("INSERT INTO ") + updatingTableName() + QStringLiteral(" (") +
-                      names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                      values.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        m_lastInsertId = conn->lastInsertId();
-        for (int i = 0; i < m_fields.size(); ++i) {
-            if (m_fields[i].autoIncrement && m_editRow.isNull(i) && m_lastInsertId)
-                m_editRow.setCell(i, QByteArray::number(m_lastInsertId));
+    const int row = m_rows.editIndex();
+    if (state() == State::Insert) {
+        m_lastInsertId =
+            m_writer.insertRow(*conn, fields(), m_rows.pendingRow(), m_rows.changedColumns());
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (field(i).autoIncrement && m_rows.pendingRow().isNull(i) && m_lastInsertId)
+                m_rows.setPendingCell(i, QByteArray::number(m_lastInsertId));
         }
     } else {
-        QStringList sets;
-        for (int i = 0; i < m_fields.size(); ++i) {
-            if (m_changed[i] && belongs(i))
-                sets.append(columnName(i) + QStringLiteral(" = ") + cellLiteral(i, m_editRow));
-        }
-        if (!sets.isEmpty()) {
-            const Row& original = m_rows[size_t(m_editIndex - m_rowBase)];
-            conn->execute(QStringLiteral("UPDATE ") + updatingTableName() + QStringLiteral(" SET ") +
-                          sets.join(QStringLiteral(", ")) + whereForRow(original));
-            // "Rows matched: 0" means the row is gone or changed under us.
-            static const QRegularExpression matched(QStringLiteral("Rows matched: (\\d+)"));
-            const auto m = matched.match(conn->lastInfo());
-            if (m.hasMatch() && m.captured(1).toLongLong() == 0)
-                conn->raise(DbError(0, NotFoundText));
-        }
+        m_writer.updateRow(*conn, fields(), m_rows.storedRow(row), m_rows.pendingRow(),
+                           m_rows.changedColumns());
     }
-    m_rows[size_t(m_editIndex - m_rowBase)] = m_editRow;
-    const int row = m_editIndex;
-    m_editIndex = -1;
+    m_rows.keepPending();
     setState(State::Browse);
     emit rowChanged(row);
 }
 
 void Query::cancel()
 {
-    if (m_state == State::Insert) {
-        const int row = m_editIndex;
+    if (state() == State::Insert) {
+        const int row = m_rows.editIndex();
         emit rowAboutToBeRemoved(row);
-        m_rows.erase(m_rows.begin() + (row - m_rowBase));
-        m_editIndex = -1;
+        m_rows.removeRow(row);
+        m_rows.dropPending();
         setState(State::Browse);
         emit rowRemoved(row);
-        if (m_current >= rowCount())
-            m_current = rowCount() - 1;
-        if (m_current >= 0)
-            moveCurrent(m_current);
+        if (recNo() >= rowCount())
+            m_rows.setCurrentIndex(rowCount() - 1);
+        if (recNo() >= 0)
+            moveCurrent(recNo());
         return;
     }
-    if (m_state == State::Edit) {
-        const int row = m_editIndex;
-        m_editIndex = -1;
+    if (state() == State::Edit) {
+        const int row = m_rows.editIndex();
+        m_rows.dropPending();
         setState(State::Browse);
         emit rowChanged(row);
     }
@@ -1015,31 +510,28 @@ void Query::cancel()
 
 void Query::remove()
 {
-    if (m_state == State::Insert) {
+    if (state() == State::Insert) {
         cancel();
         return;
     }
-    if (m_state == State::Edit)
+    if (state() == State::Edit)
         cancel();
-    if (m_current < 0)
+    if (recNo() < 0)
         throw Error(QStringLiteral("There is no row to delete"));
     ensureKey();
-    Connection* conn = writeConnection();
-    const Row& row = m_rows[size_t(m_current - m_rowBase)];
-    const quint64 affected = conn->execute(QStringLiteral("DELETE FROM ") + updatingTableName() +
-                                           whereForRow(row));
-    if (affected == 0)
-        conn->raise(DbError(0, NotFoundText));
-    const int removed = m_current;
+    m_writer.deleteRow(*writeConnection(), fields(), m_rows.storedRow(recNo()));
+    const int removed = recNo();
     emit rowAboutToBeRemoved(removed);
-    m_rows.erase(m_rows.begin() + (removed - m_rowBase));
+    m_rows.removeRow(removed);
     emit rowRemoved(removed);
-    if (m_current >= rowCount() && m_fetchComplete)
-        m_current = rowCount() - 1;
-    if (m_current >= 0 && m_current < rowCount())
-        moveCurrent(m_current);
-    else
-        m_eof = m_bof = rowCount() == 0;
+    if (recNo() >= rowCount() && isFetchComplete())
+        m_rows.setCurrentIndex(rowCount() - 1);
+    if (recNo() >= 0 && recNo() < rowCount()) {
+        moveCurrent(recNo());
+    } else {
+        m_rows.setEof(rowCount() == 0);
+        m_rows.setBof(rowCount() == 0);
+    }
 }
 
 } // namespace calvenor::db

@@ -34,4 +34,16 @@ private:
     int m_count = 0;
 };
 
+// One row as the client library holds it, handed out while a result is read: valid only until
+// the next row is read. A null cell pointer is SQL NULL.
+struct RowCells
+{
+    const char* const* cells = nullptr;
+    const unsigned long* lengths = nullptr;
+    int count = 0;
+
+    bool isNull(int i) const { return cells[i] == nullptr; }
+    QByteArrayView cell(int i) const { return {cells[i], qsizetype(lengths[i])}; }
+};
+
 } // namespace calvenor::db

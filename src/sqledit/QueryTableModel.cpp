@@ -1,7 +1,8 @@
 #include "sqledit/QueryTableModel.h"
 
-#include "db/Connection.h" // before Query.h, which needs it complete
+#include "db/Field.h"
 #include "db/Query.h"
+#include "db/RowSource.h"
 #include "platform/Error.h"
 #include "resources/sqledit/SqlEditStrings.h"
 
@@ -13,34 +14,44 @@ QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent)
 
 QueryTableModel::~QueryTableModel() = default;
 
-void QueryTableModel::setQuery(db::Query* query)
+void QueryTableModel::setSource(db::RowSource* source)
 {
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();
-    m_query = query;
-    if (query) {
-        using db::Query;
+    m_source = source;
+    if (source) {
+        using db::RowSource;
         m_connections = {
-            connect(query, &Query::opened, this, &QueryTableModel::reset),
-            connect(query, &Query::closed, this, &QueryTableModel::reset),
-            connect(query, &Query::rowsFetched, this, &QueryTableModel::takeFetchedRows),
-            connect(query, &Query::rowAboutToBeInserted, this,
+            connect(source, &RowSource::opened, this, &QueryTableModel::reset),
+            connect(source, &RowSource::closed, this, &QueryTableModel::reset),
+            connect(source, &RowSource::rowsFetched, this, &QueryTableModel::takeFetchedRows),
+            connect(source, &RowSource::rowAboutToBeInserted, this,
                     &QueryTableModel::onRowAboutToBeInserted),
-            connect(query, &Query::rowInserted, this, &QueryTableModel::onRowInserted),
-            connect(query, &Query::rowAboutToBeRemoved, this,
+            connect(source, &RowSource::rowInserted, this, &QueryTableModel::onRowInserted),
+            connect(source, &RowSource::rowAboutToBeRemoved, this,
                     &QueryTableModel::onRowAboutToBeRemoved),
-            connect(query, &Query::rowRemoved, this, &QueryTableModel::onRowRemoved),
-            connect(query, &Query::rowChanged, this, &QueryTableModel::onRowChanged),
-            connect(query, &QObject::destroyed, this, &QueryTableModel::reset),
+            connect(source, &RowSource::rowRemoved, this, &QueryTableModel::onRowRemoved),
+            connect(source, &RowSource::rowChanged, this, &QueryTableModel::onRowChanged),
+            connect(source, &QObject::destroyed, this, &QueryTableModel::reset),
         };
     }
     reset();
 }
 
+db::RowSource* QueryTableModel::source() const
+{
+    return m_source;
+}
+
+void QueryTableModel::setQuery(db::Query* query)
+{
+    setSource(query);
+}
+
 db::Query* QueryTableModel::query() const
 {
-    return m_query;
+    return qobject_cast<db::Query*>(m_source.data());
 }
 
 // m_change stays set until the end signal has been emitted: a listener that asks for more rows
@@ -52,18 +63,18 @@ void QueryTableModel::reset()
     m_change = Change::Resetting;
     beginResetModel();
     ++m_generation;
-    m_open = m_query && m_query->isActive();
-    m_columns = m_open ? m_query->fieldCount() : 0;
-    m_rows = m_open ? m_query->rowCount() : 0;
+    m_open = m_source && m_source->isActive();
+    m_columns = m_open ? m_source->fieldCount() : 0;
+    m_rows = m_open ? m_source->rowCount() : 0;
     endResetModel();
     m_change = outer;
 }
 
 void QueryTableModel::takeFetchedRows()
 {
-    if (!m_open || !m_query || m_change != Change::None)
+    if (!m_open || !m_source || m_change != Change::None)
         return;
-    const int now = m_query->rowCount();
+    const int now = m_source->rowCount();
     if (now <= m_rows)
         return;
     m_change = Change::Fetching;
@@ -75,7 +86,7 @@ void QueryTableModel::takeFetchedRows()
 
 void QueryTableModel::onRowAboutToBeInserted(int row)
 {
-    if (!m_open || !m_query || m_change != Change::None || row < 0 || row > m_rows)
+    if (!m_open || !m_source || m_change != Change::None || row < 0 || row > m_rows)
         return;
     m_change = Change::Inserting;
     beginInsertRows(QModelIndex(), row, row);
@@ -95,7 +106,7 @@ void QueryTableModel::onRowInserted(int row)
 
 void QueryTableModel::onRowAboutToBeRemoved(int row)
 {
-    if (!m_open || !m_query || m_change != Change::None || row < 0 || row >= m_rows)
+    if (!m_open || !m_source || m_change != Change::None || row < 0 || row >= m_rows)
         return;
     m_change = Change::Removing;
     beginRemoveRows(QModelIndex(), row, row);
@@ -131,9 +142,9 @@ int QueryTableModel::columnCount(const QModelIndex& parent) const
 
 QueryTableModel::CellState QueryTableModel::cellState(int row, int column) const
 {
-    if (!m_open || !m_query || row < 0 || row >= m_rows || column < 0 || column >= m_columns)
+    if (!m_open || !m_source || row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return CellState::NotLoaded;
-    return m_query->isNull(row, column) ? CellState::Null : CellState::Value;
+    return m_source->isNull(row, column) ? CellState::Null : CellState::Value;
 }
 
 QVariant QueryTableModel::data(const QModelIndex& index, int role) const
@@ -147,13 +158,13 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (state != CellState::Value)
             return {};
-        return QVariant(m_query->text(index.row(), index.column()));
+        return QVariant(m_source->text(index.row(), index.column()));
     case Qt::EditRole:
         if (state != CellState::Value)
             return {};
-        return m_query->value(index.row(), index.column());
+        return m_source->value(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        if (state == CellState::NotLoaded || !m_query->field(index.column()).isNumeric())
+        if (state == CellState::NotLoaded || !m_source->field(index.column()).isNumeric())
             return {};
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     default:
@@ -165,28 +176,28 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_columns)
-        return m_query->field(section).name;
+        return m_source->field(section).name;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_open && m_query && m_query->canModify())
+    if (index.isValid() && m_open && m_source && m_source->canModify())
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool QueryTableModel::isEditing() const
 {
-    return m_query && (m_query->state() == db::Query::State::Edit ||
-                       m_query->state() == db::Query::State::Insert);
+    return m_source && (m_source->state() == db::RowSource::State::Edit ||
+                        m_source->state() == db::RowSource::State::Insert);
 }
 
 template <typename Action>
 bool QueryTableModel::guarded(Action action)
 {
-    if (!m_query || !m_open || m_change != Change::None)
+    if (!m_source || !m_open || m_change != Change::None)
         return false;
     try {
         return action();
@@ -202,11 +213,11 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     return guarded([&] {
         const int row = index.row();
-        if (isEditing() && m_query->recNo() != row)
-            m_query->post();
-        if (m_query->recNo() != row && !m_query->moveTo(row))
+        if (isEditing() && m_source->recNo() != row)
+            m_source->post();
+        if (m_source->recNo() != row && !m_source->moveTo(row))
             return false;
-        m_query->setValue(index.column(), value);
+        m_source->setValue(index.column(), value);
         return true;
     });
 }
@@ -216,7 +227,7 @@ bool QueryTableModel::submit()
     if (!isEditing())
         return true;
     return guarded([&] {
-        m_query->post();
+        m_source->post();
         return true;
     });
 }
@@ -224,7 +235,7 @@ bool QueryTableModel::submit()
 void QueryTableModel::revert()
 {
     if (isEditing())
-        m_query->cancel();
+        m_source->cancel();
 }
 
 bool QueryTableModel::insertRows(int row, int count, const QModelIndex& parent)
@@ -233,12 +244,12 @@ bool QueryTableModel::insertRows(int row, int count, const QModelIndex& parent)
         return false;
     return guarded([&] {
         if (isEditing())
-            m_query->post();
+            m_source->post();
         if (row == m_rows) {
-            m_query->append();
+            m_source->append();
         } else {
-            m_query->moveTo(row);
-            m_query->insert();
+            m_source->moveTo(row);
+            m_source->insert();
         }
         return true;
     });
@@ -249,18 +260,18 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || count != 1 || row < 0 || row >= m_rows)
         return false;
     return guarded([&] {
-        if (isEditing() && m_query->recNo() != row)
-            m_query->post();
-        m_query->moveTo(row);
-        m_query->remove();
+        if (isEditing() && m_source->recNo() != row)
+            m_source->post();
+        m_source->moveTo(row);
+        m_source->remove();
         return true;
     });
 }
 
 bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_open && m_query && m_change == Change::None &&
-           !m_query->isFetchComplete();
+    return !parent.isValid() && m_open && m_source && m_change == Change::None &&
+           !m_source->isFetchComplete();
 }
 
 void QueryTableModel::fetchMore(const QModelIndex& parent)
@@ -268,7 +279,7 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
     if (parent.isValid())
         return;
     guarded([&] {
-        m_query->fetchMore(FetchBlock);
+        m_source->fetchMore(FetchBlock);
         return true;
     });
 }
@@ -276,17 +287,17 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
 void QueryTableModel::fetchAll()
 {
     guarded([&] {
-        m_query->fetchAllRows();
+        m_source->fetchAllRows();
         return true;
     });
 }
 
 QString QueryTableModel::recordText() const
 {
-    if (!m_query || !m_query->isActive() || m_query->recNo() < 0)
+    if (!m_source || !m_source->isActive() || m_source->recNo() < 0)
         return text(TextId::RecordUnknown);
     return text(TextId::RecordPosition)
-        .arg(QString::number(m_query->recNo() + 1), QString::number(m_query->rowCount()));
+        .arg(QString::number(m_source->recNo() + 1), QString::number(m_source->rowCount()));
 }
 
 } // namespace calvenor::sqledit

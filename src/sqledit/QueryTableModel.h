@@ -5,18 +5,19 @@
 
 namespace calvenor::db {
 class Query;
+class RowSource;
 }
 
 namespace calvenor::sqledit {
 
-// A table model over a data set (db::Query) for the data grid: one row per row read, one column
-// per field. GUI thread only.
+// A table model over a data set (db::RowSource, in the program a db::Query) for the data grid:
+// one row per row read, one column per field. GUI thread only.
 //
-// Paging: the model shows the rows the query has read. While the result is not used up,
+// Paging: the model shows the rows the data set has read. While the result is not used up,
 // canFetchMore is true and fetchMore reads the next FetchBlock (50) rows, as the view asks;
 // rows read stay. fetchAll reads the rest (Last, Select all, Copy all, export).
 //
-// The model follows the query's signals: opening or closing it resets the model and starts a
+// The model follows the data set's signals: opening or closing it resets the model and starts a
 // new generation; rows it reports that do not extend the rows the model shows (rows of a result
 // the model has not taken up yet, or of one it no longer shows) are dropped, since the reset
 // that follows takes them. Calls that would change the rows while a change is being announced
@@ -26,7 +27,7 @@ namespace calvenor::sqledit {
 // QString); EditRole is the typed value; CellStateRole (and cellState) tell NULL, a value and a
 // row not read yet apart.
 //
-// Editing goes through the query: setData puts a value into the pending row (posting a pending
+// Editing goes through the data set: setData puts a value into the pending row (posting a pending
 // row of another row first), submit posts it, revert cancels. A failed post keeps the typed
 // values; the failure is reported by editFailed and the call returns false.
 class QueryTableModel : public QAbstractTableModel
@@ -42,7 +43,10 @@ public:
     ~QueryTableModel() override;
 
     // The data set shown (not owned; forgotten when destroyed).
+    void setSource(db::RowSource* source);
+    db::RowSource* source() const;
     void setQuery(db::Query* query);
+    // The data set shown when it is a query, else nullptr.
     db::Query* query() const;
     // Changes at every reset (open, close, another query).
     int generation() const { return m_generation; }
@@ -66,7 +70,7 @@ public:
     CellState cellState(int row, int column) const;
     // Reads every remaining row.
     void fetchAll();
-    // "Record  n / count" for the query's current row (count: the rows read so far, which is the
+    // "Record  n / count" for the data set's current row (count: the rows read so far, which is the
     // total once the result is used up), or "Record ???" when there is no current row.
     QString recordText() const;
 
@@ -89,7 +93,7 @@ private:
     template <typename Action>
     bool guarded(Action action);
 
-    QPointer<db::Query> m_query;
+    QPointer<db::RowSource> m_source;
     QList<QMetaObject::Connection> m_connections;
     int m_generation = 0;
     bool m_open = false;

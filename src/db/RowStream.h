@@ -1,0 +1,90 @@
+#pragma once
+
+#include "db/DbError.h"
+#include "db/Field.h"
+#include "db/Row.h"
+#include "db/Values.h"
+
+#include <deque>
+#include <optional>
+
+struct st_mysql_res;
+
+namespace calvenor::db {
+
+class Connection;
+class Query;
+
+// Reads the result sets of one statement over Connector/C.
+//
+// The first result set streams (mysql_use_result): rows come one at a time as asked, and the
+// rest stays on the server until read, so its connection can send nothing else meanwhile. The
+// owner given to open() is registered with the connection, which has it drain or abandon the
+// stream before it sends again or closes. Result sets after the first (a CALL) are read whole
+// once the first one ends, and kept until taken.
+class RowStream
+{
+public:
+    struct ResultSet
+    {
+        FieldList fields;
+        std::deque<Row> rows;
+    };
+    enum class Step { Row, End, Failed };
+
+    RowStream() = default;
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+    // Does not read or drop an open result: its owner closes it first.
+    ~RowStream() = default;
+
+    // Sends `sql` on `connection` and opens its first result set for streaming. False when the
+    // statement returned no rows: its affected rows and insert id are kept, and the result sets
+    // that follow it are read. Throws DbError.
+    bool open(Connection* connection, const QString& sql, Query* owner,
+              const ValueOptions& options);
+    // Runs a statement and discards any rows; keeps its affected rows and insert id.
+    void execute(Connection* connection, const QString& sql);
+    // True while the streamed result set has rows left to read.
+    bool isStreaming() const { return m_result != nullptr; }
+    // Fields of the streamed result set (set by open).
+    const FieldList& fields() const { return m_fields; }
+
+    // Reads the next row of the streamed result set. Row: `row` holds it until the next call.
+    // End: the result set is used up and the ones after it are read (throws DbError when that
+    // fails). Failed: the stream is released; raiseError() throws what went wrong.
+    Step next(RowCells& row);
+    [[noreturn]] void raiseError();
+
+    // Ends the statement. An unread rest of rows on a reader connection is dropped with the
+    // reader's session (far cheaper than reading a big table to its end); on another connection
+    // it is read and thrown away, with every result set after it. Kept result sets go too.
+    void close();
+    // Lets go of an open result without reading it (its connection is closing).
+    void abandon();
+
+    bool hasResultSet() const { return !m_moreResults.empty(); }
+    // The next kept result set; hasResultSet() must be true.
+    ResultSet takeResultSet();
+
+    // Of the last statement run or result set read that returned no rows.
+    quint64 rowsAffected() const { return m_rowsAffected; }
+    // Of the last statement that open() or execute() ran without rows.
+    quint64 lastInsertId() const { return m_lastInsertId; }
+
+private:
+    void readRemainingResultSets();
+    void releaseResult();
+
+    Connection* m_connection = nullptr;
+    st_mysql_res* m_result = nullptr;
+    FieldList m_fields;
+    ValueOptions m_options;
+    std::deque<ResultSet> m_moreResults;
+    std::optional<DbError> m_error;
+    Connection* m_errorConnection = nullptr;
+    quint64 m_rowsAffected = 0;
+    quint64 m_lastInsertId = 0;
+};
+
+} // namespace calvenor::db
