@@ -145,7 +145,7 @@ std::string PlsqlFormatter::Formatted()
     if (isBlankText(m_source))
         return {};
     if (!m_tree) {
-        ParseResult parsed = PlsqlParser::Parse(m_source);
+        ParseResult parsed = PlsqlParser::parse(m_source);
         m_errorLine = parsed.errorLine;
         if (m_errorLine != -1)
             return m_source;

@@ -16,7 +16,7 @@ const ParseNode &at(const ParseNode &n, int i)
 
 ParseResult parse(const std::string &text)
 {
-    return PlsqlParser::Parse(text);
+    return PlsqlParser::parse(text);
 }
 
 TEST(Parser, BuildsAScriptOfStatementsLastFirst)

@@ -20,7 +20,7 @@ PrinterSettings workedExample()
 
 std::string layout(const std::string &text, const PrinterSettings &settings)
 {
-    ParseResult r = PlsqlParser::Parse(text);
+    ParseResult r = PlsqlParser::parse(text);
     if (!r.tree)
         return "error at line " + std::to_string(r.errorLine);
     TreePrinter printer(*r.tree);
@@ -131,7 +131,7 @@ TEST(Printer, WritesAQueuedCommentAtTheEndOfTheText)
 
 TEST(Printer, GivesTheSameTextOnEveryRunWithTheSameSettings)
 {
-    ParseResult r = PlsqlParser::Parse("-- head\nselect a, b from t where x = 1; -- tail");
+    ParseResult r = PlsqlParser::parse("-- head\nselect a, b from t where x = 1; -- tail");
     ASSERT_TRUE(r.tree);
     TreePrinter printer(*r.tree);
     printer.setSettings(workedExample());

@@ -21,7 +21,7 @@ public:
     {
         int token = 0;
         try {
-            token = m_scanner.NextToken();
+            token = m_scanner.nextToken();
             if (token == 371 && ++m_parenDepth > MaxParenDepth)
                 throw ScannerError("parentheses nested too deeply", m_scanner.tokenLine());
             if (token == 429 && m_parenDepth > 0)
@@ -30,7 +30,7 @@ public:
             m_scanError = e.line();
             token = UnusedToken;
         }
-        value = m_scanner.Value();
+        value = m_scanner.value();
         value.kind = Kind::none;
         value.children = nullptr;
         value.firstWidth = 0;

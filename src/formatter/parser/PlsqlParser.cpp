@@ -64,7 +64,7 @@ int tooDeepAt(const ParsedText &tree)
 
 } // namespace
 
-ParseResult PlsqlParser::Parse(std::string_view source)
+ParseResult PlsqlParser::parse(std::string_view source)
 {
     ParseResult result;
     auto tree = std::make_unique<ParsedText>();
