@@ -31,7 +31,7 @@ public:
             token = UnusedToken;
         }
         value = m_scanner.value();
-        value.kind = Kind::none;
+        value.kind = Kind::PlainToken;
         value.children = nullptr;
         value.firstWidth = 0;
         value.secondWidth = 0;
@@ -52,7 +52,7 @@ public:
         if (list->attached())
             m_heightsUnsure = true;
         int levels = 1;
-        if (value.children && value.kind != Kind::k_empty && value.kind != Kind::none) {
+        if (value.children && value.kind != Kind::Empty && value.kind != Kind::PlainToken) {
             if (value.children == list)
                 m_heightsUnsure = true;
             value.children->markAttached();

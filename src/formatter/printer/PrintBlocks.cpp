@@ -37,7 +37,7 @@ void TreePrinter::printBody(const ParseNode &n)
         printChild(n, 1);
     }
     printChild(n, 2);
-    if (n.kind == Kind::k_begin_block)
+    if (n.kind == Kind::BeginBlock)
         printKeyword("END", false, false);
 }
 

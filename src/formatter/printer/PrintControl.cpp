@@ -7,7 +7,7 @@ namespace calvenor::formatter {
 // IF ... END IF, with or without ELSE; an ELSIF part prints its own condition and statements.
 void TreePrinter::printIf(const ParseNode &n)
 {
-    printKeyword(n.kind == Kind::k_elsif_seq ? "ELSIF" : "IF", false, false);
+    printKeyword(n.kind == Kind::ElsifSeq ? "ELSIF" : "IF", false, false);
     printChild(n, 0);
     newLineOrBlank(m_settings.newLineBeforeThen);
     printKeyword("THEN", false, false);
@@ -16,9 +16,9 @@ void TreePrinter::printIf(const ParseNode &n)
         printChild(n, 1);
     }
     printChild(n, 2);
-    if (n.kind == Kind::k_elsif_seq)
+    if (n.kind == Kind::ElsifSeq)
         return;
-    if (n.kind == Kind::k_if_statement_with_else) {
+    if (n.kind == Kind::IfStatementWithElse) {
         printKeyword("ELSE", false, false);
         Indented in(*this);
         printChild(n, 3);
@@ -52,7 +52,7 @@ void TreePrinter::printLoop(const ParseNode &n)
 void TreePrinter::printWhileOrForLoop(const ParseNode &n)
 {
     printLoopLabel(n);
-    if (n.kind == Kind::k_loop_statement_while)
+    if (n.kind == Kind::LoopStatementWhile)
         printKeyword("WHILE", false, false);
     else
         printKeyword("FOR", false, true);
@@ -74,7 +74,7 @@ void TreePrinter::printNumericLoopRange(const ParseNode &n)
 {
     printChild(n, 0);
     printKeyword("IN", true, true);
-    if (n.kind == Kind::k_numeric_loop_param_reverse)
+    if (n.kind == Kind::NumericLoopParamReverse)
         printKeyword("REVERSE", false, true);
     printChild(n, 1);
     printSymbol("..", true, true);
@@ -108,8 +108,8 @@ void TreePrinter::printWhenCondition(const ParseNode &n)
 // GOTO, RAISE and RETURN: the keyword and what follows it.
 void TreePrinter::printKeywordAndChild(const ParseNode &n)
 {
-    printKeyword(n.kind == Kind::k_goto_statement    ? "GOTO"
-                 : n.kind == Kind::k_raise_statement ? "RAISE"
+    printKeyword(n.kind == Kind::GotoStatement    ? "GOTO"
+                 : n.kind == Kind::RaiseStatement ? "RAISE"
                                                      : "RETURN",
                  false, true);
     printChild(n, 0);

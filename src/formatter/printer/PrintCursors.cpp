@@ -50,9 +50,9 @@ void TreePrinter::printUsing(const ParseNode &n)
 
 void TreePrinter::printBindArgument(const ParseNode &n)
 {
-    if (n.kind != Kind::k_bind_argument_out)
+    if (n.kind != Kind::BindArgumentOut)
         printKeyword("IN", false, true);
-    if (n.kind != Kind::k_bind_argument_in)
+    if (n.kind != Kind::BindArgumentIn)
         printKeyword("OUT", false, true);
     printChild(n, 0);
 }
@@ -67,7 +67,7 @@ void TreePrinter::printRollback(const ParseNode &n)
 void TreePrinter::printRollbackTarget(const ParseNode &n)
 {
     printKeyword("TO", true, true);
-    if (n.kind == Kind::k_opt_to_savepoint)
+    if (n.kind == Kind::OptToSavepoint)
         printKeyword("SAVEPOINT", false, true);
     printChild(n, 0);
 }

@@ -26,12 +26,12 @@ void TreePrinter::printConstraint(const ParseNode &n)
     printChild(n, 0);
     Indented in(*this);
     switch (n.kind) {
-    case Kind::k_constraint_pk:
+    case Kind::ConstraintPk:
         printKeyword("PRIMARY", false, false);
         printKeyword("KEY", true, false);
         printChild(n, 1);
         break;
-    case Kind::k_constraint_fk: {
+    case Kind::ConstraintFk: {
         printKeyword("FOREIGN", false, false);
         printKeyword("KEY", true, false);
         printChild(n, 1);
@@ -42,7 +42,7 @@ void TreePrinter::printConstraint(const ParseNode &n)
         break;
     }
     default:
-        printKeyword(n.kind == Kind::k_constraint_un ? "UNIQUE" : "CHECK", false, false);
+        printKeyword(n.kind == Kind::ConstraintUn ? "UNIQUE" : "CHECK", false, false);
         printChild(n, 1);
         break;
     }
@@ -88,7 +88,7 @@ void TreePrinter::printCommentOn(const ParseNode &n)
 {
     printKeyword("COMMENT", false, true);
     printKeyword("ON", false, true);
-    printKeyword(n.kind == Kind::k_comment_on_table ? "TABLE" : "COLUMN", false, true);
+    printKeyword(n.kind == Kind::CommentOnTable ? "TABLE" : "COLUMN", false, true);
     printChild(n, 0);
     printChild(n, 1);
     printBlank();
@@ -147,7 +147,7 @@ void TreePrinter::printTriggerTarget(const ParseNode &n)
 {
     printChild(n, 0);
     printKeyword("ON", true, true);
-    if (n.kind == Kind::k_trigger_condition_on_name)
+    if (n.kind == Kind::TriggerConditionOnName)
         printChild(n, 1);
     else
         printKeyword("DATABASE", false, false);

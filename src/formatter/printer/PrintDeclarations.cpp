@@ -37,7 +37,7 @@ void TreePrinter::printExceptionDeclaration(const ParseNode &n)
 // ":= value" or "DEFAULT value" after a declared type.
 void TreePrinter::printInitialValue(const ParseNode &n)
 {
-    if (n.kind == Kind::k_opt_variable_declaration_assignment)
+    if (n.kind == Kind::OptVariableDeclarationAssignment)
         printSymbol(":=", true, false);
     else
         printKeyword("DEFAULT", true, false);
@@ -123,8 +123,8 @@ void TreePrinter::printTypeAttribute(const ParseNode &n)
 {
     printChild(n, 0);
     printSymbol("%", false, false);
-    printKeyword(n.kind == Kind::k_type_spec_type  ? "TYPE"
-                 : n.kind == Kind::k_type_spec_row ? "ROW"
+    printKeyword(n.kind == Kind::TypeSpecType  ? "TYPE"
+                 : n.kind == Kind::TypeSpecRow ? "ROW"
                                                    : "ROWTYPE",
                  false, false);
 }
@@ -134,12 +134,12 @@ void TreePrinter::printSizedType(const ParseNode &n)
 {
     std::string_view word;
     switch (n.kind) {
-    case Kind::k_datatype_char: word = "CHAR"; break;
-    case Kind::k_datatype_character: word = "CHARACTER"; break;
-    case Kind::k_datatype_varchar: word = "VARCHAR"; break;
-    case Kind::k_datatype_varchar2: word = "VARCHAR2"; break;
-    case Kind::k_datatype_nchar: word = "NCHAR"; break;
-    case Kind::k_datatype_nvarchar2: word = "NVARCHAR2"; break;
+    case Kind::DatatypeChar: word = "CHAR"; break;
+    case Kind::DatatypeCharacter: word = "CHARACTER"; break;
+    case Kind::DatatypeVarchar: word = "VARCHAR"; break;
+    case Kind::DatatypeVarchar2: word = "VARCHAR2"; break;
+    case Kind::DatatypeNchar: word = "NCHAR"; break;
+    case Kind::DatatypeNvarchar2: word = "NVARCHAR2"; break;
     default: word = "TIMESTAMP"; break;
     }
     printKeyword(word, false, false);

@@ -19,7 +19,7 @@ void TreePrinter::printInsert(const ParseNode &n)
             printChild(n, 0);
         }
         printChild(n, 1);
-        if (n.kind == Kind::k_insert_command_values) {
+        if (n.kind == Kind::InsertCommandValues) {
             newLine();
             backAlign("VALUES ", m_settings.insertAlignLeft);
             printKeyword("VALUES", false, !m_settings.spaceBeforeParens);
@@ -43,7 +43,7 @@ void TreePrinter::printUpdate(const ParseNode &n)
     backAlign("SET ", m_settings.updateAlignLeft);
     printKeyword("SET", false, true);
     printChild(n, 1);
-    if (n.kind == Kind::k_update_command_subquery) {
+    if (n.kind == Kind::UpdateCommandSubquery) {
         printText("=", true, !m_settings.spaceBeforeParens);
         printChild(n, 2);
         printChild(n, 3);
@@ -79,7 +79,7 @@ void TreePrinter::printLockTable(const ParseNode &n)
     printKeyword("IN", true, true);
     printChild(n, 1);
     printKeyword("MODE", true, false);
-    if (n.kind == Kind::k_lock_table_statement_nowait)
+    if (n.kind == Kind::LockTableStatementNowait)
         printKeyword("NOWAIT", true, false);
 }
 
@@ -87,7 +87,7 @@ void TreePrinter::printLockTable(const ParseNode &n)
 void TreePrinter::printRemoteTable(const ParseNode &n)
 {
     printChild(n, 0);
-    if (n.kind == Kind::k_tablespec_dot_at) {
+    if (n.kind == Kind::TablespecDotAt) {
         printSymbol(".", false, false);
         printChild(n, 1);
         printSymbol("@", true, false);

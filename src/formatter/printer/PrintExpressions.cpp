@@ -32,11 +32,11 @@ void TreePrinter::printBinaryOperator(const ParseNode &n)
 {
     printChild(n, 0);
     switch (n.kind) {
-    case Kind::k_plsql_expression_barbar: printSymbol("||", true, true); break;
-    case Kind::k_num_expression_plus: printSymbol("+", true, true); break;
-    case Kind::k_num_expression_minus: printSymbol("-", true, true); break;
-    case Kind::k_num_expression_mul: printSymbol("*", false, false); break;
-    case Kind::k_num_expression_div: printSymbol("/", false, false); break;
+    case Kind::PlsqlExpressionBarbar: printSymbol("||", true, true); break;
+    case Kind::NumExpressionPlus: printSymbol("+", true, true); break;
+    case Kind::NumExpressionMinus: printSymbol("-", true, true); break;
+    case Kind::NumExpressionMul: printSymbol("*", false, false); break;
+    case Kind::NumExpressionDiv: printSymbol("/", false, false); break;
     default: printSymbol("**", false, false); break; // power
     }
     printChild(n, 1);
@@ -45,8 +45,8 @@ void TreePrinter::printBinaryOperator(const ParseNode &n)
 // Unary minus and plus, and the colon of a host variable.
 void TreePrinter::printPrefixOperator(const ParseNode &n)
 {
-    printSymbol(n.kind == Kind::k_numeric_expression_unary_minus  ? "-"
-                : n.kind == Kind::k_numeric_expression_unary_plus ? "+"
+    printSymbol(n.kind == Kind::NumericExpressionUnaryMinus  ? "-"
+                : n.kind == Kind::NumericExpressionUnaryPlus ? "+"
                                                                   : ":",
                 false, false);
     printChild(n, 0);
@@ -57,9 +57,9 @@ void TreePrinter::printAttribute(const ParseNode &n)
 {
     printChild(n, 0);
     printSymbol("%", false, false);
-    printKeyword(n.kind == Kind::k_percentage_rowcount     ? "ROWCOUNT"
-                 : n.kind == Kind::k_boolean_factor_found  ? "FOUND"
-                 : n.kind == Kind::k_boolean_factor_isopen ? "ISOPEN"
+    printKeyword(n.kind == Kind::PercentageRowcount     ? "ROWCOUNT"
+                 : n.kind == Kind::BooleanFactorFound  ? "FOUND"
+                 : n.kind == Kind::BooleanFactorIsopen ? "ISOPEN"
                                                            : "NOTFOUND",
                  false, false);
 }

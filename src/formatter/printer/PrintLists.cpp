@@ -15,7 +15,7 @@ void TreePrinter::printPairList(const ParseNode &n)
         if (i != pairs - 1)
             separateItems(false);
         printNode(childOf(n, 2 * i));
-        if (n.kind == Kind::k_list_set) {
+        if (n.kind == Kind::ListSet) {
             printText("=", true, true);
             printNode(childOf(n, 2 * i + 1));
         } else if (!isEmptyNode(childOf(n, 2 * i + 1))) {
@@ -85,13 +85,13 @@ void TreePrinter::printFunctionCall(const ParseNode &n)
 {
     printChild(n, 0);
     switch (n.kind) {
-    case Kind::k_function_call_all:
+    case Kind::FunctionCallAll:
         printParenBlock([&] { printKeyword("ALL", false, true); printChild(n, 1); }, true);
         break;
-    case Kind::k_function_call_distinct:
+    case Kind::FunctionCallDistinct:
         printParenBlock([&] { printKeyword("DISTINCT", false, true); printChild(n, 1); }, true);
         break;
-    case Kind::k_function_call_asterisk:
+    case Kind::FunctionCallAsterisk:
         printParenBlock([&] { printSymbol("*", false, false); }, true);
         break;
     default:

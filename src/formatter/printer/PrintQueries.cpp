@@ -87,10 +87,10 @@ void TreePrinter::printForUpdate(const ParseNode &n)
     startClause("FOR ", alignedLeft());
     printKeyword("FOR", false, false);
     switch (n.kind) {
-    case Kind::k_for_update:
+    case Kind::ForUpdate:
         printKeyword("UPDATE", true, false);
         break;
-    case Kind::k_for_update_nowait:
+    case Kind::ForUpdateNowait:
         printKeyword("UPDATE", true, true);
         printKeyword("NOWAIT", false, false);
         break;
@@ -98,7 +98,7 @@ void TreePrinter::printForUpdate(const ParseNode &n)
         printKeyword("UPDATE", true, true);
         printKeyword("OF", false, true);
         printChild(n, 0);
-        if (n.kind == Kind::k_for_update_of_nowait)
+        if (n.kind == Kind::ForUpdateOfNowait)
             printKeyword("NOWAIT", true, false);
         break;
     }
@@ -119,8 +119,8 @@ void TreePrinter::printAlias(const ParseNode &n)
 void TreePrinter::printSetOperator(const ParseNode &n)
 {
     newLine();
-    const bool intersect = n.kind == Kind::k_set_clause_intersect;
-    const bool minus = n.kind == Kind::k_set_clause_substract;
+    const bool intersect = n.kind == Kind::SetClauseIntersect;
+    const bool minus = n.kind == Kind::SetClauseMinus;
     backAlign(intersect ? "INTERSECT " : minus ? "MINUS " : "UNION ", m_settings.selectAlignLeft);
     if (intersect) {
         printKeyword("INTERSECT", false, false);
@@ -128,7 +128,7 @@ void TreePrinter::printSetOperator(const ParseNode &n)
         printKeyword("MINUS", false, false);
     } else {
         printKeyword("UNION", false, false);
-        if (n.kind == Kind::k_set_clause_union_all)
+        if (n.kind == Kind::SetClauseUnionAll)
             printKeyword("ALL", true, true);
     }
     // The SELECT entry of the query before ends here; blanks as wide take its place, for that

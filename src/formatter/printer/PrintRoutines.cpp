@@ -8,9 +8,9 @@ namespace calvenor::formatter {
 // PROCEDURE or FUNCTION with a body; the "with start" kinds have CREATE [OR REPLACE] first.
 void TreePrinter::printRoutineBody(const ParseNode &n)
 {
-    const bool procedure = n.kind == Kind::k_procedure_body || n.kind == Kind::k_procedure_body_with_start;
+    const bool procedure = n.kind == Kind::ProcedureBody || n.kind == Kind::ProcedureBodyWithStart;
     newLine();
-    if (n.kind == Kind::k_procedure_body || n.kind == Kind::k_function_body) {
+    if (n.kind == Kind::ProcedureBody || n.kind == Kind::FunctionBody) {
         printKeyword(procedure ? "PROCEDURE" : "FUNCTION", false, true);
         printChild(n, 0);
         printRoutineTail(n, 1);
@@ -58,7 +58,7 @@ void TreePrinter::printFunctionSpec(const ParseNode &n)
 void TreePrinter::printPackageBody(const ParseNode &n)
 {
     printKeyword("PACKAGE", false, true);
-    if (n.kind == Kind::k_package_body_with_body)
+    if (n.kind == Kind::PackageBodyWithBody)
         printKeyword("BODY", false, true);
     printChild(n, 0);
     printChild(n, 1);
@@ -91,7 +91,7 @@ void TreePrinter::printReturnType(const ParseNode &n)
 void TreePrinter::printIsOrAs(const ParseNode &n)
 {
     newLineOrBlank(m_settings.newLineBeforeIsAs);
-    printKeyword(n.kind == Kind::k_is ? "IS" : "AS", false, false);
+    printKeyword(n.kind == Kind::Is ? "IS" : "AS", false, false);
 }
 
 void TreePrinter::printArgumentList(const ParseNode &n)
@@ -118,10 +118,10 @@ void TreePrinter::printArgumentWithMode(const ParseNode &n)
     };
     Modes modes;
     switch (n.kind) {
-    case Kind::k_argument_in: modes = {{"IN", "", ""}, 2}; break;
-    case Kind::k_argument_out: modes = {{"OUT", "", ""}, 3}; break;
-    case Kind::k_argument_in_out: modes = {{"IN", "OUT", ""}, 6}; break;
-    case Kind::k_argument_in_out_nocopy: modes = {{"IN", "OUT", "NOCOPY"}, 13}; break;
+    case Kind::ArgumentIn: modes = {{"IN", "", ""}, 2}; break;
+    case Kind::ArgumentOut: modes = {{"OUT", "", ""}, 3}; break;
+    case Kind::ArgumentInOut: modes = {{"IN", "OUT", ""}, 6}; break;
+    case Kind::ArgumentInOutNocopy: modes = {{"IN", "OUT", "NOCOPY"}, 13}; break;
     default: modes = {{"OUT", "NOCOPY", ""}, 10}; break; // OUT NOCOPY
     }
     printChild(n, 0);
@@ -152,7 +152,7 @@ void TreePrinter::printArgument(const ParseNode &n)
 // "DEFAULT value" or ":= DEFAULT value"
 void TreePrinter::printArgumentDefault(const ParseNode &n)
 {
-    if (n.kind == Kind::k_argument_default_with_assignment) {
+    if (n.kind == Kind::ArgumentDefaultWithAssignment) {
         printSymbol(":=", true, true);
         printKeyword("DEFAULT", false, true);
     } else {

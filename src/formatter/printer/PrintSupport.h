@@ -19,7 +19,7 @@ inline const ParseNode &childOf(const ParseNode &n, int i)
     return (*n.children)[static_cast<std::size_t>(i)];
 }
 
-inline bool isEmptyNode(const ParseNode &n) { return n.kind == Kind::k_empty; }
+inline bool isEmptyNode(const ParseNode &n) { return n.kind == Kind::Empty; }
 
 // The width of a node's leading name, as the parser measured it.
 inline int leadingWidth(const ParseNode &n) { return childOf(n, 0).firstWidth; }

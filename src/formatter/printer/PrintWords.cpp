@@ -9,9 +9,9 @@ namespace calvenor::formatter {
 
 namespace {
 
-constexpr std::array<const FixedWords *, static_cast<std::size_t>(Kind::count)> indexByKind()
+constexpr std::array<const FixedWords *, static_cast<std::size_t>(Kind::Count)> indexByKind()
 {
-    std::array<const FixedWords *, static_cast<std::size_t>(Kind::count)> index{};
+    std::array<const FixedWords *, static_cast<std::size_t>(Kind::Count)> index{};
     for (const FixedWords &entry : fixedWordKinds)
         index[static_cast<std::size_t>(entry.kind)] = &entry;
     return index;

@@ -37,7 +37,7 @@ PlsqlScanner::PlsqlScanner(std::string_view input, ParseArena &arena, CommentMap
     if (m_anchorLines)
         m_anchorLines->assign(1, 1);
     m_value.anchor = 0;
-    m_value.kind = Kind::none;
+    m_value.kind = Kind::PlainToken;
 }
 
 int PlsqlScanner::token(int number, bool anchor)
