@@ -233,7 +233,8 @@ TreePrinter::Handler TreePrinter::handlerOf(Kind kind)
             t[static_cast<std::size_t>(f.kind)] = &P::printFixedWords;
         return t;
     }();
-    static_assert(std::size(entries) + std::size(fixedWordKinds) == kindCount, "a kind is listed twice or not at all");
+    static_assert(std::size(entries) + std::size(fixedWordKinds) == kindCount,
+                  "a kind is listed twice or not at all");
     static_assert([] {
         for (Handler h : table)
             if (h == nullptr)

@@ -27,7 +27,10 @@ void TreePrinter::startClause(std::string_view text, bool useTop)
     backAlign(text, useTop);
 }
 
-void TreePrinter::openParen() { printSymbol("(", m_settings.spaceBeforeParens, m_settings.spaceInsideParens); }
+void TreePrinter::openParen()
+{
+    printSymbol("(", m_settings.spaceBeforeParens, m_settings.spaceInsideParens);
+}
 
 void TreePrinter::closeParen() { printSymbol(")", m_settings.spaceInsideParens, false); }
 
