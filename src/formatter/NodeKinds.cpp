@@ -6,7 +6,7 @@
 namespace calvenor::formatter {
 
 namespace {
-constexpr std::array<std::string_view, static_cast<std::size_t>(Kind::count)> kNames = {
+constexpr std::array<std::string_view, static_cast<std::size_t>(Kind::Count)> kNames = {
     "",
     "after",
     "alias",
@@ -279,7 +279,7 @@ Kind kindFromName(std::string_view name)
     for (std::size_t i = 1; i < kNames.size(); ++i)
         if (sameIgnoringCase(kNames[i], name))
             return static_cast<Kind>(i);
-    return Kind::none;
+    return Kind::PlainToken;
 }
 
 } // namespace calvenor::formatter

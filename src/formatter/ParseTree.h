@@ -28,7 +28,7 @@ struct ParseNode {
     ParseList *children;      // child nodes, or null; owned by the arena
     int anchor;           // number of the latest anchor token; -1: no comments belong here
     std::uint16_t textLen; // a token is at most 255 characters
-    Kind kind;            // Kind::none for a plain token
+    Kind kind;            // Kind::PlainToken for a plain token
     int firstWidth;       // width of the leading name, or widest member of a list
     int secondWidth;      // width of the mode words after a declared name, or widest of a list
 

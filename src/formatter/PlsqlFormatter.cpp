@@ -17,17 +17,17 @@ namespace {
 PrinterSettings zeroSettings()
 {
     PrinterSettings s;
-    s.RightMargin = s.IndentSize = s.TabSize = s.CommentsMargin = 0;
-    s.UseTabs = s.SpaceBeforeParens = s.SpaceInsideParens = s.BoolWrapped = false;
-    s.BoolAlignmentRight = s.CommaTrailing = s.CommaCDMLeading = false;
-    s.NewLineForIsAs = s.NewLineForLoop = s.NewLineForThen = false;
-    s.SelectStacked = s.InsertStacked = s.UpdateStacked = s.DeleteStacked = false;
-    s.OrderStacked = s.IntoStacked = false;
-    s.SelectAlignLeft = s.InsertAlignLeft = s.UpdateAlignLeft = s.DeleteAlignLeft = false;
-    s.FunParamsStacked = s.ParamsStacked = s.ArgsStacked = false;
-    s.ParamsFixed = s.ArgsFixed = s.VarsFixed = s.AssignmentsFixed = false;
-    s.CaseForKeywords = s.CaseForBuiltins = s.CaseForPackages = s.CaseForExceptions = 0;
-    s.CaseForOthers = 0;
+    s.rightMargin = s.indentSize = s.tabSize = s.commentsMargin = 0;
+    s.useTabs = s.spaceBeforeParens = s.spaceInsideParens = s.conditionsWrapped = false;
+    s.conditionsAlignRight = s.commaTrailing = s.commaLeadingInPadding = false;
+    s.newLineBeforeIsAs = s.newLineBeforeLoop = s.newLineBeforeThen = false;
+    s.selectStacked = s.insertStacked = s.updateStacked = s.deleteStacked = false;
+    s.orderStacked = s.intoStacked = false;
+    s.selectAlignLeft = s.insertAlignLeft = s.updateAlignLeft = s.deleteAlignLeft = false;
+    s.parenListsStacked = s.parametersStacked = s.argumentsStacked = false;
+    s.parametersAligned = s.argumentsAligned = s.variablesAligned = s.assignmentsAligned = false;
+    s.keywordCase = s.builtinCase = s.packageCase = s.exceptionCase = CaseStyle::Upper;
+    s.otherCase = CaseStyle::Upper;
     return s;
 }
 
@@ -107,12 +107,12 @@ PlsqlFormatter::~PlsqlFormatter() = default;
 PrinterSettings PlsqlFormatter::mainWindowDefaults()
 {
     PrinterSettings s = zeroSettings();
-    s.TabSize = 1;
-    s.RightMargin = 16;
-    s.IndentSize = 1;
-    s.CommentsMargin = 16;
-    s.CaseForKeywords = s.CaseForBuiltins = s.CaseForPackages = s.CaseForExceptions = 1;
-    s.CaseForOthers = 1;
+    s.tabSize = 1;
+    s.rightMargin = 16;
+    s.indentSize = 1;
+    s.commentsMargin = 16;
+    s.keywordCase = s.builtinCase = s.packageCase = s.exceptionCase = CaseStyle::Lower;
+    s.otherCase = CaseStyle::Lower;
     return s;
 }
 
@@ -126,7 +126,7 @@ void PlsqlFormatter::setSource(const std::string &text)
 void PlsqlFormatter::setComma(bool &member, bool value)
 {
     if (value) {
-        m_commaLeading = m_opt.CommaTrailing = m_opt.CommaCDMLeading = m_commaCompact = false;
+        m_commaLeading = m_opt.commaTrailing = m_opt.commaLeadingInPadding = m_commaCompact = false;
         member = true;
     } else if (member) {
         member = false;
@@ -145,16 +145,16 @@ std::string PlsqlFormatter::Formatted()
     if (isBlankText(m_source))
         return {};
     if (!m_tree) {
-        ParseResult parsed = PlsqlParser::Parse(m_source);
+        ParseResult parsed = PlsqlParser::parse(m_source);
         m_errorLine = parsed.errorLine;
         if (m_errorLine != -1)
             return m_source;
         m_tree = std::move(parsed.tree);
         m_printer = std::make_unique<TreePrinter>(*m_tree);
     }
-    m_printer->settings = m_opt;
-    m_printer->Run();
-    return m_printer->GetText();
+    m_printer->setSettings(m_opt);
+    m_printer->run();
+    return m_printer->text();
 }
 
 void PlsqlFormatter::setAttributes(const std::string &path)
@@ -168,7 +168,7 @@ void PlsqlFormatter::setAttributes(const std::string &path)
     if (!tab)
         return;
     setTabSize(*tab);
-    m_opt.UseTabs = doc.text("/formatter/general/tabs/@space[.=1]").empty();
+    m_opt.useTabs = doc.text("/formatter/general/tabs/@space[.=1]").empty();
     const auto margin = number("/formatter/general/margin/text()");
     if (!margin)
         return;
@@ -181,11 +181,11 @@ void PlsqlFormatter::setAttributes(const std::string &path)
     if (!indent)
         return;
     setIndentSize(*indent);
-    m_opt.NewLineForThen = !doc.exists("/formatter/general/indenting/then");
-    m_opt.NewLineForLoop = !doc.exists("/formatter/general/indenting/loop");
-    m_opt.NewLineForIsAs = !doc.exists("/formatter/general/indenting/as  ");
-    int *cases[] = {&m_opt.CaseForKeywords, &m_opt.CaseForBuiltins, &m_opt.CaseForPackages,
-                    &m_opt.CaseForOthers, &m_opt.CaseForExceptions};
+    m_opt.newLineBeforeThen = !doc.exists("/formatter/general/indenting/then");
+    m_opt.newLineBeforeLoop = !doc.exists("/formatter/general/indenting/loop");
+    m_opt.newLineBeforeIsAs = !doc.exists("/formatter/general/indenting/as  ");
+    CaseStyle *cases[] = {&m_opt.keywordCase, &m_opt.builtinCase, &m_opt.packageCase,
+                          &m_opt.otherCase, &m_opt.exceptionCase};
     const char *caseKeys[] = {"/formatter/general/case/keyword/text()", "/formatter/general/case/builtin/text()",
                               "/formatter/general/case/package/text()", "/formatter/general/case/another/text()",
                               "/formatter/general/case/exception/text()"};
@@ -193,33 +193,33 @@ void PlsqlFormatter::setAttributes(const std::string &path)
         const auto value = number(caseKeys[i]);
         if (!value)
             return;
-        *cases[i] = *value;
+        *cases[i] = static_cast<CaseStyle>(*value);
     }
     auto is = [&](const char *expr, const char *value) { return doc.text(expr) == value; };
-    m_opt.VarsFixed = is("/formatter/operators/decl-variable /place/text()", "1");
-    m_opt.ArgsFixed = is("/formatter/operators/decl-parameter/place/text()", "1");
-    m_opt.ArgsStacked = is("/formatter/operators/decl-parameter/style/text()", "1");
-    m_opt.ParamsFixed = is("/formatter/operators/comma-list/place/text()", "1");
-    m_opt.ParamsStacked = is("/formatter/operators/comma-list/style/text()", "1");
-    m_opt.SpaceInsideParens = doc.exists("/formatter/operators/parenthesis/inside");
-    m_opt.SpaceBeforeParens = doc.exists("/formatter/operators/parenthesis/before");
-    m_opt.FunParamsStacked = is("/formatter/operators/parenthesis/style/text()", "1");
+    m_opt.variablesAligned = is("/formatter/operators/decl-variable /place/text()", "1");
+    m_opt.argumentsAligned = is("/formatter/operators/decl-parameter/place/text()", "1");
+    m_opt.argumentsStacked = is("/formatter/operators/decl-parameter/style/text()", "1");
+    m_opt.parametersAligned = is("/formatter/operators/comma-list/place/text()", "1");
+    m_opt.parametersStacked = is("/formatter/operators/comma-list/style/text()", "1");
+    m_opt.spaceInsideParens = doc.exists("/formatter/operators/parenthesis/inside");
+    m_opt.spaceBeforeParens = doc.exists("/formatter/operators/parenthesis/before");
+    m_opt.parenListsStacked = is("/formatter/operators/parenthesis/style/text()", "1");
     setCommaTrailing(is("/formatter/operators/comma-list/comma/text()", "0"));
     setCommaLeading(is("/formatter/operators/comma-list/comma/text()", "1"));
-    setCommaCDMLeading(is("/formatter/operators/comma-list/comma/text()", "2"));
-    m_opt.BoolWrapped = is("/formatter/operators/where-list/style/text()", "0");
-    m_opt.BoolAlignmentRight = is("/formatter/operators/where-list/align/text()", "1");
-    m_opt.AssignmentsFixed = is("/formatter/statements/assignment/place/text()", "1");
-    m_opt.SelectStacked = is("/formatter/statements/select/style/text()", "1");
-    m_opt.SelectAlignLeft = is("/formatter/statements/select/align/text()", "0");
-    m_opt.OrderStacked = is("/formatter/statements/select/under/text()", "1");
-    m_opt.InsertStacked = is("/formatter/statements/insert/style/text()", "1");
-    m_opt.InsertAlignLeft = is("/formatter/statements/insert/align/text()", "0");
-    m_opt.IntoStacked = is("/formatter/statements/insert/under/text()", "1");
-    m_opt.UpdateStacked = is("/formatter/statements/update/style/text()", "1");
-    m_opt.UpdateAlignLeft = is("/formatter/statements/update/align/text()", "0");
-    m_opt.DeleteStacked = is("/formatter/statements/delete/style/text()", "1");
-    m_opt.DeleteAlignLeft = is("/formatter/statements/delete/align/text()", "0");
+    setCommaLeadingInPadding(is("/formatter/operators/comma-list/comma/text()", "2"));
+    m_opt.conditionsWrapped = is("/formatter/operators/where-list/style/text()", "0");
+    m_opt.conditionsAlignRight = is("/formatter/operators/where-list/align/text()", "1");
+    m_opt.assignmentsAligned = is("/formatter/statements/assignment/place/text()", "1");
+    m_opt.selectStacked = is("/formatter/statements/select/style/text()", "1");
+    m_opt.selectAlignLeft = is("/formatter/statements/select/align/text()", "0");
+    m_opt.orderStacked = is("/formatter/statements/select/under/text()", "1");
+    m_opt.insertStacked = is("/formatter/statements/insert/style/text()", "1");
+    m_opt.insertAlignLeft = is("/formatter/statements/insert/align/text()", "0");
+    m_opt.intoStacked = is("/formatter/statements/insert/under/text()", "1");
+    m_opt.updateStacked = is("/formatter/statements/update/style/text()", "1");
+    m_opt.updateAlignLeft = is("/formatter/statements/update/align/text()", "0");
+    m_opt.deleteStacked = is("/formatter/statements/delete/style/text()", "1");
+    m_opt.deleteAlignLeft = is("/formatter/statements/delete/align/text()", "0");
 }
 
 } // namespace calvenor::formatter

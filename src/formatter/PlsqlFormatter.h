@@ -1,8 +1,8 @@
 #pragma once
-// The SQL code formatter component: give it a text in Source, read Formatted.
+// The SQL code formatter component: give it a text with setSource, read Formatted.
 //
 // A text that does not parse comes back unchanged, with the failing line in ErrorLine. The
-// parse is kept until Source changes, so changing an option and reading Formatted again only
+// parse is kept until the source changes, so changing an option and reading Formatted again only
 // lays the same tree out anew.
 
 #include "formatter/printer/TreePrinter.h"
@@ -21,10 +21,10 @@ public:
     PlsqlFormatter(const PlsqlFormatter &) = delete;
     PlsqlFormatter &operator=(const PlsqlFormatter &) = delete;
 
-    const std::string &Source() const { return m_source; }
+    const std::string &source() const { return m_source; }
     void setSource(const std::string &text);
-    // The text laid out under the current options (CR LF line ends), or Source unchanged when it
-    // does not parse; "" for a blank Source.
+    // The text laid out under the current options (CR LF line ends), or the source unchanged when
+    // it does not parse; "" for a blank source.
     std::string Formatted();
     int ErrorLine() const { return m_errorLine; }
     // Loads the settings file at the path; a missing or malformed file changes nothing, and the
@@ -32,25 +32,25 @@ public:
     void setAttributes(const std::string &path);
 
     // Options. Integers keep their lower bounds; the four comma options form one group.
-    int TabSize() const { return m_opt.TabSize; }
-    void setTabSize(int v) { m_opt.TabSize = v < 1 ? 1 : v; }
-    int RightMargin() const { return m_opt.RightMargin; }
-    void setRightMargin(int v) { m_opt.RightMargin = v < 16 ? 16 : v; }
-    int IndentSize() const { return m_opt.IndentSize; }
-    void setIndentSize(int v) { m_opt.IndentSize = v < 1 ? 1 : v; }
-    int CommentsMargin() const { return m_opt.CommentsMargin; }
-    void setCommentsMargin(int v) { m_opt.CommentsMargin = v < 16 ? 16 : v; }
+    int tabSize() const { return m_opt.tabSize; }
+    void setTabSize(int v) { m_opt.tabSize = v < 1 ? 1 : v; }
+    int rightMargin() const { return m_opt.rightMargin; }
+    void setRightMargin(int v) { m_opt.rightMargin = v < 16 ? 16 : v; }
+    int indentSize() const { return m_opt.indentSize; }
+    void setIndentSize(int v) { m_opt.indentSize = v < 1 ? 1 : v; }
+    int commentsMargin() const { return m_opt.commentsMargin; }
+    void setCommentsMargin(int v) { m_opt.commentsMargin = v < 16 ? 16 : v; }
 
-    bool CommaLeading() const { return m_commaLeading; }
-    bool CommaTrailing() const { return m_opt.CommaTrailing; }
-    bool CommaCDMLeading() const { return m_opt.CommaCDMLeading; }
-    bool CommaCompact() const { return m_commaCompact; }
+    bool commaLeading() const { return m_commaLeading; }
+    bool commaTrailing() const { return m_opt.commaTrailing; }
+    bool commaLeadingInPadding() const { return m_opt.commaLeadingInPadding; }
+    bool commaCompact() const { return m_commaCompact; }
     void setCommaLeading(bool v) { setComma(m_commaLeading, v); }
-    void setCommaTrailing(bool v) { setComma(m_opt.CommaTrailing, v); }
-    void setCommaCDMLeading(bool v) { setComma(m_opt.CommaCDMLeading, v); }
+    void setCommaTrailing(bool v) { setComma(m_opt.commaTrailing, v); }
+    void setCommaLeadingInPadding(bool v) { setComma(m_opt.commaLeadingInPadding, v); }
     void setCommaCompact(bool v);
 
-    // Every other option, as the printer takes it (case styles as CaseStyle values).
+    // Every other option, as the printer takes it.
     PrinterSettings &options() { return m_opt; }
     const PrinterSettings &options() const { return m_opt; }
 

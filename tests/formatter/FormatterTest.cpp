@@ -72,27 +72,27 @@ TEST(Formatter, KeepsTheLowerBoundsOfItsNumbers)
     f.setIndentSize(-5);
     f.setRightMargin(3);
     f.setCommentsMargin(15);
-    EXPECT_EQ(f.TabSize(), 1);
-    EXPECT_EQ(f.IndentSize(), 1);
-    EXPECT_EQ(f.RightMargin(), 16);
-    EXPECT_EQ(f.CommentsMargin(), 16);
+    EXPECT_EQ(f.tabSize(), 1);
+    EXPECT_EQ(f.indentSize(), 1);
+    EXPECT_EQ(f.rightMargin(), 16);
+    EXPECT_EQ(f.commentsMargin(), 16);
 }
 
 TEST(Formatter, TreatsTheCommaOptionsAsOneGroup)
 {
     PlsqlFormatter f;
     f.setCommaTrailing(true);
-    EXPECT_TRUE(f.CommaTrailing());
+    EXPECT_TRUE(f.commaTrailing());
     f.setCommaTrailing(false);
-    EXPECT_FALSE(f.CommaLeading());
-    EXPECT_FALSE(f.CommaTrailing());
-    EXPECT_FALSE(f.CommaCDMLeading());
-    EXPECT_TRUE(f.CommaCompact());
+    EXPECT_FALSE(f.commaLeading());
+    EXPECT_FALSE(f.commaTrailing());
+    EXPECT_FALSE(f.commaLeadingInPadding());
+    EXPECT_TRUE(f.commaCompact());
     f.setCommaCompact(false);
-    EXPECT_TRUE(f.CommaCompact());
-    f.setCommaCDMLeading(true);
-    EXPECT_FALSE(f.CommaCompact());
-    EXPECT_TRUE(f.CommaCDMLeading());
+    EXPECT_TRUE(f.commaCompact());
+    f.setCommaLeadingInPadding(true);
+    EXPECT_FALSE(f.commaCompact());
+    EXPECT_TRUE(f.commaLeadingInPadding());
 }
 
 std::string settingsXml(const std::string &tabs, const std::string &indenting, const std::string &comma)
@@ -109,22 +109,22 @@ TEST(Formatter, ReadsTheSettingsFile)
     SettingsFile file(settingsXml("<tabs space=\"1\">5</tabs>", "<then/>", "1"));
     PlsqlFormatter f;
     f.setAttributes(file.path());
-    EXPECT_EQ(f.TabSize(), 5);
-    EXPECT_FALSE(f.options().UseTabs);
-    EXPECT_EQ(f.RightMargin(), 70);
-    EXPECT_EQ(f.CommentsMargin(), 60);
-    EXPECT_EQ(f.IndentSize(), 2);
-    EXPECT_FALSE(f.options().NewLineForThen); // present: THEN on the same line
-    EXPECT_TRUE(f.options().NewLineForLoop);
-    EXPECT_TRUE(f.options().NewLineForIsAs);
-    EXPECT_EQ(f.options().CaseForKeywords, 1);
-    EXPECT_EQ(f.options().CaseForPackages, 2);
-    EXPECT_EQ(f.options().CaseForOthers, 3);
-    EXPECT_TRUE(f.CommaLeading());
-    EXPECT_FALSE(f.CommaTrailing());
-    EXPECT_FALSE(f.CommaCDMLeading());
-    EXPECT_FALSE(f.options().SelectAlignLeft); // "0" is left; a missing element is not "0"
-    EXPECT_FALSE(f.options().BoolWrapped);
+    EXPECT_EQ(f.tabSize(), 5);
+    EXPECT_FALSE(f.options().useTabs);
+    EXPECT_EQ(f.rightMargin(), 70);
+    EXPECT_EQ(f.commentsMargin(), 60);
+    EXPECT_EQ(f.indentSize(), 2);
+    EXPECT_FALSE(f.options().newLineBeforeThen); // present: THEN on the same line
+    EXPECT_TRUE(f.options().newLineBeforeLoop);
+    EXPECT_TRUE(f.options().newLineBeforeIsAs);
+    EXPECT_EQ(f.options().keywordCase, CaseStyle::Lower);
+    EXPECT_EQ(f.options().packageCase, CaseStyle::Capitalized);
+    EXPECT_EQ(f.options().otherCase, CaseStyle::AsWritten);
+    EXPECT_TRUE(f.commaLeading());
+    EXPECT_FALSE(f.commaTrailing());
+    EXPECT_FALSE(f.commaLeadingInPadding());
+    EXPECT_FALSE(f.options().selectAlignLeft); // "0" is left; a missing element is not "0"
+    EXPECT_FALSE(f.options().conditionsWrapped);
 }
 
 TEST(Formatter, UsesTabsWithoutTheSpaceAttribute)
@@ -132,9 +132,9 @@ TEST(Formatter, UsesTabsWithoutTheSpaceAttribute)
     SettingsFile file(settingsXml("<tabs>4</tabs>", "", "0"));
     PlsqlFormatter f;
     f.setAttributes(file.path());
-    EXPECT_TRUE(f.options().UseTabs);
-    EXPECT_TRUE(f.options().NewLineForThen);
-    EXPECT_TRUE(f.CommaTrailing());
+    EXPECT_TRUE(f.options().useTabs);
+    EXPECT_TRUE(f.options().newLineBeforeThen);
+    EXPECT_TRUE(f.commaTrailing());
 }
 
 TEST(Formatter, StopsLoadingAtTheFirstValueThatIsNoNumber)
@@ -143,21 +143,21 @@ TEST(Formatter, StopsLoadingAtTheFirstValueThatIsNoNumber)
     f.options() = PlsqlFormatter::mainWindowDefaults();
     SettingsFile word(settingsXml("<tabs space=\"1\">wide</tabs>", "", "2"));
     f.setAttributes(word.path());
-    EXPECT_EQ(f.TabSize(), 1);
-    EXPECT_EQ(f.RightMargin(), 16);
-    EXPECT_FALSE(f.CommaCDMLeading());
+    EXPECT_EQ(f.tabSize(), 1);
+    EXPECT_EQ(f.rightMargin(), 16);
+    EXPECT_FALSE(f.commaLeadingInPadding());
 
     SettingsFile halfway("<formatter><general><tabs space=\"1\">6</tabs><margin>90</margin>"
                          "<comment>x</comment></general></formatter>");
     f.setAttributes(halfway.path());
-    EXPECT_EQ(f.TabSize(), 6);
-    EXPECT_EQ(f.RightMargin(), 90);
-    EXPECT_EQ(f.CommentsMargin(), 16);
+    EXPECT_EQ(f.tabSize(), 6);
+    EXPECT_EQ(f.rightMargin(), 90);
+    EXPECT_EQ(f.commentsMargin(), 16);
 
     SettingsFile broken("<formatter><general>");
     f.setAttributes(broken.path());
     f.setAttributes(::testing::TempDir() + "no-such-file.xml");
-    EXPECT_EQ(f.TabSize(), 6);
+    EXPECT_EQ(f.tabSize(), 6);
 }
 
 TEST(Formatter, ShipsASettingsFileThatGivesTheStackedLayout)

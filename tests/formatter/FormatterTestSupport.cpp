@@ -15,8 +15,8 @@ std::vector<ScannedToken> scanAll(const std::string &text)
     CommentMaps maps;
     PlsqlScanner scanner(text, arena, maps);
     std::vector<ScannedToken> out;
-    for (int t = scanner.NextToken(); t != 0; t = scanner.NextToken())
-        out.push_back({t, std::string(scanner.Value().text()), scanner.Value().anchor});
+    for (int t = scanner.nextToken(); t != 0; t = scanner.nextToken())
+        out.push_back({t, std::string(scanner.value().text()), scanner.value().anchor});
     return out;
 }
 
@@ -25,7 +25,7 @@ std::vector<std::string> allComments(const std::string &text)
     ParseArena arena;
     CommentMaps maps;
     PlsqlScanner scanner(text, arena, maps);
-    while (scanner.NextToken() != 0) {
+    while (scanner.nextToken() != 0) {
     }
     std::vector<std::string> out;
     for (const CommentMap *map : {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})

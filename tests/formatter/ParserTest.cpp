@@ -16,7 +16,7 @@ const ParseNode &at(const ParseNode &n, int i)
 
 ParseResult parse(const std::string &text)
 {
-    return PlsqlParser::Parse(text);
+    return PlsqlParser::parse(text);
 }
 
 TEST(Parser, BuildsAScriptOfStatementsLastFirst)
@@ -25,16 +25,16 @@ TEST(Parser, BuildsAScriptOfStatementsLastFirst)
     ASSERT_TRUE(r.tree);
     EXPECT_EQ(r.errorLine, -1);
     const ParseNode &root = r.tree->root;
-    EXPECT_EQ(root.kind, Kind::k_list);
+    EXPECT_EQ(root.kind, Kind::List);
     ASSERT_EQ(root.childCount(), 4);
-    EXPECT_EQ(at(root, 0).kind, Kind::k_semicolon); // the second statement's, then the statement
-    EXPECT_EQ(at(root, 3).kind, Kind::k_select_expression); // the first statement comes last
+    EXPECT_EQ(at(root, 0).kind, Kind::Semicolon); // the second statement's, then the statement
+    EXPECT_EQ(at(root, 3).kind, Kind::SelectExpression); // the first statement comes last
     // The two-column list: pairs last first, each pair as (expression, alias).
     const ParseNode &columns = at(at(root, 3), 1);
-    EXPECT_EQ(columns.kind, Kind::k_list_columns);
+    EXPECT_EQ(columns.kind, Kind::ListColumns);
     ASSERT_EQ(columns.childCount(), 4);
     EXPECT_EQ(at(columns, 0).text(), "b");
-    EXPECT_EQ(at(columns, 1).kind, Kind::k_empty);
+    EXPECT_EQ(at(columns, 1).kind, Kind::Empty);
     EXPECT_EQ(at(columns, 2).text(), "a");
 }
 
@@ -44,10 +44,10 @@ TEST(Parser, GivesDottedNamesTheirWidthAndBuiltinNamesNoAnchor)
     ASSERT_TRUE(r.tree);
     const ParseNode &columns = at(at(r.tree->root, 1), 1);
     const ParseNode &dotted = at(columns, 2);
-    EXPECT_EQ(dotted.kind, Kind::k_list_dot);
+    EXPECT_EQ(dotted.kind, Kind::ListDot);
     EXPECT_EQ(dotted.firstWidth, 3 + 2 + 1 + 2);
     const ParseNode &length = at(columns, 0);
-    EXPECT_EQ(length.kind, Kind::k_char_function);
+    EXPECT_EQ(length.kind, Kind::CharFunction);
     EXPECT_EQ(length.anchor, -1);
 }
 
@@ -56,9 +56,9 @@ TEST(Parser, TakesTwoWordsAsATableVariableDeclaration)
     const ParseResult r = parse("SHOW TABLES");
     ASSERT_TRUE(r.tree);
     const ParseNode &declarations = at(r.tree->root, 1);
-    EXPECT_EQ(declarations.kind, Kind::k_list_declarations);
-    EXPECT_EQ(at(declarations, 0).kind, Kind::k_table_var_dec);
-    EXPECT_EQ(at(r.tree->root, 0).kind, Kind::k_empty);
+    EXPECT_EQ(declarations.kind, Kind::ListDeclarations);
+    EXPECT_EQ(at(declarations, 0).kind, Kind::TableVarDec);
+    EXPECT_EQ(at(r.tree->root, 0).kind, Kind::Empty);
 }
 
 TEST(Parser, MeasuresArgumentModes)
@@ -66,9 +66,9 @@ TEST(Parser, MeasuresArgumentModes)
     const ParseResult r = parse("procedure p(a in out nocopy number, long_name number) is begin null; end;");
     ASSERT_TRUE(r.tree);
     const ParseNode &body = at(at(r.tree->root, 1), 0);
-    EXPECT_EQ(body.kind, Kind::k_procedure_body);
+    EXPECT_EQ(body.kind, Kind::ProcedureBody);
     const ParseNode &arguments = at(body, 1);
-    EXPECT_EQ(arguments.kind, Kind::k_argument_list);
+    EXPECT_EQ(arguments.kind, Kind::ArgumentList);
     EXPECT_EQ(arguments.firstWidth, 9);
     EXPECT_EQ(arguments.secondWidth, 14);
 }
@@ -78,7 +78,7 @@ TEST(Parser, KeepsEmptyListsAndAbsentLengthsApart)
     const ParseResult r = parse("x number;");
     ASSERT_TRUE(r.tree);
     const ParseNode &declaration = at(at(r.tree->root, 1), 0);
-    EXPECT_EQ(at(declaration, 1).kind, Kind::k_datatype_number);
+    EXPECT_EQ(at(declaration, 1).kind, Kind::DatatypeNumber);
     EXPECT_EQ(at(declaration, 1).children, nullptr);
     const ParseResult block = parse("begin null; end;");
     ASSERT_TRUE(block.tree);

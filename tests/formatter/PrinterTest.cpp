@@ -13,20 +13,20 @@ namespace {
 // The settings of the main window's formatter with the printer's stacking of SELECT lists.
 PrinterSettings workedExample()
 {
-    PrinterSettings s; // the printer's own defaults: margin 82, indent 3, CDM commas, stacked
-    s.CaseForOthers = static_cast<int>(CaseStyle::ycLower);
+    PrinterSettings s; // the printer's own defaults: margin 82, indent 3, commas in the padding, stacked
+    s.otherCase = CaseStyle::Lower;
     return s;
 }
 
 std::string layout(const std::string &text, const PrinterSettings &settings)
 {
-    ParseResult r = PlsqlParser::Parse(text);
+    ParseResult r = PlsqlParser::parse(text);
     if (!r.tree)
         return "error at line " + std::to_string(r.errorLine);
     TreePrinter printer(*r.tree);
-    printer.settings = settings;
-    printer.Run();
-    return printer.GetText();
+    printer.setSettings(settings);
+    printer.run();
+    return printer.text();
 }
 
 const char *const kSimpleSelect = "select a, b from t where x = 1 and y = 2;";
@@ -55,23 +55,23 @@ TEST_P(Layouts, MatchTheHandWorkedText)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Layouts,
     ::testing::Values(
-        LayoutCase{"left aligned clauses", [](PrinterSettings &s) { s.SelectAlignLeft = true; }, kSimpleSelect,
+        LayoutCase{"left aligned clauses", [](PrinterSettings &s) { s.selectAlignLeft = true; }, kSimpleSelect,
                    "SELECT a\r\n      ,b\r\nFROM t\r\nWHERE x = 1\r\n   AND y = 2;\r\n"},
-        LayoutCase{"trailing commas", [](PrinterSettings &s) { s.CommaTrailing = true; s.CommaCDMLeading = false; },
+        LayoutCase{"trailing commas", [](PrinterSettings &s) { s.commaTrailing = true; s.commaLeadingInPadding = false; },
                    kSimpleSelect, "SELECT a,\r\n       b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n"},
-        LayoutCase{"commas in the item column", [](PrinterSettings &s) { s.CommaCDMLeading = false; }, kSimpleSelect,
+        LayoutCase{"commas in the item column", [](PrinterSettings &s) { s.commaLeadingInPadding = false; }, kSimpleSelect,
                    "SELECT a\r\n       ,b\r\n  FROM t\r\n WHERE x = 1\r\n   AND y = 2;\r\n"},
         LayoutCase{"main window defaults",
                    [](PrinterSettings &s) { s = PlsqlFormatter::mainWindowDefaults(); }, kSimpleSelect,
                    "select a, b\r\n  from t\r\n where x = 1\r\n   and y = 2;\r\n"},
         LayoutCase{"wrapped conditions, upper case",
                    [](PrinterSettings &s) {
-                       s.BoolWrapped = true;
-                       s.SelectStacked = false;
-                       s.SelectAlignLeft = true;
-                       s.CaseForOthers = 0;
-                       s.UseTabs = true;
-                       s.TabSize = 3;
+                       s.conditionsWrapped = true;
+                       s.selectStacked = false;
+                       s.selectAlignLeft = true;
+                       s.otherCase = CaseStyle::Upper;
+                       s.useTabs = true;
+                       s.tabSize = 3;
                    },
                    kSimpleSelect, "SELECT A, B\r\nFROM T\r\nWHERE X = 1 AND Y = 2;\r\n"},
         LayoutCase{"one stacked column stays on the SELECT line", [](PrinterSettings &) {}, "select a from t;",
@@ -83,19 +83,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layouts,
                    "SHOW TABLES", "\r\n show tables"},
         LayoutCase{"comments only", [](PrinterSettings &) {}, "-- hello", "-- hello\r\n"},
         LayoutCase{"IF with THEN on the same line",
-                   [](PrinterSettings &s) { s.NewLineForThen = false; },
+                   [](PrinterSettings &s) { s.newLineBeforeThen = false; },
                    "begin if a = 1 then null; end if; end;",
                    "\r\nBEGIN\r\n   IF a = 1 THEN\r\n      NULL;\r\n   END IF;\r\nEND;\r\n"},
-        LayoutCase{"END LOOP without a label", [](PrinterSettings &s) { s.NewLineForLoop = false; },
+        LayoutCase{"END LOOP without a label", [](PrinterSettings &s) { s.newLineBeforeLoop = false; },
                    "begin loop exit; end loop; end;",
                    "\r\nBEGIN\r\n   LOOP\r\n      EXIT ;\r\n   END LOOP;\r\nEND;\r\n"},
         LayoutCase{"ROLLBACK WORK TO SAVEPOINT", [](PrinterSettings &) {}, "rollback work to savepoint s;",
                    "ROLLBACK WORK TO SAVEPOINT s;\r\n"},
         LayoutCase{"call arguments on one line",
-                   [](PrinterSettings &s) { s.FunParamsStacked = false; s.SpaceInsideParens = false; },
+                   [](PrinterSettings &s) { s.parenListsStacked = false; s.spaceInsideParens = false; },
                    "begin f(a, b); end;", "\r\nBEGIN\r\n   f(a, b);\r\nEND;\r\n"},
-        LayoutCase{"stacked call arguments with CDM commas",
-                   [](PrinterSettings &s) { s.SpaceInsideParens = false; },
+        LayoutCase{"stacked call arguments with commas in the padding",
+                   [](PrinterSettings &s) { s.spaceInsideParens = false; },
                    "begin f(a, b); end;", "\r\nBEGIN\r\n   f( a\r\n     ,b\r\n    );\r\nEND;\r\n"},
         LayoutCase{"fixed variable columns", [](PrinterSettings &) {},
                    "declare a number; bcd number; k constant number := 1; begin null; end;",
@@ -113,7 +113,7 @@ TEST(Printer, NeverGluesTwoWords)
 {
     // The procedure has neither declarations nor a body: IS and END still stand apart.
     PrinterSettings s = workedExample();
-    s.NewLineForIsAs = false;
+    s.newLineBeforeIsAs = false;
     const std::string out = layout("PROCEDURE p IS END;", s);
     EXPECT_NE(out.find("IS END;"), std::string::npos) << out;
     // A trigger without FOR EACH ROW keeps DECLARE apart from the object name.
@@ -131,19 +131,19 @@ TEST(Printer, WritesAQueuedCommentAtTheEndOfTheText)
 
 TEST(Printer, GivesTheSameTextOnEveryRunWithTheSameSettings)
 {
-    ParseResult r = PlsqlParser::Parse("-- head\nselect a, b from t where x = 1; -- tail");
+    ParseResult r = PlsqlParser::parse("-- head\nselect a, b from t where x = 1; -- tail");
     ASSERT_TRUE(r.tree);
     TreePrinter printer(*r.tree);
-    printer.settings = workedExample();
-    printer.settings.RightMargin = 40;
-    printer.Run();
-    const std::string narrow = printer.GetText();
-    printer.settings.RightMargin = 82;
-    printer.Run();
-    const std::string wide = printer.GetText();
-    printer.settings.RightMargin = 40;
-    printer.Run();
-    EXPECT_EQ(printer.GetText(), narrow);
+    printer.setSettings(workedExample());
+    printer.settings().rightMargin = 40;
+    printer.run();
+    const std::string narrow = printer.text();
+    printer.settings().rightMargin = 82;
+    printer.run();
+    const std::string wide = printer.text();
+    printer.settings().rightMargin = 40;
+    printer.run();
+    EXPECT_EQ(printer.text(), narrow);
     EXPECT_EQ(wide.rfind("-- head", 0), 0u);
 }
 
@@ -159,12 +159,12 @@ TEST_P(TabPadding, WritesTabsToEachTabStopThenBlanks)
 {
     ParsedText empty;
     TreePrinter printer(empty);
-    printer.settings.UseTabs = true;
-    printer.settings.TabSize = 4;
-    printer.Run();
-    printer.WriteText(std::string(static_cast<std::size_t>(GetParam().column), 'x'));
-    printer.WritePad(GetParam().count);
-    EXPECT_EQ(printer.GetText().substr(static_cast<std::size_t>(GetParam().column)), GetParam().written);
+    printer.settings().useTabs = true;
+    printer.settings().tabSize = 4;
+    printer.run();
+    printer.writeText(std::string(static_cast<std::size_t>(GetParam().column), 'x'));
+    printer.writePad(GetParam().count);
+    EXPECT_EQ(printer.text().substr(static_cast<std::size_t>(GetParam().column)), GetParam().written);
     EXPECT_EQ(printer.column(), GetParam().column + GetParam().count);
 }
 
@@ -175,38 +175,38 @@ TEST(Printer, BreaksOnlyPastTheRightMargin)
 {
     ParsedText empty;
     TreePrinter printer(empty);
-    printer.settings.RightMargin = 16;
-    printer.Run();
-    printer.WriteText(std::string(16, 'x'));
-    printer.PrintKeyword("AND", true, false); // exactly at the margin: stays
-    EXPECT_EQ(printer.GetText(), std::string(16, 'x') + " AND");
-    printer.PrintSymbol(",", false, false); // past it, but a comma never starts a line
-    printer.PrintKeyword("OR", true, false);
-    EXPECT_EQ(printer.GetText(), std::string(16, 'x') + " AND,\r\nOR");
+    printer.settings().rightMargin = 16;
+    printer.run();
+    printer.writeText(std::string(16, 'x'));
+    printer.printKeyword("AND", true, false); // exactly at the margin: stays
+    EXPECT_EQ(printer.text(), std::string(16, 'x') + " AND");
+    printer.printSymbol(",", false, false); // past it, but a comma never starts a line
+    printer.printKeyword("OR", true, false);
+    EXPECT_EQ(printer.text(), std::string(16, 'x') + " AND,\r\nOR");
 }
 
 TEST(Printer, PullsPaddingBackOnlyOnAnEmptyLine)
 {
     ParsedText empty;
     TreePrinter printer(empty);
-    printer.settings.IndentSize = 3;
-    printer.Run();
-    printer.IncIndent();
-    printer.IncIndent();
-    printer.DecIndent(); // right after the line break: the padding shrinks
-    printer.WriteText("x");
-    EXPECT_EQ(printer.GetText(), "\r\n   \r\n   x");
-    printer.DecIndent(); // after text: the line stays
-    EXPECT_EQ(printer.GetText(), "\r\n   \r\n   x");
+    printer.settings().indentSize = 3;
+    printer.run();
+    printer.increaseIndent();
+    printer.increaseIndent();
+    printer.decreaseIndent(); // right after the line break: the padding shrinks
+    printer.writeText("x");
+    EXPECT_EQ(printer.text(), "\r\n   \r\n   x");
+    printer.decreaseIndent(); // after text: the line stays
+    EXPECT_EQ(printer.text(), "\r\n   \r\n   x");
 }
 
 TEST(Printer, AppliesCaseStylesByWordClass)
 {
     PrinterSettings s = workedExample();
-    s.CaseForKeywords = static_cast<int>(CaseStyle::ycInits);
-    s.CaseForPackages = static_cast<int>(CaseStyle::ycInits);
-    s.CaseForExceptions = static_cast<int>(CaseStyle::ycLower);
-    s.CaseForOthers = static_cast<int>(CaseStyle::ycFixed);
+    s.keywordCase = CaseStyle::Capitalized;
+    s.packageCase = CaseStyle::Capitalized;
+    s.exceptionCase = CaseStyle::Lower;
+    s.otherCase = CaseStyle::AsWritten;
     const std::string out = layout("x binary_integer; begin DBMS_OUTPUT.Put(1); raise OTHERS; end;", s);
     EXPECT_NE(out.find("Binary_integer"), std::string::npos) << out;
     EXPECT_NE(out.find("Dbms_output.Put"), std::string::npos) << out;

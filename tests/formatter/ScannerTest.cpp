@@ -71,7 +71,7 @@ TEST_P(CommentFiling, FilesUnderTheAnchorInTheRightMap)
     ParseArena arena;
     CommentMaps maps;
     PlsqlScanner scanner(c.text, arena, maps);
-    while (scanner.NextToken() != 0) {
+    while (scanner.nextToken() != 0) {
     }
     const CommentMap &map = c.map == 'i' ? maps.inlineComments : c.map == 'e' ? maps.lineEndComments : maps.ownLineComments;
     ASSERT_EQ(map.count(c.anchor), 1u) << c.text;
@@ -97,7 +97,7 @@ TEST(Scanner, KeepsTwoCommentsOfOneAnchorInSourceOrder)
     ParseArena arena;
     CommentMaps maps;
     PlsqlScanner scanner("a /* one */ /* two */ b", arena, maps);
-    while (scanner.NextToken() != 0) {
+    while (scanner.nextToken() != 0) {
     }
     EXPECT_EQ(maps.inlineComments.at(1), (std::vector<std::string>{"/* one */", "/* two */"}));
 }
@@ -148,7 +148,7 @@ TEST(Scanner, CountsLinesEndedByLfCrLfAndCr)
         CommentMaps maps;
         PlsqlScanner scanner(text, arena, maps);
         int last = 0;
-        while (scanner.NextToken() != 0)
+        while (scanner.nextToken() != 0)
             last = scanner.tokenLine();
         EXPECT_EQ(last, 3) << text;
         EXPECT_EQ(scanner.totalLines(), 3) << text;

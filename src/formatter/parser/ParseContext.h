@@ -21,7 +21,7 @@ public:
     {
         int token = 0;
         try {
-            token = m_scanner.NextToken();
+            token = m_scanner.nextToken();
             if (token == 371 && ++m_parenDepth > MaxParenDepth)
                 throw ScannerError("parentheses nested too deeply", m_scanner.tokenLine());
             if (token == 429 && m_parenDepth > 0)
@@ -30,8 +30,8 @@ public:
             m_scanError = e.line();
             token = UnusedToken;
         }
-        value = m_scanner.Value();
-        value.kind = Kind::none;
+        value = m_scanner.value();
+        value.kind = Kind::PlainToken;
         value.children = nullptr;
         value.firstWidth = 0;
         value.secondWidth = 0;
@@ -52,7 +52,7 @@ public:
         if (list->attached())
             m_heightsUnsure = true;
         int levels = 1;
-        if (value.children && value.kind != Kind::k_empty && value.kind != Kind::none) {
+        if (value.children && value.kind != Kind::Empty && value.kind != Kind::PlainToken) {
             if (value.children == list)
                 m_heightsUnsure = true;
             value.children->markAttached();

@@ -16,7 +16,7 @@ bool isFollowed(const ParseNode &node)
 {
     // An absent part ("empty") keeps the children reference of the value before it, which may
     // even be its own parent's list; the printer never looks below it, nor below a word.
-    return node.children && node.kind != Kind::k_empty && node.kind != Kind::none;
+    return node.children && node.kind != Kind::Empty && node.kind != Kind::PlainToken;
 }
 
 // Whether any node lies deeper than the limit. Walks list by list, reading each list's nodes
@@ -64,7 +64,7 @@ int tooDeepAt(const ParsedText &tree)
 
 } // namespace
 
-ParseResult PlsqlParser::Parse(std::string_view source)
+ParseResult PlsqlParser::parse(std::string_view source)
 {
     ParseResult result;
     auto tree = std::make_unique<ParsedText>();

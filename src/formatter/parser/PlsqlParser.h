@@ -16,7 +16,7 @@ struct ParseResult {
 // The parser: the first syntax or scan error ends the parse with its line.
 class PlsqlParser {
 public:
-    static ParseResult Parse(std::string_view source);
+    static ParseResult parse(std::string_view source);
 };
 
 } // namespace calvenor::formatter

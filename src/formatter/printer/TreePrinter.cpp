@@ -39,20 +39,20 @@ bool wouldGlue(char a, char b)
 }
 
 // Changes the case of the characters in place.
-void applyCase(char *out, std::size_t size, int style)
+void applyCase(char *out, std::size_t size, CaseStyle style)
 {
     switch (style) {
-    case 0:
+    case CaseStyle::Upper:
         for (std::size_t i = 0; i < size; ++i)
             if (out[i] >= 'a' && out[i] <= 'z')
                 out[i] = static_cast<char>(out[i] - 'a' + 'A');
         break;
-    case 1:
+    case CaseStyle::Lower:
         for (std::size_t i = 0; i < size; ++i)
             if (out[i] >= 'A' && out[i] <= 'Z')
                 out[i] = static_cast<char>(out[i] - 'A' + 'a');
         break;
-    case 2:
+    case CaseStyle::Capitalized:
         for (std::size_t i = 0; i < size; ++i) {
             char &c = out[i];
             if (i == 0 && c >= 'a' && c <= 'z')
@@ -61,7 +61,7 @@ void applyCase(char *out, std::size_t size, int style)
                 c = static_cast<char>(c - 'A' + 'a');
         }
         break;
-    default: // ycFixed, and values outside the four styles
+    default: // AsWritten, and values outside the four styles
         break;
     }
 }
@@ -75,7 +75,7 @@ void TreePrinter::writeRaw(std::string_view text)
     m_pos += text.size();
 }
 
-void TreePrinter::WriteText(std::string_view text)
+void TreePrinter::writeText(std::string_view text)
 {
     if (text.empty())
         return;
@@ -87,16 +87,16 @@ void TreePrinter::WriteText(std::string_view text)
     m_column += static_cast<int>(text.size());
 }
 
-void TreePrinter::WritePad(int n)
+void TreePrinter::writePad(int n)
 {
     if (n <= 0)
         return;
-    if (!settings.UseTabs) {
+    if (!m_settings.useTabs) {
         m_buf.resize(m_pos);
         m_buf.append(static_cast<std::size_t>(n), ' ');
         m_pos += static_cast<std::size_t>(n);
     } else {
-        const int tab = std::max(1, settings.TabSize);
+        const int tab = std::max(1, m_settings.tabSize);
         const int target = m_column + n;
         const int tabs = target / tab - m_column / tab;
         std::string pad(static_cast<std::size_t>(std::max(0, tabs)), '\t');
@@ -106,11 +106,11 @@ void TreePrinter::WritePad(int n)
     m_column += n;
 }
 
-void TreePrinter::NewLine()
+void TreePrinter::newLine()
 {
     if (!m_pendingLineEnd.empty()) {
         for (std::string_view comment : m_pendingLineEnd) {
-            WritePad(settings.CommentsMargin - m_column);
+            writePad(m_settings.commentsMargin - m_column);
             writeRaw(comment);
             m_column += static_cast<int>(comment.size());
             writeRaw("\r\n");
@@ -126,7 +126,7 @@ void TreePrinter::NewLine()
     m_pendingOwnLine.clear();
     m_column = 0;
     m_lineStart = m_pos;
-    WritePad(m_indentation);
+    writePad(m_indentation);
     ++m_lineCount;
 }
 
@@ -138,7 +138,7 @@ void TreePrinter::pullBack(int oldIndentation)
     for (std::size_t i = m_lineStart; i < m_pos; ++i)
         if (m_buf[i] != ' ' && m_buf[i] != '\t')
             return;
-    if (!settings.UseTabs) {
+    if (!m_settings.useTabs) {
         const int back = std::min<int>(oldIndentation - m_indentation, static_cast<int>(m_pos - m_lineStart));
         if (back > 0) {
             m_pos -= static_cast<std::size_t>(back);
@@ -147,33 +147,33 @@ void TreePrinter::pullBack(int oldIndentation)
     } else {
         m_pos = m_lineStart;
         m_column = 0;
-        WritePad(m_indentation);
+        writePad(m_indentation);
     }
 }
 
-void TreePrinter::IncIndent()
+void TreePrinter::increaseIndent()
 {
-    m_indentation += settings.IndentSize;
-    NewLine();
+    m_indentation += m_settings.indentSize;
+    newLine();
 }
 
-void TreePrinter::DecIndent()
+void TreePrinter::decreaseIndent()
 {
     const int old = m_indentation;
-    m_indentation -= settings.IndentSize;
+    m_indentation -= m_settings.indentSize;
     pullBack(old);
 }
 
-void TreePrinter::PushAlign(std::string_view text)
+void TreePrinter::pushAlign(std::string_view text)
 {
     if (m_column != m_indentation)
-        NewLine();
+        newLine();
     m_indentation += static_cast<int>(text.size());
     m_alignStack.push_back(text);
-    PrintCased(text, settings.CaseForKeywords);
+    printCased(text, m_settings.keywordCase);
 }
 
-void TreePrinter::PopAlign()
+void TreePrinter::popAlign()
 {
     if (m_alignStack.empty())
         return;
@@ -183,11 +183,11 @@ void TreePrinter::PopAlign()
     pullBack(old);
 }
 
-void TreePrinter::BackAlign(std::string_view text, bool useTop)
+void TreePrinter::backAlign(std::string_view text, bool useTop)
 {
     int n = useTop ? (m_alignStack.empty() ? 0 : static_cast<int>(m_alignStack.back().size()))
                    : static_cast<int>(text.size());
-    const int tab = std::max(1, settings.TabSize);
+    const int tab = std::max(1, m_settings.tabSize);
     while (n > 0 && m_pos > 0) {
         const char c = m_buf[m_pos - 1];
         if (c == ' ') {
@@ -204,59 +204,59 @@ void TreePrinter::BackAlign(std::string_view text, bool useTop)
         --m_pos;
     }
     if (n < 0)
-        WritePad(-n);
+        writePad(-n);
 }
 
-void TreePrinter::PrintKeyword(std::string_view upperText, bool blankBefore, bool blankAfter)
+void TreePrinter::printKeyword(std::string_view upperText, bool blankBefore, bool blankAfter)
 {
     if (pastMargin())
-        NewLine();
+        newLine();
     else if (blankBefore)
-        WriteText(" ");
-    PrintCased(upperText, settings.CaseForKeywords);
+        writeText(" ");
+    printCased(upperText, m_settings.keywordCase);
     if (blankAfter)
-        WriteText(" ");
+        writeText(" ");
 }
 
-void TreePrinter::PrintSymbol(std::string_view symbol, bool blankBefore, bool blankAfter)
+void TreePrinter::printSymbol(std::string_view symbol, bool blankBefore, bool blankAfter)
 {
     if (pastMargin()) {
         // These never start a line.
         if (symbol == ":" || symbol == "," || symbol == "." || symbol == ")" || symbol == ";") {
             if (blankBefore)
-                WriteText(" ");
+                writeText(" ");
         } else {
-            NewLine();
+            newLine();
         }
     } else if (blankBefore) {
-        WriteText(" ");
+        writeText(" ");
     }
-    WriteText(symbol);
+    writeText(symbol);
     if (blankAfter)
-        WriteText(" ");
+        writeText(" ");
 }
 
-void TreePrinter::PrintText(std::string_view text, bool blankBefore, bool blankAfter)
+void TreePrinter::printText(std::string_view text, bool blankBefore, bool blankAfter)
 {
     if (pastMargin())
-        NewLine();
+        newLine();
     else if (blankBefore)
-        WriteText(" ");
-    WriteText(text);
+        writeText(" ");
+    writeText(text);
     if (blankAfter)
-        WriteText(" ");
+        writeText(" ");
 }
 
-void TreePrinter::PrintCased(std::string_view text, int style)
+void TreePrinter::printCased(std::string_view text, CaseStyle style)
 {
     // Written as it stands, then recased where it lies: a change of case never changes whether
     // the first character glues to the one before it.
     const std::size_t start = m_pos + (m_pos > 0 && !text.empty() && wouldGlue(m_buf[m_pos - 1], text.front()) ? 1 : 0);
-    WriteText(text);
+    writeText(text);
     applyCase(m_buf.data() + start, text.size(), style);
 }
 
-void TreePrinter::DropTrailingBlank()
+void TreePrinter::dropTrailingBlank()
 {
     if (m_pos > m_lineStart && (m_buf[m_pos - 1] == ' ' || m_buf[m_pos - 1] == '\t')) {
         --m_pos;
@@ -264,7 +264,7 @@ void TreePrinter::DropTrailingBlank()
     }
 }
 
-void TreePrinter::FlushComments(int anchor)
+void TreePrinter::flushComments(int anchor)
 {
     if (anchor < 0)
         return;
@@ -278,10 +278,10 @@ void TreePrinter::FlushComments(int anchor)
     if (auto it = maps.inlineComments.find(anchor); it != maps.inlineComments.end()) {
         // An inline comment stays on the line of its word: after a line break it would be read
         // as a comment of its own line the next time, and move.
-        WriteText(" ");
+        writeText(" ");
         for (const std::string &c : it->second) {
-            WriteText(c);
-            WriteText(" ");
+            writeText(c);
+            writeText(" ");
         }
     }
     if (auto it = maps.ownLineComments.find(anchor); it != maps.ownLineComments.end())
@@ -313,11 +313,11 @@ void TreePrinter::writeLeftoverComments()
     }
     if (!m_pendingLineEnd.empty() || !m_pendingOwnLine.empty()) {
         m_indentation = 0;
-        NewLine();
+        newLine();
     }
 }
 
-void TreePrinter::Run()
+void TreePrinter::run()
 {
     m_buf.clear();
     // The laid-out text is about as long as the source; a little more room saves regrowing.
@@ -331,9 +331,9 @@ void TreePrinter::Run()
     m_pendingLineEnd.clear();
     m_pendingOwnLine.clear();
     m_flushed.assign(64, false);
-    stackedFlags.assign(1, true);
-    alignFlags.assign(1, true);
-    widths.assign(1, 0);
+    m_stacked.assign(1, true);
+    m_alignLeft.assign(1, true);
+    m_widths.assign(1, 0);
     m_depth = 0;
 
     // Comments before the first anchor word open the text, each on a line of its own (an inline
@@ -348,7 +348,7 @@ void TreePrinter::Run()
             }
     m_lineStart = m_pos;
 
-    PrintNode(m_tree.root);
+    printNode(m_tree.root);
     writeLeftoverComments();
 }
 

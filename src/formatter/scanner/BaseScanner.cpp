@@ -15,7 +15,7 @@ BaseScanner::BaseScanner(std::string_view input) : m_input(input)
     m_totalLines = lines == 0 ? 1 : lines;
 }
 
-char BaseScanner::GetChar()
+char BaseScanner::takeChar()
 {
     if (m_pos >= m_input.size())
         return '\0';
@@ -25,11 +25,11 @@ char BaseScanner::GetChar()
     return c;
 }
 
-void BaseScanner::ScanChar()
+void BaseScanner::scanChar()
 {
-    if (MatchLength() >= MaxMatchLength)
+    if (matchLength() >= MaxMatchLength)
         Fail("yytext overflow");
-    GetChar();
+    takeChar();
 }
 
 void BaseScanner::Fail(const std::string &message) const

@@ -28,12 +28,12 @@ public:
     virtual ~BaseScanner() = default;
 
     // Number of the line holding the next unread character (the last line at the end).
-    int LineNumber() const { return atEnd() ? m_totalLines : m_line; }
+    int lineNumber() const { return atEnd() ? m_totalLines : m_line; }
     // Lines of the whole text: every line end ends one, and text after the last one is one more.
     int totalLines() const { return m_totalLines; }
 
     // Next character, '\0' at the end of the input.
-    char GetChar();
+    char takeChar();
     char peek(std::size_t ahead = 0) const
     {
         return m_pos + ahead < m_input.size() ? m_input[m_pos + ahead] : '\0';
@@ -41,15 +41,15 @@ public:
     bool atEnd() const { return m_pos >= m_input.size(); }
 
     // Starts a new match at the current position.
-    void StartMatch()
+    void startMatch()
     {
         m_matchStart = m_pos;
         m_matchLine = m_line;
     }
     // Consumes one character into the match; fails past the cap.
-    void ScanChar();
+    void scanChar();
     std::string_view matchText() const { return m_input.substr(m_matchStart, m_pos - m_matchStart); }
-    int MatchLength() const { return static_cast<int>(m_pos - m_matchStart); }
+    int matchLength() const { return static_cast<int>(m_pos - m_matchStart); }
     int matchLine() const { return m_matchLine; }
 
     // Raises ScannerError with the "OLexLib: " prefix, at the line of the match in progress.

@@ -37,7 +37,7 @@ PlsqlScanner::PlsqlScanner(std::string_view input, ParseArena &arena, CommentMap
     if (m_anchorLines)
         m_anchorLines->assign(1, 1);
     m_value.anchor = 0;
-    m_value.kind = Kind::none;
+    m_value.kind = Kind::PlainToken;
 }
 
 int PlsqlScanner::token(int number, bool anchor)
@@ -66,7 +66,7 @@ void PlsqlScanner::fileComment(CommentMap &map, std::string_view text)
 void PlsqlScanner::lineComment()
 {
     while (!atEnd() && peek() != '\n' && peek() != '\r')
-        ScanChar();
+        scanChar();
     const std::string_view text = matchText();
     const bool ownLine = text.front() == '\n' || text.front() == '\r';
     fileComment(ownLine ? m_comments.ownLineComments : m_comments.lineEndComments, text);
@@ -77,9 +77,9 @@ void PlsqlScanner::blockComment()
     // The opening slash and star are consumed; block comments have no length cap.
     const int startLine = m_line;
     while (!atEnd()) {
-        const char c = GetChar();
+        const char c = takeChar();
         if (c == '*' && peek() == '/') {
-            GetChar();
+            takeChar();
             break;
         }
     }
@@ -90,15 +90,15 @@ void PlsqlScanner::blockComment()
 
 void PlsqlScanner::quoted(char quote)
 {
-    ScanChar(); // opening quote
+    scanChar(); // opening quote
     for (;;) {
         const char c = peek();
         if (c == '\0' || c == '\n' || c == '\r')
             throw ScannerError("unterminated quoted text", matchLine());
-        ScanChar();
+        scanChar();
         if (c == quote) {
             if (peek() == quote) {
-                ScanChar();
+                scanChar();
                 continue;
             }
             return;
@@ -109,11 +109,11 @@ void PlsqlScanner::quoted(char quote)
 void PlsqlScanner::numeral()
 {
     while (isDigit(peek()))
-        ScanChar();
+        scanChar();
     if (peek() == '.' && isDigit(peek(1))) {
-        ScanChar();
+        scanChar();
         while (isDigit(peek()))
-            ScanChar();
+            scanChar();
     }
     if (peek() == 'e' || peek() == 'E') {
         std::size_t k = 1;
@@ -121,17 +121,17 @@ void PlsqlScanner::numeral()
             ++k;
         if (isDigit(peek(k))) {
             for (std::size_t i = 0; i < k; ++i)
-                ScanChar();
+                scanChar();
             while (isDigit(peek()))
-                ScanChar();
+                scanChar();
         }
     }
 }
 
-int PlsqlScanner::NextToken()
+int PlsqlScanner::nextToken()
 {
     for (;;) {
-        StartMatch();
+        startMatch();
         if (atEnd()) {
             m_tokenLine = totalLines();
             return tok::End;
@@ -148,38 +148,38 @@ int PlsqlScanner::NextToken()
                 ++k;
             if (peek(k) == '-' && peek(k + 1) == '-') {
                 for (std::size_t i = 0; i < k + 2; ++i)
-                    GetChar();
+                    takeChar();
                 lineComment();
             } else if (peek(k) == '/' && peek(k + 1) == '*') {
                 for (std::size_t i = 0; i < k + 2; ++i)
-                    GetChar();
+                    takeChar();
                 blockComment();
             } else {
-                GetChar();
+                takeChar();
             }
             continue;
         }
         if (c == '-' && peek(1) == '-') {
-            ScanChar();
-            ScanChar();
+            scanChar();
+            scanChar();
             lineComment();
             continue;
         }
         if (c == '/' && peek(1) == '/') {
-            ScanChar();
-            ScanChar();
+            scanChar();
+            scanChar();
             lineComment();
             continue;
         }
         if (c == '/' && peek(1) == '*') {
-            GetChar();
-            GetChar();
+            takeChar();
+            takeChar();
             blockComment();
             continue;
         }
         if (c == '%' && peek(1) == '%') {
-            GetChar();
-            GetChar();
+            takeChar();
+            takeChar();
             continue;
         }
         if (c == '"' || c == '\'') {
@@ -192,12 +192,12 @@ int PlsqlScanner::NextToken()
         }
         if (isWordChar(c)) {
             while (isWordChar(peek()))
-                GetChar();
+                takeChar();
             const std::string_view word = matchText();
             if (word == "@")
                 return token(269, false);
             if (word == "^" && peek() == '=') {
-                GetChar();
+                takeChar();
                 return token(tok::NotEqual, false);
             }
             if (const int kw = tok::keywordToken(word)) {
@@ -208,12 +208,12 @@ int PlsqlScanner::NextToken()
         // Operators and punctuation.
         const char n = peek(1);
         auto two = [&](int number) {
-            GetChar();
-            GetChar();
+            takeChar();
+            takeChar();
             return token(number, false);
         };
         auto one = [&](int number) {
-            GetChar();
+            takeChar();
             return token(number, number == 433 /* ; */);
         };
         switch (c) {

@@ -15,11 +15,11 @@ public:
     PlsqlScanner(std::string_view input, ParseArena &arena, CommentMaps &comments,
                    std::vector<int> *anchorLines = nullptr);
 
-    // Next token number, 0 at the end; Value then holds its text and anchor.
-    int NextToken();
-    const ParseNode &Value() const { return m_value; }
-    int AnchorCount() const { return m_anchorCount; }
-    // Line of the token NextToken returned last (the last line at the end of the text).
+    // Next token number, 0 at the end; value() then holds its text and anchor.
+    int nextToken();
+    const ParseNode &value() const { return m_value; }
+    int anchorCount() const { return m_anchorCount; }
+    // Line of the token nextToken returned last (the last line at the end of the text).
     int tokenLine() const { return m_tokenLine; }
 
 private:
