@@ -11,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "db/Connection.h"
 #include "db/ConnectionParams.h"
+#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "resources/session/AppTexts.h"
 #include "resources/session/ConnectTexts.h"
@@ -116,10 +117,7 @@ QString DatabaseFilterFor(bool showAll, const QString& database)
 {
     if (showAll)
         return {};
-    QString text = database;
-    text.replace(QLatin1Char('\''), QStringLiteral("''"));
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return db::quoteString(database, db::QuoteStyle::Doubled);
 }
 
 ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)
