@@ -2,8 +2,8 @@
 
 #include "db/SqlText.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ProjectStrings.h"
 
 namespace calvenor::session {
 

@@ -2,10 +2,10 @@
 
 #include "session/MacroTemplate.h"
 #include "db/SqlText.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/NavigatorTexts.h"
-#include "resources/session/ProjectStrings.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/AppTexts.h"
+#include "session/NavigatorTexts.h"
+#include "session/ProjectStrings.h"
+#include "session/SqlTemplates.h"
 
 namespace calvenor::session {
 

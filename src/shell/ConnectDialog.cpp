@@ -13,9 +13,9 @@
 #include "db/ConnectionParams.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ConnectTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ConnectTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
 #include "platform/Error.h"
-#include "resources/sqledit/SqlEditStrings.h"
+#include "sqledit/SqlEditStrings.h"
 
 namespace calvenor::sqledit {
 

@@ -5,8 +5,8 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/MainWindowServices.h"
 #include "db/Connection.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

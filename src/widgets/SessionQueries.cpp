@@ -9,7 +9,7 @@
 #include "db/SqlText.h"
 #include "platform/Error.h"
 #include "sqledit/ScriptRunner.h"
-#include "resources/session/AppTexts.h"
+#include "session/AppTexts.h"
 
 #include <QInputDialog>
 

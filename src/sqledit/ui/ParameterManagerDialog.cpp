@@ -6,8 +6,8 @@
 #include "widgets/SessionQueries.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
-#include "resources/sqledit/EditorStrings.h"
-#include "resources/sqledit/SqlEditStrings.h"
+#include "sqledit/EditorStrings.h"
+#include "sqledit/SqlEditStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include "db/SqlText.h"
 #include "platform/Error.h"
 #include "resources/session/OptionNames.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/SqlTemplates.h"
 #include "sqledit/ui/DataGridFrame.h"
 
 #include <Qsci/qscilexersql.h>
