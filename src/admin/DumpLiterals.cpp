@@ -1,6 +1,7 @@
 #include "admin/DumpLiterals.h"
 
 #include "db/Field.h"
+#include "db/SqlText.h"
 
 #include <array>
 #include <charconv>
@@ -8,23 +9,6 @@
 #include <limits>
 
 namespace calvenor::admin {
-
-namespace {
-
-// The letter after the back-slash for each byte that is escaped, 0 for the others.
-constexpr std::array<char, 256> EscapeLetters = [] {
-    std::array<char, 256> t{};
-    t[0] = '0';
-    t['\n'] = 'n';
-    t['\r'] = 'r';
-    t[26] = 'Z';
-    t['"'] = '"';
-    t['\''] = '\'';
-    t['\\'] = '\\';
-    return t;
-}();
-
-} // namespace
 
 ValueForm valueFormFor(const db::Field& field, bool floatAsDouble)
 {
@@ -59,24 +43,6 @@ ValueForm valueFormFor(const db::Field& field, bool floatAsDouble)
         // Field::binary is set only for the string and BLOB kinds.
         return field.binary ? ValueForm::Hex : ValueForm::Escaped;
     }
-}
-
-void appendEscaped(std::string& out, QByteArrayView value)
-{
-    out.push_back('\'');
-    const char* run = value.data();
-    const char* end = run + value.size();
-    for (const char* p = run; p < end; ++p) {
-        const char letter = EscapeLetters[static_cast<unsigned char>(*p)];
-        if (letter) {
-            out.append(run, p - run);
-            const char pair[2] = {'\\', letter};
-            out.append(pair, 2);
-            run = p + 1;
-        }
-    }
-    out.append(run, end - run);
-    out.push_back('\'');
 }
 
 void appendHex(std::string& out, QByteArrayView value)
@@ -154,7 +120,7 @@ void appendValue(std::string& out, ValueForm form, QByteArrayView value)
         out.push_back('\'');
         return;
     case ValueForm::Escaped:
-        appendEscaped(out, value);
+        db::appendQuotedBytes(out, value);
         return;
     case ValueForm::Hex:
         appendHex(out, value);

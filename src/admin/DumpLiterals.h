@@ -16,7 +16,7 @@ enum class ValueForm {
     Number,  // integers, DECIMAL, DOUBLE, YEAR: the server's text as it is
     Float,   // FLOAT read as a DOUBLE: the shortest text that gives the same FLOAT back
     Quoted,  // dates and times: the server's text between single quotes (fractions kept)
-    Escaped, // text, ENUM, SET, JSON: an escaped string literal
+    Escaped, // text, ENUM, SET, JSON: an escaped string literal (db::appendQuotedBytes)
     Hex,     // binary strings and BLOBs: 0x hexadecimal ('' when empty)
     Bits,    // BIT(n): b'...'
 };
@@ -27,9 +27,6 @@ ValueForm valueFormFor(const db::Field& field, bool floatAsDouble);
 // Appends the literal of one non-NULL value.
 void appendValue(std::string& out, ValueForm form, QByteArrayView value);
 
-// "'" + the bytes + "'", with NUL, LF, CR, Ctrl-Z, the double and single quote and the
-// back-slash escaped by a back-slash.
-void appendEscaped(std::string& out, QByteArrayView value);
 void appendHex(std::string& out, QByteArrayView value);
 // The big-endian bytes of a BIT value as b'...' without leading zeros (b'0' for zero).
 void appendBits(std::string& out, QByteArrayView value);

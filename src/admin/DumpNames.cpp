@@ -87,21 +87,12 @@ QList<QStringList> parseNameList(const QString& text)
     return out;
 }
 
-QString quoteParts(const QStringList& parts)
-{
-    QStringList quoted;
-    quoted.reserve(parts.size());
-    for (const QString& part : parts)
-        quoted.append(db::quoteIdentifier(part));
-    return quoted.join(QLatin1Char('.'));
-}
-
 QString quoteNameList(const QList<QStringList>& names)
 {
     QStringList quoted;
     quoted.reserve(names.size());
     for (const QStringList& parts : names)
-        quoted.append(quoteParts(parts));
+        quoted.append(db::quoteQualified(parts));
     return quoted.join(QLatin1String(", "));
 }
 

@@ -15,9 +15,7 @@ QStringList splitQualifiedName(const QString& name);
 // dropped, and each is cut into its parts.
 QList<QStringList> parseNameList(const QString& text);
 
-// The parts back-quoted (inner back-quotes doubled) and joined with ".".
-QString quoteParts(const QStringList& parts);
-// Each name quoted by quoteParts, joined with ", ".
+// Each name's parts quoted by db::quoteQualified, the names joined with ", ".
 QString quoteNameList(const QList<QStringList>& names);
 
 } // namespace calvenor::admin

@@ -248,12 +248,11 @@ void DumpRun::writeUsers()
     const int roleCol = users.fieldIndex(u"is_role");
     QStringList accounts;
     for (int r = 0; r < users.rowCount(); ++r) {
-        QString account = db::quoteIdentifier(users.text(r, userCol));
         // A role has no host: its grants are asked for by its name alone.
         const bool role = roleCol >= 0 && users.text(r, roleCol) == QLatin1String("Y");
-        if (!role)
-            account += QLatin1Char('@') + db::quoteIdentifier(users.text(r, hostCol));
-        accounts.append(account);
+        accounts.append(role ? db::quoteIdentifier(users.text(r, userCol))
+                             : db::quoteAccount(users.text(r, userCol), users.text(r, hostCol),
+                                                db::AccountQuotes::BackQuotes));
     }
     users.close();
     for (const QString& account : accounts) {
@@ -316,7 +315,7 @@ void DumpRun::writeRoutines()
     const int count = int(routines.size());
     for (int i = 0; i < count; ++i) {
         const Routine& routine = routines[i];
-        const QString name = quoteParts(routine.parts);
+        const QString name = db::quoteQualified(routine.parts);
         progress(name, i, count, 0);
         commentBlock(QStringLiteral("-- StoredProc  %1").arg(name));
         if (m_options.AddDrop)
@@ -448,7 +447,7 @@ void DumpRun::writeTables()
 
 void DumpRun::writeTable(const TableEntry& table, int num, int count)
 {
-    const QString t = quoteParts(table.parts);
+    const QString t = db::quoteQualified(table.parts);
     progress(t, num, count, 0);
     const bool structure = m_objects.testFlag(DumpObject::doTables);
     if (structure) {
@@ -474,7 +473,7 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
 
 void DumpRun::writeView(const TableEntry& view, int num, int count)
 {
-    const QString v = quoteParts(view.parts);
+    const QString v = db::quoteQualified(view.parts);
     progress(v, num, count, 0);
     commentBlock(QStringLiteral("-- View structure for view  %1").arg(v));
     if (m_options.AddDrop)

@@ -5,6 +5,7 @@
 #include "admin/DumpOutput.h"
 #include "admin/DumpRun.h"
 #include "db/Connection.h"
+#include "db/SqlText.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -155,7 +156,7 @@ QString DumpWriter::QuoteName(const QString& name)
 {
     if (name.isEmpty())
         return {};
-    return quoteParts(splitQualifiedName(name));
+    return db::quoteQualified(splitQualifiedName(name));
 }
 
 QString DumpWriter::procedureDDL(db::Connection& connection, const QString& database,

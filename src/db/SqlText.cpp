@@ -1,6 +1,7 @@
 #include "db/SqlText.h"
 
 #include <algorithm>
+#include <array>
 
 namespace calvenor::db {
 
@@ -23,8 +24,29 @@ QString quoteQualified(const QString& db, const QString& name)
     return quoteIdentifier(db) + QLatin1Char('.') + quoteIdentifier(name);
 }
 
-QString quoteString(const QString& value)
+QString quoteQualified(const QStringList& parts)
 {
+    QString out;
+    for (const QString& part : parts) {
+        if (!out.isEmpty())
+            out += QLatin1Char('.');
+        out += quoteIdentifier(part);
+    }
+    return out;
+}
+
+QString unquoteIdentifier(const QString& quoted)
+{
+    if (quoted.size() < 2 || !quoted.startsWith(u'`') || !quoted.endsWith(u'`'))
+        return quoted;
+    QString inner = quoted.mid(1, quoted.size() - 2);
+    inner.replace(QStringLiteral("``"), QStringLiteral("`"));
+    return inner;
+}
+
+QString quoteString(const QString& value, QuoteStyle style)
+{
+    const bool doubled = style == QuoteStyle::Doubled;
     QString out;
     out.reserve(value.size() + 2);
     out += QLatin1Char('\'');
@@ -35,13 +57,55 @@ QString quoteString(const QString& value)
         case '\r': out += QLatin1String("\\r"); break;
         case 0x1a: out += QLatin1String("\\Z"); break;
         case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += QLatin1String("\\'"); break;
-        case '"': out += QLatin1String("\\\""); break;
+        case '\'': out += doubled ? QLatin1String("''") : QLatin1String("\\'"); break;
+        case '"': out += doubled ? QLatin1String("\"") : QLatin1String("\\\""); break;
         default: out += c;
         }
     }
     out += QLatin1Char('\'');
     return out;
+}
+
+namespace {
+
+// The letter after the back-slash for each byte that is escaped, 0 for the others.
+constexpr std::array<char, 256> EscapeLetters = [] {
+    std::array<char, 256> t{};
+    t[0] = '0';
+    t['\n'] = 'n';
+    t['\r'] = 'r';
+    t[26] = 'Z';
+    t['"'] = '"';
+    t['\''] = '\'';
+    t['\\'] = '\\';
+    return t;
+}();
+
+} // namespace
+
+void appendQuotedBytes(std::string& out, QByteArrayView bytes)
+{
+    out.push_back('\'');
+    const char* run = bytes.data();
+    const char* end = run + bytes.size();
+    for (const char* p = run; p < end; ++p) {
+        const char letter = EscapeLetters[static_cast<unsigned char>(*p)];
+        if (letter) {
+            out.append(run, p - run);
+            const char pair[2] = {'\\', letter};
+            out.append(pair, 2);
+            run = p + 1;
+        }
+    }
+    out.append(run, end - run);
+    out.push_back('\'');
+}
+
+QString quoteAccount(const QString& user, const QString& host, AccountQuotes quotes)
+{
+    if (quotes == AccountQuotes::BackQuotes)
+        return quoteIdentifier(user) + QLatin1Char('@') + quoteIdentifier(host);
+    return quoteString(user) + QLatin1Char('@') + quoteString(host);
 }
 
 namespace {

@@ -1,21 +1,50 @@
 #pragma once
 
 #include <QString>
+#include <QByteArrayView>
 #include <QStringList>
+
+#include <string>
 
 namespace calvenor::db {
 
-// Pure text helpers for SQL; no connection needed.
+// Pure text helpers for SQL; no connection needed. All quoting of names, string literals and
+// accounts that the program puts into SQL goes through here (escaping in the connection's own
+// character set is db::Connection::escapeString).
 
-// `name` with inner back-quotes doubled.
+// `name` with inner back-quotes doubled; an empty name gives ``.
 QString quoteIdentifier(const QString& name);
 // `db`.`name`, or `name` alone when db is empty.
 QString quoteQualified(const QString& db, const QString& name);
-// A string literal for any character set of the server: quotes, backslashes and the control
-// characters NUL, LF, CR and Ctrl-Z escaped as the server's own escaping does.
-QString quoteString(const QString& value);
+// Every part back-quoted, joined with "." (`db`.`table`.`column`); no parts give "".
+QString quoteQualified(const QStringList& parts);
 // Back-quotes inside a name are doubled; nothing else changes (for names already between quotes).
 QString escapeIdentifier(const QString& name);
+// The name inside `...` with doubled back-quotes made single; text that is not one back-quoted
+// name comes back as it is.
+QString unquoteIdentifier(const QString& quoted);
+
+// How a string literal writes a single quote inside it.
+enum class QuoteStyle {
+    Backslash, // \' and \" as the server's own escaping writes them
+    Doubled,   // '' (a double quote stays as it is), as SQL scripts of the export writer have it
+};
+
+// A string literal the server reads back as `value`, in any character set of the server:
+// back-slashes and the control characters NUL, LF, CR and Ctrl-Z are escaped with a back-slash,
+// the quotes as `style` says.
+QString quoteString(const QString& value, QuoteStyle style = QuoteStyle::Backslash);
+// quoteString's Backslash escaping on bytes of any encoding, appended to `out` between quotes.
+void appendQuotedBytes(std::string& out, QByteArrayView bytes);
+
+// How an account's user and host are quoted.
+enum class AccountQuotes {
+    Strings,    // 'user'@'host'
+    BackQuotes, // `user`@`host`, as SHOW GRANTS and DEFINER clauses write them
+};
+// The account user@host with both parts quoted; an empty host gives ''@'' (not the user alone).
+QString quoteAccount(const QString& user, const QString& host,
+                     AccountQuotes quotes = AccountQuotes::Strings);
 
 // One "&name" macro or ":name" parameter found in SQL text, outside strings, comments and
 // back-quoted names. `start` is the offset of the "&" or ":", `length` covers the marker and name.

@@ -6,6 +6,7 @@
 #include "export/CallbackSource.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/TextTable.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -21,19 +22,14 @@ namespace calvenor::exporter {
 
 ExportTexts::ExportTexts()
 {
-    QFile file(QStringLiteral(":/export/strings.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& raw : lines) {
-        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-        const qsizetype tab = line.indexOf('\t');
-        if (line.startsWith('#') || tab <= 0)
-            continue;
+    // The string table ":/export/strings.json": ids 34000-34509 are the family's own, 35000 and
+    // on texts of this port; placeholders %s and %d are filled in order.
+    const TextTable& table = TextTable::forSubsystem(QStringLiteral("export"));
+    for (const QString& id : table.ids()) {
         bool ok = false;
-        const int id = line.left(tab).toInt(&ok);
+        const int number = id.toInt(&ok);
         if (ok)
-            m_texts.insert(id, QString::fromUtf8(line.mid(tab + 1)));
+            m_texts.insert(number, table.text(id));
     }
 }
 

@@ -34,7 +34,7 @@ class Exporter;
 
 // --- texts --------------------------------------------------------------------------------
 
-// Ids of the family's texts (see src/resources/export/strings.txt).
+// Ids of the family's texts (see src/resources/export/strings.json).
 enum ExportText : int {
     SourceNotAssigned = 34014,
     SheetDefineError = 34015,

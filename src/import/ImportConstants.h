@@ -1,6 +1,6 @@
 #pragma once
 
-// Ids of the import texts (src/resources/import/strings.txt), fetched with importText.
+// Ids of the import texts (src/resources/import/strings.json), fetched with importText.
 namespace calvenor::importer::ids {
 
 constexpr int DataSetNotDefined = 24000;

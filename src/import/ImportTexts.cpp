@@ -1,40 +1,15 @@
 #include "import/ImportTexts.h"
 
 #include "platform/IniFile.h"
-
-#include <QFile>
-#include <QHash>
+#include "platform/TextTable.h"
 
 
 namespace calvenor::importer {
 
-namespace {
-
-QHash<int, QString> loadTexts()
-{
-    QHash<int, QString> texts;
-    QFile file(QStringLiteral(":/import/strings.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return texts;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        bool ok = false;
-        const int id = line.left(eq).toInt(&ok);
-        if (eq > 0 && ok)
-            texts.insert(id, line.mid(eq + 1));
-    }
-    return texts;
-}
-
-} // namespace
-
 QString importText(int id)
 {
-    static const QHash<int, QString> texts = loadTexts();
-    return texts.value(id).left(1023);
+    static const TextTable& table = TextTable::forSubsystem(QStringLiteral("import"));
+    return table.text(QString::number(id)).left(1023);
 }
 
 QString formatText(const QString& pattern, const QStringList& args)

@@ -19,7 +19,8 @@ public:
     using Error::Error;
 };
 
-// The import text with this id (src/resources/import/strings.txt); an unknown id gives "".
+// The import text with this id (":/import/strings.json", ids 24000-24213 and the importer's own
+// messages); an unknown id gives "". Placeholders: %s text, %d number, in order.
 QString importText(int id);
 // A text with its "%s" and "%d" placeholders replaced by args in order; "%%" gives "%".
 QString formatText(const QString& pattern, const QStringList& args);

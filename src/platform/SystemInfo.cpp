@@ -1,6 +1,6 @@
 #include "platform/SystemInfo.h"
 
-#include "resources/session/AppTexts.h"
+#include "platform/TextTable.h"
 
 #include <QSysInfo>
 
@@ -15,8 +15,10 @@ QString GetOSVersionText()
         return {};
     QString kernelName = kernel;
     kernelName[0] = kernelName[0].toUpper();
-    return kernelName + QLatin1Char(' ') + QSysInfo::kernelVersion() +
-           session::appText(session::AppText::ReportOsBuild) + QSysInfo::currentCpuArchitecture() +
+    const QString build =
+        TextTable::forSubsystem(QStringLiteral("session")).text(u"AppText.ReportOsBuild");
+    return kernelName + QLatin1Char(' ') + QSysInfo::kernelVersion() + build +
+           QSysInfo::currentCpuArchitecture() +
            QLatin1Char('\n') + QSysInfo::prettyProductName();
 }
 

@@ -2,7 +2,7 @@
 
 #include "session/OptionsStore.h"
 #include "platform/Error.h"
-#include "resources/session/ConnectTexts.h"
+#include "session/ConnectTexts.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

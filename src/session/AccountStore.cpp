@@ -3,7 +3,7 @@
 #include "session/AccountCipher.h"
 #include "session/OptionsStore.h"
 #include "platform/Error.h"
-#include "resources/session/ConnectTexts.h"
+#include "session/ConnectTexts.h"
 #include "resources/session/OptionNames.h"
 
 namespace calvenor::session {

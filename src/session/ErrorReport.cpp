@@ -1,6 +1,6 @@
 #include "session/ErrorReport.h"
 
-#include "resources/session/AppTexts.h"
+#include "session/AppTexts.h"
 
 namespace calvenor::session {
 

@@ -1,26 +1,13 @@
 #include "session/MacroTemplate.h"
 
+#include "db/SqlText.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ProjectStrings.h"
 
 namespace calvenor::session {
 
 namespace {
-
-QString sqlLiteral(const QString& value)
-{
-    QString out;
-    out.reserve(value.size() + 2);
-    out += QLatin1Char('\'');
-    for (QChar c : value) {
-        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
-            out += c;
-        out += c;
-    }
-    out += QLatin1Char('\'');
-    return out;
-}
 
 template <typename Keep>
 QString filtered(const QString& text, Keep keep)
@@ -46,7 +33,7 @@ void ReplaceMacro(const MacroText& Template, const QString& Name, const QString&
     if (QStringView(text).mid(amp + 1, Name.size()) != Name)
         return;
     const bool quote = QuoteFlag.toUpper() == projectString(ProjectString::QuoteYes);
-    const QString inserted = quote ? sqlLiteral(Value) : Value;
+    const QString inserted = quote ? db::quoteString(Value, db::QuoteStyle::Doubled) : Value;
     MacroText out;
     out.m_text = text.left(amp) + inserted + text.mid(amp + 1 + Name.size());
     out.m_scanFrom = amp + inserted.size();

@@ -2,10 +2,10 @@
 
 #include "session/MacroTemplate.h"
 #include "db/SqlText.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/NavigatorTexts.h"
-#include "resources/session/ProjectStrings.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/AppTexts.h"
+#include "session/NavigatorTexts.h"
+#include "session/ProjectStrings.h"
+#include "session/SqlTemplates.h"
 
 namespace calvenor::session {
 
@@ -19,24 +19,11 @@ QString from(const QString& database)
 QString likeClause(const QString& filter)
 {
     return filter.isEmpty() ? QString()
-                            : navigatorText(NavigatorText::LikePiece) + SqlStringLiteral(filter);
+                            : navigatorText(NavigatorText::LikePiece) +
+                                  db::quoteString(filter, db::QuoteStyle::Doubled);
 }
 
 } // namespace
-
-QString SqlStringLiteral(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('\'');
-    for (QChar c : text) {
-        if (c == QLatin1Char('\'') || c == QLatin1Char('\\'))
-            out += c;
-        out += c;
-    }
-    out += QLatin1Char('\'');
-    return out;
-}
 
 QString FolderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place)
 {
@@ -56,10 +43,10 @@ QString FolderStatement(NavigatorFolder folder, int majorVersion, const FolderPl
         return sqlTemplate(SQLTemplate::SelectUserNames);
     case NavigatorFolder::Procedures:
         return sqlTemplate(SQLTemplate::ShowProcedureStatusOfDb) +
-               SqlStringLiteral(place.database.toLower());
+               db::quoteString(place.database.toLower(), db::QuoteStyle::Doubled);
     case NavigatorFolder::Functions:
         return sqlTemplate(SQLTemplate::ShowFunctionStatusOfDb) +
-               SqlStringLiteral(place.database.toLower());
+               db::quoteString(place.database.toLower(), db::QuoteStyle::Doubled);
     case NavigatorFolder::Triggers:
         return sqlTemplate(SQLTemplate::ShowTriggersFrom) + db::quoteIdentifier(place.database);
     }

@@ -9,9 +9,6 @@ namespace calvenor::session {
 // back-quoted (inner back-quotes doubled) and every value is a string literal (quote and
 // backslash doubled), so names from the server never shape the statement.
 
-// Text between single quotes with every single quote and every backslash inside it doubled.
-QString SqlStringLiteral(const QString& text);
-
 // The folders whose content comes from the server.
 enum class NavigatorFolder { Tables, Views, Udfs, Index, Users, Procedures, Functions, Triggers };
 

@@ -2,7 +2,7 @@
 
 #include "session/MacroTemplate.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
+#include "session/AppTexts.h"
 
 #include <QFile>
 #include <QSettings>

@@ -4,10 +4,10 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/NavigatorTexts.h"
-#include "resources/session/ProjectStrings.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/AppTexts.h"
+#include "session/NavigatorTexts.h"
+#include "session/ProjectStrings.h"
+#include "session/SqlTemplates.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
+#include "session/AppTexts.h"
 #include "session/MacroTemplate.h"
 #include "session/ServerRoutines.h"
 #include "session/SqlHistory.h"

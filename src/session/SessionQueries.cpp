@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
+#include "session/AppTexts.h"
 #include "session/Session.h"
 
 namespace calvenor::session {

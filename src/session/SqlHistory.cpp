@@ -1,7 +1,7 @@
 #include "session/SqlHistory.h"
 
 #include "platform/Error.h"
-#include "resources/sqledit/SqlEditStrings.h"
+#include "platform/TextTable.h"
 #include "session/TableFile.h"
 
 #include <QDateTime>
@@ -57,7 +57,10 @@ bool SqlHistory::addStatement(const QString& sql, const QString& owner)
         appendStatement(sql, owner);
         saveHistory();
     } catch (const Error& e) {
-        m_lastError = sqledit::text(sqledit::TextId::HistoryNotSaved).arg(e.message());
+        // The text lives in the SQL editor's string table, whose feature the history is.
+        m_lastError = TextTable::forSubsystem(QStringLiteral("sqledit"))
+                          .text(u"HistoryNotSaved")
+                          .arg(e.message());
         if (!m_failing) {
             m_failing = true;
             emit historyFailed(m_lastError);

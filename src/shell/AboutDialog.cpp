@@ -1,7 +1,7 @@
 #include "shell/AboutDialog.h"
 
-#include "resources/session/ConnectTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/ConnectTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,9 +4,9 @@
 #include "session/AccountStore.h"
 #include "widgets/ErrorDisplay.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ConnectTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ConnectTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "shell/ChooseObjectDatabaseDialog.h"
 
 #include "widgets/DialogButtons.h"
-#include "resources/session/ConnectTexts.h"
+#include "session/ConnectTexts.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -13,10 +13,11 @@
 #include "shell/MainWindow.h"
 #include "db/Connection.h"
 #include "db/ConnectionParams.h"
+#include "db/SqlText.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ConnectTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ConnectTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,10 +119,7 @@ QString DatabaseFilterFor(bool showAll, const QString& database)
 {
     if (showAll)
         return {};
-    QString text = database;
-    text.replace(QLatin1Char('\''), QStringLiteral("''"));
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return db::quoteString(database, db::QuoteStyle::Doubled);
 }
 
 ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)

@@ -2,8 +2,8 @@
 
 #include "widgets/DocumentHost.h"
 #include "platform/Error.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>

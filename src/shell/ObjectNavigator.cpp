@@ -10,8 +10,8 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
-#include "resources/session/NavigatorTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/NavigatorTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QAction>
 #include <QApplication>

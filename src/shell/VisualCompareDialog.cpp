@@ -1,7 +1,7 @@
 #include "shell/VisualCompareDialog.h"
 
 #include "widgets/ErrorDisplay.h"
-#include "resources/session/ConnectTexts.h"
+#include "session/ConnectTexts.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

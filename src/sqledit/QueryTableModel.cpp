@@ -4,7 +4,7 @@
 #include "db/Query.h"
 #include "db/RowSource.h"
 #include "platform/Error.h"
-#include "resources/sqledit/SqlEditStrings.h"
+#include "sqledit/SqlEditStrings.h"
 
 namespace calvenor::sqledit {
 

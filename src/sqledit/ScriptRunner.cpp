@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
-#include "resources/sqledit/SqlEditStrings.h"
+#include "sqledit/SqlEditStrings.h"
 
 #include <QtGlobal>
 

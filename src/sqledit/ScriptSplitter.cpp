@@ -1,6 +1,6 @@
 #include "sqledit/ScriptSplitter.h"
 
-#include "resources/sqledit/SqlEditStrings.h"
+#include "sqledit/SqlEditStrings.h"
 #include "platform/Error.h"
 
 namespace calvenor::sqledit {

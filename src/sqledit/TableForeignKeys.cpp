@@ -1,5 +1,7 @@
 #include "sqledit/TableForeignKeys.h"
 
+#include "db/SqlText.h"
+
 #include <QRegularExpression>
 
 namespace calvenor::sqledit {
@@ -23,20 +25,12 @@ QStringList splitNames(const QString& list)
     static const QRegularExpression name(QStringLiteral(QUOTED_NAME));
     QStringList names;
     for (const QRegularExpressionMatch& m : name.globalMatch(list))
-        names.append(UnquoteName(m.captured()));
+        names.append(db::unquoteIdentifier(m.captured()));
     return names;
 }
 
 } // namespace
 
-QString UnquoteName(const QString& quoted)
-{
-    if (quoted.size() < 2 || !quoted.startsWith(u'`') || !quoted.endsWith(u'`'))
-        return quoted;
-    QString inner = quoted.mid(1, quoted.size() - 2);
-    inner.replace(QStringLiteral("``"), QStringLiteral("`"));
-    return inner;
-}
 
 QList<TableForeignKey> ParseForeignKeys(const QString& createText)
 {

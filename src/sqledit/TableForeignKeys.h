@@ -20,7 +20,4 @@ struct TableForeignKey
 // columns, any name the server can write between back-quotes (doubled back-quotes inside).
 QList<TableForeignKey> ParseForeignKeys(const QString& createText);
 
-// The bare name of a back-quoted one: "`a``b`" gives "a`b"; other text comes back unchanged.
-QString UnquoteName(const QString& quoted);
-
 } // namespace calvenor::sqledit

@@ -1,7 +1,7 @@
 #include "sqledit/TableSql.h"
 
 #include "db/SqlText.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/SqlTemplates.h"
 #include "session/MacroTemplate.h"
 
 namespace calvenor::sqledit {

@@ -5,9 +5,9 @@
 #include "session/SessionQueries.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ProjectStrings.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/AppTexts.h"
+#include "session/ProjectStrings.h"
+#include "session/SqlTemplates.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "widgets/DialogButtons.h"
 
-#include "resources/session/AppTexts.h"
+#include "session/AppTexts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "session/ErrorReport.h"
 #include "platform/SystemInfo.h"
 #include "widgets/ErrorDisplay.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ProjectStrings.h"
+#include "session/AppTexts.h"
+#include "session/ProjectStrings.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

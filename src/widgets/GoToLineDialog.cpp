@@ -2,8 +2,8 @@
 
 #include "widgets/DialogButtons.h"
 #include "session/MacroTemplate.h"
-#include "resources/session/AppTexts.h"
-#include "resources/session/ConnectTexts.h"
+#include "session/AppTexts.h"
+#include "session/ConnectTexts.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -4,8 +4,8 @@
 #include "session/SessionQueries.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "resources/session/ProjectStrings.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/ProjectStrings.h"
+#include "session/SqlTemplates.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace calvenor::db;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -16,15 +17,66 @@ QStringList names(const QList<SqlMarker>& markers)
 
 } // namespace
 
-TEST(SqlText, QuotesIdentifiersAndStrings)
+struct QuoteCase
 {
-    EXPECT_EQ(quoteIdentifier(QStringLiteral("a`b")), QStringLiteral("`a``b`"));
-    EXPECT_EQ(quoteQualified(QStringLiteral("d b"), QStringLiteral("t")),
-              QStringLiteral("`d b`.`t`"));
-    EXPECT_EQ(quoteQualified(QString(), QStringLiteral("t")), QStringLiteral("`t`"));
-    EXPECT_EQ(quoteString(QStringLiteral("it's a\\b")), QStringLiteral("'it\\'s a\\\\b'"));
-    EXPECT_EQ(quoteString(QString(QChar(0)) + QStringLiteral("\n\r\x1a")),
-              QStringLiteral("'\\0\\n\\r\\Z'"));
+    const char* what;
+    QString quoted;
+    QString expected;
+};
+
+void PrintTo(const QuoteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class Quoting : public ::testing::TestWithParam<QuoteCase>
+{
+};
+
+TEST_P(Quoting, GivesExactText)
+{
+    EXPECT_EQ(GetParam().quoted, GetParam().expected);
+}
+
+const QString Controls = QString(QChar(0)) + QStringLiteral("\n\r\x1a");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Quoting,
+    ::testing::Values(
+        QuoteCase{"back-quote in a name", quoteIdentifier(u"a`b"_s), u"`a``b`"_s},
+        QuoteCase{"name of back-quotes", quoteIdentifier(u"``"_s), u"``````"_s},
+        QuoteCase{"empty name", quoteIdentifier(QString()), u"``"_s},
+        QuoteCase{"non-ASCII name", quoteIdentifier(u"Straße ü€"_s), u"`Straße ü€`"_s},
+        QuoteCase{"qualified", quoteQualified(u"d b"_s, u"t`"_s), u"`d b`.`t```"_s},
+        QuoteCase{"qualified without database", quoteQualified(QString(), u"t"_s), u"`t`"_s},
+        QuoteCase{"qualified parts", quoteQualified(QStringList{u"d"_s, u"t.x"_s, u""_s}),
+                  u"`d`.`t.x`.``"_s},
+        QuoteCase{"no parts", quoteQualified(QStringList{}), QString()},
+        QuoteCase{"unquoted name", unquoteIdentifier(u"`a``b`"_s), u"a`b"_s},
+        QuoteCase{"bare name unquoted", unquoteIdentifier(u"plain"_s), u"plain"_s},
+        QuoteCase{"lone back-quote unquoted", unquoteIdentifier(u"`"_s), u"`"_s},
+        QuoteCase{"literal", quoteString(u"it's \"a\"\\b"_s), u"'it\\'s \\\"a\\\"\\\\b'"_s},
+        QuoteCase{"literal of controls", quoteString(Controls), u"'\\0\\n\\r\\Z'"_s},
+        QuoteCase{"empty literal", quoteString(QString()), u"''"_s},
+        QuoteCase{"non-ASCII literal", quoteString(u"ä€😀"_s), u"'ä€😀'"_s},
+        QuoteCase{"doubled literal", quoteString(u"a\\'b\"c"_s, QuoteStyle::Doubled),
+                  u"'a\\\\''b\"c'"_s},
+        QuoteCase{"doubled literal of controls", quoteString(Controls, QuoteStyle::Doubled),
+                  u"'\\0\\n\\r\\Z'"_s},
+        QuoteCase{"account", quoteAccount(u"bob"_s, u"%"_s), u"'bob'@'%'"_s},
+        QuoteCase{"account with quotes", quoteAccount(u"o'b\\"_s, u"h'\"1"_s),
+                  u"'o\\'b\\\\'@'h\\'\\\"1'"_s},
+        QuoteCase{"account with empty host", quoteAccount(u"bob"_s, QString()), u"'bob'@''"_s},
+        QuoteCase{"back-quoted account", quoteAccount(u"a`b"_s, u"h'"_s, AccountQuotes::BackQuotes),
+                  u"`a``b`@`h'`"_s}));
+
+TEST(SqlText, QuotesBytesAsStrings)
+{
+    const QString text = u"it's \"a\"\\b"_s + Controls + u"ä"_s;
+    const QByteArray bytes = text.toUtf8();
+    std::string out = "x=";
+    appendQuotedBytes(out, bytes);
+    EXPECT_EQ(QString::fromStdString(out), u"x="_s + quoteString(text));
 }
 
 struct MarkerCase

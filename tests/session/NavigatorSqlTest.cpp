@@ -6,13 +6,6 @@ using namespace calvenor::session;
 
 namespace {
 
-TEST(NavigatorSql, StringLiteralDoublesQuoteAndBackslash)
-{
-    EXPECT_EQ(SqlStringLiteral(QStringLiteral("shop")), QStringLiteral("'shop'"));
-    EXPECT_EQ(SqlStringLiteral(QStringLiteral("a\\'b")), QStringLiteral("'a\\\\''b'"));
-    EXPECT_EQ(SqlStringLiteral(QString()), QStringLiteral("''"));
-}
-
 struct FolderCase
 {
     NavigatorFolder folder;

@@ -1,8 +1,11 @@
 #include "db/SqlText.h"
-#include "resources/session/AppTexts.h"
+#include "platform/TextTable.h"
+#include "session/AppTexts.h"
+#include "session/ConnectTexts.h"
+#include "session/NavigatorTexts.h"
 #include "resources/session/OptionNames.h"
-#include "resources/session/ProjectStrings.h"
-#include "resources/session/SqlTemplates.h"
+#include "session/ProjectStrings.h"
+#include "session/SqlTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,27 @@ TEST(SQLTemplates, EveryEntryHasItsText)
         EXPECT_FALSE(projectString(ProjectString(i)).isEmpty()) << i;
     for (int i = 0; i < int(AppText::Count); ++i)
         EXPECT_FALSE(appText(AppText(i)).isEmpty()) << i;
+}
+
+template <typename Id>
+int countResolved(const calvenor::TextTable& table)
+{
+    int found = 0;
+    for (int i = 0; i < int(Id::Count); ++i) {
+        const QString id = textId(Id(i));
+        EXPECT_TRUE(table.contains(id)) << id.toStdString();
+        found += table.contains(id) ? 1 : 0;
+    }
+    return found;
+}
+
+TEST(SessionStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
+{
+    const calvenor::TextTable& table = calvenor::TextTable::forSubsystem(QStringLiteral("session"));
+    const int found = countResolved<AppText>(table) + countResolved<ConnectText>(table) +
+                      countResolved<NavigatorText>(table) + countResolved<ProjectString>(table) +
+                      countResolved<SQLTemplate>(table);
+    EXPECT_EQ(found, table.size());
 }
 
 struct TemplateCase

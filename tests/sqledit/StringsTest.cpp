@@ -1,4 +1,6 @@
-#include "resources/sqledit/SqlEditStrings.h"
+#include "platform/TextTable.h"
+#include "sqledit/EditorStrings.h"
+#include "sqledit/SqlEditStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,4 +14,17 @@ TEST(SqlEditStrings, EveryIdHasItsText)
         EXPECT_FALSE(text(t).isEmpty());
     }
     EXPECT_EQ(text(TextId::RecordPosition), QStringLiteral("Record  %1 / %2"));
+}
+
+TEST(SqlEditStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
+{
+    const calvenor::TextTable& table = calvenor::TextTable::forSubsystem(QStringLiteral("sqledit"));
+    QStringList ids;
+    for (int id = 0; id <= int(TextId::HistoryNotSaved); ++id)
+        ids.append(textKey(TextId(id)));
+    for (int id = 0; id < int(EditorText::Count); ++id)
+        ids.append(textKey(EditorText(id)));
+    for (const QString& id : ids)
+        EXPECT_TRUE(table.contains(id)) << id.toStdString();
+    EXPECT_EQ(ids.size(), table.size());
 }

@@ -75,11 +75,4 @@ TEST(ParseForeignKeys, ListsEveryKeyInOrderAndIgnoresOtherConstraints)
     EXPECT_TRUE(ParseForeignKeys(QStringLiteral("CREATE TABLE `t` (`a` int)")).isEmpty());
 }
 
-TEST(UnquoteName, UndoesTheBackQuotes)
-{
-    EXPECT_EQ(UnquoteName(QStringLiteral("`a``b`")), QStringLiteral("a`b"));
-    EXPECT_EQ(UnquoteName(QStringLiteral("plain")), QStringLiteral("plain"));
-    EXPECT_EQ(UnquoteName(QStringLiteral("`")), QStringLiteral("`"));
-}
-
 } // namespace

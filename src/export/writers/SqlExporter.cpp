@@ -50,39 +50,6 @@ QString hexLiteral(const QString& latin1)
 
 } // namespace
 
-QString sqlStringLiteral(QStringView text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('\'');
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '\'':
-            out += QStringLiteral("''");
-            break;
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case 0:
-            out += QStringLiteral("\\0");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case 0x1a:
-            out += QStringLiteral("\\Z");
-            break;
-        default:
-            out += c;
-        }
-    }
-    out += QLatin1Char('\'');
-    return out;
-}
-
 SqlExporter::SqlExporter(QObject* parent) : SqlScriptExporterBase(parent)
 {
     setNullValue(QStringLiteral("null"));
@@ -161,12 +128,12 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
                 text.replace(point, QStringLiteral("."));
         }
         if (!isNumberLiteral(text))
-            text = sqlStringLiteral(text);
+            text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::ectInteger:
     case ColumnType::ectBigint:
         if (!isNumberLiteral(text))
-            text = sqlStringLiteral(text);
+            text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::ectBoolean: {
         const QString v = entry.value.trimmed();
@@ -176,13 +143,14 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
         break;
     }
     case ColumnType::ectString:
-        text = column.isBinary ? hexLiteral(text) : sqlStringLiteral(text);
+        text = column.isBinary ? hexLiteral(text)
+                               : db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::ectDate:
     case ColumnType::ectTime:
     case ColumnType::ectDateTime:
     case ColumnType::ectUnknown:
-        text = sqlStringLiteral(text);
+        text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     }
 }

@@ -49,8 +49,4 @@ private:
     QString m_insertHead;
 };
 
-// A string literal as the server reads it by default: quotes doubled, backslashes doubled, NUL,
-// CR, LF and Ctrl-Z as \0, \r, \n and \Z (so that line-based clients keep them).
-QString sqlStringLiteral(QStringView text);
-
 } // namespace calvenor::exporter

@@ -5,8 +5,8 @@
 #include "session/Session.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
-#include "resources/sqledit/EditorStrings.h"
-#include "resources/sqledit/SqlEditStrings.h"
+#include "sqledit/EditorStrings.h"
+#include "sqledit/SqlEditStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "widgets/DocumentHost.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
-#include "resources/sqledit/EditorStrings.h"
+#include "sqledit/EditorStrings.h"
 #include "session/SqlHistory.h"
 #include "sqledit/ui/SqlTextFrame.h"
 

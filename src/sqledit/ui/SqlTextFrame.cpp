@@ -9,7 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
-#include "resources/sqledit/EditorStrings.h"
+#include "sqledit/EditorStrings.h"
 #include "sqledit/TableSql.h"
 
 #include <Qsci/qscilexer.h>

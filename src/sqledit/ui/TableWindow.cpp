@@ -13,8 +13,10 @@
 #include "widgets/TreeListFrame.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "resources/session/OptionNames.h"
+#include "session/SqlTemplates.h"
 #include "sqledit/ui/DataGridFrame.h"
 
 #include <Qsci/qscilexersql.h>
@@ -429,7 +431,7 @@ void TableWindow::DropForeignKeys()
     QStringList statements;
     // The list shows each name as the server's CREATE text writes it, back-quotes and all.
     for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData()))
-        statements.append(m_table.dropForeignKey(UnquoteName(name)));
+        statements.append(m_table.dropForeignKey(db::unquoteIdentifier(name)));
     runTableStatements(statements);
     LoadScript();
     LoadForeignKeys();

@@ -69,5 +69,7 @@ enum class ConnectText
 };
 
 QString connectText(ConnectText id);
+// The id of the text in the string table ":/session/strings.json", "ConnectText.<name>".
+QString textId(ConnectText id);
 
 } // namespace calvenor::session

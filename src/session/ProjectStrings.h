@@ -128,5 +128,7 @@ enum class ProjectString {
 };
 
 QString projectString(ProjectString id);
+// The id of the text in the string table ":/session/strings.json", "ProjectString.<name>".
+QString textId(ProjectString id);
 
 } // namespace calvenor::session

@@ -5,7 +5,7 @@
 namespace calvenor::sqledit {
 
 // Captions and messages of the SQL editor's windows and dialogs, kept in the string table
-// ":/sqledit/editor.json". Exact, blanks included.
+// ":/sqledit/strings.json" under the ids "EditorText.<name>". Exact, blanks included.
 enum class EditorText {
     // SQL editor window
     EditorCaption,
@@ -78,5 +78,7 @@ enum class EditorText {
 };
 
 QString editorText(EditorText id);
+// The id of a text in the string table.
+QString textKey(EditorText id);
 
 } // namespace calvenor::sqledit

@@ -83,5 +83,7 @@ enum class AppText {
 };
 
 QString appText(AppText id);
+// The id of the text in the string table ":/session/strings.json", "AppText.<name>".
+QString textId(AppText id);
 
 } // namespace calvenor::session

@@ -111,5 +111,7 @@ enum class SQLTemplate {
 };
 
 QString sqlTemplate(SQLTemplate id);
+// The id of the text in the string table ":/session/strings.json", "SQLTemplate.<name>".
+QString textId(SQLTemplate id);
 
 } // namespace calvenor::session

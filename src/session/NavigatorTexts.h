@@ -38,5 +38,7 @@ enum class NavigatorText {
 };
 
 QString navigatorText(NavigatorText id);
+// The id of the text in the string table ":/session/strings.json", "NavigatorText.<name>".
+QString textId(NavigatorText id);
 
 } // namespace calvenor::session
