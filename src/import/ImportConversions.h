@@ -25,7 +25,8 @@ bool booleanFieldValue(QStringView text, const ImportFormats& formats);
 
 // Date-time values are QDateTime in UTC (no zone); a time alone stands on day zero
 // (text::dayZero(), 30 December 1899), the day a date-time serial counts from.
-// A date-time serial (days since day zero, the fraction the time of day); its sign is not read.
+
+// A date-time serial: days since day zero, the fraction the time of day; its sign is not read.
 std::optional<QDateTime> dateTimeFromSerial(const text::DecimalNumber& serial);
 
 // Reads a date, a time, or a date and a time (blank between) in the order of shortDateFormat

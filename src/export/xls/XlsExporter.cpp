@@ -94,17 +94,17 @@ quint16 aggregateFunction(XlsAggregate a)
 {
     switch (a) {
     case XlsAggregate::Sum:
-        return xfnSum;
+        return quint16(XlsFunction::Sum);
     case XlsAggregate::Avg:
-        return xfnAverage;
+        return quint16(XlsFunction::Average);
     case XlsAggregate::Min:
-        return xfnMin;
+        return quint16(XlsFunction::Min);
     case XlsAggregate::Max:
-        return xfnMax;
+        return quint16(XlsFunction::Max);
     case XlsAggregate::None:
         break;
     }
-    return xfnSum;
+    return quint16(XlsFunction::Sum);
 }
 
 const QString kGeneral = QStringLiteral("General");
