@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     measure(QStringLiteral("export CSV (formatted values)"), csv, [&] {
         exporter::TextExporter e;
         e.setLocale(QLocale::c());
-        e.setExportType(exporter::TextFormat::etCSV);
+        e.setExportType(exporter::TextFormat::Csv);
         e.setCSVComma(QLatin1Char(','));
         exportWith(e, csv);
     });

@@ -66,7 +66,7 @@ int import(const QString& path, const QString& database, const QString& table)
     f.thousandSeparator = QLatin1Char(',');
     f.shortDateFormat = QStringLiteral("yyyy-mm-dd");
     f.dateSeparator = QLatin1Char('-');
-    reader.setImportMode(importer::ImportMode::qimInsertAll);
+    reader.setImportMode(importer::ImportMode::InsertAll);
 
     QElapsedTimer timer;
     timer.start();

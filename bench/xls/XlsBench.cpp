@@ -33,9 +33,9 @@ namespace {
 constexpr int kColumns = 9;
 const char* const kNames[kColumns] = {"id", "big", "amount", "ratio", "day", "stamp", "name", "flag", "note"};
 const ColumnType kTypes[kColumns] = {
-    ColumnType::ectInteger, ColumnType::ectBigint,   ColumnType::ectFloat,
-    ColumnType::ectFloat,   ColumnType::ectDate,     ColumnType::ectDateTime,
-    ColumnType::ectString,  ColumnType::ectBoolean,  ColumnType::ectString,
+    ColumnType::Integer, ColumnType::Bigint,   ColumnType::Float,
+    ColumnType::Float,   ColumnType::Date,     ColumnType::DateTime,
+    ColumnType::String,  ColumnType::Boolean,  ColumnType::String,
 };
 
 // Row r as the server would send it; an empty text is NULL.
@@ -85,7 +85,7 @@ void writeXls(const std::vector<QString>& cells, int rows, const QString& path)
     });
     XlsExporter x;
     x.setLocale(QLocale::c());
-    x.setExportSource(SourceKind::esCustom);
+    x.setExportSource(SourceKind::Custom);
     x.setCustomSource(&source);
     x.setFileName(path);
     x.runExport();

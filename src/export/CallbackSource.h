@@ -32,7 +32,7 @@ private:
     friend class CallbackColumns;
     CallbackColumns* m_owner = nullptr;
     QString m_columnName;
-    ColumnType m_columnType = ColumnType::ectString;
+    ColumnType m_columnType = ColumnType::String;
     QString m_caption;
     int m_width = 15;
     int m_size = 15;

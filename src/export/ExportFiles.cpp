@@ -1,6 +1,6 @@
 #include "export/ExportFiles.h"
 
-#include "export/Exporter.h"
+#include "export/ExportTexts.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
 

@@ -1,7 +1,7 @@
 #include "export/ExportSource.h"
 
 #include "db/Field.h"
-#include "text/ValueFormat.h"
+#include "text/DateTimeFormat.h"
 
 #include <QLocale>
 
@@ -15,54 +15,54 @@ ColumnType colTypeOfField(db::FieldType type)
     case FieldType::Memo:
     case FieldType::Bytes:
     case FieldType::Blob:
-        return ColumnType::ectString;
+        return ColumnType::String;
     case FieldType::SmallInt:
     case FieldType::Integer:
-        return ColumnType::ectInteger;
+        return ColumnType::Integer;
     case FieldType::LargeInt:
     case FieldType::Bit:
-        return ColumnType::ectBigint;
+        return ColumnType::Bigint;
     case FieldType::Boolean:
-        return ColumnType::ectBoolean;
+        return ColumnType::Boolean;
     case FieldType::Float:
     case FieldType::Decimal:
-        return ColumnType::ectFloat;
+        return ColumnType::Float;
     case FieldType::Date:
-        return ColumnType::ectDate;
+        return ColumnType::Date;
     case FieldType::Time:
-        return ColumnType::ectTime;
+        return ColumnType::Time;
     case FieldType::DateTime:
     case FieldType::TimeStamp:
-        return ColumnType::ectDateTime;
+        return ColumnType::DateTime;
     case FieldType::Unknown:
         break;
     }
-    return ColumnType::ectUnknown;
+    return ColumnType::Unknown;
 }
 
 ColumnType colTypeOfText(const QString& text, const QString& booleanTrue,
                               const QString& booleanFalse, const QLocale& locale)
 {
     if (text.isEmpty())
-        return ColumnType::ectString;
+        return ColumnType::String;
     if (text.compare(booleanTrue, Qt::CaseInsensitive) == 0
         || text.compare(booleanFalse, Qt::CaseInsensitive) == 0)
-        return ColumnType::ectBoolean;
+        return ColumnType::Boolean;
     bool ok = false;
     locale.toInt(text, &ok);
     if (ok)
-        return ColumnType::ectInteger;
+        return ColumnType::Integer;
     locale.toDouble(text, &ok);
     if (ok)
-        return ColumnType::ectFloat;
+        return ColumnType::Float;
     if (auto dt = text::parseDateTime(text, &locale)) {
         if (dt->time == QTime(0, 0))
-            return ColumnType::ectDate;
+            return ColumnType::Date;
         if (dt->date == text::dayZero())
-            return ColumnType::ectTime;
-        return ColumnType::ectDateTime;
+            return ColumnType::Time;
+        return ColumnType::DateTime;
     }
-    return ColumnType::ectString;
+    return ColumnType::String;
 }
 
 QString sqlTypeOfString(int size)

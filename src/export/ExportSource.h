@@ -19,9 +19,9 @@ namespace calvenor::exporter {
 struct SourceColumn
 {
     QString name;
-    ColumnType colType = ColumnType::ectString;
+    ColumnType colType = ColumnType::String;
     // List views and string grids: under AutoCalcStrType the type is guessed from this text
-    // (nullopt: the list has no item, and the type stays ectInteger).
+    // (nullopt: the list has no item, and the type stays ColumnType::Integer).
     bool guessType = false;
     std::optional<QString> sampleText;
     QString caption;

@@ -5,37 +5,37 @@
 namespace calvenor::exporter {
 
 // Which of the exporter's source references is exported.
-enum class SourceKind { esDataSet, esListView, esDBGrid, esStringGrid, esCustom };
+enum class SourceKind { DataSet, ListView, DBGrid, StringGrid, Custom };
 
 // Column types, in this order (settings files and the export dialog count on it).
 enum class ColumnType {
-    ectInteger,
-    ectBigint,
-    ectFloat,
-    ectCurrency,
-    ectDate,
-    ectTime,
-    ectDateTime,
-    ectString,
-    ectBoolean,
-    ectUnknown,
+    Integer,
+    Bigint,
+    Float,
+    Currency,
+    Date,
+    Time,
+    DateTime,
+    String,
+    Boolean,
+    Unknown,
 };
 
-enum class ColumnAlignment { ecaLeft, ecaCenter, ecaRight };
+enum class ColumnAlignment { Left, Center, Right };
 
 // Shared by the page-oriented writers.
-enum class PageOrientation { poPortrait, poLandscape };
-enum class PageUnits { unInch, unMillimeter, unDot };
+enum class PageOrientation { Portrait, Landscape };
+enum class PageUnits { Inch, Millimeter, Dot };
 enum class PageFormat {
-    pfLetter,
-    pfLegal,
-    pfA3,
-    pfA4,
-    pfA5,
-    pfB5_JIS,
-    pfUS_Std_Fanfold,
-    pfFanfold,
-    pfUser,
+    Letter,
+    Legal,
+    A3,
+    A4,
+    A5,
+    B5Jis,
+    UsStdFanfold,
+    Fanfold,
+    User,
 };
 
 // "DataSet", "ListView", "DBGrid", "StringGrid", "CustomSource": used in the source messages.
@@ -44,8 +44,8 @@ QString sourceName(SourceKind kind);
 // "Boolean", "Unknown".
 QString colTypeName(ColumnType type);
 
-inline bool isNumericType(ColumnType t) { return int(t) <= int(ColumnType::ectCurrency); }
-inline bool isFormattedType(ColumnType t) { return int(t) < int(ColumnType::ectString); }
+inline bool isNumericType(ColumnType t) { return int(t) <= int(ColumnType::Currency); }
+inline bool isFormattedType(ColumnType t) { return int(t) < int(ColumnType::String); }
 
 // A colour as the settings files store it: red in the low byte, then green, then blue.
 using ExportColor = quint32;

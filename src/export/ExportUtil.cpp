@@ -15,15 +15,15 @@ namespace calvenor::exporter {
 QString sourceName(SourceKind kind)
 {
     switch (kind) {
-    case SourceKind::esDataSet:
+    case SourceKind::DataSet:
         return QStringLiteral("DataSet");
-    case SourceKind::esListView:
+    case SourceKind::ListView:
         return QStringLiteral("ListView");
-    case SourceKind::esDBGrid:
+    case SourceKind::DBGrid:
         return QStringLiteral("DBGrid");
-    case SourceKind::esStringGrid:
+    case SourceKind::StringGrid:
         return QStringLiteral("StringGrid");
-    case SourceKind::esCustom:
+    case SourceKind::Custom:
         return QStringLiteral("CustomSource");
     }
     return {};
@@ -123,20 +123,20 @@ int TextWidthOnScreen(const QString& text, const ExportFont& font)
 double PageWidthInches(PageFormat format)
 {
     switch (format) {
-    case PageFormat::pfLetter:
-    case PageFormat::pfLegal:
-    case PageFormat::pfFanfold:
+    case PageFormat::Letter:
+    case PageFormat::Legal:
+    case PageFormat::Fanfold:
         return 8.5;
-    case PageFormat::pfA3:
+    case PageFormat::A3:
         return 11.69;
-    case PageFormat::pfA4:
-    case PageFormat::pfUser:
+    case PageFormat::A4:
+    case PageFormat::User:
         return 8.27;
-    case PageFormat::pfA5:
+    case PageFormat::A5:
         return 5.83;
-    case PageFormat::pfB5_JIS:
+    case PageFormat::B5Jis:
         return 7.17;
-    case PageFormat::pfUS_Std_Fanfold:
+    case PageFormat::UsStdFanfold:
         return 14.88;
     }
     return 8.27;
@@ -145,21 +145,21 @@ double PageWidthInches(PageFormat format)
 double PageHeightInches(PageFormat format)
 {
     switch (format) {
-    case PageFormat::pfLetter:
-    case PageFormat::pfUS_Std_Fanfold:
+    case PageFormat::Letter:
+    case PageFormat::UsStdFanfold:
         return 11;
-    case PageFormat::pfLegal:
+    case PageFormat::Legal:
         return 14;
-    case PageFormat::pfA3:
+    case PageFormat::A3:
         return 16.54;
-    case PageFormat::pfA4:
-    case PageFormat::pfUser:
+    case PageFormat::A4:
+    case PageFormat::User:
         return 11.69;
-    case PageFormat::pfA5:
+    case PageFormat::A5:
         return 8.27;
-    case PageFormat::pfB5_JIS:
+    case PageFormat::B5Jis:
         return 10.12;
-    case PageFormat::pfFanfold:
+    case PageFormat::Fanfold:
         return 12;
     }
     return 11.69;
@@ -210,11 +210,11 @@ int UnitsToDots(PageUnits units, double value)
 {
     // A tiny allowance keeps 8.5 * 72 = 611.9999... at 612.
     switch (units) {
-    case PageUnits::unInch:
+    case PageUnits::Inch:
         return int(std::trunc(value * 72.0 + (value >= 0 ? 1e-9 : -1e-9)));
-    case PageUnits::unMillimeter:
+    case PageUnits::Millimeter:
         return int(std::trunc(value / 25.4 * 72.0 + (value >= 0 ? 1e-9 : -1e-9)));
-    case PageUnits::unDot:
+    case PageUnits::Dot:
         break;
     }
     return int(std::trunc(value));
@@ -223,11 +223,11 @@ int UnitsToDots(PageUnits units, double value)
 double DotsToUnits(PageUnits units, double dots)
 {
     switch (units) {
-    case PageUnits::unInch:
+    case PageUnits::Inch:
         return RoundToDigits(2, DotsToInches(dots));
-    case PageUnits::unMillimeter:
+    case PageUnits::Millimeter:
         return roundHalfEven(DotsToMM(dots));
-    case PageUnits::unDot:
+    case PageUnits::Dot:
         break;
     }
     return dots;

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "export/ExportColumns.h"
+#include "export/ExportFormats.h"
+#include "export/ExportProgress.h"
+#include "export/ExportRow.h"
 #include "export/ExportSource.h"
-#include "text/ValueFormat.h"
 #include "export/ExportTypes.h"
+#include "text/NumberFormat.h"
+#include "text/DateTimeFormat.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
-#include <QStringEncoder>
 #include <QStringList>
 
 #include <atomic>
@@ -27,249 +30,9 @@ class Query;
 
 namespace calvenor::exporter {
 
-class ExportSource;
 class DataSetSource;
 class CallbackSource;
-class Exporter;
-
-// --- texts --------------------------------------------------------------------------------
-
-// Ids of the family's texts (see src/resources/export/strings.json).
-enum ExportText : int {
-    SourceNotAssigned = 34014,
-    SheetDefineError = 34015,
-    SourceClosed = 34016,
-    SourceEmpty = 34017,
-    AllowedEmpty = 34018,
-    AbortCaption = 34019,
-    AbortQuestion = 34020,
-    ResultFileNameMissing = 34023,
-    DirectoryNotCreated = 34025,
-    CannotCreateFile = 35001,
-    CannotWriteFile = 35002,
-    NotAFloat = 35003,
-    NotADateTime = 35004,
-    MemoNotStorable = 35005,
-    NoClipboard = 35006,
-};
-
-// The export texts by id. A hook may give other texts (translations); an empty answer of the
-// hook falls back to the compiled-in table.
-class ExportTexts
-{
-public:
-    using Hook = std::function<QString(int id)>;
-    static ExportTexts& instance();
-    QString text(int id) const;
-    void setHook(Hook hook) { m_hook = std::move(hook); }
-
-private:
-    ExportTexts();
-    QHash<int, QString> m_texts;
-    Hook m_hook;
-};
-
-QString LoadExportString(int id);
-// The text of `id` with its %s / %d placeholders filled in order.
-QString exportText(int id, const QStringList& args = {});
-
-// --- formats ------------------------------------------------------------------------------
-
-// The value formats of an export. Setting a format (not NullString) to the empty text gives
-// its default; the defaults come from the locale.
-class ExportFormats
-{
-public:
-    explicit ExportFormats(const QLocale& locale = QLocale());
-
-    const QString& integerFormat() const { return m_integerFormat; }
-    const QString& floatFormat() const { return m_floatFormat; }
-    const QString& dateFormat() const { return m_dateFormat; }
-    const QString& timeFormat() const { return m_timeFormat; }
-    const QString& dateTimeFormat() const { return m_dateTimeFormat; }
-    const QString& currencyFormat() const { return m_currencyFormat; }
-    const QString& booleanTrue() const { return m_booleanTrue; }
-    const QString& booleanFalse() const { return m_booleanFalse; }
-    const QString& nullString() const { return m_nullString; }
-    void setIntegerFormat(const QString& v);
-    void setFloatFormat(const QString& v);
-    void setDateFormat(const QString& v);
-    void setTimeFormat(const QString& v);
-    void setDateTimeFormat(const QString& v);
-    void setCurrencyFormat(const QString& v);
-    void setBooleanTrue(const QString& v);
-    void setBooleanFalse(const QString& v);
-    // Trimmed at both ends.
-    void setNullString(const QString& v);
-
-    // The defaults of `locale`; values equal to the old defaults follow the new ones.
-    void setLocale(const QLocale& locale);
-    void assign(const ExportFormats& other);
-    bool operator==(const ExportFormats& other) const;
-
-private:
-    QString m_integerFormat, m_floatFormat, m_dateFormat, m_timeFormat, m_dateTimeFormat,
-        m_currencyFormat, m_booleanTrue, m_booleanFalse, m_nullString;
-    QString m_defDate, m_defTime, m_defDateTime, m_defCurrency;
-};
-
-// --- columns and the row ------------------------------------------------------------------
-
-struct ExportColumn
-{
-    int columnIndex = -1;
-    ColumnType colType = ColumnType::ectString;
-    QString name;
-    QString caption;
-    int width = 0;
-    ColumnAlignment align = ColumnAlignment::ecaLeft;
-    QString format;
-    QString sqlType;
-    int length = 255;
-    int writerSlot = 0; // free for a writer (the XLS writer keeps its aggregate number here)
-    bool isBlob = false;
-    bool isMemo = false;
-    bool isBinary = false; // bytes as Latin-1 text: never trimmed
-    bool isVisible = true;
-
-    bool isFormatted() const { return isFormattedType(colType); }
-    bool isNumeric() const { return isNumericType(colType); }
-    bool isString() const { return colType == ColumnType::ectString; }
-
-    // The format compiled once for the values of a run.
-    const text::NumberFormat& numberFormat() const;
-    const text::DateTimeFormat& dateTimeFormat() const;
-
-private:
-    mutable std::shared_ptr<text::NumberFormat> m_number;
-    mutable std::shared_ptr<text::DateTimeFormat> m_dateTime;
-};
-
-// What a column list is built from: the settings of an exporter (or of the export dialog)
-// and the source of the chosen kind.
-struct ColumnSettings
-{
-    ExportSource* source = nullptr;
-    QStringList exportedFields;
-    bool onlyVisibleFields = false;
-    bool autoCalcStrType = false;
-    int captionRow = -1;
-    const ExportFormats* formats = nullptr;
-    QLocale locale;
-    QStringList userFormats;
-    QStringList columnsWidth;
-    QStringList captions;
-    QStringList columnsAlign;
-    QStringList columnsLength;
-};
-
-class ExportColumns
-{
-public:
-    // Clears and refills the list; BLOB columns only when named or `allowBlobs`.
-    void build(const ColumnSettings& settings, bool allowBlobs);
-    void clear() { m_items.clear(); }
-    int count() const { return int(m_items.size()); }
-    ExportColumn& operator[](int i) { return m_items[i]; }
-    const ExportColumn& operator[](int i) const { return m_items[i]; }
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
-    // Position of the column named `name` (any case), or -1.
-    int indexOf(const QString& name) const;
-    bool hasBlob() const;
-    void resetWriterSlots();
-
-private:
-    QList<ExportColumn> m_items;
-};
-
-// One value of the current row.
-struct ExportCell
-{
-    QString name;
-    QString value;
-    int columnIndex = -1;
-    bool isNull = false;
-};
-
-// The current row: one value per column, found by position or by name.
-class ExportRow
-{
-public:
-    int count() const { return int(m_cols.size()); }
-    ExportCell& operator[](int i) { return m_cols[i]; }
-    const ExportCell& operator[](int i) const { return m_cols[i]; }
-    // Position of the value named `name` (any case), or -1.
-    int indexOf(const QString& name) const;
-    QString value(const QString& name) const;
-    // Sets the value of `name`, trimmed; a name not in the row is ignored.
-    void setValue(const QString& name, const QString& value);
-    void add(const QString& name, int columnIndex);
-    void remove(int i);
-    void clear();
-
-private:
-    QList<ExportCell> m_cols;
-    QHash<QString, int> m_index; // lower-case name -> first position
-};
-
-// --- writer -------------------------------------------------------------------------------
-
-// Puts the text of a run into its output: UTF-8, buffered; lines end with CR LF.
-class ExportWriter
-{
-public:
-    ExportWriter(Exporter& exporter, QIODevice* device);
-    virtual ~ExportWriter();
-    ExportWriter(const ExportWriter&) = delete;
-    ExportWriter& operator=(const ExportWriter&) = delete;
-
-    Exporter& exporter() const { return m_exporter; }
-    QIODevice* device() const { return m_device; }
-    // Flushes what is pending into the old device first.
-    void setDevice(QIODevice* device);
-
-    void write(QStringView text);
-    void writeLn(QStringView text);
-    void emptyLine();
-    void charLine(QChar c, int count);
-    void writeBytes(QByteArrayView bytes);
-    // Everything pending into the device; throws calvenor::Error when it fails.
-    void flush();
-    // Bytes written to the current device so far, pending ones included.
-    qint64 position() const;
-
-    static QString padLeft(const QString& text, QChar c, int width);
-    static QString padRight(const QString& text, QChar c, int width);
-    static QString padCenter(const QString& text, QChar c, int width);
-    virtual QString alignmentText(ColumnAlignment align) const;
-
-private:
-    Exporter& m_exporter;
-    QIODevice* m_device;
-    QByteArray m_buffer;
-    QStringEncoder m_encoder{QStringEncoder::Utf8};
-    qint64 m_flushed = 0;
-};
-
-// --- progress -----------------------------------------------------------------------------
-
-// What a progress window shows: the state of the run, the counts, and the time it has taken
-// (a monotonic clock, so it is real time).
-struct ExportProgress
-{
-    enum class State { Preparing, Fetching, Skipping, Exporting, Paused, Resumed, Aborted, Finished, Failed };
-    State state = State::Preparing;
-    int fetched = 0;
-    int skipped = 0;
-    int exported = 0;
-    qint64 elapsedMs = 0;
-
-    // Rows counted over fetched, skipped and exported per whole second; 0 in the first second.
-    int rowsPerSecond() const;
-};
-
-// --- the exporter -------------------------------------------------------------------------
+class ExportWriter;
 
 // Base of every writer: the source, the columns, the formats, the events and the driving order
 // of a run. A run is synchronous on the calling thread; abortExport() may come from any thread
@@ -471,7 +234,7 @@ protected:
     int m_recordCounter = 0;
 
 private:
-    SourceKind m_exportSource = SourceKind::esDataSet;
+    SourceKind m_exportSource = SourceKind::DataSet;
     std::unique_ptr<DataSetSource> m_dataSetSource;
     QPointer<CallbackSource> m_customSource;
     QPointer<ExportSource> m_listView;
@@ -513,94 +276,5 @@ private:
 
     std::atomic<bool> m_aborted{false};
 };
-
-// Writers into a file: FileName, ShowFile, PrintFile.
-class FileExporter : public Exporter
-{
-    Q_OBJECT
-public:
-    // How a file is opened or printed after the run; the desktop's handler and "lp" by default.
-    using ShellLauncher = std::function<void(const QString& verb, const QString& path)>;
-
-    using Exporter::Exporter;
-
-    const QString& fileName() const { return m_fileName; }
-    void setFileName(const QString& v) { m_fileName = v; }
-    bool showFile() const { return m_showFile; }
-    void setShowFile(bool v) { m_showFile = v; }
-    bool printFile() const { return m_printFile; }
-    void setPrintFile(bool v) { m_printFile = v; }
-
-    void runExport() override;
-    void saveSettings(IniFile& ini) const override;
-    void loadSettings(const IniFile& ini) override;
-
-    static void setShellLauncher(ShellLauncher launcher);
-
-protected:
-    // Opens or prints the file unless the run was aborted.
-    virtual void afterExport();
-    virtual QString showFileName() const { return m_fileName; }
-    virtual QString printFileName() const { return m_fileName; }
-
-private:
-    QString m_fileName;
-    bool m_showFile = false;
-    bool m_printFile = false;
-};
-
-// Adds the Header and Footer lines to the settings.
-class HeaderFooterExporter : public FileExporter
-{
-    Q_OBJECT
-public:
-    using FileExporter::FileExporter;
-    void saveSettings(IniFile& ini) const override;
-    void loadSettings(const IniFile& ini) override;
-};
-
-// Formatted file writers: captions, formats and user formats in the settings.
-class FormattedExporter : public HeaderFooterExporter
-{
-    Q_OBJECT
-public:
-    using HeaderFooterExporter::HeaderFooterExporter;
-    void saveSettings(IniFile& ini) const override;
-    void loadSettings(const IniFile& ini) override;
-};
-
-// Formatted writers without captions (the SQL script writer).
-class SqlScriptExporterBase : public HeaderFooterExporter
-{
-    Q_OBJECT
-public:
-    using HeaderFooterExporter::HeaderFooterExporter;
-    void saveSettings(IniFile& ini) const override;
-    void loadSettings(const IniFile& ini) override;
-};
-
-// Writers into memory whose result goes onto the clipboard as text.
-class MemoryExporter : public Exporter
-{
-    Q_OBJECT
-public:
-    using Exporter::Exporter;
-    void runExport() override;
-    // The text of the last run.
-    const QByteArray& result() const { return m_result; }
-
-protected:
-    // Puts the text on the clipboard; throws when there is no GUI application.
-    virtual void putOnClipboard(const QString& text);
-
-private:
-    QByteArray m_result;
-};
-
-// name=value helpers for the settings lists (names compared ignoring case).
-QString listValue(const QStringList& lines, const QString& name);
-bool listHasName(const QStringList& lines, const QString& name);
-// Sets name=value; an empty value removes the name.
-void setListValue(QStringList& lines, const QString& name, const QString& value);
 
 } // namespace calvenor::exporter

@@ -295,7 +295,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         m_bulk.reset();
         m_bulkBytes = 0;
         m_bulkInFlight = false;
-        if (settings.mode == ImportMode::qimInsertAll && transactional &&
+        if (settings.mode == ImportMode::InsertAll && transactional &&
             !m_insertColumns.isEmpty()) {
             m_batching = Batching::MultiRow;
             if (m_allowBulk && m_conn->supportsBulkBinding()) {

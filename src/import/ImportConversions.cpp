@@ -2,8 +2,9 @@
 
 #include "import/ImportTexts.h"
 #include "import/ImportFormats.h"
+#include "text/DecimalNumber.h"
+#include "text/DateTimeFormat.h"
 
-#include <QLocale>
 #include <QTimeZone>
 
 #include <cmath>
@@ -213,104 +214,11 @@ qsizetype foundAt(const QString& mask, const char* pattern, qsizetype len, qsize
 
 } // namespace
 
-QString DecimalNumber::integerText() const
-{
-    if (digits.isEmpty() || pointShift <= 0)
-        return QStringLiteral("0");
-    QString out = digits.left(pointShift);
-    while (out.size() < pointShift)
-        out += QLatin1Char('0');
-    return negative ? QLatin1Char('-') + out : out;
-}
-
-QString DecimalNumber::decimalText() const
-{
-    if (digits.isEmpty())
-        return QStringLiteral("0");
-    QString out;
-    if (pointShift <= 0) {
-        out = QStringLiteral("0.") + QString(-pointShift, QLatin1Char('0')) + digits;
-    } else if (pointShift >= digits.size()) {
-        out = digits + QString(pointShift - digits.size(), QLatin1Char('0'));
-    } else {
-        out = digits.left(pointShift) + QLatin1Char('.') + digits.mid(pointShift);
-    }
-    return negative ? QLatin1Char('-') + out : out;
-}
-
-std::optional<DecimalNumber> readFloat(QStringView text, QChar decimalSeparator)
-{
-    qsizetype i = 0, end = text.size();
-    while (i < end && text[i] == QLatin1Char(' '))
-        ++i;
-    while (end > i && text[end - 1] == QLatin1Char(' '))
-        --end;
-    DecimalNumber n;
-    if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        n.negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    QString all;
-    int intDigits = 0;
-    bool seenPoint = false, anyDigit = false;
-    for (; i < end; ++i) {
-        const QChar c = text[i];
-        if (isDigit(c)) {
-            all += c;
-            anyDigit = true;
-            if (!seenPoint)
-                ++intDigits;
-        } else if (!seenPoint && decimalSeparator.unicode() != 0 && c == decimalSeparator) {
-            seenPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    qint64 exponent = 0;
-    if (i < end && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        ++i;
-        bool negExp = false;
-        if (i < end && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-            negExp = text[i] == QLatin1Char('-');
-            ++i;
-        }
-        const qsizetype start = i;
-        while (i < end && isDigit(text[i]) && i - start < 6) {
-            exponent = exponent * 10 + (text[i].unicode() - '0');
-            ++i;
-        }
-        if (i == start)
-            return std::nullopt;
-        if (negExp)
-            exponent = -exponent;
-    }
-    if (i != end)
-        return std::nullopt;
-    qsizetype lead = 0;
-    while (lead < all.size() && all[lead] == QLatin1Char('0'))
-        ++lead;
-    qsizetype trail = all.size();
-    while (trail > lead && all[trail - 1] == QLatin1Char('0'))
-        --trail;
-    n.digits = all.mid(lead, trail - lead);
-    const qint64 shift = intDigits - lead + exponent;
-    if (n.digits.isEmpty()) {
-        n.negative = false;
-        return n;
-    }
-    if (shift > 400 || shift < -400)
-        return std::nullopt; // beyond any column's range
-    n.pointShift = int(shift);
-    return n;
-}
-
 std::optional<QString> integerFieldText(QStringView text, const ImportFormats& f)
 {
     const QString plain = RemoveThousandSeparators(text.toString(), f.thousandSeparator);
-    if (const auto n = readFloat(plain, f.decimalSeparator))
-        return n->integerText();
+    if (const auto n = text::parseNumber(plain, f.decimalSeparator))
+        return n->integerPartText();
     if (inList(text, f.booleanTrue))
         return QStringLiteral("1");
     if (inList(text, f.booleanFalse))
@@ -326,8 +234,8 @@ std::optional<QString> floatFieldText(QStringView text, const ImportFormats& f)
         t[dot] = f.decimalSeparator;
     if (f.thousandSeparator != f.decimalSeparator)
         t = RemoveThousandSeparators(t, f.thousandSeparator);
-    if (const auto n = readFloat(t, f.decimalSeparator))
-        return n->decimalText();
+    if (const auto n = text::parseNumber(t, f.decimalSeparator))
+        return n->plainText();
     return std::nullopt;
 }
 
@@ -336,19 +244,16 @@ bool booleanFieldValue(QStringView text, const ImportFormats& f)
     return inList(text, f.booleanTrue);
 }
 
-QDate serialBaseDate()
+std::optional<QDateTime> dateTimeFromSerial(const text::DecimalNumber& serial)
 {
-    return QDate(1899, 12, 30);
-}
-
-std::optional<QDateTime> dateTimeFromSerial(const DecimalNumber& serial)
-{
-    if (serial.pointShift > 7)
+    if (serial.intDigits.size() > 7)
         return std::nullopt;
-    const double value = (serial.negative ? -1.0 : 1.0) * serial.decimalText().toDouble();
+    text::DecimalNumber magnitude = serial;
+    magnitude.negative = false;
+    const double value = magnitude.plainText().toDouble();
     const double days = value < 0 ? std::ceil(value) : std::floor(value);
     const double fraction = std::abs(value - days);
-    const QDate date = serialBaseDate().addDays(qint64(days));
+    const QDate date = text::dayZero().addDays(qint64(days));
     const qint64 ms = qint64(fraction * 86400000.0 + 0.5);
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return std::nullopt;
@@ -368,7 +273,7 @@ std::optional<QDateTime> StrToDateTime(QStringView text, const ImportFormats& f)
         pos = 0;
         if (!scanTime(text, pos, f, time))
             return std::nullopt;
-        date = serialBaseDate();
+        date = text::dayZero();
     }
     skipBlanks(text, pos);
     if (pos != text.size())
@@ -452,128 +357,9 @@ std::optional<QDateTime> TextToDateTime(QStringView text, const ImportFormats& f
     const QDateTime masked = ParseDateByMask(text, f.shortDateFormat);
     if (masked.isValid())
         return masked;
-    if (const auto serial = readFloat(text, f.decimalSeparator))
+    if (const auto serial = text::parseNumber(text, f.decimalSeparator))
         return dateTimeFromSerial(*serial);
     return std::nullopt;
-}
-
-QString FormatDateTime(const QString& format, const QDateTime& value, const ImportFormats& f)
-{
-    const QDate date = value.date();
-    const QTime time = value.time();
-    const QString lower = format.toLower();
-    const bool twelveHour = lower.contains(QLatin1String("am/pm")) ||
-                            lower.contains(QLatin1String("a/p")) ||
-                            lower.contains(QLatin1String("ampm"));
-    const MonthNames& months = localeMonthNames();
-    const QLocale locale = QLocale::system();
-    QString out;
-    bool afterHour = false;
-    auto pad = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
-    qsizetype i = 0;
-    while (i < format.size()) {
-        const QChar c = format[i];
-        const char16_t lc = c.toLower().unicode();
-        qsizetype run = 1;
-        while (i + run < format.size() && format[i + run].toLower().unicode() == lc)
-            ++run;
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const qsizetype end = format.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? format.size() : end;
-            out += format.mid(i + 1, stop - i - 1);
-            i = stop + 1;
-            continue;
-        }
-        if (lower.mid(i, 5) == QLatin1String("am/pm")) {
-            out += time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-            i += 5;
-            continue;
-        }
-        if (lower.mid(i, 4) == QLatin1String("ampm")) {
-            out += time.hour() < 12 ? locale.amText() : locale.pmText();
-            i += 4;
-            continue;
-        }
-        if (lower.mid(i, 3) == QLatin1String("a/p")) {
-            out += time.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
-            i += 3;
-            continue;
-        }
-        switch (lc) {
-        case 'c':
-            out += FormatDateTime(f.shortDateFormat, value, f);
-            if (time != QTime(0, 0))
-                out += QLatin1Char(' ') + FormatDateTime(f.longTimeFormat, value, f);
-            i += 1;
-            continue;
-        case 'd':
-            if (run == 1 || run == 2)
-                out += pad(date.day(), int(run));
-            else if (run == 3)
-                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else if (run == 4)
-                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (run == 5)
-                out += FormatDateTime(f.shortDateFormat, value, f);
-            else
-                out += FormatDateTime(f.longDateFormat, value, f);
-            break;
-        case 'm':
-            if (run <= 2 && afterHour)
-                out += pad(time.minute(), int(run));
-            else if (run <= 2)
-                out += pad(date.month(), int(run));
-            else if (run == 3)
-                out += months.shortNames[date.month() - 1];
-            else
-                out += months.longNames[date.month() - 1];
-            afterHour = false;
-            break;
-        case 'y':
-            out += run <= 2 ? pad(date.year() % 100, 2) : pad(date.year(), 4);
-            break;
-        case 'h': {
-            int h = time.hour();
-            if (twelveHour) {
-                h %= 12;
-                if (h == 0)
-                    h = 12;
-            }
-            out += pad(h, run >= 2 ? 2 : 1);
-            i += run;
-            afterHour = true;
-            continue;
-        }
-        case 'n':
-            out += pad(time.minute(), run >= 2 ? 2 : 1);
-            break;
-        case 's':
-            out += pad(time.second(), run >= 2 ? 2 : 1);
-            break;
-        case 'z':
-            out += pad(time.msec(), run >= 3 ? 3 : 1);
-            break;
-        case 't':
-            out += FormatDateTime(run >= 2 ? f.longTimeFormat : f.shortTimeFormat, value, f);
-            break;
-        case '/':
-            out += QString(run, f.dateSeparator);
-            i += run;
-            continue;
-        case ':':
-            out += QString(run, f.timeSeparator);
-            i += run;
-            continue;
-        default:
-            out += format.mid(i, run);
-            i += run;
-            continue; // separators and other text keep "m" after an hour meaning minutes
-        }
-        if (lc != 'm')
-            afterHour = false;
-        i += run;
-    }
-    return out;
 }
 
 } // namespace calvenor::importer

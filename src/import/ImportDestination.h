@@ -12,16 +12,16 @@ namespace calvenor::importer {
 struct ImportFormats;
 
 // Where imported rows go, and what is done with each row.
-enum class DestinationKind { qidDataSet, qidDBGrid, qidListView, qidStringGrid, qidUserDefined };
+enum class DestinationKind { DataSet, DBGrid, ListView, StringGrid, UserDefined };
 enum class ImportMode {
-    qimInsertAll,
-    qimInsertNew,
-    qimUpdate,
-    qimUpdateOrInsert,
-    qimDelete,
-    qimDeleteOrInsert
+    InsertAll,
+    InsertNew,
+    Update,
+    UpdateOrInsert,
+    Delete,
+    DeleteOrInsert
 };
-enum class AddType { qatAppend, qatInsert };
+enum class AddType { Append, Insert };
 
 // A failure after which the destination cannot go on (the session was lost, or the server
 // undid the open transaction): the run stops instead of going on with rows that would be lost.
@@ -49,8 +49,8 @@ public:
     struct RunSettings
     {
         const ImportFormats* formats = nullptr;
-        ImportMode mode = ImportMode::qimInsertAll;
-        AddType addType = AddType::qatInsert;
+        ImportMode mode = ImportMode::InsertAll;
+        AddType addType = AddType::Insert;
         int gridStartRow = -1;
         // Destination columns that the rows write, in row order.
         QList<int> columns;

@@ -2,6 +2,7 @@
 
 #include "import/ImportTexts.h"
 #include "import/ImportConstants.h"
+#include "text/DateTimeFormat.h"
 
 namespace calvenor::importer {
 
@@ -97,6 +98,19 @@ ImportFormats::ImportFormats(const QLocale& locale)
 {
 }
 
+text::DateSymbols ImportFormats::dateSymbols() const
+{
+    text::DateSymbols symbols;
+    symbols.locale = QLocale::system();
+    symbols.dateSeparator = dateSeparator;
+    symbols.timeSeparator = timeSeparator;
+    symbols.shortDateFormat = shortDateFormat;
+    symbols.longDateFormat = longDateFormat;
+    symbols.shortTimeFormat = shortTimeFormat;
+    symbols.longTimeFormat = longTimeFormat;
+    return symbols;
+}
+
 QString formatFromQt(const QString& qtFormat)
 {
     QString out;
@@ -146,8 +160,8 @@ bool FieldFormat::isDefault() const
 {
     return generatorValue == 0 && generatorStep == 0 && constantValue.isEmpty() &&
            nullValue.isEmpty() && defaultValue.isEmpty() && leftQuote.isEmpty() &&
-           rightQuote.isEmpty() && quoteAction == QuoteAction::qaNone &&
-           charCase == CharCase::iccNone && charSet == CharSet::icsNone &&
+           rightQuote.isEmpty() && quoteAction == QuoteAction::None &&
+           charCase == CharCase::None && charSet == CharSet::None &&
            replacements.isEmpty();
 }
 
@@ -289,39 +303,39 @@ QString applyFieldFormat(const QString& value, const FieldFormat& f)
             v = ReplaceText(v, r.textToFind, r.replaceWith, true, r.ignoreCase);
     }
     switch (f.quoteAction) {
-    case QuoteAction::qaAdd:
+    case QuoteAction::Add:
         v = AddQuotes(v, f.leftQuote, f.rightQuote);
         break;
-    case QuoteAction::qaRemove:
+    case QuoteAction::Remove:
         v = RemoveQuotes(v, f.leftQuote, f.rightQuote);
         break;
-    case QuoteAction::qaNone:
+    case QuoteAction::None:
         break;
     }
     switch (f.charCase) {
-    case CharCase::iccUpper:
+    case CharCase::Upper:
         v = v.toUpper();
         break;
-    case CharCase::iccLower:
+    case CharCase::Lower:
         v = v.toLower();
         break;
-    case CharCase::iccUpperFirst:
+    case CharCase::UpperFirst:
         v = UpperFirst(v);
         break;
-    case CharCase::iccUpperFirstWord:
+    case CharCase::UpperFirstWord:
         v = UpperFirstWord(v);
         break;
-    case CharCase::iccNone:
+    case CharCase::None:
         break;
     }
     if (v.isEmpty())
         return v;
     switch (f.charSet) {
-    case CharSet::icsAnsi:
+    case CharSet::Ansi:
         return OemToAnsi(v);
-    case CharSet::icsOem:
+    case CharSet::Oem:
         return AnsiToOem(v);
-    case CharSet::icsNone:
+    case CharSet::None:
         break;
     }
     return v;

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace calvenor::text {
+struct DateSymbols;
+}
+
 namespace calvenor::importer {
 
 // Number, date and time settings of an import, and the texts that mean true, false and null.
@@ -30,6 +34,10 @@ struct ImportFormats
     QStringList booleanFalse;
     QStringList nullValues;
 
+    // The date and time formats and separators for text::DateTimeFormat; names of days and
+    // months are the system locale's.
+    text::DateSymbols dateSymbols() const;
+
     bool operator==(const ImportFormats&) const = default;
 };
 
@@ -46,11 +54,11 @@ struct Replacement
     bool operator==(const Replacement&) const = default;
 };
 
-enum class QuoteAction { qaNone, qaAdd, qaRemove };
-enum class CharCase { iccNone, iccUpper, iccLower, iccUpperFirst, iccUpperFirstWord };
-// icsAnsi reads the text as DOS (code page 850) characters taken for Windows-1252 ones and gives
-// the right characters; icsOem does the reverse.
-enum class CharSet { icsNone, icsAnsi, icsOem };
+enum class QuoteAction { None, Add, Remove };
+enum class CharCase { None, Upper, Lower, UpperFirst, UpperFirstWord };
+// CharSet::Ansi reads the text as DOS (code page 850) characters taken for Windows-1252 ones
+// and gives the right characters; CharSet::Oem does the reverse.
+enum class CharSet { None, Ansi, Oem };
 
 // The value settings of one destination column.
 struct FieldFormat
@@ -63,9 +71,9 @@ struct FieldFormat
     QString defaultValue;
     QString leftQuote;
     QString rightQuote;
-    QuoteAction quoteAction = QuoteAction::qaNone;
-    CharCase charCase = CharCase::iccNone;
-    CharSet charSet = CharSet::icsNone;
+    QuoteAction quoteAction = QuoteAction::None;
+    CharCase charCase = CharCase::None;
+    CharSet charSet = CharSet::None;
     QList<Replacement> replacements;
 
     // True when nothing is set: no generator, no texts, first enumeration values, no replacement.

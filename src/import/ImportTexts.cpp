@@ -56,26 +56,6 @@ const MonthNames& englishMonthNames()
     return names;
 }
 
-MonthNames LoadLocaleMonthNames(const QLocale& locale)
-{
-    MonthNames names = englishMonthNames();
-    for (int m = 1; m <= 12; ++m) {
-        const QString shortName = locale.monthName(m, QLocale::ShortFormat);
-        const QString longName = locale.monthName(m, QLocale::LongFormat);
-        if (!shortName.isEmpty())
-            names.shortNames[m - 1] = shortName;
-        if (!longName.isEmpty())
-            names.longNames[m - 1] = longName;
-    }
-    return names;
-}
-
-const MonthNames& localeMonthNames()
-{
-    static const MonthNames names = LoadLocaleMonthNames(QLocale::system());
-    return names;
-}
-
 QString CharToDisplay(QChar c)
 {
     const ushort code = c.unicode();

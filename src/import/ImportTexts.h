@@ -27,15 +27,12 @@ QString formatText(const QString& pattern, const QStringList& args);
 // importText(id) formatted with args.
 QString importText(int id, const QStringList& args);
 
-// Month names for date texts: the system locale's, each missing one replaced by the English
-// name. Read once; englishMonthNames are the only names date masks know.
+// The English month names, the only names date masks know.
 struct MonthNames
 {
     QStringList shortNames; // 12 entries, January first
     QStringList longNames;
 };
-MonthNames LoadLocaleMonthNames(const QLocale& locale);
-const MonthNames& localeMonthNames();
 const MonthNames& englishMonthNames();
 
 // A separator character as settings show it: itself for codes 33..127, else "#" and its

@@ -3,6 +3,7 @@
 #include "import/DataSetDestination.h"
 #include "import/ImportConversions.h"
 #include "import/ImportConstants.h"
+#include "text/DateTimeFormat.h"
 
 #include "platform/AppPaths.h"
 
@@ -18,18 +19,18 @@ namespace calvenor::importer {
 
 void CheckDestination(DestinationKind kind, const Destination* destination)
 {
-    if (destination || kind == DestinationKind::qidUserDefined)
+    if (destination || kind == DestinationKind::UserDefined)
         return;
     switch (kind) {
-    case DestinationKind::qidDataSet:
+    case DestinationKind::DataSet:
         throw ImportError(importText(ids::DataSetNotDefined));
-    case DestinationKind::qidDBGrid:
+    case DestinationKind::DBGrid:
         throw ImportError(importText(ids::DBGridNotDefined));
-    case DestinationKind::qidListView:
+    case DestinationKind::ListView:
         throw ImportError(importText(ids::ListViewNotDefined));
-    case DestinationKind::qidStringGrid:
+    case DestinationKind::StringGrid:
         throw ImportError(importText(ids::StringGridNotDefined));
-    case DestinationKind::qidUserDefined:
+    case DestinationKind::UserDefined:
         break;
     }
 }
@@ -54,21 +55,21 @@ void Importer::setDataSet(db::Query* query)
 Destination* Importer::destination()
 {
     switch (m_importDestination) {
-    case DestinationKind::qidDataSet:
+    case DestinationKind::DataSet:
         if (!m_dataSet)
             return nullptr;
         if (!m_dataSetDestination || m_dataSetDestination->query() != m_dataSet)
             m_dataSetDestination = std::make_unique<DataSetDestination>(m_dataSet);
         return m_dataSetDestination.get();
-    case DestinationKind::qidDBGrid:
+    case DestinationKind::DBGrid:
         return m_dbGrid;
-    case DestinationKind::qidListView:
+    case DestinationKind::ListView:
         return m_listView;
-    case DestinationKind::qidStringGrid:
+    case DestinationKind::StringGrid:
         if (m_stringGrid)
             m_stringGrid->setCaptionRow(m_gridCaptionRow);
         return m_stringGrid;
-    case DestinationKind::qidUserDefined:
+    case DestinationKind::UserDefined:
         break;
     }
     return nullptr;
@@ -149,14 +150,14 @@ bool Importer::checkProperties()
         throw ImportError(importText(ids::FileDoesNotExist, {m_fileName}));
     if (m_map.isEmpty())
         throw ImportError(importText(ids::MapIsEmpty));
-    if (m_importDestination != DestinationKind::qidUserDefined) {
+    if (m_importDestination != DestinationKind::UserDefined) {
         for (const QString& line : m_map) {
             const QString name = mapName(line).trimmed();
             if (destinationColumnIndex(name) < 0)
                 throw ImportError(importText(ids::MapColumnNotFound, {name}));
         }
     }
-    if (m_importMode != ImportMode::qimInsertAll) {
+    if (m_importMode != ImportMode::InsertAll) {
         if (m_keyColumns.isEmpty())
             throw ImportError(importText(ids::KeyColumnsNotDefined));
         for (const QString& key : m_keyColumns) {
@@ -204,7 +205,7 @@ void Importer::buildImportRow()
     m_importRow.clear();
     m_nonKeyColumns.clear();
     m_generators.clear();
-    const bool userDefined = m_importDestination == DestinationKind::qidUserDefined;
+    const bool userDefined = m_importDestination == DestinationKind::UserDefined;
     for (const QString& line : m_map) {
         const QString name = mapName(line).trimmed();
         int index = -1;
@@ -235,8 +236,10 @@ void Importer::buildImportRow()
 QString Importer::nowText() const
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return FormatDateTime(m_formats.shortDateFormat, now, m_formats) + QLatin1Char(' ') +
-           FormatDateTime(m_formats.shortTimeFormat, now, m_formats);
+    const text::DateTimeValue value{now.date(), now.time()};
+    const text::DateSymbols symbols = m_formats.dateSymbols();
+    return text::DateTimeFormat(m_formats.shortDateFormat).format(value, symbols)
+           + QLatin1Char(' ') + text::DateTimeFormat(m_formats.shortTimeFormat).format(value, symbols);
 }
 
 void Importer::openLog()
@@ -337,7 +340,7 @@ void Importer::importRows()
 {
     openSource();
     try {
-        const bool userDefined = m_importDestination == DestinationKind::qidUserDefined;
+        const bool userDefined = m_importDestination == DestinationKind::UserDefined;
         while (hasMoreRows()) {
             m_lastAction = 0;
             if (skipCurrentRow()) {
@@ -477,19 +480,19 @@ void Importer::applyRow()
 {
     auto b = [this] { return doBeforePost(); };
     switch (m_importMode) {
-    case ImportMode::qimInsertAll:
+    case ImportMode::InsertAll:
         if (b())
             destinationInsert();
         break;
-    case ImportMode::qimInsertNew:
+    case ImportMode::InsertNew:
         if (!locateRow() && !findDuplicate() && b())
             destinationInsert();
         break;
-    case ImportMode::qimUpdate:
+    case ImportMode::Update:
         if (locateRow() && b())
             destinationEdit();
         break;
-    case ImportMode::qimUpdateOrInsert:
+    case ImportMode::UpdateOrInsert:
         if (locateRow()) {
             if (b())
                 destinationEdit();
@@ -497,11 +500,11 @@ void Importer::applyRow()
             destinationInsert();
         }
         break;
-    case ImportMode::qimDelete:
+    case ImportMode::Delete:
         if (locateRow() && b())
             destinationDelete();
         break;
-    case ImportMode::qimDeleteOrInsert:
+    case ImportMode::DeleteOrInsert:
         if (locateRow()) {
             if (b())
                 destinationDelete();
@@ -645,7 +648,7 @@ bool Importer::locateBy(const QStringList& names, bool withEvent, bool caseSensi
         values.append(col->value);
     }
     if (withEvent && onDestinationLocate &&
-        m_importDestination == DestinationKind::qidDataSet) {
+        m_importDestination == DestinationKind::DataSet) {
         QString keyFields = names.join(QLatin1Char(';'));
         QVariant keyValues;
         if (values.size() == 1) {

@@ -42,7 +42,7 @@ public:
     ~Importer() override;
 
     // --- destination ---
-    // The data set (an open query over one table) that qidDataSet writes.
+    // The data set (an open query over one table) that DestinationKind::DataSet writes.
     db::Query* dataSet() const;
     void setDataSet(db::Query* query);
     // Destinations of the other kinds (their widgets live in the ui target).
@@ -59,7 +59,7 @@ public:
     int gridStartRow() const { return m_gridStartRow; }
     void setGridStartRow(int row) { m_gridStartRow = row; }
 
-    // The destination of importDestination(), null when not set (or for qidUserDefined).
+    // The destination of importDestination(), null when not set (or for DestinationKind::UserDefined).
     Destination* destination();
     int destinationColumnIndex(const QString& name);
     int destinationColumnCount();
@@ -234,11 +234,11 @@ private:
     QPointer<Destination> m_dbGrid;
     QPointer<Destination> m_listView;
     QPointer<Destination> m_stringGrid;
-    DestinationKind m_importDestination = DestinationKind::qidDataSet;
+    DestinationKind m_importDestination = DestinationKind::DataSet;
     int m_gridCaptionRow = -1;
     int m_gridStartRow = -1;
 
-    ImportMode m_importMode = ImportMode::qimInsertAll;
+    ImportMode m_importMode = ImportMode::InsertAll;
     QStringList m_map;
     ImportFormats m_formats;
     FieldFormats m_fieldFormats;
@@ -249,7 +249,7 @@ private:
     int m_importRecCount = 0;
     int m_commitRecCount = 100;
     bool m_commitAfterDone = true;
-    AddType m_addType = AddType::qatInsert;
+    AddType m_addType = AddType::Insert;
     QStringList m_keyColumns;
     QString m_fileName;
     int m_skipFirstRows = 0;

@@ -25,14 +25,14 @@ namespace calvenor::exporter::test {
 
 // Short names of the column types, for tables of rows in tests.
 namespace coltype {
-inline constexpr auto I = ColumnType::ectInteger;
-inline constexpr auto BI = ColumnType::ectBigint;
-inline constexpr auto F = ColumnType::ectFloat;
-inline constexpr auto D = ColumnType::ectDate;
-inline constexpr auto DT = ColumnType::ectDateTime;
-inline constexpr auto T = ColumnType::ectTime;
-inline constexpr auto S = ColumnType::ectString;
-inline constexpr auto B = ColumnType::ectBoolean;
+inline constexpr auto I = ColumnType::Integer;
+inline constexpr auto BI = ColumnType::Bigint;
+inline constexpr auto F = ColumnType::Float;
+inline constexpr auto D = ColumnType::Date;
+inline constexpr auto DT = ColumnType::DateTime;
+inline constexpr auto T = ColumnType::Time;
+inline constexpr auto S = ColumnType::String;
+inline constexpr auto B = ColumnType::Boolean;
 } // namespace coltype
 
 // A custom row source over fixed rows: record n (from 1) is rows[n - 1].

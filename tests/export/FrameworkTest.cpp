@@ -52,8 +52,8 @@ protected:
 Rows tenRows()
 {
     Rows t;
-    t.columns = {{QStringLiteral("ID"), ColumnType::ectInteger},
-                 {QStringLiteral("NAME"), ColumnType::ectString}};
+    t.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                 {QStringLiteral("NAME"), ColumnType::String}};
     for (int i = 1; i <= 10; ++i)
         t.rows.append({i, QStringLiteral("n%1").arg(i)});
     return t;
@@ -66,7 +66,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         source = makeSource(tenRows());
-        rec.setExportSource(SourceKind::esCustom);
+        rec.setExportSource(SourceKind::Custom);
         rec.setCustomSource(source.get());
         rec.setFileName(dir.filePath(QStringLiteral("out.txt")));
     }
@@ -182,7 +182,7 @@ TEST_F(Framework, SourceChecksNameTheSourceAndTouchNoFile)
         EXPECT_EQ(e.message(), QStringLiteral("Export source (CustomSource) is empty"));
     }
     db::Query closed;
-    rec.setExportSource(SourceKind::esDataSet);
+    rec.setExportSource(SourceKind::DataSet);
     rec.setDataSet(&closed);
     try {
         rec.runExport();
@@ -243,13 +243,13 @@ TEST_F(Framework, ProgressReportsStatesCountsAndRealTime)
 TEST(Columns, SettingsDecideCaptionWidthFormatAndAlignment)
 {
     Rows t;
-    t.columns = {{QStringLiteral("ID"), ColumnType::ectInteger},
-                 {QStringLiteral("PRICE"), ColumnType::ectFloat},
-                 {QStringLiteral("OK"), ColumnType::ectBoolean},
-                 {QStringLiteral("NAME"), ColumnType::ectString}};
+    t.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                 {QStringLiteral("PRICE"), ColumnType::Float},
+                 {QStringLiteral("OK"), ColumnType::Boolean},
+                 {QStringLiteral("NAME"), ColumnType::String}};
     auto source = makeSource(t);
     TextExporter e;
-    e.setExportSource(SourceKind::esCustom);
+    e.setExportSource(SourceKind::Custom);
     e.setCustomSource(source.get());
     e.setCaptions({QStringLiteral("name=Full name")});
     e.setColumnsWidth({QStringLiteral("ID=7"), QStringLiteral("PRICE=abc")});
@@ -261,14 +261,14 @@ TEST(Columns, SettingsDecideCaptionWidthFormatAndAlignment)
     e.buildColumns(cols, false);
     ASSERT_EQ(cols.count(), 4);
     EXPECT_EQ(cols[0].caption, QStringLiteral("Full name"));
-    EXPECT_EQ(cols[0].align, ColumnAlignment::ecaCenter);
+    EXPECT_EQ(cols[0].align, ColumnAlignment::Center);
     EXPECT_EQ(cols[1].format, QStringLiteral("0.0"));
     EXPECT_EQ(cols[1].width, 0) << "a width that is not a number";
-    EXPECT_EQ(cols[1].align, ColumnAlignment::ecaRight);
+    EXPECT_EQ(cols[1].align, ColumnAlignment::Right);
     EXPECT_EQ(cols[1].sqlType, QStringLiteral("DOUBLE PRECISION"));
-    EXPECT_EQ(cols[2].align, ColumnAlignment::ecaCenter);
+    EXPECT_EQ(cols[2].align, ColumnAlignment::Center);
     EXPECT_EQ(cols[3].width, 7);
-    EXPECT_EQ(cols[3].align, ColumnAlignment::ecaLeft);
+    EXPECT_EQ(cols[3].align, ColumnAlignment::Left);
     EXPECT_EQ(cols[3].format, QStringLiteral("#,###,##0"));
     EXPECT_EQ(cols.indexOf(QStringLiteral("price")), 1);
 }
@@ -288,7 +288,7 @@ TEST(Settings, RoundTripKeepsListsInOrder)
     a.setUserFormats({QStringLiteral("F3=0.00")});
     a.setSkipRecCount(4);
     a.setCSVComma(QLatin1Char('\t'));
-    a.setExportType(TextFormat::etCSV);
+    a.setExportType(TextFormat::Csv);
     a.formats().setNullString(QStringLiteral("(null)"));
     IniFile ini;
     a.saveSettings(ini);
@@ -305,7 +305,7 @@ TEST(Settings, RoundTripKeepsListsInOrder)
     EXPECT_EQ(b.userFormats(), a.userFormats());
     EXPECT_EQ(b.skipRecCount(), 4);
     EXPECT_EQ(b.csvComma(), QChar('\t'));
-    EXPECT_EQ(b.exportType(), TextFormat::etCSV);
+    EXPECT_EQ(b.exportType(), TextFormat::Csv);
     EXPECT_TRUE(b.formats() == a.formats());
 }
 

@@ -236,14 +236,14 @@ const GoldenCase kGolden[] = {
     {"csv", "out.csv",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
-         a.setExportType(TextFormat::etCSV);
+         a.setExportType(TextFormat::Csv);
          a.setCSVComma(QLatin1Char(','));
      },
      {}},
     {"csv_unquoted_semicolon", "out.csv",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
-         a.setExportType(TextFormat::etCSV);
+         a.setExportType(TextFormat::Csv);
          a.setCSVComma(QLatin1Char(';'));
          a.setCSVQuote(QChar(0));
          a.setHeader({QStringLiteral("exported rows")});
@@ -254,12 +254,12 @@ const GoldenCase kGolden[] = {
     {"dif", "out.dif",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
-         a.setExportType(TextFormat::etDIF);
+         a.setExportType(TextFormat::Dif);
          a.setTitle(QStringLiteral("awkward"));
      },
      {}},
     {"sylk", "out.slk",
-     [](ServerExport&, auto& e) { as<TextExporter>(e).setExportType(TextFormat::etSYLK); }, {}},
+     [](ServerExport&, auto& e) { as<TextExporter>(e).setExportType(TextFormat::Sylk); }, {}},
     {"sql", "out.sql",
      [](ServerExport&, auto& e) {
          auto& s = as<SqlExporter>(e);
@@ -277,8 +277,8 @@ const GoldenCase kGolden[] = {
          auto& h = as<HtmlExporter>(e);
          h.setMaxRecords(2);
          h.setGenerateIndex(true);
-         h.setUsingCSS(CssUsage::usExternal);
-         h.setHTMLTemplate(HtmlTemplate::htGray);
+         h.setUsingCSS(CssUsage::External);
+         h.setHTMLTemplate(HtmlTemplate::Gray);
          h.tableOptions().borderColor = exportColor(0x80, 0, 0);
          h.navigation().indexLinkTemplate = QStringLiteral("Page ");
          h.setExportedFields({QStringLiteral("id"), QStringLiteral("name")});
@@ -307,7 +307,7 @@ const GoldenCase kGolden[] = {
          r.setFooter({QStringLiteral("End")});
          r.setColumnsWidth({QStringLiteral("note=20"), QStringLiteral("name=12")});
          r.options().dataStyle.font.name = QStringLiteral("Courier New");
-         r.options().stripType = RtfStripType::stRow;
+         r.options().stripType = RtfStripType::Row;
          RtfStyle strip;
          strip.backgroundColor = exportColor(0xee, 0xee, 0xee);
          r.options().stripStyles = {r.options().dataStyle, strip};
@@ -324,7 +324,7 @@ TEST_F(ServerExport, CsvReadsBackWithPythonsCsvModule)
 {
     TextExporter e;
     plainFormats(e);
-    e.setExportType(TextFormat::etCSV);
+    e.setExportType(TextFormat::Csv);
     e.setCSVComma(QLatin1Char(','));
     e.setFileName(dir.filePath(QStringLiteral("out.csv")));
     e.runExport();
@@ -476,7 +476,7 @@ TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
     TextExporter e;
     e.setLocale(QLocale::c());
     e.setDataSet(&q);
-    e.setExportType(TextFormat::etCSV);
+    e.setExportType(TextFormat::Csv);
     e.setOnExportedRecord([&](Exporter&, int) { most = qMax(most, q.rowCount() - q.recNo()); });
     e.setFileName(dir.filePath(QStringLiteral("many.csv")));
     e.runExport();

@@ -29,7 +29,7 @@ protected:
     {
         source = makeSource(rows);
         e.setLocale(QLocale::c());
-        e.setExportSource(SourceKind::esCustom);
+        e.setExportSource(SourceKind::Custom);
         e.setCustomSource(source.get());
         e.setFileName(dir.filePath(name));
         e.runExport();
@@ -39,8 +39,8 @@ protected:
     static Rows idName(const QList<QVariantList>& values)
     {
         Rows r;
-        r.columns = {{QStringLiteral("ID"), ColumnType::ectInteger},
-                     {QStringLiteral("NAME"), ColumnType::ectString}};
+        r.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                     {QStringLiteral("NAME"), ColumnType::String}};
         r.rows = values;
         return r;
     }
@@ -66,7 +66,7 @@ TEST_F(Writers, TxtPadsByAlignmentWithSpacingAfterEveryCell)
 TEST_F(Writers, CsvQuotesEveryValueAndDoublesTheQuote)
 {
     TextExporter e;
-    e.setExportType(TextFormat::etCSV);
+    e.setExportType(TextFormat::Csv);
     e.setCSVComma(QLatin1Char(','));
     e.setFooter({QStringLiteral("end")});
     EXPECT_EQ(run(e, idName({{1, QStringLiteral("say \"hi\"")}})),
@@ -79,17 +79,17 @@ TEST_F(Writers, CsvQuotesEveryValueAndDoublesTheQuote)
 TEST_F(Writers, DifAndSylkWriteNumbersWithoutGrouping)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("N"), ColumnType::ectFloat},
-                    {QStringLiteral("S"), ColumnType::ectString}};
+    rows.columns = {{QStringLiteral("N"), ColumnType::Float},
+                    {QStringLiteral("S"), ColumnType::String}};
     rows.rows = {{1234.5, QStringLiteral("x")}, {7, QStringLiteral("y")}, {-1, QString()}};
     TextExporter e;
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
-    e.setExportType(TextFormat::etDIF);
+    e.setExportType(TextFormat::Dif);
     const QByteArray dif = run(e, rows);
     EXPECT_TRUE(dif.startsWith("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n"));
     EXPECT_NE(dif.indexOf("-1,0\r\nBOT\r\n0,1234.50\r\nV\r\n1,0\r\n\"x\"\r\n"), -1);
     EXPECT_TRUE(dif.endsWith("-1,0\r\nEOD\r\n"));
-    e.setExportType(TextFormat::etSYLK);
+    e.setExportType(TextFormat::Sylk);
     const QByteArray slk = run(e, rows);
     EXPECT_TRUE(slk.startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"N\"\r\nC;X2;Y1;K\"S\"\r\n"
                                "C;X1;Y2;K\"1234.50\"\r\n"));
@@ -121,15 +121,15 @@ TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
 TEST_F(Writers, SqlFloatsLoseLocaleSeparatorsAndBadNumbersAreQuoted)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("F"), ColumnType::ectFloat},
-                    {QStringLiteral("I"), ColumnType::ectInteger},
-                    {QStringLiteral("B"), ColumnType::ectBoolean}};
+    rows.columns = {{QStringLiteral("F"), ColumnType::Float},
+                    {QStringLiteral("I"), ColumnType::Integer},
+                    {QStringLiteral("B"), ColumnType::Boolean}};
     rows.rows = {{1234.5, QStringLiteral("1 or 1=1"), QStringLiteral("TRUE")}};
     SqlExporter e;
     e.setTableName(QStringLiteral("T"));
     e.setFormatValues(true);
     source = makeSource(rows);
-    e.setExportSource(SourceKind::esCustom);
+    e.setExportSource(SourceKind::Custom);
     e.setCustomSource(source.get());
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
     e.setFileName(dir.filePath(QStringLiteral("f.sql")));
@@ -146,9 +146,9 @@ TEST_F(Writers, SqlFloatsLoseLocaleSeparatorsAndBadNumbersAreQuoted)
 TEST_F(Writers, XmlNamesAreValidAndValuesEscaped)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("Order Date"), ColumnType::ectString},
-                    {QStringLiteral("1st"), ColumnType::ectUnknown},
-                    {QStringLiteral("Order_Date"), ColumnType::ectString}};
+    rows.columns = {{QStringLiteral("Order Date"), ColumnType::String},
+                    {QStringLiteral("1st"), ColumnType::Unknown},
+                    {QStringLiteral("Order_Date"), ColumnType::String}};
     rows.rows = {{QStringLiteral("a & \"b\"\r\nc"), QStringLiteral("<x>"), QStringLiteral("t")}};
     XmlExporter e;
     XmlOptions o;
@@ -215,13 +215,13 @@ TEST_F(Writers, HtmlEscapesDataAndFoldsLineBreaks)
 TEST_F(Writers, HtmlEmptyCellsCellParamsAndExternalStyleSheet)
 {
     HtmlExporter e;
-    e.setUsingCSS(CssUsage::usExternal);
+    e.setUsingCSS(CssUsage::External);
     e.setOnGetCellParams([](Exporter&, int, int col, const QString&, ColumnAlignment& align,
                             ExportFont& font, ExportColor& background) {
         if (col == 1) {
             font.bold = true;
             background = exportColor(255, 0, 0);
-            align = ColumnAlignment::ecaCenter;
+            align = ColumnAlignment::Center;
         }
     });
     const QByteArray out = run(e, idName({{1, QString()}}), QStringLiteral("out.html"));
@@ -235,7 +235,7 @@ TEST_F(Writers, HtmlEmptyCellsCellParamsAndExternalStyleSheet)
 TEST_F(Writers, HtmlTemplatesSaveAndLoad)
 {
     HtmlExporter a;
-    a.setHTMLTemplate(HtmlTemplate::htMurky);
+    a.setHTMLTemplate(HtmlTemplate::Murky);
     EXPECT_EQ(HtmlExporter::colorText(a.tableOptions().oddRowBgColor), QStringLiteral("#367800"));
     const QString file = dir.filePath(QStringLiteral("t.htf"));
     a.saveTemplateToFile(file);
@@ -267,9 +267,9 @@ TEST_F(Writers, LatexDocumentAndEscapes)
 TEST_F(Writers, DbfFieldsNamesAndValues)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("CUSTOMER_NUMBER_1"), ColumnType::ectFloat},
-                    {QStringLiteral("CUSTOMER_NUMBER_2"), ColumnType::ectBoolean},
-                    {QStringLiteral("when"), ColumnType::ectDate}};
+    rows.columns = {{QStringLiteral("CUSTOMER_NUMBER_1"), ColumnType::Float},
+                    {QStringLiteral("CUSTOMER_NUMBER_2"), ColumnType::Boolean},
+                    {QStringLiteral("when"), ColumnType::Date}};
     rows.rows = {{3.14159, QStringLiteral("True"), QStringLiteral("2024-01-31")},
                  {QString(), QStringLiteral("false"), QString()},
                  {QStringLiteral("123456789012"), QStringLiteral("maybe"), QString()}};
@@ -293,7 +293,7 @@ TEST_F(Writers, DbfFieldsNamesAndValues)
 TEST_F(Writers, ConversionErrorEndsTheRunAndLeavesNoFile)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("F"), ColumnType::ectFloat}};
+    rows.columns = {{QStringLiteral("F"), ColumnType::Float}};
     rows.rows = {{1.5}, {QStringLiteral("abc")}};
     TextExporter e;
     try {
@@ -336,12 +336,12 @@ TEST_F(Writers, RtfFontsAddedByStylesJoinTheTable)
 TEST(Clipboard, TextWithoutAScreenIsKeptAndReported)
 {
     Rows rows;
-    rows.columns = {{QStringLiteral("A"), ColumnType::ectString},
-                    {QStringLiteral("B"), ColumnType::ectString}};
+    rows.columns = {{QStringLiteral("A"), ColumnType::String},
+                    {QStringLiteral("B"), ColumnType::String}};
     rows.rows = {{QStringLiteral("ab"), QStringLiteral("c")}};
     auto source = makeSource(rows);
     ClipboardExporter e;
-    e.setExportSource(SourceKind::esCustom);
+    e.setExportSource(SourceKind::Custom);
     e.setCustomSource(source.get());
     e.setSeparator(QLatin1Char(';'));
     e.setHeader({QStringLiteral("head")});

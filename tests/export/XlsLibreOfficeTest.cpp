@@ -31,7 +31,7 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
                      {3, "-42", QVariant(), "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "TRUE"}}};
     auto source = makeSource(rows);
     x.setLocale(QLocale::c());
-    x.setExportSource(SourceKind::esCustom);
+    x.setExportSource(SourceKind::Custom);
     x.setCustomSource(source.get());
     x.setFileName(dir.filePath("values.xls"));
     x.runExport();
@@ -67,7 +67,7 @@ TEST(XlsLibreOffice, RowsBeyondOneSheetAreReadFromTheFurtherSheet)
         v = c.index() == 0 ? QVariant(recNo) : QVariant(QStringLiteral("row %1").arg(recNo));
     });
     x.setLocale(QLocale::c());
-    x.setExportSource(SourceKind::esCustom);
+    x.setExportSource(SourceKind::Custom);
     x.setCustomSource(source.get());
     x.setFileName(dir.filePath("rows.xls"));
     x.runExport();

@@ -147,7 +147,7 @@ QString exportRows(XlsExporter& x, const Rows& rows, const QString& path)
 {
     auto source = makeSource(rows);
     x.setLocale(QLocale::c());
-    x.setExportSource(SourceKind::esCustom);
+    x.setExportSource(SourceKind::Custom);
     x.setCustomSource(source.get());
     x.setFileName(path);
     x.runExport();
@@ -163,7 +163,7 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
     x.formats().setTimeFormat(QStringLiteral("hh:nn"));
     XlsFieldFormat sum;
     sum.fieldName = QStringLiteral("price");
-    sum.aggregate = XlsAggregate::aggSum;
+    sum.aggregate = XlsAggregate::Sum;
     x.fieldFormats().append(sum);
     const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"t", T}, {"name", S}, {"ok", B}},
                     {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00", "Grüße", "true"},
@@ -216,7 +216,7 @@ TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
     XlsExporter x;
     XlsFieldFormat sum;
     sum.fieldName = QStringLiteral("n");
-    sum.aggregate = XlsAggregate::aggMax;
+    sum.aggregate = XlsAggregate::Max;
     x.fieldFormats().append(sum);
     x.setHeader({QStringLiteral("Report\tQ1"), QStringLiteral("second")});
     x.setSkipRecCount(1); // the only row skipped: no data rows
@@ -239,7 +239,7 @@ TEST(XlsWorkbook, RowsBeyondOneSheetGoOnInAFurtherSheet)
     x.options().setSheetTitle(QStringLiteral("Data"));
     XlsFieldFormat sum;
     sum.fieldName = QStringLiteral("n");
-    sum.aggregate = XlsAggregate::aggSum;
+    sum.aggregate = XlsAggregate::Sum;
     x.fieldFormats().append(sum);
     x.setFooter({QStringLiteral("end")});
     Rows rows{{{"n", I}, {"s", S}}, {}};
@@ -278,7 +278,7 @@ TEST(XlsWorkbook, SheetsOfTheCollectionEachWithItsSource)
     x.setOnBeforeExportSheet([&](XlsExporter&, int i) { before.push_back(i); });
     for (auto* src : {one.get(), two.get(), three.get()}) {
         XlsSheet& s = x.addSheet();
-        s.exportSource = SourceKind::esCustom;
+        s.exportSource = SourceKind::Custom;
         s.customSource = src;
     }
     x.sheet(1).exported = false;
@@ -300,7 +300,7 @@ TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
     XlsExporter x;
     for (int i = 0; i < 2; ++i) {
         XlsSheet& s = x.addSheet();
-        s.exportSource = SourceKind::esCustom;
+        s.exportSource = SourceKind::Custom;
         s.customSource = one.get();
         s.columnsWidth = {QStringLiteral("a=10")};
     }
@@ -371,7 +371,7 @@ TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
     XlsExporter x;
     for (auto* src : {one.get(), two.get()}) {
         XlsSheet& s = x.addSheet();
-        s.exportSource = SourceKind::esCustom;
+        s.exportSource = SourceKind::Custom;
         s.customSource = src;
         s.footer = {QStringLiteral("end")};
     }
@@ -412,7 +412,7 @@ TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
     XlsExporter x;
     CallbackSource empty; // counts as empty, refused when empty sources are not exported
     x.setExportEmpty(false);
-    x.setExportSource(SourceKind::esCustom);
+    x.setExportSource(SourceKind::Custom);
     x.setCustomSource(&empty);
     x.setFileName(path);
     EXPECT_THROW(x.runExport(), calvenor::Error);
@@ -446,10 +446,10 @@ TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
         {"strips by row alternate",
          [](XlsExporter& x) {
              XlsFormat odd, even;
-             odd.fill = {clrYellow, XlsPattern::ptSolid, clrYellow};
-             even.fill = {clrAqua, XlsPattern::ptSolid, clrAqua};
+             odd.fill = {clrYellow, XlsPattern::Solid, clrYellow};
+             even.fill = {clrAqua, XlsPattern::Solid, clrAqua};
              x.stripStyles() = {odd, even};
-             x.setStripType(XlsStripType::ssRow);
+             x.setStripType(XlsStripType::Row);
          },
          {{16, 16}, {17, 17}, {16, 16}}},
         {"strips by column",
@@ -458,7 +458,7 @@ TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)
              one.font.bold = true;
              two.font.italic = true;
              x.stripStyles() = {one, two};
-             x.setStripType(XlsStripType::ssCol);
+             x.setStripType(XlsStripType::Column);
          },
          {{16, 17}, {16, 17}, {16, 17}}},
         {"the data event sets a look per cell",
@@ -521,7 +521,7 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
              });
              XlsFieldFormat max;
              max.fieldName = QStringLiteral("c");
-             max.aggregate = XlsAggregate::aggMax;
+             max.aggregate = XlsAggregate::Max;
              x.fieldFormats().append(max);
              x.setOnGetAggregateParams([](XlsSheet&, int, int col, XlsFormat&, QString&, QString& value) {
                  if (col == 0)

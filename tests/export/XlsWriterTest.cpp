@@ -258,27 +258,27 @@ TEST(XlsStyles, XFBodiesCarryBordersFillAlignmentAndUnderline)
     const Case cases[] = {
         {"left thin red border",
          [](XlsFormat& f) {
-             f.borders.left = {XlsBorderStyle::bstThin, clrRed};
+             f.borders.left = {XlsBorderStyle::Thin, clrRed};
          },
          "01 00 00 00 01 00 20 00 00 70 01 00 0A 00 00 00 00 00 09 04"},
         {"all four borders",
          [](XlsFormat& f) {
-             f.borders.left = {XlsBorderStyle::bstThin, clrRed};
-             f.borders.right = {XlsBorderStyle::bstMedium, clrBlue};
-             f.borders.top = {XlsBorderStyle::bstDashed, clrGreen};
-             f.borders.bottom = {XlsBorderStyle::bstDouble, clrWhite};
+             f.borders.left = {XlsBorderStyle::Thin, clrRed};
+             f.borders.right = {XlsBorderStyle::Medium, clrBlue};
+             f.borders.top = {XlsBorderStyle::Dashed, clrGreen};
+             f.borders.bottom = {XlsBorderStyle::Double, clrWhite};
          },
          "01 00 00 00 01 00 20 00 00 70 21 63 0A 06 91 04 00 00 09 04"},
         {"both diagonals, the down one's style",
          [](XlsFormat& f) {
-             f.borders.diagDown = {XlsBorderStyle::bstDashed, clrBlack};
-             f.borders.diagUp = {XlsBorderStyle::bstThin, clrRed};
+             f.borders.diagDown = {XlsBorderStyle::Dashed, clrBlack};
+             f.borders.diagUp = {XlsBorderStyle::Thin, clrRed};
          },
          "01 00 00 00 01 00 20 00 00 70 00 00 00 C0 00 00 62 00 09 04"},
         {"solid yellow fill, centred, wrapped",
          [](XlsFormat& f) {
-             f.fill = {clrYellow, XlsPattern::ptSolid, clrRed};
-             f.alignment = {XlsHorizontalAlignment::halCenter, XlsVerticalAlignment::valCenter};
+             f.fill = {clrYellow, XlsPattern::Solid, clrRed};
+             f.alignment = {XlsHorizontalAlignment::Center, XlsVerticalAlignment::Center};
              f.wrap = true;
          },
          "01 00 00 00 01 00 1A 00 00 50 00 00 00 00 00 00 00 04 0D 05"},
@@ -292,9 +292,9 @@ TEST(XlsStyles, XFBodiesCarryBordersFillAlignmentAndUnderline)
     }
     // Accounting underlines are written as the file's values, not as ordinals.
     const std::pair<XlsFontUnderline, char> underlines[] = {
-        {XlsFontUnderline::fulNone, 0},           {XlsFontUnderline::fulSingle, 1},
-        {XlsFontUnderline::fulDouble, 2},         {XlsFontUnderline::fulSingleAccounting, 0x21},
-        {XlsFontUnderline::fulDoubleAccounting, 0x22},
+        {XlsFontUnderline::None, 0},           {XlsFontUnderline::Single, 1},
+        {XlsFontUnderline::Double, 2},         {XlsFontUnderline::SingleAccounting, 0x21},
+        {XlsFontUnderline::DoubleAccounting, 0x22},
     };
     for (const auto& [u, value] : underlines) {
         XlsFont font;
@@ -408,21 +408,21 @@ TEST(XlsFormatModel, DefaultsAndSettingsFiles)
     XlsFieldFormat saved;
     saved.fieldName = QStringLiteral("price");
     saved.width = 12;
-    saved.aggregate = XlsAggregate::aggAvg;
+    saved.aggregate = XlsAggregate::Avg;
     saved.font.color = clrColor9;
     saved.font.bold = true;
-    saved.font.underline = XlsFontUnderline::fulDoubleAccounting;
-    saved.borders.top = {XlsBorderStyle::bstThick, clrOrange};
-    saved.fill = {clrLightYellow, XlsPattern::ptChess, clrTeal};
-    saved.alignment = {XlsHorizontalAlignment::halRight, XlsVerticalAlignment::valTop};
+    saved.font.underline = XlsFontUnderline::DoubleAccounting;
+    saved.borders.top = {XlsBorderStyle::Thick, clrOrange};
+    saved.fill = {clrLightYellow, XlsPattern::Chess, clrTeal};
+    saved.alignment = {XlsHorizontalAlignment::Right, XlsVerticalAlignment::Top};
     saved.saveToIni(ini, QStringLiteral("Field"));
     XlsFieldFormat loaded;
     loaded.loadFromIni(ini, QStringLiteral("Field"));
-    EXPECT_EQ(loaded.aggregate, XlsAggregate::aggAvg);
+    EXPECT_EQ(loaded.aggregate, XlsAggregate::Avg);
     EXPECT_EQ(loaded.width, 0); // widths are not stored
     EXPECT_EQ(loaded.font.color, clrDarkBlue); // the first colour with that RGB value
     EXPECT_TRUE(loaded.font.bold);
-    EXPECT_EQ(loaded.font.underline, XlsFontUnderline::fulDoubleAccounting);
+    EXPECT_EQ(loaded.font.underline, XlsFontUnderline::DoubleAccounting);
     EXPECT_EQ(loaded.borders.top, saved.borders.top);
     EXPECT_EQ(loaded.fill, saved.fill);
     EXPECT_EQ(loaded.alignment, saved.alignment);

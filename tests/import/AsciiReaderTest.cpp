@@ -26,7 +26,7 @@ struct TextRun
     TextRun(const QString& fixture, QStringList columns, QStringList map)
         : dest(std::move(columns))
     {
-        reader.setImportDestination(DestinationKind::qidListView);
+        reader.setImportDestination(DestinationKind::ListView);
         reader.setListView(&dest);
         reader.setFileName(calvenor::test::fixturePath(QStringLiteral("import/") + fixture));
         reader.setMap(map);
@@ -129,7 +129,7 @@ TEST(TextReader, LineEndsSplitAcrossReadBlocksCountOnce)
     file.close();
     MemoryDestination dest({QStringLiteral("id"), QStringLiteral("v")});
     TextImporter reader;
-    reader.setImportDestination(DestinationKind::qidListView);
+    reader.setImportDestination(DestinationKind::ListView);
     reader.setListView(&dest);
     reader.setFileName(path);
     reader.setComma(QLatin1Char(','));

@@ -37,7 +37,7 @@ struct Fixture
     ListReader reader;
     Fixture()
     {
-        reader.setImportDestination(DestinationKind::qidListView);
+        reader.setImportDestination(DestinationKind::ListView);
         reader.setListView(&dest);
         reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
         ImportFormats f;
@@ -95,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Fixture& f) { f.reader.setListView(nullptr); }, "ListView is not defined"},
         CheckCase{"NoStringGrid",
                   [](Fixture& f) {
-                      f.reader.setImportDestination(DestinationKind::qidStringGrid);
+                      f.reader.setImportDestination(DestinationKind::StringGrid);
                   },
                   "StrinGrid is not defined"},
         CheckCase{"NoDataSet",
                   [](Fixture& f) {
-                      f.reader.setImportDestination(DestinationKind::qidDataSet);
+                      f.reader.setImportDestination(DestinationKind::DataSet);
                   },
                   "DataSet is not defined"},
         CheckCase{"NoFileName", [](Fixture& f) { f.reader.setFileName(QString()); },
@@ -113,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Fixture& f) { f.reader.setMap({QStringLiteral("id=1"), QStringLiteral("nam=2")}); },
                   "Column nam is defined in the MAP is not found in the import destination"},
         CheckCase{"NoKeys",
-                  [](Fixture& f) { f.reader.setImportMode(ImportMode::qimUpdate); },
+                  [](Fixture& f) { f.reader.setImportMode(ImportMode::Update); },
                   "Key columns are not defined"},
         CheckCase{"UnknownKey",
                   [](Fixture& f) {
-                      f.reader.setImportMode(ImportMode::qimDelete);
+                      f.reader.setImportMode(ImportMode::Delete);
                       f.reader.setKeyColumns({QStringLiteral("id"), QStringLiteral("code")});
                   },
                   "Key column code is not found in the import destination"}),
@@ -145,7 +145,7 @@ TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
 TEST(Importer, UserDefinedRowsGoToTheCallbackOnly)
 {
     ListReader reader(splitRows({"1,a", "2,b"}));
-    reader.setImportDestination(DestinationKind::qidUserDefined);
+    reader.setImportDestination(DestinationKind::UserDefined);
     reader.setMap({QStringLiteral("anything=2")});
     QStringList seen;
     reader.onUserDefinedImport = [&](Importer&, ImportRow& row) { seen.append(row[0].value); };
@@ -155,7 +155,7 @@ TEST(Importer, UserDefinedRowsGoToTheCallbackOnly)
     EXPECT_EQ(seen, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(records, 0);
     EXPECT_EQ(reader.processedCount(), 0);
-    reader.setImportMode(ImportMode::qimUpdate);
+    reader.setImportMode(ImportMode::Update);
     reader.setKeyColumns({QStringLiteral("anything")});
     EXPECT_EQ(errorText([&] { reader.execute(); }),
               QStringLiteral("Key column anything is not found in the import destination"));
@@ -205,28 +205,28 @@ TEST_P(ImporterModes, ActOnTheRowByKeyAndDuplicate)
 INSTANTIATE_TEST_SUITE_P(
     Importer, ImporterModes,
     testing::Values(
-        ModeCase{"InsertAll", ImportMode::qimInsertAll, "1,Ann", true, 1, "1,Ann;2,Bob;1,Ann"},
-        ModeCase{"InsertAllRefused", ImportMode::qimInsertAll, "9,Zoe", false, 0, "1,Ann;2,Bob"},
-        ModeCase{"InsertNewKeyFound", ImportMode::qimInsertNew, "1,ann", true, 0, "1,Ann;2,Bob"},
-        ModeCase{"InsertNewDuplicate", ImportMode::qimInsertNew, "7,Bob", true, 0, "1,Ann;2,Bob"},
-        ModeCase{"InsertNewCaseDiffers", ImportMode::qimInsertNew, "7,bob", true, 1,
+        ModeCase{"InsertAll", ImportMode::InsertAll, "1,Ann", true, 1, "1,Ann;2,Bob;1,Ann"},
+        ModeCase{"InsertAllRefused", ImportMode::InsertAll, "9,Zoe", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewKeyFound", ImportMode::InsertNew, "1,ann", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewDuplicate", ImportMode::InsertNew, "7,Bob", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"InsertNewCaseDiffers", ImportMode::InsertNew, "7,bob", true, 1,
                  "1,Ann;2,Bob;7,bob"},
-        ModeCase{"InsertNew", ImportMode::qimInsertNew, "9,Zoe", true, 1, "1,Ann;2,Bob;9,Zoe"},
-        ModeCase{"Update", ImportMode::qimUpdate, "1,Amy", true, 2, "1,Amy;2,Bob"},
-        ModeCase{"UpdateRefused", ImportMode::qimUpdate, "1,Amy", false, 0, "1,Ann;2,Bob"},
-        ModeCase{"UpdateMissing", ImportMode::qimUpdate, "9,Zoe", true, 0, "1,Ann;2,Bob"},
-        ModeCase{"UpdateOrInsertFound", ImportMode::qimUpdateOrInsert, "2,Bea", true, 2,
+        ModeCase{"InsertNew", ImportMode::InsertNew, "9,Zoe", true, 1, "1,Ann;2,Bob;9,Zoe"},
+        ModeCase{"Update", ImportMode::Update, "1,Amy", true, 2, "1,Amy;2,Bob"},
+        ModeCase{"UpdateRefused", ImportMode::Update, "1,Amy", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"UpdateMissing", ImportMode::Update, "9,Zoe", true, 0, "1,Ann;2,Bob"},
+        ModeCase{"UpdateOrInsertFound", ImportMode::UpdateOrInsert, "2,Bea", true, 2,
                  "1,Ann;2,Bea"},
-        ModeCase{"UpdateOrInsertNew", ImportMode::qimUpdateOrInsert, "9,Zoe", true, 1,
+        ModeCase{"UpdateOrInsertNew", ImportMode::UpdateOrInsert, "9,Zoe", true, 1,
                  "1,Ann;2,Bob;9,Zoe"},
-        ModeCase{"UpdateOrInsertDuplicate", ImportMode::qimUpdateOrInsert, "7,Bob", true, 0,
+        ModeCase{"UpdateOrInsertDuplicate", ImportMode::UpdateOrInsert, "7,Bob", true, 0,
                  "1,Ann;2,Bob"},
-        ModeCase{"Delete", ImportMode::qimDelete, "2,x", true, 3, "1,Ann"},
-        ModeCase{"DeleteRefused", ImportMode::qimDelete, "2,x", false, 0, "1,Ann;2,Bob"},
-        ModeCase{"DeleteOrInsertFound", ImportMode::qimDeleteOrInsert, "1,x", true, 3, "2,Bob"},
-        ModeCase{"DeleteOrInsertNew", ImportMode::qimDeleteOrInsert, "9,Zoe", true, 1,
+        ModeCase{"Delete", ImportMode::Delete, "2,x", true, 3, "1,Ann"},
+        ModeCase{"DeleteRefused", ImportMode::Delete, "2,x", false, 0, "1,Ann;2,Bob"},
+        ModeCase{"DeleteOrInsertFound", ImportMode::DeleteOrInsert, "1,x", true, 3, "2,Bob"},
+        ModeCase{"DeleteOrInsertNew", ImportMode::DeleteOrInsert, "9,Zoe", true, 1,
                  "1,Ann;2,Bob;9,Zoe"},
-        ModeCase{"DeleteOrInsertDuplicate", ImportMode::qimDeleteOrInsert, "7,Bob", true, 0,
+        ModeCase{"DeleteOrInsertDuplicate", ImportMode::DeleteOrInsert, "7,Bob", true, 0,
                  "1,Ann;2,Bob"}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
@@ -418,7 +418,7 @@ TEST(Importer, GeneratorsAndColumnsFedByFieldFormatsAlone)
 {
     MemoryDestination dest{{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code")}};
     ListReader reader(splitRows({"7,a", "8,b", "9,c"}));
-    reader.setImportDestination(DestinationKind::qidListView);
+    reader.setImportDestination(DestinationKind::ListView);
     reader.setListView(&dest);
     reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
     FieldFormat& gen = reader.fieldFormats().add();
@@ -428,7 +428,7 @@ TEST(Importer, GeneratorsAndColumnsFedByFieldFormatsAlone)
     FieldFormat& constant = reader.fieldFormats().add();
     constant.fieldName = QStringLiteral("code");
     constant.constantValue = QStringLiteral("k");
-    constant.quoteAction = QuoteAction::qaAdd;
+    constant.quoteAction = QuoteAction::Add;
     constant.leftQuote = QStringLiteral("<");
     constant.rightQuote = QStringLiteral(">");
     reader.execute();
@@ -524,7 +524,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
 {
     Fixture fx;
     fx.reader.setFileName(QStringLiteral("/data/in.csv"));
-    fx.reader.setImportMode(ImportMode::qimUpdateOrInsert);
+    fx.reader.setImportMode(ImportMode::UpdateOrInsert);
     fx.reader.setKeyColumns({QStringLiteral("name"), QStringLiteral("id")});
     fx.reader.setCommitRecCount(50);
     fx.reader.setCommitAfterDone(false);
@@ -541,7 +541,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     f.fieldName = QStringLiteral("name");
     f.constantValue = QStringLiteral("''");
     f.leftQuote = QStringLiteral(" [");
-    f.charCase = CharCase::iccUpperFirstWord;
+    f.charCase = CharCase::UpperFirstWord;
 
     IniFile ini;
     fx.reader.writeTemplate(ini);
@@ -551,7 +551,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     back.reader.readTemplate(read);
     EXPECT_EQ(back.reader.fileName(), QStringLiteral("/data/in.csv"));
     EXPECT_EQ(back.reader.map(), fx.reader.map());
-    EXPECT_EQ(back.reader.importMode(), ImportMode::qimUpdateOrInsert);
+    EXPECT_EQ(back.reader.importMode(), ImportMode::UpdateOrInsert);
     EXPECT_EQ(back.reader.keyColumns(), fx.reader.keyColumns());
     EXPECT_EQ(back.reader.commitRecCount(), 50);
     EXPECT_FALSE(back.reader.commitAfterDone());
@@ -560,7 +560,7 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     EXPECT_TRUE(back.reader.showErrorLog());
     EXPECT_FALSE(back.reader.rewriteErrorLogFile());
     EXPECT_EQ(back.reader.errorLogFileName(), QStringLiteral("x.log"));
-    EXPECT_EQ(back.reader.importDestination(), DestinationKind::qidListView);
+    EXPECT_EQ(back.reader.importDestination(), DestinationKind::ListView);
     EXPECT_EQ(back.reader.gridStartRow(), 2);
     EXPECT_EQ(back.reader.gridCaptionRow(), -1);
     EXPECT_EQ(back.reader.formats().decimalSeparator, QLatin1Char(','));
@@ -573,8 +573,8 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
     IniFile sparse;
     sparse.writeString(QStringLiteral("BASE"), QStringLiteral("CommitRecCount"), QStringLiteral("5"));
     back.reader.readTemplate(sparse);
-    EXPECT_EQ(back.reader.importMode(), ImportMode::qimInsertAll);
-    EXPECT_EQ(back.reader.importDestination(), DestinationKind::qidDataSet);
+    EXPECT_EQ(back.reader.importMode(), ImportMode::InsertAll);
+    EXPECT_EQ(back.reader.importDestination(), DestinationKind::DataSet);
     EXPECT_EQ(back.reader.gridStartRow(), -1);
     EXPECT_EQ(back.reader.fileName(), QStringLiteral("/data/in.csv"));
     EXPECT_TRUE(back.reader.map().isEmpty());

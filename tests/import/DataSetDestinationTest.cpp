@@ -109,46 +109,46 @@ TEST_P(ServerModes, LeaveTheTableAsTheModeSays)
 INSTANTIATE_TEST_SUITE_P(
     Import, ServerModes,
     testing::Values(
-        ServerModeCase{"InsertAll", ImportMode::qimInsertAll, "9,Zoe,5", true, 1,
+        ServerModeCase{"InsertAll", ImportMode::InsertAll, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"InsertAllKeyTaken", ImportMode::qimInsertAll, "1,Ann,10", true, 1,
+        ServerModeCase{"InsertAllKeyTaken", ImportMode::InsertAll, "1,Ann,10", true, 1,
                        "1|Ann|10;2|Bob|20", "1062 Duplicate entry '1' for key 'PRIMARY'"},
-        ServerModeCase{"InsertAllRefused", ImportMode::qimInsertAll, "9,Zoe,5", false, 0,
+        ServerModeCase{"InsertAllRefused", ImportMode::InsertAll, "9,Zoe,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNewKeyFound", ImportMode::qimInsertNew, "1,ANN,5", true, 0,
+        ServerModeCase{"InsertNewKeyFound", ImportMode::InsertNew, "1,ANN,5", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNewIdentical", ImportMode::qimInsertNew, "7,Bob,20", true, 0,
+        ServerModeCase{"InsertNewIdentical", ImportMode::InsertNew, "7,Bob,20", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNewOtherCase", ImportMode::qimInsertNew, "7,bob,20", true, 1,
+        ServerModeCase{"InsertNewOtherCase", ImportMode::InsertNew, "7,bob,20", true, 1,
                        "1|Ann|10;2|Bob|20;7|bob|20", ""},
-        ServerModeCase{"InsertNewRefused", ImportMode::qimInsertNew, "9,Zoe,5", false, 0,
+        ServerModeCase{"InsertNewRefused", ImportMode::InsertNew, "9,Zoe,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"InsertNew", ImportMode::qimInsertNew, "9,Zoe,5", true, 1,
+        ServerModeCase{"InsertNew", ImportMode::InsertNew, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"Update", ImportMode::qimUpdate, "1,ANN,5", true, 2,
+        ServerModeCase{"Update", ImportMode::Update, "1,ANN,5", true, 2,
                        "1|ANN|5;2|Bob|20", ""},
-        ServerModeCase{"UpdateRefused", ImportMode::qimUpdate, "1,ANN,5", false, 0,
+        ServerModeCase{"UpdateRefused", ImportMode::Update, "1,ANN,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateMissing", ImportMode::qimUpdate, "9,Zoe,5", true, 0,
+        ServerModeCase{"UpdateMissing", ImportMode::Update, "9,Zoe,5", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertFound", ImportMode::qimUpdateOrInsert, "2,Bea,21", true,
+        ServerModeCase{"UpdateOrInsertFound", ImportMode::UpdateOrInsert, "2,Bea,21", true,
                        2, "1|Ann|10;2|Bea|21", ""},
-        ServerModeCase{"UpdateOrInsertNew", ImportMode::qimUpdateOrInsert, "9,Zoe,5", true, 1,
+        ServerModeCase{"UpdateOrInsertNew", ImportMode::UpdateOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::qimUpdateOrInsert, "7,Bob,20",
+        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::UpdateOrInsert, "7,Bob,20",
                        true, 0, "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertRefused", ImportMode::qimUpdateOrInsert, "9,Zoe,5", false,
+        ServerModeCase{"UpdateOrInsertRefused", ImportMode::UpdateOrInsert, "9,Zoe,5", false,
                        0, "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"Delete", ImportMode::qimDelete, "2,x,0", true, 3, "1|Ann|10", ""},
-        ServerModeCase{"DeleteRefused", ImportMode::qimDelete, "2,x,0", false, 0,
+        ServerModeCase{"Delete", ImportMode::Delete, "2,x,0", true, 3, "1|Ann|10", ""},
+        ServerModeCase{"DeleteRefused", ImportMode::Delete, "2,x,0", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"DeleteMissing", ImportMode::qimDelete, "9,x,0", true, 0,
+        ServerModeCase{"DeleteMissing", ImportMode::Delete, "9,x,0", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"DeleteOrInsertFound", ImportMode::qimDeleteOrInsert, "1,x,0", true, 3,
+        ServerModeCase{"DeleteOrInsertFound", ImportMode::DeleteOrInsert, "1,x,0", true, 3,
                        "2|Bob|20", ""},
-        ServerModeCase{"DeleteOrInsertNew", ImportMode::qimDeleteOrInsert, "9,Zoe,5", true, 1,
+        ServerModeCase{"DeleteOrInsertNew", ImportMode::DeleteOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::qimDeleteOrInsert, "7,Bob,20",
+        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::DeleteOrInsert, "7,Bob,20",
                        true, 0, "1|Ann|10;2|Bob|20", ""}),
     [](const testing::TestParamInfo<ServerModeCase>& info) { return info.param.name; });
 
@@ -159,7 +159,7 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), qty INT)"));
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ann', 10), (2, 'Bob', 20)"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("name=1"), QStringLiteral("qty=2")});
-    run.reader.setImportMode(ImportMode::qimUpdate);
+    run.reader.setImportMode(ImportMode::Update);
     run.reader.setKeyColumns({QStringLiteral("name")});
     run.reader.setRows(splitRows({"bob,21", "ann,11"}));
     QStringList asked;
@@ -353,7 +353,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 0), (2, 0), (3, 0)"));
     db.exec(QStringLiteral("INSERT INTO heavy SELECT seq, 0 FROM seq_1_to_200"));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("qty=2")});
-    run.reader.setImportMode(ImportMode::qimUpdate);
+    run.reader.setImportMode(ImportMode::Update);
     run.reader.setKeyColumns({QStringLiteral("id")});
     run.reader.setRows(splitRows({"1,5", "2,5", "3,5"}));
 

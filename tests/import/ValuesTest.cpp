@@ -3,6 +3,7 @@
 #include "import/ImportTexts.h"
 #include "import/ImportConversions.h"
 #include "import/ImportFormats.h"
+#include "text/DateTimeFormat.h"
 
 #include <QTimeZone>
 
@@ -120,13 +121,13 @@ TEST(FieldFormat, DefaultsNeedBothTextsAndConstantsSkipReplacements)
     constant.constantValue = QStringLiteral("''");
     constant.replacements.append({QString(), QStringLiteral("x"), false});
     constant.replacements.append({QStringLiteral("a"), QStringLiteral("b"), false});
-    constant.quoteAction = QuoteAction::qaAdd;
+    constant.quoteAction = QuoteAction::Add;
     constant.leftQuote = constant.rightQuote = QStringLiteral("|");
     EXPECT_EQ(applyFieldFormat(QStringLiteral("aaa"), constant), QStringLiteral("||"));
 
     FieldFormat chain;
     chain.replacements.append({QStringLiteral("a"), QStringLiteral("b"), true});
-    chain.charCase = CharCase::iccUpperFirstWord;
+    chain.charCase = CharCase::UpperFirstWord;
     EXPECT_EQ(applyFieldFormat(QStringLiteral("AaÄ wORLD"), chain), QStringLiteral("Bbä World"));
     EXPECT_TRUE(FieldFormat().isDefault());
     EXPECT_FALSE(chain.isDefault());
@@ -204,7 +205,7 @@ TEST(Dates, PlatformParserFollowsTheFormats)
     EXPECT_EQ(StrToDateTime(u"05/03/2021", dmy), at(2021, 3, 5));
     EXPECT_EQ(StrToDateTime(u"05/03/2021 14:07:09", dmy), at(2021, 3, 5, 14, 7, 9));
     EXPECT_EQ(StrToDateTime(u"5/3/2021 2:07 pm", dmy), at(2021, 3, 5, 14, 7));
-    EXPECT_EQ(StrToDateTime(u"12:30", dmy), QDateTime(serialBaseDate(), QTime(12, 30), QTimeZone::utc()));
+    EXPECT_EQ(StrToDateTime(u"12:30", dmy), QDateTime(text::dayZero(), QTime(12, 30), QTimeZone::utc()));
     EXPECT_FALSE(StrToDateTime(u"31/02/2021", dmy));
     EXPECT_FALSE(StrToDateTime(u"5 March 2021", dmy));
     const ImportFormats ymd = formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
@@ -239,12 +240,15 @@ TEST(Dates, TextToDateTimeTriesParserMaskThenSerial)
 TEST(Dates, FormatWritesTheSettingsSeparators)
 {
     ImportFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd/mm/yyyy", QLatin1Char('.'));
-    const QDateTime t = at(2021, 3, 5, 14, 7, 9);
-    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t, f),
-              QStringLiteral("05.03.2021 14:07:09"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("d/m/yy h:mm am/pm"), t, f),
-              QStringLiteral("5.3.21 2:07 pm"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("\"on\" d mmmm"), t, f).left(5), QStringLiteral("on 5 "));
+    const text::DateTimeValue t{QDate(2021, 3, 5), QTime(14, 7, 9)};
+    const text::DateSymbols symbols = f.dateSymbols();
+    auto format = [&](const char* pattern) {
+        return text::DateTimeFormat(QString::fromUtf8(pattern)).format(t, symbols);
+    };
+    EXPECT_EQ(format("dd/mm/yyyy hh:nn:ss"), QStringLiteral("05.03.2021 14:07:09"));
+    EXPECT_EQ(format("d/m/yy h:mm am/pm"), QStringLiteral("5.3.21 2:07 pm"));
+    EXPECT_EQ(format("\"on\" d mmmm").left(5), QStringLiteral("on 5 "));
+    EXPECT_EQ(format("ddddd t"), QStringLiteral("05.03.2021 14:07"));
     EXPECT_EQ(formatFromQt(QStringLiteral("dd.MM.yyyy HH:mm:ss AP")),
               QStringLiteral("dd.mm.yyyy hh:nn:ss ampm"));
 }

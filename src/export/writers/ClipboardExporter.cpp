@@ -1,6 +1,7 @@
 #include "export/writers/ClipboardExporter.h"
 
 #include "export/ExportUtil.h"
+#include "export/ExportWriter.h"
 
 namespace calvenor::exporter {
 
@@ -12,12 +13,12 @@ ClipboardExporter::ClipboardExporter(QObject* parent)
 void ClipboardExporter::setExportType(ClipboardFormat type)
 {
     m_exportType = type;
-    setAutoCalcColWidth(type == ClipboardFormat::etFixed);
+    setAutoCalcColWidth(type == ClipboardFormat::Fixed);
 }
 
 QString ClipboardExporter::cell(const QString& text, int column) const
 {
-    if (m_exportType == ClipboardFormat::etSeparated)
+    if (m_exportType == ClipboardFormat::Separated)
         return text + m_separator;
     return ExportWriter::padLeft(text, QLatin1Char(' '), m_columns[column].width);
 }
@@ -25,7 +26,7 @@ QString ClipboardExporter::cell(const QString& text, int column) const
 void ClipboardExporter::startExport()
 {
     MemoryExporter::startExport();
-    setAutoCalcColWidth(m_exportType == ClipboardFormat::etFixed);
+    setAutoCalcColWidth(m_exportType == ClipboardFormat::Fixed);
     ExportWriter& w = *writer();
     if (!title().isEmpty())
         w.writeLn(title());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "export/Exporter.h"
+#include "export/MemoryExporter.h"
 
 namespace calvenor::exporter {
 
-enum class ClipboardFormat { etSeparated, etFixed };
+enum class ClipboardFormat { Separated, Fixed };
 
 // Rows as plain text on the clipboard: separated values (each cell followed by the separator)
 // or right-aligned fixed-width columns.
@@ -33,7 +33,7 @@ protected:
 private:
     QString cell(const QString& text, int column) const;
 
-    ClipboardFormat m_exportType = ClipboardFormat::etSeparated;
+    ClipboardFormat m_exportType = ClipboardFormat::Separated;
     QChar m_separator;
     int m_spacing = 2;
     QString m_clipboardViewer = QStringLiteral("Clipbrd.exe");

@@ -1,6 +1,9 @@
 #include "export/writers/DbfExporter.h"
 
 #include "export/ExportFiles.h"
+#include "export/ExportTexts.h"
+#include "export/ExportWriter.h"
+#include "export/NameValueList.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 
@@ -83,12 +86,12 @@ DbfExporter::FieldDef DbfExporter::fieldOf(const ExportColumn& c) const
     if (c.isBlob)
         return {'M', 10, 0};
     switch (c.colType) {
-    case ColumnType::ectInteger:
+    case ColumnType::Integer:
         return {'N', 11, 0};
-    case ColumnType::ectBigint:
+    case ColumnType::Bigint:
         return {'N', 20, 0};
-    case ColumnType::ectFloat:
-    case ColumnType::ectCurrency: {
+    case ColumnType::Float:
+    case ColumnType::Currency: {
         int w = m_defaultFloatSize, d = m_defaultFloatDecimal;
         const QString p = listValue(m_columnsPrecision, c.name);
         const qsizetype comma = p.indexOf(QLatin1Char(','));
@@ -102,15 +105,15 @@ DbfExporter::FieldDef DbfExporter::fieldOf(const ExportColumn& c) const
         }
         return {'N', qBound(1, w, 255), qBound(0, d, 255)};
     }
-    case ColumnType::ectDate:
-    case ColumnType::ectTime:
-    case ColumnType::ectDateTime:
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime:
         return {'D', 8, 0};
-    case ColumnType::ectString:
+    case ColumnType::String:
         return {'C', qBound(0, c.length, 255), 0};
-    case ColumnType::ectBoolean:
+    case ColumnType::Boolean:
         return {'L', 1, 0};
-    case ColumnType::ectUnknown:
+    case ColumnType::Unknown:
         break;
     }
     return {'C', 10, 0};
@@ -202,8 +205,8 @@ QByteArray DbfExporter::fieldBytes(int entry, const FieldDef& def)
         return blanks;
     switch (def.type) {
     case 'N':
-        if (column.colType == ColumnType::ectFloat
-            || column.colType == ColumnType::ectCurrency) {
+        if (column.colType == ColumnType::Float
+            || column.colType == ColumnType::Currency) {
             bool ok = false;
             double v = 0;
             if (const QLocale* loc = sourceLocale())

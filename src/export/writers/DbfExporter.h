@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/Exporter.h"
+#include "export/FileExporter.h"
 
 namespace calvenor::exporter {
 

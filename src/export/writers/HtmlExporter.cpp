@@ -2,6 +2,8 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportUtil.h"
+#include "export/ExportTexts.h"
+#include "export/ExportWriter.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 
@@ -19,11 +21,11 @@ public:
     QString alignmentText(ColumnAlignment align) const override
     {
         switch (align) {
-        case ColumnAlignment::ecaLeft:
+        case ColumnAlignment::Left:
             return QStringLiteral("Left");
-        case ColumnAlignment::ecaCenter:
+        case ColumnAlignment::Center:
             return QStringLiteral("Center");
-        case ColumnAlignment::ecaRight:
+        case ColumnAlignment::Right:
             return QStringLiteral("Right");
         }
         return {};
@@ -71,7 +73,7 @@ HtmlExporter::HtmlExporter(QObject* parent) : FormattedExporter(parent)
 {
     setHeader({QStringLiteral("<br>")});
     setFooter({QStringLiteral("<br>")});
-    setHTMLTemplate(HtmlTemplate::htClassic);
+    setHTMLTemplate(HtmlTemplate::Classic);
 }
 
 HtmlExporter::~HtmlExporter() = default;
@@ -87,7 +89,7 @@ void HtmlExporter::setHTMLTemplate(HtmlTemplate t)
     if (t == m_template)
         return;
     m_template = t;
-    if (t == HtmlTemplate::htCustom)
+    if (t == HtmlTemplate::Custom)
         return;
     const TemplateColors& c = kTemplates[int(t) - 1];
     m_htmlOptions.backgroundColor = rgb(c.c[0]);
@@ -204,10 +206,10 @@ QStringList HtmlExporter::fontLines(int indent) const
 {
     QStringList lines;
     const QString pad(indent, QLatin1Char(' '));
-    if (!m_htmlOptions.hasDefault(DefaultOption::doFontName))
+    if (!m_htmlOptions.hasDefault(DefaultOption::FontName))
         lines.append(pad + QStringLiteral("font-family: ") + m_htmlOptions.textFont.name
                      + QLatin1Char(';'));
-    if (!m_htmlOptions.hasDefault(DefaultOption::doFontSize))
+    if (!m_htmlOptions.hasDefault(DefaultOption::FontSize))
         lines.append(pad + QStringLiteral("font-size: %1pt;").arg(m_htmlOptions.textFont.size));
     return lines;
 }
@@ -262,7 +264,7 @@ void HtmlExporter::buildStyleSheet()
 void HtmlExporter::writeStyle(bool forPage)
 {
     ExportWriter& w = *writer();
-    if (m_usingCSS == CssUsage::usInternal) {
+    if (m_usingCSS == CssUsage::Internal) {
         w.writeLn(u"<Style type=\"text/css\">");
         for (const QString& line : m_styleSheet)
             w.writeLn(line);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/Exporter.h"
+#include "export/FormattedExporter.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace calvenor::exporter {
 
 class ExportFile;
 
-enum class DefaultOption { doFontName = 1, doFontSize = 2 };
+enum class DefaultOption { FontName = 1, FontSize = 2 };
 
 struct HtmlOptions
 {
@@ -21,7 +21,7 @@ struct HtmlOptions
     ExportColor aLinkColor = clBlack;
     ExportFont textFont;
     QStringList advancedAttributes; // kept, not written
-    int defaultOptions = int(DefaultOption::doFontSize);
+    int defaultOptions = int(DefaultOption::FontSize);
     bool hasDefault(DefaultOption o) const { return defaultOptions & int(o); }
 };
 
@@ -52,9 +52,9 @@ struct HtmlNavigation
     QString lastLinkTitle = QStringLiteral("Last");
 };
 
-enum class CssUsage { usInternal, usExternal };
+enum class CssUsage { Internal, External };
 enum class HtmlTemplate {
-    htCustom, htBW, htClassic, htColorFul, htGray, htMS_Money, htMurky, htOlive, htPlain, htSimple
+    Custom, BlackAndWhite, Classic, Colorful, Gray, MsMoney, Murky, Olive, Plain, Simple
 };
 
 // An HTML table with a generated style sheet (in the page or in a CSS file). With MaxRecords
@@ -78,7 +78,7 @@ public:
     HtmlOptions& htmlOptions() { return m_htmlOptions; }
     void setHTMLOptions(const HtmlOptions& v) { m_htmlOptions = v; }
     HtmlTemplate htmlTemplate() const { return m_template; }
-    // A template other than the current one copies its colours (htCustom copies nothing).
+    // A template other than the current one copies its colours (HtmlTemplate::Custom copies nothing).
     void setHTMLTemplate(HtmlTemplate t);
     int maxRecords() const { return m_maxRecords; }
     void setMaxRecords(int v) { m_maxRecords = qMax(0, v); }
@@ -130,12 +130,12 @@ private:
     void writeIndex();
     void writeNavigation();
 
-    CssUsage m_usingCSS = CssUsage::usInternal;
+    CssUsage m_usingCSS = CssUsage::Internal;
     QString m_cssFileName;
     bool m_overwriteCSSFile = true;
     HtmlTableOptions m_tableOptions;
     HtmlOptions m_htmlOptions;
-    HtmlTemplate m_template = HtmlTemplate::htCustom;
+    HtmlTemplate m_template = HtmlTemplate::Custom;
     int m_maxRecords = 0;
     bool m_generateIndex = false;
     HtmlNavigation m_navigation;

@@ -1,5 +1,7 @@
 #include "export/writers/LatexExporter.h"
 
+#include "export/ExportWriter.h"
+
 namespace calvenor::exporter {
 
 void LatexExporter::setOptions(const LatexOptions& options)
@@ -60,7 +62,7 @@ QString LatexExporter::escapeText(const QString& text) const
 void LatexExporter::valueText(const ExportCell& entry, QString& text)
 {
     const ColumnType t = m_columns[entry.columnIndex].colType;
-    if (!entry.isNull && (t == ColumnType::ectBoolean || t == ColumnType::ectUnknown))
+    if (!entry.isNull && (t == ColumnType::Boolean || t == ColumnType::Unknown))
         text = escapeText(text);
 }
 
@@ -68,7 +70,7 @@ void LatexExporter::startExport()
 {
     FormattedExporter::startExport();
     ExportWriter& w = *writer();
-    const QString style = m_options.documentStyle == LatexDocumentStyle::dsBook ? QStringLiteral("book")
+    const QString style = m_options.documentStyle == LatexDocumentStyle::Book ? QStringLiteral("book")
                                                                           : QStringLiteral("article");
     const QString& params = m_options.documentParams;
     if (m_options.laTeXVersion == LatexVersion::LaTeX2e) {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "export/Exporter.h"
+#include "export/FormattedExporter.h"
 
 namespace calvenor::exporter {
 
 enum class LatexVersion { LaTeX209, LaTeX2e };
-enum class LatexDocumentStyle { dsArticle, dsBook };
+enum class LatexDocumentStyle { Article, Book };
 
 struct LatexOptions
 {
     LatexVersion laTeXVersion = LatexVersion::LaTeX2e;
-    LatexDocumentStyle documentStyle = LatexDocumentStyle::dsArticle;
+    LatexDocumentStyle documentStyle = LatexDocumentStyle::Article;
     QString documentParams = QStringLiteral("a4paper");
     // The text is UTF-8 (code page 65001), written as inputenc's "utf8"; another code page is
     // named as "cp" and its number.

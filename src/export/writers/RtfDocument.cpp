@@ -51,11 +51,11 @@ QString RtfDocument::colorCode(ExportColor color, ColorKind kind)
 QString RtfDocument::alignmentText(ColumnAlignment align) const
 {
     switch (align) {
-    case ColumnAlignment::ecaLeft:
+    case ColumnAlignment::Left:
         return QStringLiteral("\\ql");
-    case ColumnAlignment::ecaCenter:
+    case ColumnAlignment::Center:
         return QStringLiteral("\\qc");
-    case ColumnAlignment::ecaRight:
+    case ColumnAlignment::Right:
         return QStringLiteral("\\qr");
     }
     return {};

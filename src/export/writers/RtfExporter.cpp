@@ -2,6 +2,8 @@
 
 #include "export/ExportUtil.h"
 #include "export/writers/RtfDocument.h"
+#include "export/ExportTexts.h"
+#include "export/NameValueList.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 
@@ -16,7 +18,7 @@ void RtfStyle::setDefault()
     highlightColor = clWhite;
     allowHighlight = false;
     allowBackground = true;
-    alignment = RtfTextAlignment::talLeft;
+    alignment = RtfTextAlignment::Left;
 }
 
 void RtfStyle::saveToIni(IniFile& ini, const QString& s) const
@@ -52,7 +54,7 @@ void RtfStyle::loadFromIni(const IniFile& ini, const QString& s)
     allowHighlight = ini.readBool(s, QStringLiteral("AllowHighlight"), allowHighlight);
     allowBackground = ini.readBool(s, QStringLiteral("AllowBackground"), allowBackground);
     const int a = ini.readInteger(s, QStringLiteral("Alignment"), int(alignment));
-    if (a >= 0 && a <= int(RtfTextAlignment::talFill))
+    if (a >= 0 && a <= int(RtfTextAlignment::Fill))
         alignment = RtfTextAlignment(a);
 }
 
@@ -60,7 +62,7 @@ void ResetCaptionStyle(RtfStyle& style)
 {
     style.setDefault();
     style.font.bold = true;
-    style.alignment = RtfTextAlignment::talCenter;
+    style.alignment = RtfTextAlignment::Center;
 }
 
 RtfExporter::RtfExporter(QObject* parent) : FormattedExporter(parent) {}
@@ -104,20 +106,20 @@ QString RtfExporter::escapeText(const QString& text) const
 void RtfExporter::valueText(const ExportCell& entry, QString& text)
 {
     const ColumnType t = m_columns[entry.columnIndex].colType;
-    if (!entry.isNull && (t == ColumnType::ectBoolean || t == ColumnType::ectUnknown))
+    if (!entry.isNull && (t == ColumnType::Boolean || t == ColumnType::Unknown))
         text = escapeText(text);
 }
 
 QString RtfExporter::alignmentCode(RtfTextAlignment a) const
 {
     switch (a) {
-    case RtfTextAlignment::talLeft:
+    case RtfTextAlignment::Left:
         return QStringLiteral("\\ql");
-    case RtfTextAlignment::talRight:
+    case RtfTextAlignment::Right:
         return QStringLiteral("\\qr");
-    case RtfTextAlignment::talCenter:
+    case RtfTextAlignment::Center:
         return QStringLiteral("\\qc");
-    case RtfTextAlignment::talFill:
+    case RtfTextAlignment::Fill:
         return QStringLiteral("\\qj");
     }
     return {};
@@ -189,7 +191,7 @@ void RtfExporter::startExport()
     w.appendFont(m_options.dataStyle.font.name);
     w.colorCode(clBlack, RtfDocument::ColorKind::Text);
     w.fontCode(m_options.dataStyle.font, true);
-    if (m_options.pageOrientation == PageOrientation::poLandscape) {
+    if (m_options.pageOrientation == PageOrientation::Landscape) {
         w.writeLn(u"\\landscape");
         w.writeLn(u"\\paperw16838");
         w.writeLn(u"\\paperh11906");
@@ -219,14 +221,14 @@ void RtfExporter::exportCaptions()
         RtfStyle style = m_options.captionStyle;
         if (m_onGetCaptionStyle)
             m_onGetCaptionStyle(*this, i, style);
-        ColumnAlignment align = style.alignment == RtfTextAlignment::talRight ? ColumnAlignment::ecaRight
-            : style.alignment == RtfTextAlignment::talCenter                   ? ColumnAlignment::ecaCenter
-                                                                                : ColumnAlignment::ecaLeft;
+        ColumnAlignment align = style.alignment == RtfTextAlignment::Right ? ColumnAlignment::Right
+            : style.alignment == RtfTextAlignment::Center                   ? ColumnAlignment::Center
+                                                                                : ColumnAlignment::Left;
         const QString letter = listValue(m_options.captionAligns, m_columns[i].name).trimmed().toUpper();
         if (!letter.isEmpty()) {
-            align = letter.startsWith(QLatin1Char('C'))   ? ColumnAlignment::ecaCenter
-                    : letter.startsWith(QLatin1Char('R')) ? ColumnAlignment::ecaRight
-                                                          : ColumnAlignment::ecaLeft;
+            align = letter.startsWith(QLatin1Char('C'))   ? ColumnAlignment::Center
+                    : letter.startsWith(QLatin1Char('R')) ? ColumnAlignment::Right
+                                                          : ColumnAlignment::Left;
         }
         line += QStringLiteral("\\pard\\intbl\\li30\\ri30") + backgroundCode(w, style)
             + w.alignmentText(align) + QStringLiteral("{") + highlightCode(w, style) + run(style)
@@ -247,9 +249,9 @@ void RtfExporter::exportRow()
     const QList<RtfStyle>& strips = m_options.stripStyles;
     for (int i = 0; i < m_row.count(); ++i) {
         RtfStyle style = m_options.dataStyle;
-        if (!strips.isEmpty() && m_options.stripType == RtfStripType::stCol)
+        if (!strips.isEmpty() && m_options.stripType == RtfStripType::Column)
             style = strips[i % strips.size()];
-        else if (!strips.isEmpty() && m_options.stripType == RtfStripType::stRow)
+        else if (!strips.isEmpty() && m_options.stripType == RtfStripType::Row)
             style = strips[m_recordCounter % strips.size()];
         if (m_onGetDataStyle)
             m_onGetDataStyle(*this, skipRecCount() + m_recordCounter, i, style);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/Exporter.h"
+#include "export/FormattedExporter.h"
 
 #include <vector>
 
@@ -10,8 +10,8 @@ namespace calvenor::exporter {
 
 class RtfDocument;
 
-enum class RtfTextAlignment { talLeft, talRight, talCenter, talFill };
-enum class RtfStripType { stNone, stCol, stRow };
+enum class RtfTextAlignment { Left, Right, Center, Fill };
+enum class RtfStripType { None, Column, Row };
 
 // How a block of RTF text looks: font, background and highlight colours, alignment.
 class RtfStyle
@@ -24,7 +24,7 @@ public:
     ExportColor highlightColor = clWhite;
     bool allowHighlight = false;
     bool allowBackground = true;
-    RtfTextAlignment alignment = RtfTextAlignment::talLeft;
+    RtfTextAlignment alignment = RtfTextAlignment::Left;
 
     // Arial 10, no style, black; white colours; highlight off, background on; left.
     void setDefault();
@@ -44,9 +44,9 @@ struct RtfOptions
     QStringList captionAligns; // name=letter
     RtfStyle captionStyle;
     RtfStyle dataStyle;
-    PageOrientation pageOrientation = PageOrientation::poPortrait;
+    PageOrientation pageOrientation = PageOrientation::Portrait;
     QList<RtfStyle> stripStyles;
-    RtfStripType stripType = RtfStripType::stNone;
+    RtfStripType stripType = RtfStripType::None;
     RtfStyle headerStyle;
     RtfStyle footerStyle;
 };

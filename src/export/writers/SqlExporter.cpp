@@ -1,5 +1,7 @@
 #include "export/writers/SqlExporter.h"
 
+#include "export/ExportWriter.h"
+
 #include "db/SqlText.h"
 
 namespace calvenor::exporter {
@@ -116,8 +118,8 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
     }
     const ExportColumn& column = m_columns[entry.columnIndex];
     switch (column.colType) {
-    case ColumnType::ectFloat:
-    case ColumnType::ectCurrency:
+    case ColumnType::Float:
+    case ColumnType::Currency:
         // Values in the C form stay as they are; locale text loses its grouping.
         if (m_formatValues || sourceLocale()) {
             const QString group = locale().groupSeparator();
@@ -130,26 +132,26 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
         if (!isNumberLiteral(text))
             text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
-    case ColumnType::ectInteger:
-    case ColumnType::ectBigint:
+    case ColumnType::Integer:
+    case ColumnType::Bigint:
         if (!isNumberLiteral(text))
             text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
-    case ColumnType::ectBoolean: {
+    case ColumnType::Boolean: {
         const QString v = entry.value.trimmed();
         const bool isTrue = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
             || v.compare(formats().booleanTrue(), Qt::CaseInsensitive) == 0;
         text = isTrue ? formats().booleanTrue() : formats().booleanFalse();
         break;
     }
-    case ColumnType::ectString:
+    case ColumnType::String:
         text = column.isBinary ? hexLiteral(text)
                                : db::quoteString(text, db::QuoteStyle::Doubled);
         break;
-    case ColumnType::ectDate:
-    case ColumnType::ectTime:
-    case ColumnType::ectDateTime:
-    case ColumnType::ectUnknown:
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime:
+    case ColumnType::Unknown:
         text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     }

@@ -1,6 +1,7 @@
 #include "export/writers/TextExporter.h"
 
 #include "export/ExportUtil.h"
+#include "export/ExportWriter.h"
 #include "platform/IniFile.h"
 
 namespace calvenor::exporter {
@@ -28,7 +29,7 @@ TextExporter::TextExporter(QObject* parent)
 
 void TextExporter::setExportType(TextFormat type)
 {
-    if (type == TextFormat::etTXT && m_exportType != TextFormat::etTXT)
+    if (type == TextFormat::Txt && m_exportType != TextFormat::Txt)
         setAutoCalcColWidth(true);
     m_exportType = type;
 }
@@ -37,13 +38,13 @@ QString TextExporter::cell(const QString& text, const ExportColumn& column) cons
 {
     QString padded;
     switch (column.align) {
-    case ColumnAlignment::ecaRight:
+    case ColumnAlignment::Right:
         padded = ExportWriter::padLeft(text, QLatin1Char(' '), column.width);
         break;
-    case ColumnAlignment::ecaCenter:
+    case ColumnAlignment::Center:
         padded = ExportWriter::padCenter(text, QLatin1Char(' '), column.width);
         break;
-    case ColumnAlignment::ecaLeft:
+    case ColumnAlignment::Left:
         padded = ExportWriter::padRight(text, QLatin1Char(' '), column.width);
         break;
     }
@@ -79,11 +80,11 @@ int TextExporter::countRecords()
 void TextExporter::startText()
 {
     FormattedExporter::startExport();
-    if (m_exportType != TextFormat::etTXT)
+    if (m_exportType != TextFormat::Txt)
         Exporter::setAutoCalcColWidth(false);
     ExportWriter& w = *writer();
     switch (m_exportType) {
-    case TextFormat::etTXT:
+    case TextFormat::Txt:
         if (!title().isEmpty()) {
             w.writeLn(title());
             w.charLine(QLatin1Char('-'), 80);
@@ -92,11 +93,11 @@ void TextExporter::startText()
         for (const QString& line : header())
             w.writeLn(line);
         break;
-    case TextFormat::etCSV:
+    case TextFormat::Csv:
         for (const QString& line : header())
             w.writeLn(line + m_csvComma);
         break;
-    case TextFormat::etDIF: {
+    case TextFormat::Dif: {
         w.writeLn(u"TABLE");
         w.writeLn(u"0,1");
         w.writeLn(difQuoted(title()));
@@ -114,7 +115,7 @@ void TextExporter::startText()
         w.writeLn(u"\"\"");
         break;
     }
-    case TextFormat::etSYLK:
+    case TextFormat::Sylk:
         w.writeLn(u"ID;PVASCIIEXPORT");
         break;
     }
@@ -124,10 +125,10 @@ void TextExporter::appendCell(const QString& text, const ExportColumn& column, i
                                 bool caption)
 {
     switch (m_exportType) {
-    case TextFormat::etTXT:
+    case TextFormat::Txt:
         m_line += cell(text, column);
         break;
-    case TextFormat::etCSV:
+    case TextFormat::Csv:
         if (m_csvQuoteStrings && !m_csvQuote.isNull()) {
             m_line += m_csvQuote;
             qsizetype from = 0;
@@ -142,11 +143,11 @@ void TextExporter::appendCell(const QString& text, const ExportColumn& column, i
         }
         m_line += m_csvComma;
         break;
-    case TextFormat::etSYLK:
+    case TextFormat::Sylk:
         writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + text
                           + QLatin1Char('"'));
         break;
-    case TextFormat::etDIF: {
+    case TextFormat::Dif: {
         ExportWriter& w = *writer();
         if (caption || column.isString()) {
             w.writeLn(u"1,0");
@@ -163,7 +164,7 @@ void TextExporter::appendCell(const QString& text, const ExportColumn& column, i
 void TextExporter::beginLine()
 {
     m_line.resize(0);
-    if (m_exportType == TextFormat::etDIF) {
+    if (m_exportType == TextFormat::Dif) {
         writer()->writeLn(u"-1,0");
         writer()->writeLn(u"BOT");
     }
@@ -171,9 +172,9 @@ void TextExporter::beginLine()
 
 void TextExporter::endLine()
 {
-    if (m_exportType == TextFormat::etCSV)
+    if (m_exportType == TextFormat::Csv)
         m_line.chop(1);
-    if (m_exportType == TextFormat::etCSV || m_exportType == TextFormat::etTXT)
+    if (m_exportType == TextFormat::Csv || m_exportType == TextFormat::Txt)
         writer()->writeLn(m_line);
 }
 
@@ -200,19 +201,19 @@ void TextExporter::startExport()
     const bool plainText = escapeText(QStringLiteral("0")) == QLatin1String("0");
     m_nullText = escapeText(formats().nullString());
     for (const ExportColumn& c : m_columns) {
-        m_direct.append(m_exportType == TextFormat::etCSV && plainText
+        m_direct.append(m_exportType == TextFormat::Csv && plainText
                         && (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
     }
 }
 
 void TextExporter::exportRow()
 {
-    if (m_exportType == TextFormat::etCSV) {
+    if (m_exportType == TextFormat::Csv) {
         exportCsvRow();
         return;
     }
     const bool plainNumbers =
-        m_exportType == TextFormat::etDIF || m_exportType == TextFormat::etSYLK;
+        m_exportType == TextFormat::Dif || m_exportType == TextFormat::Sylk;
     const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
     beginLine();
     for (int i = 0; i < m_row.count(); ++i) {
@@ -264,19 +265,19 @@ void TextExporter::finishExport()
 {
     ExportWriter& w = *writer();
     switch (m_exportType) {
-    case TextFormat::etTXT:
+    case TextFormat::Txt:
         for (const QString& line : footer())
             w.writeLn(line);
         break;
-    case TextFormat::etCSV:
+    case TextFormat::Csv:
         for (const QString& line : footer())
             w.writeLn(line + m_csvComma);
         break;
-    case TextFormat::etDIF:
+    case TextFormat::Dif:
         w.writeLn(u"-1,0");
         w.writeLn(u"EOD");
         break;
-    case TextFormat::etSYLK:
+    case TextFormat::Sylk:
         w.writeLn(u"E");
         break;
     }
@@ -304,7 +305,7 @@ void TextExporter::loadSettings(const IniFile& ini)
     FormattedExporter::loadSettings(ini);
     const QString s = QStringLiteral("ASCII");
     const int type = ini.readInteger(s, QStringLiteral("ExportType"), int(m_exportType));
-    if (type >= 0 && type <= int(TextFormat::etSYLK))
+    if (type >= 0 && type <= int(TextFormat::Sylk))
         m_exportType = TextFormat(type);
     m_csvComma = StrToChar(ini.readString(s, QStringLiteral("Comma"), CharToStr(m_csvComma)));
     m_csvQuote = StrToChar(ini.readString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote)));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "export/Exporter.h"
+#include "export/FormattedExporter.h"
 
 namespace calvenor::exporter {
 
-enum class TextFormat { etTXT, etCSV, etDIF, etSYLK };
+enum class TextFormat { Txt, Csv, Dif, Sylk };
 
 // Plain text: fixed-width columns (TXT), separated values (CSV), Data Interchange Format (DIF)
 // or symbolic link format (SYLK). All four write formatted values; DIF and SYLK write numbers
@@ -47,7 +47,7 @@ private:
     void exportCsvRow();
     int countRecords();
 
-    TextFormat m_exportType = TextFormat::etTXT;
+    TextFormat m_exportType = TextFormat::Txt;
     QChar m_csvComma;
     QChar m_csvQuote = QLatin1Char('"');
     bool m_csvQuoteStrings = true;

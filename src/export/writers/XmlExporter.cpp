@@ -1,5 +1,7 @@
 #include "export/writers/XmlExporter.h"
 
+#include "export/ExportWriter.h"
+
 #include <QSet>
 
 namespace calvenor::exporter {
@@ -155,7 +157,7 @@ void XmlExporter::valueText(const ExportCell& entry, QString& text)
 {
     // Boolean and unknown values come unescaped from the formatting step.
     const ColumnType t = m_columns[entry.columnIndex].colType;
-    if (!entry.isNull && (t == ColumnType::ectBoolean || t == ColumnType::ectUnknown))
+    if (!entry.isNull && (t == ColumnType::Boolean || t == ColumnType::Unknown))
         text = escapeText(text);
 }
 

@@ -1,6 +1,6 @@
 #include "export/xls/XlsCompoundFile.h"
 
-#include "export/Exporter.h"
+#include "export/ExportTexts.h"
 #include "platform/Error.h"
 
 #include <QDir>

@@ -43,6 +43,6 @@ QString xlsBuiltInFormat(int index);
 extern const std::array<const char*, 7> kXlsErrorTexts;
 
 // Worksheet function numbers of the aggregate formulas.
-enum XlsFunction : quint16 { xfnCount = 0, xfnSum = 4, xfnAverage = 5, xfnMin = 6, xfnMax = 7 };
+enum class XlsFunction : quint16 { Count = 0, Sum = 4, Average = 5, Min = 6, Max = 7 };
 
 } // namespace calvenor::exporter

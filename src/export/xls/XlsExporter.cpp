@@ -7,6 +7,8 @@
 #include "export/xls/XlsSharedStrings.h"
 #include "export/xls/XlsStyles.h"
 #include "export/ExportUtil.h"
+#include "export/ExportTexts.h"
+#include "export/ColumnSettings.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -33,7 +35,7 @@ ExportFont exportFontOf(const XlsFont& f)
     e.bold = f.bold;
     e.italic = f.italic;
     e.strikeOut = f.strikeOut;
-    e.underline = f.underline != XlsFontUnderline::fulNone;
+    e.underline = f.underline != XlsFontUnderline::None;
     return e;
 }
 
@@ -91,18 +93,18 @@ QByteArray headerFooterBody(const QString& text)
 quint16 aggregateFunction(XlsAggregate a)
 {
     switch (a) {
-    case XlsAggregate::aggSum:
-        return xfnSum;
-    case XlsAggregate::aggAvg:
-        return xfnAverage;
-    case XlsAggregate::aggMin:
-        return xfnMin;
-    case XlsAggregate::aggMax:
-        return xfnMax;
-    case XlsAggregate::aggNone:
+    case XlsAggregate::Sum:
+        return quint16(XlsFunction::Sum);
+    case XlsAggregate::Avg:
+        return quint16(XlsFunction::Average);
+    case XlsAggregate::Min:
+        return quint16(XlsFunction::Min);
+    case XlsAggregate::Max:
+        return quint16(XlsFunction::Max);
+    case XlsAggregate::None:
         break;
     }
-    return xfnSum;
+    return quint16(XlsFunction::Sum);
 }
 
 const QString kGeneral = QStringLiteral("General");
@@ -375,7 +377,7 @@ bool XlsRun::exportSheet(XlsSheet& sheet, int index)
     x.clearAbort();
     int skip = sheet.skipRecCount;
     int exportCount = sheet.exportRecCount;
-    if (sheet.exportSource == SourceKind::esListView && src->itemCount() >= 0) {
+    if (sheet.exportSource == SourceKind::ListView && src->itemCount() >= 0) {
         skip = qMin(skip, src->itemCount());
         if (exportCount > 0)
             exportCount = qMin(exportCount, src->itemCount());
@@ -463,8 +465,8 @@ void XlsRun::prepareSheet()
     }
     const XlsFont& dataFont = s.options.dataFormat.font;
     const int strips = int(s.stripStyles.size());
-    if (s.stripType != XlsStripType::ssNone && strips > 0) {
-        if (s.stripType == XlsStripType::ssCol) {
+    if (s.stripType != XlsStripType::None && strips > 0) {
+        if (s.stripType == XlsStripType::Column) {
             for (int i = 0; i < n; ++i)
                 m_styles.registerStrip(m_sheetIndex, i,
                                        m_styles.GetXFIndex(m_colFormat[size_t(i)], &s.stripStyles[i % strips], dataFont));
@@ -488,9 +490,9 @@ void XlsRun::prepareSheet()
                 m_styles.registerField(m_sheetIndex, c.name, xf);
         }
     }
-    m_aggregate.assign(size_t(n), XlsAggregate::aggNone);
+    m_aggregate.assign(size_t(n), XlsAggregate::None);
     for (const XlsFieldFormat& f : s.fieldFormats) {
-        if (f.aggregate == XlsAggregate::aggNone)
+        if (f.aggregate == XlsAggregate::None)
             continue;
         const int i = m_columns.indexOf(f.fieldName);
         if (i >= 0)
@@ -514,7 +516,7 @@ void XlsRun::prepareSheet()
 bool XlsRun::hasAggregateRow() const
 {
     return std::any_of(m_aggregate.begin(), m_aggregate.end(),
-                       [](XlsAggregate a) { return a != XlsAggregate::aggNone; });
+                       [](XlsAggregate a) { return a != XlsAggregate::None; });
 }
 
 void XlsRun::beginSheet(const QString& title)
@@ -706,9 +708,9 @@ quint16 XlsRun::dataXF(int a)
     quint16 xf = m_styles.FieldXF(m_sheetIndex, m_columns[a].name);
     const int strips = int(s.stripStyles.size());
     if (xf == kDefaultXF && strips > 0 && m_styles.hasStrips(m_sheetIndex)) {
-        if (s.stripType == XlsStripType::ssCol)
+        if (s.stripType == XlsStripType::Column)
             xf = m_styles.StripXF(m_sheetIndex, a);
-        else if (s.stripType == XlsStripType::ssRow)
+        else if (s.stripType == XlsStripType::Row)
             xf = m_styles.StripXF(m_sheetIndex, a + (m_counter % strips) * 1000);
     }
     if (x.m_onGetDataParams) {
@@ -761,10 +763,10 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         return;
     }
     switch (c.colType) {
-    case ColumnType::ectInteger:
-    case ColumnType::ectBigint:
-    case ColumnType::ectFloat:
-    case ColumnType::ectCurrency: {
+    case ColumnType::Integer:
+    case ColumnType::Bigint:
+    case ColumnType::Float:
+    case ColumnType::Currency: {
         double v = 0;
         bool ok = m_invariant && parseCNumber(text, v);
         if (!ok && !m_invariant)
@@ -772,7 +774,7 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         if (!ok)
             ok = parseCNumber(text, v);
         // Whole numbers a double cannot hold keep every digit as text.
-        if (ok && (c.colType == ColumnType::ectInteger || c.colType == ColumnType::ectBigint)
+        if (ok && (c.colType == ColumnType::Integer || c.colType == ColumnType::Bigint)
             && std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text)) {
             label(row, col, xf, text);
             return;
@@ -780,9 +782,9 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         m_out->number(row, col, xf, ok && std::isfinite(v) ? v : 0.0);
         break;
     }
-    case ColumnType::ectDate:
-    case ColumnType::ectTime:
-    case ColumnType::ectDateTime: {
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime: {
         const auto dt = text::parseDateTime(text, m_invariant ? nullptr : &x.locale());
         if (!dt || !dt->date.isValid()) {
             // Not a date the workbook can count (such as a zero date): kept as the text.
@@ -799,13 +801,13 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         m_out->number(row, col, xf, v <= 60 ? v - 1 : v);
         break;
     }
-    case ColumnType::ectString:
+    case ColumnType::String:
         label(row, col, xf, text);
         return;
-    case ColumnType::ectBoolean:
+    case ColumnType::Boolean:
         m_out->boolErr(row, col, xf, text.compare(m_sheet->formats.booleanTrue(), Qt::CaseInsensitive) == 0);
         break;
-    case ColumnType::ectUnknown:
+    case ColumnType::Unknown:
         return;
     }
     noteCell(row, col);
@@ -824,7 +826,7 @@ void XlsRun::writeAggregates()
         const XlsAggregate agg = m_aggregate[size_t(n)];
         XlsFormat format;
         format.assign(s.options.aggregateFormat);
-        if (agg != XlsAggregate::aggNone) {
+        if (agg != XlsAggregate::None) {
             QString formatText = m_colFormat[size_t(n)].isEmpty() ? kGeneral : m_colFormat[size_t(n)];
             QString value;
             if (x.m_onGetAggregateParams)

@@ -2,7 +2,7 @@
 
 #include "export/xls/XlsFormat.h"
 #include "export/xls/XlsSheet.h"
-#include "export/Exporter.h"
+#include "export/FormattedExporter.h"
 
 #include <functional>
 #include <memory>
@@ -87,7 +87,7 @@ private:
     XlsOptions m_options;
     TxlsFieldFormats m_fieldFormats;
     TxlsFormats m_stripStyles;
-    XlsStripType m_stripType = XlsStripType::ssNone;
+    XlsStripType m_stripType = XlsStripType::None;
     int m_headerRows = 0;
     int m_startDataCol = 0;
     int m_footerRows = 0;

@@ -7,14 +7,14 @@ namespace calvenor::exporter {
 bool XlsFont::isDefault() const
 {
     return size == 10 && !bold && !italic && !strikeOut && color == clrBlack
-        && script == XlsFontScript::fscNone && underline == XlsFontUnderline::fulNone
+        && script == XlsFontScript::None && underline == XlsFontUnderline::None
         && charset == 1 && name.compare(QLatin1String("arial"), Qt::CaseInsensitive) == 0;
 }
 
 bool XlsBorders::any() const
 {
     for (const XlsBorder* b : {&left, &right, &top, &bottom, &diagDown, &diagUp})
-        if (b->style != XlsBorderStyle::bstNone)
+        if (b->style != XlsBorderStyle::None)
             return true;
     return false;
 }
@@ -58,7 +58,7 @@ void loadBorder(const IniFile& ini, const QString& section, const char* key, Xls
 {
     const QString k = QString::fromLatin1(key);
     b.style = XlsBorderStyle(qBound(0, ini.readInteger(section, k, 0),
-                                     int(XlsBorderStyle::bstSlantedDashDot)));
+                                     int(XlsBorderStyle::SlantedDashDot)));
     b.color = ColorFromText(ini.readString(section, k + QStringLiteral("Color"), ColorText(clrBlack)));
 }
 
@@ -102,7 +102,7 @@ void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
     loadBorder(ini, s, "BorderLeft", borders.left);
     loadBorder(ini, s, "BorderRight", borders.right);
     fill.pattern = XlsPattern(qBound(0, ini.readInteger(s, QStringLiteral("FillPattern"), 0),
-                                      int(XlsPattern::ptThinThinSpots)));
+                                      int(XlsPattern::ThinThinSpots)));
     fill.background = ColorFromText(ini.readString(s, QStringLiteral("FillBackground"), ColorText(clrWhite)));
     fill.foreground = ColorFromText(ini.readString(s, QStringLiteral("FillForeground"), ColorText(clrBlack)));
 }
@@ -118,7 +118,7 @@ void XlsFieldFormat::assignField(const XlsFieldFormat& other)
 void XlsFieldFormat::resetField()
 {
     reset();
-    aggregate = XlsAggregate::aggNone;
+    aggregate = XlsAggregate::None;
     width = 0;
     fieldName.clear();
 }
@@ -139,7 +139,7 @@ XlsOptions::XlsOptions()
 {
     captionsFormat.font.bold = true;
     hyperlinkFormat.font.color = clrBlue;
-    hyperlinkFormat.font.underline = XlsFontUnderline::fulSingle;
+    hyperlinkFormat.font.underline = XlsFontUnderline::Single;
 }
 
 void XlsOptions::setSheetTitle(const QString& title)

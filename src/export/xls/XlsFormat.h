@@ -13,22 +13,22 @@ namespace calvenor::exporter {
 
 // How cells of a workbook look. Ordinals of the enumerations are written into the file and the
 // settings files as they are.
-enum class XlsFontScript { fscNone, fscSuperscript, fscSubscript };
-enum class XlsFontUnderline { fulNone, fulSingle, fulDouble, fulSingleAccounting, fulDoubleAccounting };
-enum class XlsHorizontalAlignment { halGeneral, halLeft, halCenter, halRight, halFill };
-enum class XlsVerticalAlignment { valTop, valCenter, valBottom, valJustify };
+enum class XlsFontScript { None, Superscript, Subscript };
+enum class XlsFontUnderline { None, Single, Double, SingleAccounting, DoubleAccounting };
+enum class XlsHorizontalAlignment { General, Left, Center, Right, Fill };
+enum class XlsVerticalAlignment { Top, Center, Bottom, Justify };
 enum class XlsBorderStyle {
-    bstNone, bstThin, bstMedium, bstDashed, bstDotted, bstThick, bstDouble, bstHair,
-    bstMediumDashed, bstDashDot, bstMediumDashDot, bstDashDotDot, bstMediumDashDotDot,
-    bstSlantedDashDot,
+    None, Thin, Medium, Dashed, Dotted, Thick, Double, Hair,
+    MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot,
+    SlantedDashDot,
 };
 enum class XlsPattern {
-    ptNone, ptSolid, ptChess, ptWhiteSpots, ptBlackSpots, ptBoldHorizontal, ptBoldVertical,
-    ptBoldDiagRight, ptBoldDiagLeft, ptBoldChess, ptRingMail, ptThinGorizontal, ptThinVertical,
-    ptThinDiagLeft, ptThinDiagRight, ptCells, ptCrissCross, ptThinSpots, ptThinThinSpots,
+    None, Solid, Chess, WhiteSpots, BlackSpots, BoldHorizontal, BoldVertical,
+    BoldDiagRight, BoldDiagLeft, BoldChess, RingMail, ThinHorizontal, ThinVertical,
+    ThinDiagLeft, ThinDiagRight, Cells, CrissCross, ThinSpots, ThinThinSpots,
 };
-enum class XlsAggregate { aggNone, aggSum, aggAvg, aggMin, aggMax };
-enum class XlsStripType { ssNone, ssCol, ssRow };
+enum class XlsAggregate { None, Sum, Avg, Min, Max };
+enum class XlsStripType { None, Column, Row };
 
 struct XlsFont
 {
@@ -37,8 +37,8 @@ struct XlsFont
     bool italic = false;
     bool strikeOut = false;
     XlsColor color = clrBlack;
-    XlsFontScript script = XlsFontScript::fscNone;
-    XlsFontUnderline underline = XlsFontUnderline::fulNone;
+    XlsFontScript script = XlsFontScript::None;
+    XlsFontUnderline underline = XlsFontUnderline::None;
     int charset = 1;
     QString name = QStringLiteral("arial");
 
@@ -50,7 +50,7 @@ struct XlsFont
 
 struct XlsBorder
 {
-    XlsBorderStyle style = XlsBorderStyle::bstNone;
+    XlsBorderStyle style = XlsBorderStyle::None;
     XlsColor color = clrBlack;
     bool operator==(const XlsBorder&) const = default;
 };
@@ -65,15 +65,15 @@ struct XlsBorders
 struct XlsFill
 {
     XlsColor background = clrWhite;
-    XlsPattern pattern = XlsPattern::ptNone;
+    XlsPattern pattern = XlsPattern::None;
     XlsColor foreground = clrBlack;
     bool operator==(const XlsFill&) const = default;
 };
 
 struct XlsAlignment
 {
-    XlsHorizontalAlignment horizontal = XlsHorizontalAlignment::halGeneral;
-    XlsVerticalAlignment vertical = XlsVerticalAlignment::valBottom;
+    XlsHorizontalAlignment horizontal = XlsHorizontalAlignment::General;
+    XlsVerticalAlignment vertical = XlsVerticalAlignment::Bottom;
     bool operator==(const XlsAlignment&) const = default;
 };
 
@@ -104,7 +104,7 @@ class XlsFieldFormat : public XlsFormat
 {
 public:
     int width = 0;
-    XlsAggregate aggregate = XlsAggregate::aggNone;
+    XlsAggregate aggregate = XlsAggregate::None;
 
     // Copies the look, the field name, the aggregate and the width.
     void assignField(const XlsFieldFormat& other);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/ValueFormat.h"
+#include "text/DateTimeFormat.h"
 
 #include <QString>
 

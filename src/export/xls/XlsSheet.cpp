@@ -23,15 +23,15 @@ ExportSource* XlsSheet::source() const
     if (m_sourceOverride)
         return m_sourceOverride;
     switch (exportSource) {
-    case SourceKind::esDataSet:
+    case SourceKind::DataSet:
         return m_dataSet->query() ? m_dataSet.get() : nullptr;
-    case SourceKind::esListView:
+    case SourceKind::ListView:
         return listView;
-    case SourceKind::esDBGrid:
+    case SourceKind::DBGrid:
         return dbGrid;
-    case SourceKind::esStringGrid:
+    case SourceKind::StringGrid:
         return stringGrid;
-    case SourceKind::esCustom:
+    case SourceKind::Custom:
         return customSource;
     }
     return nullptr;

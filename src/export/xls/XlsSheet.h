@@ -1,12 +1,17 @@
 #pragma once
 
 #include "export/xls/XlsFormat.h"
-#include "export/Exporter.h"
+#include "export/ExportFormats.h"
+#include "export/ExportSource.h"
 
 #include <QPointer>
 #include <QStringList>
 
 #include <memory>
+
+namespace calvenor::db {
+class Query;
+}
 
 namespace calvenor::exporter {
 
@@ -27,9 +32,9 @@ public:
     XlsOptions options;
     TxlsFieldFormats fieldFormats;
     TxlsFormats stripStyles;
-    XlsStripType stripType = XlsStripType::ssNone;
+    XlsStripType stripType = XlsStripType::None;
 
-    SourceKind exportSource = SourceKind::esDataSet;
+    SourceKind exportSource = SourceKind::DataSet;
     void setDataSet(db::Query* query);
     db::Query* dataSet() const;
     QPointer<ExportSource> customSource, listView, dbGrid, stringGrid;

@@ -16,15 +16,15 @@ QString fieldKey(int sheet, const QString& name)
 int underlineValue(XlsFontUnderline u)
 {
     switch (u) {
-    case XlsFontUnderline::fulNone:
+    case XlsFontUnderline::None:
         return 0;
-    case XlsFontUnderline::fulSingle:
+    case XlsFontUnderline::Single:
         return 1;
-    case XlsFontUnderline::fulDouble:
+    case XlsFontUnderline::Double:
         return 2;
-    case XlsFontUnderline::fulSingleAccounting:
+    case XlsFontUnderline::SingleAccounting:
         return 0x21;
-    case XlsFontUnderline::fulDoubleAccounting:
+    case XlsFontUnderline::DoubleAccounting:
         return 0x22;
     }
     return 0;
@@ -190,24 +190,24 @@ QByteArray StyleRegistry::EncodeXF(const XFormat& x) const
         auto style = [](const XlsBorder& br) { return quint32(int(br.style)) & 0xF; };
         auto color = [](const XlsBorder& br) { return quint32(xlsColorIndex(br.color)) & 0x7F; };
         const XlsBorders& bd = x.borders;
-        if (bd.left.style != XlsBorderStyle::bstNone) {
+        if (bd.left.style != XlsBorderStyle::None) {
             styles |= quint16(style(bd.left));
             at12 |= quint16(color(bd.left));
         }
-        if (bd.right.style != XlsBorderStyle::bstNone) {
+        if (bd.right.style != XlsBorderStyle::None) {
             styles |= quint16(style(bd.right) << 4);
             at12 |= quint16(color(bd.right) << 7);
         }
-        if (bd.top.style != XlsBorderStyle::bstNone) {
+        if (bd.top.style != XlsBorderStyle::None) {
             styles |= quint16(style(bd.top) << 8);
             at14 |= color(bd.top);
         }
-        if (bd.bottom.style != XlsBorderStyle::bstNone) {
+        if (bd.bottom.style != XlsBorderStyle::None) {
             styles |= quint16(style(bd.bottom) << 12);
             at14 |= color(bd.bottom) << 7;
         }
-        const bool down = bd.diagDown.style != XlsBorderStyle::bstNone;
-        const bool up = bd.diagUp.style != XlsBorderStyle::bstNone;
+        const bool down = bd.diagDown.style != XlsBorderStyle::None;
+        const bool up = bd.diagUp.style != XlsBorderStyle::None;
         if (down)
             at12 |= 0x4000;
         if (up)

@@ -56,7 +56,7 @@ TEST_F(ExportUi, ListViewExportsItemsAfterTheSkippedOnes)
         new QTreeWidgetItem(&list, {QStringLiteral("item%1").arg(i), QStringLiteral("12.5")});
     list.setCurrentItem(list.topLevelItem(7));
     Lines e;
-    e.setExportSource(SourceKind::esListView);
+    e.setExportSource(SourceKind::ListView);
     e.setListView(new ListViewSource(&list));
     e.setSkipRecCount(4);
     e.setFileName(dir.filePath(QStringLiteral("list.txt")));
@@ -68,15 +68,15 @@ TEST_F(ExportUi, ListViewExportsItemsAfterTheSkippedOnes)
     // Types guessed from the first item; the width pre-scan leaves the selection where it was.
     TextExporter txt;
     txt.setLocale(QLocale::c());
-    txt.setExportSource(SourceKind::esListView);
+    txt.setExportSource(SourceKind::ListView);
     txt.setListView(e.listView());
     txt.setAutoCalcStrType(true);
     txt.setGoToFirstRecord(false);
     list.setCurrentItem(list.topLevelItem(7));
     txt.setFileName(dir.filePath(QStringLiteral("list2.txt")));
     txt.runExport();
-    EXPECT_EQ(txt.columns()[1].colType, ColumnType::ectFloat);
-    EXPECT_EQ(txt.columns()[0].colType, ColumnType::ectString);
+    EXPECT_EQ(txt.columns()[1].colType, ColumnType::Float);
+    EXPECT_EQ(txt.columns()[0].colType, ColumnType::String);
     EXPECT_EQ(list.currentItem(), list.topLevelItem(7));
     EXPECT_TRUE(readFile(txt.fileName()).contains("item0 "));
 }
@@ -90,7 +90,7 @@ TEST_F(ExportUi, StringGridSkipsFixedRowsAndTakesCaptionsFromARow)
                                                            : QStringLiteral("r%1c%2").arg(r).arg(c)));
     }
     Lines e;
-    e.setExportSource(SourceKind::esStringGrid);
+    e.setExportSource(SourceKind::StringGrid);
     e.setStringGrid(new StringGridSource(&grid, 1));
     e.setFileName(dir.filePath(QStringLiteral("grid.txt")));
     e.runExport();
@@ -123,7 +123,7 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     view.horizontalHeader()->moveSection(2, 0); // c shown first
     view.setColumnHidden(1, true);
     Lines e;
-    e.setExportSource(SourceKind::esDBGrid);
+    e.setExportSource(SourceKind::DBGrid);
     e.setDBGrid(new DBGridSource(&view, &q));
     e.setOnlyVisibleFields(true);
     e.formats().setNullString(QStringLiteral("-"));
@@ -131,7 +131,7 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     e.runExport();
     ASSERT_EQ(e.columns().count(), 2);
     EXPECT_EQ(e.columns()[0].caption, QStringLiteral("C title"));
-    EXPECT_EQ(e.columns()[0].colType, ColumnType::ectInteger);
+    EXPECT_EQ(e.columns()[0].colType, ColumnType::Integer);
     EXPECT_EQ(e.lines, (QStringList{QStringLiteral("10|1"), QStringLiteral("20|2")}));
     e.setOnlyVisibleFields(false);
     e.lines.clear();
@@ -145,14 +145,14 @@ TEST_F(ExportUi, ClipboardGetsSeparatedOrFixedText)
     list.setHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
     new QTreeWidgetItem(&list, {QStringLiteral("ab"), QStringLiteral("c")});
     ClipboardExporter e;
-    e.setExportSource(SourceKind::esListView);
+    e.setExportSource(SourceKind::ListView);
     e.setListView(new ListViewSource(&list));
     e.setSeparator(QLatin1Char(';'));
     e.setFooter({QStringLiteral("done")});
     e.runExport();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A;B;\r\nab;c;\r\ndone\r\n\r\n"));
 
-    e.setExportType(ClipboardFormat::etFixed);
+    e.setExportType(ClipboardFormat::Fixed);
     e.setColumnsWidth({QStringLiteral("A=5"), QStringLiteral("B=1")});
     e.setFooter({});
     e.runExport();

@@ -56,11 +56,11 @@ TEST(StringGridDestination, NamesColumnsByCaptionRowOrNumberAndGrowsDownwards)
     EXPECT_EQ(dest->columnIndex(QStringLiteral("3")), -1);
 
     ListReader reader(splitRows({"1,ANN,x", "2,Bob,y"}));
-    reader.setImportDestination(DestinationKind::qidStringGrid);
+    reader.setImportDestination(DestinationKind::StringGrid);
     reader.setStringGrid(dest);
     reader.setGridCaptionRow(0);
     reader.setGridStartRow(3);
-    reader.setImportMode(ImportMode::qimUpdateOrInsert);
+    reader.setImportMode(ImportMode::UpdateOrInsert);
     reader.setKeyColumns({QStringLiteral("ID")});
     reader.setMap({QStringLiteral("ID=1"), QStringLiteral("Name=2"), QStringLiteral("2=3")});
     reader.execute();
@@ -68,13 +68,13 @@ TEST(StringGridDestination, NamesColumnsByCaptionRowOrNumberAndGrowsDownwards)
     EXPECT_EQ(gridRows(grid), QStringList({QStringLiteral("ID|Name|"), QStringLiteral("1|ANN|x"),
                                            QStringLiteral("2|Bob|y")}));
 
-    reader.setImportMode(ImportMode::qimInsertAll);
+    reader.setImportMode(ImportMode::InsertAll);
     reader.setRows(splitRows({"3,Cy,z"}));
     reader.execute();
     EXPECT_EQ(grid.rowCount(), 4); // start row 3 of a 3-row grid grows it by one
     EXPECT_EQ(gridRows(grid).last(), QStringLiteral("3|Cy|z"));
 
-    reader.setImportMode(ImportMode::qimDelete);
+    reader.setImportMode(ImportMode::Delete);
     reader.setRows(splitRows({"1,,"}));
     reader.execute();
     EXPECT_EQ(gridRows(grid), QStringList({QStringLiteral("ID|Name|"), QStringLiteral("2|Bob|y"),
@@ -88,9 +88,9 @@ TEST(ListViewDestination, FindsItemsByCaptionAndAppendsNewOnes)
     new QTreeWidgetItem(&view, QStringList{QStringLiteral("a1"), QStringLiteral("Ann")});
     new QTreeWidgetItem(&view, QStringList{QStringLiteral("b2"), QStringLiteral("Bob")});
     ListReader reader(splitRows({"A1,Amy", "c3,Cy", "x9,Bob"}));
-    reader.setImportDestination(DestinationKind::qidListView);
+    reader.setImportDestination(DestinationKind::ListView);
     reader.setListView(new ListViewDestination(&view));
-    reader.setImportMode(ImportMode::qimUpdateOrInsert);
+    reader.setImportMode(ImportMode::UpdateOrInsert);
     reader.setKeyColumns({QStringLiteral("code")});
     reader.setMap({QStringLiteral("code=1"), QStringLiteral("name=2")});
     reader.execute();
@@ -99,7 +99,7 @@ TEST(ListViewDestination, FindsItemsByCaptionAndAppendsNewOnes)
                                            QStringLiteral("c3|Cy")}));
     EXPECT_TRUE(view.updatesEnabled());
 
-    reader.setImportMode(ImportMode::qimDelete);
+    reader.setImportMode(ImportMode::Delete);
     reader.setRows(splitRows({"B2,"}));
     reader.execute();
     EXPECT_EQ(listRows(view), QStringList({QStringLiteral("A1|Amy"), QStringLiteral("c3|Cy")}));
@@ -109,7 +109,7 @@ TEST(ListViewDestination, GoesWithItsView)
 {
     auto* view = new QTreeWidget;
     ListReader reader;
-    reader.setImportDestination(DestinationKind::qidListView);
+    reader.setImportDestination(DestinationKind::ListView);
     reader.setListView(new ListViewDestination(view));
     delete view;
     EXPECT_EQ(reader.listView(), nullptr);

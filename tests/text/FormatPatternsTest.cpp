@@ -1,4 +1,5 @@
-#include "text/ValueFormat.h"
+#include "text/NumberFormat.h"
+#include "text/DateTimeFormat.h"
 #include "export/ExportUtil.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,50 @@ TEST(ParseNumbers, RejectsWhatIsNotANumber)
     EXPECT_EQ(DecimalNumber::fromDouble(0.1).fracDigits, "1");
 }
 
+struct TypedNumberCase
+{
+    const char* text;
+    char decimalSeparator; // 0: none
+    const char* plain;     // "" when refused
+    const char* integerPart;
+};
+
+class TypedNumberTest : public ::testing::TestWithParam<TypedNumberCase>
+{
+};
+
+TEST_P(TypedNumberTest, KeepsEveryDigit)
+{
+    const TypedNumberCase& c = GetParam();
+    const auto n = parseNumber(QString::fromLatin1(c.text), QLatin1Char(c.decimalSeparator));
+    EXPECT_EQ(n ? n->plainText().toStdString() : std::string(), c.plain) << c.text;
+    EXPECT_EQ(n ? n->integerPartText().toStdString() : std::string(), c.integerPart) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedNumberTest,
+    ::testing::Values(TypedNumberCase{"  -12.5e2 ", '.', "-1250", "-1250"},
+                      TypedNumberCase{"1,5E-3", ',', "0.0015", "0"},
+                      TypedNumberCase{"-0012.300", '.', "-12.3", "-12"},
+                      TypedNumberCase{"-0.75", '.', "-0.75", "0"},
+                      TypedNumberCase{"-000", '.', "0", "0"},
+                      TypedNumberCase{"123456789012345678901234567890", '.',
+                                      "123456789012345678901234567890",
+                                      "123456789012345678901234567890"},
+                      TypedNumberCase{"1e-402", '.', "", ""},
+                      TypedNumberCase{"9e400", '.', "", ""},
+                      TypedNumberCase{"1e1234567", '.', "", ""},
+                      TypedNumberCase{"12.5", 0, "", ""},
+                      TypedNumberCase{"1.2.3", '.', "", ""},
+                      TypedNumberCase{"e5", '.', "", ""},
+                      TypedNumberCase{"5e", '.', "", ""}));
+
+TEST(ParseNumbers, MovesThePointUpTo400Places)
+{
+    EXPECT_EQ(parseNumber(u"1e-401", QLatin1Char('.'))->fracDigits, std::string(400, '0') + "1");
+    EXPECT_EQ(parseNumber(u"9e399", QLatin1Char('.'))->intDigits, "9" + std::string(399, '0'));
+}
+
 struct DateCase
 {
     const char* format;
@@ -140,14 +185,14 @@ TEST(CommonRoutines, EdgeCases)
     EXPECT_EQ(CharToStr(QChar(';')), QStringLiteral(";"));
     EXPECT_EQ(ReplaceAllText(QStringLiteral("AbcABC"), QStringLiteral("abc"), QStringLiteral("x")),
               QStringLiteral("xx"));
-    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::unInch, 100), 1.39);
-    EXPECT_EQ(UnitsToDots(PageUnits::unMillimeter, 210), 595);
-    EXPECT_EQ(UnitsToDots(PageUnits::unDot, 2.5), 2);
-    EXPECT_EQ(UnitsToDots(PageUnits::unInch, 0.58), 41);
-    EXPECT_EQ(UnitsToDots(PageUnits::unInch, PageHeightInches(PageFormat::pfA4)), 841);
-    EXPECT_EQ(UnitsToDots(PageUnits::unInch, PageWidthInches(PageFormat::pfLetter)), 612);
-    EXPECT_EQ(InchesToDots(PageHeightInches(PageFormat::pfA4)), 842);
-    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::unInch, 41), 0.57);
+    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::Inch, 100), 1.39);
+    EXPECT_EQ(UnitsToDots(PageUnits::Millimeter, 210), 595);
+    EXPECT_EQ(UnitsToDots(PageUnits::Dot, 2.5), 2);
+    EXPECT_EQ(UnitsToDots(PageUnits::Inch, 0.58), 41);
+    EXPECT_EQ(UnitsToDots(PageUnits::Inch, PageHeightInches(PageFormat::A4)), 841);
+    EXPECT_EQ(UnitsToDots(PageUnits::Inch, PageWidthInches(PageFormat::Letter)), 612);
+    EXPECT_EQ(InchesToDots(PageHeightInches(PageFormat::A4)), 842);
+    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::Inch, 41), 0.57);
     EXPECT_DOUBLE_EQ(StrToFloatDefault(QStringLiteral("1,5"), -1), -1);
     EXPECT_EQ(ListSeparator(QLocale(QLocale::German, QLocale::Germany)), QChar(';'));
     EXPECT_EQ(ListSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QChar(','));

@@ -1,0 +1,120 @@
+#include "export/ExportWriter.h"
+
+#include "export/ExportTexts.h"
+#include "export/Exporter.h"
+
+#include "platform/Error.h"
+
+#include <QFile>
+
+namespace calvenor::exporter {
+
+namespace {
+constexpr qsizetype kFlushAt = 256 * 1024;
+}
+
+ExportWriter::ExportWriter(Exporter& exporter, QIODevice* device)
+    : m_exporter(exporter), m_device(device)
+{
+    m_buffer.reserve(kFlushAt + 4096);
+    m_flushed = device ? device->pos() : 0;
+}
+
+ExportWriter::~ExportWriter() = default;
+
+void ExportWriter::setDevice(QIODevice* device)
+{
+    flush();
+    m_device = device;
+    m_flushed = device ? device->pos() : 0;
+}
+
+void ExportWriter::write(QStringView text)
+{
+    const qsizetype old = m_buffer.size();
+    m_buffer.resize(old + m_encoder.requiredSpace(text.size()));
+    char* end = m_encoder.appendToBuffer(m_buffer.data() + old, text);
+    m_buffer.resize(end - m_buffer.constData());
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void ExportWriter::writeLn(QStringView text)
+{
+    write(text);
+    m_buffer.append("\r\n", 2);
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void ExportWriter::emptyLine()
+{
+    m_buffer.append("\r\n", 2);
+}
+
+void ExportWriter::charLine(QChar c, int count)
+{
+    if (count > 0)
+        write(QString(count, c));
+    emptyLine();
+}
+
+void ExportWriter::writeBytes(QByteArrayView bytes)
+{
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void ExportWriter::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (m_device) {
+        if (m_device->write(m_buffer) != m_buffer.size()) {
+            const QFile* file = qobject_cast<const QFile*>(m_device);
+            throw Error(exportText(ExportText::CannotWriteFile,
+                                   {file ? file->fileName() : QString(), m_device->errorString()}));
+        }
+        m_flushed += m_buffer.size();
+    }
+    m_buffer.resize(0);
+}
+
+qint64 ExportWriter::position() const
+{
+    return m_flushed + m_buffer.size();
+}
+
+QString ExportWriter::padLeft(const QString& text, QChar c, int width)
+{
+    return text.size() >= width ? text : QString(width - text.size(), c) + text;
+}
+
+QString ExportWriter::padRight(const QString& text, QChar c, int width)
+{
+    return text.size() >= width ? text : text + QString(width - text.size(), c);
+}
+
+QString ExportWriter::padCenter(const QString& text, QChar c, int width)
+{
+    if (text.size() >= width)
+        return text;
+    const qsizetype left = (width - text.size()) / 2;
+    return QString(left, c) + text + QString(width - text.size() - left, c);
+}
+
+QString ExportWriter::alignmentText(ColumnAlignment align) const
+{
+    switch (align) {
+    case ColumnAlignment::Left:
+        return QStringLiteral("Left alignment");
+    case ColumnAlignment::Center:
+        return QStringLiteral("Center alignment");
+    case ColumnAlignment::Right:
+        return QStringLiteral("Right alignment");
+    }
+    return QStringLiteral("Unknown alignment");
+}
+
+} // namespace calvenor::exporter

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "export/HeaderFooterExporter.h"
+
+namespace calvenor::exporter {
+
+// Formatted file writers: captions, formats and user formats in the settings.
+class FormattedExporter : public HeaderFooterExporter
+{
+    Q_OBJECT
+public:
+    using HeaderFooterExporter::HeaderFooterExporter;
+    void saveSettings(IniFile& ini) const override;
+    void loadSettings(const IniFile& ini) override;
+};
+
+} // namespace calvenor::exporter
