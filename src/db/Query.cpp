@@ -474,6 +474,34 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
     return handed;
 }
 
+int Query::readDetached(std::deque<Row>& rows, int max)
+{
+    if (!m_result)
+        return 0;
+    const int n = int(m_fields.size());
+    int count = 0;
+    while (count < max) {
+        MYSQL_ROW row = mysql_fetch_row(m_result);
+        if (!row)
+            break; // the stream's end or error stays for the next fetchMore
+        rows.emplace_back(row, mysql_fetch_lengths(m_result), n);
+        ++count;
+    }
+    return count;
+}
+
+void Query::appendRows(std::deque<Row>&& rows)
+{
+    if (rows.empty() || !isActive())
+        return;
+    const int first = rowCount();
+    const int count = int(rows.size());
+    for (Row& row : rows)
+        m_rows.push_back(std::move(row));
+    rows.clear();
+    emit rowsFetched(first, count);
+}
+
 void Query::fetchAllRows()
 {
     while (!m_fetchComplete)

@@ -413,7 +413,6 @@ void MainWindow::SessionAfterConnect()
                                QLatin1Char(':') + m_session->database() + QLatin1Char('@') +
                                p.server + QLatin1Char(']'));
                 FillObjectTree();
-                QCoreApplication::processEvents();
                 if (session::ReadOptionBool(session::opt::SavePassword, false))
                     session::WriteOptionString(session::opt::DefaultPassword, session::EncipherPassword(p.password));
                 if (session::ReadOptionBool(session::opt::DefaultHostOption, false))
@@ -441,7 +440,6 @@ void MainWindow::SessionBeforeDisconnect()
     m_session->monitor()->setActive(false);
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         qDeleteAll(root->takeChildren());
-    QCoreApplication::processEvents();
     m_paneOut->hide();
     CloseDataWindows(); // asked before the disconnect; a window that refused stays
     calvenor::TrimWorkingSet();
@@ -479,7 +477,6 @@ void MainWindow::FillObjectTree()
         action("actProcBuilder")->setVisible(true);
     widgets::AddFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
                   widgets::FolderState);
-    QCoreApplication::processEvents();
 }
 
 void MainWindow::ToggleNavigator()
@@ -558,7 +555,6 @@ void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
     m_tableNames.clear();
     if (session::ReadOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
         RefreshTableNames();
-    QCoreApplication::processEvents();
     widgets::SetChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
     widgets::SetNodeImage(node, widgets::img::CurrentDatabase);
 }
@@ -569,7 +565,6 @@ void MainWindow::RefreshTableNames()
     m_tableNames.clear();
     m_tableKinds.clear();
     session::GetTableNames(*m_session, QString(), m_tableNames, m_tableKinds);
-    QCoreApplication::processEvents();
 }
 
 // --- files and output ---------------------------------------------------------------------------

@@ -260,12 +260,12 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
 bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
 {
     return !parent.isValid() && m_open && m_query && m_change == Change::None &&
-           !m_query->isFetchComplete();
+           !m_fetchPaused && !m_query->isFetchComplete();
 }
 
 void QueryTableModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid())
+    if (parent.isValid() || m_fetchPaused)
         return;
     guarded([&] {
         m_query->fetchMore(FetchBlock);
@@ -275,6 +275,8 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
 
 void QueryTableModel::fetchAll()
 {
+    if (m_fetchPaused)
+        return;
     guarded([&] {
         m_query->fetchAllRows();
         return true;

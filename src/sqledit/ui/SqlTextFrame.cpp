@@ -217,7 +217,7 @@ void SqlTextFrame::ShowTemplateCompletion()
 void SqlTextFrame::ShowColumnCompletion(const QString& table)
 {
     widgets::MainWindowServices* main = widgets::formppal();
-    if (!main)
+    if (!main || !m_serverLookups)
         return;
     QStringList& names = main->ColumnNames();
     QStringList& types = main->ColumnTypes();

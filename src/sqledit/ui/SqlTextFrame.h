@@ -54,6 +54,9 @@ public:
     // The completion list with the columns of table ("type<TAB>name"); choosing one inserts the
     // column name. Refills the main window's ColumnNames and ColumnTypes.
     void ShowColumnCompletion(const QString& table);
+    // Off while the window runs a statement on the main connection: the columns after
+    // "table." are then not asked for.
+    void setServerLookups(bool on) { m_serverLookups = on; }
     // The completion list with the current database's tables, unless a prepared list (columns
     // or templates) is pending: that one is shown once instead.
     void ShowCompletion();
@@ -105,6 +108,7 @@ private:
     QString m_sqlText;
     QChar m_lastKey;
     bool m_listPrepared = false;
+    bool m_serverLookups = true;
     QStringList m_preparedItems;
     QStringList m_preparedInserts;
     QStringList m_items;
