@@ -338,10 +338,11 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
     }
     db::Query* query = m_query.get();
     startRun([query](Job&) { query->open(); }, editorText(EditorText::ActRun),
-             [this](const QString& error, bool cancelled) {
+             [this](const QString& error, bool) {
+                 // A cancelled statement ends as the server says (a result, or "interrupted").
                  if (error.isEmpty())
                      m_fraData->SetKeyFields(QString());
-                 else if (!cancelled)
+                 else
                      widgets::ShowErrorMessage(error);
                  const int rows = m_query->isActive() ? m_query->rowCount() : 0;
                  m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));

@@ -10,6 +10,7 @@
 #include "sqledit/ui/SqlTextFrame.h"
 #include "sqledit/ui/SqlHistoryDialog.h"
 #include "sqledit/ui/SqlEditorWindow.h"
+#include "widgets/JobProgressBar.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -398,6 +399,7 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
 
 TEST_F(SqlEditor, CancelStopsTheRunningStatementWhileTheWindowGoesOn)
 {
+    DialogDriver driver;
     SqlEditorWindow* editor = openEditor(QStringLiteral("select sleep(30)"));
     ASSERT_NE(editor, nullptr);
     int ticks = 0;
@@ -415,18 +417,22 @@ TEST_F(SqlEditor, CancelStopsTheRunningStatementWhileTheWindowGoesOn)
     const int ticksBefore = ticks;
     ASSERT_TRUE(waitUntil([&] { return ticks > ticksBefore + 2; })); // the event loop goes on
 
-    auto* cancel = editor->findChild<QPushButton*>(QStringLiteral("btnCancelJob"));
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_TRUE(cancel->isVisible());
+    QPushButton* cancel = editor->progressBar()->cancelButton();
+    EXPECT_TRUE(cancel->isVisibleTo(editor));
     cancel->click();
     // Far sooner than the statement's 30 seconds.
     ASSERT_TRUE(waitUntil([editor] { return !editor->isRunning(); }, 5000));
     EXPECT_EQ(queryRows(m_database->admin(), running), QStringList{"0"});
-    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(cancel->isVisibleTo(editor));
     EXPECT_TRUE(runAction->isEnabled());
-    // A killed SLEEP returns 1: the window shows that result.
-    EXPECT_EQ(gridRows(editor), QStringList{"1"});
-    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 1"));
+    // The window shows how the server answered: a killed SLEEP returns 1 on some servers, on
+    // others the statement ends with "Query execution was interrupted".
+    const bool result = gridRows(editor) == QStringList{"1"} &&
+                        editor->panelText(2) == QStringLiteral("Rows Count  : 1");
+    const bool error = driver.errors.size() == 1 &&
+                       driver.errors[0].contains(QStringLiteral("interrupted")) &&
+                       editor->panelText(2) == QStringLiteral("Rows Count  : 0");
+    EXPECT_TRUE(result || error) << driver.errors.join(QLatin1Char('\n')).toStdString();
 
     // The connection serves the next run.
     editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select name from t where id = 3"));
