@@ -2,6 +2,10 @@
 //   bench_grid setup ROWS      create bench_grid.t<ROWS> (id, varchar, double, datetime, decimal)
 //   bench_grid paged ROWS      time until the first 50 rows are in the grid's model, paged
 //   bench_grid fetchall ROWS   the same with the option "FetchAll Records" on (every row read)
+//   bench_grid last ROWS       "&Last" through its background job: total time to read every
+//                              row, the longest stall of the GUI thread (largest gap between
+//                              ticks of a 1 ms timer) meanwhile, and, in a second run, the time
+//                              from Cancel to the end of the read
 // The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD; peak memory comes from
 // /usr/bin/time around the process (run.sh).
 
@@ -15,8 +19,12 @@
 #include "sqledit/ui/DataGridFrame.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -27,10 +35,100 @@
 
 using namespace calvenor;
 
+namespace {
+
+// The largest gap between ticks of a 1 ms timer on the GUI thread while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_since.isValid())
+                m_longest = qMax(m_longest, m_since.nsecsElapsed());
+            m_since.start();
+        });
+        m_timer.start(1);
+    }
+    double longestMs() const { return m_longest / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop until the frame's background work has ended.
+void waitIdle(sqledit::DataGridFrame& frame)
+{
+    if (!frame.isBusy())
+        return;
+    QEventLoop loop;
+    QObject::connect(&frame, &sqledit::DataGridFrame::busyChanged, &loop, [&](bool busy) {
+        if (!busy)
+            loop.quit();
+    });
+    loop.exec();
+}
+
+int runLast(db::Connection& c, const QString& table)
+{
+    session::WriteOptionBool(session::opt::FetchAllRecords, false);
+    auto openFrame = [&](sqledit::DataGridFrame& frame) {
+        frame.resize(1000, 700);
+        frame.show();
+        frame.SetConnection(&c);
+        frame.mySqlTable()->setStreamOnReader(true);
+        frame.SetSQLText(QStringLiteral("select * from ") + table);
+        return frame.OpenData();
+    };
+    double totalMs = 0;
+    double stallMs = 0;
+    int rows = 0;
+    {
+        sqledit::DataGridFrame frame;
+        if (!openFrame(frame))
+            return 1;
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        frame.action(QStringLiteral("actLast"))->trigger();
+        waitIdle(frame);
+        totalMs = timer.nsecsElapsed() / 1e6;
+        stallMs = meter.longestMs();
+        rows = frame.cxdbgrData()->model()->rowCount();
+    }
+    double cancelMs = 0;
+    int cancelledRows = 0;
+    {
+        sqledit::DataGridFrame frame;
+        if (!openFrame(frame))
+            return 1;
+        frame.action(QStringLiteral("actLast"))->trigger();
+        QEventLoop pause;
+        QTimer::singleShot(200, &pause, &QEventLoop::quit);
+        pause.exec();
+        QElapsedTimer timer;
+        timer.start();
+        if (auto* cancel = frame.findChild<QPushButton*>(QStringLiteral("btnCancelJob")))
+            cancel->click();
+        waitIdle(frame);
+        cancelMs = timer.nsecsElapsed() / 1e6;
+        cancelledRows = frame.cxdbgrData()->model()->rowCount();
+    }
+    std::printf("last model_rows=%d total_ms=%.1f longest_stall_ms=%.1f cancel_ms=%.1f "
+                "rows_at_cancel=%d\n",
+                rows, totalMs, stallMs, cancelMs, cancelledRows);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_grid setup|paged|fetchall ROWS\n");
+        std::fprintf(stderr, "usage: bench_grid setup|paged|fetchall|last ROWS\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -58,6 +156,11 @@ int main(int argc, char** argv)
                           "'2020-01-01' + INTERVAL seq SECOND, seq / 100 FROM seq_1_to_%2")
                           .arg(table, rows));
             return 0;
+        }
+        if (!std::strcmp(mode, "last")) {
+            c.setParams(p);
+            c.open();
+            return runLast(c, table);
         }
         const bool fetchAll = !std::strcmp(mode, "fetchall");
         if (!fetchAll && std::strcmp(mode, "paged")) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The data grid frame opening a 1,000,000-row table offscreen: time until the first 50 rows are
 # in its model and peak memory, paged and with "FetchAll Records", beside `mariadb --batch
-# --quick` reading the same table (piped into head, and whole). Each run is its own
-# process under /usr/bin/time.
+# --quick` reading the same table (piped into head, and whole); then "&Last" read in the
+# background: total time, the GUI thread's longest stall and the time Cancel takes. Each run is
+# its own process under /usr/bin/time.
 #   bench/grid/run.sh [ROWS]      (needs a build with -DCALVENOR_BUILD_BENCH=ON)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,5 +43,9 @@ measure "mariadb --batch --quick | head -51" sh -c "$client -e 'select * from be
 for i in 1 2; do
     measure "grid, FetchAll Records ($rows)" "$bin" fetchall "$rows"
     measure "mariadb --batch --quick, all rows" sh -c "$client -e 'select * from bench_grid.t$rows' >/dev/null"
+done
+# "&Last" through its background job: total, longest GUI stall, time for Cancel to stop it.
+for i in 1 2; do
+    measure "grid, Last in the background ($rows)" "$bin" last "$rows"
 done
 rm -rf "$runtime"

@@ -2,9 +2,7 @@
 
 #include "db/Connection.h"
 #include "platform/Error.h"
-
-#include <QElapsedTimer>
-#include <QThread>
+#include "platform/Job.h"
 
 namespace calvenor::admin {
 
@@ -16,47 +14,43 @@ DumpJob::DumpJob(const db::ConnectionParams& params, const DumpWriter& settings,
     m_dump.SetConnection(nullptr);
 }
 
-DumpJob::~DumpJob()
-{
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+DumpJob::~DumpJob() = default; // the job cancels a running dump and waits for it
 
 void DumpJob::start()
 {
-    if (m_thread)
+    if (m_job)
         return;
-    m_thread = QThread::create([this] { run(); });
-    m_thread->start();
+    m_job = std::make_unique<Job>([this](Job& job) { run(job); });
+    // The dump polls its own flag between rows and objects.
+    m_job->setCancelHook([this] { m_dump.cancel(); });
+    connect(m_job.get(), &Job::finished, this, &DumpJob::finished);
+    m_job->start();
 }
 
 void DumpJob::cancel()
 {
-    m_dump.cancel();
+    if (m_job)
+        m_job->cancel();
+    else
+        m_dump.cancel();
 }
 
 bool DumpJob::isRunning() const
 {
-    return m_thread && m_thread->isRunning();
+    return m_job && m_job->isRunning();
 }
 
-void DumpJob::run()
+void DumpJob::run(Job& job)
 {
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
     int lastNum = -1;
     m_dump.SetOnBackupProgress([&](DumpWriter&, const QString& name, int num, int count,
                                    int percent) {
-        if (num == lastNum && percent < 100 && sinceProgress.elapsed() < 100)
+        // Each new object and the end of one are shown at once; rows in between are throttled.
+        if (!job.progressDue(num != lastNum || percent >= 100))
             return;
         lastNum = num;
-        sinceProgress.restart();
         emit progress(name, num, count, percent);
     });
-    QString error;
     try {
         db::Connection connection;
         connection.setParams(m_params);
@@ -64,11 +58,10 @@ void DumpJob::run()
         m_dump.SetConnection(&connection);
         m_dump.BackupToFile(m_path);
         m_dump.SetConnection(nullptr);
-    } catch (const Error& e) {
+    } catch (const Error&) {
         m_dump.SetConnection(nullptr);
-        error = e.message();
+        throw;
     }
-    emit finished(error);
 }
 
 } // namespace calvenor::admin

@@ -8,7 +8,9 @@
 
 #include <memory>
 
-class QThread;
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::admin {
 
@@ -39,12 +41,12 @@ signals:
     void finished(const QString& error);
 
 private:
-    void run();
+    void run(Job& job);
 
     db::ConnectionParams m_params;
     QString m_path;
     DumpWriter m_dump;
-    QThread* m_thread = nullptr;
+    std::unique_ptr<Job> m_job;
 };
 
 } // namespace calvenor::admin

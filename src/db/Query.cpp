@@ -155,6 +155,23 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
     return handed;
 }
 
+int Query::readDetached(std::deque<Row>& rows, int max)
+{
+    return m_stream.readDetached(rows, max);
+}
+
+void Query::appendRows(std::deque<Row>&& rows)
+{
+    if (rows.empty() || !isActive())
+        return;
+    const int first = rowCount();
+    const int count = int(rows.size());
+    for (Row& row : rows)
+        m_rows.append(std::move(row));
+    rows.clear();
+    emit rowsFetched(first, count);
+}
+
 void Query::fetchAllRows()
 {
     while (!isFetchComplete() && m_stream.isStreaming())

@@ -119,6 +119,14 @@ public:
     // that write each row out as it comes. Returns the number of rows handed over. Throws
     // DbError when reading fails.
     qint64 readForward(const std::function<bool(const RowCells&)>& visit);
+    // Reading the rest of a stream on a worker thread (a grid's "Last"): readDetached reads up to
+    // `max` rows of the open stream into `rows` without keeping them and returns how many came;
+    // fewer than `max` means the result has no more rows now (its end, or an error that the next
+    // fetchMore reports and that also finishes the stream). Meanwhile the query's own thread
+    // neither reads, closes nor sends on the stream's connection. It then hands the rows to
+    // appendRows, which keeps them as fetchMore would (rowsFetched).
+    int readDetached(std::deque<Row>& rows, int max);
+    void appendRows(std::deque<Row>&& rows);
 
     bool isNull(int row, int col) const override;
     QVariant value(int row, int col) const override;

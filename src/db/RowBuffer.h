@@ -36,6 +36,7 @@ public:
     {
         m_rows.emplace_back(cells.cells, cells.lengths, cells.count);
     }
+    void append(Row&& row) { m_rows.push_back(std::move(row)); }
     // Lets go of every row kept; the next row read is numbered rowCount().
     void dropKept();
     // Counts one row that was handed on without being kept (only when none are kept).

@@ -207,4 +207,20 @@ RowStream::ResultSet RowStream::takeResultSet()
     return set;
 }
 
+int RowStream::readDetached(std::deque<Row>& rows, int max)
+{
+    if (!m_result)
+        return 0;
+    const int n = int(m_fields.size());
+    int count = 0;
+    while (count < max) {
+        MYSQL_ROW row = mysql_fetch_row(m_result);
+        if (!row)
+            break;
+        rows.emplace_back(row, mysql_fetch_lengths(m_result), n);
+        ++count;
+    }
+    return count;
+}
+
 } // namespace calvenor::db

@@ -54,6 +54,10 @@ public:
     // End: the result set is used up and the ones after it are read (throws DbError when that
     // fails). Failed: the stream is released; raiseError() throws what went wrong.
     Step next(RowCells& row);
+    // Reads up to `max` rows into `rows` (on a worker thread, while the owner waits) and returns
+    // how many came; fewer than `max` means no more rows now: the end or an error stays for the
+    // next call of next(), which reports it.
+    int readDetached(std::deque<Row>& rows, int max);
     [[noreturn]] void raiseError();
 
     // Ends the statement. An unread rest of rows on a reader connection is dropped with the

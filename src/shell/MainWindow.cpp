@@ -429,7 +429,6 @@ void MainWindow::SessionAfterConnect()
                                QLatin1Char(':') + m_session->currentDatabase() + QLatin1Char('@') +
                                p.server + QLatin1Char(']'));
                 FillObjectTree();
-                QCoreApplication::processEvents();
                 if (session::ReadOptionBool(session::opt::SavePassword, false))
                     session::WriteOptionString(session::opt::DefaultPassword, session::EncipherPassword(p.password));
                 if (session::ReadOptionBool(session::opt::DefaultHostOption, false))
@@ -457,7 +456,6 @@ void MainWindow::SessionBeforeDisconnect()
     m_session->connection().monitor()->setActive(false);
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         qDeleteAll(root->takeChildren());
-    QCoreApplication::processEvents();
     m_paneOut->hide();
     CloseDataWindows(); // asked before the disconnect; a window that refused stays
     calvenor::TrimWorkingSet();
@@ -480,7 +478,6 @@ void MainWindow::FillObjectTree()
         action("actProcBuilder")->setVisible(true);
     widgets::AddFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
                   widgets::FolderState);
-    QCoreApplication::processEvents();
 }
 
 void MainWindow::ToggleNavigator()
@@ -553,7 +550,6 @@ void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
     }
     if (session::ReadOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
         RefreshTableNames();
-    QCoreApplication::processEvents();
     widgets::SetChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
     widgets::SetNodeImage(node, widgets::img::CurrentDatabase);
 }
@@ -562,7 +558,6 @@ void MainWindow::RefreshTableNames()
 {
     widgets::WaitCursor wait;
     m_session->refreshTableNames();
-    QCoreApplication::processEvents();
 }
 
 // --- files and output ---------------------------------------------------------------------------

@@ -538,7 +538,6 @@ void ObjectNavigator::ChangeDatabase()
     if (!node || widgets::NodeImage(node) != widgets::img::Database)
         return;
     m_main.SetCurrentDatabase(node);
-    QCoreApplication::processEvents();
     m_main.RefreshTableNames();
 }
 

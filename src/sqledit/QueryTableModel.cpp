@@ -271,12 +271,12 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
 bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
 {
     return !parent.isValid() && m_open && m_source && m_change == Change::None &&
-           !m_source->isFetchComplete();
+           !m_fetchPaused && !m_source->isFetchComplete();
 }
 
 void QueryTableModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid())
+    if (parent.isValid() || m_fetchPaused)
         return;
     guarded([&] {
         m_source->fetchMore(FetchBlock);
@@ -286,6 +286,8 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
 
 void QueryTableModel::fetchAll()
 {
+    if (m_fetchPaused)
+        return;
     guarded([&] {
         m_source->fetchAllRows();
         return true;

@@ -70,6 +70,10 @@ public:
     CellState cellState(int row, int column) const;
     // Reads every remaining row.
     void fetchAll();
+    // While paused (the rest of the rows is being read in the background), canFetchMore is
+    // false and fetchMore and fetchAll read nothing.
+    void setFetchPaused(bool paused) { m_fetchPaused = paused; }
+    bool isFetchPaused() const { return m_fetchPaused; }
     // "Record  n / count" for the data set's current row (count: the rows read so far, which is the
     // total once the result is used up), or "Record ???" when there is no current row.
     QString recordText() const;
@@ -100,6 +104,7 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     Change m_change = Change::None;
+    bool m_fetchPaused = false;
 };
 
 } // namespace calvenor::sqledit

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -69,6 +71,20 @@ private:
     QTimer m_timer;
     QHash<QString, Handler> m_handlers;
 };
+
+// Keeps the event loop running until `done` is true or `limitMs` have passed; returns done().
+// For work that ends through the event loop (jobs), not a measure of its speed.
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 60000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
 
 // The texts of a tree node's children, top to bottom.
 inline QStringList childTexts(const QTreeWidgetItem* node)

@@ -4,11 +4,14 @@
 #include "session/OptionsStore.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/JobProgressBar.h"
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "sqledit/QueryTableModel.h"
+#include "sqledit/RowFetchJob.h"
 #include "sqledit/ui/GridDelegate.h"
 #include "sqledit/ui/GridFilterDialog.h"
 #include "sqledit/ui/GridFormView.h"
@@ -143,6 +146,13 @@ DataGridFrame::DataGridFrame(session::Session& session, QWidget* parent)
 
 DataGridFrame::~DataGridFrame()
 {
+    // Background work stops before anything it reports to goes.
+    if (m_fetch)
+        disconnect(m_fetch.get(), nullptr, this, nullptr);
+    if (m_countJob)
+        disconnect(m_countJob.get(), nullptr, this, nullptr);
+    m_fetch.reset();
+    m_countJob.reset();
     // The view and the form go before the models they show.
     for (const QMetaObject::Connection& c : m_queryConnections)
         disconnect(c);
@@ -192,11 +202,8 @@ void DataGridFrame::createActions()
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    connect(action(QStringLiteral("actSelectAll")), &QAction::triggered, this, [this] {
-        if (m_model->canFetchMore(QModelIndex()))
-            m_model->fetchAll();
-        m_grid->selectAll();
-    });
+    connect(action(QStringLiteral("actSelectAll")), &QAction::triggered, this,
+            &DataGridFrame::doSelectAll);
 }
 
 void DataGridFrame::createWidgets()
@@ -289,6 +296,8 @@ void DataGridFrame::createWidgets()
     navLayout->addWidget(m_recordLabel);
     navLayout->addStretch(1);
     dataLayout->addWidget(navigator);
+    m_progress = new widgets::JobProgressBar(dataPage);
+    dataLayout->addWidget(m_progress);
     m_pages->addTab(dataPage, QStringLiteral("&Data"));
 
     m_form = new GridFormView(m_pages);
@@ -380,9 +389,13 @@ db::Query* DataGridFrame::mySqlTable() const
 
 void DataGridFrame::SetDataSet(db::Query* query)
 {
+    stopBackgroundWork();
     bindQuery(query ? query : m_ownQuery.get());
-    if (m_query && m_query->isActive())
+    if (m_query && m_query->isActive()) {
         setupColumns();
+        if (m_query->recNo() >= 0)
+            queryRowChanged(m_query->recNo()); // the view shows the query's current record
+    }
 }
 
 void DataGridFrame::SetConnection(db::Connection* connection)
@@ -409,6 +422,7 @@ bool DataGridFrame::OpenData()
 {
     if (!m_query)
         return false;
+    stopBackgroundWork();
     if (!m_query->connection()) {
         db::Connection* c = connection();
         if (!c)
@@ -642,6 +656,8 @@ void DataGridFrame::applyFilter()
 
 void DataGridFrame::reopenWithSql(const QString& sql)
 {
+    if (isBusy())
+        return; // the data set is being read; sorting and filtering wait for it
     WaitCursor wait;
     m_query->disableControls();
     try {
@@ -776,6 +792,11 @@ void DataGridFrame::updateRecord()
 
 void DataGridFrame::updateActions()
 {
+    if (isBusy()) {
+        for (QAction* act : std::as_const(m_actions))
+            act->setEnabled(false);
+        return;
+    }
     const bool active = m_query && m_query->isActive();
     const bool editing = active && (m_query->state() == db::Query::State::Edit ||
                                     m_query->state() == db::Query::State::Insert);
@@ -871,12 +892,66 @@ void DataGridFrame::doLast()
     closeEditor(m_grid, true);
     if (!m_model->submit())
         return;
-    WaitCursor wait;
-    try {
-        m_query->last();
-    } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+    readAllRows([this] {
+        try {
+            m_query->last();
+        } catch (const Error& e) {
+            widgets::ShowErrorMessage(e);
+        }
+    });
+}
+
+void DataGridFrame::doSelectAll()
+{
+    readAllRows([this] { m_grid->selectAll(); });
+}
+
+bool DataGridFrame::isBusy() const
+{
+    return (m_fetch && m_fetch->isRunning()) || (m_countJob && m_countJob->isRunning());
+}
+
+void DataGridFrame::stopBackgroundWork()
+{
+    if (m_fetch)
+        m_fetch->stop();
+    if (m_countJob && m_countJob->isRunning()) {
+        m_countJob->cancel();
+        m_countJob->wait();
+        // Its finished() is dropped with it; the frame is idle at once.
+        m_countJob.release()->deleteLater();
+        setBusy(false);
     }
+}
+
+void DataGridFrame::setBusy(bool busy)
+{
+    m_model->setFetchPaused(busy);
+    updateActions();
+    emit busyChanged(busy);
+}
+
+void DataGridFrame::readAllRows(std::function<void()> then)
+{
+    if (!m_query || !m_query->isActive() || isBusy())
+        return;
+    if (m_query->isFetchComplete()) {
+        then();
+        return;
+    }
+    m_fetch = std::make_unique<RowFetchJob>(*m_query);
+    connect(m_fetch.get(), &RowFetchJob::finished, this,
+            [this, then = std::move(then)](const QString& error, bool complete) {
+                m_fetch.release()->deleteLater();
+                setBusy(false);
+                if (!error.isEmpty())
+                    widgets::ShowErrorMessage(error);
+                else if (complete)
+                    then();
+            });
+    m_fetch->start();
+    m_progress->follow(m_fetch->job(), QStringLiteral("Reading records"));
+    setBusy(true);
 }
 
 void DataGridFrame::doInsert()
@@ -943,22 +1018,44 @@ void DataGridFrame::doRefresh()
 void DataGridFrame::doRecordCount()
 {
     db::Connection* c = connection();
-    if (m_tableName.isEmpty() || !c)
+    if (m_tableName.isEmpty() || !c || !c->isConnected() || isBusy())
         return;
-    QString message;
-    {
-        WaitCursor wait;
-        try {
-            message = fetchRecordCountMessage(*c, m_tableName);
-        } catch (const Error& e) {
-            widgets::ShowErrorMessage(e);
+    // The count runs on a connection of its own to the same database, so the frame's connection
+    // stays free and Cancel can stop the statement.
+    db::ConnectionParams params = c->mainConnection()->params();
+    params.database = c->database();
+    auto message = std::make_shared<QString>();
+    m_countJob = std::make_unique<Job>([params, table = m_tableName, message](Job& job) {
+        db::Connection counter;
+        counter.setParams(params);
+        counter.open();
+        struct Hook
+        {
+            Job& job;
+            ~Hook() { job.setCancelHook(nullptr); }
+        } hook{job};
+        job.setCancelHook([&counter] { counter.cancelRunningStatement(); });
+        if (!job.isCancelled())
+            *message = fetchRecordCountMessage(counter, table);
+    });
+    connect(m_countJob.get(), &Job::finished, this, [this, message](const QString& error) {
+        const bool cancelled = m_countJob->isCancelled();
+        m_countJob.release()->deleteLater();
+        setBusy(false);
+        if (cancelled)
+            return;
+        if (!error.isEmpty()) {
+            widgets::ShowErrorMessage(error);
             return;
         }
-    }
-    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), message,
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), *message,
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
+    m_countJob->start();
+    m_progress->follow(m_countJob.get(), QStringLiteral("Counting records"));
+    setBusy(true);
 }
 
 void DataGridFrame::doCopySelected()
@@ -981,13 +1078,13 @@ void DataGridFrame::doCopyAll()
                         QMessageBox::Yes | QMessageBox::No, this);
         if (ask.exec() != QMessageBox::Yes)
             return;
-        WaitCursor wait;
-        m_model->fetchAll();
     }
-    QList<int> rows;
-    for (int r = 0; r < m_proxy->rowCount(); ++r)
-        rows.append(r);
-    QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
+    readAllRows([this] {
+        QList<int> rows;
+        for (int r = 0; r < m_proxy->rowCount(); ++r)
+            rows.append(r);
+        QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
+    });
 }
 
 void DataGridFrame::doColumnsCustomization()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -13,6 +14,10 @@ class QMenu;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::db {
 class Connection;
@@ -23,11 +28,16 @@ namespace calvenor::session {
 class Session;
 }
 
+namespace calvenor::widgets {
+class JobProgressBar;
+}
+
 namespace calvenor::sqledit {
 
 class GridFormView;
 class GridProxyModel;
 class QueryTableModel;
+class RowFetchJob;
 
 // The data grid frame: shows and edits the rows of one query. Windows that show rows embed it
 // (table window, SQL editor, lookups, monitors).
@@ -57,6 +67,12 @@ class QueryTableModel;
 // Errors of opening, sorting, filtering and posting are shown once (the connection's error
 // handler, or the frame's error display when no handler showed them). A post that the server
 // refuses keeps the typed values in the row. GUI thread only.
+//
+// Background work: "&Last", "Select all records" and "Copy all records to clipboard" read the
+// rows not read yet on a worker thread (RowFetchJob), and "Record Count" asks the server on a
+// connection of its own in a worker; meanwhile a progress bar with Cancel shows, the frame's
+// actions are disabled and the view paints the rows as they come. A host must not close or run
+// the frame's data set while isBusy(): it calls stopBackgroundWork() first.
 class DataGridFrame : public QWidget
 {
     Q_OBJECT
@@ -136,6 +152,12 @@ public:
     // The current row of the view as a row of the query; -1 when none.
     int currentRow() const;
 
+    // True while rows are read or counted in the background.
+    bool isBusy() const;
+    // Cancels background work and waits for it; rows read so far stay in the data set.
+    void stopBackgroundWork();
+    widgets::JobProgressBar* progressBar() const { return m_progress; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -145,6 +167,8 @@ signals:
     // The button of a BLOB cell was pressed: the host opens the BLOB viewer on the query's row
     // and column (the caption is the field's name).
     void blobViewRequested(int row, int column);
+    // Background work started (true) or ended (false).
+    void busyChanged(bool busy);
 
 private:
     void createActions();
@@ -181,6 +205,11 @@ private:
     void doCancel();
     void doRefresh();
     void doRecordCount();
+    void doSelectAll();
+    // Reads every row of the data set in the background, then calls `then` (not when the read
+    // was cancelled or failed).
+    void readAllRows(std::function<void()> then);
+    void setBusy(bool busy);
     void doCopySelected();
     void doCopyAll();
     void doRestoreColumns();
@@ -219,6 +248,10 @@ private:
     QList<ColumnFilter> m_filters;
     int m_formGeneration = -1;
     bool m_syncing = false;
+
+    widgets::JobProgressBar* m_progress = nullptr;
+    std::unique_ptr<RowFetchJob> m_fetch;
+    std::unique_ptr<Job> m_countJob;
 };
 
 } // namespace calvenor::sqledit

@@ -2,15 +2,19 @@
 
 #include "widgets/WaitCursor.h"
 #include "session/OptionsStore.h"
+#include "widgets/DisabledActions.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/JobProgressBar.h"
+#include "widgets/DocumentHost.h"
 #include "session/Session.h"
 #include "session/SessionQueries.h"
-#include "widgets/DocumentHost.h"
 #include "db/Connection.h"
+#include "db/ErrorHandlerPause.h"
 #include "db/Query.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/AppTexts.h"
 #include "sqledit/EditorStrings.h"
 #include "sqledit/SqlEditStrings.h"
@@ -35,6 +39,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -42,7 +47,33 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace calvenor::sqledit {
+
+// What a run holds until it ends: its run actions off, the connection's error handler paused
+// (the worker must not show anything), column look-ups off, the time it started.
+struct SqlEditorWindow::RunState
+{
+    RunState(const QList<QAction*>& actions, db::Connection* connection)
+        : actions(actions)
+    {
+        if (connection)
+            pause.emplace(*connection);
+    }
+
+    widgets::DisabledActions actions;
+    std::optional<db::ErrorHandlerPause> pause;
+    QElapsedTimer elapsed;
+};
+
+// A statement of a script that failed, as the worker saw it.
+struct SqlEditorWindow::ScriptFailure
+{
+    QString sql;
+    QString message;
+    qsizetype offset = 0;
+};
 
 namespace {
 
@@ -50,6 +81,8 @@ using widgets::WaitCursor;
 
 constexpr int PanelWidths[5] = {75, 100, 110, 165, 50};
 constexpr int BlockMarker = 2;
+constexpr const char* RunActionNames[] = {"actRun", "actRunSelec", "actRunScript",
+                                          "actRunCurrentSQL", "actExplain"};
 
 bool fetchAllRows(const session::Session& session)
 {
@@ -89,7 +122,8 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     : QWidget(parent), m_session(session), m_host(host),
       m_fraSQL(new SqlTextFrame(session, host, this)),
       m_splitter(new QSplitter(Qt::Vertical, this)), m_fraData(new DataGridFrame(session, this)),
-      m_toolBar(new QToolBar(this)), m_stbaSQL(new QStatusBar(this))
+      m_toolBar(new QToolBar(this)), m_stbaSQL(new QStatusBar(this)),
+      m_progress(new widgets::JobProgressBar(this))
 {
     setObjectName(QStringLiteral("formSQLEditor"));
     setWindowTitle(editorText(EditorText::EditorCaption));
@@ -156,6 +190,7 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_progress);
     layout->addWidget(m_stbaSQL);
 
     connect(editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
@@ -219,6 +254,7 @@ void SqlEditorWindow::dropFiles(const QStringList& paths)
 
 SqlEditorWindow::~SqlEditorWindow()
 {
+    stopRun();
     m_fraData->SetDataSet(nullptr);
 }
 
@@ -259,9 +295,10 @@ void SqlEditorWindow::SetEditorFileName(const QString& path)
 
 void SqlEditorWindow::updateRecordPanel()
 {
-    // Rows read so far until the result is used up, then the total.
-    m_panels[1]->setText(m_query->isActive() ? m_fraData->RecordText()
-                                             : text(TextId::RecordUnknown));
+    // Rows read so far until the result is used up, then the total. The worker owns the query
+    // while a run goes on.
+    m_panels[1]->setText(!isRunning() && m_query->isActive() ? m_fraData->RecordText()
+                                                             : text(TextId::RecordUnknown));
 }
 
 void SqlEditorWindow::recordHistory(const QString& sql)
@@ -272,6 +309,9 @@ void SqlEditorWindow::recordHistory(const QString& sql)
 
 void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
 {
+    if (isRunning())
+        return;
+    m_fraData->stopBackgroundWork(); // the grid may be reading the last result
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     editor->markerDeleteAll(BlockMarker);
     QElapsedTimer elapsed;
@@ -284,21 +324,92 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
         if (kind != RunKind::Explain)
             recordHistory(sql);
         elapsed.start();
-        WaitCursor wait;
-        session::FillMacroValues(m_session, *m_query);
-        m_query->open();
-        m_fraData->SetKeyFields(QString());
+        session::FillMacroValues(m_session, *m_query); // asks the user: before the job, on this thread
     } catch (const Error& e) {
-        // Server errors have been shown by the connection's error event.
         if (!e.isReported())
             widgets::ShowErrorMessage(e);
+        m_panels[2]->setText(editorText(EditorText::RowsCount).arg(0));
+        showRunTime(elapsed.isValid() ? elapsed.elapsed() : 0);
+        updateRecordPanel();
+        return;
     }
-    const qint64 ms = elapsed.isValid() ? elapsed.elapsed() : 0;
-    const int rows = m_query->isActive() ? m_query->rowCount() : 0;
-    m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
+    db::Query* query = m_query.get();
+    startRun([query](Job&) { query->open(); }, editorText(EditorText::ActRun),
+             [this](const QString& error, bool) {
+                 // A cancelled statement ends as the server says (a result, or "interrupted").
+                 if (error.isEmpty())
+                     m_fraData->SetKeyFields(QString());
+                 else
+                     widgets::ShowErrorMessage(error);
+                 const int rows = m_query->isActive() ? m_query->rowCount() : 0;
+                 m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
+             });
+}
+
+bool SqlEditorWindow::isRunning() const
+{
+    return m_job != nullptr;
+}
+
+void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& text,
+                               std::function<void(const QString&, bool)> done)
+{
+    db::Connection* session = m_query->connection();
+    QList<QAction*> runActions;
+    for (const char* name : RunActionNames) {
+        if (QAction* act = findChild<QAction*>(QLatin1String(name)))
+            runActions.append(act);
+    }
+    m_run = std::make_unique<RunState>(runActions, session);
+    m_run->elapsed.start();
+    m_fraSQL->setServerLookups(false);
+    // The grid lets go of the query: the worker opens it, and its signals reach no view.
+    m_fraData->SetDataSet(nullptr);
+    m_job = std::make_unique<Job>(std::move(work));
+    if (session) {
+        QPointer<db::Connection> connection(session);
+        m_job->setCancelHook([connection] {
+            if (connection)
+                connection->cancelRunningStatement();
+        });
+    }
+    connect(m_job.get(), &Job::finished, this, [this, done](const QString& error) {
+        const bool cancelled = m_job->isCancelled();
+        const qint64 ms = m_run->elapsed.elapsed();
+        m_job.release()->deleteLater();
+        endRun();
+        done(error, cancelled);
+        showRunTime(ms);
+        updateRecordPanel();
+        emit runFinished();
+    });
+    m_job->start();
+    m_progress->follow(m_job.get(), text);
+    updateRecordPanel();
+}
+
+void SqlEditorWindow::endRun()
+{
+    m_run.reset();
+    m_fraSQL->setServerLookups(true);
+    m_fraData->SetDataSet(m_query.get());
+}
+
+void SqlEditorWindow::stopRun()
+{
+    if (!m_job)
+        return;
+    disconnect(m_job.get(), nullptr, this, nullptr);
+    m_job.reset(); // cancels the statement and waits for the worker
+    endRun();
+    updateRecordPanel();
+    emit runFinished();
+}
+
+void SqlEditorWindow::showRunTime(qint64 ms)
+{
     m_panels[3]->setText(
         editorText(EditorText::SqlExecuted).arg(elapsedSecondsText(ms, QLocale::system())));
-    updateRecordPanel();
 }
 
 void SqlEditorWindow::actRunExecute()
@@ -360,62 +471,75 @@ void SqlEditorWindow::CollectScriptError(const QString& statement, const QString
 
 void SqlEditorWindow::actRunScriptExecute()
 {
-    db::Connection& session = m_session.connection();
+    if (isRunning())
+        return;
+    m_fraData->stopBackgroundWork();
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
-    const bool wasPaused = session.isErrorHandlerPaused();
-    // Every failing statement reaches the runner's error event instead of the error display.
-    session.setErrorHandlerPaused(true);
-    QElapsedTimer elapsed;
-    try {
-        m_scriptFirstLine = 0;
-        if (editor->hasSelectedText()) {
-            int lineTo = 0;
-            int indexFrom = 0;
-            int indexTo = 0;
-            editor->getSelection(&m_scriptFirstLine, &indexFrom, &lineTo, &indexTo);
-            m_scriptText = editor->selectedText();
-        } else {
-            m_scriptText = editor->text();
-        }
-        m_scriptText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        m_scriptScan = 0;
-        m_statementOffset = 0;
-        m_scriptErrorMarked = false;
-        m_script.setSql(m_scriptText);
-        m_scriptErrors.clear();
-        m_script.setBeforeExecute([this](QString& sql, bool&) {
-            // Where the statement stands in the script, for the error line.
-            const QString first = sql.trimmed().section(QLatin1Char('\n'), 0, 0);
-            const qsizetype at = m_scriptText.indexOf(first, m_scriptScan);
-            if (at >= 0) {
-                m_statementOffset = at;
-                m_scriptScan = at + first.size();
-            }
-        });
-        m_script.setOnError([this](const Error& error, const QString& sql,
-                                   ErrorAction& action) {
-            CollectScriptError(sql, error.message());
-            action = ErrorAction::eaContinue;
-            markScriptError(sql);
-        });
-        m_fraSQL->SetErrorLine(-1);
-        editor->markerDeleteAll(BlockMarker);
-        recordHistory(m_scriptText);
-        elapsed.start();
-        {
-            WaitCursor wait;
-            m_script.execute();
-        }
-        if (!m_scriptErrors.isEmpty())
-            widgets::ShowErrorMessage(m_scriptErrors);
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::ShowErrorMessage(e);
+    m_scriptFirstLine = 0;
+    if (editor->hasSelectedText()) {
+        int lineTo = 0;
+        int indexFrom = 0;
+        int indexTo = 0;
+        editor->getSelection(&m_scriptFirstLine, &indexFrom, &lineTo, &indexTo);
+        m_scriptText = editor->selectedText();
+    } else {
+        m_scriptText = editor->text();
     }
-    const qint64 ms = elapsed.isValid() ? elapsed.elapsed() : 0;
-    m_panels[3]->setText(
-        editorText(EditorText::SqlExecuted).arg(elapsedSecondsText(ms, QLocale::system())));
-    session.setErrorHandlerPaused(wasPaused);
+    m_scriptText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_scriptScan = 0;
+    m_statementOffset = 0;
+    m_scriptErrorMarked = false;
+    m_script.setSql(m_scriptText);
+    m_scriptErrors.clear();
+    m_fraSQL->SetErrorLine(-1);
+    editor->markerDeleteAll(BlockMarker);
+    recordHistory(m_scriptText);
+
+    // The runner works on the worker thread; what it finds is handed over when the run ends.
+    auto failures = std::make_shared<QList<ScriptFailure>>();
+    startRun(
+        [this, failures](Job& job) {
+            const qsizetype length = m_scriptText.size();
+            m_script.setBeforeExecute([this, &job, length](QString& sql, bool& omit) {
+                if (job.isCancelled()) {
+                    omit = true; // the rest of the script is skipped
+                    return;
+                }
+                // Where the statement stands in the script, for the error line.
+                const QString first = sql.trimmed().section(QLatin1Char('\n'), 0, 0);
+                const qsizetype at = m_scriptText.indexOf(first, m_scriptScan);
+                if (at >= 0) {
+                    m_statementOffset = at;
+                    m_scriptScan = at + first.size();
+                }
+                job.reportProgress(m_statementOffset, length);
+            });
+            // Every failing statement reaches this event (the connection's handler is paused).
+            m_script.setOnError([this, &job, failures](const Error& error, const QString& sql,
+                                                       ErrorAction& action) {
+                if (job.isCancelled()) {
+                    action = ErrorAction::eaAbort;
+                    return;
+                }
+                failures->append({sql, error.message(), m_statementOffset});
+                action = ErrorAction::eaContinue;
+            });
+            m_script.execute();
+        },
+        editorText(EditorText::ActRunScript),
+        [this, failures](const QString& error, bool) {
+            m_script.setBeforeExecute(nullptr);
+            m_script.setOnError(nullptr);
+            for (const ScriptFailure& failure : std::as_const(*failures)) {
+                CollectScriptError(failure.sql, failure.message);
+                m_statementOffset = failure.offset;
+                markScriptError(failure.sql);
+            }
+            if (!error.isEmpty())
+                widgets::ShowErrorMessage(error);
+            else if (!m_scriptErrors.isEmpty())
+                widgets::ShowErrorMessage(m_scriptErrors);
+        });
 }
 
 void SqlEditorWindow::actClearExecute()
@@ -475,6 +599,8 @@ void SqlEditorWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    stopRun();
+    m_fraData->stopBackgroundWork();
     m_query->close();
     if (m_host)
         m_host->setEditorActionsEnabled(false);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -13,6 +14,10 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 class QToolBar;
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::db {
 class Query;
@@ -24,6 +29,7 @@ class Session;
 
 namespace calvenor::widgets {
 class DocumentHost;
+class JobProgressBar;
 }
 
 namespace calvenor::sqledit {
@@ -46,8 +52,15 @@ QString elapsedSecondsText(qint64 milliseconds, const QLocale& locale);
 
 // The SQL editor document window: the SQL text frame, the result grid under a splitter and a
 // five-panel status bar. It runs the text, the selection, the block around the caret, EXPLAIN of
-// the text, or the text as a script, on the session's connection. Frees itself when closed.
+// the text, or the text as a script, on the main connection. Frees itself when closed.
 // GUI thread only.
+//
+// Every run is a job: the statement or script runs on a worker thread while the window keeps
+// painting and shows a progress bar whose Cancel stops the running statement on the server.
+// Macro values are asked for before the job starts. While it runs, the run actions are off, the
+// grid shows nothing of the query, the editor sends nothing else on the main connection and
+// server errors go to the window (shown once the run ends) instead of the connection's handler.
+// runFinished() tells when a run has ended and its results are shown.
 class SqlEditorWindow : public QWidget
 {
     Q_OBJECT
@@ -77,6 +90,12 @@ public:
     void actRunScriptExecute();
     void actClearExecute();
 
+    // True while a statement or script runs.
+    bool isRunning() const;
+    // Cancels a running statement or script and waits for it to end.
+    void stopRun();
+    widgets::JobProgressBar* progressBar() const { return m_progress; }
+
     // Asks whether to save a modified text before the window closes: Yes saves (to the file
     // the editor shows, else to a file the user picks), No drops it; false for Cancel (or a
     // save that did not happen), so the window stays open.
@@ -92,6 +111,9 @@ public:
     // Appends statement + CR + message + LF to ScriptErrors.
     void CollectScriptError(const QString& statement, const QString& message);
 
+signals:
+    void runFinished();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,7 +123,16 @@ private:
 
     QAction* addRunAction(const char* name, int caption, int hint, const QKeySequence& key,
                           void (SqlEditorWindow::*handler)());
+    struct RunState;
+    struct ScriptFailure;
+
     void runQuery(const QString& sql, RunKind kind);
+    // Starts `work` as the window's job on the main connection (progress text `text`); `done`
+    // gets the job's error text ("" when it ran through; not called after stopRun).
+    void startRun(std::function<void(Job&)> work, const QString& text,
+                  std::function<void(const QString& error, bool cancelled)> done);
+    void endRun();
+    void showRunTime(qint64 ms);
     void recordHistory(const QString& sql);
     void updateRecordPanel();
     void markScriptError(const QString& statement);
@@ -114,8 +145,11 @@ private:
     QToolBar* m_toolBar;
     QStatusBar* m_stbaSQL;
     QLabel* m_panels[5];
+    widgets::JobProgressBar* m_progress;
     std::unique_ptr<db::Query> m_query;
     ScriptRunner m_script;
+    std::unique_ptr<Job> m_job;
+    std::unique_ptr<RunState> m_run;
     QString m_fileName;
 
     // Script run: where the statement being run starts in the script, and the editor line of

@@ -218,6 +218,8 @@ void SqlTextFrame::ShowTemplateCompletion()
 
 void SqlTextFrame::ShowColumnCompletion(const QString& table)
 {
+    if (!m_serverLookups)
+        return;
     QStringList& names = m_columnNames;
     QStringList& types = m_columnTypes;
     names.clear();

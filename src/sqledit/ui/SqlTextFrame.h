@@ -66,6 +66,9 @@ public:
     void ShowColumnCompletion(const QString& table);
     const QStringList& columnNames() const { return m_columnNames; }
     const QStringList& columnTypes() const { return m_columnTypes; }
+    // Off while the window runs a statement on the main connection: the columns after
+    // "table." are then not asked for.
+    void setServerLookups(bool on) { m_serverLookups = on; }
     // The completion list with the current database's tables, unless a prepared list (columns
     // or templates) is pending: that one is shown once instead.
     void ShowCompletion();
@@ -118,6 +121,7 @@ private:
     QString m_sqlText;
     QChar m_lastKey;
     bool m_listPrepared = false;
+    bool m_serverLookups = true;
     QStringList m_preparedItems;
     QStringList m_preparedInserts;
     QStringList m_items;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -103,7 +105,12 @@ protected:
         const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, mods, at);
     }
-    void trigger(const char* name) { m_frame->action(QString::fromLatin1(name))->trigger(); }
+    // Triggers as the user does and waits for background work it started to end.
+    void trigger(const char* name)
+    {
+        m_frame->action(QString::fromLatin1(name))->trigger();
+        ASSERT_TRUE(waitUntil([this] { return !m_frame->isBusy(); }));
+    }
     // Types text into the cell's editor and leaves it with Enter.
     void typeIntoCell(int row, int column, const QString& text)
     {
@@ -152,6 +159,42 @@ TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
     EXPECT_EQ(cell(9999, 1), QStringLiteral("row 10000"));
     trigger("actFirst");
     EXPECT_EQ(frame.currentRow(), 0);
+}
+
+TEST_F(DataGrid, LastReadsInTheBackgroundAndCancelStopsTheRead)
+{
+    // Rows that come slowly: the server sleeps a moment for each.
+    m_frame = std::make_unique<DataGridFrame>(m_session);
+    m_frame->mySqlTable()->setStreamOnReader(true); // closing drops the session, unread rows too
+    m_frame->resize(800, 600);
+    m_frame->show();
+    m_frame->SetConnection(m_conn.get());
+    m_frame->SetSQLText(QStringLiteral("select seq, sleep(0.002) from seq_1_to_10000"));
+    ASSERT_TRUE(m_frame->OpenData());
+    EXPECT_EQ(grid().model()->rowCount(), 50);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    m_frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(m_frame->isBusy());
+    EXPECT_FALSE(m_frame->action(QStringLiteral("actLast"))->isEnabled());
+    EXPECT_FALSE(grid().model()->canFetchMore(QModelIndex()));
+    // Rows reach the view while the event loop goes on.
+    ASSERT_TRUE(waitUntil([&] { return grid().model()->rowCount() > 50 && ticks > 2; }));
+    auto* cancel = m_frame->findChild<QPushButton*>(QStringLiteral("btnCancelJob"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_frame->isBusy(); }));
+    const int rows = grid().model()->rowCount();
+    EXPECT_LT(rows, 10000);
+    EXPECT_EQ(cell(rows - 1, 0), QString::number(rows));
+    // The result stays open: the view reads on from where the read stopped.
+    EXPECT_TRUE(m_frame->action(QStringLiteral("actLast"))->isEnabled());
+    EXPECT_TRUE(grid().model()->canFetchMore(QModelIndex()));
+    grid().model()->fetchMore(QModelIndex());
+    EXPECT_EQ(cell(rows, 0), QString::number(rows + 1));
 }
 
 TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)

@@ -11,6 +11,7 @@
 #include "sqledit/ui/SqlTextFrame.h"
 #include "sqledit/ui/SqlHistoryDialog.h"
 #include "sqledit/ui/SqlEditorWindow.h"
+#include "widgets/JobProgressBar.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -28,12 +29,14 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace calvenor;
 using namespace calvenor::sqledit;
 using namespace calvenor::session;
 using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
+using calvenor::test::waitUntil;
 
 namespace {
 
@@ -74,9 +77,11 @@ protected:
         return editor;
     }
 
+    // Runs as the user does and waits for the run's job to end.
     static void run(SqlEditorWindow* editor, const char* action)
     {
         editor->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        ASSERT_TRUE(test::waitUntil([editor] { return !editor->isRunning(); }));
     }
 
     static QStringList gridRows(SqlEditorWindow* editor)
@@ -393,6 +398,49 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     // Ctrl+Space after a column list shows the tables again.
     frame->ShowCompletion();
     EXPECT_EQ(frame->completionItems(), QStringList{QStringLiteral("Table\tt")});
+}
+
+TEST_F(SqlEditor, CancelStopsTheRunningStatementWhileTheWindowGoesOn)
+{
+    DialogDriver driver;
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select sleep(30)"));
+    ASSERT_NE(editor, nullptr);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    const QString running = QStringLiteral(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'select sleep(30)'");
+
+    QAction* runAction = editor->findChild<QAction*>(QStringLiteral("actRun"));
+    runAction->trigger();
+    ASSERT_TRUE(editor->isRunning());
+    EXPECT_FALSE(runAction->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return queryRows(m_database->admin(), running) == QStringList{"1"}; }));
+    const int ticksBefore = ticks;
+    ASSERT_TRUE(waitUntil([&] { return ticks > ticksBefore + 2; })); // the event loop goes on
+
+    QPushButton* cancel = editor->progressBar()->cancelButton();
+    EXPECT_TRUE(cancel->isVisibleTo(editor));
+    cancel->click();
+    // Far sooner than the statement's 30 seconds.
+    ASSERT_TRUE(waitUntil([editor] { return !editor->isRunning(); }, 5000));
+    EXPECT_EQ(queryRows(m_database->admin(), running), QStringList{"0"});
+    EXPECT_FALSE(cancel->isVisibleTo(editor));
+    EXPECT_TRUE(runAction->isEnabled());
+    // The window shows how the server answered: a killed SLEEP returns 1 on some servers, on
+    // others the statement ends with "Query execution was interrupted".
+    const bool result = gridRows(editor) == QStringList{"1"} &&
+                        editor->panelText(2) == QStringLiteral("Rows Count  : 1");
+    const bool error = driver.errors.size() == 1 &&
+                       driver.errors[0].contains(QStringLiteral("interrupted")) &&
+                       editor->panelText(2) == QStringLiteral("Rows Count  : 0");
+    EXPECT_TRUE(result || error) << driver.errors.join(QLatin1Char('\n')).toStdString();
+
+    // The connection serves the next run.
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select name from t where id = 3"));
+    run(editor, "actRun");
+    EXPECT_EQ(gridRows(editor), QStringList{"c"});
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointer>
+
+namespace calvenor::db {
+
+class Connection;
+
+// Pauses a connection's error handler for the life of a scope (or of the object that holds
+// it) and restores the state it found on every way out. Work that reports its own errors, or
+// that runs on a worker thread where the handler must not show anything, holds one. A
+// connection destroyed meanwhile is left alone.
+class ErrorHandlerPause
+{
+public:
+    explicit ErrorHandlerPause(Connection& connection);
+    ~ErrorHandlerPause();
+    ErrorHandlerPause(const ErrorHandlerPause&) = delete;
+    ErrorHandlerPause& operator=(const ErrorHandlerPause&) = delete;
+
+private:
+    QPointer<Connection> m_connection;
+    bool m_wasPaused;
+};
+
+} // namespace calvenor::db

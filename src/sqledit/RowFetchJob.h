@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace calvenor {
+class Job;
+}
+
+namespace calvenor::db {
+class Query;
+class Row;
+}
+
+namespace calvenor::sqledit {
+
+// Reads the rest of a data set's streamed result on a worker thread, for a grid's "Last",
+// "Select all" and "Copy all": the worker takes the rows off the stream in blocks and the
+// query's thread adds them to the query as they come (views follow rowsFetched), so the window
+// keeps painting and the query and its model are only ever touched by their own thread.
+//
+// While it runs, the owner neither closes the query nor reads more rows of it. A statement sent
+// on the stream's connection meanwhile first stops the read (it cancels and waits; the rows read
+// are kept) and then drains the rest as usual. Cancel stops between rows; the rows read so far
+// stay and the result stays open for more. Destroying a running read stops it the same way.
+// Lives on the query's thread.
+class RowFetchJob : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RowFetchJob(db::Query& query, QObject* parent = nullptr);
+    ~RowFetchJob() override;
+
+    void start();
+    void cancel();
+    // Cancels, waits for the worker and adds what it read; finished() is emitted now when it was
+    // not yet. Safe to call at any time.
+    void stop();
+    bool isRunning() const;
+    Job* job() const { return m_job.get(); }
+
+signals:
+    // Rows of the query read so far (throttled).
+    void progress(qint64 rows);
+    // `complete`: the result was read to its end. `error`: why reading failed (empty otherwise,
+    // and after a cancel).
+    void finished(const QString& error, bool complete);
+
+private:
+    void deliver();
+    void complete();
+
+    QPointer<db::Query> m_query;
+    std::unique_ptr<Job> m_job;
+    std::mutex m_mutex;                          // guards the two below
+    std::deque<std::deque<db::Row>> m_blocks;    // read by the worker, not yet added
+    bool m_deliveryPosted = false;
+    bool m_reachedEnd = false;                   // written by the worker, read after it ended
+    bool m_busySet = false;
+    bool m_done = false;
+};
+
+} // namespace calvenor::sqledit
