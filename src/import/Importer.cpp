@@ -524,15 +524,15 @@ void Importer::applyRow()
     if (m_lastAction == 1 || m_lastAction == 2) {
         destinationWriteRow();
         if (destinationPost() == Destination::PostResult::Queued) {
-            m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
-                                           PendingRow::State::Waiting, QString(), m_rowPlace});
+            m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction, PendingRow::State::Waiting,
+                                           QString(), m_rowPlace});
             return;
         }
     }
     if (!m_pending.empty()) {
         // Rows before this one are still being written: report this one after them.
-        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
-                                       PendingRow::State::Written, QString(), m_rowPlace});
+        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction, PendingRow::State::Written,
+                                       QString(), m_rowPlace});
         return;
     }
     countWritten(m_lastAction);
@@ -548,16 +548,15 @@ QStringList Importer::rowSnapshot() const
 
 QString Importer::placedText(const RowPlace& place, const QString& message) const
 {
-    return place.line > 0
-               ? importText(ids::LineError, {QString::number(place.line), message})
-               : importText(ids::RecordError, {QString::number(place.record), message});
+    return place.line > 0 ? importText(ids::LineError, {QString::number(place.line), message})
+                          : importText(ids::RecordError, {QString::number(place.record), message});
 }
 
 void Importer::reportFailure(const QString& message)
 {
     if (!m_pending.empty()) {
-        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
-                                       PendingRow::State::Failed, message, m_rowPlace});
+        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction, PendingRow::State::Failed,
+                                       message, m_rowPlace});
         return;
     }
     doImportError(message);

@@ -229,9 +229,8 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {
-        s->entries.removeIf([&](const Entry& e) {
-            return !e.raw && e.key.compare(key, Qt::CaseInsensitive) == 0;
-        });
+        s->entries.removeIf(
+            [&](const Entry& e) { return !e.raw && e.key.compare(key, Qt::CaseInsensitive) == 0; });
     }
 }
 

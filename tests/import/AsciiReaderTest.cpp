@@ -74,7 +74,8 @@ TEST(TextReader, ShortRowsGetEmptyValuesAndRowsWithMoreFieldsAreErrors)
     TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
               {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
     t.run();
-    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a|x"), QStringLiteral("2|b|"), QStringLiteral("4|d|w")}));
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a|x"), QStringLiteral("2|b|"),
+                                     QStringLiteral("4|d|w")}));
     EXPECT_EQ(t.errors, QStringList({QStringLiteral("Line 3 has 4 field(s) instead of 3")}));
     EXPECT_EQ(t.reader.processedCount(), 4);
 }
@@ -95,8 +96,8 @@ TEST(TextReader, ColumnsBeyondEveryLineGiveEmptyValues)
     TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name")},
               {QStringLiteral("id=1"), QStringLiteral("name=5")});
     t.run();
-    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|"), QStringLiteral("2|"), QStringLiteral("3|"),
-                                     QStringLiteral("4|")}));
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|"), QStringLiteral("2|"),
+                                     QStringLiteral("3|"), QStringLiteral("4|")}));
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -150,8 +151,10 @@ struct TextCase
     const char* name;
     const char* bytes;
     char comma;
-    std::vector<const char*> map; // "column=value"; the destination has these columns
+    std::vector<const char*> map;  // "column=value"; the destination has these columns
     std::vector<const char*> rows; // values joined by "|"
+
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextFiles : public testing::TestWithParam<TextCase>
@@ -198,19 +201,32 @@ TEST_P(TextFiles, GiveTheirTextAsWritten)
 INSTANTIATE_TEST_SUITE_P(
     TextReader, TextFiles,
     testing::Values(
-        TextCase{"CrLfInsideQuotes", "1,\"a\r\nb\"\r\n2,c\r\n", ',', {"id=1", "v=2"}, {"1|a\r\nb", "2|c"}},
+        TextCase{"CrLfInsideQuotes",
+                 "1,\"a\r\nb\"\r\n2,c\r\n",
+                 ',',
+                 {"id=1", "v=2"},
+                 {"1|a\r\nb", "2|c"}},
         TextCase{"LfInsideQuotes", "1,\"a\nb\"\n", ',', {"id=1", "v=2"}, {"1|a\nb"}},
         TextCase{"CrInsideQuotes", "1,\"a\rb\"\r2,c", ',', {"id=1", "v=2"}, {"1|a\rb", "2|c"}},
         TextCase{"MissingFieldsAreEmpty", "a,b\n", ',', {"x=1", "y=2", "z=3"}, {"a|b|"}},
         // Only the byte-order mark that starts the file is dropped.
-        TextCase{"MarkStartingALine", "\xEF\xBB\xBF" "1,a\n\xEF\xBB\xBF" "2,b\n", ',', {"id=1", "v=2"},
-                 {"1|a", "\xEF\xBB\xBF" "2|b"}},
-        TextCase{"MarkInsideAQuotedField", "1,\"a\n\xEF\xBB\xBF" "b\"\n", ',', {"id=1", "v=2"},
-                 {"1|a\n\xEF\xBB\xBF" "b"}},
-        TextCase{"FixedWidthCountsCharacters", "\xF0\x9F\x98\x80" "ABCDEF\n", '\0', {"a=0;1", "b=1;3"},
-                 {"\xF0\x9F\x98\x80|ABC"}},
-        TextCase{"FixedWidthAfterAPair", "x\xF0\x9F\x98\x80yz\n", '\0', {"a=2;5", "b=1;1"},
-                 {"yz|\xF0\x9F\x98\x80"}}),
+        TextCase{"MarkStartingALine",
+                 "\uFEFF1,a\n\uFEFF2,b\n",
+                 ',',
+                 {"id=1", "v=2"},
+                 {"1|a", "\uFEFF2|b"}},
+        TextCase{
+            "MarkInsideAQuotedField", "1,\"a\n\uFEFFb\"\n", ',', {"id=1", "v=2"}, {"1|a\n\uFEFFb"}},
+        TextCase{"FixedWidthCountsCharacters",
+                 "\U0001F600ABCDEF\n",
+                 '\0',
+                 {"a=0;1", "b=1;3"},
+                 {"\U0001F600|ABC"}},
+        TextCase{"FixedWidthAfterAPair",
+                 "x\U0001F600yz\n",
+                 '\0',
+                 {"a=2;5", "b=1;1"},
+                 {"yz|\U0001F600"}}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST(TextReader, MapValuesMustFitTheLayout)

@@ -363,10 +363,11 @@ TEST(Importer, QueuedRowsAreReportedInOrderWithTheirOwnValues)
                     QLatin1Char(' ') + imp.lastErrorText());
     };
     fx.reader.execute();
-    EXPECT_EQ(seen, QStringList({QStringLiteral("1:1"), QStringLiteral("2:1"), QStringLiteral("3:1"),
-                                 QStringLiteral("4:1"), QStringLiteral("5:1"),
-                                 QStringLiteral("error 6 Record 6: refused: 6,BAD"),
-                                 QStringLiteral("7:1"), QStringLiteral("8:0"), QStringLiteral("9:1")}));
+    EXPECT_EQ(seen,
+              QStringList({QStringLiteral("1:1"), QStringLiteral("2:1"), QStringLiteral("3:1"),
+                           QStringLiteral("4:1"), QStringLiteral("5:1"),
+                           QStringLiteral("error 6 Record 6: refused: 6,BAD"),
+                           QStringLiteral("7:1"), QStringLiteral("8:0"), QStringLiteral("9:1")}));
     EXPECT_EQ(fx.reader.processedCount(), 9);
     ASSERT_EQ(fx.reader.errorCount(), 1);
     EXPECT_TRUE(fx.reader.errorLines()[0].endsWith(QStringLiteral(" - Record 6: refused: 6,BAD")));
@@ -379,6 +380,8 @@ struct LostCase
     bool transactional;
     int kept; // rows in the table afterwards
     const char* message;
+
+    friend void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImporterLostDestination : public testing::TestWithParam<LostCase>
@@ -481,13 +484,12 @@ TEST(ImporterLog, HoldsTheRunsLinesExactly)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString ts = QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
-    const QRegularExpression expected(
-        QStringLiteral("^%1 - Import process started\r\n\r\n"
-                       "%1 - Record 2: refused: 2,BAD\r\n"
-                       "%1 - Record 4: refused: 4,BAD\r\n"
-                       "\r\n%1 - Import process finished\r\n"
-                       "2 error\\(s\\) found\r\n\r\n$")
-            .arg(ts));
+    const QRegularExpression expected(QStringLiteral("^%1 - Import process started\r\n\r\n"
+                                                     "%1 - Record 2: refused: 2,BAD\r\n"
+                                                     "%1 - Record 4: refused: 4,BAD\r\n"
+                                                     "\r\n%1 - Import process finished\r\n"
+                                                     "2 error\\(s\\) found\r\n\r\n$")
+                                          .arg(ts));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
     EXPECT_EQ(fx.reader.errorCount(), 2);

@@ -126,20 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"InsertNew", ImportMode::qimInsertNew, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"Update", ImportMode::qimUpdate, "1,ANN,5", true, 2,
-                       "1|ANN|5;2|Bob|20", ""},
+        ServerModeCase{"Update", ImportMode::qimUpdate, "1,ANN,5", true, 2, "1|ANN|5;2|Bob|20", ""},
         ServerModeCase{"UpdateRefused", ImportMode::qimUpdate, "1,ANN,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"UpdateMissing", ImportMode::qimUpdate, "9,Zoe,5", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertFound", ImportMode::qimUpdateOrInsert, "2,Bea,21", true,
-                       2, "1|Ann|10;2|Bea|21", ""},
+        ServerModeCase{"UpdateOrInsertFound", ImportMode::qimUpdateOrInsert, "2,Bea,21", true, 2,
+                       "1|Ann|10;2|Bea|21", ""},
         ServerModeCase{"UpdateOrInsertNew", ImportMode::qimUpdateOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::qimUpdateOrInsert, "7,Bob,20",
-                       true, 0, "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertRefused", ImportMode::qimUpdateOrInsert, "9,Zoe,5", false,
+        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::qimUpdateOrInsert, "7,Bob,20", true,
                        0, "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateOrInsertRefused", ImportMode::qimUpdateOrInsert, "9,Zoe,5", false, 0,
+                       "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"Delete", ImportMode::qimDelete, "2,x,0", true, 3, "1|Ann|10", ""},
         ServerModeCase{"DeleteRefused", ImportMode::qimDelete, "2,x,0", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
@@ -149,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "2|Bob|20", ""},
         ServerModeCase{"DeleteOrInsertNew", ImportMode::qimDeleteOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::qimDeleteOrInsert, "7,Bob,20",
-                       true, 0, "1|Ann|10;2|Bob|20", ""}),
+        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::qimDeleteOrInsert, "7,Bob,20", true,
+                       0, "1|Ann|10;2|Bob|20", ""}),
     [](const testing::TestParamInfo<ServerModeCase>& info) { return info.param.name; });
 
 TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMayRedirect)
@@ -211,9 +210,10 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
 
     EXPECT_EQ(run.reader.processedCount(), 2500);
     EXPECT_EQ(errorsAt, QList<int>({1234, 2000}));
-    EXPECT_EQ(run.errors(),
-              QStringList({QStringLiteral("Record 1234: 1062 Duplicate entry '1000' for key 'PRIMARY'"),
-                           QStringLiteral("Record 2000: Value \"abc\" cannot be stored in column qty")}));
+    EXPECT_EQ(
+        run.errors(),
+        QStringList({QStringLiteral("Record 1234: 1062 Duplicate entry '1000' for key 'PRIMARY'"),
+                     QStringLiteral("Record 2000: Value \"abc\" cannot be stored in column qty")}));
     EXPECT_EQ(commitsAt, QList<int>({1000, 2000, 2500}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
               QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
@@ -266,7 +266,8 @@ TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
         {"3", "1,234", "2", "0", "1e3", "", "", "", "Null", "Null"},
     });
     run.reader.execute();
-    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("Record 3: 1048 Column 'deflt' cannot be null")}));
+    EXPECT_EQ(run.errors(),
+              QStringList({QStringLiteral("Record 3: 1048 Column 'deflt' cannot be null")}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM v ORDER BY n")),
               QStringList({QStringLiteral("1|9007199254740993|18446744073709551615|1|"
                                           "12345678901234567890.0123456789|2021-03-05|"
@@ -287,7 +288,9 @@ TEST(ImportIntoTable, AHostileTableNameAndAMyIsamTableWorkRowByRow)
     run.reader.execute();
     // Without statement undo the rows before a failing one would stay: no batches here.
     EXPECT_FALSE(qobject_cast<DataSetDestination*>(run.reader.destination())->batchesInserts());
-    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("Record 2: 1062 Duplicate entry '1' for key 'PRIMARY'")}));
+    EXPECT_EQ(
+        run.errors(),
+        QStringList({QStringLiteral("Record 2: 1062 Duplicate entry '1' for key 'PRIMARY'")}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
               QStringList({QStringLiteral("1|a'b"), QStringLiteral("2|c`d")}));
 }
@@ -325,6 +328,8 @@ struct LostSessionCase
     const char* engine;
     int kept;           // rows in the table afterwards
     const char* report; // what the message says of them
+
+    friend void PrintTo(const LostSessionCase& c, std::ostream* os) { *os << c.engine; }
 };
 
 class LostSession : public testing::TestWithParam<LostSessionCase>
@@ -337,7 +342,8 @@ TEST_P(LostSession, StopsTheRunAndSaysWhatTheTableKept)
     CALVENOR_REQUIRE_SERVER();
     const LostSessionCase& c = GetParam();
     TestDatabase db;
-    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=%1").arg(QLatin1String(c.engine)));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=%1")
+                .arg(QLatin1String(c.engine)));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
     run.reader.setRows(numberedRows(1000));
     run.reader.setCommitRecCount(100);
@@ -462,10 +468,12 @@ TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRestAndNamesTheLines)
     QStringList shown;
     reader.onImportError = [&](Importer& imp) { shown.append(imp.lastErrorText()); };
     reader.execute();
-    EXPECT_EQ(shown, QStringList({QStringLiteral("Line 5: 1062 Duplicate entry '1' for key 'PRIMARY'"),
-                                  QStringLiteral("Line 6 has 4 field(s) instead of 3"),
-                                  QStringLiteral("Line 7: Value \"x\" cannot be stored in column id")}));
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("Line 5: 1062 Duplicate entry '1' for key 'PRIMARY'"),
+                           QStringLiteral("Line 6 has 4 field(s) instead of 3"),
+                           QStringLiteral("Line 7: Value \"x\" cannot be stored in column id")}));
     EXPECT_EQ(reader.errorCount(), 3);
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
-              QStringList({QStringLiteral("1|a|x"), QStringLiteral("2|b\r\nb|y"), QStringLiteral("4|e|")}));
+              QStringList(
+                  {QStringLiteral("1|a|x"), QStringLiteral("2|b\r\nb|y"), QStringLiteral("4|e|")}));
 }
