@@ -226,6 +226,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
     m_settings = settings;
     m_broken = false;
     m_inTransaction = false;
+    m_transactional = true;
     m_action = Action::None;
     m_completed.clear();
     m_batch.clear();
@@ -283,8 +284,12 @@ void DataSetDestination::beginRun(const RunSettings& settings)
                              m_conn->quoteString(table)));
         info.setFetchAll(true);
         info.open();
+        const bool listed = info.rowCount() > 0;
         const bool transactional =
-            info.rowCount() > 0 && info.text(0, 0).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+            listed && info.text(0, 0).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+        // Only an engine known to keep rows as they are written counts as one without
+        // transactions; a table the catalogue does not list (a temporary one) is not batched.
+        m_transactional = transactional || !listed;
         if (info.rowCount() > 0) {
             const qint64 packet = info.text(0, 1).toLongLong();
             if (packet > 0)

@@ -24,10 +24,11 @@ FieldTypeClass fieldTypeClass(const db::Field& field);
 
 // Imports into the table that an open query reads, on the query's main connection. Key lookups
 // run on the server (the column's collation decides letter case; duplicates compare texts
-// exactly). A run is one transaction from commit point to commit point. When every row is an
-// insert into a transactional table, rows go out as multi-row INSERT statements, one in flight
-// while the next is built; a statement that fails is replayed row by row so each row still gets
-// its own outcome. On MariaDB the rows of a batch are bound to one prepared INSERT (array
+// exactly). A run is one transaction from commit point to commit point; a table whose engine has
+// no transactions keeps each row as it is written. When every row is an insert into a
+// transactional table, rows go out as multi-row INSERT statements, one in flight while the next
+// is built; a statement that fails is replayed row by row so each row still gets its own
+// outcome. On MariaDB the rows of a batch are bound to one prepared INSERT (array
 // binding), elsewhere they form one multi-row INSERT. Values are converted with the run's
 // formats and bound or escaped by the connection.
 class DataSetDestination : public Destination
@@ -65,7 +66,8 @@ public:
     void writeValue(int column, const QString& text) override;
     PostResult postRow() override;
     void cancelRow() override;
-    bool hasTransactions() const override { return true; }
+    // After beginRun: whether the table's engine keeps rows only at commits.
+    bool hasTransactions() const override { return m_transactional; }
     void commit() override;
     QList<Outcome> takeCompleted() override;
     void flush() override;
@@ -111,6 +113,7 @@ private:
     qsizetype m_bulkBytes = 0;
     bool m_bulkInFlight = false;
     bool m_inTransaction = false;
+    bool m_transactional = true;
     bool m_broken = false;
     bool m_handlerWasPaused = false;
     bool m_running = false;

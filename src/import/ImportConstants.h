@@ -34,5 +34,8 @@ constexpr int DataSetNotWritable = 24506;
 constexpr int DataSetNotOpen = 24507;
 constexpr int FileReadError = 24508;
 constexpr int ErrorLogOpenError = 24509;
+constexpr int LineError = 24510;
+constexpr int RecordError = 24511;
+constexpr int ImportStoppedRowsKept = 24512;
 
 } // namespace calvenor::importer::ids

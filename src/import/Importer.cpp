@@ -179,6 +179,9 @@ void Importer::prepareImport()
     m_rowsPosted = 0;
     m_pending.clear();
     m_rowError.clear();
+    m_lastErrorText.clear();
+    m_sourceRecord = 0;
+    m_rowPlace = {};
     m_insertedCount = m_updatedCount = m_deletedCount = m_committedCount = 0;
     m_destinationBroken = false;
     m_lastCommitAt = 0;
@@ -309,8 +312,11 @@ bool Importer::execute()
         m_runBegun = false;
     }
     if (!stopped.isEmpty()) {
-        failure = std::make_exception_ptr(ImportError(importText(
-            ids::ImportStopped, {stopped, QString::number(m_committedCount)})));
+        // A table without transactions keeps every row it was given, committed or not.
+        const bool undone = !m_runDestination || m_runDestination->hasTransactions();
+        failure = std::make_exception_ptr(
+            ImportError(importText(undone ? ids::ImportStopped : ids::ImportStoppedRowsKept,
+                                   {stopped, QString::number(m_committedCount)})));
     }
     try {
         doAfterImport();
@@ -343,12 +349,14 @@ void Importer::importRows()
         const bool userDefined = m_importDestination == DestinationKind::UserDefined;
         while (hasMoreRows()) {
             m_lastAction = 0;
+            ++m_sourceRecord;
             if (skipCurrentRow()) {
                 nextRow();
                 continue;
             }
             m_rowError.clear();
             fillRow();
+            m_rowPlace = RowPlace{sourceLine(), m_sourceRecord};
             if (userDefined) {
                 if (onUserDefinedImport)
                     onUserDefinedImport(*this, m_importRow);
@@ -393,21 +401,24 @@ int Importer::postRow()
         result = 2;
     } else {
         ++m_rowsPosted;
-        try {
-            if (!m_rowError.isEmpty())
-                throw ImportError(m_rowError);
-            applyRow();
-        } catch (const DestinationFailure&) {
-            m_destinationBroken = true;
-            throw;
-        } catch (const Error& e) {
-            destinationCancel();
-            reportFailure(e.message());
+        if (!m_rowError.isEmpty()) {
+            reportFailure(m_rowError);
             result = 1;
-        } catch (const std::exception& e) {
-            destinationCancel();
-            reportFailure(QString::fromUtf8(e.what()));
-            result = 1;
+        } else {
+            try {
+                applyRow();
+            } catch (const DestinationFailure&) {
+                m_destinationBroken = true;
+                throw;
+            } catch (const Error& e) {
+                destinationCancel();
+                reportFailure(placedText(m_rowPlace, e.message()));
+                result = 1;
+            } catch (const std::exception& e) {
+                destinationCancel();
+                reportFailure(placedText(m_rowPlace, QString::fromUtf8(e.what())));
+                result = 1;
+            }
         }
         resolveCompleted();
         deliverResolved();
@@ -516,15 +527,15 @@ void Importer::applyRow()
     if (m_lastAction == 1 || m_lastAction == 2) {
         destinationWriteRow();
         if (destinationPost() == Destination::PostResult::Queued) {
-            m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
-                                           PendingRow::State::Waiting, QString()});
+            m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction, PendingRow::State::Waiting,
+                                           QString(), m_rowPlace});
             return;
         }
     }
     if (!m_pending.empty()) {
         // Rows before this one are still being written: report this one after them.
-        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
-                                       PendingRow::State::Written, QString()});
+        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction, PendingRow::State::Written,
+                                       QString(), m_rowPlace});
         return;
     }
     countWritten(m_lastAction);
@@ -538,11 +549,17 @@ QStringList Importer::rowSnapshot() const
     return onAfterPost || onImportRecord || onImportError ? m_importRow.values() : QStringList();
 }
 
+QString Importer::placedText(const RowPlace& place, const QString& message) const
+{
+    return place.line > 0 ? importText(ids::LineError, {QString::number(place.line), message})
+                          : importText(ids::RecordError, {QString::number(place.record), message});
+}
+
 void Importer::reportFailure(const QString& message)
 {
     if (!m_pending.empty()) {
-        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction,
-                                       PendingRow::State::Failed, message});
+        m_pending.push_back(PendingRow{rowSnapshot(), m_lastAction, PendingRow::State::Failed,
+                                       message, m_rowPlace});
         return;
     }
     doImportError(message);
@@ -579,7 +596,8 @@ void Importer::resolveCompleted()
         if (it == m_pending.end())
             break;
         it->state = o.ok ? PendingRow::State::Written : PendingRow::State::Failed;
-        it->error = o.error;
+        if (!o.ok)
+            it->error = placedText(it->place, o.error);
     }
 }
 
@@ -613,7 +631,7 @@ void Importer::deliver(PendingRow& row)
         } catch (const DestinationFailure&) {
             throw;
         } catch (const Error& e) {
-            doImportError(e.message());
+            doImportError(placedText(row.place, e.message()));
         }
     } else {
         doImportError(row.error);
@@ -805,6 +823,7 @@ void Importer::doImportRecord()
 
 void Importer::doImportError(const QString& message)
 {
+    m_lastErrorText = message;
     if (m_errorLog) {
         const QString line = nowText() + QStringLiteral(" - ") + message;
         m_errorLines.append(line);

@@ -33,7 +33,9 @@ class DataSetDestination;
 //
 // Rows written to a server table are committed at the commit points and always at the end of a
 // run (also a cancelled or failed one); a lost session or a transaction the server undid stops
-// the run with an error that says how many rows were kept.
+// the run with an error that says how many rows were kept (for a table without transactions,
+// every row written before). Each row error names the row's place in the source: its line in a
+// text file, else its record number.
 class Importer : public QObject
 {
     Q_OBJECT
@@ -141,6 +143,8 @@ public:
     int processedCount() const { return m_processedCount; }
     const QStringList& errorLines() const { return m_errorLines; }
     int errorCount() const { return int(m_errorLines.size()); }
+    // The text of the last row error with the row's place ("Line 7: ..."), for onImportError.
+    const QString& lastErrorText() const { return m_lastErrorText; }
     int totalRows() const { return m_totalRows; }
     int lastAction() const { return m_lastAction; }
     ImportRow& importRow() { return m_importRow; }
@@ -197,19 +201,30 @@ protected:
     virtual bool checkProperties();
 
     // For readers: the row just filled cannot be imported (a broken line); postRow reports it as
-    // that row's error instead of writing it.
+    // that row's error instead of writing it. The message names the row's place itself.
     void setRowError(const QString& message) { m_rowError = message; }
+    // The line where the row just filled begins in a text source (from 1); 0 for sources of
+    // records, whose row errors then name the record (counted from 1 over every row taken from
+    // the source, skipped ones included).
+    virtual int sourceLine() const { return 0; }
     // The commit notification at the close of a source (skipped when cancelled).
     void commitOnClose();
     void setTotalRows(int n) { m_totalRows = n; }
 
 private:
+    // Where a row came from in the source.
+    struct RowPlace
+    {
+        int line = 0;
+        int record = 0;
+    };
     struct PendingRow
     {
         QStringList values;
         int lastAction = 0;
         enum class State { Waiting, Written, Failed } state = State::Waiting;
-        QString error;
+        QString error; // with the row's place
+        RowPlace place;
     };
 
     void buildImportRow();
@@ -219,6 +234,9 @@ private:
     QString nowText() const;
     bool locateBy(const QStringList& names, bool withEvent, bool caseSensitive);
     void countWritten(int action);
+    // The message of a row error with the row's place in front.
+    QString placedText(const RowPlace& place, const QString& message) const;
+    // `message` names the row's place already.
     void reportFailure(const QString& message);
     QStringList rowSnapshot() const;
     void afterRowTests(int& result);
@@ -265,6 +283,9 @@ private:
     ValueGenerators m_generators;
     QFile m_logFile;
     QString m_rowError;
+    QString m_lastErrorText;
+    int m_sourceRecord = 0;
+    RowPlace m_rowPlace;
     Destination* m_runDestination = nullptr;
     bool m_destinationBroken = false;
     bool m_runBegun = false;

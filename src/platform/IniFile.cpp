@@ -21,6 +21,25 @@ QString unquote(QString value)
     return value;
 }
 
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// A line break would end the entry's line early and turn the rest into entries of their own.
+void checkOneLine(const QString& section, const QString& key, const QString& value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key)) {
+        throw Error(
+            QStringLiteral("A section or key name of a settings file cannot hold a line break"));
+    }
+    if (hasLineBreak(value)) {
+        throw Error(QStringLiteral("The value of %1 in section [%2] of a settings file cannot hold "
+                                   "a line break")
+                        .arg(key, section));
+    }
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& path)
@@ -64,10 +83,10 @@ void IniFile::parse(const QByteArray& bytes)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || eq < 0) {
             if (!trimmed.isEmpty())
-                entries.append(Entry{QString(), line});
+                entries.append(Entry{QString(), line, true});
             continue;
         }
-        entries.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1)});
+        entries.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1), false});
     }
 }
 
@@ -76,7 +95,7 @@ QByteArray IniFile::toBytes() const
     QString out;
     auto writeEntries = [&](const QList<Entry>& entries) {
         for (const Entry& e : entries) {
-            out += e.key.isEmpty() ? e.value : e.key + QLatin1Char('=') + e.value;
+            out += e.raw ? e.value : e.key + QLatin1Char('=') + e.value;
             out += QLatin1String("\r\n");
         }
     };
@@ -141,7 +160,7 @@ QStringList IniFile::keys(const QString& section) const
     QStringList out;
     if (const Section* s = findSection(section)) {
         for (const Entry& e : s->entries) {
-            if (!e.key.isEmpty())
+            if (!e.raw)
                 out.append(e.key);
         }
     }
@@ -158,7 +177,7 @@ QString IniFile::readString(const QString& section, const QString& key,
 {
     if (const Section* s = findSection(section)) {
         for (const Entry& e : s->entries) {
-            if (!e.key.isEmpty() && e.key.compare(key, Qt::CaseInsensitive) == 0)
+            if (!e.raw && e.key.compare(key, Qt::CaseInsensitive) == 0)
                 return unquote(e.value);
         }
     }
@@ -186,14 +205,15 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    checkOneLine(section, key, value);
     Section& s = sectionFor(section);
     for (Entry& e : s.entries) {
-        if (!e.key.isEmpty() && e.key.compare(key, Qt::CaseInsensitive) == 0) {
+        if (!e.raw && e.key.compare(key, Qt::CaseInsensitive) == 0) {
             e.value = value;
             return;
         }
     }
-    s.entries.append(Entry{key, value});
+    s.entries.append(Entry{key, value, false});
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -209,9 +229,8 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {
-        s->entries.removeIf([&](const Entry& e) {
-            return !e.key.isEmpty() && e.key.compare(key, Qt::CaseInsensitive) == 0;
-        });
+        s->entries.removeIf(
+            [&](const Entry& e) { return !e.raw && e.key.compare(key, Qt::CaseInsensitive) == 0; });
     }
 }
 
@@ -226,7 +245,8 @@ QStringList IniFile::readList(const QString& section, const QString& prefix) con
     QList<std::pair<qint64, QString>> numbered;
     if (const Section* s = findSection(section)) {
         for (const Entry& e : s->entries) {
-            if (e.key.size() <= prefix.size() || !e.key.startsWith(prefix, Qt::CaseInsensitive))
+            if (e.raw || e.key.size() <= prefix.size() ||
+                !e.key.startsWith(prefix, Qt::CaseInsensitive))
                 continue;
             bool ok = false;
             const qint64 n = e.key.mid(prefix.size()).toLongLong(&ok);
@@ -244,16 +264,19 @@ QStringList IniFile::readList(const QString& section, const QString& prefix) con
 
 void IniFile::writeList(const QString& section, const QString& prefix, const QStringList& values)
 {
+    for (int i = 0; i < values.size(); ++i)
+        checkOneLine(section, prefix + QString::number(i), values[i]);
     Section& s = sectionFor(section);
     s.entries.removeIf([&](const Entry& e) {
-        if (e.key.size() <= prefix.size() || !e.key.startsWith(prefix, Qt::CaseInsensitive))
+        if (e.raw || e.key.size() <= prefix.size() ||
+            !e.key.startsWith(prefix, Qt::CaseInsensitive))
             return false;
         bool ok = false;
         e.key.mid(prefix.size()).toLongLong(&ok);
         return ok;
     });
     for (int i = 0; i < values.size(); ++i)
-        s.entries.append(Entry{prefix + QString::number(i), values[i]});
+        s.entries.append(Entry{prefix + QString::number(i), values[i], false});
 }
 
 } // namespace calvenor

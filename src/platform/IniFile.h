@@ -9,8 +9,10 @@ namespace calvenor {
 // with: sections and keys keep their file order, section and key names match ignoring case,
 // values are trimmed and lose one pair of enclosing quotes, a line starting with ";" is a
 // comment but a value of ";" stays a value, and a numbered list ("field0", "field1", ...,
-// "field10") reads in numeric order. Changes stay in memory until save(). Files are read as
-// UTF-8 (a BOM is skipped) with LF or CR LF line ends and written with CR LF.
+// "field10") reads in numeric order. A key may be empty ("=x"). Changes stay in memory until
+// save(). Files are read as UTF-8 (a BOM is skipped) with LF or CR LF line ends and written
+// with CR LF; as every entry is one line, the write functions refuse a value, key or section
+// name that holds a line break.
 class IniFile
 {
 public:
@@ -37,6 +39,7 @@ public:
     // True for any non-zero integer, false for 0; the default when the key is missing or empty.
     bool readBool(const QString& section, const QString& key, bool defaultValue = false) const;
 
+    // Throws calvenor::Error, changing nothing, when a text holds a line break (CR or LF).
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value); // "1" / "0"
@@ -46,7 +49,8 @@ public:
 
     // Values of the keys prefix + number, in numeric order of the numbers.
     QStringList readList(const QString& section, const QString& prefix) const;
-    // Replaces the keys prefix + number with prefix0 .. prefixN-1.
+    // Replaces the keys prefix + number with prefix0 .. prefixN-1; a value holding a line break
+    // is refused as by writeString, before anything changes.
     void writeList(const QString& section, const QString& prefix, const QStringList& values);
 
     // The file's text as save() writes it.
@@ -56,8 +60,9 @@ public:
 private:
     struct Entry
     {
-        QString key;   // empty for a line kept as it is (comment, blank)
-        QString value; // or the raw line
+        QString key;
+        QString value;    // or the raw line
+        bool raw = false; // a line kept as it is (comment, text without "=")
     };
     struct Section
     {

@@ -170,6 +170,8 @@ struct GoldenCase
     const char* file; // output file name; the golden file is named after the case
     std::function<void(ServerExport&, std::unique_ptr<FileExporter>&)> make;
     QStringList extraFiles; // further outputs, appended to the golden file in this order
+
+    friend void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Golden : public ServerExport, public ::testing::WithParamInterface<GoldenCase>

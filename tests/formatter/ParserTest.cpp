@@ -1,5 +1,6 @@
 // The parser: tree shapes the printer relies on, error lines, and texts of any length.
 
+#include "CaseName.h"
 #include "FormatterTestSupport.h"
 
 #include "formatter/parser/PlsqlParser.h"
@@ -90,6 +91,8 @@ TEST(Parser, KeepsEmptyListsAndAbsentLengthsApart)
 struct ErrorLineCase {
     const char *text;
     int line;
+
+    friend void PrintTo(const ErrorLineCase &c, std::ostream *os) { *os << ::calvenor::test::caseName(c.text); }
 };
 
 class ErrorLines : public ::testing::TestWithParam<ErrorLineCase> {};
@@ -111,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ErrorLines,
         ErrorLineCase{"select a\nfrom", 2},
         ErrorLineCase{"select * from t limit 10;", 1},
         ErrorLineCase{"create global temporary table t (a number);", 1},
-        ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2}));
+        ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2}),
+    ::testing::PrintToStringParamName());
 
 TEST(Parser, AcceptsATextOfCommentsOnly)
 {

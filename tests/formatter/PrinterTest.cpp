@@ -42,6 +42,17 @@ struct LayoutCase {
     void (*adjust)(PrinterSettings &);
     const char *text;
     const char *expected;
+
+    // The name with "_" for every character that is not a letter or digit.
+    std::string testName() const
+    {
+        std::string out = name;
+        for (char &c : out)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return out;
+    }
+    friend void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.testName(); }
 };
 
 class Layouts : public ::testing::TestWithParam<LayoutCase> {};
@@ -101,13 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layouts,
                    "declare a number; bcd number; k constant number := 1; begin null; end;",
                    "DECLARE\r\n   a            NUMBER;\r\n   bcd          NUMBER;\r\n   k   CONSTANT NUMBER := 1;\r\n"
                    "\r\nBEGIN\r\n   NULL;\r\nEND;\r\n"}),
-    [](const ::testing::TestParamInfo<LayoutCase> &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<LayoutCase> &info) { return info.param.testName(); });
 
 TEST(Printer, NeverGluesTwoWords)
 {
@@ -151,6 +156,11 @@ struct PadCase {
     int column;
     int count;
     const char *written;
+
+    friend void PrintTo(const PadCase &c, std::ostream *os)
+    {
+        *os << "column" << c.column << "_count" << c.count;
+    }
 };
 
 class TabPadding : public ::testing::TestWithParam<PadCase> {};
@@ -169,7 +179,8 @@ TEST_P(TabPadding, WritesTabsToEachTabStopThenBlanks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TabPadding,
-    ::testing::Values(PadCase{0, 6, "\t  "}, PadCase{1, 2, "  "}, PadCase{2, 5, "\t   "}, PadCase{3, 0, ""}));
+    ::testing::Values(PadCase{0, 6, "\t  "}, PadCase{1, 2, "  "}, PadCase{2, 5, "\t   "}, PadCase{3, 0, ""}),
+    ::testing::PrintToStringParamName());
 
 TEST(Printer, BreaksOnlyPastTheRightMargin)
 {

@@ -1,5 +1,6 @@
 // The PL/SQL scanner: token choice by longest match, comment filing and scan errors.
 
+#include "CaseName.h"
 #include "FormatterTestSupport.h"
 
 #include "formatter/scanner/PlsqlScanner.h"
@@ -20,6 +21,8 @@ std::vector<int> numbers(const std::string &text)
 struct TokenCase {
     const char *text;
     std::vector<int> tokens;
+
+    friend void PrintTo(const TokenCase &c, std::ostream *os) { *os << ::calvenor::test::caseName(c.text); }
 };
 
 class TokenChoice : public ::testing::TestWithParam<TokenCase> {};
@@ -41,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenChoice,
         TokenCase{"a||b", {344, 271, 344}}, TokenCase{"'it''s'", {365}},
         TokenCase{"\"Mixed Name\"", {365}}, TokenCase{"a/b", {344, 311, 344}},
         TokenCase{"x -- c\ny", {344, 344}}, TokenCase{"x /* c */ y", {344, 344}},
-        TokenCase{"x // c\ny", {344, 344}}, TokenCase{">= <= < > =", {336, 361, 372, 341, 320}}));
+        TokenCase{"x // c\ny", {344, 344}}, TokenCase{">= <= < > =", {336, 361, 372, 341, 320}}),
+    ::testing::PrintToStringParamName());
 
 TEST(Scanner, KeepsTheTextAsWrittenAndCountsAnchors)
 {
@@ -61,6 +65,8 @@ struct CommentCase {
     char map; // 'i' inline, 'e' line end, 'o' own line
     int anchor;
     const char *comment;
+
+    friend void PrintTo(const CommentCase &c, std::ostream *os) { *os << ::calvenor::test::caseName(c.text); }
 };
 
 class CommentFiling : public ::testing::TestWithParam<CommentCase> {};
@@ -90,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommentFiling,
         CommentCase{"a\n// c", 'e', 1, "// c"},
         CommentCase{"-- first\nselect", 'e', 0, "-- first"},
         CommentCase{"a /* *x */", 'i', 1, "/* *x */"},
-        CommentCase{"a /* open to the end", 'i', 1, "/* open to the end"}));
+        CommentCase{"a /* open to the end", 'i', 1, "/* open to the end"}),
+    ::testing::PrintToStringParamName());
 
 TEST(Scanner, KeepsTwoCommentsOfOneAnchorInSourceOrder)
 {
@@ -105,6 +112,8 @@ TEST(Scanner, KeepsTwoCommentsOfOneAnchorInSourceOrder)
 struct ErrorCase {
     std::string text;
     int line;
+
+    friend void PrintTo(const ErrorCase &c, std::ostream *os) { *os << ::calvenor::test::caseName(c.text); }
 };
 
 class ScanError : public ::testing::TestWithParam<ErrorCase> {};
@@ -125,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanError,
         ErrorCase{"select a | b from t", 1}, ErrorCase{"select\na ! b", 2},
         ErrorCase{"select\r\n\r\na \\ b", 3}, ErrorCase{"select 'open\nfrom t", 1},
         ErrorCase{"a\rb\r\"open", 3}, ErrorCase{"select 'It\\'s' from t", 1},
-        ErrorCase{std::string("a\nb\0c", 5), 2}));
+        ErrorCase{std::string("a\nb\0c", 5), 2}),
+    ::testing::PrintToStringParamName());
 
 TEST(Scanner, FailsOnATokenLongerThan255Characters)
 {

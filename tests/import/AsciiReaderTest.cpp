@@ -7,9 +7,12 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace calvenor;
 using namespace calvenor::importer;
@@ -60,20 +63,20 @@ TEST(TextReader, ReadsQuotedFieldsAcrossLinesAfterAByteOrderMark)
     t.reader.setSkipFirstRows(1);
     t.run();
     EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|Smith, John|He said \"hi\""),
-                                     QStringLiteral("2|plain|two\nlines"),
+                                     QStringLiteral("2|plain|two\r\nlines"),
                                      QStringLiteral("3|Ünïcödé|last")}));
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(t.reader.processedCount(), 3);
 }
 
-TEST(TextReader, RowsWithAnotherFieldCountAreErrorsAndTheRunGoesOn)
+TEST(TextReader, ShortRowsGetEmptyValuesAndRowsWithMoreFieldsAreErrors)
 {
     TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
               {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
     t.run();
-    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a|x"), QStringLiteral("4|d|w")}));
-    EXPECT_EQ(t.errors, QStringList({QStringLiteral("Line 2 has 2 field(s) instead of 3"),
-                                     QStringLiteral("Line 3 has 4 field(s) instead of 3")}));
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a|x"), QStringLiteral("2|b|"),
+                                     QStringLiteral("4|d|w")}));
+    EXPECT_EQ(t.errors, QStringList({QStringLiteral("Line 3 has 4 field(s) instead of 3")}));
     EXPECT_EQ(t.reader.processedCount(), 4);
 }
 
@@ -88,13 +91,14 @@ TEST(TextReader, BrokenTextAndAnOpenQuoteAtTheEndAreRowErrors)
                                                     "closed before the end of the file")}));
 }
 
-TEST(TextReader, ColumnsBeyondEveryLineAreAnError)
+TEST(TextReader, ColumnsBeyondEveryLineGiveEmptyValues)
 {
     TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name")},
               {QStringLiteral("id=1"), QStringLiteral("name=5")});
     t.run();
-    EXPECT_TRUE(t.rows().isEmpty());
-    EXPECT_EQ(t.errors.value(0), QStringLiteral("Line 1 has 3 field(s) instead of 5"));
+    EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|"), QStringLiteral("2|"),
+                                     QStringLiteral("3|"), QStringLiteral("4|")}));
+    EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TextReader, SkipsLeadingLinesThenBlankLinesWithoutCounting)
@@ -140,6 +144,90 @@ TEST(TextReader, LineEndsSplitAcrossReadBlocksCountOnce)
     EXPECT_EQ(dest.rows[1], QStringList({QStringLiteral("2"), QStringLiteral("y")}));
     EXPECT_EQ(dest.rows[2], QStringList({QStringLiteral("3"), QStringLiteral("z")}));
 }
+
+// A file's bytes as they are, read with a separator (code 0: fixed width) and a map.
+struct TextCase
+{
+    const char* name;
+    const char* bytes;
+    char comma;
+    std::vector<const char*> map;  // "column=value"; the destination has these columns
+    std::vector<const char*> rows; // values joined by "|"
+
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TextFiles : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(TextFiles, GiveTheirTextAsWritten)
+{
+    const TextCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    QStringList columns, map;
+    for (const char* m : c.map) {
+        map.append(QString::fromUtf8(m));
+        columns.append(Importer::mapName(map.back()));
+    }
+    MemoryDestination dest(columns);
+    TextImporter reader;
+    reader.setImportDestination(DestinationKind::ListView);
+    reader.setListView(&dest);
+    reader.setFileName(path);
+    reader.setComma(QChar(QLatin1Char(c.comma)));
+    reader.setMap(map);
+    QStringList errors;
+    reader.onImportError = [&](Importer& imp) { errors.append(imp.lastErrorText()); };
+    reader.execute();
+    // Expected rows keep a U+FEFF at their start too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                  QStringConverter::Flag::Stateless);
+    QStringList expected;
+    for (const char* r : c.rows)
+        expected.append(utf8.decode(QByteArrayView(r)));
+    QStringList rows;
+    for (const QStringList& r : dest.rows)
+        rows.append(r.join(QLatin1Char('|')));
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextReader, TextFiles,
+    testing::Values(
+        TextCase{"CrLfInsideQuotes",
+                 "1,\"a\r\nb\"\r\n2,c\r\n",
+                 ',',
+                 {"id=1", "v=2"},
+                 {"1|a\r\nb", "2|c"}},
+        TextCase{"LfInsideQuotes", "1,\"a\nb\"\n", ',', {"id=1", "v=2"}, {"1|a\nb"}},
+        TextCase{"CrInsideQuotes", "1,\"a\rb\"\r2,c", ',', {"id=1", "v=2"}, {"1|a\rb", "2|c"}},
+        TextCase{"MissingFieldsAreEmpty", "a,b\n", ',', {"x=1", "y=2", "z=3"}, {"a|b|"}},
+        // Only the byte-order mark that starts the file is dropped.
+        TextCase{"MarkStartingALine",
+                 "\uFEFF1,a\n\uFEFF2,b\n",
+                 ',',
+                 {"id=1", "v=2"},
+                 {"1|a", "\uFEFF2|b"}},
+        TextCase{
+            "MarkInsideAQuotedField", "1,\"a\n\uFEFFb\"\n", ',', {"id=1", "v=2"}, {"1|a\n\uFEFFb"}},
+        TextCase{"FixedWidthCountsCharacters",
+                 "\U0001F600ABCDEF\n",
+                 '\0',
+                 {"a=0;1", "b=1;3"},
+                 {"\U0001F600|ABC"}},
+        TextCase{"FixedWidthAfterAPair",
+                 "x\U0001F600yz\n",
+                 '\0',
+                 {"a=2;5", "b=1;1"},
+                 {"yz|\U0001F600"}}),
+    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST(TextReader, MapValuesMustFitTheLayout)
 {

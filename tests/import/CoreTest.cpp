@@ -359,22 +359,41 @@ TEST(Importer, QueuedRowsAreReportedInOrderWithTheirOwnValues)
         seen.append(row[0].value + QLatin1Char(':') + QString::number(imp.lastAction()));
     };
     fx.reader.onImportError = [&](Importer& imp) {
-        seen.append(QStringLiteral("error ") + QString::number(imp.processedCount()));
+        seen.append(QStringLiteral("error ") + QString::number(imp.processedCount()) +
+                    QLatin1Char(' ') + imp.lastErrorText());
     };
     fx.reader.execute();
-    EXPECT_EQ(seen, QStringList({QStringLiteral("1:1"), QStringLiteral("2:1"), QStringLiteral("3:1"),
-                                 QStringLiteral("4:1"), QStringLiteral("5:1"), QStringLiteral("error 6"),
-                                 QStringLiteral("7:1"), QStringLiteral("8:0"), QStringLiteral("9:1")}));
+    EXPECT_EQ(seen,
+              QStringList({QStringLiteral("1:1"), QStringLiteral("2:1"), QStringLiteral("3:1"),
+                           QStringLiteral("4:1"), QStringLiteral("5:1"),
+                           QStringLiteral("error 6 Record 6: refused: 6,BAD"),
+                           QStringLiteral("7:1"), QStringLiteral("8:0"), QStringLiteral("9:1")}));
     EXPECT_EQ(fx.reader.processedCount(), 9);
     ASSERT_EQ(fx.reader.errorCount(), 1);
-    EXPECT_TRUE(fx.reader.errorLines()[0].endsWith(QStringLiteral(" - refused: 6,BAD")));
+    EXPECT_TRUE(fx.reader.errorLines()[0].endsWith(QStringLiteral(" - Record 6: refused: 6,BAD")));
     EXPECT_EQ(fx.dest.rows.size(), 7);
 }
 
-TEST(Importer, LostDestinationStopsTheRunAndSaysWhatWasKept)
+struct LostCase
 {
+    const char* name;
+    bool transactional;
+    int kept; // rows in the table afterwards
+    const char* message;
+
+    friend void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ImporterLostDestination : public testing::TestWithParam<LostCase>
+{
+};
+
+// The destination fails at its seventh write, after commits at rows 4 and 8 were due.
+TEST_P(ImporterLostDestination, StopsTheRunAndSaysWhatWasKept)
+{
+    const LostCase& c = GetParam();
     Fixture fx;
-    fx.dest.transactional = true;
+    fx.dest.transactional = c.transactional;
     fx.dest.fatalAfterWrites = 6;
     fx.reader.setCommitRecCount(4);
     fx.reader.setCommitAfterDone(false);
@@ -384,15 +403,25 @@ TEST(Importer, LostDestinationStopsTheRunAndSaysWhatWasKept)
     fx.reader.setRows(rows);
     bool after = false;
     fx.reader.onAfterImport = [&](Importer&) { after = true; };
-    EXPECT_EQ(errorText([&] { fx.reader.execute(); }),
-              QStringLiteral("The import stopped: 2013 Lost connection to server during query. 4 "
-                             "row(s) were imported and committed before it; the rows written "
-                             "after the last commit were undone by the server"));
+    EXPECT_EQ(errorText([&] { fx.reader.execute(); }), QString::fromUtf8(c.message));
     EXPECT_TRUE(after);
     EXPECT_FALSE(fx.dest.endedKeep);
-    EXPECT_EQ(fx.dest.rows.size(), 4);
-    EXPECT_EQ(fx.reader.committedCount(), 4);
+    EXPECT_EQ(fx.dest.rows.size(), c.kept);
+    EXPECT_EQ(fx.reader.committedCount(), c.kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Importer, ImporterLostDestination,
+    testing::Values(
+        LostCase{"Transactional", true, 4,
+                 "The import stopped: 2013 Lost connection to server during query. 4 row(s) were "
+                 "imported and committed before it; the rows written after the last commit were "
+                 "undone by the server"},
+        LostCase{"WithoutTransactions", false, 6,
+                 "The import stopped: 2013 Lost connection to server during query. 6 row(s) were "
+                 "imported before it and stay in the table, whose engine keeps every row as soon "
+                 "as it is written"}),
+    [](const testing::TestParamInfo<LostCase>& info) { return info.param.name; });
 
 TEST(Importer, AFailingReaderStillReportsAndKeepsEarlierRows)
 {
@@ -455,13 +484,12 @@ TEST(ImporterLog, HoldsTheRunsLinesExactly)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString ts = QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
-    const QRegularExpression expected(
-        QStringLiteral("^%1 - Import process started\r\n\r\n"
-                       "%1 - refused: 2,BAD\r\n"
-                       "%1 - refused: 4,BAD\r\n"
-                       "\r\n%1 - Import process finished\r\n"
-                       "2 error\\(s\\) found\r\n\r\n$")
-            .arg(ts));
+    const QRegularExpression expected(QStringLiteral("^%1 - Import process started\r\n\r\n"
+                                                     "%1 - Record 2: refused: 2,BAD\r\n"
+                                                     "%1 - Record 4: refused: 4,BAD\r\n"
+                                                     "\r\n%1 - Import process finished\r\n"
+                                                     "2 error\\(s\\) found\r\n\r\n$")
+                                          .arg(ts));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(expected.match(text).hasMatch()) << text.toStdString();
     EXPECT_EQ(fx.reader.errorCount(), 2);

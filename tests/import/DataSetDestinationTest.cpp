@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServerModeCase{"InsertAll", ImportMode::InsertAll, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
         ServerModeCase{"InsertAllKeyTaken", ImportMode::InsertAll, "1,Ann,10", true, 1,
-                       "1|Ann|10;2|Bob|20", "1062 Duplicate entry '1' for key 'PRIMARY'"},
+                       "1|Ann|10;2|Bob|20", "Record 1: 1062 Duplicate entry '1' for key 'PRIMARY'"},
         ServerModeCase{"InsertAllRefused", ImportMode::InsertAll, "9,Zoe,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"InsertNewKeyFound", ImportMode::InsertNew, "1,ANN,5", true, 0,
@@ -125,20 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"InsertNew", ImportMode::InsertNew, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"Update", ImportMode::Update, "1,ANN,5", true, 2,
-                       "1|ANN|5;2|Bob|20", ""},
+        ServerModeCase{"Update", ImportMode::Update, "1,ANN,5", true, 2, "1|ANN|5;2|Bob|20", ""},
         ServerModeCase{"UpdateRefused", ImportMode::Update, "1,ANN,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"UpdateMissing", ImportMode::Update, "9,Zoe,5", true, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertFound", ImportMode::UpdateOrInsert, "2,Bea,21", true,
-                       2, "1|Ann|10;2|Bea|21", ""},
+        ServerModeCase{"UpdateOrInsertFound", ImportMode::UpdateOrInsert, "2,Bea,21", true, 2,
+                       "1|Ann|10;2|Bea|21", ""},
         ServerModeCase{"UpdateOrInsertNew", ImportMode::UpdateOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::UpdateOrInsert, "7,Bob,20",
-                       true, 0, "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateOrInsertRefused", ImportMode::UpdateOrInsert, "9,Zoe,5", false,
+        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::UpdateOrInsert, "7,Bob,20", true,
                        0, "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateOrInsertRefused", ImportMode::UpdateOrInsert, "9,Zoe,5", false, 0,
+                       "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"Delete", ImportMode::Delete, "2,x,0", true, 3, "1|Ann|10", ""},
         ServerModeCase{"DeleteRefused", ImportMode::Delete, "2,x,0", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "2|Bob|20", ""},
         ServerModeCase{"DeleteOrInsertNew", ImportMode::DeleteOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::DeleteOrInsert, "7,Bob,20",
-                       true, 0, "1|Ann|10;2|Bob|20", ""}),
+        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::DeleteOrInsert, "7,Bob,20", true,
+                       0, "1|Ann|10;2|Bob|20", ""}),
     [](const testing::TestParamInfo<ServerModeCase>& info) { return info.param.name; });
 
 TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMayRedirect)
@@ -210,8 +210,10 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
 
     EXPECT_EQ(run.reader.processedCount(), 2500);
     EXPECT_EQ(errorsAt, QList<int>({1234, 2000}));
-    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1062 Duplicate entry '1000' for key 'PRIMARY'"),
-                                         QStringLiteral("Value \"abc\" cannot be stored in column qty")}));
+    EXPECT_EQ(
+        run.errors(),
+        QStringList({QStringLiteral("Record 1234: 1062 Duplicate entry '1000' for key 'PRIMARY'"),
+                     QStringLiteral("Record 2000: Value \"abc\" cannot be stored in column qty")}));
     EXPECT_EQ(commitsAt, QList<int>({1000, 2000, 2500}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
               QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
@@ -264,7 +266,8 @@ TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
         {"3", "1,234", "2", "0", "1e3", "", "", "", "Null", "Null"},
     });
     run.reader.execute();
-    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1048 Column 'deflt' cannot be null")}));
+    EXPECT_EQ(run.errors(),
+              QStringList({QStringLiteral("Record 3: 1048 Column 'deflt' cannot be null")}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM v ORDER BY n")),
               QStringList({QStringLiteral("1|9007199254740993|18446744073709551615|1|"
                                           "12345678901234567890.0123456789|2021-03-05|"
@@ -285,7 +288,9 @@ TEST(ImportIntoTable, AHostileTableNameAndAMyIsamTableWorkRowByRow)
     run.reader.execute();
     // Without statement undo the rows before a failing one would stay: no batches here.
     EXPECT_FALSE(qobject_cast<DataSetDestination*>(run.reader.destination())->batchesInserts());
-    EXPECT_EQ(run.errors(), QStringList({QStringLiteral("1062 Duplicate entry '1' for key 'PRIMARY'")}));
+    EXPECT_EQ(
+        run.errors(),
+        QStringList({QStringLiteral("Record 2: 1062 Duplicate entry '1' for key 'PRIMARY'")}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
               QStringList({QStringLiteral("1|a'b"), QStringLiteral("2|c`d")}));
 }
@@ -318,11 +323,27 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("7")});
 }
 
-TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
+struct LostSessionCase
+{
+    const char* engine;
+    int kept;           // rows in the table afterwards
+    const char* report; // what the message says of them
+
+    friend void PrintTo(const LostSessionCase& c, std::ostream* os) { *os << c.engine; }
+};
+
+class LostSession : public testing::TestWithParam<LostSessionCase>
+{
+};
+
+// The session is killed after row 250, with commits after every 100 rows.
+TEST_P(LostSession, StopsTheRunAndSaysWhatTheTableKept)
 {
     CALVENOR_REQUIRE_SERVER();
+    const LostSessionCase& c = GetParam();
     TestDatabase db;
-    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=%1")
+                .arg(QLatin1String(c.engine)));
     TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
     run.reader.setRows(numberedRows(1000));
     run.reader.setCommitRecCount(100);
@@ -339,10 +360,21 @@ TEST(ImportIntoTable, ALostSessionStopsTheRunAndKeepsWhatWasCommitted)
         message = e.message();
     }
     EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: "))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral(". 200 row(s) were imported and committed before it")))
-        << message.toStdString();
-    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("200")});
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.report))) << message.toStdString();
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+              QStringList{QString::number(c.kept)});
+    EXPECT_EQ(run.reader.committedCount(), c.kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportIntoTable, LostSession,
+    testing::Values(
+        LostSessionCase{"InnoDB", 200, ". 200 row(s) were imported and committed before it"},
+        // A table without transactions keeps every row written before the kill.
+        LostSessionCase{"MyISAM", 250,
+                        ". 250 row(s) were imported before it and stay in the table, whose "
+                        "engine keeps every row as soon as it is written"}),
+    [](const testing::TestParamInfo<LostSessionCase>& info) { return info.param.engine; });
 
 TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
 {
@@ -407,7 +439,7 @@ TEST(ImportIntoTable, ADeadlockStopsTheRunInsteadOfDroppingRows)
 
 // --- a file into a table ---------------------------------------------------------------------
 
-TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRest)
+TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRestAndNamesTheLines)
 {
     CALVENOR_REQUIRE_SERVER();
     TestDatabase db;
@@ -416,16 +448,32 @@ TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRest)
     db::Query query(conn.get());
     query.setSql(QStringLiteral("SELECT * FROM t"));
     query.open();
+    QTemporaryDir dir;
+    // Errors name the line where their row begins: the duplicate key of line 5 is found only
+    // when its batch fails and is written again row by row.
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("id,name,note\r\n1,a,x\r\n2,\"b\r\nb\",y\r\n1,dup,z\r\n3,c,z,extra\r\nx,d,w\r\n"
+               "4,e\r\n");
+    file.close();
     TextImporter reader;
     reader.setDataSet(&query);
-    reader.setFileName(calvenor::test::fixturePath(QStringLiteral("import/ragged.csv")));
+    reader.setFileName(path);
     reader.setComma(QLatin1Char(','));
+    reader.setSkipFirstRows(1);
     reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
-    QTemporaryDir dir;
     reader.setErrorLog(true);
     reader.setErrorLogFileName(dir.filePath(QStringLiteral("e.log")));
+    QStringList shown;
+    reader.onImportError = [&](Importer& imp) { shown.append(imp.lastErrorText()); };
     reader.execute();
-    EXPECT_EQ(reader.errorCount(), 2);
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("Line 5: 1062 Duplicate entry '1' for key 'PRIMARY'"),
+                           QStringLiteral("Line 6 has 4 field(s) instead of 3"),
+                           QStringLiteral("Line 7: Value \"x\" cannot be stored in column id")}));
+    EXPECT_EQ(reader.errorCount(), 3);
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
-              QStringList({QStringLiteral("1|a|x"), QStringLiteral("4|d|w")}));
+              QStringList(
+                  {QStringLiteral("1|a|x"), QStringLiteral("2|b\r\nb|y"), QStringLiteral("4|e|")}));
 }

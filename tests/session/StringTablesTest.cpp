@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "db/SqlText.h"
 #include "platform/TextTable.h"
 #include "session/AppTexts.h"
@@ -49,6 +51,11 @@ struct TemplateCase
 {
     SQLTemplate id;
     const char* text;
+
+    friend void PrintTo(const TemplateCase& c, std::ostream* os)
+    {
+        *os << "template" << int(c.id) << '_' << calvenor::test::caseName(c.text, 40);
+    }
 };
 
 class SQLTemplateText : public testing::TestWithParam<TemplateCase>
@@ -96,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{SQLTemplate::SelectFunctionReport,
                      "SELECT db,name, language, security_type, is_deterministic,returns,created,"
                      "modified,comment FROM mysql.proc WHERE type = 'FUNCTION'"},
-        TemplateCase{SQLTemplate::ParamInOut, "IN/OUT"}));
+        TemplateCase{SQLTemplate::ParamInOut, "IN/OUT"}),
+    testing::PrintToStringParamName());
 
 TEST(SQLTemplates, TriggerSourceKeepsItsLineEndsAndParameters)
 {

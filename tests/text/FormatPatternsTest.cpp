@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "text/NumberFormat.h"
 #include "text/DateTimeFormat.h"
 #include "export/ExportUtil.h"
@@ -14,6 +16,11 @@ struct NumberCase
     const char* format;
     const char* value;
     const char* expected;
+
+    friend void PrintTo(const NumberCase& c, std::ostream* os)
+    {
+        *os << "gives_" << calvenor::test::caseName(c.expected);
+    }
 };
 
 class NumberFormatTest : public ::testing::TestWithParam<NumberCase>
@@ -51,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"0.00E+00", "12345", "1.23E+04"},
                       NumberCase{"0", "9223372036854775807", "9223372036854775807"},
                       NumberCase{"#,##0", "18446744073709551615", "18,446,744,073,709,551,615"},
-                      NumberCase{"", "-3.25", "-3.25"}));
+                      NumberCase{"", "-3.25", "-3.25"}),
+    ::testing::PrintToStringParamName());
 
 TEST(NumberFormat, UsesTheSeparatorsItIsGiven)
 {
@@ -122,6 +130,11 @@ struct DateCase
     const char* format;
     const char* value;
     const char* expected;
+
+    friend void PrintTo(const DateCase& c, std::ostream* os)
+    {
+        *os << "gives_" << calvenor::test::caseName(c.expected);
+    }
 };
 
 class DateFormatTest : public ::testing::TestWithParam<DateCase>
@@ -152,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"h:nn AM/PM", "2024-03-09 00:15:00", "12:15 AM"},
                       DateCase{"\"day\" d", "2024-03-09", "day 9"},
                       DateCase{"yyyy-mm-dd hh:nn", "100:30:00", "1900-01-03 04:30"},
-                      DateCase{"yyyy-mm-dd hh:nn", "-01:00:00", "1899-12-29 23:00"}));
+                      DateCase{"yyyy-mm-dd hh:nn", "-01:00:00", "1899-12-29 23:00"}),
+    ::testing::PrintToStringParamName());
 
 TEST(ParseDateTime, RefusesZeroDatesAndTakesLocaleForms)
 {

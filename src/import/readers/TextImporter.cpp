@@ -4,11 +4,34 @@
 
 #include "platform/IniFile.h"
 
+#include <QStringDecoder>
+
 namespace calvenor::importer {
 
 namespace {
+
 const QString Options = QStringLiteral("ASCII_OPTIONS");
+
+// The index after `count` characters (code points) from `from`, at most the text's end.
+qsizetype advanceCharacters(const QString& text, qsizetype from, int count)
+{
+    qsizetype i = from;
+    for (; count > 0 && i < text.size(); --count) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++i;
+    }
+    return i;
 }
+
+// `length` characters of the text from character `position` (both counted in code points).
+QString characterPiece(const QString& text, int position, int length)
+{
+    const qsizetype start = advanceCharacters(text, 0, position);
+    return text.mid(start, advanceCharacters(text, start, length) - start);
+}
+
+} // namespace
 
 TextImporter::TextImporter(QObject* parent) : Importer(parent), m_comma(LocaleListSeparator())
 {
@@ -64,11 +87,12 @@ bool TextImporter::hasMoreRows()
 
 QString TextImporter::decode(const QByteArray& line, bool& valid) const
 {
-    if (!QByteArrayView(line).isValidUtf8()) {
+    if (!QByteArrayView(line).isValidUtf8())
         valid = false;
-        return QString::fromUtf8(line);
-    }
-    return QString::fromUtf8(line);
+    // The reader dropped the file's byte-order mark; a U+FEFF that starts a line is text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
+    return decoder.decode(line);
 }
 
 bool TextImporter::skipCurrentRow()
@@ -98,11 +122,13 @@ void TextImporter::readRecord()
             m_unclosedQuote = true;
             break;
         }
-        // A quoted field goes on with the next line; its line break is part of the value.
+        // A quoted field goes on with the next line; its line break, as the file has it, is part
+        // of the value.
+        const QString lineEnd = QString::fromLatin1(m_reader.lineEnd());
         const QString next = decode(m_reader.readLine(), m_validText);
-        scanner.scan(u"\n", &m_fields);
+        scanner.scan(lineEnd, &m_fields);
         scanner.scan(next, &m_fields);
-        m_line += QLatin1Char('\n') + next;
+        m_line += lineEnd + next;
     }
     scanner.finish(&m_fields);
 }
@@ -115,7 +141,7 @@ void TextImporter::fillRow()
     if (isFixedWidth()) {
         for (int k = 0; k < mapped; ++k) {
             const MapEntry& s = m_entries[k];
-            const QString piece = m_line.mid(qMax(0, s.position), qMax(0, s.length));
+            const QString piece = characterPiece(m_line, qMax(0, s.position), qMax(0, s.length));
             if (!piece.isEmpty())
                 row.setValueAt(k, piece);
         }
@@ -128,9 +154,7 @@ void TextImporter::fillRow()
     for (int i = 0; i < row.count(); ++i)
         applyFieldFormat(row[i]);
 
-    const QString line = m_validText && !m_unclosedQuote && isFixedWidth()
-                             ? QString()
-                             : QString::number(m_lineNumber);
+    const QString line = QString::number(m_lineNumber);
     if (!m_validText) {
         setRowError(importText(ids::LineNotUtf8, {line}));
     } else if (m_unclosedQuote) {
@@ -139,8 +163,10 @@ void TextImporter::fillRow()
         const int count = int(m_fields.size());
         if (m_expectedFields < 0)
             m_expectedFields = count;
+        // Missing fields are empty values; fields beyond the first row's and the mapped ones
+        // would be lost, so the row is refused.
         const int expected = qMax(m_expectedFields, m_maxColumn);
-        if (count != expected) {
+        if (count > expected) {
             setRowError(importText(
                 ids::LineFieldCount, {line, QString::number(count), QString::number(expected)}));
         }

@@ -7,10 +7,13 @@ namespace calvenor::importer {
 
 // Imports a text file, delimited (CSV and the like) or fixed width (comma() of code 0).
 // Map values: delimited, the column number from 1; fixed width, "position;length" with the
-// position counted in characters from 0. The file is UTF-8 (a byte-order mark is dropped) with
-// LF, CR LF or CR line ends. A quoted field may hold line breaks: the row then goes on with the
-// next line. A line that is not UTF-8, a row whose field count differs from the first row's, or
-// a quoted field still open at the end of the file is an error of that row; the run goes on.
+// position and the length counted in characters (code points) from 0. The file is UTF-8 (a
+// byte-order mark at its start is dropped; one anywhere else is text) with LF, CR LF or CR line
+// ends. A quoted field may hold line breaks, kept as the file writes them: the row then goes on
+// with the next line. A row with fewer fields than its mapped columns gives them empty values.
+// A line that is not UTF-8, a row with more fields than both the first row and the mapped
+// columns, or a quoted field still open at the end of the file is an error of that row; the run
+// goes on.
 class TextImporter : public Importer
 {
     Q_OBJECT
@@ -34,6 +37,7 @@ protected:
     void fillRow() override;
     void nextRow() override {}
     void closeSource() override;
+    int sourceLine() const override { return m_lineNumber; }
 
 private:
     struct MapEntry

@@ -29,7 +29,7 @@ void TextLineReader::close()
     m_buffer.clear();
     m_pos = 0;
     m_eof = true;
-    m_skipLf = false;
+    m_lineEnd = {};
     m_lineNumber = 0;
 }
 
@@ -55,13 +55,6 @@ bool TextLineReader::fill()
 
 bool TextLineReader::atEnd()
 {
-    if (m_skipLf) {
-        if (m_pos >= m_buffer.size())
-            fill();
-        if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n')
-            ++m_pos;
-        m_skipLf = false;
-    }
     while (m_pos >= m_buffer.size()) {
         if (!fill())
             return true;
@@ -71,6 +64,7 @@ bool TextLineReader::atEnd()
 
 QByteArray TextLineReader::readLine()
 {
+    m_lineEnd = {};
     if (atEnd())
         return {};
     qsizetype scan = m_pos;
@@ -87,12 +81,23 @@ QByteArray TextLineReader::readLine()
         fill();
         scan = m_pos + offset;
     }
+    // A CR that ends the buffer: the LF of a CR LF pair may come with the next block.
+    if (scan + 1 == m_buffer.size() && m_buffer[scan] == '\r' && !m_eof) {
+        const qsizetype offset = scan - m_pos;
+        fill();
+        scan = m_pos + offset;
+    }
     QByteArray line = m_buffer.mid(m_pos, scan - m_pos);
+    m_pos = scan;
     if (scan < m_buffer.size()) {
-        m_skipLf = m_buffer[scan] == '\r';
-        m_pos = scan + 1;
-    } else {
-        m_pos = scan;
+        if (m_buffer[scan] == '\n') {
+            m_lineEnd = "\n";
+        } else if (scan + 1 < m_buffer.size() && m_buffer[scan + 1] == '\n') {
+            m_lineEnd = "\r\n";
+        } else {
+            m_lineEnd = "\r";
+        }
+        m_pos += m_lineEnd.size();
     }
     ++m_lineNumber;
     return line;

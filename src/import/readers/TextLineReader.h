@@ -16,9 +16,13 @@ public:
     void close();
     bool isOpen() const { return m_file.isOpen(); }
     bool atEnd();
-    // The next line without its line end; lineNumber() then tells which it was (from 1).
+    // The next line without its line end; lineNumber() then tells which it was (from 1) and
+    // lineEnd() how it ended.
     QByteArray readLine();
     int lineNumber() const { return m_lineNumber; }
+    // The line end of the last line read: "\r\n", "\n" or "\r"; empty for the last line of a file
+    // that does not end with one.
+    QByteArrayView lineEnd() const { return m_lineEnd; }
 
 private:
     bool fill();
@@ -27,7 +31,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     bool m_eof = true;
-    bool m_skipLf = false; // the last line ended with CR: an LF right after belongs to it
+    QByteArrayView m_lineEnd;
     int m_lineNumber = 0;
 };
 

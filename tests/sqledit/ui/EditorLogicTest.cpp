@@ -26,6 +26,8 @@ struct BlockCase
     int caretLine;
     int firstLine;
     QString text;
+
+    friend void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CurrentBlockTest : public testing::TestWithParam<BlockCase>
