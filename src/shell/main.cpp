@@ -27,17 +27,17 @@ int main(int argc, char* argv[])
 
     shell::CalvenorApplication application(argc, argv);
     quitOnSignals();
-    shell::MainWindow formppal;
+    shell::MainWindow mainWindow;
     SingleInstance instance(serverName);
-    QObject::connect(&instance, &SingleInstance::fileHandedOver, &formppal,
+    QObject::connect(&instance, &SingleInstance::fileHandedOver, &mainWindow,
                      &shell::MainWindow::FileHandedOver);
     if (instance.listen())
         qCInfo(lcInstance, "taking files from other starts at %s", qUtf8Printable(serverName));
-    formppal.showMaximized();
+    mainWindow.showMaximized();
     if (!path.isEmpty()) {
-        QTimer::singleShot(0, &formppal, [&formppal, path] {
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, path] {
             try {
-                formppal.OpenFileInEditor(path);
+                mainWindow.OpenFileInEditor(path);
             } catch (const Error& e) {
                 widgets::ShowErrorMessage(e);
             }
