@@ -27,8 +27,8 @@ int main(int argc, char** argv)
         connection.setParams(params);
         connection.open();
         admin::DumpWriter dump(&connection);
-        dump.SetObjects(admin::DumpObject::doTables | admin::DumpObject::doData);
-        dump.BackupToFile(QString::fromLocal8Bit(argv[2]));
+        dump.setObjects(admin::DumpObject::doTables | admin::DumpObject::doData);
+        dump.backupToFile(QString::fromLocal8Bit(argv[2]));
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

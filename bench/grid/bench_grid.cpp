@@ -73,14 +73,14 @@ void waitIdle(sqledit::DataGridFrame& frame)
 
 int runLast(db::Connection& c, const QString& table)
 {
-    session::WriteOptionBool(session::opt::FetchAllRecords, false);
+    session::writeOptionBool(session::opt::FetchAllRecords, false);
     auto openFrame = [&](sqledit::DataGridFrame& frame) {
         frame.resize(1000, 700);
         frame.show();
         frame.SetConnection(&c);
         frame.mySqlTable()->setStreamOnReader(true);
-        frame.SetSQLText(QStringLiteral("select * from ") + table);
-        return frame.OpenData();
+        frame.setSQLText(QStringLiteral("select * from ") + table);
+        return frame.openData();
     };
     double totalMs = 0;
     double stallMs = 0;
@@ -167,7 +167,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown mode %s\n", mode);
             return 2;
         }
-        session::WriteOptionBool(session::opt::FetchAllRecords, fetchAll);
+        session::writeOptionBool(session::opt::FetchAllRecords, fetchAll);
         c.setParams(p);
         c.open();
 
@@ -177,11 +177,11 @@ int main(int argc, char** argv)
         frame.show();
         QApplication::processEvents();
         frame.SetConnection(&c);
-        frame.SetSQLText(QStringLiteral("select * from ") + table);
+        frame.setSQLText(QStringLiteral("select * from ") + table);
 
         QElapsedTimer timer;
         timer.start();
-        if (!frame.OpenData())
+        if (!frame.openData())
             return 1;
         const QAbstractItemModel* model = frame.cxdbgrData()->model();
         const qint64 inModel = timer.nsecsElapsed();

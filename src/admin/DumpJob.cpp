@@ -43,7 +43,7 @@ bool DumpJob::isRunning() const
 void DumpJob::run(Job& job)
 {
     int lastNum = -1;
-    m_dump.SetOnBackupProgress([&](DumpWriter&, const QString& name, int num, int count,
+    m_dump.setOnBackupProgress([&](DumpWriter&, const QString& name, int num, int count,
                                    int percent) {
         // Each new object and the end of one are shown at once; rows in between are throttled.
         if (!job.progressDue(num != lastNum || percent >= 100))
@@ -56,7 +56,7 @@ void DumpJob::run(Job& job)
         connection.setParams(m_params);
         connection.open();
         m_dump.SetConnection(&connection);
-        m_dump.BackupToFile(m_path);
+        m_dump.backupToFile(m_path);
         m_dump.SetConnection(nullptr);
     } catch (const Error&) {
         m_dump.SetConnection(nullptr);

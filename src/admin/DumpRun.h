@@ -26,7 +26,7 @@ struct TableEntry
     QString viewDefinition;
 };
 
-// One Backup: the connection, the output and the settings of the dump it serves.
+// One backup: the connection, the output and the settings of the dump it serves.
 class DumpRun
 {
 public:

@@ -32,7 +32,7 @@ void DumpWriter::SetConnection(db::Connection* connection)
     m_connection = connection;
 }
 
-void DumpWriter::SetSQL(const QStringList& lines)
+void DumpWriter::setSQL(const QStringList& lines)
 {
     if (lines.join(QString::fromLatin1(m_lineBreak)) != Text())
         m_sql = lines;
@@ -48,17 +48,17 @@ QString DumpWriter::TableNames() const
     return quoteNameList(m_tableNames);
 }
 
-void DumpWriter::SetTableNames(const QString& names)
+void DumpWriter::setTableNames(const QString& names)
 {
     m_tableNames = parseNameList(names);
 }
 
-QString DumpWriter::StoredProcNames() const
+QString DumpWriter::storedProcNames() const
 {
     return quoteNameList(m_procNames);
 }
 
-void DumpWriter::SetStoredProcNames(const QString& names)
+void DumpWriter::setStoredProcNames(const QString& names)
 {
     m_procNames = parseNameList(names);
 }
@@ -66,7 +66,7 @@ void DumpWriter::SetStoredProcNames(const QString& names)
 void DumpWriter::Assign(const DumpWriter& other)
 {
     m_connection = other.m_connection;
-    SetSQL(other.m_sql);
+    setSQL(other.m_sql);
     m_debug = other.m_debug;
     m_objects = other.m_objects;
     m_options = other.m_options;
@@ -108,20 +108,20 @@ void DumpWriter::run(DumpOutput& out)
     finish();
 }
 
-void DumpWriter::Backup()
+void DumpWriter::backup()
 {
     m_sql.clear();
     DumpOutput out(&m_sql, nullptr, m_lineBreak);
     run(out);
 }
 
-void DumpWriter::Backup(QIODevice& device)
+void DumpWriter::backup(QIODevice& device)
 {
     DumpOutput out(nullptr, &device, m_lineBreak);
     run(out);
 }
 
-void DumpWriter::BackupToFile(const QString& path)
+void DumpWriter::backupToFile(const QString& path)
 {
     const QFileInfo info(path);
     // A temporary file is created readable by its owner alone; a script without the users'
@@ -131,7 +131,7 @@ void DumpWriter::BackupToFile(const QString& path)
     if (!file.open())
         throw Error(adminText("dump.cannotWrite").arg(path, file.errorString()));
     file.setObjectName(path);
-    Backup(file);
+    backup(file);
     if (!file.flush())
         throw Error(adminText("dump.cannotWrite").arg(path, file.errorString()));
     if (!m_objects.testFlag(DumpObject::doUsers))
@@ -152,7 +152,7 @@ void DumpWriter::cancel()
         m_running->cancelRunningStatement();
 }
 
-QString DumpWriter::QuoteName(const QString& name)
+QString DumpWriter::quoteName(const QString& name)
 {
     if (name.isEmpty())
         return {};
@@ -163,12 +163,12 @@ QString DumpWriter::procedureDDL(db::Connection& connection, const QString& data
                               const QString& name)
 {
     DumpWriter dump(&connection);
-    dump.SetObjects(DumpObject::doStoredProcs);
+    dump.setObjects(DumpObject::doStoredProcs);
     dump.Options().GenerateHeader = false;
     dump.Options().AddDrop = false;
     dump.Options().ClientScript = false;
     dump.m_procNames = {database.isEmpty() ? QStringList{name} : QStringList{database, name}};
-    dump.Backup();
+    dump.backup();
     return dump.Text();
 }
 
@@ -176,11 +176,11 @@ QString DumpWriter::tableScript(db::Connection& connection, const QString& datab
                              const QString& table)
 {
     DumpWriter dump(&connection);
-    dump.SetObjects(DumpObject::doTables);
+    dump.setObjects(DumpObject::doTables);
     dump.Options().GenerateHeader = false;
     dump.Options().ClientScript = false;
     dump.m_tableNames = {database.isEmpty() ? QStringList{table} : QStringList{database, table}};
-    dump.Backup();
+    dump.backup();
     return dump.Text();
 }
 

@@ -81,57 +81,57 @@ public:
     void SetConnection(db::Connection* connection);
 
     TMyDumpObjects Objects() const { return m_objects; }
-    void SetObjects(TMyDumpObjects objects) { m_objects = objects; }
+    void setObjects(TMyDumpObjects objects) { m_objects = objects; }
 
     DumpOptions& Options() { return m_options; }
     const DumpOptions& Options() const { return m_options; }
     void SetOptions(const DumpOptions& options) { m_options = options; }
 
-    // The script of the last Backup() into the list, one item per line; a definition read from
+    // The script of the last backup() into the list, one item per line; a definition read from
     // the server is one item with its own line breaks.
     const QStringList& SQL() const { return m_sql; }
     // Takes the lines of `lines` unless the texts are the same already.
-    void SetSQL(const QStringList& lines);
+    void setSQL(const QStringList& lines);
     // The script as one text, lines joined with LineBreak().
     QString Text() const;
 
     // Names of tables (and views) to dump, "name" or "db.name", each part bare or quoted with
     // back-quotes, double or single quotes. Empty: every table and view of Database().
     QString TableNames() const;
-    void SetTableNames(const QString& names);
+    void setTableNames(const QString& names);
     // Names of stored procedures and functions, as TableNames. Empty: every routine of
     // Database().
-    QString StoredProcNames() const;
-    void SetStoredProcNames(const QString& names);
+    QString storedProcNames() const;
+    void setStoredProcNames(const QString& names);
 
     // The database the script is about: its database section, and where the tables and
     // routines are listed when no names are given. Empty: the connection's current database.
     QString Database() const { return m_database; }
     void SetDatabase(const QString& name) { m_database = name; }
 
-    bool Debug() const { return m_debug; }
-    void SetDebug(bool on) { m_debug = on; }
+    bool debug() const { return m_debug; }
+    void setDebug(bool on) { m_debug = on; }
 
-    void SetOnBackupProgress(TMyBackupProgressEvent event) { m_onProgress = std::move(event); }
+    void setOnBackupProgress(TMyBackupProgressEvent event) { m_onProgress = std::move(event); }
 
     // Line end of Text() and of the bytes written to a device or file.
     QByteArray LineBreak() const { return m_lineBreak; }
-    void SetLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
+    void setLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
 
-    // Copies the connection, the script, Debug, Objects, Options, the name lists, Database and
+    // Copies the connection, the script, debug, Objects, Options, the name lists, Database and
     // LineBreak.
     void Assign(const DumpWriter& other);
 
     // Writes the script into SQL() (cleared first). Throws calvenor::Error (a db::DbError for
     // the server's errors); the lines written before a failure stay.
-    void Backup();
-    // Streams the script to an open device, without keeping it. Throws as Backup().
-    void Backup(QIODevice& device);
+    void backup();
+    // Streams the script to an open device, without keeping it. Throws as backup().
+    void backup(QIODevice& device);
     // Writes the script to a file: under a temporary name that replaces `path` only when the
     // whole dump succeeded; readable by its owner alone when it holds the users section.
-    void BackupToFile(const QString& path);
+    void backupToFile(const QString& path);
 
-    // Stops a running Backup from any thread: it throws the "cancelled" error soon after.
+    // Stops a running backup from any thread: it throws the "cancelled" error soon after.
     void cancel();
     bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
@@ -139,7 +139,7 @@ public:
     // quotes, each part back-quoted with inner back-quotes doubled. A part that arrives
     // enclosed in back-quotes, double or single quotes (its own quote doubled inside) is
     // unquoted first. An empty name stays empty.
-    static QString QuoteName(const QString& name);
+    static QString quoteName(const QString& name);
 
     // The CREATE text of one stored procedure or function and nothing else. Names are bare
     // (not quoted); an empty database is the connection's current one.

@@ -4,7 +4,7 @@
 
 namespace calvenor::admin {
 
-QString GetProcedureDDL(db::Connection& connection, const QString& Name)
+QString getProcedureDDL(db::Connection& connection, const QString& Name)
 {
     return DumpWriter::procedureDDL(connection, QString(), Name);
 }

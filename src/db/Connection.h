@@ -38,7 +38,7 @@ public:
 
     // Connects with params(); throws DbError (code and message of the server or client library).
     void open();
-    // Disconnects; emits beforeDisconnect and afterDisconnect when it was connected.
+    // disconnects; emits beforeDisconnect and afterDisconnect when it was connected.
     void close();
     bool isConnected() const { return m_mysql != nullptr; }
     // Opens the session again with the same parameters and current database.

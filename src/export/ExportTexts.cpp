@@ -35,14 +35,14 @@ QString ExportTexts::text(int id) const
     return m_texts.value(id);
 }
 
-QString LoadExportString(int id)
+QString loadExportString(int id)
 {
     return ExportTexts::instance().text(id);
 }
 
 QString exportText(int id, const QStringList& args)
 {
-    const QString pattern = LoadExportString(id);
+    const QString pattern = loadExportString(id);
     QString out;
     out.reserve(pattern.size() + 32);
     qsizetype next = 0;

@@ -43,7 +43,7 @@ private:
     Hook m_hook;
 };
 
-QString LoadExportString(int id);
+QString loadExportString(int id);
 // The text of `id` with its %s / %d placeholders filled in order.
 QString exportText(int id, const QStringList& args = {});
 

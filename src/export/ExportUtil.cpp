@@ -36,7 +36,7 @@ QString colTypeName(ColumnType type)
     return QString::fromLatin1(names[int(type)]);
 }
 
-QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement)
+QString replaceAllText(const QString& text, const QString& find, const QString& replacement)
 {
     if (find.isEmpty())
         return text;
@@ -44,17 +44,17 @@ QString ReplaceAllText(const QString& text, const QString& find, const QString& 
     return out.replace(find, replacement, Qt::CaseInsensitive);
 }
 
-QChar ListSeparator(const QLocale& locale)
+QChar listSeparator(const QLocale& locale)
 {
     return locale.decimalPoint() == QStringLiteral(",") ? QChar(';') : QChar(',');
 }
 
-QChar ListSeparator()
+QChar listSeparator()
 {
-    return ListSeparator(QLocale());
+    return listSeparator(QLocale());
 }
 
-QChar StrToChar(const QString& text)
+QChar strToChar(const QString& text)
 {
     if (text.isEmpty())
         return QChar(0);
@@ -68,21 +68,21 @@ QChar StrToChar(const QString& text)
     return QChar(0);
 }
 
-QString CharToStr(QChar c)
+QString charToStr(QChar c)
 {
     if (c.unicode() < 33)
         return QStringLiteral("#%1").arg(c.unicode());
     return QString(c);
 }
 
-double StrToFloatDefault(const QString& text, double defaultValue)
+double strToFloatDefault(const QString& text, double defaultValue)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     return ok ? v : defaultValue;
 }
 
-QString NumberedFileName(const QString& fileName, int number, int digits)
+QString numberedFileName(const QString& fileName, int number, int digits)
 {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
     qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -92,23 +92,23 @@ QString NumberedFileName(const QString& fileName, int number, int digits)
         + fileName.mid(dot);
 }
 
-void EraseAllSections(IniFile& ini)
+void eraseAllSections(IniFile& ini)
 {
     for (const QString& section : ini.sections())
         ini.eraseSection(section);
 }
 
-bool IniSectionExists(const IniFile& ini, const QString& section)
+bool iniSectionExists(const IniFile& ini, const QString& section)
 {
     return !ini.keys(section).isEmpty();
 }
 
-bool IniValueExists(const IniFile& ini, const QString& section, const QString& key)
+bool iniValueExists(const IniFile& ini, const QString& section, const QString& key)
 {
     return ini.hasKey(section, key);
 }
 
-int TextWidthOnScreen(const QString& text, const ExportFont& font)
+int textWidthOnScreen(const QString& text, const ExportFont& font)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QFont f(font.name);
@@ -120,7 +120,7 @@ int TextWidthOnScreen(const QString& text, const ExportFont& font)
     return int(text.size()) * qMax(1, qRound(font.size * 0.8));
 }
 
-double PageWidthInches(PageFormat format)
+double pageWidthInches(PageFormat format)
 {
     switch (format) {
     case PageFormat::Letter:
@@ -142,7 +142,7 @@ double PageWidthInches(PageFormat format)
     return 8.27;
 }
 
-double PageHeightInches(PageFormat format)
+double pageHeightInches(PageFormat format)
 {
     switch (format) {
     case PageFormat::Letter:
@@ -180,33 +180,33 @@ double roundHalfEven(double v)
 
 } // namespace
 
-int InchesToDots(double inches)
+int inchesToDots(double inches)
 {
     return int(roundHalfEven(inches * 72.0));
 }
 
-int MMToDots(double millimetres)
+int mmToDots(double millimetres)
 {
     return int(roundHalfEven(millimetres / 25.4 * 72.0));
 }
 
-double DotsToInches(double dots)
+double dotsToInches(double dots)
 {
     return dots / 72.0;
 }
 
-double DotsToMM(double dots)
+double dotsToMM(double dots)
 {
     return dots / 72.0 * 25.4;
 }
 
-double RoundToDigits(int digits, double value)
+double roundToDigits(int digits, double value)
 {
     const double scale = std::pow(10.0, digits);
     return roundHalfEven(value * scale) / scale;
 }
 
-int UnitsToDots(PageUnits units, double value)
+int unitsToDots(PageUnits units, double value)
 {
     // A tiny allowance keeps 8.5 * 72 = 611.9999... at 612.
     switch (units) {
@@ -220,13 +220,13 @@ int UnitsToDots(PageUnits units, double value)
     return int(std::trunc(value));
 }
 
-double DotsToUnits(PageUnits units, double dots)
+double dotsToUnits(PageUnits units, double dots)
 {
     switch (units) {
     case PageUnits::Inch:
-        return RoundToDigits(2, DotsToInches(dots));
+        return roundToDigits(2, dotsToInches(dots));
     case PageUnits::Millimeter:
-        return roundHalfEven(DotsToMM(dots));
+        return roundHalfEven(dotsToMM(dots));
     case PageUnits::Dot:
         break;
     }

@@ -17,52 +17,52 @@ namespace calvenor::exporter {
 
 // `text` with every occurrence of `find` (found ignoring case) replaced; an empty `find`
 // changes nothing.
-QString ReplaceAllText(const QString& text, const QString& find, const QString& replacement);
+QString replaceAllText(const QString& text, const QString& find, const QString& replacement);
 // The locale's list separator. Linux has no such setting: ";" where the decimal separator is
 // ",", else ",".
-QChar ListSeparator(const QLocale& locale);
-QChar ListSeparator();
-inline int MinOf(int a, int b) { return a < b ? a : b; }
-inline int MaxOf(int a, int b) { return a > b ? a : b; }
+QChar listSeparator(const QLocale& locale);
+QChar listSeparator();
+inline int minOf(int a, int b) { return a < b ? a : b; }
+inline int maxOf(int a, int b) { return a > b ? a : b; }
 // Settings-file form of a character: "" gives the zero character, one character itself,
 // "#" and digits the character of that code (0 when the digits do not form a number).
-QChar StrToChar(const QString& text);
+QChar strToChar(const QString& text);
 // "#" and the decimal code below 33, else the character itself.
-QString CharToStr(QChar c);
+QString charToStr(QChar c);
 // The text read with "." as the decimal point, or `defaultValue`.
-double StrToFloatDefault(const QString& text, double defaultValue);
+double strToFloatDefault(const QString& text, double defaultValue);
 // "/x/export.html", 3, 2 -> "/x/export03.html". Only the name part's last "." starts the
 // extension; the folder part is never cut.
-QString NumberedFileName(const QString& fileName, int number, int digits);
+QString numberedFileName(const QString& fileName, int number, int digits);
 
-void EraseAllSections(IniFile& ini);
-bool IniSectionExists(const IniFile& ini, const QString& section);
-bool IniValueExists(const IniFile& ini, const QString& section, const QString& key);
+void eraseAllSections(IniFile& ini);
+bool iniSectionExists(const IniFile& ini, const QString& section);
+bool iniValueExists(const IniFile& ini, const QString& section, const QString& key);
 
 // Width in pixels of `text` in `font` on the screen. Without a running GUI application there is
 // no screen to ask: each character then counts 8 pixels at 10 points, in proportion to the size.
-int TextWidthOnScreen(const QString& text, const ExportFont& font);
+int textWidthOnScreen(const QString& text, const ExportFont& font);
 
-double PageWidthInches(PageFormat format);
-double PageHeightInches(PageFormat format);
+double pageWidthInches(PageFormat format);
+double pageHeightInches(PageFormat format);
 // Rounding is to the nearest value, halves to even.
-int InchesToDots(double inches);
-int MMToDots(double millimetres);
-double DotsToInches(double dots);
-double DotsToMM(double dots);
-double RoundToDigits(int digits, double value);
+int inchesToDots(double inches);
+int mmToDots(double millimetres);
+double dotsToInches(double dots);
+double dotsToMM(double dots);
+double roundToDigits(int digits, double value);
 // A length in `units` as whole dots, cut toward zero (0.58 inch is 41 dots), as the page
 // sizes of the page-oriented writers count them.
-int UnitsToDots(PageUnits units, double value);
-double DotsToUnits(PageUnits units, double dots);
+int unitsToDots(PageUnits units, double value);
+double dotsToUnits(PageUnits units, double dots);
 
 // The names the export dialog knows these routines by.
-inline QChar CharFromText(const QString& text) { return StrToChar(text); }
-inline QString CharToText(QChar c) { return CharToStr(c); }
-inline double TextToFloatDef(const QString& text, double defaultValue)
+inline QChar charFromText(const QString& text) { return strToChar(text); }
+inline QString charToText(QChar c) { return charToStr(c); }
+inline double textToFloatDef(const QString& text, double defaultValue)
 {
-    return StrToFloatDefault(text, defaultValue);
+    return strToFloatDefault(text, defaultValue);
 }
-inline void ClearIniFile(IniFile& ini) { EraseAllSections(ini); }
+inline void clearIniFile(IniFile& ini) { eraseAllSections(ini); }
 
 } // namespace calvenor::exporter

@@ -414,7 +414,7 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
         cell.bytes += booleanFieldValue(trimmed, formats) ? "1" : "0";
         return true;
     case FieldTypeClass::DateTime:
-        if (const auto dt = TextToDateTime(trimmed, formats)) {
+        if (const auto dt = textToDateTime(trimmed, formats)) {
             cell.quoted = true;
             appendDateText(cell.bytes, f, *dt);
             return true;

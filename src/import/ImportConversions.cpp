@@ -216,7 +216,7 @@ qsizetype foundAt(const QString& mask, const char* pattern, qsizetype len, qsize
 
 std::optional<QString> integerFieldText(QStringView text, const ImportFormats& f)
 {
-    const QString plain = RemoveThousandSeparators(text.toString(), f.thousandSeparator);
+    const QString plain = removeThousandSeparators(text.toString(), f.thousandSeparator);
     if (const auto n = text::parseNumber(plain, f.decimalSeparator))
         return n->integerPartText();
     if (inList(text, f.booleanTrue))
@@ -233,7 +233,7 @@ std::optional<QString> floatFieldText(QStringView text, const ImportFormats& f)
     if (dot >= 0)
         t[dot] = f.decimalSeparator;
     if (f.thousandSeparator != f.decimalSeparator)
-        t = RemoveThousandSeparators(t, f.thousandSeparator);
+        t = removeThousandSeparators(t, f.thousandSeparator);
     if (const auto n = text::parseNumber(t, f.decimalSeparator))
         return n->plainText();
     return std::nullopt;
@@ -260,7 +260,7 @@ std::optional<QDateTime> dateTimeFromSerial(const text::DecimalNumber& serial)
     return makeDateTime(date, QTime(0, 0).addMSecs(int(qMin<qint64>(ms, 86399999))));
 }
 
-std::optional<QDateTime> StrToDateTime(QStringView text, const ImportFormats& f)
+std::optional<QDateTime> strToDateTime(QStringView text, const ImportFormats& f)
 {
     qsizetype pos = 0;
     QDate date;
@@ -281,7 +281,7 @@ std::optional<QDateTime> StrToDateTime(QStringView text, const ImportFormats& f)
     return makeDateTime(date, time);
 }
 
-QDateTime ParseDateByMask(QStringView text, const QString& maskText)
+QDateTime parseDateByMask(QStringView text, const QString& maskText)
 {
     if (text.isEmpty())
         return {};
@@ -350,11 +350,11 @@ QDateTime ParseDateByMask(QStringView text, const QString& maskText)
     return makeDateTime(date, time);
 }
 
-std::optional<QDateTime> TextToDateTime(QStringView text, const ImportFormats& f)
+std::optional<QDateTime> textToDateTime(QStringView text, const ImportFormats& f)
 {
-    if (auto dt = StrToDateTime(text, f))
+    if (auto dt = strToDateTime(text, f))
         return dt;
-    const QDateTime masked = ParseDateByMask(text, f.shortDateFormat);
+    const QDateTime masked = parseDateByMask(text, f.shortDateFormat);
     if (masked.isValid())
         return masked;
     if (const auto serial = text::parseNumber(text, f.decimalSeparator))

@@ -31,11 +31,11 @@ std::optional<QDateTime> dateTimeFromSerial(const text::DecimalNumber& serial);
 
 // Reads a date, a time, or a date and a time (blank between) in the order of shortDateFormat
 // with dateSeparator and timeSeparator; a two-digit year lies within 50 years of today.
-std::optional<QDateTime> StrToDateTime(QStringView text, const ImportFormats& formats);
+std::optional<QDateTime> strToDateTime(QStringView text, const ImportFormats& formats);
 // Reads a value laid out character for character like the mask (DD, MM, MMM, MMMM, YY, YYYY,
 // HH, MM, SS, AP); invalid when it cannot.
-QDateTime ParseDateByMask(QStringView text, const QString& mask);
-// StrToDateTime, else ParseDateByMask with shortDateFormat, else a date-time serial.
-std::optional<QDateTime> TextToDateTime(QStringView text, const ImportFormats& formats);
+QDateTime parseDateByMask(QStringView text, const QString& mask);
+// strToDateTime, else parseDateByMask with shortDateFormat, else a date-time serial.
+std::optional<QDateTime> textToDateTime(QStringView text, const ImportFormats& formats);
 
 } // namespace calvenor::importer

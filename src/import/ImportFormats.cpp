@@ -195,7 +195,7 @@ ValueGenerator* ValueGenerators::findByName(const QString& name)
     return nullptr;
 }
 
-QString ReplaceText(const QString& text, const QString& find, const QString& replace,
+QString replaceText(const QString& text, const QString& find, const QString& replace,
                     bool allOccurrences, bool ignoreCase)
 {
     if (text.isEmpty() || find.isEmpty())
@@ -232,12 +232,12 @@ QString ReplaceText(const QString& text, const QString& find, const QString& rep
     return out;
 }
 
-QString AddQuotes(const QString& text, const QString& left, const QString& right)
+QString addQuotes(const QString& text, const QString& left, const QString& right)
 {
     return left + text + right;
 }
 
-QString RemoveQuotes(const QString& text, const QString& left, const QString& right)
+QString removeQuotes(const QString& text, const QString& left, const QString& right)
 {
     QString out = text;
     if (!left.isEmpty() && out.startsWith(left))
@@ -262,17 +262,17 @@ QString UpperFirstWord(const QString& text)
     return words.join(QLatin1Char(' '));
 }
 
-QString OemToAnsi(const QString& text)
+QString oemToAnsi(const QString& text)
 {
     return recode(text, cp1252Char, cp850Char);
 }
 
-QString AnsiToOem(const QString& text)
+QString ansiToOem(const QString& text)
 {
     return recode(text, cp850Char, cp1252Char);
 }
 
-QString RemoveThousandSeparators(const QString& text, QChar thousandSeparator)
+QString removeThousandSeparators(const QString& text, QChar thousandSeparator)
 {
     if (thousandSeparator.unicode() == 0)
         return text;
@@ -300,14 +300,14 @@ QString applyFieldFormat(const QString& value, const FieldFormat& f)
     }
     if (formatRest) {
         for (const Replacement& r : f.replacements)
-            v = ReplaceText(v, r.textToFind, r.replaceWith, true, r.ignoreCase);
+            v = replaceText(v, r.textToFind, r.replaceWith, true, r.ignoreCase);
     }
     switch (f.quoteAction) {
     case QuoteAction::Add:
-        v = AddQuotes(v, f.leftQuote, f.rightQuote);
+        v = addQuotes(v, f.leftQuote, f.rightQuote);
         break;
     case QuoteAction::Remove:
-        v = RemoveQuotes(v, f.leftQuote, f.rightQuote);
+        v = removeQuotes(v, f.leftQuote, f.rightQuote);
         break;
     case QuoteAction::None:
         break;
@@ -332,9 +332,9 @@ QString applyFieldFormat(const QString& value, const FieldFormat& f)
         return v;
     switch (f.charSet) {
     case CharSet::Ansi:
-        return OemToAnsi(v);
+        return oemToAnsi(v);
     case CharSet::Oem:
-        return AnsiToOem(v);
+        return ansiToOem(v);
     case CharSet::None:
         break;
     }

@@ -132,19 +132,19 @@ private:
 
 // Replaces `find` in `text` by `replace`: every occurrence or the first, ignoring case by the
 // ASCII rule (a-z only) when asked. Empty text or find: nothing changes.
-QString ReplaceText(const QString& text, const QString& find, const QString& replace,
+QString replaceText(const QString& text, const QString& find, const QString& replace,
                     bool allOccurrences, bool ignoreCase);
-QString AddQuotes(const QString& text, const QString& left, const QString& right);
+QString addQuotes(const QString& text, const QString& left, const QString& right);
 // Drops a leading `left` and then a trailing `right`, each only when present.
-QString RemoveQuotes(const QString& text, const QString& left, const QString& right);
+QString removeQuotes(const QString& text, const QString& left, const QString& right);
 QString UpperFirst(const QString& text);
 // UpperFirst on every piece between single blanks.
 QString UpperFirstWord(const QString& text);
 // The character-set conversions of CharSet, character by character.
-QString OemToAnsi(const QString& text);
-QString AnsiToOem(const QString& text);
+QString oemToAnsi(const QString& text);
+QString ansiToOem(const QString& text);
 // The text without any thousand separator.
-QString RemoveThousandSeparators(const QString& text, QChar thousandSeparator);
+QString removeThousandSeparators(const QString& text, QChar thousandSeparator);
 
 // Runs one field's settings on a value (defaults, constants, replacements, quotes, case, code
 // page). A generator, when the column has one, is applied by the importer instead.

@@ -56,7 +56,7 @@ const MonthNames& englishMonthNames()
     return names;
 }
 
-QString CharToDisplay(QChar c)
+QString charToDisplay(QChar c)
 {
     const ushort code = c.unicode();
     if (code >= 33 && code <= 127)
@@ -64,7 +64,7 @@ QString CharToDisplay(QChar c)
     return QLatin1Char('#') + QString::number(code);
 }
 
-QChar DisplayToChar(const QString& text, QChar defaultChar)
+QChar displayToChar(const QString& text, QChar defaultChar)
 {
     if (text.isEmpty())
         return defaultChar;
@@ -79,12 +79,12 @@ QChar DisplayToChar(const QString& text, QChar defaultChar)
     return defaultChar;
 }
 
-QChar LocaleListSeparator(const QLocale& locale)
+QChar localeListSeparator(const QLocale& locale)
 {
     return locale.decimalPoint() == QLatin1String(",") ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-void ClearIniFile(IniFile& ini)
+void clearIniFile(IniFile& ini)
 {
     for (const QString& section : ini.sections())
         ini.eraseSection(section);
@@ -185,7 +185,7 @@ void DelimitedScanner::finish(QStringList* fields)
     reset();
 }
 
-void SplitDelimitedLine(QStringView line, QChar quote, QChar separator, QStringList& list)
+void splitDelimitedLine(QStringView line, QChar quote, QChar separator, QStringList& list)
 {
     if (separator.unicode() == 0)
         return;

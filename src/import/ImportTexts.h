@@ -37,15 +37,15 @@ const MonthNames& englishMonthNames();
 
 // A separator character as settings show it: itself for codes 33..127, else "#" and its
 // decimal code ("#9" for a tab, "#0" for none).
-QString CharToDisplay(QChar c);
+QString charToDisplay(QChar c);
 // The reverse: empty -> defaultChar; one character -> itself; "#n" -> the character with code n
 // (unreadable n -> code 0); anything else -> defaultChar.
-QChar DisplayToChar(const QString& text, QChar defaultChar);
+QChar displayToChar(const QString& text, QChar defaultChar);
 // The list separator of a locale: ";" where the decimal separator is a comma, else ",".
-QChar LocaleListSeparator(const QLocale& locale = QLocale::system());
+QChar localeListSeparator(const QLocale& locale = QLocale::system());
 
 // Erases every section of an INI file.
-void ClearIniFile(IniFile& ini);
+void clearIniFile(IniFile& ini);
 
 // The text without surrounding blanks and control characters (codes up to 32).
 QString trimControls(QStringView text);
@@ -55,7 +55,7 @@ QString trimControls(const QString& text);
 // leaves the list as it is. A quote only opens a field at its start; inside a quoted field a
 // doubled quote is a literal quote and text after the closing quote is dropped up to the next
 // separator. An empty line gives one empty field.
-void SplitDelimitedLine(QStringView line, QChar quote, QChar separator, QStringList& list);
+void splitDelimitedLine(QStringView line, QChar quote, QChar separator, QStringList& list);
 
 // The state of the delimited-line reading at a point of the text, to tell whether a line ends
 // inside a quoted field (the record then goes on with the next line).

@@ -8,7 +8,7 @@
 
 namespace calvenor {
 
-QString GetOSVersionText()
+QString getOSVersionText()
 {
     const QString kernel = QSysInfo::kernelType();
     if (kernel.isEmpty())
@@ -22,7 +22,7 @@ QString GetOSVersionText()
            QLatin1Char('\n') + QSysInfo::prettyProductName();
 }
 
-void TrimWorkingSet()
+void trimWorkingSet()
 {
     malloc_trim(0);
 }

@@ -30,7 +30,7 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 Error keyError(const QString& detail)
 {
-    return Error(connectText(ConnectText::AccountKeyUnusable).arg(AccountKeyFileName(), detail));
+    return Error(connectText(ConnectText::AccountKeyUnusable).arg(accountKeyFileName(), detail));
 }
 
 // Runs AES-128 without padding over whole blocks: ECB when iv is empty, else CBC.
@@ -80,12 +80,12 @@ QByteArray readKeyFile(const QString& path)
 
 } // namespace
 
-QByteArray NewAccountKey()
+QByteArray newAccountKey()
 {
     return randomBytes(AccountKeySize);
 }
 
-QString EncipherPassword(const QString& Text, const QByteArray& Key)
+QString encipherPassword(const QString& Text, const QByteArray& Key)
 {
     if (Text.isEmpty())
         return {};
@@ -97,7 +97,7 @@ QString EncipherPassword(const QString& Text, const QByteArray& Key)
     return QString::fromLatin1((first + body).toBase64());
 }
 
-QString DecipherPassword(const QString& Text, const QByteArray& Key)
+QString decipherPassword(const QString& Text, const QByteArray& Key)
 {
     if (Text.isEmpty())
         return {};
@@ -112,14 +112,14 @@ QString DecipherPassword(const QString& Text, const QByteArray& Key)
     return QString::fromUtf8(plain);
 }
 
-QString AccountKeyFileName()
+QString accountKeyFileName()
 {
-    return QFileInfo(SettingsFileName()).absolutePath() + QStringLiteral("/account.key");
+    return QFileInfo(settingsFileName()).absolutePath() + QStringLiteral("/account.key");
 }
 
 QByteArray AccountKey()
 {
-    const QString path = AccountKeyFileName();
+    const QString path = accountKeyFileName();
     if (QFileInfo::exists(path))
         return readKeyFile(path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -131,7 +131,7 @@ QByteArray AccountKey()
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(NewAccountKey()) != AccountKeySize || !file.flush()) {
+            file.write(newAccountKey()) != AccountKeySize || !file.flush()) {
             const QString reason = file.errorString();
             file.remove();
             throw keyError(reason);
@@ -147,14 +147,14 @@ QByteArray AccountKey()
     return readKeyFile(path);
 }
 
-QString EncipherPassword(const QString& Text)
+QString encipherPassword(const QString& Text)
 {
-    return Text.isEmpty() ? QString() : EncipherPassword(Text, AccountKey());
+    return Text.isEmpty() ? QString() : encipherPassword(Text, AccountKey());
 }
 
-QString DecipherPassword(const QString& Text)
+QString decipherPassword(const QString& Text)
 {
-    return Text.isEmpty() ? QString() : DecipherPassword(Text, AccountKey());
+    return Text.isEmpty() ? QString() : decipherPassword(Text, AccountKey());
 }
 
 } // namespace calvenor::session

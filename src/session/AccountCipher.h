@@ -14,21 +14,21 @@ namespace calvenor::session {
 inline constexpr int AccountKeySize = 16; // bytes
 
 // A new random key.
-QByteArray NewAccountKey();
+QByteArray newAccountKey();
 
 // Under an explicit key (AccountKeySize bytes). Deciphering throws calvenor::Error when Text
 // is not of the stored form; under another key it gives other bytes, never the password.
-QString EncipherPassword(const QString& Text, const QByteArray& Key);
-QString DecipherPassword(const QString& Text, const QByteArray& Key);
+QString encipherPassword(const QString& Text, const QByteArray& Key);
+QString decipherPassword(const QString& Text, const QByteArray& Key);
 
 // The user's key file: beside the settings file, readable by its owner alone.
-QString AccountKeyFileName();
-// The user's key, created in AccountKeyFileName() on first use. Throws calvenor::Error when the
+QString accountKeyFileName();
+// The user's key, created in accountKeyFileName() on first use. Throws calvenor::Error when the
 // file cannot be read or written or does not hold a key.
 QByteArray AccountKey();
 
 // Under the user's key.
-QString EncipherPassword(const QString& Text);
-QString DecipherPassword(const QString& Text);
+QString encipherPassword(const QString& Text);
+QString decipherPassword(const QString& Text);
 
 } // namespace calvenor::session

@@ -17,7 +17,7 @@ QString accountKey(const QString& name)
 
 QString readValue(const QString& name, const QString& valueName)
 {
-    return RegReadString(accountKey(name), valueName, QString());
+    return regReadString(accountKey(name), valueName, QString());
 }
 
 bool flagOf(const QString& text)
@@ -29,64 +29,64 @@ bool flagOf(const QString& text)
 
 } // namespace
 
-QStringList ListRegSubKeys(const QString& Key, const QString& SubKey)
+QStringList listRegSubKeys(const QString& Key, const QString& SubKey)
 {
-    return GetRegKeyNames(Key, SubKey);
+    return getRegKeyNames(Key, SubKey);
 }
 
-QStringList ListRegValueNames(const QString& Key, const QString& SubKey)
+QStringList listRegValueNames(const QString& Key, const QString& SubKey)
 {
-    return GetRegValueNames(Key, SubKey);
+    return getRegValueNames(Key, SubKey);
 }
 
-QStringList ReadRegValues(const QString& Key, const QString& SubKey)
+QStringList readRegValues(const QString& Key, const QString& SubKey)
 {
     const QString key = SubKey.isEmpty() ? Key : Key + QLatin1Char('\\') + SubKey;
     QStringList values;
-    for (const QString& name : GetRegValueNames(Key, SubKey))
-        values.append(RegReadString(key, name, QString()));
+    for (const QString& name : getRegValueNames(Key, SubKey))
+        values.append(regReadString(key, name, QString()));
     return values;
 }
 
-bool IsValidAccountName(const QString& Name)
+bool isValidAccountName(const QString& Name)
 {
     return !Name.isEmpty() && !Name.contains(QLatin1Char('/')) && !Name.contains(QLatin1Char('\\'));
 }
 
-bool AccountExists(const QString& Name)
+bool accountExists(const QString& Name)
 {
-    for (const QString& name : ListRegSubKeys(opt::AccountsKey, QString()))
+    for (const QString& name : listRegSubKeys(opt::AccountsKey, QString()))
         if (name.compare(Name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-void WriteAccount(const QString& Name, const QString& Login, const QString& Password,
+void writeAccount(const QString& Name, const QString& Login, const QString& Password,
                   const QString& Server, const QString& Database, const QString& Port, bool ShowAll)
 {
-    if (!IsValidAccountName(Name))
+    if (!isValidAccountName(Name))
         throw Error(connectText(ConnectText::AccountNameInvalid));
     const QString key = accountKey(Name);
-    const QString enciphered = EncipherPassword(Password);
+    const QString enciphered = encipherPassword(Password);
     const bool written =
-        RegWriteString(key, account::Login, Login) &&
-        RegWriteString(key, account::Password, enciphered) &&
-        RegWriteString(key, account::Server, Server) && RegWriteString(key, account::Port, Port) &&
-        RegWriteString(key, account::Database, Database) &&
-        RegWriteString(key, account::ShowAll, ShowAll ? QStringLiteral("-1") : QStringLiteral("0"));
+        regWriteString(key, account::Login, Login) &&
+        regWriteString(key, account::Password, enciphered) &&
+        regWriteString(key, account::Server, Server) && regWriteString(key, account::Port, Port) &&
+        regWriteString(key, account::Database, Database) &&
+        regWriteString(key, account::ShowAll, ShowAll ? QStringLiteral("-1") : QStringLiteral("0"));
     if (!written)
-        throw Error(connectText(ConnectText::AccountNotStored).arg(SettingsFileName()));
+        throw Error(connectText(ConnectText::AccountNotStored).arg(settingsFileName()));
 }
 
-bool DeleteAccount(const QString& Name)
+bool deleteAccount(const QString& Name)
 {
-    return IsValidAccountName(Name) && DeleteRegKey(accountKey(Name));
+    return isValidAccountName(Name) && deleteRegKey(accountKey(Name));
 }
 
-std::vector<StoredAccount> ReadAccounts()
+std::vector<StoredAccount> readAccounts()
 {
     std::vector<StoredAccount> accounts;
-    for (const QString& name : ListRegSubKeys(opt::AccountsKey, QString())) {
+    for (const QString& name : listRegSubKeys(opt::AccountsKey, QString())) {
         StoredAccount a;
         a.name = name;
         a.login = readValue(name, account::Login);

@@ -35,25 +35,25 @@ struct StoredAccount
 };
 
 // Names of the keys below Key + SubKey.
-QStringList ListRegSubKeys(const QString& Key, const QString& SubKey);
+QStringList listRegSubKeys(const QString& Key, const QString& SubKey);
 // Names of the values of Key + SubKey.
-QStringList ListRegValueNames(const QString& Key, const QString& SubKey);
-// The data of every value of Key + SubKey as text, in the order of ListRegValueNames.
-QStringList ReadRegValues(const QString& Key, const QString& SubKey);
+QStringList listRegValueNames(const QString& Key, const QString& SubKey);
+// The data of every value of Key + SubKey as text, in the order of listRegValueNames.
+QStringList readRegValues(const QString& Key, const QString& SubKey);
 
 // False for a name that cannot name an account key: empty, or holding "/" or "\".
-bool IsValidAccountName(const QString& Name);
+bool isValidAccountName(const QString& Name);
 // True when a stored account's name equals Name ignoring case.
-bool AccountExists(const QString& Name);
+bool accountExists(const QString& Name);
 // Writes the six values under the account's key (creating it), the password enciphered first,
 // ShowAll as "-1" or "0". Throws calvenor::Error for an invalid name, when the key of the
 // passwords cannot be had, or when the settings file cannot be written.
-void WriteAccount(const QString& Name, const QString& Login, const QString& Password,
+void writeAccount(const QString& Name, const QString& Login, const QString& Password,
                   const QString& Server, const QString& Database, const QString& Port,
                   bool ShowAll);
 // Deletes the account's key; true when it existed. An empty name deletes nothing.
-bool DeleteAccount(const QString& Name);
+bool deleteAccount(const QString& Name);
 // Every stored account, in the order of the keys.
-std::vector<StoredAccount> ReadAccounts();
+std::vector<StoredAccount> readAccounts();
 
 } // namespace calvenor::session

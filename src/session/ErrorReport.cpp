@@ -4,7 +4,7 @@
 
 namespace calvenor::session {
 
-QString BuildErrorReport(const QString& message,
+QString buildErrorReport(const QString& message,
                          const std::optional<ReportConnectionInfo>& connection,
                          const QString& osVersion)
 {

@@ -17,7 +17,7 @@ struct ReportConnectionInfo
 // The error report mailed from the error display: the message + CR; while connected the
 // server's and the client library's versions and the character set, each behind a label 15
 // characters wide; then the operating system's version.
-QString BuildErrorReport(const QString& message,
+QString buildErrorReport(const QString& message,
                          const std::optional<ReportConnectionInfo>& connection,
                          const QString& osVersion);
 

@@ -17,19 +17,19 @@ qsizetype indexOfName(const QStringList& list, const QString& name)
 
 } // namespace
 
-void FindFileByName(const QStringList& List, const QString& Name, QString& Path)
+void findFileByName(const QStringList& List, const QString& Name, QString& Path)
 {
     const qsizetype at = indexOfName(List, Name);
     if (at >= 0)
         Path = List[at];
 }
 
-bool ListContains(const QStringList& List, const QString& Text)
+bool listContains(const QStringList& List, const QString& Text)
 {
     return List.contains(Text, Qt::CaseSensitive);
 }
 
-bool RemoveFileByName(QStringList& List, const QString& Name)
+bool removeFileByName(QStringList& List, const QString& Name)
 {
     const qsizetype at = indexOfName(List, Name);
     if (at < 0)

@@ -22,7 +22,7 @@ QString filtered(const QString& text, Keep keep)
 
 } // namespace
 
-void ReplaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
+void replaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
                   const QString& QuoteFlag, MacroText& Result)
 {
     const QString& text = Template.text();
@@ -40,7 +40,7 @@ void ReplaceMacro(const MacroText& Template, const QString& Name, const QString&
     Result = out;
 }
 
-QString BlankCharAt(const QString& Text, qsizetype Position)
+QString blankCharAt(const QString& Text, qsizetype Position)
 {
     if (Position < 1 || Position > Text.size())
         return Text;
@@ -49,7 +49,7 @@ QString BlankCharAt(const QString& Text, qsizetype Position)
     return out;
 }
 
-bool ListHasString(const QStringList& List, const QString& Text)
+bool listHasString(const QStringList& List, const QString& Text)
 {
     for (const QString& item : List) {
         if (QString::localeAwareCompare(item, Text) == 0)
@@ -58,7 +58,7 @@ bool ListHasString(const QStringList& List, const QString& Text)
     return false;
 }
 
-void FindListString(const QStringList& List, const QString& Text, QString& Found)
+void findListString(const QStringList& List, const QString& Text, QString& Found)
 {
     for (const QString& item : List) {
         if (QString::localeAwareCompare(item, Text) == 0) {
@@ -68,34 +68,34 @@ void FindListString(const QStringList& List, const QString& Text, QString& Found
     }
 }
 
-bool HasBracket(const QString& Text)
+bool hasBracket(const QString& Text)
 {
     return Text.contains(QLatin1Char('['));
 }
 
-bool YesNoToBool(const QString& Text)
+bool yesNoToBool(const QString& Text)
 {
     return Text.toUpper() == projectString(ProjectString::QuoteYes);
 }
 
-QString DigitsOnly(const QString& Text)
+QString digitsOnly(const QString& Text)
 {
     return filtered(Text, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-QString TextBefore(const QString& Text, QChar Delimiter)
+QString textBefore(const QString& Text, QChar Delimiter)
 {
     const qsizetype at = Text.indexOf(Delimiter);
     return at < 0 ? Text : Text.left(at);
 }
 
-QString TextAfter(const QString& Text, QChar Delimiter)
+QString textAfter(const QString& Text, QChar Delimiter)
 {
     const qsizetype at = Text.indexOf(Delimiter);
     return at < 0 ? QString() : Text.mid(at + 1);
 }
 
-bool IsPlainFileName(const QString& Text)
+bool isPlainFileName(const QString& Text)
 {
     static const QString forbidden = QStringLiteral("\"*./\\|");
     for (QChar c : Text) {
@@ -105,19 +105,19 @@ bool IsPlainFileName(const QString& Text)
     return true;
 }
 
-QString RemoveChar(const QString& Text, QChar Character)
+QString removeChar(const QString& Text, QChar Character)
 {
     return filtered(Text, [Character](QChar c) { return c != Character; });
 }
 
-QString VersionDigits(const QString& Text)
+QString versionDigits(const QString& Text)
 {
     return filtered(Text, [](QChar c) {
         return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
     });
 }
 
-std::optional<int> MajorVersionOf(const QString& versionText)
+std::optional<int> majorVersionOf(const QString& versionText)
 {
     // The digits the text starts with: they end at the first "." of a well-formed version.
     qsizetype end = 0;
@@ -129,7 +129,7 @@ std::optional<int> MajorVersionOf(const QString& versionText)
     return versionText.left(end).toInt();
 }
 
-int StrToInt(const QString& text)
+int strToInt(const QString& text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);

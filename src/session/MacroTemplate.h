@@ -7,7 +7,7 @@
 
 namespace calvenor::session {
 
-// A statement template on its way through ReplaceMacro: the text, and where the next macro may
+// A statement template on its way through replaceMacro: the text, and where the next macro may
 // start. Everything before that point is either template text already passed or a value put
 // in by an earlier call, so a value is never scanned again for macros.
 class MacroText
@@ -21,7 +21,7 @@ public:
     qsizetype scanFrom() const { return m_scanFrom; }
 
 private:
-    friend void ReplaceMacro(const MacroText&, const QString&, const QString&, const QString&,
+    friend void replaceMacro(const MacroText&, const QString&, const QString&, const QString&,
                              MacroText&);
     QString m_text;
     qsizetype m_scanFrom = 0;
@@ -34,35 +34,35 @@ private:
 // backslash doubled). When the first macro is not Name, Result keeps what it held. Callers
 // replace the macros of a template one call at a time in the order they stand, each call
 // working on the last one's result; Template and Result may be the same object.
-void ReplaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
+void replaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
                   const QString& QuoteFlag, MacroText& Result);
 
 // Text with the character at Position (1-based) replaced by a blank; unchanged outside the text.
-QString BlankCharAt(const QString& Text, qsizetype Position);
+QString blankCharAt(const QString& Text, qsizetype Position);
 // True when an item equals Text (locale comparison).
-bool ListHasString(const QStringList& List, const QString& Text);
+bool listHasString(const QStringList& List, const QString& Text);
 // Found receives the first item equal to Text (locale comparison); unchanged when none is.
-void FindListString(const QStringList& List, const QString& Text, QString& Found);
-bool HasBracket(const QString& Text);
+void findListString(const QStringList& List, const QString& Text, QString& Found);
+bool hasBracket(const QString& Text);
 // True for "Y" or "y", false for anything else.
-bool YesNoToBool(const QString& Text);
-QString DigitsOnly(const QString& Text);
+bool yesNoToBool(const QString& Text);
+QString digitsOnly(const QString& Text);
 // The characters before the first Delimiter; all of Text when there is none.
-QString TextBefore(const QString& Text, QChar Delimiter);
+QString textBefore(const QString& Text, QChar Delimiter);
 // The characters after the first Delimiter; empty when there is none.
-QString TextAfter(const QString& Text, QChar Delimiter);
+QString textAfter(const QString& Text, QChar Delimiter);
 // False when Text holds a double quote, "*", ".", "/", "\" or "|".
-bool IsPlainFileName(const QString& Text);
-QString RemoveChar(const QString& Text, QChar Character);
+bool isPlainFileName(const QString& Text);
+QString removeChar(const QString& Text, QChar Character);
 // Only the digits and "." kept: "5.0.45-community-nt" gives "5.0.45".
-QString VersionDigits(const QString& Text);
+QString versionDigits(const QString& Text);
 
 // The server's major version: the integer before the first "." of its version text
 // ("10.11.6-MariaDB" gives 10, "8.0.36" gives 8); none when the text does not start with one.
-std::optional<int> MajorVersionOf(const QString& versionText);
+std::optional<int> majorVersionOf(const QString& versionText);
 
 // The integer a text holds (blanks around it allowed); throws calvenor::Error
 // "'abc' is not a valid integer value" otherwise.
-int StrToInt(const QString& text);
+int strToInt(const QString& text);
 
 } // namespace calvenor::session

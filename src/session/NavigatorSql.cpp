@@ -25,7 +25,7 @@ QString likeClause(const QString& filter)
 
 } // namespace
 
-QString FolderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place)
+QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place)
 {
     switch (folder) {
     case NavigatorFolder::Tables:
@@ -53,7 +53,7 @@ QString FolderStatement(NavigatorFolder folder, int majorVersion, const FolderPl
     return {};
 }
 
-DropStatement DropStatementFor(NavigatorObject object, const QString& database,
+DropStatement dropStatementFor(NavigatorObject object, const QString& database,
                                const QString& table, const QString& name)
 {
     const QString qualifiedName = db::quoteQualified(database, name);
@@ -95,11 +95,11 @@ QString DropQuestion(const QString& kind, const QString& name)
            navigatorText(NavigatorText::QuestionEnd);
 }
 
-QString DropIndexActionStatement(const QString& database, const QString& table,
+QString dropIndexActionStatement(const QString& database, const QString& table,
                                  const QString& index)
 {
     MacroText statement(sqlTemplate(SQLTemplate::DropIndexOn));
-    ReplaceMacro(statement, QStringLiteral("index"), db::quoteIdentifier(index),
+    replaceMacro(statement, QStringLiteral("index"), db::quoteIdentifier(index),
                  QStringLiteral("N"), statement);
     return statement.text() + db::quoteQualified(database, table);
 }

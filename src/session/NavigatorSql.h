@@ -23,7 +23,7 @@ struct FolderPlace
 
 // The statement that lists a folder's objects. Servers below major version 5 know no views:
 // their "Tables" folder uses "show tables ".
-QString FolderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place);
+QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place);
 
 // The objects the navigator can drop.
 enum class NavigatorObject { Udf, Procedure, Function, Trigger, Table, View, Index, PrimaryKey };
@@ -37,7 +37,7 @@ struct DropStatement
 // The statement that drops an object. Routines, triggers, tables and views are named in their
 // own database; indexes and the primary key in their table of that database; a user-defined
 // function is global.
-DropStatement DropStatementFor(NavigatorObject object, const QString& database,
+DropStatement dropStatementFor(NavigatorObject object, const QString& database,
                                const QString& table, const QString& name);
 
 // "Drop " + kind + " " + name + " ?"
@@ -45,7 +45,7 @@ QString DropQuestion(const QString& kind, const QString& name);
 
 // The statement of the "Drop index" action: the "drop index &index on " template with the
 // index, then the table in its database.
-QString DropIndexActionStatement(const QString& database, const QString& table,
+QString dropIndexActionStatement(const QString& database, const QString& table,
                                  const QString& index);
 
 } // namespace calvenor::session

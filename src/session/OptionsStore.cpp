@@ -63,12 +63,12 @@ QVariant readValue(const QString& key, const QString& name)
 
 } // namespace
 
-bool RegWriteString(const QString& Key, const QString& Name, const QString& Value)
+bool regWriteString(const QString& Key, const QString& Name, const QString& Value)
 {
     return writeValue(Key, Name, Value);
 }
 
-QString RegReadString(const QString& Key, const QString& Name, const QString& Default)
+QString regReadString(const QString& Key, const QString& Name, const QString& Default)
 {
     const QVariant v = readValue(Key, Name);
     if (!v.isValid())
@@ -78,12 +78,12 @@ QString RegReadString(const QString& Key, const QString& Name, const QString& De
     return v.toString();
 }
 
-bool RegWriteBool(const QString& Key, const QString& Name, bool Value)
+bool regWriteBool(const QString& Key, const QString& Name, bool Value)
 {
     return writeValue(Key, Name, Value ? 1 : 0);
 }
 
-bool RegReadBool(const QString& Key, const QString& Name, bool Default)
+bool regReadBool(const QString& Key, const QString& Name, bool Default)
 {
     const QVariant v = readValue(Key, Name);
     if (!v.isValid())
@@ -100,21 +100,21 @@ bool RegReadBool(const QString& Key, const QString& Name, bool Default)
     throw Error(appText(AppText::InvalidDataType).arg(Name));
 }
 
-QStringList GetRegKeyNames(const QString& Key, const QString& SubKey)
+QStringList getRegKeyNames(const QString& Key, const QString& SubKey)
 {
     QSettings settings = openSettings();
     settings.beginGroup(groupOf(joined(Key, SubKey)));
     return settings.childGroups();
 }
 
-QStringList GetRegValueNames(const QString& Key, const QString& SubKey)
+QStringList getRegValueNames(const QString& Key, const QString& SubKey)
 {
     QSettings settings = openSettings();
     settings.beginGroup(groupOf(joined(Key, SubKey)));
     return settings.childKeys();
 }
 
-bool DeleteRegKey(const QString& Key)
+bool deleteRegKey(const QString& Key)
 {
     const QString group = groupOf(Key);
     QSettings settings = openSettings();
@@ -128,32 +128,32 @@ bool DeleteRegKey(const QString& Key)
     return finishWrite(settings);
 }
 
-QString ReadOptionString(const QString& Name, const QString& Default, const QString& Key)
+QString readOptionString(const QString& Name, const QString& Default, const QString& Key)
 {
-    return RegReadString(Key, Name, Default);
+    return regReadString(Key, Name, Default);
 }
 
-void WriteOptionString(const QString& Name, const QString& Value, const QString& Key)
+void writeOptionString(const QString& Name, const QString& Value, const QString& Key)
 {
-    RegWriteString(Key, Name, Value);
+    regWriteString(Key, Name, Value);
 }
 
-bool ReadOptionBool(const QString& Name, bool Default, const QString& Key)
+bool readOptionBool(const QString& Name, bool Default, const QString& Key)
 {
-    return RegReadBool(Key, Name, Default);
+    return regReadBool(Key, Name, Default);
 }
 
-void WriteOptionBool(const QString& Name, bool Value, const QString& Key)
+void writeOptionBool(const QString& Name, bool Value, const QString& Key)
 {
-    RegWriteBool(Key, Name, Value);
+    regWriteBool(Key, Name, Value);
 }
 
-int ReadOptionInteger(const QString& Name, const QString& Default, const QString& Key)
+int readOptionInteger(const QString& Name, const QString& Default, const QString& Key)
 {
-    return StrToInt(ReadOptionString(Name, Default, Key));
+    return strToInt(readOptionString(Name, Default, Key));
 }
 
-QString SettingsFileName()
+QString settingsFileName()
 {
     return openSettings().fileName();
 }

@@ -49,7 +49,7 @@ enum class ProjectString {
     ProductVersion,
     VersionLine,
     ReportSubject,
-    // Quote flags of ReplaceMacro
+    // Quote flags of replaceMacro
     QuoteYes,
     QuoteNo,
     // Messages

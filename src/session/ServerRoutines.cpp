@@ -63,7 +63,7 @@ bool DeleteUser(db::Connection& session, const QString& QuotedUser)
 {
     bool allRan = true;
     if (userTableIsView(session)) {
-        const QStringList hosts = QueryFieldList(
+        const QStringList hosts = queryFieldList(
             session, navigatorText(NavigatorText::SelectUserHosts) + QuotedUser,
             QStringLiteral("Host"));
         for (const QString& host : hosts) {
@@ -80,7 +80,7 @@ bool DeleteUser(db::Connection& session, const QString& QuotedUser)
     return executeQuietly(session, sqlTemplate(SQLTemplate::FlushPrivileges)) && allRan;
 }
 
-QStringList QueryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName)
+QStringList queryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName)
 {
     QStringList out;
     const auto query = openQuietly(session, SQL);
@@ -88,7 +88,7 @@ QStringList QueryFieldList(db::Connection& session, const QString& SQL, const QS
     return out;
 }
 
-void QueryFieldsToLists(db::Connection& session, const QString& SQL, const QString& FieldA,
+void queryFieldsToLists(db::Connection& session, const QString& SQL, const QString& FieldA,
                         const QString& FieldB, QStringList& ListA, QStringList& ListB)
 {
     const auto query = openQuietly(session, SQL);
@@ -98,7 +98,7 @@ void QueryFieldsToLists(db::Connection& session, const QString& SQL, const QStri
     });
 }
 
-void GetTableNames(db::Connection& session, const QString& /*Filter*/, QStringList& Names,
+void getTableNames(db::Connection& session, const QString& /*Filter*/, QStringList& Names,
                    QStringList& Kinds)
 {
     const QString database = session.database();
@@ -115,7 +115,7 @@ void GetTableNames(db::Connection& session, const QString& /*Filter*/, QStringLi
     });
 }
 
-void GetServerVariable(db::Connection& session, const QString& Name, QString& Value)
+void getServerVariable(db::Connection& session, const QString& Name, QString& Value)
 {
     const auto query = openQuietly(session, sqlTemplate(SQLTemplate::ShowVariables));
     if (!query->isActive())
@@ -128,7 +128,7 @@ void GetServerVariable(db::Connection& session, const QString& Name, QString& Va
     }
 }
 
-QString GetFirstKeyColumn(db::Connection& session, const QString& Table)
+QString getFirstKeyColumn(db::Connection& session, const QString& Table)
 {
     if (Table.isEmpty())
         return {};

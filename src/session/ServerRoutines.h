@@ -20,19 +20,19 @@ namespace calvenor::session {
 bool DeleteUser(db::Connection& session, const QString& QuotedUser);
 
 // That field of every row.
-QStringList QueryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName);
+QStringList queryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName);
 // Appends FieldA of every row to ListA and FieldB to ListB.
-void QueryFieldsToLists(db::Connection& session, const QString& SQL, const QString& FieldA,
+void queryFieldsToLists(db::Connection& session, const QString& SQL, const QString& FieldA,
                         const QString& FieldB, QStringList& ListA, QStringList& ListB);
 // Appends the name of every table and view of the current database to Names and "Table" to
 // Kinds for each; nothing when no database is current. Filter is not used.
-void GetTableNames(db::Connection& session, const QString& Filter, QStringList& Names,
+void getTableNames(db::Connection& session, const QString& Filter, QStringList& Names,
                    QStringList& Kinds);
 // Value receives the value of the server variable Name (ignoring case); unchanged when the
 // server has none of that name.
-void GetServerVariable(db::Connection& session, const QString& Name, QString& Value);
+void getServerVariable(db::Connection& session, const QString& Name, QString& Value);
 // The first key column of Table (as the caller writes it in SQL, back-quoted); empty for an
 // empty Table or a table without keys.
-QString GetFirstKeyColumn(db::Connection& session, const QString& Table);
+QString getFirstKeyColumn(db::Connection& session, const QString& Table);
 
 } // namespace calvenor::session

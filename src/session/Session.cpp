@@ -68,11 +68,11 @@ void Session::afterConnect()
 void Session::readServerVersion()
 {
     const QString text = m_connection->serverVersion();
-    const std::optional<int> major = MajorVersionOf(text);
+    const std::optional<int> major = majorVersionOf(text);
     if (!major)
         throw Error(appText(AppText::NotAnInteger).arg(text.left(1)));
     m_serverMajorVersion = *major;
-    m_serverVersion = VersionDigits(text);
+    m_serverVersion = versionDigits(text);
 }
 
 QString Session::currentDatabase() const
@@ -89,7 +89,7 @@ void Session::setCurrentDatabase(const QString& name)
 void Session::refreshTableNames()
 {
     clearTableNames();
-    GetTableNames(*m_connection, QString(), m_tableNames, m_tableKinds);
+    getTableNames(*m_connection, QString(), m_tableNames, m_tableKinds);
 }
 
 void Session::clearTableNames()

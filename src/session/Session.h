@@ -43,7 +43,7 @@ public:
     // Connects with these settings. Throws calvenor::Error; the server's error has then been
     // shown through the error display.
     void open(const db::ConnectionParams& params);
-    // Disconnects quietly when connected (aboutToDisconnect and disconnected are emitted).
+    // disconnects quietly when connected (aboutToDisconnect and disconnected are emitted).
     void close();
 
     // The integer before the first "." of the server's version text (10 for MariaDB 10.11) and

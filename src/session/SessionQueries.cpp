@@ -32,12 +32,12 @@ std::unique_ptr<db::Query> openQuietly(std::unique_ptr<db::Query> query)
 
 } // namespace
 
-std::unique_ptr<db::Query> OpenQuery(Session& session, const QString& SQL)
+std::unique_ptr<db::Query> openQuery(Session& session, const QString& SQL)
 {
     return openQuietly(newQuery(session, SQL));
 }
 
-std::unique_ptr<db::Query> OpenQueryBoolean(Session& session, const QString& SQL,
+std::unique_ptr<db::Query> openQueryBoolean(Session& session, const QString& SQL,
                                             bool EnableBoolean)
 {
     auto query = newQuery(session, SQL);
@@ -45,13 +45,13 @@ std::unique_ptr<db::Query> OpenQueryBoolean(Session& session, const QString& SQL
     return openQuietly(std::move(query));
 }
 
-std::unique_ptr<db::Query> OpenQueryWith(Session& session, const QString& SQL,
+std::unique_ptr<db::Query> openQueryWith(Session& session, const QString& SQL,
                                          const QString& Suffix)
 {
     return openQuietly(newQuery(session, SQL + Suffix));
 }
 
-QString QueryValue(Session& session, const QString& SQL, const QString& ParamName1,
+QString queryValue(Session& session, const QString& SQL, const QString& ParamName1,
                    const QString& ParamName2, const QString& Value1, const QString& Value2,
                    int FieldIndex)
 {
@@ -72,7 +72,7 @@ QString QueryValue(Session& session, const QString& SQL, const QString& ParamNam
     }
 }
 
-bool ExecuteSQL(Session& session, const QString& SQL)
+bool executeSQL(Session& session, const QString& SQL)
 {
     try {
         auto query = newQuery(session, SQL);
@@ -84,7 +84,7 @@ bool ExecuteSQL(Session& session, const QString& SQL)
     }
 }
 
-void FillMacroValues(Session& session, db::Query& query)
+void fillMacroValues(Session& session, db::Query& query)
 {
     for (const QString& name : query.macroNames())
         query.setMacro(name, session.askParameterValue(name));

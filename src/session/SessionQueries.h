@@ -13,29 +13,29 @@ namespace calvenor::session {
 class Session;
 
 // One short way for every window to run a statement on the session's connection. The text is
-// sent as given: "&" and ":" in it are never taken as macros or parameters (QueryValue alone
+// sent as given: "&" and ":" in it are never taken as macros or parameters (queryValue alone
 // reads ":name" parameters). GUI thread, one statement at a time. Every server error is also
 // seen by the connection's error event, which shows it once; other failures go to the
 // session's error display.
 
 // Runs the statement and returns its data set with all rows read, or a closed one when the
 // statement failed; failures are not raised.
-std::unique_ptr<db::Query> OpenQuery(Session& session, const QString& SQL);
-// As OpenQuery, with TINYINT(1) columns read as Boolean fields when EnableBoolean is set.
-std::unique_ptr<db::Query> OpenQueryBoolean(Session& session, const QString& SQL,
+std::unique_ptr<db::Query> openQuery(Session& session, const QString& SQL);
+// As openQuery, with TINYINT(1) columns read as Boolean fields when EnableBoolean is set.
+std::unique_ptr<db::Query> openQueryBoolean(Session& session, const QString& SQL,
                                             bool EnableBoolean);
-// As OpenQuery for SQL + Suffix.
-std::unique_ptr<db::Query> OpenQueryWith(Session& session, const QString& SQL,
+// As openQuery for SQL + Suffix.
+std::unique_ptr<db::Query> openQueryWith(Session& session, const QString& SQL,
                                          const QString& Suffix);
 // Column FieldIndex (from 0) of the first row as text; empty when there is no row. When Value1
 // is not empty, the parameters ParamName1 and ParamName2 get Value1 and Value2 as text (else
 // none is set). A failure is shown and gives an empty text.
-QString QueryValue(Session& session, const QString& SQL, const QString& ParamName1,
+QString queryValue(Session& session, const QString& SQL, const QString& ParamName1,
                    const QString& ParamName2, const QString& Value1, const QString& Value2,
                    int FieldIndex);
 // Runs one statement, discarding any rows; a failure is shown and gives false.
-bool ExecuteSQL(Session& session, const QString& SQL);
+bool executeSQL(Session& session, const QString& SQL);
 // Asks a value for every "&name" macro of the query, in order (the session's parameter asker).
-void FillMacroValues(Session& session, db::Query& query);
+void fillMacroValues(Session& session, db::Query& query);
 
 } // namespace calvenor::session

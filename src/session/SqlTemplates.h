@@ -7,7 +7,7 @@ namespace calvenor::session {
 // The statement templates and type words that every tool sends or shows, in declaration order.
 // Texts are exact: trailing blanks, double blanks and embedded line breaks are part of them,
 // because callers append names and clauses directly. "&name" macros are filled one at a time
-// with ReplaceMacro; SelectTriggerSource carries the parameters ":schema" and ":trigger".
+// with replaceMacro; SelectTriggerSource carries the parameters ":schema" and ":trigger".
 enum class SQLTemplate {
     ShowDatabases,
     ShowTableStatus,

@@ -51,7 +51,7 @@ AccountDialog::AccountDialog(Mode mode, QWidget* parent)
     form->addRow(session::connectText(session::ConnectText::Port), m_edPort);
     form->addRow(QString(), m_chkAlldb);
 
-    const auto buttons = widgets::AddOkCancelButtons(this, session::connectText(session::ConnectText::Close),
+    const auto buttons = widgets::addOkCancelButtons(this, session::connectText(session::ConnectText::Close),
                                             QStringLiteral("btnClose"));
     connect(buttons.ok, &QPushButton::clicked, this, &AccountDialog::btnOkClick);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -77,14 +77,14 @@ void AccountDialog::btnOkClick()
 {
     const QString name = m_edConectName->text();
     try {
-        if (!session::IsValidAccountName(name))
+        if (!session::isValidAccountName(name))
             throw Error(session::connectText(session::ConnectText::AccountNameInvalid));
-        if (m_mode == Mode::New && session::AccountExists(name))
+        if (m_mode == Mode::New && session::accountExists(name))
             throw Error(session::projectString(session::ProjectString::NameAlreadyExists));
-        session::WriteAccount(name, m_edLogin->text(), m_edPassword->text(), m_edServer->text(),
+        session::writeAccount(name, m_edLogin->text(), m_edPassword->text(), m_edServer->text(),
                      m_edDatabase->text(), m_edPort->text(), m_chkAlldb->isChecked());
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return;
     }
     accept();

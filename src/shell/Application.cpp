@@ -16,9 +16,9 @@ bool CalvenorApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     } catch (const std::exception& e) {
-        widgets::ShowErrorMessage(QString::fromUtf8(e.what()));
+        widgets::showErrorMessage(QString::fromUtf8(e.what()));
     }
     return false;
 }

@@ -4,7 +4,7 @@
 
 namespace calvenor::shell {
 
-// The application object: an error that no user action caught reaches ShowErrorMessage here,
+// The application object: an error that no user action caught reaches showErrorMessage here,
 // and the program goes on.
 class CalvenorApplication : public QApplication
 {

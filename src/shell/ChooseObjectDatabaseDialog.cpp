@@ -21,7 +21,7 @@ ChooseObjectDatabaseDialog::ChooseObjectDatabaseDialog(QWidget* parent) : QDialo
     auto* form = new QFormLayout(group);
     form->addRow(session::connectText(session::ConnectText::ObjFromDbDatabase), m_cboDatabase);
 
-    const widgets::DialogButtons buttons = widgets::AddOkCancelButtons(this);
+    const widgets::DialogButtons buttons = widgets::addOkCancelButtons(this);
     connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -31,7 +31,7 @@ ChooseObjectDatabaseDialog::ChooseObjectDatabaseDialog(QWidget* parent) : QDialo
     m_cboDatabase->setFocus();
 }
 
-QString ChooseObjectDatabaseDialog::DatabaseName() const
+QString ChooseObjectDatabaseDialog::databaseName() const
 {
     return m_cboDatabase->currentText();
 }

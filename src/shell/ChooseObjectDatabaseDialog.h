@@ -9,14 +9,14 @@ namespace calvenor::shell {
 
 // "Objects from MySQL Server": when an object name is found in several databases, the main
 // window gives the candidate databases (setDatabases) before showing it; on show the list holds
-// them with the first selected, and after "&Ok" DatabaseName() is the chosen one.
+// them with the first selected, and after "&Ok" databaseName() is the chosen one.
 class ChooseObjectDatabaseDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit ChooseObjectDatabaseDialog(QWidget* parent = nullptr);
     void setDatabases(const QStringList& names) { m_databases = names; }
-    QString DatabaseName() const;
+    QString databaseName() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -115,7 +115,7 @@ QStringList comboItems(const QComboBox* combo)
 
 } // namespace
 
-QString DatabaseFilterFor(bool showAll, const QString& database)
+QString databaseFilterFor(bool showAll, const QString& database)
 {
     if (showAll)
         return {};
@@ -143,7 +143,7 @@ ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)
     tabs->addTab(createSslTab(), session::connectText(session::ConnectText::TabSsl));
     tabs->addTab(createAdvancedTab(), session::connectText(session::ConnectText::TabAdvanced));
 
-    const widgets::DialogButtons buttons = widgets::AddOkCancelButtons(this);
+    const widgets::DialogButtons buttons = widgets::addOkCancelButtons(this);
     connect(buttons.ok, &QPushButton::clicked, this, &ConnectDialog::btnOkClick);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -157,7 +157,7 @@ ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)
 
     restoreFields();
     applyOptions();
-    FillAccounts();
+    fillAccounts();
     m_edLogin->setFocus();
 }
 
@@ -269,11 +269,11 @@ QWidget* ConnectDialog::createAccountsGroup()
         {session::connectText(session::ConnectText::Name), session::connectText(session::ConnectText::Login),
          session::connectText(session::ConnectText::Server), session::connectText(session::ConnectText::Database)});
     connect(m_dxtrAccounts, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { AccountClicked(item); });
+            [this](QTreeWidgetItem* item) { accountClicked(item); });
     // Moving through the list with the keys fills the fields as a click does.
     connect(m_dxtrAccounts, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && m_dxtrAccounts->hasFocus())
-            AccountClicked(item);
+            accountClicked(item);
     });
 
     auto button = [group](const char* name, session::ConnectText caption) {
@@ -318,7 +318,7 @@ void ConnectDialog::restoreFields()
     m_chkAlldb->setChecked(store.value(m_chkAlldb->objectName(), false).toBool());
     const QString sshPassword = store.value(m_edSSHPass->objectName()).toString();
     try {
-        m_edSSHPass->setText(session::DecipherPassword(sshPassword));
+        m_edSSHPass->setText(session::decipherPassword(sshPassword));
     } catch (const Error&) {
         // a password kept under another key is not restored
     }
@@ -326,7 +326,7 @@ void ConnectDialog::restoreFields()
 
 void ConnectDialog::saveFields() const
 {
-    const QString sshPassword = session::EncipherPassword(m_edSSHPass->text());
+    const QString sshPassword = session::encipherPassword(m_edSSHPass->text());
     QSettings store = formStore();
     store.beginGroup(FormStoreGroup);
     for (const QLineEdit* edit : {m_edSSHPort, m_edSSHServer, m_edSSHUsername, m_edLogin, m_edPort,
@@ -346,25 +346,25 @@ void ConnectDialog::saveFields() const
 void ConnectDialog::applyOptions()
 {
     try {
-        if (session::ReadOptionBool(session::opt::SavePassword, false))
-            m_edPassword->setText(session::DecipherPassword(session::ReadOptionString(session::opt::DefaultPassword, {})));
+        if (session::readOptionBool(session::opt::SavePassword, false))
+            m_edPassword->setText(session::decipherPassword(session::readOptionString(session::opt::DefaultPassword, {})));
     } catch (const Error&) {
         // a password kept in another form is not offered
     }
     try {
-        if (session::ReadOptionBool(session::opt::DefaultHostOption, false))
-            m_cobohost->setEditText(session::ReadOptionString(session::opt::DefaultDatabaseHost, QString()));
-        m_edPort->setText(session::ReadOptionString(session::opt::DefaultDataBasePort, m_edPort->text()));
-        m_chkAlldb->setChecked(session::ReadOptionBool(session::opt::ShowAllDatabases, false));
+        if (session::readOptionBool(session::opt::DefaultHostOption, false))
+            m_cobohost->setEditText(session::readOptionString(session::opt::DefaultDatabaseHost, QString()));
+        m_edPort->setText(session::readOptionString(session::opt::DefaultDataBasePort, m_edPort->text()));
+        m_chkAlldb->setChecked(session::readOptionBool(session::opt::ShowAllDatabases, false));
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
 }
 
-void ConnectDialog::FillAccounts()
+void ConnectDialog::fillAccounts()
 {
     m_dxtrAccounts->clear();
-    m_accounts = session::ReadAccounts();
+    m_accounts = session::readAccounts();
     for (std::size_t i = 0; i < m_accounts.size(); ++i) {
         const session::StoredAccount& a = m_accounts[i];
         auto* row = new QTreeWidgetItem(m_dxtrAccounts, {a.name, a.login, a.server, a.database});
@@ -381,7 +381,7 @@ const session::StoredAccount* ConnectDialog::focusedAccount() const
     return index < m_accounts.size() ? &m_accounts[index] : nullptr;
 }
 
-void ConnectDialog::AccountClicked(QTreeWidgetItem* item)
+void ConnectDialog::accountClicked(QTreeWidgetItem* item)
 {
     if (!item)
         return;
@@ -391,15 +391,15 @@ void ConnectDialog::AccountClicked(QTreeWidgetItem* item)
     const session::StoredAccount& a = m_accounts[index];
     QString password;
     try {
-        password = session::DecipherPassword(a.password);
+        password = session::decipherPassword(a.password);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
     m_edLogin->setText(a.login);
     m_edPassword->setText(password);
     m_cobohost->setEditText(a.server);
     m_edPort->setText(a.port);
-    widgets::AddMRUItem(m_cobodb, a.database);
+    widgets::addMRUItem(m_cobodb, a.database);
     m_cobodb->setEditText(a.database);
     m_chkAlldb->setChecked(a.showAll);
 }
@@ -416,7 +416,7 @@ void ConnectDialog::btnAddClick()
     fields.showAll = m_chkAlldb->isChecked();
     form.setFields(fields);
     form.exec();
-    FillAccounts();
+    fillAccounts();
 }
 
 void ConnectDialog::btnEditClick()
@@ -426,15 +426,15 @@ void ConnectDialog::btnEditClick()
         return;
     session::StoredAccount fields = *focused;
     try {
-        fields.password = session::DecipherPassword(fields.password);
+        fields.password = session::decipherPassword(fields.password);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         fields.password.clear();
     }
     AccountDialog form(AccountDialog::Mode::Edit, this);
     form.setFields(fields);
     form.exec();
-    FillAccounts();
+    fillAccounts();
 }
 
 void ConnectDialog::btnDeleteClick()
@@ -442,25 +442,25 @@ void ConnectDialog::btnDeleteClick()
     const session::StoredAccount* focused = focusedAccount();
     if (!focused || focused->name.isEmpty())
         return;
-    session::DeleteAccount(focused->name);
-    FillAccounts();
+    session::deleteAccount(focused->name);
+    fillAccounts();
 }
 
 void ConnectDialog::btnOkClick()
 {
     // Connecting through the SSH shell starts the tunnel first; until it is offered the box
     // stays off and every connect is direct.
-    ConnectSession();
+    connectSession();
 }
 
-bool ConnectDialog::ConnectSession()
+bool ConnectDialog::connectSession()
 {
     widgets::WaitCursor wait;
     db::ConnectionParams params;
     try {
-        params.port = unsigned(session::StrToInt(m_edPort->text()));
+        params.port = unsigned(session::strToInt(m_edPort->text()));
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return false;
     }
     params.user = m_edLogin->text();
@@ -480,16 +480,16 @@ bool ConnectDialog::ConnectSession()
         params.ssl.cipher = m_JvFeditChipherList->text();
         params.ssl.key = m_edClientKey->text();
     }
-    m_main->session().setDatabaseFilter(DatabaseFilterFor(m_chkAlldb->isChecked(), params.database));
+    m_main->session().setDatabaseFilter(databaseFilterFor(m_chkAlldb->isChecked(), params.database));
     // The server's error has been shown by the connection's error event.
-    const bool connected = m_main->ConnectSession(params);
+    const bool connected = m_main->connectSession(params);
     m_main->session().setTunnelActive(m_chktunnel->isChecked());
     if (!connected || !m_main->session().isConnected())
         return false;
-    session::WriteOptionString(session::opt::DefaultDataBasePort, m_edPort->text());
-    widgets::AddMRUItem(m_cobohost, params.server);
+    session::writeOptionString(session::opt::DefaultDataBasePort, m_edPort->text());
+    widgets::addMRUItem(m_cobohost, params.server);
     if (!params.database.isEmpty())
-        widgets::AddMRUItem(m_cobodb, params.database);
+        widgets::addMRUItem(m_cobodb, params.database);
     accept();
     return true;
 }

@@ -30,7 +30,7 @@ public:
     ~ConnectDialog() override;
 
     // Applies the fields to the main window's session and connects; true when connected.
-    bool ConnectSession();
+    bool connectSession();
 
 private:
     QWidget* createConnectionTab();
@@ -41,8 +41,8 @@ private:
     void restoreFields();
     void saveFields() const;
     void applyOptions();
-    void FillAccounts();
-    void AccountClicked(QTreeWidgetItem* item);
+    void fillAccounts();
+    void accountClicked(QTreeWidgetItem* item);
     const session::StoredAccount* focusedAccount() const;
     void btnAddClick();
     void btnEditClick();
@@ -80,6 +80,6 @@ private:
 
 // The navigator's database filter for a connection: empty when every database is shown, else
 // the database as an SQL string literal (between single quotes, quotes and backslashes doubled).
-QString DatabaseFilterFor(bool showAll, const QString& database);
+QString databaseFilterFor(bool showAll, const QString& database);
 
 } // namespace calvenor::shell

@@ -129,12 +129,12 @@ QString dumpTableScript(db::Connection& connection, const QString& database, con
                         bool withDrop)
 {
     admin::DumpWriter dump(&connection);
-    dump.SetObjects(admin::DumpObject::doTables);
+    dump.setObjects(admin::DumpObject::doTables);
     dump.Options().GenerateHeader = false;
     dump.Options().ClientScript = false;
     dump.Options().AddDrop = withDrop;
-    dump.SetTableNames(db::quoteQualified(database, table));
-    dump.Backup();
+    dump.setTableNames(db::quoteQualified(database, table));
+    dump.backup();
     return dump.Text();
 }
 
@@ -166,23 +166,23 @@ MainWindow::MainWindow(QWidget* parent)
     createActions();
     createMenus();
     createPanes();
-    m_session->setErrorDisplay([](const QString& message) { widgets::ShowErrorMessage(message); });
+    m_session->setErrorDisplay([](const QString& message) { widgets::showErrorMessage(message); });
     widgets::setReportConnectionSource([this] { return m_session->reportConnectionInfo(); });
     // A history that cannot be written is reported once; the statements still run.
     connect(&m_session->sqlHistory(), &session::SqlHistory::historyFailed, this,
-            [](const QString& message) { widgets::ShowErrorMessage(message); });
-    SetupSQLHistory();
+            [](const QString& message) { widgets::showErrorMessage(message); });
+    setupSQLHistory();
     sqledit::installParameterManager(*m_session, this);
 
     sqledit::ScriptRunner::setApplicationErrorDisplay(
-        [](const Error& e) { widgets::ShowErrorMessage(e); });
-    connect(m_session, &session::Session::connected, this, &MainWindow::SessionAfterConnect);
+        [](const Error& e) { widgets::showErrorMessage(e); });
+    connect(m_session, &session::Session::connected, this, &MainWindow::sessionAfterConnect);
     connect(m_session, &session::Session::aboutToDisconnect, this,
-            &MainWindow::SessionBeforeDisconnect);
+            &MainWindow::sessionBeforeDisconnect);
     connect(m_session, &session::Session::disconnected, this,
             &MainWindow::UpdateEditorRunActions);
     connect(connection.monitor(), &db::SqlMonitor::statementSent, this,
-            [this](const QString& sql) { WriteOutput(sql, QString()); });
+            [this](const QString& sql) { writeOutput(sql, QString()); });
     qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
 }
 
@@ -207,15 +207,15 @@ void MainWindow::createActions()
         act->setObjectName(QString::fromLatin1(def.name));
         act->setProperty("tag", def.tag);
         act->setEnabled(def.enabled);
-        connect(act, &QAction::triggered, this, [] { calvenor::TrimWorkingSet(); });
+        connect(act, &QAction::triggered, this, [] { calvenor::trimWorkingSet(); });
         m_actMainMenu.append(act);
     }
     action("actProcBuilder")->setVisible(false);
     action("actOutPut")->setShortcut(QKeySequence(Qt::Key_F3));
-    connect(action("actConect"), &QAction::triggered, this, &MainWindow::ToggleConnection);
-    connect(action("actDisconect"), &QAction::triggered, this, &MainWindow::ToggleConnection);
+    connect(action("actConect"), &QAction::triggered, this, &MainWindow::toggleConnection);
+    connect(action("actDisconect"), &QAction::triggered, this, &MainWindow::toggleConnection);
     connect(action("actExit"), &QAction::triggered, this, &QWidget::close);
-    connect(action("actOutPut"), &QAction::triggered, this, &MainWindow::ToggleOutput);
+    connect(action("actOutPut"), &QAction::triggered, this, &MainWindow::toggleOutput);
 
     // The SQL editor and its history are there with or without a connection.
     auto addEditorAction = [this](const char* name, sqledit::EditorText caption) {
@@ -226,12 +226,12 @@ void MainWindow::createActions()
         return act;
     };
     connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor),
-            &QAction::triggered, this, [this] { sqledit::NewSQLEditor(*m_session, *this); });
+            &QAction::triggered, this, [this] { sqledit::newSQLEditor(*m_session, *this); });
     connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
-            &QAction::triggered, this, [this] { sqledit::ShowSQLHistory(*m_session, *this); });
-    connect(action("actFormat"), &QAction::triggered, this, &MainWindow::FormatCode);
-    connect(action("actGotoLine"), &QAction::triggered, this, &MainWindow::GotoLine);
-    connect(action("actUnformat"), &QAction::triggered, this, &MainWindow::UnformatCode);
+            &QAction::triggered, this, [this] { sqledit::showSQLHistory(*m_session, *this); });
+    connect(action("actFormat"), &QAction::triggered, this, &MainWindow::formatCode);
+    connect(action("actGotoLine"), &QAction::triggered, this, &MainWindow::gotoLine);
+    connect(action("actUnformat"), &QAction::triggered, this, &MainWindow::unformatCode);
 }
 
 QAction* MainWindow::action(const char* name) const
@@ -273,21 +273,21 @@ void MainWindow::createPanes()
     m_trvObjects->setObjectName(QStringLiteral("trvObjects"));
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    widgets::ResetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
+    widgets::resetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
     m_navigator = new ObjectNavigator(*this, m_trvObjects);
     // A table or view node opens its data window (double-click, "Explorer table").
     NavigatorTools tools;
     tools.openTable = [this](QTreeWidgetItem* node) {
-        sqledit::OpenTableWindow(tableWindowContext(), DatabaseNodeOf(node)->text(0),
+        sqledit::openTableWindow(tableWindowContext(), databaseNodeOf(node)->text(0),
                                  node->text(0));
     };
     tools.openView = [this](QTreeWidgetItem* node) {
-        sqledit::OpenViewWindow(tableWindowContext(), DatabaseNodeOf(node)->text(0),
+        sqledit::openViewWindow(tableWindowContext(), databaseNodeOf(node)->text(0),
                                 node->text(0));
     };
     m_navigator->setTools(std::move(tools));
     for (QAction* act : m_navigator->actions()) {
-        connect(act, &QAction::triggered, this, [] { calvenor::TrimWorkingSet(); });
+        connect(act, &QAction::triggered, this, [] { calvenor::trimWorkingSet(); });
         m_actMainMenu.append(act);
     }
 
@@ -309,8 +309,8 @@ void MainWindow::createPanes()
     clear->setObjectName(QStringLiteral("spbuClear"));
     auto* save = new QPushButton(sqledit::editorText(sqledit::EditorText::OutputSave));
     save->setObjectName(QStringLiteral("spbuSave"));
-    connect(clear, &QPushButton::clicked, this, &MainWindow::ClearOutput);
-    connect(save, &QPushButton::clicked, this, &MainWindow::SaveOutput);
+    connect(clear, &QPushButton::clicked, this, &MainWindow::clearOutput);
+    connect(save, &QPushButton::clicked, this, &MainWindow::saveOutput);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(clear);
     buttons->addWidget(save);
@@ -330,7 +330,7 @@ void MainWindow::createPanes()
     m_outputSizeSaver->setInterval(300);
     connect(m_outputSizeSaver, &QTimer::timeout, this, [this] {
         if (m_paneOut->isVisible() && m_paneOut->height() > 0)
-            session::WriteOptionString(session::opt::OutputSize, QString::number(m_paneOut->height()));
+            session::writeOptionString(session::opt::OutputSize, QString::number(m_paneOut->height()));
     });
 }
 
@@ -358,23 +358,23 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 // --- connection -------------------------------------------------------------------------------
 
-void MainWindow::ShowConnectDialog()
+void MainWindow::showConnectDialog()
 {
     ConnectDialog formConnect(this);
     formConnect.exec();
 }
 
-void MainWindow::ToggleConnection()
+void MainWindow::toggleConnection()
 {
     if (m_session->isConnected())
-        CloseConnection();
+        closeConnection();
     else
-        ShowConnectDialog();
+        showConnectDialog();
 }
 
-void MainWindow::CloseConnection()
+void MainWindow::closeConnection()
 {
-    if (!CloseDataWindows())
+    if (!closeDataWindows())
         return;
     try {
         if (m_session->isConnected()) {
@@ -387,22 +387,22 @@ void MainWindow::CloseConnection()
     m_session->setTunnelActive(false);
 }
 
-bool MainWindow::ConnectSession(const db::ConnectionParams& params)
+bool MainWindow::connectSession(const db::ConnectionParams& params)
 {
-    if (m_session->isConnected() && !CloseDataWindows())
+    if (m_session->isConnected() && !closeDataWindows())
         return false;
     try {
         m_session->open(params);
         return true;
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         if (!m_session->isConnected())
             setWindowTitle(productCaption());
         return false;
     }
 }
 
-bool MainWindow::CloseDataWindows()
+bool MainWindow::closeDataWindows()
 {
     bool allClosed = true;
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
@@ -415,72 +415,72 @@ bool MainWindow::CloseDataWindows()
     return allClosed;
 }
 
-void MainWindow::SessionAfterConnect()
+void MainWindow::sessionAfterConnect()
 {
     {
         widgets::WaitCursor wait;
         try {
             const bool open = m_session->isConnected();
             action("actConect")->setEnabled(!open);
-            EnableConnectedActions(open);
+            enableConnectedActions(open);
             if (open) {
                 const db::ConnectionParams& p = m_session->connection().params();
                 setWindowTitle(productCaption() + QStringLiteral(" [") + p.user +
                                QLatin1Char(':') + m_session->currentDatabase() + QLatin1Char('@') +
                                p.server + QLatin1Char(']'));
-                FillObjectTree();
-                if (session::ReadOptionBool(session::opt::SavePassword, false))
-                    session::WriteOptionString(session::opt::DefaultPassword, session::EncipherPassword(p.password));
-                if (session::ReadOptionBool(session::opt::DefaultHostOption, false))
-                    session::WriteOptionString(session::opt::DefaultDatabaseHost, p.server);
-                ToggleNavigator();
+                fillObjectTree();
+                if (session::readOptionBool(session::opt::SavePassword, false))
+                    session::writeOptionString(session::opt::DefaultPassword, session::encipherPassword(p.password));
+                if (session::readOptionBool(session::opt::DefaultHostOption, false))
+                    session::writeOptionString(session::opt::DefaultDatabaseHost, p.server);
+                toggleNavigator();
                 UpdateEditorRunActions();
                 for (const char* name : Version5Actions)
                     action(name)->setVisible(m_session->serverMajorVersion() >= 5);
             }
         } catch (const Error& e) {
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
         }
     }
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         root->setExpanded(true);
-    calvenor::TrimWorkingSet();
+    calvenor::trimWorkingSet();
 }
 
-void MainWindow::SessionBeforeDisconnect()
+void MainWindow::sessionBeforeDisconnect()
 {
     widgets::WaitCursor wait;
     action("actConect")->setEnabled(true);
-    EnableConnectedActions(false);
+    enableConnectedActions(false);
     m_paneSideBar->hide();
     m_session->connection().monitor()->setActive(false);
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         qDeleteAll(root->takeChildren());
     m_paneOut->hide();
-    CloseDataWindows(); // asked before the disconnect; a window that refused stays
-    calvenor::TrimWorkingSet();
+    closeDataWindows(); // asked before the disconnect; a window that refused stays
+    calvenor::trimWorkingSet();
 }
 
-void MainWindow::FillObjectTree()
+void MainWindow::fillObjectTree()
 {
     try {
         m_session->readServerVersion();
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
     QTreeWidgetItem* root =
-        widgets::ResetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
+        widgets::resetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
     const QString filter = m_session->databaseFilter();
     const QString suffix = filter.isEmpty() ? QString() : QStringLiteral("like ") + filter;
     const int major = m_session->serverMajorVersion();
-    widgets::FillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
+    widgets::fillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
     if (major > 4)
         action("actProcBuilder")->setVisible(true);
-    widgets::AddFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
+    widgets::addFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
                   widgets::FolderState);
 }
 
-void MainWindow::ToggleNavigator()
+void MainWindow::toggleNavigator()
 {
     if (m_paneSideBar->isVisible()) {
         m_paneSideBar->hide();
@@ -494,7 +494,7 @@ void MainWindow::ToggleNavigator()
     m_paneSideBar->show();
 }
 
-void MainWindow::EnableConnectedActions(bool value)
+void MainWindow::enableConnectedActions(bool value)
 {
     for (QAction* act : m_actMainMenu) {
         if (act->property("tag").toInt() != SelfManaged)
@@ -521,22 +521,22 @@ void MainWindow::UpdateEditorRunActions()
     }
 }
 
-bool MainWindow::EnsureCurrentDatabase()
+bool MainWindow::ensureCurrentDatabase()
 {
     if (!m_session->currentDatabase().isEmpty() || !m_session->isConnected())
         return true;
     widgets::ChooseDatabaseDialog dialog(*m_session, this);
     dialog.exec();
-    const QString name = dialog.DatabaseName();
+    const QString name = dialog.databaseName();
     if (name.isEmpty())
         return false;
     try {
         m_session->setCurrentDatabase(name);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return false;
     }
-    widgets::SetChildImageByText(m_trvObjects->topLevelItem(0), name, widgets::img::CurrentDatabase);
+    widgets::setChildImageByText(m_trvObjects->topLevelItem(0), name, widgets::img::CurrentDatabase);
     return true;
 }
 
@@ -545,13 +545,13 @@ void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
     try {
         m_session->setCurrentDatabase(node->text(0)); // forgets the table names
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return;
     }
-    if (session::ReadOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
+    if (session::readOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
         RefreshTableNames();
-    widgets::SetChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
-    widgets::SetNodeImage(node, widgets::img::CurrentDatabase);
+    widgets::setChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
+    widgets::setNodeImage(node, widgets::img::CurrentDatabase);
 }
 
 void MainWindow::RefreshTableNames()
@@ -562,7 +562,7 @@ void MainWindow::RefreshTableNames()
 
 // --- files and output ---------------------------------------------------------------------------
 
-void MainWindow::OpenFileInEditor(const QString& path)
+void MainWindow::openFileInEditor(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isAbsolute())
@@ -578,7 +578,7 @@ void MainWindow::OpenFileInEditor(const QString& path)
         }
     }
     if (QStringLiteral(".") + info.suffix().toLower() == session::projectString(session::ProjectString::ExtSql)) {
-        sqledit::SqlEditorWindow* editor = sqledit::OpenSQLEditorFile(*m_session, *this, full);
+        sqledit::SqlEditorWindow* editor = sqledit::openSQLEditorFile(*m_session, *this, full);
         qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
         return;
     }
@@ -596,14 +596,14 @@ void MainWindow::FileHandedOver(const QString& path)
     raise();
     activateWindow();
     try {
-        OpenFileInEditor(path);
+        openFileInEditor(path);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(session::appText(session::AppText::ErrorOpening) + path +
+        widgets::showErrorMessage(session::appText(session::AppText::ErrorOpening) + path +
                          session::appText(session::AppText::ErrorOpeningSeparator) + e.message());
     }
 }
 
-void MainWindow::WriteOutput(const QString& text, const QString& extra)
+void MainWindow::writeOutput(const QString& text, const QString& extra)
 {
     const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
     const QString entry = session::appText(session::AppText::OutputLogPrefix) + time +
@@ -611,7 +611,7 @@ void MainWindow::WriteOutput(const QString& text, const QString& extra)
     m_outputLog->setText(entry + m_outputLog->text());
 }
 
-void MainWindow::ToggleOutput()
+void MainWindow::toggleOutput()
 {
     if (m_paneOut->isVisible()) {
         m_session->connection().monitor()->setActive(false);
@@ -620,7 +620,7 @@ void MainWindow::ToggleOutput()
     }
     m_outputLog->clear();
     m_session->connection().monitor()->setActive(true);
-    int height = session::ReadOptionInteger(session::opt::OutputSize, QString::number(DefaultOutputHeight));
+    int height = session::readOptionInteger(session::opt::OutputSize, QString::number(DefaultOutputHeight));
     if (height <= 0)
         height = DefaultOutputHeight;
     m_paneOut->show();
@@ -649,7 +649,7 @@ void setEditorText(QsciScintilla* editor, const QString& text)
 
 } // namespace
 
-void MainWindow::FormatCode()
+void MainWindow::formatCode()
 {
     QsciScintilla* editor = activeEditor(m_mdi);
     if (!editor)
@@ -669,7 +669,7 @@ void MainWindow::FormatCode()
         m_formatted = true;
         // An SQL editor paints the failing line (-1 clears it).
         if (auto* frame = qobject_cast<sqledit::SqlTextFrame*>(editor->parentWidget()))
-            frame->SetErrorLine(errorLine);
+            frame->setErrorLine(errorLine);
         if (errorLine == -1) {
             setEditorText(editor, QString::fromStdString(formatter::withLineEnds(formatted, eol)));
         } else {
@@ -681,7 +681,7 @@ void MainWindow::FormatCode()
     }
 }
 
-void MainWindow::GotoLine()
+void MainWindow::gotoLine()
 {
     widgets::GoToLineDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
@@ -698,11 +698,11 @@ void MainWindow::GotoLine()
         editor->setSelection(line, 0, line, int(text.size()));
         editor->ensureLineVisible(line);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
 }
 
-void MainWindow::UnformatCode()
+void MainWindow::unformatCode()
 {
     // Before any Format there is nothing to give back; the editor keeps its text.
     QsciScintilla* editor = activeEditor(m_mdi);
@@ -715,12 +715,12 @@ void MainWindow::UnformatCode()
 
 namespace calvenor::shell {
 
-void MainWindow::ClearOutput()
+void MainWindow::clearOutput()
 {
     m_outputLog->clear();
 }
 
-void MainWindow::SaveOutput()
+void MainWindow::saveOutput()
 {
     if (m_outputFileName.isEmpty()) {
         QFileDialog dialog(this, sqledit::editorText(sqledit::EditorText::OutputSave));
@@ -734,19 +734,19 @@ void MainWindow::SaveOutput()
     }
     QFile file(m_outputFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        widgets::ShowErrorMessage(session::appText(session::AppText::CannotOpenFile).arg(m_outputFileName, file.errorString()));
+        widgets::showErrorMessage(session::appText(session::AppText::CannotOpenFile).arg(m_outputFileName, file.errorString()));
         return;
     }
     file.write(m_outputLog->text().toUtf8());
 }
 
-void MainWindow::SetupSQLHistory()
+void MainWindow::setupSQLHistory()
 {
     bool trace = false;
     try {
-        trace = session::ReadOptionBool(session::opt::SQLTrace, false);
+        trace = session::readOptionBool(session::opt::SQLTrace, false);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
     m_session->sqlHistory().setEnabled(trace);
 }

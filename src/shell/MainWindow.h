@@ -57,11 +57,11 @@ public:
 
     // True when the connection has a current database, or none is connected; else asks for one
     // with the "Choose database" dialog and returns false when the user chose none.
-    bool EnsureCurrentDatabase();
+    bool ensureCurrentDatabase();
     // Refills the session's table names from the current database.
     void RefreshTableNames();
-    void EnableEditorActions() { setEditorActionsEnabled(true); }
-    void DisableEditorActions() { setEditorActionsEnabled(false); }
+    void enableEditorActions() { setEditorActionsEnabled(true); }
+    void disableEditorActions() { setEditorActionsEnabled(false); }
     // Sets the run actions of every open SQL editor to whether the connection is open.
     void UpdateEditorRunActions();
     QMdiArea* DocumentArea() const { return m_mdi; }
@@ -70,53 +70,53 @@ public:
     ObjectNavigator* objectNavigator() const { return m_navigator; }
     // Opens a file in an editor window, or brings the window that shows it to the front.
     // Throws calvenor::Error when the file cannot be read.
-    void OpenFileInEditor(const QString& path);
+    void openFileInEditor(const QString& path);
     // What table and view windows opened from here work with.
     sqledit::TableWindowContext tableWindowContext();
 
     // --- connection ---
     // The connection dialog, modal.
-    void ShowConnectDialog();
-    // Disconnects when connected, else shows the connection dialog.
-    void ToggleConnection();
-    // Disconnects (after the document windows agreed to close) and shows the bare title.
-    void CloseConnection();
+    void showConnectDialog();
+    // disconnects when connected, else shows the connection dialog.
+    void toggleConnection();
+    // disconnects (after the document windows agreed to close) and shows the bare title.
+    void closeConnection();
     // Connects with these settings, replacing an open connection once the document windows
     // agreed to close. A failure has been shown by the error event when this returns false.
-    bool ConnectSession(const db::ConnectionParams& params);
+    bool connectSession(const db::ConnectionParams& params);
     // Makes the database of a navigator node the current one and marks the node.
     void SetCurrentDatabase(QTreeWidgetItem* node);
     // Enables or disables every action of the action list that does not manage its own state.
-    void EnableConnectedActions(bool value);
+    void enableConnectedActions(bool value);
     // Asks every document window but the editors to close; false when one refused (it may ask
     // to save first), so that nothing typed is lost without a question.
-    bool CloseDataWindows();
+    bool closeDataWindows();
     // Rebuilds the navigator: server version, databases and their folders, the "Users" folder.
-    void FillObjectTree();
+    void fillObjectTree();
 
     // A path handed over by another start of the program: brings this window to the front and
     // opens the file; a failure is shown as "Error opening " + path + " - " + message.
     void FileHandedOver(const QString& path);
     // Prepends "[SQL time ] " + Text + line break + Extra to the output pane's log.
-    void WriteOutput(const QString& text, const QString& extra);
+    void writeOutput(const QString& text, const QString& extra);
     // Shows or hides the output pane (the SQL monitor runs while it is shown).
-    void ToggleOutput();
+    void toggleOutput();
     // Empties the output pane's log.
-    void ClearOutput();
+    void clearOutput();
     // Writes the log to its file; the first time asks for the file ("Save Out Put").
-    void SaveOutput();
+    void saveOutput();
     // The file the log was last saved to.
     const QString& outputFileName() const { return m_outputFileName; }
     // Switches recording of the session's SQL history on exactly when the option "SQL Trace" is
     // set.
-    void SetupSQLHistory();
+    void setupSQLHistory();
     // Lays out the text of the focused (or the active window's) editor with the formatter
     // settings; a text that does not parse stays as it is, with the caret on the failing line.
-    void FormatCode();
+    void formatCode();
     // Gives the editor back the text it had before the last Format code.
-    void UnformatCode();
+    void unformatCode();
     // Asks a line number and selects that line of the focused (or the active window's) editor.
-    void GotoLine();
+    void gotoLine();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,9 +127,9 @@ private:
     void createMenus();
     void createPanes();
     QAction* action(const char* name) const;
-    void ToggleNavigator();
-    void SessionAfterConnect();
-    void SessionBeforeDisconnect();
+    void toggleNavigator();
+    void sessionAfterConnect();
+    void sessionBeforeDisconnect();
     QString productCaption() const;
 
     session::Session* m_session;

@@ -70,7 +70,7 @@ public:
 // The object a node stands for, by its image.
 std::optional<session::NavigatorObject> objectOf(const QTreeWidgetItem* node)
 {
-    switch (widgets::NodeImage(node)) {
+    switch (widgets::nodeImage(node)) {
     case widgets::img::Udf: return session::NavigatorObject::Udf;
     case widgets::img::Procedure: return session::NavigatorObject::Procedure;
     case widgets::img::Function: return session::NavigatorObject::Function;
@@ -128,7 +128,7 @@ constexpr MenuEntry ContextMenu[] = {
 
 } // namespace
 
-int NodeLevel(const QTreeWidgetItem* node)
+int nodeLevel(const QTreeWidgetItem* node)
 {
     int level = 0;
     for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
@@ -136,11 +136,11 @@ int NodeLevel(const QTreeWidgetItem* node)
     return level;
 }
 
-QTreeWidgetItem* DatabaseNodeOf(QTreeWidgetItem* node)
+QTreeWidgetItem* databaseNodeOf(QTreeWidgetItem* node)
 {
-    while (node && NodeLevel(node) > 1)
+    while (node && nodeLevel(node) > 1)
         node = node->parent();
-    return node && NodeLevel(node) == 1 ? node : nullptr;
+    return node && nodeLevel(node) == 1 ? node : nullptr;
 }
 
 ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
@@ -161,22 +161,22 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
     m_actchangedatabase = newAction(
         "actchangedatabase", session::navigatorText(session::NavigatorText::ActChangeDatabase), 0, false);
 
-    connect(m_actRefresh, &QAction::triggered, this, &ObjectNavigator::RefreshSelected);
-    connect(m_actDropProc, &QAction::triggered, this, &ObjectNavigator::DropSelected);
-    connect(m_actEditSource, &QAction::triggered, this, &ObjectNavigator::EditSelected);
-    connect(m_actRename, &QAction::triggered, this, &ObjectNavigator::RenameSelected);
+    connect(m_actRefresh, &QAction::triggered, this, &ObjectNavigator::refreshSelected);
+    connect(m_actDropProc, &QAction::triggered, this, &ObjectNavigator::dropSelected);
+    connect(m_actEditSource, &QAction::triggered, this, &ObjectNavigator::editSelected);
+    connect(m_actRename, &QAction::triggered, this, &ObjectNavigator::renameSelected);
     connect(m_actDropIndex, &QAction::triggered, this, &ObjectNavigator::DropIndex);
-    connect(m_actExpTable, &QAction::triggered, this, &ObjectNavigator::ExploreSelected);
-    connect(m_actCopyTree, &QAction::triggered, this, &ObjectNavigator::CopySelected);
-    connect(m_actchangedatabase, &QAction::triggered, this, &ObjectNavigator::ChangeDatabase);
+    connect(m_actExpTable, &QAction::triggered, this, &ObjectNavigator::exploreSelected);
+    connect(m_actCopyTree, &QAction::triggered, this, &ObjectNavigator::copySelected);
+    connect(m_actchangedatabase, &QAction::triggered, this, &ObjectNavigator::changeDatabase);
 
     buildPanel(tree);
 
-    connect(tree, &QTreeWidget::itemExpanded, this, &ObjectNavigator::LoadFolder);
+    connect(tree, &QTreeWidget::itemExpanded, this, &ObjectNavigator::loadFolder);
     connect(tree, &QTreeWidget::currentItemChanged, this, &ObjectNavigator::UpdateActions);
     connect(tree, &QTreeWidget::itemClicked, this, &ObjectNavigator::UpdateActions);
     // The node under a double-click is the selected one.
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, &ObjectNavigator::OpenNode);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &ObjectNavigator::openNode);
 
     m_popup = new QMenu(tree);
     m_popup->setObjectName(QStringLiteral("popupObjects"));
@@ -238,9 +238,9 @@ void ObjectNavigator::buildPanel(QTreeWidget* tree)
     layout->addLayout(filterRow);
     layout->addWidget(tree);
 
-    connect(m_btnFilter, &QToolButton::clicked, this, &ObjectNavigator::ToggleFilter);
+    connect(m_btnFilter, &QToolButton::clicked, this, &ObjectNavigator::toggleFilter);
     connect(m_btnFilterRefresh, &QToolButton::clicked, this,
-            &ObjectNavigator::RefreshFilterFolder);
+            &ObjectNavigator::refreshFilterFolder);
 }
 
 void ObjectNavigator::fillContextMenu()
@@ -303,75 +303,75 @@ void ObjectNavigator::loadSharedQueryFolder(QTreeWidgetItem* node, const QString
         switch (kind) {
         case widgets::img::Table:
             if (m_main.session().serverMajorVersion() < 5)
-                widgets::FillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
+                widgets::fillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
             else
-                widgets::FillTableNodesSkipViews(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
+                widgets::fillTableNodesSkipViews(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
             break;
         case widgets::img::View:
-            widgets::FillViewNodes(m_tree, node, widgets::img::View, widgets::ObjectState, query);
+            widgets::fillViewNodes(m_tree, node, widgets::img::View, widgets::ObjectState, query);
             break;
         default:
-            widgets::FillTreeFromField(m_tree, node, widgets::img::Udf, widgets::ObjectState, query, QStringLiteral("Name"));
+            widgets::fillTreeFromField(m_tree, node, widgets::img::Udf, widgets::ObjectState, query, QStringLiteral("Name"));
             break;
         }
     } catch (const Error& e) {
         query.close();
         qDeleteAll(node->takeChildren());
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
 }
 
-void ObjectNavigator::LoadFolder(QTreeWidgetItem* node)
+void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    const int level = NodeLevel(node);
-    const int image = widgets::NodeImage(node);
-    QTreeWidgetItem* database = DatabaseNodeOf(node);
+    const int level = nodeLevel(node);
+    const int image = widgets::nodeImage(node);
+    QTreeWidgetItem* database = databaseNodeOf(node);
     session::FolderPlace place{textOf(database), QString(), filterText()};
     const int major = m_main.session().serverMajorVersion();
 
     if (level == 2 && image == widgets::img::Folder && isFolderText(node, session::ProjectString::FolderTables)) {
-        loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Tables, major, place),
+        loadSharedQueryFolder(node, session::folderStatement(session::NavigatorFolder::Tables, major, place),
                               widgets::img::Table);
     } else if (level == 2 && image == widgets::img::Folder &&
                isFolderText(node, session::ProjectString::FolderViews)) {
-        loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Views, major, place),
+        loadSharedQueryFolder(node, session::folderStatement(session::NavigatorFolder::Views, major, place),
                               widgets::img::View);
     } else if (level == 2 && image == widgets::img::Folder &&
                isFolderText(node, session::ProjectString::FolderUdfs)) {
-        loadSharedQueryFolder(node, session::FolderStatement(session::NavigatorFolder::Udfs, major, place),
+        loadSharedQueryFolder(node, session::folderStatement(session::NavigatorFolder::Udfs, major, place),
                               widgets::img::Udf);
     } else if (level == 4 && isFolderText(node, session::ProjectString::FolderIndex)) {
         place.table = textOf(node->parent());
         qDeleteAll(node->takeChildren());
-        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(session::NavigatorFolder::Index, major, place));
+        const auto query = session::openQuery(m_main.session(), session::folderStatement(session::NavigatorFolder::Index, major, place));
         // One node per index: its first column only (a compound key shows once).
         for (; query->isActive() && !query->eof(); query->next()) {
             if (query->fieldCount() < 4 || query->text(3) != QLatin1String("1"))
                 continue;
             const QString key = query->text(2);
-            widgets::AddTreeNode(m_tree, node,
+            widgets::addTreeNode(m_tree, node,
                         key == QLatin1String("PRIMARY") ? widgets::img::PrimaryIndex : widgets::img::Index, key,
                         widgets::ObjectState);
         }
     } else if (level == 1 && image == widgets::img::UsersFolder) {
         widgets::WaitCursor wait;
-        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(session::NavigatorFolder::Users, major, place));
-        widgets::FillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
+        const auto query = session::openQuery(m_main.session(), session::folderStatement(session::NavigatorFolder::Users, major, place));
+        widgets::fillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
                           session::projectString(session::ProjectString::FieldUser));
     } else if (level == 2 && (isFolderText(node, session::ProjectString::FolderProcedures) ||
                               isFolderText(node, session::ProjectString::FolderFunctions))) {
         widgets::WaitCursor wait;
         const bool procedures = isFolderText(node, session::ProjectString::FolderProcedures);
-        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(
+        const auto query = session::openQuery(m_main.session(), session::folderStatement(
             procedures ? session::NavigatorFolder::Procedures : session::NavigatorFolder::Functions, major, place));
-        widgets::FillTreeFromField(m_tree, node, procedures ? widgets::img::Procedure : widgets::img::Function, widgets::ObjectState,
+        widgets::fillTreeFromField(m_tree, node, procedures ? widgets::img::Procedure : widgets::img::Function, widgets::ObjectState,
                           *query, session::projectString(session::ProjectString::FieldName));
     } else if (level == 2 && isFolderText(node, session::ProjectString::FolderTriggers)) {
         widgets::WaitCursor wait;
-        const auto query = session::OpenQuery(m_main.session(), session::FolderStatement(session::NavigatorFolder::Triggers, major, place));
-        widgets::FillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState, *query,
+        const auto query = session::openQuery(m_main.session(), session::folderStatement(session::NavigatorFolder::Triggers, major, place));
+        widgets::fillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState, *query,
                           QStringLiteral("TRIGGER"));
     }
 }
@@ -384,7 +384,7 @@ void ObjectNavigator::reloadFolder(QTreeWidgetItem* folder)
         new QTreeWidgetItem(folder, QStringList{QString::fromLatin1(widgets::PlaceholderText)});
     // Expanding an expanded folder signals nothing: read it directly then.
     if (folder->isExpanded())
-        LoadFolder(folder);
+        loadFolder(folder);
     else
         folder->setExpanded(true);
 }
@@ -396,7 +396,7 @@ void ObjectNavigator::UpdateActions()
     QTreeWidgetItem* node = selected();
     if (!node)
         return;
-    const int image = widgets::NodeImage(node);
+    const int image = widgets::nodeImage(node);
     m_actchangedatabase->setEnabled(image == widgets::img::Database);
 
     struct Rule
@@ -405,7 +405,7 @@ void ObjectNavigator::UpdateActions()
         std::optional<bool> rename, dropIndex, explore;
     };
     Rule rule{false, false, false, false, false, false};
-    if (widgets::NodeState(node) == widgets::FolderState)
+    if (widgets::nodeState(node) == widgets::FolderState)
         rule = {true, false, false, {}, {}, {}};
     else if (image == widgets::img::Procedure || image == widgets::img::Function || image == widgets::img::Trigger)
         rule = {false, true, true, {}, {}, {}};
@@ -429,36 +429,36 @@ void ObjectNavigator::UpdateActions()
         m_actExpTable->setEnabled(*rule.explore);
 }
 
-QTreeWidgetItem* ObjectNavigator::FilterFolder() const
+QTreeWidgetItem* ObjectNavigator::filterFolder() const
 {
     QTreeWidgetItem* node = selected();
     if (!node)
         return nullptr;
     const auto isListFolder = [](const QTreeWidgetItem* n) {
-        return n && NodeLevel(n) == 2 && widgets::NodeImage(n) == widgets::img::Folder &&
+        return n && nodeLevel(n) == 2 && widgets::nodeImage(n) == widgets::img::Folder &&
                (isFolderText(n, session::ProjectString::FolderTables) ||
                 isFolderText(n, session::ProjectString::FolderViews));
     };
     if (isListFolder(node))
         return node;
-    const int image = widgets::NodeImage(node);
-    if (NodeLevel(node) == 3 && (image == widgets::img::Table || image == widgets::img::View) &&
+    const int image = widgets::nodeImage(node);
+    if (nodeLevel(node) == 3 && (image == widgets::img::Table || image == widgets::img::View) &&
         isListFolder(node->parent()))
         return node->parent();
     return nullptr;
 }
 
-void ObjectNavigator::OpenSelected()
+void ObjectNavigator::openSelected()
 {
-    OpenNode(selected());
+    openNode(selected());
 }
 
-void ObjectNavigator::OpenNode(QTreeWidgetItem* node)
+void ObjectNavigator::openNode(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    const int level = NodeLevel(node);
-    const int image = widgets::NodeImage(node);
+    const int level = nodeLevel(node);
+    const int image = widgets::nodeImage(node);
     if (level == 2 && image == widgets::img::User) {
         if (m_tools.editUser)
             m_tools.editUser(node);
@@ -484,12 +484,12 @@ void ObjectNavigator::OpenNode(QTreeWidgetItem* node)
 
 // --- actions ----------------------------------------------------------------------------------
 
-void ObjectNavigator::DropSelected()
+void ObjectNavigator::dropSelected()
 {
     QTreeWidgetItem* node = selected();
     if (!node)
         return;
-    if (NodeLevel(node) == 2) {
+    if (nodeLevel(node) == 2) {
         m_actDropProc->setEnabled(false);
         return;
     }
@@ -499,12 +499,12 @@ void ObjectNavigator::DropSelected()
     const bool ofTable =
         *object == session::NavigatorObject::Index || *object == session::NavigatorObject::PrimaryKey;
     const session::DropStatement drop =
-        session::DropStatementFor(*object, textOf(DatabaseNodeOf(node)),
+        session::dropStatementFor(*object, textOf(databaseNodeOf(node)),
                          ofTable ? textOf(tableOfIndex(node)) : QString(), node->text(0));
     const auto answer = QMessageBox::question(
         &m_main, session::navigatorText(session::NavigatorText::ConfirmCaption),
         session::DropQuestion(drop.kind, node->text(0)), QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes || !session::ExecuteSQL(m_main.session(), drop.sql))
+    if (answer != QMessageBox::Yes || !session::executeSQL(m_main.session(), drop.sql))
         return;
     delete node;
     m_actDropProc->setEnabled(false);
@@ -513,61 +513,61 @@ void ObjectNavigator::DropSelected()
 void ObjectNavigator::DropIndex()
 {
     QTreeWidgetItem* node = selected();
-    if (!node || widgets::NodeImage(node) != widgets::img::Index)
+    if (!node || widgets::nodeImage(node) != widgets::img::Index)
         return;
-    session::ExecuteSQL(m_main.session(), session::DropIndexActionStatement(textOf(DatabaseNodeOf(node)), textOf(tableOfIndex(node)),
+    session::executeSQL(m_main.session(), session::dropIndexActionStatement(textOf(databaseNodeOf(node)), textOf(tableOfIndex(node)),
                                         node->text(0)));
 }
 
-void ObjectNavigator::RefreshSelected()
+void ObjectNavigator::refreshSelected()
 {
     QTreeWidgetItem* node = selected();
-    if (node && widgets::NodeState(node) == widgets::FolderState)
+    if (node && widgets::nodeState(node) == widgets::FolderState)
         reloadFolder(node);
 }
 
-void ObjectNavigator::CopySelected()
+void ObjectNavigator::copySelected()
 {
     if (QTreeWidgetItem* node = selected())
         QApplication::clipboard()->setText(node->text(0));
 }
 
-void ObjectNavigator::ChangeDatabase()
+void ObjectNavigator::changeDatabase()
 {
     QTreeWidgetItem* node = selected();
-    if (!node || widgets::NodeImage(node) != widgets::img::Database)
+    if (!node || widgets::nodeImage(node) != widgets::img::Database)
         return;
     m_main.SetCurrentDatabase(node);
     m_main.RefreshTableNames();
 }
 
-void ObjectNavigator::RenameSelected()
+void ObjectNavigator::renameSelected()
 {
     QTreeWidgetItem* node = selected();
     if (node && m_tools.renameTable)
         m_tools.renameTable(node);
 }
 
-void ObjectNavigator::EditSelected()
+void ObjectNavigator::editSelected()
 {
     QTreeWidgetItem* node = selected();
     if (!node)
         return;
-    const int image = widgets::NodeImage(node);
+    const int image = widgets::nodeImage(node);
     if ((image == widgets::img::Procedure || image == widgets::img::Function) && m_tools.openRoutine)
         m_tools.openRoutine(node, 1);
     else if (image == widgets::img::Trigger && m_tools.openTrigger)
         m_tools.openTrigger(node, 1);
 }
 
-void ObjectNavigator::ExploreSelected()
+void ObjectNavigator::exploreSelected()
 {
     QTreeWidgetItem* node = selected();
-    if (node && widgets::NodeImage(node) == widgets::img::Table && m_tools.openTable)
+    if (node && widgets::nodeImage(node) == widgets::img::Table && m_tools.openTable)
         m_tools.openTable(node);
 }
 
-void ObjectNavigator::ToggleFilter()
+void ObjectNavigator::toggleFilter()
 {
     const bool show = m_ediFilter->isHidden();
     m_ediFilter->setVisible(show);
@@ -576,12 +576,12 @@ void ObjectNavigator::ToggleFilter()
         m_ediFilter->setFocus();
 }
 
-void ObjectNavigator::RefreshFilterFolder()
+void ObjectNavigator::refreshFilterFolder()
 {
     const QString text = filterText();
     if (!text.isEmpty() && m_ediFilter->findText(text) < 0)
         m_ediFilter->insertItem(0, text);
-    reloadFolder(FilterFolder());
+    reloadFolder(filterFolder());
 }
 
 } // namespace calvenor::shell

@@ -54,28 +54,28 @@ public:
 
     // Replaces a folder's children by its objects on the server (the expanding handler); any
     // other node is left alone.
-    void LoadFolder(QTreeWidgetItem* node);
+    void loadFolder(QTreeWidgetItem* node);
     // Enables the actions for the selected node.
     void UpdateActions();
     // Opens the tool of the selected node (a double-click).
-    void OpenSelected();
+    void openSelected();
     // Opens the tool of a node.
-    void OpenNode(QTreeWidgetItem* node);
+    void openNode(QTreeWidgetItem* node);
     // The folder the filter's refresh button reads anew: the selected "Tables" or "Views"
     // folder, or the folder of the selected table or view; null otherwise.
-    QTreeWidgetItem* FilterFolder() const;
+    QTreeWidgetItem* filterFolder() const;
 
     // The actions.
-    void DropSelected();
+    void dropSelected();
     void DropIndex();
-    void RefreshSelected();
-    void CopySelected();
-    void ChangeDatabase();
-    void RenameSelected();
-    void EditSelected();
-    void ExploreSelected();
-    void ToggleFilter();
-    void RefreshFilterFolder();
+    void refreshSelected();
+    void copySelected();
+    void changeDatabase();
+    void renameSelected();
+    void editSelected();
+    void exploreSelected();
+    void toggleFilter();
+    void refreshFilterFolder();
 
 private:
     QAction* newAction(const char* name, const QString& caption, int tag, bool enabled);
@@ -108,8 +108,8 @@ private:
 };
 
 // A node's depth below the tree's top node (the root is level 0).
-int NodeLevel(const QTreeWidgetItem* node);
+int nodeLevel(const QTreeWidgetItem* node);
 // The database node (level 1) a node sits in; null above it.
-QTreeWidgetItem* DatabaseNodeOf(QTreeWidgetItem* node);
+QTreeWidgetItem* databaseNodeOf(QTreeWidgetItem* node);
 
 } // namespace calvenor::shell

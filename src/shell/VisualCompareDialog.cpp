@@ -29,13 +29,13 @@ QSettings placementStore()
 
 } // namespace
 
-QString DiffToolPath()
+QString diffToolPath()
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') +
            session::connectText(session::ConnectText::CompareToolPath);
 }
 
-QStringList DiffToolArguments(const QString& file1, const QString& file2)
+QStringList diffToolArguments(const QString& file1, const QString& file2)
 {
     return {QStringLiteral("/s:") + file1, QStringLiteral("/t:") + file2,
             QStringLiteral("/autostart")};
@@ -107,9 +107,9 @@ void VisualCompareDialog::updateCompareButton()
 void VisualCompareDialog::btnCompareClick()
 {
     // An argument list, never a shell line: file names with blanks or quotes stay whole.
-    const QString tool = DiffToolPath();
-    if (!QProcess::startDetached(tool, DiffToolArguments(m_edFile1->text(), m_edFile2->text())))
-        widgets::ShowErrorMessage(session::connectText(session::ConnectText::CompareStartFailed).arg(tool));
+    const QString tool = diffToolPath();
+    if (!QProcess::startDetached(tool, diffToolArguments(m_edFile1->text(), m_edFile2->text())))
+        widgets::showErrorMessage(session::connectText(session::ConnectText::CompareStartFailed).arg(tool));
 }
 
 } // namespace calvenor::shell

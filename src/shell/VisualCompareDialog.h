@@ -29,8 +29,8 @@ private:
 };
 
 // The diff tool: "Tools/Diff/FVCSDiff.exe" below the program's folder.
-QString DiffToolPath();
+QString diffToolPath();
 // Its arguments for two files: "/s:" + file 1, "/t:" + file 2, "/autostart".
-QStringList DiffToolArguments(const QString& file1, const QString& file2);
+QStringList diffToolArguments(const QString& file1, const QString& file2);
 
 } // namespace calvenor::shell

@@ -37,9 +37,9 @@ int main(int argc, char* argv[])
     if (!path.isEmpty()) {
         QTimer::singleShot(0, &mainWindow, [&mainWindow, path] {
             try {
-                mainWindow.OpenFileInEditor(path);
+                mainWindow.openFileInEditor(path);
             } catch (const Error& e) {
-                widgets::ShowErrorMessage(e);
+                widgets::showErrorMessage(e);
             }
         });
     }

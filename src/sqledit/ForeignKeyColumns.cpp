@@ -35,7 +35,7 @@ bool openQuietly(db::Query& query)
 
 } // namespace
 
-TMyFKS LoadForeignKeys(db::Connection& connection, const QString& Table, const QString& Database)
+TMyFKS loadForeignKeys(db::Connection& connection, const QString& Table, const QString& Database)
 {
     TMyFKS keys;
     auto query = infoQuery(connection, TableSql::foreignKeyColumns());
@@ -66,7 +66,7 @@ TMyFKS LoadForeignKeys(db::Connection& connection, const QString& Table, const Q
     return keys;
 }
 
-int FindForeignKey(const TMyFKS& keys, const QString& Name)
+int findForeignKey(const TMyFKS& keys, const QString& Name)
 {
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i].Column == Name)
@@ -95,7 +95,7 @@ void ReferencedColumns(db::Connection& connection, const QString& Schema, const 
         *names = columns;
 }
 
-QString LookupSql(const ForeignKeyColumn& key)
+QString lookupSql(const ForeignKeyColumn& key)
 {
     return TableSql::selectColumns(key.ReferencedSchema, key.ReferencedTable, key.ListColumnNames);
 }

@@ -33,10 +33,10 @@ using TMyFKS = std::vector<ForeignKeyColumn>;
 // The foreign-key columns of Database.Table from the information schema, one per key column,
 // each with its referenced table's columns. A failing query gives no rows: its error has been
 // seen by the connection's error handler.
-TMyFKS LoadForeignKeys(db::Connection& connection, const QString& Table, const QString& Database);
+TMyFKS loadForeignKeys(db::Connection& connection, const QString& Table, const QString& Database);
 
 // Index of the first entry whose Column equals Name exactly (case counts); -1 when none.
-int FindForeignKey(const TMyFKS& keys, const QString& Name);
+int findForeignKey(const TMyFKS& keys, const QString& Name);
 
 // The columns of Schema.Table in table order: ListColumns joined by ",", ListFieldNames by ";"
 // and Index the 0-based position of Column (left unchanged when Column is not among them).
@@ -46,6 +46,6 @@ void ReferencedColumns(db::Connection& connection, const QString& Schema, const 
                        QString& ListFieldNames, QStringList* names = nullptr);
 
 // The statement that lists the referenced table for a lookup: every column, names back-quoted.
-QString LookupSql(const ForeignKeyColumn& key);
+QString lookupSql(const ForeignKeyColumn& key);
 
 } // namespace calvenor::sqledit

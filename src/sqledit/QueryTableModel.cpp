@@ -279,7 +279,7 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
     if (parent.isValid() || m_fetchPaused)
         return;
     guarded([&] {
-        m_source->fetchMore(FetchBlock);
+        m_source->fetchMore(fetchBlock);
         return true;
     });
 }

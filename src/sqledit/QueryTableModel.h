@@ -13,8 +13,8 @@ namespace calvenor::sqledit {
 // A table model over a data set (db::RowSource, in the program a db::Query) for the data grid:
 // one row per row read, one column per field. GUI thread only.
 //
-// Paging: the model shows the rows the data set has read. While the result is not used up,
-// canFetchMore is true and fetchMore reads the next FetchBlock (50) rows, as the view asks;
+// paging: the model shows the rows the data set has read. While the result is not used up,
+// canFetchMore is true and fetchMore reads the next fetchBlock (50) rows, as the view asks;
 // rows read stay. fetchAll reads the rest (Last, Select all, Copy all, export).
 //
 // The model follows the data set's signals: opening or closing it resets the model and starts a
@@ -34,7 +34,7 @@ class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    static constexpr int FetchBlock = 50;
+    static constexpr int fetchBlock = 50;
 
     enum class CellState { NotLoaded, Null, Value };
     enum Role { CellStateRole = Qt::UserRole + 1 };

@@ -6,7 +6,7 @@
 
 namespace calvenor::sqledit {
 
-bool ExecuteScript(session::Session& session, const QString& Script)
+bool executeScript(session::Session& session, const QString& Script)
 {
     try {
         ScriptRunner script(&session.connection());

@@ -10,6 +10,6 @@ namespace calvenor::sqledit {
 
 // Runs a script of several statements one at a time on the session's connection; the first
 // failure ends the run, is shown once and gives false.
-bool ExecuteScript(session::Session& session, const QString& Script);
+bool executeScript(session::Session& session, const QString& Script);
 
 } // namespace calvenor::sqledit

@@ -32,7 +32,7 @@ QStringList splitNames(const QString& list)
 } // namespace
 
 
-QList<TableForeignKey> ParseForeignKeys(const QString& createText)
+QList<TableForeignKey> parseForeignKeys(const QString& createText)
 {
     QList<TableForeignKey> keys;
     for (const QRegularExpressionMatch& m : keyPattern().globalMatch(createText)) {

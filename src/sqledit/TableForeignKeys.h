@@ -18,6 +18,6 @@ struct TableForeignKey
 
 // Every foreign key of a CREATE TABLE text in the order written: keys over one or more
 // columns, any name the server can write between back-quotes (doubled back-quotes inside).
-QList<TableForeignKey> ParseForeignKeys(const QString& createText);
+QList<TableForeignKey> parseForeignKeys(const QString& createText);
 
 } // namespace calvenor::sqledit

@@ -49,8 +49,8 @@ QString TableSql::dropColumn(const QString& column) const
 {
     // "&table" then "&field", as they stand; a name put in is never scanned for macros.
     session::MacroText sql = session::sqlTemplate(session::SQLTemplate::DropColumn);
-    session::ReplaceMacro(sql, QStringLiteral("table"), m_objectName, QStringLiteral("N"), sql);
-    session::ReplaceMacro(sql, QStringLiteral("field"), db::quoteIdentifier(column),
+    session::replaceMacro(sql, QStringLiteral("table"), m_objectName, QStringLiteral("N"), sql);
+    session::replaceMacro(sql, QStringLiteral("field"), db::quoteIdentifier(column),
                           QStringLiteral("N"), sql);
     return sql.text();
 }

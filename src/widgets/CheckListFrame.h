@@ -7,7 +7,7 @@ class QTreeWidget;
 namespace calvenor::widgets {
 
 // An embedded check-box list: one list view `liviData` filling the frame; the window that
-// embeds it adds the columns (AddListColumn) and the items (AddListItem, with check boxes).
+// embeds it adds the columns (addListColumn) and the items (addListItem, with check boxes).
 class CheckListFrame : public QWidget
 {
     Q_OBJECT

@@ -28,7 +28,7 @@ ChooseDatabaseDialog::ChooseDatabaseDialog(session::Session& session, QWidget* p
     auto* form = new QFormLayout(group);
     form->addRow(session::appText(session::AppText::ChooseDatabaseName), m_cobodb);
 
-    const DialogButtons buttons = AddOkCancelButtons(this);
+    const DialogButtons buttons = addOkCancelButtons(this);
     connect(buttons.ok, &QPushButton::clicked, this, [this] {
         m_databaseName = m_cobodb->currentText();
         accept();
@@ -50,8 +50,8 @@ void ChooseDatabaseDialog::showEvent(QShowEvent* event)
     if (m_filled)
         return;
     m_filled = true;
-    const auto query = session::OpenQuery(m_session, session::sqlTemplate(session::SQLTemplate::ShowDatabases));
-    FillComboFromField(m_cobodb, *query, session::projectString(session::ProjectString::FieldDatabase));
+    const auto query = session::openQuery(m_session, session::sqlTemplate(session::SQLTemplate::ShowDatabases));
+    fillComboFromField(m_cobodb, *query, session::projectString(session::ProjectString::FieldDatabase));
     m_cobodb->setCurrentIndex(m_cobodb->count() > 0 ? 0 : -1);
 }
 

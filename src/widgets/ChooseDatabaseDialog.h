@@ -17,7 +17,7 @@ class ChooseDatabaseDialog : public QDialog
     Q_OBJECT
 public:
     explicit ChooseDatabaseDialog(session::Session& session, QWidget* parent = nullptr);
-    const QString& DatabaseName() const { return m_databaseName; }
+    const QString& databaseName() const { return m_databaseName; }
 
 protected:
     void showEvent(QShowEvent* event) override;

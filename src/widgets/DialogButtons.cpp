@@ -8,7 +8,7 @@
 
 namespace calvenor::widgets {
 
-DialogButtons AddOkCancelButtons(QDialog* dialog, const QString& cancelCaption,
+DialogButtons addOkCancelButtons(QDialog* dialog, const QString& cancelCaption,
                                  const QString& cancelName)
 {
     auto* ok = new QPushButton(session::appText(session::AppText::ButtonOk), dialog);

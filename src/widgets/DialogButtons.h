@@ -16,7 +16,7 @@ struct DialogButtons
     QPushButton* ok;
     QPushButton* cancel;
 };
-DialogButtons AddOkCancelButtons(QDialog* dialog, const QString& cancelCaption = {},
+DialogButtons addOkCancelButtons(QDialog* dialog, const QString& cancelCaption = {},
                                  const QString& cancelName = {});
 
 } // namespace calvenor::widgets

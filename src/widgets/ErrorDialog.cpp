@@ -62,16 +62,16 @@ void ErrorDialog::showEvent(QShowEvent* event)
     m_btnClose->setFocus();
 }
 
-void ErrorDialog::SetMessage(const QString& text)
+void ErrorDialog::setMessage(const QString& text)
 {
     QString lines = text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_memoError->setPlainText(lines);
-    SetIconKind(ErrorIcon);
+    setIconKind(ErrorIcon);
 }
 
-void ErrorDialog::SetIconKind(int kind)
+void ErrorDialog::setIconKind(int kind)
 {
     static const QStyle::StandardPixmap icons[] = {
         QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
@@ -87,7 +87,7 @@ QString ErrorDialog::message() const
     return m_memoError->toPlainText();
 }
 
-QString ErrorDialog::ErrorReport() const
+QString ErrorDialog::errorReport() const
 {
     std::optional<session::ReportConnectionInfo> connection;
     try {
@@ -95,12 +95,12 @@ QString ErrorDialog::ErrorReport() const
     } catch (...) {
         // the report goes out with what could be gathered
     }
-    return session::BuildErrorReport(message(), connection, calvenor::GetOSVersionText());
+    return session::buildErrorReport(message(), connection, calvenor::getOSVersionText());
 }
 
 void ErrorDialog::btnSendClick()
 {
-    sendErrorReport(session::projectString(session::ProjectString::ReportSubject), ErrorReport());
+    sendErrorReport(session::projectString(session::ProjectString::ReportSubject), errorReport());
 }
 
 } // namespace calvenor::widgets

@@ -19,13 +19,13 @@ public:
     explicit ErrorDialog(QWidget* parent = nullptr);
 
     // Puts the text into the box (never read as rich text) and shows the error icon.
-    void SetMessage(const QString& text);
+    void setMessage(const QString& text);
     // 0 warning, 1 error, 2 information, 3 question; any other number leaves the icon.
-    void SetIconKind(int kind);
+    void setIconKind(int kind);
     QString message() const;
     int iconKind() const { return m_iconKind; }
     // The report "&Send " mails: the message, the connection's versions while connected, the OS.
-    QString ErrorReport() const;
+    QString errorReport() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

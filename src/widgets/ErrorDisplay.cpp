@@ -29,7 +29,7 @@ void mailThroughDesktop(const QString& subject, const QString& body)
 {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
-    url.setPath(session::ReadOptionString(session::opt::SupportAddress, QString()));
+    url.setPath(session::readOptionString(session::opt::SupportAddress, QString()));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), subject);
     query.addQueryItem(QStringLiteral("body"), body);
@@ -39,17 +39,17 @@ void mailThroughDesktop(const QString& subject, const QString& body)
 
 } // namespace
 
-void ShowErrorMessage(const QString& message)
+void showErrorMessage(const QString& message)
 {
     ErrorDialog dialog;
-    dialog.SetMessage(message);
+    dialog.setMessage(message);
     dialog.exec();
 }
 
-void ShowErrorMessage(const Error& error)
+void showErrorMessage(const Error& error)
 {
     if (!error.isReported())
-        ShowErrorMessage(error.message());
+        showErrorMessage(error.message());
 }
 
 void setErrorReportSender(ErrorReportSender sender)

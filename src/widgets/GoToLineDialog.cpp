@@ -24,7 +24,7 @@ GoToLineDialog::GoToLineDialog(QWidget* parent) : QDialog(parent), m_edLine(new 
     auto* form = new QFormLayout(group);
     form->addRow(session::connectText(session::ConnectText::GotoLineNumber), m_edLine);
 
-    const auto buttons = AddOkCancelButtons(this, session::connectText(session::ConnectText::Close),
+    const auto buttons = addOkCancelButtons(this, session::connectText(session::ConnectText::Close),
                                             QStringLiteral("btnClose"));
     connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -35,14 +35,14 @@ GoToLineDialog::GoToLineDialog(QWidget* parent) : QDialog(parent), m_edLine(new 
     m_edLine->setFocus();
 }
 
-QString GoToLineDialog::LineText() const
+QString GoToLineDialog::lineText() const
 {
     return m_edLine->text();
 }
 
 int GoToLineDialog::LineNumber() const
 {
-    return session::StrToInt(m_edLine->text());
+    return session::strToInt(m_edLine->text());
 }
 
 } // namespace calvenor::widgets

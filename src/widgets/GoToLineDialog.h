@@ -13,7 +13,7 @@ class GoToLineDialog : public QDialog
     Q_OBJECT
 public:
     explicit GoToLineDialog(QWidget* parent = nullptr);
-    QString LineText() const;
+    QString lineText() const;
     // The typed number; throws calvenor::Error "'x' is not a valid integer value" otherwise.
     int LineNumber() const;
 

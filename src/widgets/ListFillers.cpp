@@ -71,9 +71,9 @@ void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state
     forRemainingRows(query, [&] {
         if (!take())
             return;
-        QTreeWidgetItem* node = AddTreeNode(tree, parent, image, query.text(0), state);
+        QTreeWidgetItem* node = addTreeNode(tree, parent, image, query.text(0), state);
         if (withIndexFolder)
-            AddFolderNode(tree, node, img::Folder, session::projectString(session::ProjectString::FolderIndex),
+            addFolderNode(tree, node, img::Folder, session::projectString(session::ProjectString::FolderIndex),
                           FolderState);
     });
     query.close();
@@ -90,7 +90,7 @@ void fillItems(List* list, db::Query& query, TextOf textOf)
 
 } // namespace
 
-QIcon ImageIcon(int imageIndex)
+QIcon imageIcon(int imageIndex)
 {
     static const std::pair<int, QStyle::StandardPixmap> icons[] = {
         {img::Root, QStyle::SP_ComputerIcon},          {img::Database, QStyle::SP_DriveHDIcon},
@@ -108,62 +108,62 @@ QIcon ImageIcon(int imageIndex)
     return QApplication::style()->standardIcon(pixmap);
 }
 
-int NodeImage(const QTreeWidgetItem* node)
+int nodeImage(const QTreeWidgetItem* node)
 {
     const QVariant v = node ? node->data(0, ImageRole) : QVariant();
     return v.isValid() ? v.toInt() : -1;
 }
 
-int NodeState(const QTreeWidgetItem* node)
+int nodeState(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, StateRole).toInt() : 0;
 }
 
-void SetNodeImage(QTreeWidgetItem* node, int imageIndex)
+void setNodeImage(QTreeWidgetItem* node, int imageIndex)
 {
     node->setData(0, ImageRole, imageIndex);
-    node->setIcon(0, ImageIcon(imageIndex));
+    node->setIcon(0, imageIcon(imageIndex));
 }
 
-void SetNodeState(QTreeWidgetItem* node, int state)
+void setNodeState(QTreeWidgetItem* node, int state)
 {
     node->setData(0, StateRole, state);
 }
 
-void FillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                        db::Query& Query, const QString& FieldName)
 {
     deleteChildren(Parent);
     forRemainingRows(Query, [&] {
-        AddTreeNode(Tree, Parent, ImageIndex, Query.text(FieldName), StateIndex);
+        addTreeNode(Tree, Parent, ImageIndex, Query.text(FieldName), StateIndex);
     });
     Query.close();
 }
 
-void FillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+void fillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                     db::Query& Query)
 {
     fillTables(Tree, Parent, ImageIndex, StateIndex, Query, true, [] { return true; });
 }
 
-void FillTableNodesSkipViews(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
+void fillTableNodesSkipViews(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                              int StateIndex, db::Query& Query)
 {
     fillTables(Tree, Parent, ImageIndex, StateIndex, Query, true,
                [&Query] { return !secondColumnIsView(Query); });
 }
 
-void FillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+void fillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                    db::Query& Query)
 {
     fillTables(Tree, Parent, ImageIndex, StateIndex, Query, false,
                [&Query] { return secondColumnIsView(Query); });
 }
 
-void FillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
+void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
                       const QString& Suffix, int MajorVersion)
 {
-    const auto query = session::OpenQuery(
+    const auto query = session::openQuery(
         session, session::sqlTemplate(session::SQLTemplate::ShowDatabases) + Suffix);
     const QString current = session.currentDatabase();
     QList<session::ProjectString> folders{session::ProjectString::FolderTables};
@@ -174,55 +174,55 @@ void FillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
     forRemainingRows(*query, [&] {
         const QString name = query->text(0);
         const int image = name == current ? img::CurrentDatabase : img::Database;
-        QTreeWidgetItem* node = AddTreeNode(Tree, Parent, image, name, image);
+        QTreeWidgetItem* node = addTreeNode(Tree, Parent, image, name, image);
         for (session::ProjectString folder : folders)
-            AddFolderNode(Tree, node, img::Folder, session::projectString(folder), FolderState);
+            addFolderNode(Tree, node, img::Folder, session::projectString(folder), FolderState);
     });
 }
 
-QTreeWidgetItem* AddFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
+QTreeWidgetItem* addFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                                const QString& Text, int StateIndex)
 {
-    QTreeWidgetItem* folder = AddTreeNode(Tree, Parent, ImageIndex, Text, StateIndex);
+    QTreeWidgetItem* folder = addTreeNode(Tree, Parent, ImageIndex, Text, StateIndex);
     new QTreeWidgetItem(folder, QStringList(QString::fromLatin1(PlaceholderText)));
     return folder;
 }
 
-QTreeWidgetItem* AddTreeNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
+QTreeWidgetItem* addTreeNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                              const QString& Text, int StateIndex)
 {
     QTreeWidgetItem* node = newChild(Tree, Parent);
     node->setText(0, Text);
-    SetNodeImage(node, ImageIndex);
-    SetNodeState(node, StateIndex);
+    setNodeImage(node, ImageIndex);
+    setNodeState(node, StateIndex);
     return node;
 }
 
-QTreeWidgetItem* ResetTreeRoot(QTreeWidget* Tree, int ImageIndex, const QString& Text)
+QTreeWidgetItem* resetTreeRoot(QTreeWidget* Tree, int ImageIndex, const QString& Text)
 {
     if (Tree->topLevelItemCount() > 0)
         delete Tree->takeTopLevelItem(0);
     auto* root = new QTreeWidgetItem(QStringList(Text));
-    SetNodeImage(root, ImageIndex);
+    setNodeImage(root, ImageIndex);
     Tree->insertTopLevelItem(0, root);
     return root;
 }
 
-void SetChildImageByImage(QTreeWidgetItem* Node, int OldImage, int NewImage)
+void setChildImageByImage(QTreeWidgetItem* Node, int OldImage, int NewImage)
 {
     if (QTreeWidgetItem* child = firstChildWhere(
-            Node, [OldImage](const QTreeWidgetItem* c) { return NodeImage(c) == OldImage; }))
-        SetNodeImage(child, NewImage);
+            Node, [OldImage](const QTreeWidgetItem* c) { return nodeImage(c) == OldImage; }))
+        setNodeImage(child, NewImage);
 }
 
-void SetChildImageByText(QTreeWidgetItem* Node, const QString& Text, int NewImage)
+void setChildImageByText(QTreeWidgetItem* Node, const QString& Text, int NewImage)
 {
     if (QTreeWidgetItem* child = firstChildWhere(
             Node, [&Text](const QTreeWidgetItem* c) { return c->text(0) == Text; }))
-        SetNodeImage(child, NewImage);
+        setNodeImage(child, NewImage);
 }
 
-int FileTypeImage(const QString& path, int DefaultImage)
+int fileTypeImage(const QString& path, int DefaultImage)
 {
     const QString suffix = QFileInfo(path).suffix().toUpper();
     if (suffix == QLatin1String("XML"))
@@ -236,42 +236,42 @@ int FileTypeImage(const QString& path, int DefaultImage)
     return DefaultImage;
 }
 
-void FillScriptFileTree(QTreeWidget* Tree, const QString& RootText, const QStringList& Files,
+void fillScriptFileTree(QTreeWidget* Tree, const QString& RootText, const QStringList& Files,
                         int DefaultImage)
 {
-    QTreeWidgetItem* root = AddTreeNode(Tree, nullptr, img::ScriptRoot, RootText, 0);
+    QTreeWidgetItem* root = addTreeNode(Tree, nullptr, img::ScriptRoot, RootText, 0);
     for (const QString& path : Files) {
         auto* node = new QTreeWidgetItem(QStringList(QFileInfo(path).fileName()));
-        SetNodeImage(node, FileTypeImage(path, DefaultImage));
+        setNodeImage(node, fileTypeImage(path, DefaultImage));
         root->insertChild(0, node);
     }
 }
 
-void AddScriptFileNode(QTreeWidget* Tree, const QString& FileName, int DefaultImage)
+void addScriptFileNode(QTreeWidget* Tree, const QString& FileName, int DefaultImage)
 {
     QTreeWidgetItem* top = Tree->topLevelItem(0);
     if (!top)
         return;
     auto* node = new QTreeWidgetItem(top, QStringList(FileName));
-    SetNodeImage(node, FileTypeImage(FileName, DefaultImage));
+    setNodeImage(node, fileTypeImage(FileName, DefaultImage));
 }
 
-void FillComboFromField(QComboBox* Combo, db::Query& Query, const QString& FieldName)
+void fillComboFromField(QComboBox* Combo, db::Query& Query, const QString& FieldName)
 {
     fillItems(Combo, Query, [&] { return Query.text(FieldName); });
 }
 
-void FillComboFromColumn(QComboBox* Combo, db::Query& Query, int Index)
+void fillComboFromColumn(QComboBox* Combo, db::Query& Query, int Index)
 {
     fillItems(Combo, Query, [&] { return Query.text(Index); });
 }
 
-void FillListBoxFromColumn(QListWidget* ListBox, db::Query& Query, int Index)
+void fillListBoxFromColumn(QListWidget* ListBox, db::Query& Query, int Index)
 {
     fillItems(ListBox, Query, [&] { return Query.text(Index); });
 }
 
-int IndexOfComboItem(const QComboBox* Combo, const QString& Text)
+int indexOfComboItem(const QComboBox* Combo, const QString& Text)
 {
     for (int i = 0; i < Combo->count(); ++i) {
         if (Combo->itemText(i).compare(Text, Qt::CaseInsensitive) == 0)
@@ -280,14 +280,14 @@ int IndexOfComboItem(const QComboBox* Combo, const QString& Text)
     return -1;
 }
 
-int AddedColumnCount(const QTreeWidget* tree)
+int addedColumnCount(const QTreeWidget* tree)
 {
     return tree->property(AddedColumnsProperty).toInt();
 }
 
 int AddColumn(QTreeWidget* tree, const QString& caption, int width)
 {
-    const int column = AddedColumnCount(tree);
+    const int column = addedColumnCount(tree);
     tree->setProperty(AddedColumnsProperty, column + 1);
     tree->setColumnCount(column + 1);
     tree->headerItem()->setText(column, caption);
@@ -295,17 +295,17 @@ int AddColumn(QTreeWidget* tree, const QString& caption, int width)
     return column;
 }
 
-void AddListColumn(QTreeWidget* ListView, const QString& Caption, int Width)
+void addListColumn(QTreeWidget* ListView, const QString& Caption, int Width)
 {
     AddColumn(ListView, Caption, Width);
     ListView->header()->setStretchLastSection(true);
 }
 
-QTreeWidgetItem* AddListItem(QTreeWidget* ListView, const QString& Caption, int ImageIndex)
+QTreeWidgetItem* addListItem(QTreeWidget* ListView, const QString& Caption, int ImageIndex)
 {
     ListView->setUpdatesEnabled(false);
     auto* item = new QTreeWidgetItem(ListView, QStringList(Caption));
-    SetNodeImage(item, ImageIndex);
+    setNodeImage(item, ImageIndex);
     if (ListView->property("checkBoxes").toBool()) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -314,13 +314,13 @@ QTreeWidgetItem* AddListItem(QTreeWidget* ListView, const QString& Caption, int 
     return item;
 }
 
-void CheckAllListItems(QTreeWidget* ListView, bool Checked)
+void checkAllListItems(QTreeWidget* ListView, bool Checked)
 {
     for (int i = 0; i < ListView->topLevelItemCount(); ++i)
         ListView->topLevelItem(i)->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void CheckListItemByCaption(QTreeWidget* ListView, const QString& Caption)
+void checkListItemByCaption(QTreeWidget* ListView, const QString& Caption)
 {
     for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = ListView->topLevelItem(i);
@@ -331,7 +331,7 @@ void CheckListItemByCaption(QTreeWidget* ListView, const QString& Caption)
     }
 }
 
-int CountCheckedListItems(const QTreeWidget* ListView)
+int countCheckedListItems(const QTreeWidget* ListView)
 {
     int count = 0;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i) {

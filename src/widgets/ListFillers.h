@@ -24,7 +24,7 @@ namespace calvenor::widgets {
 // Fillers that move query rows and file lists into list controls and read them back. They read
 // a query from its current row to its end (never moving to the first row first) and leave it
 // there; a query that is not open counts as one at its end; only the tree fillers close it.
-// A "list view" is a QTreeWidget used as a flat list; its columns are added with AddListColumn.
+// A "list view" is a QTreeWidget used as a flat list; its columns are added with addListColumn.
 
 // Image indexes of the shared image list: navigator node kinds and file types.
 namespace img {
@@ -56,69 +56,69 @@ inline constexpr int ObjectState = -600;
 inline constexpr char PlaceholderText[] = "/-1";
 
 // The icon of an image index of the shared image list (imgIcons16).
-QIcon ImageIcon(int imageIndex);
+QIcon imageIcon(int imageIndex);
 // A tree node's image index (its kind) and state; -1 / 0 when none was given.
-int NodeImage(const QTreeWidgetItem* node);
-int NodeState(const QTreeWidgetItem* node);
+int nodeImage(const QTreeWidgetItem* node);
+int nodeState(const QTreeWidgetItem* node);
 // Sets the image index and its icon (the selected image is always the same).
-void SetNodeImage(QTreeWidgetItem* node, int imageIndex);
-void SetNodeState(QTreeWidgetItem* node, int state);
+void setNodeImage(QTreeWidgetItem* node, int imageIndex);
+void setNodeState(QTreeWidgetItem* node, int state);
 
 // --- trees ---
 // Replaces Parent's children by one node per row with the text of field FieldName.
-void FillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                        db::Query& Query, const QString& FieldName);
 // One node per row with the text of the first column, each with an "Index" folder.
-void FillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+void fillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                     db::Query& Query);
-// As FillTableNodes, skipping rows whose second column is "VIEW".
-void FillTableNodesSkipViews(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
+// As fillTableNodes, skipping rows whose second column is "VIEW".
+void fillTableNodesSkipViews(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                              int StateIndex, db::Query& Query);
 // Only rows whose second column is "VIEW"; the nodes get no children.
-void FillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+void fillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                    db::Query& Query);
 // The session's databases of "Show databases " + Suffix under Parent, the current one marked,
 // each with its category folders ("Tables"; above major version 4 also "Views", "Procedures",
 // "Functions", "Triggers"; always last "UDFs").
-void FillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
+void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
                       const QString& Suffix, int MajorVersion);
 // A child Text (top-level when Parent is null) holding the placeholder child.
-QTreeWidgetItem* AddFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
+QTreeWidgetItem* addFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                                const QString& Text, int StateIndex);
-QTreeWidgetItem* AddTreeNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
+QTreeWidgetItem* addTreeNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                              const QString& Text, int StateIndex);
 // Deletes the first top-level node with all below it, then adds Text as the new first one.
-QTreeWidgetItem* ResetTreeRoot(QTreeWidget* Tree, int ImageIndex, const QString& Text);
+QTreeWidgetItem* resetTreeRoot(QTreeWidget* Tree, int ImageIndex, const QString& Text);
 // The first child of Node with image OldImage gets NewImage.
-void SetChildImageByImage(QTreeWidgetItem* Node, int OldImage, int NewImage);
+void setChildImageByImage(QTreeWidgetItem* Node, int OldImage, int NewImage);
 // The first child of Node whose text is Text gets NewImage.
-void SetChildImageByText(QTreeWidgetItem* Node, const QString& Text, int NewImage);
+void setChildImageByText(QTreeWidgetItem* Node, const QString& Text, int NewImage);
 // The image of a file by its extension: ".xml", ".txt", ".php", ".java", else DefaultImage.
-int FileTypeImage(const QString& path, int DefaultImage);
+int fileTypeImage(const QString& path, int DefaultImage);
 // A new last top-level node RootText; each file name of Files becomes its first child in turn
 // (so they read in reverse order).
-void FillScriptFileTree(QTreeWidget* Tree, const QString& RootText, const QStringList& Files,
+void fillScriptFileTree(QTreeWidget* Tree, const QString& RootText, const QStringList& Files,
                         int DefaultImage);
 // FileName as the last child of the first top-level node.
-void AddScriptFileNode(QTreeWidget* Tree, const QString& FileName, int DefaultImage);
+void addScriptFileNode(QTreeWidget* Tree, const QString& FileName, int DefaultImage);
 
 // --- lists and combo boxes ---
-void FillComboFromField(QComboBox* Combo, db::Query& Query, const QString& FieldName);
-void FillComboFromColumn(QComboBox* Combo, db::Query& Query, int Index);
-void FillListBoxFromColumn(QListWidget* ListBox, db::Query& Query, int Index);
+void fillComboFromField(QComboBox* Combo, db::Query& Query, const QString& FieldName);
+void fillComboFromColumn(QComboBox* Combo, db::Query& Query, int Index);
+void fillListBoxFromColumn(QListWidget* ListBox, db::Query& Query, int Index);
 // The first item equal to Text ignoring case; -1 when none.
-int IndexOfComboItem(const QComboBox* Combo, const QString& Text);
+int indexOfComboItem(const QComboBox* Combo, const QString& Text);
 // Adds a column; the last column fills the rest of the width.
-void AddListColumn(QTreeWidget* ListView, const QString& Caption, int Width);
+void addListColumn(QTreeWidget* ListView, const QString& Caption, int Width);
 // Adds an item; it has a check box when the list view's "checkBoxes" property is true.
-QTreeWidgetItem* AddListItem(QTreeWidget* ListView, const QString& Caption, int ImageIndex);
-void CheckAllListItems(QTreeWidget* ListView, bool Checked);
+QTreeWidgetItem* addListItem(QTreeWidget* ListView, const QString& Caption, int ImageIndex);
+void checkAllListItems(QTreeWidget* ListView, bool Checked);
 // Checks the first item whose caption equals Caption ignoring case.
-void CheckListItemByCaption(QTreeWidget* ListView, const QString& Caption);
-int CountCheckedListItems(const QTreeWidget* ListView);
+void checkListItemByCaption(QTreeWidget* ListView, const QString& Caption);
+int countCheckedListItems(const QTreeWidget* ListView);
 
 // The next column a list helper adds (columns added so far); for the tree-list helpers too.
-int AddedColumnCount(const QTreeWidget* tree);
+int addedColumnCount(const QTreeWidget* tree);
 int AddColumn(QTreeWidget* tree, const QString& caption, int width);
 
 } // namespace calvenor::widgets

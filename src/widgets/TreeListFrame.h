@@ -7,7 +7,7 @@ class QTreeWidget;
 namespace calvenor::widgets {
 
 // An embedded list: one tree list `dxtrData` without root lines filling the frame; the window
-// that embeds it adds the columns (AddTreeListColumn) and the rows.
+// that embeds it adds the columns (addTreeListColumn) and the rows.
 class TreeListFrame : public QWidget
 {
     Q_OBJECT

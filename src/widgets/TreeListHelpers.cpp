@@ -23,7 +23,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
-        if (IsTreeListColumnReadOnly(m_tree, index.column()))
+        if (isTreeListColumnReadOnly(m_tree, index.column()))
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-int AddTreeListColumn(TreeListColumn ColumnClass, QTreeWidget* TreeList, const QString& Caption,
+int addTreeListColumn(TreeListColumn ColumnClass, QTreeWidget* TreeList, const QString& Caption,
                       int Width, bool ReadOnly)
 {
     if (!dynamic_cast<TreeListDelegate*>(TreeList->itemDelegate()))
@@ -45,23 +45,23 @@ int AddTreeListColumn(TreeListColumn ColumnClass, QTreeWidget* TreeList, const Q
     return column;
 }
 
-TreeListColumn TreeListColumnClass(const QTreeWidget* TreeList, int column)
+TreeListColumn treeListColumnClass(const QTreeWidget* TreeList, int column)
 {
     return TreeListColumn(TreeList->headerItem()->data(column, ColumnClassRole).toInt());
 }
 
-bool IsTreeListColumnReadOnly(const QTreeWidget* TreeList, int column)
+bool isTreeListColumnReadOnly(const QTreeWidget* TreeList, int column)
 {
     return TreeList->headerItem()->data(column, ReadOnlyRole).toBool();
 }
 
-void AddMRUItem(QComboBox* MRUEdit, const QString& Text)
+void addMRUItem(QComboBox* MRUEdit, const QString& Text)
 {
     if (MRUEdit->findText(Text, Qt::MatchFixedString) < 0)
         MRUEdit->addItem(Text);
 }
 
-void SelectedRowsText(const QTreeWidget* TreeList, QString& Result)
+void selectedRowsText(const QTreeWidget* TreeList, QString& Result)
 {
     QStringList texts;
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(TreeList)); *it; ++it) {

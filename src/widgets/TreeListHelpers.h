@@ -15,13 +15,13 @@ enum class TreeListColumn { Text, CheckBox };
 
 // Adds a column with caption and width (pixels) and returns its index. A read-only column
 // opens no editor, even on items that are editable.
-int AddTreeListColumn(TreeListColumn ColumnClass, QTreeWidget* TreeList, const QString& Caption,
+int addTreeListColumn(TreeListColumn ColumnClass, QTreeWidget* TreeList, const QString& Caption,
                       int Width, bool ReadOnly);
-TreeListColumn TreeListColumnClass(const QTreeWidget* TreeList, int column);
-bool IsTreeListColumnReadOnly(const QTreeWidget* TreeList, int column);
+TreeListColumn treeListColumnClass(const QTreeWidget* TreeList, int column);
+bool isTreeListColumnReadOnly(const QTreeWidget* TreeList, int column);
 // Adds Text to the list unless an item equal to it ignoring case is there already.
-void AddMRUItem(QComboBox* MRUEdit, const QString& Text);
+void addMRUItem(QComboBox* MRUEdit, const QString& Text);
 // Appends the first-column texts of the selected nodes, in node order, separated by ",".
-void SelectedRowsText(const QTreeWidget* TreeList, QString& Result);
+void selectedRowsText(const QTreeWidget* TreeList, QString& Result);
 
 } // namespace calvenor::widgets

@@ -25,7 +25,7 @@ class QuoteNameTest : public ::testing::TestWithParam<QuoteCase>
 
 TEST_P(QuoteNameTest, QuotesEveryPartSafely)
 {
-    EXPECT_EQ(DumpWriter::QuoteName(QString::fromUtf8(GetParam().name)),
+    EXPECT_EQ(DumpWriter::quoteName(QString::fromUtf8(GetParam().name)),
               QString::fromUtf8(GetParam().quoted));
 }
 
@@ -45,12 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NameList, SplitsAtSeparatorsOutsideQuotesAndQuotesOnRead)
 {
     DumpWriter dump;
-    dump.SetTableNames(QStringLiteral("  a ,b;;`c,d` ; db.`e;f` , 'g h'  "));
+    dump.setTableNames(QStringLiteral("  a ,b;;`c,d` ; db.`e;f` , 'g h'  "));
     EXPECT_EQ(dump.TableNames(), QStringLiteral("`a`, `b`, `c,d`, `db`.`e;f`, `g h`"));
-    dump.SetTableNames(QString());
+    dump.setTableNames(QString());
     EXPECT_EQ(dump.TableNames(), QString());
-    dump.SetStoredProcNames(QStringLiteral("`s``p`"));
-    EXPECT_EQ(dump.StoredProcNames(), QStringLiteral("`s``p`"));
+    dump.setStoredProcNames(QStringLiteral("`s``p`"));
+    EXPECT_EQ(dump.storedProcNames(), QStringLiteral("`s``p`"));
 }
 
 TEST(NameList, KeepsPartsOfQualifiedNames)
@@ -64,21 +64,21 @@ TEST(NameList, KeepsPartsOfQualifiedNames)
 TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 {
     DumpWriter a;
-    a.SetObjects(DumpObject::doUsers | DumpObject::doStoredProcs);
+    a.setObjects(DumpObject::doUsers | DumpObject::doStoredProcs);
     a.Options().UseExtSyntax = false;
     a.Options().ClientScript = false;
-    a.SetTableNames(QStringLiteral("t1, t2"));
-    a.SetStoredProcNames(QStringLiteral("p"));
-    a.SetDebug(true);
+    a.setTableNames(QStringLiteral("t1, t2"));
+    a.setStoredProcNames(QStringLiteral("p"));
+    a.setDebug(true);
     a.SetDatabase(QStringLiteral("shop"));
-    a.SetSQL({QStringLiteral("-- one"), QStringLiteral("SELECT 1;")});
+    a.setSQL({QStringLiteral("-- one"), QStringLiteral("SELECT 1;")});
     DumpWriter b;
     b.Assign(a);
     EXPECT_EQ(b.Objects(), a.Objects());
     EXPECT_EQ(b.Options(), a.Options());
     EXPECT_EQ(b.TableNames(), QStringLiteral("`t1`, `t2`"));
-    EXPECT_EQ(b.StoredProcNames(), QStringLiteral("`p`"));
-    EXPECT_TRUE(b.Debug());
+    EXPECT_EQ(b.storedProcNames(), QStringLiteral("`p`"));
+    EXPECT_TRUE(b.debug());
     EXPECT_EQ(b.Database(), QStringLiteral("shop"));
     EXPECT_EQ(b.Text(), QStringLiteral("-- one\nSELECT 1;"));
 }
@@ -101,7 +101,7 @@ TEST(TMyDumpSettings, BackupWithoutConnectionFailsBeforeWriting)
 {
     DumpWriter dump;
     try {
-        dump.Backup();
+        dump.backup();
         FAIL() << "no error";
     } catch (const calvenor::Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Connection is not defined."));

@@ -178,9 +178,9 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     {
         auto c = test::connect(source.name());
         DumpWriter dump(c.get());
-        dump.SetObjects(DumpObject::doStoredProcs | DumpObject::doTables |
+        dump.setObjects(DumpObject::doStoredProcs | DumpObject::doTables |
                         DumpObject::doData);
-        dump.BackupToFile(script);
+        dump.backupToFile(script);
     }
     GetParam().restore(script, target.name());
 

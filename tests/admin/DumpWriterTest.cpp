@@ -38,11 +38,11 @@ template <typename Adjust>
 QString dumpOf(db::Connection& c, TMyDumpObjects objects, Adjust adjust)
 {
     DumpWriter dump(&c);
-    dump.SetObjects(objects);
+    dump.setObjects(objects);
     dump.Options().GenerateHeader = false;
     dump.Options().ClientScript = false;
     adjust(dump);
-    dump.Backup();
+    dump.backup();
     return dump.Text();
 }
 
@@ -185,11 +185,11 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
                 QStringLiteral("CREATE PROCEDURE p() SELECT 1"),
                 QStringLiteral("CREATE ROLE ") + db::quoteIdentifier(role)});
     DumpWriter dump(&db.admin());
-    dump.SetObjects(DumpObject::doDatabase | DumpObject::doUsers |
+    dump.setObjects(DumpObject::doDatabase | DumpObject::doUsers |
                     DumpObject::doStoredProcs | DumpObject::doTables |
                     DumpObject::doData);
     try {
-        dump.Backup();
+        dump.backup();
     } catch (...) {
         db.exec(QStringLiteral("DROP ROLE ") + db::quoteIdentifier(role));
         throw;
@@ -243,7 +243,7 @@ TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
                 QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES', time_zone = '+05:00'")});
     auto& c = db.admin();
     DumpWriter dump(&c);
-    dump.Backup();
+    dump.backup();
     EXPECT_EQ(value(c, QStringLiteral("SELECT @@SESSION.sql_mode")), QStringLiteral("ANSI_QUOTES"));
     EXPECT_EQ(value(c, QStringLiteral("SELECT @@SESSION.time_zone")), QStringLiteral("+05:00"));
     EXPECT_FALSE(c.inTransaction());
@@ -266,7 +266,7 @@ TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
     // Inside a transaction of the user's own, the dump reads in it and never ends it.
     c.startTransaction();
     c.execute(QStringLiteral("INSERT INTO a VALUES (7)"));
-    dump.Backup();
+    dump.backup();
     EXPECT_TRUE(c.inTransaction());
     EXPECT_TRUE(dump.Text().contains(QStringLiteral("  (7);")));
     c.rollback();
@@ -282,7 +282,7 @@ TEST(MyDump, CancelStopsTheDumpAndLeavesNoFile)
     const QString path = dir.filePath(QStringLiteral("out.sql"));
     DumpWriter dump(&db.admin());
     int calls = 0;
-    dump.SetOnBackupProgress([&](DumpWriter& sender, const QString& name, int num, int count,
+    dump.setOnBackupProgress([&](DumpWriter& sender, const QString& name, int num, int count,
                                  int percent) {
         EXPECT_EQ(&sender, &dump);
         EXPECT_EQ(name, QStringLiteral("`t`"));
@@ -292,7 +292,7 @@ TEST(MyDump, CancelStopsTheDumpAndLeavesNoFile)
             std::thread([&] { dump.cancel(); }).join();
     });
     try {
-        dump.BackupToFile(path);
+        dump.backupToFile(path);
         FAIL() << "the dump was not cancelled";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("The dump was cancelled."));
@@ -302,8 +302,8 @@ TEST(MyDump, CancelStopsTheDumpAndLeavesNoFile)
     EXPECT_FALSE(db.admin().inTransaction());
 
     // A finished dump replaces the file; without the users it is readable by others.
-    dump.SetOnBackupProgress({});
-    dump.BackupToFile(path);
+    dump.setOnBackupProgress({});
+    dump.backupToFile(path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("  (200000, 'yyyy"));
@@ -404,9 +404,9 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
     c.setParams(p);
     c.open();
     DumpWriter dump(&c);
-    dump.SetObjects(DumpObject::doUsers);
+    dump.setObjects(DumpObject::doUsers);
     dump.Options().ClientScript = false;
-    ASSERT_NO_THROW(dump.Backup());
+    ASSERT_NO_THROW(dump.backup());
     const QString text = dump.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("GRANT SELECT ON `mysql`.`user` TO %1;")
                                   .arg(db::quoteIdentifier(user) + QStringLiteral("@`%`"))))
@@ -436,16 +436,16 @@ TEST(MyDump, DumpsAnotherDatabaseAndQualifiedNamesToADevice)
     dump.Options().ClientScript = false;
     dump.Options().AddLock = false;
     dump.SetDatabase(other.name());
-    dump.Backup();
+    dump.backup();
     EXPECT_EQ(dump.Text(), QStringLiteral("DROP TABLE IF EXISTS `a.b`;\n") + create +
                                QStringLiteral(";\n\nINSERT INTO `a.b` VALUES\n  (1);\n"));
 
     dump.SetDatabase(QString());
-    dump.SetTableNames(q + QStringLiteral(".`a.b`"));
-    dump.SetLineBreak("\r\n");
+    dump.setTableNames(q + QStringLiteral(".`a.b`"));
+    dump.setLineBreak("\r\n");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    dump.Backup(buffer);
+    dump.backup(buffer);
     EXPECT_EQ(QString::fromUtf8(buffer.data()),
               QStringLiteral("DROP TABLE IF EXISTS %1.`a.b`;\r\n").arg(q) + create +
                   QStringLiteral(";\r\n\r\nINSERT INTO %1.`a.b` VALUES\r\n  (1);\r\n\r\n").arg(q));

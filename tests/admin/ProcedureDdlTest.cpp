@@ -21,13 +21,13 @@ TEST(ProcedureDdl, GivesTheCreateTextAlone)
         ++shown;
         return true;
     });
-    const QString ddl = admin::GetProcedureDDL(*connection, QStringLiteral("p"));
+    const QString ddl = admin::getProcedureDDL(*connection, QStringLiteral("p"));
     EXPECT_TRUE(ddl.contains(QStringLiteral("PROCEDURE `p`"))) << ddl.toStdString();
     EXPECT_TRUE(ddl.contains(QStringLiteral("SELECT a + 1"))) << ddl.toStdString();
     EXPECT_FALSE(ddl.contains(QStringLiteral("DROP"))) << ddl.toStdString();
     EXPECT_FALSE(ddl.contains(QStringLiteral("DELIMITER"))) << ddl.toStdString();
     EXPECT_EQ(shown, 0);
-    EXPECT_THROW(admin::GetProcedureDDL(*connection, QStringLiteral("no_such_routine")),
+    EXPECT_THROW(admin::getProcedureDDL(*connection, QStringLiteral("no_such_routine")),
                  calvenor::Error);
     EXPECT_LE(shown, 1);
 }

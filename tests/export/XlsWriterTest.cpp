@@ -102,15 +102,15 @@ TEST(XlsRecords, PatchRewritesBytesAlreadyFlushed)
 TEST(XlsSharedStrings, SmallTableHasItsBytes)
 {
     XlsSharedStrings sst;
-    EXPECT_EQ(sst.AddString(QStringLiteral("a")), 0u);
-    EXPECT_EQ(sst.AddString(QStringLiteral("A")), 1u); // case-sensitive
-    EXPECT_EQ(sst.AddString(QStringLiteral("a")), 0u);
+    EXPECT_EQ(sst.addString(QStringLiteral("a")), 0u);
+    EXPECT_EQ(sst.addString(QStringLiteral("A")), 1u); // case-sensitive
+    EXPECT_EQ(sst.addString(QStringLiteral("a")), 0u);
     EXPECT_EQ(sst.totalCount(), 3u);
     EXPECT_EQ(sst.distinctCount(), 2u);
-    EXPECT_EQ(written([&](RecordStream& o) { sst.WriteSST(o); }).toHex(' '),
+    EXPECT_EQ(written([&](RecordStream& o) { sst.writeSST(o); }).toHex(' '),
               hexBytes("FC 00 12 00 03 00 00 00 02 00 00 00 01 00 01 61 00 01 00 01 41 00").toHex(' '));
     XlsSharedStrings empty;
-    EXPECT_EQ(written([&](RecordStream& o) { empty.WriteSST(o); }).toHex(' '),
+    EXPECT_EQ(written([&](RecordStream& o) { empty.writeSST(o); }).toHex(' '),
               hexBytes("FC 00 08 00 00 00 00 00 00 00 00 00").toHex(' '));
 }
 
@@ -176,8 +176,8 @@ TEST(XlsSharedStrings, LongTablesSplitIntoContinueRecords)
     for (const Case& c : cases) {
         XlsSharedStrings sst;
         for (const QString& s : c.strings)
-            sst.AddString(s);
-        const QByteArray bytes = written([&](RecordStream& o) { sst.WriteSST(o); });
+            sst.addString(s);
+        const QByteArray bytes = written([&](RecordStream& o) { sst.writeSST(o); });
         const auto recs = parseRecords(bytes);
         ASSERT_GT(recs.size(), 1u) << c.what;
         EXPECT_EQ(recs[0].id, ridSst) << c.what;
@@ -193,8 +193,8 @@ TEST(XlsSharedStrings, LongTablesSplitIntoContinueRecords)
     // Two 4003-byte strings fill a record, the third opens a CONTINUE record.
     XlsSharedStrings sst;
     for (int i = 0; i < 3; ++i)
-        sst.AddString(many[size_t(i)]);
-    const auto recs = parseRecords(written([&](RecordStream& o) { sst.WriteSST(o); }));
+        sst.addString(many[size_t(i)]);
+    const auto recs = parseRecords(written([&](RecordStream& o) { sst.writeSST(o); }));
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0].body.size(), 8 + 2 * 4003);
     EXPECT_EQ(recs[1].body.size(), 4003);
@@ -208,15 +208,15 @@ TEST(XlsStyles, RegistryDeduplicatesFontsFormatsAndXFs)
     const XlsFont dataFont;
     XlsFormat bold;
     bold.font.bold = true;
-    EXPECT_EQ(reg.GetXFIndex(QStringLiteral("General"), nullptr, dataFont), kDefaultXF);
-    EXPECT_EQ(reg.GetXFIndex(QString(), nullptr, dataFont), kDefaultXF);
+    EXPECT_EQ(reg.getXFIndex(QStringLiteral("General"), nullptr, dataFont), kDefaultXF);
+    EXPECT_EQ(reg.getXFIndex(QString(), nullptr, dataFont), kDefaultXF);
     EXPECT_TRUE(reg.xfs().empty());
-    EXPECT_EQ(reg.GetXFIndex(QStringLiteral("#,##0"), &bold, dataFont), 16);
-    EXPECT_EQ(reg.GetXFIndex(QStringLiteral("0.00"), &bold, dataFont), 17);
-    EXPECT_EQ(reg.GetXFIndex(QStringLiteral("#,##0"), &bold, dataFont), 16);
+    EXPECT_EQ(reg.getXFIndex(QStringLiteral("#,##0"), &bold, dataFont), 16);
+    EXPECT_EQ(reg.getXFIndex(QStringLiteral("0.00"), &bold, dataFont), 17);
+    EXPECT_EQ(reg.getXFIndex(QStringLiteral("#,##0"), &bold, dataFont), 16);
     XlsFormat plain;
-    EXPECT_EQ(reg.GetXFIndex(QStringLiteral("General"), &plain, dataFont), 18);
-    EXPECT_EQ(reg.GetXFIndex(QStringLiteral("General"), &plain, dataFont), 18);
+    EXPECT_EQ(reg.getXFIndex(QStringLiteral("General"), &plain, dataFont), 18);
+    EXPECT_EQ(reg.getXFIndex(QStringLiteral("General"), &plain, dataFont), 18);
     ASSERT_EQ(reg.fonts().size(), 1u);
     EXPECT_EQ(reg.fonts()[0].index, 5);
     ASSERT_EQ(reg.formats().size(), 2u);
@@ -287,8 +287,8 @@ TEST(XlsStyles, XFBodiesCarryBordersFillAlignmentAndUnderline)
         StyleRegistry reg;
         XlsFormat f;
         c.set(f);
-        ASSERT_EQ(reg.GetXFIndex(QString(), &f, XlsFont()), 16) << c.what;
-        EXPECT_EQ(reg.EncodeXF(reg.xfs()[0]).toHex(' '), hexBytes(c.xfHex).toHex(' ')) << c.what;
+        ASSERT_EQ(reg.getXFIndex(QString(), &f, XlsFont()), 16) << c.what;
+        EXPECT_EQ(reg.encodeXF(reg.xfs()[0]).toHex(' '), hexBytes(c.xfHex).toHex(' ')) << c.what;
     }
     // Accounting underlines are written as the file's values, not as ordinals.
     const std::pair<XlsFontUnderline, char> underlines[] = {
@@ -382,10 +382,10 @@ TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
     EXPECT_EQ(*indexes.rbegin(), 63);
     // Texts read back as the first colour with the same RGB value.
     EXPECT_EQ(ColorText(clrWhite), QStringLiteral("clWhite"));
-    EXPECT_EQ(ColorFromText(ColorText(clrColor2)), clrPlum);
-    EXPECT_EQ(ColorFromText(ColorText(clrColor9)), clrDarkBlue);
-    EXPECT_EQ(ColorFromText(ColorText(clrOrange)), clrOrange);
-    EXPECT_EQ(ColorFromText(QStringLiteral("nonsense")), clrBlack);
+    EXPECT_EQ(colorFromText(ColorText(clrColor2)), clrPlum);
+    EXPECT_EQ(colorFromText(ColorText(clrColor9)), clrDarkBlue);
+    EXPECT_EQ(colorFromText(ColorText(clrOrange)), clrOrange);
+    EXPECT_EQ(colorFromText(QStringLiteral("nonsense")), clrBlack);
     EXPECT_EQ(xlsBuiltInFormat(4), QStringLiteral("#,##0.00"));
     EXPECT_EQ(xlsBuiltInFormat(49), QStringLiteral("@"));
     EXPECT_EQ(xlsBuiltInFormat(30), QString());

@@ -55,7 +55,7 @@ class SplitDelimited : public testing::TestWithParam<SplitCase>
 TEST_P(SplitDelimited, GivesTheFields)
 {
     QStringList list{QStringLiteral("stale")};
-    SplitDelimitedLine(QString::fromUtf8(GetParam().line), QLatin1Char(GetParam().quote),
+    splitDelimitedLine(QString::fromUtf8(GetParam().line), QLatin1Char(GetParam().quote),
                        QLatin1Char(','), list);
     EXPECT_EQ(list.join(QLatin1Char('|')), QString::fromUtf8(GetParam().fields));
 }
@@ -74,23 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Common, ANoSeparatorLeavesTheListAlone)
 {
     QStringList list{QStringLiteral("kept")};
-    SplitDelimitedLine(u"a,b", QLatin1Char('"'), QChar(), list);
+    splitDelimitedLine(u"a,b", QLatin1Char('"'), QChar(), list);
     EXPECT_EQ(list, QStringList{QStringLiteral("kept")});
 }
 
 TEST(Common, SeparatorTextsRoundTrip)
 {
-    EXPECT_EQ(CharToDisplay(QLatin1Char(';')), QStringLiteral(";"));
-    EXPECT_EQ(CharToDisplay(QLatin1Char('\t')), QStringLiteral("#9"));
-    EXPECT_EQ(CharToDisplay(QChar(160)), QStringLiteral("#160"));
-    EXPECT_EQ(CharToDisplay(QChar()), QStringLiteral("#0"));
-    EXPECT_EQ(DisplayToChar(QStringLiteral("#9"), QLatin1Char(',')), QLatin1Char('\t'));
-    EXPECT_EQ(DisplayToChar(QString(), QLatin1Char(',')), QLatin1Char(','));
-    EXPECT_EQ(DisplayToChar(QStringLiteral("ab"), QLatin1Char(',')), QLatin1Char(','));
-    EXPECT_EQ(DisplayToChar(QStringLiteral("#x"), QLatin1Char(',')), QChar());
-    EXPECT_EQ(DisplayToChar(CharToDisplay(QChar(0x20AC)), QLatin1Char(',')), QChar(0x20AC));
-    EXPECT_EQ(LocaleListSeparator(QLocale(QLocale::German)), QLatin1Char(';'));
-    EXPECT_EQ(LocaleListSeparator(QLocale(QLocale::English)), QLatin1Char(','));
+    EXPECT_EQ(charToDisplay(QLatin1Char(';')), QStringLiteral(";"));
+    EXPECT_EQ(charToDisplay(QLatin1Char('\t')), QStringLiteral("#9"));
+    EXPECT_EQ(charToDisplay(QChar(160)), QStringLiteral("#160"));
+    EXPECT_EQ(charToDisplay(QChar()), QStringLiteral("#0"));
+    EXPECT_EQ(displayToChar(QStringLiteral("#9"), QLatin1Char(',')), QLatin1Char('\t'));
+    EXPECT_EQ(displayToChar(QString(), QLatin1Char(',')), QLatin1Char(','));
+    EXPECT_EQ(displayToChar(QStringLiteral("ab"), QLatin1Char(',')), QLatin1Char(','));
+    EXPECT_EQ(displayToChar(QStringLiteral("#x"), QLatin1Char(',')), QChar());
+    EXPECT_EQ(displayToChar(charToDisplay(QChar(0x20AC)), QLatin1Char(',')), QChar(0x20AC));
+    EXPECT_EQ(localeListSeparator(QLocale(QLocale::German)), QLatin1Char(';'));
+    EXPECT_EQ(localeListSeparator(QLocale(QLocale::English)), QLatin1Char(','));
 }
 
 TEST(Common, TextsComeFromTheStringTable)
@@ -135,22 +135,22 @@ TEST(FieldFormat, DefaultsNeedBothTextsAndConstantsSkipReplacements)
 
 TEST(FieldFormat, TextRoutines)
 {
-    EXPECT_EQ(ReplaceText(QStringLiteral("AaÄ"), QStringLiteral("a"), QStringLiteral("b"), true, true),
+    EXPECT_EQ(replaceText(QStringLiteral("AaÄ"), QStringLiteral("a"), QStringLiteral("b"), true, true),
               QStringLiteral("bbÄ"));
-    EXPECT_EQ(ReplaceText(QStringLiteral("aXa"), QStringLiteral("a"), QStringLiteral("-"), false, false),
+    EXPECT_EQ(replaceText(QStringLiteral("aXa"), QStringLiteral("a"), QStringLiteral("-"), false, false),
               QStringLiteral("-Xa"));
     EXPECT_EQ(UpperFirstWord(QStringLiteral("hELLO wIDE wORLD")), QStringLiteral("Hello Wide World"));
     EXPECT_EQ(UpperFirstWord(QStringLiteral("one")), QStringLiteral("One"));
     EXPECT_EQ(UpperFirstWord(QString()), QString());
-    EXPECT_EQ(RemoveQuotes(QStringLiteral("[abc]"), QStringLiteral("["), QStringLiteral("]")),
+    EXPECT_EQ(removeQuotes(QStringLiteral("[abc]"), QStringLiteral("["), QStringLiteral("]")),
               QStringLiteral("abc"));
-    EXPECT_EQ(RemoveQuotes(QStringLiteral("[abc"), QStringLiteral("["), QStringLiteral("]")),
+    EXPECT_EQ(removeQuotes(QStringLiteral("[abc"), QStringLiteral("["), QStringLiteral("]")),
               QStringLiteral("abc"));
-    EXPECT_EQ(RemoveQuotes(QStringLiteral("abc"), QStringLiteral("["), QStringLiteral("]")),
+    EXPECT_EQ(removeQuotes(QStringLiteral("abc"), QStringLiteral("["), QStringLiteral("]")),
               QStringLiteral("abc"));
     // "Ä" written in code page 850 (0x8E) and read as Windows-1252 shows as "Ž".
-    EXPECT_EQ(OemToAnsi(QStringLiteral("\u017D-x")), QStringLiteral("Ä-x"));
-    EXPECT_EQ(AnsiToOem(QStringLiteral("Ä-x")), QStringLiteral("\u017D-x"));
+    EXPECT_EQ(oemToAnsi(QStringLiteral("\u017D-x")), QStringLiteral("Ä-x"));
+    EXPECT_EQ(ansiToOem(QStringLiteral("Ä-x")), QStringLiteral("\u017D-x"));
 }
 
 // --- numbers ---------------------------------------------------------------------------------
@@ -202,39 +202,39 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dates, PlatformParserFollowsTheFormats)
 {
     const ImportFormats dmy = formats(QLatin1Char('.'), QLatin1Char(','));
-    EXPECT_EQ(StrToDateTime(u"05/03/2021", dmy), at(2021, 3, 5));
-    EXPECT_EQ(StrToDateTime(u"05/03/2021 14:07:09", dmy), at(2021, 3, 5, 14, 7, 9));
-    EXPECT_EQ(StrToDateTime(u"5/3/2021 2:07 pm", dmy), at(2021, 3, 5, 14, 7));
-    EXPECT_EQ(StrToDateTime(u"12:30", dmy), QDateTime(text::dayZero(), QTime(12, 30), QTimeZone::utc()));
-    EXPECT_FALSE(StrToDateTime(u"31/02/2021", dmy));
-    EXPECT_FALSE(StrToDateTime(u"5 March 2021", dmy));
+    EXPECT_EQ(strToDateTime(u"05/03/2021", dmy), at(2021, 3, 5));
+    EXPECT_EQ(strToDateTime(u"05/03/2021 14:07:09", dmy), at(2021, 3, 5, 14, 7, 9));
+    EXPECT_EQ(strToDateTime(u"5/3/2021 2:07 pm", dmy), at(2021, 3, 5, 14, 7));
+    EXPECT_EQ(strToDateTime(u"12:30", dmy), QDateTime(text::dayZero(), QTime(12, 30), QTimeZone::utc()));
+    EXPECT_FALSE(strToDateTime(u"31/02/2021", dmy));
+    EXPECT_FALSE(strToDateTime(u"5 March 2021", dmy));
     const ImportFormats ymd = formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
-    EXPECT_EQ(StrToDateTime(u"2021-03-05 23:59:58.250", ymd),
+    EXPECT_EQ(strToDateTime(u"2021-03-05 23:59:58.250", ymd),
               QDateTime(QDate(2021, 3, 5), QTime(23, 59, 58, 250), QTimeZone::utc()));
     const ImportFormats mdy = formats(QLatin1Char('.'), QLatin1Char(','), "m/d/yy");
-    EXPECT_EQ(StrToDateTime(u"3/5/21", mdy), at(2021, 3, 5));
+    EXPECT_EQ(strToDateTime(u"3/5/21", mdy), at(2021, 3, 5));
 }
 
 TEST(Dates, MasksReadCharacterPositions)
 {
-    EXPECT_EQ(ParseDateByMask(u"05.03.21", QStringLiteral("DD.MM.YY")), at(2021, 3, 5));
-    EXPECT_EQ(ParseDateByMask(u"5.03.2021", QStringLiteral("DD.MM.YYYY")), at(2021, 3, 5));
-    EXPECT_EQ(ParseDateByMask(u"05-Mar-2021", QStringLiteral("DD-MMM-YYYY")), at(2021, 3, 5));
-    EXPECT_EQ(ParseDateByMask(u"2021/03/05 07:08:09", QStringLiteral("yyyy/mm/dd hh:mm:ss")),
+    EXPECT_EQ(parseDateByMask(u"05.03.21", QStringLiteral("DD.MM.YY")), at(2021, 3, 5));
+    EXPECT_EQ(parseDateByMask(u"5.03.2021", QStringLiteral("DD.MM.YYYY")), at(2021, 3, 5));
+    EXPECT_EQ(parseDateByMask(u"05-Mar-2021", QStringLiteral("DD-MMM-YYYY")), at(2021, 3, 5));
+    EXPECT_EQ(parseDateByMask(u"2021/03/05 07:08:09", QStringLiteral("yyyy/mm/dd hh:mm:ss")),
               at(2021, 3, 5, 7, 8, 9));
-    EXPECT_EQ(ParseDateByMask(u"05/03/2021 07:30 PM", QStringLiteral("DD/MM/YYYY HH:MM AP")),
+    EXPECT_EQ(parseDateByMask(u"05/03/2021 07:30 PM", QStringLiteral("DD/MM/YYYY HH:MM AP")),
               at(2021, 3, 5, 19, 30));
-    EXPECT_FALSE(ParseDateByMask(u"xx/yy/zzzz", QStringLiteral("DD/MM/YYYY")).isValid());
-    EXPECT_FALSE(ParseDateByMask(u"", QStringLiteral("DD/MM/YYYY")).isValid());
+    EXPECT_FALSE(parseDateByMask(u"xx/yy/zzzz", QStringLiteral("DD/MM/YYYY")).isValid());
+    EXPECT_FALSE(parseDateByMask(u"", QStringLiteral("DD/MM/YYYY")).isValid());
 }
 
 TEST(Dates, TextToDateTimeTriesParserMaskThenSerial)
 {
     ImportFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd.mm.yyyy", QLatin1Char('-'));
-    EXPECT_EQ(TextToDateTime(u"05-03-2021", f), at(2021, 3, 5));
-    EXPECT_EQ(TextToDateTime(u"05.03.2021", f), at(2021, 3, 5)); // by the mask
-    EXPECT_EQ(TextToDateTime(u"44260.5", f), at(2021, 3, 5, 12));
-    EXPECT_FALSE(TextToDateTime(u"someday", f));
+    EXPECT_EQ(textToDateTime(u"05-03-2021", f), at(2021, 3, 5));
+    EXPECT_EQ(textToDateTime(u"05.03.2021", f), at(2021, 3, 5)); // by the mask
+    EXPECT_EQ(textToDateTime(u"44260.5", f), at(2021, 3, 5, 12));
+    EXPECT_FALSE(textToDateTime(u"someday", f));
 }
 
 TEST(Dates, FormatWritesTheSettingsSeparators)

@@ -27,35 +27,35 @@ const QString Passwords[] = {
 
 TEST(AccountCipher, RoundTripsUnderItsKeyAndKeepsTheBlockShape)
 {
-    const QByteArray key = NewAccountKey();
-    const QByteArray otherKey = NewAccountKey();
+    const QByteArray key = newAccountKey();
+    const QByteArray otherKey = newAccountKey();
     ASSERT_EQ(key.size(), AccountKeySize);
     ASSERT_NE(key, otherKey);
     for (const QString& password : Passwords) {
         SCOPED_TRACE(password.toStdString());
-        const QString stored = EncipherPassword(password, key);
+        const QString stored = encipherPassword(password, key);
         const qsizetype bytes = password.toUtf8().size();
         EXPECT_EQ(QByteArray::fromBase64(stored.toLatin1()).size(), 16 + 16 * ((bytes + 15) / 16));
-        EXPECT_EQ(DecipherPassword(stored, key), password);
-        EXPECT_NE(DecipherPassword(stored, otherKey), password);
+        EXPECT_EQ(decipherPassword(stored, key), password);
+        EXPECT_NE(decipherPassword(stored, otherKey), password);
         // A random first block: the same password never gives the same stored text twice.
-        EXPECT_NE(EncipherPassword(password, key), stored);
+        EXPECT_NE(encipherPassword(password, key), stored);
     }
 }
 
 TEST(AccountCipher, EmptyStaysEmptyAndDamagedTextIsRefused)
 {
-    const QByteArray key = NewAccountKey();
-    EXPECT_EQ(EncipherPassword(QString(), key), QString());
-    EXPECT_EQ(DecipherPassword(QString(), key), QString());
+    const QByteArray key = newAccountKey();
+    EXPECT_EQ(encipherPassword(QString(), key), QString());
+    EXPECT_EQ(decipherPassword(QString(), key), QString());
     const QString damaged[] = {
         QStringLiteral("not base64 !"),
         QString::fromLatin1(QByteArray(16, 'x').toBase64()), // the first block alone
         QString::fromLatin1(QByteArray(40, 'x').toBase64()), // not whole blocks
     };
     for (const QString& text : damaged)
-        EXPECT_THROW(DecipherPassword(text, key), calvenor::Error) << text.toStdString();
-    EXPECT_THROW(EncipherPassword(QStringLiteral("x"), QByteArray(5, 'k')), calvenor::Error);
+        EXPECT_THROW(decipherPassword(text, key), calvenor::Error) << text.toStdString();
+    EXPECT_THROW(encipherPassword(QStringLiteral("x"), QByteArray(5, 'k')), calvenor::Error);
 }
 
 // Every test works in a settings folder of its own, where the user's key is made as well.
@@ -70,7 +70,7 @@ protected:
 
     static QString storedValue(const QString& account, const QString& name)
     {
-        return RegReadString(QString(opt::AccountsKey) + QLatin1Char('\\') + account, name,
+        return regReadString(QString(opt::AccountsKey) + QLatin1Char('\\') + account, name,
                              QStringLiteral("<missing>"));
     }
 
@@ -79,13 +79,13 @@ protected:
 
 TEST_F(AccountStore, AccountRoundTripsWithItsPasswordEnciphered)
 {
-    WriteAccount(QStringLiteral("Prod db"), QStringLiteral("ann"), QStringLiteral("s3cret'\\"),
+    writeAccount(QStringLiteral("Prod db"), QStringLiteral("ann"), QStringLiteral("s3cret'\\"),
                  QStringLiteral("db.example"), QStringLiteral("shop"), QStringLiteral("3307"),
                  true);
-    WriteAccount(QStringLiteral("Test"), QStringLiteral("bob"), QString(),
+    writeAccount(QStringLiteral("Test"), QStringLiteral("bob"), QString(),
                  QStringLiteral("127.0.0.1"), QString(), QStringLiteral("3306"), false);
 
-    const std::vector<StoredAccount> accounts = ReadAccounts();
+    const std::vector<StoredAccount> accounts = readAccounts();
     ASSERT_EQ(accounts.size(), 2u);
     const StoredAccount& prod = accounts[0];
     EXPECT_EQ(prod.name, QStringLiteral("Prod db"));
@@ -94,69 +94,69 @@ TEST_F(AccountStore, AccountRoundTripsWithItsPasswordEnciphered)
     EXPECT_EQ(prod.port, QStringLiteral("3307"));
     EXPECT_EQ(prod.database, QStringLiteral("shop"));
     EXPECT_TRUE(prod.showAll);
-    EXPECT_EQ(DecipherPassword(prod.password), QStringLiteral("s3cret'\\"));
+    EXPECT_EQ(decipherPassword(prod.password), QStringLiteral("s3cret'\\"));
     EXPECT_FALSE(accounts[1].showAll);
 
     // The six values under their names; the password never in the clear.
-    EXPECT_EQ(ListRegValueNames(opt::AccountsKey, QStringLiteral("Prod db")).size(), 6);
+    EXPECT_EQ(listRegValueNames(opt::AccountsKey, QStringLiteral("Prod db")).size(), 6);
     EXPECT_EQ(storedValue(QStringLiteral("Prod db"), account::ShowAll), QStringLiteral("-1"));
     EXPECT_EQ(storedValue(QStringLiteral("Test"), account::ShowAll), QStringLiteral("0"));
     EXPECT_EQ(storedValue(QStringLiteral("Test"), account::Password), QString());
-    EXPECT_EQ(DecipherPassword(accounts[1].password), QString());
-    QFile settings(SettingsFileName());
+    EXPECT_EQ(decipherPassword(accounts[1].password), QString());
+    QFile settings(settingsFileName());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("s3cret"));
 
     // The key is the user's own: readable by its owner alone, and only it gives the password.
-    EXPECT_EQ(QFile::permissions(AccountKeyFileName()) &
+    EXPECT_EQ(QFile::permissions(accountKeyFileName()) &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               0);
     const QByteArray key = AccountKey();
     EXPECT_EQ(AccountKey(), key);
-    EXPECT_EQ(DecipherPassword(prod.password, key), QStringLiteral("s3cret'\\"));
-    EXPECT_NE(DecipherPassword(prod.password, NewAccountKey()), QStringLiteral("s3cret'\\"));
+    EXPECT_EQ(decipherPassword(prod.password, key), QStringLiteral("s3cret'\\"));
+    EXPECT_NE(decipherPassword(prod.password, newAccountKey()), QStringLiteral("s3cret'\\"));
 }
 
 TEST_F(AccountStore, NamesCollideIgnoringCaseAndOddNamesAreRefused)
 {
-    WriteAccount(QStringLiteral("Prod"), QStringLiteral("ann"), QStringLiteral("pw"),
+    writeAccount(QStringLiteral("Prod"), QStringLiteral("ann"), QStringLiteral("pw"),
                  QStringLiteral("h"), QString(), QStringLiteral("3306"), false);
-    EXPECT_TRUE(AccountExists(QStringLiteral("prod")));
-    EXPECT_TRUE(AccountExists(QStringLiteral("PROD")));
-    EXPECT_FALSE(AccountExists(QStringLiteral("Prod2")));
+    EXPECT_TRUE(accountExists(QStringLiteral("prod")));
+    EXPECT_TRUE(accountExists(QStringLiteral("PROD")));
+    EXPECT_FALSE(accountExists(QStringLiteral("Prod2")));
 
     for (const QString& name : {QString(), QStringLiteral("a/b"), QStringLiteral("a\\b")}) {
-        EXPECT_FALSE(IsValidAccountName(name));
-        EXPECT_THROW(WriteAccount(name, QStringLiteral("x"), QString(), QStringLiteral("h"),
+        EXPECT_FALSE(isValidAccountName(name));
+        EXPECT_THROW(writeAccount(name, QStringLiteral("x"), QString(), QStringLiteral("h"),
                                   QString(), QStringLiteral("3306"), false),
                      calvenor::Error);
     }
-    EXPECT_EQ(ReadAccounts().size(), 1u);
+    EXPECT_EQ(readAccounts().size(), 1u);
 
     // Writing again replaces the values under the same key.
-    WriteAccount(QStringLiteral("Prod"), QStringLiteral("carl"), QString(), QStringLiteral("h2"),
+    writeAccount(QStringLiteral("Prod"), QStringLiteral("carl"), QString(), QStringLiteral("h2"),
                  QString(), QStringLiteral("3306"), true);
-    ASSERT_EQ(ReadAccounts().size(), 1u);
-    EXPECT_EQ(ReadAccounts()[0].login, QStringLiteral("carl"));
+    ASSERT_EQ(readAccounts().size(), 1u);
+    EXPECT_EQ(readAccounts()[0].login, QStringLiteral("carl"));
 
-    EXPECT_FALSE(DeleteAccount(QString()));
-    EXPECT_FALSE(DeleteAccount(QStringLiteral("nobody")));
-    EXPECT_TRUE(DeleteAccount(QStringLiteral("Prod")));
-    EXPECT_TRUE(ReadAccounts().empty());
+    EXPECT_FALSE(deleteAccount(QString()));
+    EXPECT_FALSE(deleteAccount(QStringLiteral("nobody")));
+    EXPECT_TRUE(deleteAccount(QStringLiteral("Prod")));
+    EXPECT_TRUE(readAccounts().empty());
 }
 
 TEST_F(AccountStore, DamagedKeyFileIsReportedNotReplaced)
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(AccountKeyFileName()).absolutePath()));
-    QFile file(AccountKeyFileName());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(accountKeyFileName()).absolutePath()));
+    QFile file(accountKeyFileName());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("short");
     file.close();
     EXPECT_THROW(AccountKey(), calvenor::Error);
-    EXPECT_THROW(WriteAccount(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("pw"),
+    EXPECT_THROW(writeAccount(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("pw"),
                               QStringLiteral("h"), QString(), QStringLiteral("3306"), false),
                  calvenor::Error);
-    QFile again(AccountKeyFileName());
+    QFile again(accountKeyFileName());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("short"));
 }

@@ -37,7 +37,7 @@ TEST_P(ReplaceMacroTest, FillsMacrosInTemplateOrder)
     const MacroCase& c = GetParam();
     MacroText text = QString::fromUtf8(c.tmpl);
     for (const MacroStep& step : c.steps)
-        ReplaceMacro(text, QString::fromUtf8(step.name), QString::fromUtf8(step.value),
+        replaceMacro(text, QString::fromUtf8(step.name), QString::fromUtf8(step.value),
                      QString::fromUtf8(step.flag), text);
     EXPECT_EQ(text.text().toStdString(), c.expected);
 }
@@ -80,46 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
                   "FLUSH HOSTS "},
         MacroCase{"name longer than the rest", "a &us", {{"user", "bob", "Y"}}, "a &us"}));
 
-TEST(ReplaceMacro, ResultKeepsItsValueWhenTheFirstMacroIsAnother)
+TEST(replaceMacro, ResultKeepsItsValueWhenTheFirstMacroIsAnother)
 {
     MacroText result = QStringLiteral("before");
-    ReplaceMacro(QStringLiteral("x &a &b"), QStringLiteral("b"), QStringLiteral("v"),
+    replaceMacro(QStringLiteral("x &a &b"), QStringLiteral("b"), QStringLiteral("v"),
                  QStringLiteral("N"), result);
     EXPECT_EQ(result.text(), QStringLiteral("before"));
-    ReplaceMacro(QStringLiteral("x &a &b"), QStringLiteral("a"), QStringLiteral("v"),
+    replaceMacro(QStringLiteral("x &a &b"), QStringLiteral("a"), QStringLiteral("v"),
                  QStringLiteral("N"), result);
     EXPECT_EQ(result.text(), QStringLiteral("x v &b"));
 }
 
 TEST(StrFunc, CharacterFiltersAndLookups)
 {
-    EXPECT_EQ(BlankCharAt(QStringLiteral("abc"), 2), QStringLiteral("a c"));
-    EXPECT_EQ(BlankCharAt(QStringLiteral("abc"), 0), QStringLiteral("abc"));
-    EXPECT_EQ(BlankCharAt(QStringLiteral("abc"), 4), QStringLiteral("abc"));
-    EXPECT_EQ(TextAfter(QStringLiteral("a.b.c"), QLatin1Char('.')), QStringLiteral("b.c"));
-    EXPECT_EQ(TextAfter(QStringLiteral("abc"), QLatin1Char('.')), QString());
-    EXPECT_EQ(TextBefore(QStringLiteral("abc"), QLatin1Char('.')), QStringLiteral("abc"));
-    EXPECT_EQ(TextBefore(QStringLiteral("a.b.c"), QLatin1Char('.')), QStringLiteral("a"));
-    EXPECT_TRUE(IsPlainFileName(QStringLiteral("Query1")));
-    EXPECT_TRUE(IsPlainFileName(QString()));
+    EXPECT_EQ(blankCharAt(QStringLiteral("abc"), 2), QStringLiteral("a c"));
+    EXPECT_EQ(blankCharAt(QStringLiteral("abc"), 0), QStringLiteral("abc"));
+    EXPECT_EQ(blankCharAt(QStringLiteral("abc"), 4), QStringLiteral("abc"));
+    EXPECT_EQ(textAfter(QStringLiteral("a.b.c"), QLatin1Char('.')), QStringLiteral("b.c"));
+    EXPECT_EQ(textAfter(QStringLiteral("abc"), QLatin1Char('.')), QString());
+    EXPECT_EQ(textBefore(QStringLiteral("abc"), QLatin1Char('.')), QStringLiteral("abc"));
+    EXPECT_EQ(textBefore(QStringLiteral("a.b.c"), QLatin1Char('.')), QStringLiteral("a"));
+    EXPECT_TRUE(isPlainFileName(QStringLiteral("Query1")));
+    EXPECT_TRUE(isPlainFileName(QString()));
     for (const char* name : {"Query1.sql", "a/b", "a\\b", "a*", "a|b", "a\"b"})
-        EXPECT_FALSE(IsPlainFileName(QString::fromUtf8(name))) << name;
-    EXPECT_EQ(VersionDigits(QStringLiteral("5.0.45-community-nt")), QStringLiteral("5.0.45"));
-    EXPECT_EQ(DigitsOnly(QStringLiteral("a1b2.3")), QStringLiteral("123"));
-    EXPECT_EQ(RemoveChar(QStringLiteral("a-b-c"), QLatin1Char('-')), QStringLiteral("abc"));
-    EXPECT_TRUE(HasBracket(QStringLiteral("x[1]")));
-    EXPECT_FALSE(HasBracket(QString()));
-    EXPECT_TRUE(YesNoToBool(QStringLiteral("y")));
-    EXPECT_FALSE(YesNoToBool(QStringLiteral("N")));
-    EXPECT_FALSE(YesNoToBool(QStringLiteral("yes")));
+        EXPECT_FALSE(isPlainFileName(QString::fromUtf8(name))) << name;
+    EXPECT_EQ(versionDigits(QStringLiteral("5.0.45-community-nt")), QStringLiteral("5.0.45"));
+    EXPECT_EQ(digitsOnly(QStringLiteral("a1b2.3")), QStringLiteral("123"));
+    EXPECT_EQ(removeChar(QStringLiteral("a-b-c"), QLatin1Char('-')), QStringLiteral("abc"));
+    EXPECT_TRUE(hasBracket(QStringLiteral("x[1]")));
+    EXPECT_FALSE(hasBracket(QString()));
+    EXPECT_TRUE(yesNoToBool(QStringLiteral("y")));
+    EXPECT_FALSE(yesNoToBool(QStringLiteral("N")));
+    EXPECT_FALSE(yesNoToBool(QStringLiteral("yes")));
 
     const QStringList list{QStringLiteral("alpha"), QStringLiteral("Beta")};
-    EXPECT_TRUE(ListHasString(list, QStringLiteral("Beta")));
-    EXPECT_FALSE(ListHasString(list, QStringLiteral("gamma")));
+    EXPECT_TRUE(listHasString(list, QStringLiteral("Beta")));
+    EXPECT_FALSE(listHasString(list, QStringLiteral("gamma")));
     QString found = QStringLiteral("kept");
-    FindListString(list, QStringLiteral("gamma"), found);
+    findListString(list, QStringLiteral("gamma"), found);
     EXPECT_EQ(found, QStringLiteral("kept"));
-    FindListString(list, QStringLiteral("alpha"), found);
+    findListString(list, QStringLiteral("alpha"), found);
     EXPECT_EQ(found, QStringLiteral("alpha"));
 }
 
@@ -129,17 +129,17 @@ TEST(StrFunc, MajorVersionIsTheIntegerBeforeTheFirstDot)
         {"10.11.6-MariaDB-0+deb12u1", 10}, {"11.4.2-MariaDB", 11}, {"8.0.36", 8},
         {"5.7.44-log", 5},                 {"5.0.45-community-nt", 5}, {"4.1.22", 4}};
     for (const auto& [text, major] : cases)
-        EXPECT_EQ(MajorVersionOf(QString::fromUtf8(text)), major) << text;
-    EXPECT_FALSE(MajorVersionOf(QString()).has_value());
-    EXPECT_FALSE(MajorVersionOf(QStringLiteral("MariaDB")).has_value());
+        EXPECT_EQ(majorVersionOf(QString::fromUtf8(text)), major) << text;
+    EXPECT_FALSE(majorVersionOf(QString()).has_value());
+    EXPECT_FALSE(majorVersionOf(QStringLiteral("MariaDB")).has_value());
 }
 
 TEST(StrFunc, StrToIntRefusesText)
 {
-    EXPECT_EQ(StrToInt(QStringLiteral(" 42 ")), 42);
-    EXPECT_EQ(StrToInt(QStringLiteral("-3")), -3);
+    EXPECT_EQ(strToInt(QStringLiteral(" 42 ")), 42);
+    EXPECT_EQ(strToInt(QStringLiteral("-3")), -3);
     try {
-        StrToInt(QStringLiteral("abc"));
+        strToInt(QStringLiteral("abc"));
         FAIL() << "no error";
     } catch (const calvenor::Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("'abc' is not a valid integer value"));

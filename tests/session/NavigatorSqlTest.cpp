@@ -33,7 +33,7 @@ TEST(NavigatorSql, FolderStatementsKeepTheirBlanksAndQuoteEveryName)
         {NavigatorFolder::Triggers, 10, {"sh`op", "", ""}, "SHOW TRIGGERS FROM `sh``op`"},
     };
     for (const FolderCase& c : cases)
-        EXPECT_EQ(FolderStatement(c.folder, c.major, c.place), QString::fromUtf8(c.sql)) << c.sql;
+        EXPECT_EQ(folderStatement(c.folder, c.major, c.place), QString::fromUtf8(c.sql)) << c.sql;
 }
 
 struct DropCase
@@ -59,7 +59,7 @@ TEST(NavigatorSql, DropsNameTheObjectInItsOwnDatabase)
          "ALTER TABLE `d b`.`T` DROP PRIMARY KEY ", "INDEX"},
     };
     for (const DropCase& c : cases) {
-        const DropStatement drop = DropStatementFor(c.object, QStringLiteral("d b"),
+        const DropStatement drop = dropStatementFor(c.object, QStringLiteral("d b"),
                                                     QString::fromUtf8(c.table),
                                                     QString::fromUtf8(c.name));
         EXPECT_EQ(drop.sql, QString::fromUtf8(c.sql));
@@ -71,7 +71,7 @@ TEST(NavigatorSql, DropsNameTheObjectInItsOwnDatabase)
 
 TEST(NavigatorSql, DropIndexActionQuotesIndexDatabaseAndTable)
 {
-    EXPECT_EQ(DropIndexActionStatement(QStringLiteral("d"), QStringLiteral("t`x"),
+    EXPECT_EQ(dropIndexActionStatement(QStringLiteral("d"), QStringLiteral("t`x"),
                                        QStringLiteral("&other ix")),
               QStringLiteral("drop index `&other ix` on `d`.`t``x`"));
 }

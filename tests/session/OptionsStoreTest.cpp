@@ -24,7 +24,7 @@ protected:
 
     QByteArray fileBytes() const
     {
-        QFile file(SettingsFileName());
+        QFile file(settingsFileName());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -33,12 +33,12 @@ protected:
 
 TEST_F(OptionsStore, FreshProfileGivesEachReadersDefault)
 {
-    EXPECT_EQ(ReadOptionString(opt::EditorFont, QStringLiteral("Courier New")),
+    EXPECT_EQ(readOptionString(opt::EditorFont, QStringLiteral("Courier New")),
               QStringLiteral("Courier New"));
-    EXPECT_TRUE(ReadOptionBool(opt::GutterVisible, true));
-    EXPECT_FALSE(ReadOptionBool(opt::NotifyActive, false));
-    EXPECT_TRUE(ReadOptionBool(opt::NotifyActive, true));
-    EXPECT_EQ(ReadOptionInteger(opt::OutputSize, QStringLiteral("80")), 80);
+    EXPECT_TRUE(readOptionBool(opt::GutterVisible, true));
+    EXPECT_FALSE(readOptionBool(opt::NotifyActive, false));
+    EXPECT_TRUE(readOptionBool(opt::NotifyActive, true));
+    EXPECT_EQ(readOptionInteger(opt::OutputSize, QStringLiteral("80")), 80);
 }
 
 TEST_F(OptionsStore, TextRoundTripsExactly)
@@ -49,20 +49,20 @@ TEST_F(OptionsStore, TextRoundTripsExactly)
         QStringLiteral("C:\\dir\\file"),   QStringLiteral("@at start"),
         QStringLiteral("Grüße ünd 日本"), QString()};
     for (const QString& value : values) {
-        WriteOptionString(opt::BackupDirectory, value);
-        EXPECT_EQ(ReadOptionString(opt::BackupDirectory, QStringLiteral("default")), value);
+        writeOptionString(opt::BackupDirectory, value);
+        EXPECT_EQ(readOptionString(opt::BackupDirectory, QStringLiteral("default")), value);
     }
 }
 
 TEST_F(OptionsStore, NamesWithBlanksAreOtherValuesThanTrimmedOnes)
 {
-    WriteOptionBool(opt::DefaultHostOption, true);
-    WriteOptionString(opt::GutterVisible, QStringLiteral("0"));
-    EXPECT_TRUE(ReadOptionBool(opt::DefaultHostOption, false));
-    EXPECT_FALSE(ReadOptionBool(QStringLiteral("Default Host Option"), false));
-    EXPECT_FALSE(ReadOptionBool(QStringLiteral(" Default Host Option"), false));
-    EXPECT_TRUE(ReadOptionBool(QStringLiteral("Gutter Visible"), true));
-    EXPECT_FALSE(ReadOptionBool(opt::GutterVisible, true));
+    writeOptionBool(opt::DefaultHostOption, true);
+    writeOptionString(opt::GutterVisible, QStringLiteral("0"));
+    EXPECT_TRUE(readOptionBool(opt::DefaultHostOption, false));
+    EXPECT_FALSE(readOptionBool(QStringLiteral("Default Host Option"), false));
+    EXPECT_FALSE(readOptionBool(QStringLiteral(" Default Host Option"), false));
+    EXPECT_TRUE(readOptionBool(QStringLiteral("Gutter Visible"), true));
+    EXPECT_FALSE(readOptionBool(opt::GutterVisible, true));
     EXPECT_TRUE(fileBytes().contains("[Options]"));
 }
 
@@ -71,46 +71,46 @@ TEST_F(OptionsStore, BooleansReadTrueForAnyNonZeroNumber)
     const std::pair<const char*, bool> stored[] = {
         {"1", true}, {"0", false}, {"5", true}, {"-1", true}, {"true", true}, {"false", false}};
     for (const auto& [text, expected] : stored) {
-        WriteOptionString(opt::FetchAllRecords, QString::fromUtf8(text));
-        EXPECT_EQ(ReadOptionBool(opt::FetchAllRecords, !expected), expected) << text;
+        writeOptionString(opt::FetchAllRecords, QString::fromUtf8(text));
+        EXPECT_EQ(readOptionBool(opt::FetchAllRecords, !expected), expected) << text;
     }
-    WriteOptionBool(opt::FetchAllRecords, true);
-    EXPECT_EQ(ReadOptionString(opt::FetchAllRecords, QString()), QStringLiteral("1"));
+    writeOptionBool(opt::FetchAllRecords, true);
+    EXPECT_EQ(readOptionString(opt::FetchAllRecords, QString()), QStringLiteral("1"));
 }
 
 TEST_F(OptionsStore, WrongStoredTypesRaiseAtTheReader)
 {
-    WriteOptionString(opt::CellHints, QStringLiteral("maybe"));
+    writeOptionString(opt::CellHints, QStringLiteral("maybe"));
     try {
-        ReadOptionBool(opt::CellHints, false);
+        readOptionBool(opt::CellHints, false);
         FAIL() << "no error";
     } catch (const calvenor::Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Invalid data type for 'Cell Hints'"));
     }
-    WriteOptionString(opt::TabWidth, QStringLiteral("wide"));
-    EXPECT_THROW(ReadOptionInteger(opt::TabWidth, QStringLiteral("8")), calvenor::Error);
+    writeOptionString(opt::TabWidth, QStringLiteral("wide"));
+    EXPECT_THROW(readOptionInteger(opt::TabWidth, QStringLiteral("8")), calvenor::Error);
 }
 
 TEST_F(OptionsStore, ProductKeysBecomeGroupsOfTheSettingsFile)
 {
     const QString account = QString(opt::AccountsKey) + QStringLiteral("\\prod db");
-    EXPECT_TRUE(RegWriteString(account, QStringLiteral("Login"), QStringLiteral("bob")));
-    EXPECT_TRUE(RegWriteString(account, QStringLiteral("Server"), QStringLiteral("db1")));
-    EXPECT_EQ(RegReadString(QStringLiteral("\\Software\\Drovane\\MySQL Calvenor\\Accounts\\prod db"),
+    EXPECT_TRUE(regWriteString(account, QStringLiteral("Login"), QStringLiteral("bob")));
+    EXPECT_TRUE(regWriteString(account, QStringLiteral("Server"), QStringLiteral("db1")));
+    EXPECT_EQ(regReadString(QStringLiteral("\\Software\\Drovane\\MySQL Calvenor\\Accounts\\prod db"),
                             QStringLiteral("Login"), QString()),
               QStringLiteral("bob"));
-    EXPECT_EQ(GetRegKeyNames(opt::AccountsKey, QString()), QStringList{QStringLiteral("prod db")});
-    EXPECT_EQ(GetRegValueNames(opt::AccountsKey, QStringLiteral("prod db")),
+    EXPECT_EQ(getRegKeyNames(opt::AccountsKey, QString()), QStringList{QStringLiteral("prod db")});
+    EXPECT_EQ(getRegValueNames(opt::AccountsKey, QStringLiteral("prod db")),
               (QStringList{QStringLiteral("Login"), QStringLiteral("Server")}));
-    EXPECT_TRUE(DeleteRegKey(account));
-    EXPECT_FALSE(DeleteRegKey(account));
-    EXPECT_TRUE(GetRegKeyNames(opt::AccountsKey, QString()).isEmpty());
+    EXPECT_TRUE(deleteRegKey(account));
+    EXPECT_FALSE(deleteRegKey(account));
+    EXPECT_TRUE(getRegKeyNames(opt::AccountsKey, QString()).isEmpty());
 }
 
 TEST_F(OptionsStore, OnlyItsOwnerCanReadTheFile)
 {
-    WriteOptionString(opt::DefaultDatabaseHost, QStringLiteral("db1"));
-    EXPECT_EQ(QFile::permissions(SettingsFileName()),
+    writeOptionString(opt::DefaultDatabaseHost, QStringLiteral("db1"));
+    EXPECT_EQ(QFile::permissions(settingsFileName()),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 

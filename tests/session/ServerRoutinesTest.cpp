@@ -37,7 +37,7 @@ protected:
 TEST_F(ServerRoutines, TableNamesListEveryTableAndViewAsTable)
 {
     QStringList names{QStringLiteral("kept")}, kinds{QStringLiteral("kept")};
-    GetTableNames(*m_session, QStringLiteral("ignored"), names, kinds);
+    getTableNames(*m_session, QStringLiteral("ignored"), names, kinds);
     std::sort(names.begin() + 1, names.end());
     EXPECT_EQ(names, (QStringList{"kept", "Keyed", "a view", "no keys"}));
     EXPECT_EQ(kinds, (QStringList{"kept", "Table", "Table", "Table"}));
@@ -47,7 +47,7 @@ TEST_F(ServerRoutines, TableNamesListEveryTableAndViewAsTable)
 
     auto bare = test::connect();
     names.clear();
-    GetTableNames(*bare, QString(), names, kinds);
+    getTableNames(*bare, QString(), names, kinds);
     EXPECT_TRUE(names.isEmpty());
 }
 
@@ -59,7 +59,7 @@ TEST_F(ServerRoutines, FirstKeyColumnOfATable)
         const char* column;
     } cases[] = {{"`Keyed`", "a"}, {"`no keys`", ""}, {"", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(GetFirstKeyColumn(*m_session, QString::fromUtf8(c.table)),
+        EXPECT_EQ(getFirstKeyColumn(*m_session, QString::fromUtf8(c.table)),
                   QString::fromUtf8(c.column))
             << c.table;
 }
@@ -67,25 +67,25 @@ TEST_F(ServerRoutines, FirstKeyColumnOfATable)
 TEST_F(ServerRoutines, ServerVariableIgnoresTheCaseOfItsName)
 {
     QString value = QStringLiteral("unchanged");
-    GetServerVariable(*m_session, QStringLiteral("BASEDIR"), value);
+    getServerVariable(*m_session, QStringLiteral("BASEDIR"), value);
     EXPECT_NE(value, QStringLiteral("unchanged"));
     EXPECT_EQ(value, test::queryRows(*m_session, QStringLiteral("SELECT @@basedir")).value(0));
 
     value = QStringLiteral("unchanged");
-    GetServerVariable(*m_session, QStringLiteral("no_such_variable"), value);
+    getServerVariable(*m_session, QStringLiteral("no_such_variable"), value);
     EXPECT_EQ(value, QStringLiteral("unchanged"));
 }
 
 TEST_F(ServerRoutines, FieldListsOfEveryRow)
 {
     const QString sql = QStringLiteral("SELECT 'x' AS First, seq AS Second FROM seq_1_to_3");
-    EXPECT_EQ(QueryFieldList(*m_session, sql, QStringLiteral("second")),
+    EXPECT_EQ(queryFieldList(*m_session, sql, QStringLiteral("second")),
               (QStringList{"1", "2", "3"}));
     QStringList a{QStringLiteral("kept")}, b;
-    QueryFieldsToLists(*m_session, sql, QStringLiteral("FIRST"), QStringLiteral("Second"), a, b);
+    queryFieldsToLists(*m_session, sql, QStringLiteral("FIRST"), QStringLiteral("Second"), a, b);
     EXPECT_EQ(a, (QStringList{"kept", "x", "x", "x"}));
     EXPECT_EQ(b, (QStringList{"1", "2", "3"}));
-    EXPECT_TRUE(QueryFieldList(*m_session, QStringLiteral("SELECT nonsense FROM nowhere"),
+    EXPECT_TRUE(queryFieldList(*m_session, QStringLiteral("SELECT nonsense FROM nowhere"),
                                QStringLiteral("x"))
                     .isEmpty());
 }

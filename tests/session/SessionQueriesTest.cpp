@@ -22,12 +22,12 @@ protected:
                              QStringLiteral("INSERT INTO t VALUES (1,'a',1),(2,'b',0),(3,'c',1)")});
     }
 
-    QString value(const QString& sql) { return QueryValue(m_session, sql, {}, {}, {}, {}, 0); }
+    QString value(const QString& sql) { return queryValue(m_session, sql, {}, {}, {}, {}, 0); }
 };
 
 TEST_F(QueryHelpers, OpenQueryReadsEveryRow)
 {
-    const auto query = OpenQuery(m_session, QStringLiteral("SELECT id, name FROM t ORDER BY id"));
+    const auto query = openQuery(m_session, QStringLiteral("SELECT id, name FROM t ORDER BY id"));
     ASSERT_TRUE(query->isActive());
     EXPECT_EQ(query->rowCount(), 3);
     EXPECT_TRUE(query->isFetchComplete());
@@ -37,7 +37,7 @@ TEST_F(QueryHelpers, OpenQueryReadsEveryRow)
 
 TEST_F(QueryHelpers, RejectedStatementGivesAClosedQueryAndOneErrorWithItsCode)
 {
-    const auto query = OpenQuery(m_session, QStringLiteral("SELEC 1"));
+    const auto query = openQuery(m_session, QStringLiteral("SELEC 1"));
     EXPECT_FALSE(query->isActive());
     EXPECT_EQ(query->rowCount(), 0);
     ASSERT_EQ(m_errors.size(), 1);
@@ -47,8 +47,8 @@ TEST_F(QueryHelpers, RejectedStatementGivesAClosedQueryAndOneErrorWithItsCode)
 
 TEST_F(QueryHelpers, OpenQueryWithAppendsTheSuffixOnlyWhenGiven)
 {
-    OpenQueryWith(m_session, QStringLiteral("show tables"), QString());
-    OpenQueryWith(m_session, QStringLiteral("show tables"), QStringLiteral(" like 'x%'"));
+    openQueryWith(m_session, QStringLiteral("show tables"), QString());
+    openQueryWith(m_session, QStringLiteral("show tables"), QStringLiteral(" like 'x%'"));
     const QStringList statements = sent();
     EXPECT_TRUE(statements.contains(QStringLiteral("show tables")));
     EXPECT_TRUE(statements.contains(QStringLiteral("show tables like 'x%'")));
@@ -57,8 +57,8 @@ TEST_F(QueryHelpers, OpenQueryWithAppendsTheSuffixOnlyWhenGiven)
 TEST_F(QueryHelpers, OpenQueryBooleanMapsTinyIntOne)
 {
     const QString sql = QStringLiteral("SELECT flag FROM t");
-    const auto asBoolean = OpenQueryBoolean(m_session, sql, true);
-    const auto asNumber = OpenQueryBoolean(m_session, sql, false);
+    const auto asBoolean = openQueryBoolean(m_session, sql, true);
+    const auto asNumber = openQueryBoolean(m_session, sql, false);
     EXPECT_EQ(asBoolean->field(0).type, db::FieldType::Boolean);
     EXPECT_EQ(asNumber->field(0).type, db::FieldType::SmallInt);
 }
@@ -66,13 +66,13 @@ TEST_F(QueryHelpers, OpenQueryBooleanMapsTinyIntOne)
 TEST_F(QueryHelpers, QueryValueSetsParametersOnlyWithAFirstValue)
 {
     const QString sql = QStringLiteral("SELECT COALESCE(:a, 'none'), COALESCE(:b, 'none')");
-    EXPECT_EQ(QueryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"), QString(),
+    EXPECT_EQ(queryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"), QString(),
                          QStringLiteral("ignored"), 1),
               QStringLiteral("none"));
-    EXPECT_EQ(QueryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"),
+    EXPECT_EQ(queryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"),
                          QStringLiteral("O'Brien"), QStringLiteral("x&y"), 0),
               QStringLiteral("O'Brien"));
-    EXPECT_EQ(QueryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"),
+    EXPECT_EQ(queryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"),
                          QStringLiteral("v"), QStringLiteral("x&y"), 1),
               QStringLiteral("x&y"));
     EXPECT_EQ(value(QStringLiteral("SELECT name FROM t WHERE id = 9")),
@@ -82,7 +82,7 @@ TEST_F(QueryHelpers, QueryValueSetsParametersOnlyWithAFirstValue)
 TEST_F(QueryHelpers, QueryValueShowsFailuresOnceAndGivesEmpty)
 {
     EXPECT_EQ(value(QStringLiteral("SELECT nope FROM t")), QString());
-    EXPECT_EQ(QueryValue(m_session, QStringLiteral("SELECT name FROM t"), {}, {}, {}, {}, 5),
+    EXPECT_EQ(queryValue(m_session, QStringLiteral("SELECT name FROM t"), {}, {}, {}, {}, 5),
               QString());
     ASSERT_EQ(m_errors.size(), 2);
     EXPECT_TRUE(m_errors[0].startsWith(QStringLiteral("1054 "))) << m_errors[0].toStdString();
@@ -91,14 +91,14 @@ TEST_F(QueryHelpers, QueryValueShowsFailuresOnceAndGivesEmpty)
 
 TEST_F(QueryHelpers, ExecuteSQLRunsTextAsGivenAndReportsFailuresOnce)
 {
-    EXPECT_TRUE(ExecuteSQL(m_session, QStringLiteral("SELECT * FROM t")));
+    EXPECT_TRUE(executeSQL(m_session, QStringLiteral("SELECT * FROM t")));
     EXPECT_TRUE(
-        ExecuteSQL(m_session, QStringLiteral("INSERT INTO t VALUES (4, 'x&name :id', 0)")));
+        executeSQL(m_session, QStringLiteral("INSERT INTO t VALUES (4, 'x&name :id', 0)")));
     EXPECT_EQ(value(QStringLiteral("SELECT name FROM t WHERE id = 4")),
               QStringLiteral("x&name :id"));
     EXPECT_TRUE(m_errors.isEmpty());
 
-    EXPECT_FALSE(ExecuteSQL(m_session, QStringLiteral("DROP TABLE missing_table")));
+    EXPECT_FALSE(executeSQL(m_session, QStringLiteral("DROP TABLE missing_table")));
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors[0].startsWith(QStringLiteral("1051 "))) << m_errors[0].toStdString();
 
@@ -113,14 +113,14 @@ TEST_F(QueryHelpers, FillMacroValuesAsksEachMacroInOrder)
     });
     db::Query query(&connection());
     query.setSql(QStringLiteral("SELECT &first, &second"));
-    FillMacroValues(m_session, query);
+    fillMacroValues(m_session, query);
     EXPECT_EQ(asked, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(query.finalSql(), QStringLiteral("SELECT 'first', 'second'"));
 
     asked.clear();
     db::Query plain(&connection());
     plain.setSql(QStringLiteral("SELECT 1"));
-    FillMacroValues(m_session, plain);
+    fillMacroValues(m_session, plain);
     EXPECT_TRUE(asked.isEmpty());
     m_session.setParameterAsker({});
 }

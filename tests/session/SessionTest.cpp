@@ -16,9 +16,9 @@ TEST_F(SessionTest, ConnectReadsTheServerVersionAndTheCurrentDatabase)
 {
     ASSERT_TRUE(m_session.isConnected());
     const QString text = connection().serverVersion();
-    EXPECT_EQ(m_session.serverMajorVersion(), *MajorVersionOf(text));
+    EXPECT_EQ(m_session.serverMajorVersion(), *majorVersionOf(text));
     EXPECT_GE(m_session.serverMajorVersion(), 10);
-    EXPECT_EQ(m_session.serverVersion(), VersionDigits(text));
+    EXPECT_EQ(m_session.serverVersion(), versionDigits(text));
     EXPECT_TRUE(m_session.serverVersion().startsWith(
         QString::number(m_session.serverMajorVersion()) + QLatin1Char('.')));
     EXPECT_EQ(m_session.currentDatabase(), m_database->name());

@@ -208,7 +208,7 @@ protected:
     void showDialog(DialogDriver::Handler user)
     {
         m_driver->on(ConnectCaption, std::move(user));
-        m_window->ShowConnectDialog();
+        m_window->showConnectDialog();
     }
 
     // Fills the connection fields with the test server's account.
@@ -242,7 +242,7 @@ TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
     ASSERT_TRUE(session().isConnected());
     EXPECT_EQ(session().database(), m_database->name());
     EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
-    EXPECT_EQ(ReadOptionString(opt::DefaultDataBasePort, {}),
+    EXPECT_EQ(readOptionString(opt::DefaultDataBasePort, {}),
               QString::number(test::serverParams().port));
     // "Show all databases" off: the navigator shows the account's database alone.
     EXPECT_EQ(m_window->session().databaseFilter(), QLatin1Char('\'') + m_database->name() + '\'');
@@ -287,16 +287,16 @@ TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
         EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String(c.error)))
             << m_driver->errors[0].toStdString();
         EXPECT_TRUE(session().isConnected());
-        m_window->CloseConnection();
+        m_window->closeConnection();
     }
 }
 
 TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
 {
     const db::ConnectionParams p = test::serverParams();
-    WriteAccount(QStringLiteral("Test server"), p.user, p.password, p.server, m_database->name(),
+    writeAccount(QStringLiteral("Test server"), p.user, p.password, p.server, m_database->name(),
                  QString::number(p.port), true);
-    WriteAccount(QStringLiteral("Other"), QStringLiteral("nobody"), QString(),
+    writeAccount(QStringLiteral("Other"), QStringLiteral("nobody"), QString(),
                  QStringLiteral("elsewhere"), QString(), QStringLiteral("3306"), false);
     bool closed = false;
     showDialog([&](QDialog* dialog) {
@@ -366,7 +366,7 @@ TEST_F(ConnectDialog, AccountsAreAddedEditedAndDeletedFromTheDialog)
         dialog->reject();
     });
     EXPECT_EQ(accountErrors, QStringList{QStringLiteral("The name already exists ")});
-    EXPECT_TRUE(ReadAccounts().empty());
+    EXPECT_TRUE(readAccounts().empty());
 }
 
 TEST_F(ConnectDialog, SettingsOfTheAdvancedTabReachTheSession)
@@ -397,13 +397,13 @@ TEST_F(ConnectDialog, SettingsOfTheAdvancedTabReachTheSession)
         EXPECT_EQ(session().params().compress, c.compress);
         EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT @@character_set_client")),
                   QStringList{c.sessionCharset});
-        m_window->CloseConnection();
+        m_window->closeConnection();
     }
 }
 
 TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
 {
-    WriteOptionBool(opt::SavePassword, true);
+    writeOptionBool(opt::SavePassword, true);
     showDialog([&](QDialog* dialog) {
         typeAccount(dialog, test::serverParams().password);
         type(dialog, "edSSHServer", QStringLiteral("gate.example"));
@@ -411,9 +411,9 @@ TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
         click(dialog, "btnOk");
     });
     ASSERT_TRUE(session().isConnected());
-    m_window->CloseConnection();
+    m_window->closeConnection();
 
-    QFile settings(SettingsFileName());
+    QFile settings(settingsFileName());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray stored = settings.readAll();
     EXPECT_FALSE(stored.contains("ssh secret"));
@@ -468,7 +468,7 @@ TEST_F(ConnectDialog, SslVerifiesTheServerAgainstTheGivenAuthority)
             ASSERT_EQ(cipher.size(), 1);
             EXPECT_GT(cipher[0].size(), QStringLiteral("Ssl_cipher|").size());
             EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
-            m_window->CloseConnection();
+            m_window->closeConnection();
         } else {
             ASSERT_EQ(m_driver->errors.size(), 1);
             EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String("certificate")))
@@ -487,7 +487,7 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
         });
         ASSERT_TRUE(session().isConnected()) << "round " << i;
         threadIds.append(QString::number(session().threadId()));
-        m_window->ToggleConnection();
+        m_window->toggleConnection();
         ASSERT_FALSE(session().isConnected()) << "round " << i;
     }
     EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
@@ -522,7 +522,7 @@ TEST(DatabaseFilter, IsAStringLiteralUnlessAllDatabasesAreShown)
         {false, QString(), QStringLiteral("''")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DatabaseFilterFor(c.showAll, c.database), c.filter) << c.database.toStdString();
+        EXPECT_EQ(databaseFilterFor(c.showAll, c.database), c.filter) << c.database.toStdString();
 }
 
 } // namespace

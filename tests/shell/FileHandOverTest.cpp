@@ -44,7 +44,7 @@ TEST(FileHandOver, OpensTheFileOnceAndReportsWhatCannotBeRead)
               QStringLiteral("SELECT 'über' FROM dual;\n"));
 
     window.FileHandedOver(path); // already shown: brought to the front, not opened again
-    window.OpenFileInEditor(QStringLiteral("report.sql")); // not a full path: ignored
+    window.openFileInEditor(QStringLiteral("report.sql")); // not a full path: ignored
     EXPECT_EQ(window.DocumentArea()->subWindowList().size(), 1);
 
     DialogDriver driver;

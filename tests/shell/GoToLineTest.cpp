@@ -23,7 +23,7 @@ using calvenor::test::DialogDriver;
 
 namespace {
 
-TEST(GotoLine, SelectsTheTypedLineAndReportsWhatIsNoNumber)
+TEST(gotoLine, SelectsTheTypedLineAndReportsWhatIsNoNumber)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("three.sql"));

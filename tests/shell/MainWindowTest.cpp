@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, CaptionFollowsTheConnection)
     const QString user = test::serverParams().user, server = test::serverParams().server;
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("MySQL Calvenor  3.4  [%1:%2@%3]")
                                            .arg(user, m_database->name(), server));
-    m_window->CloseConnection();
+    m_window->closeConnection();
     EXPECT_FALSE(session().isConnected());
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("MySQL Calvenor "));
 
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, ConnectingEnablesActionsAndShowsTheNavigator)
     EXPECT_TRUE(m_window->findChild<QDockWidget*>(QStringLiteral("paneSideBar"))->isVisible());
 
     // MariaDB 10.11 counts as a server of version 5 or later.
-    EXPECT_EQ(m_window->session().serverMajorVersion(), *MajorVersionOf(session().serverVersion()));
+    EXPECT_EQ(m_window->session().serverMajorVersion(), *majorVersionOf(session().serverVersion()));
     EXPECT_GE(m_window->session().serverMajorVersion(), 10);
     for (const char* name : {"actNewView", "actNewProc", "actNewFunction", "actProcReport",
                              "actFuncReport", "actNewTrigger", "actReportTriggers",
@@ -94,13 +94,13 @@ TEST_F(MainWindowTest, ConnectingEnablesActionsAndShowsTheNavigator)
                                    m_database->name() + QStringLiteral(" ]"));
     QTreeWidgetItem* current = databaseNode(m_database->name());
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(NodeImage(current), img::CurrentDatabase);
+    EXPECT_EQ(nodeImage(current), img::CurrentDatabase);
     EXPECT_EQ(childTexts(current), (QStringList{"Tables", "Views", "Procedures", "Functions",
                                                 "Triggers", "UDFs"}));
     EXPECT_EQ(childTexts(current->child(0)), QStringList{"/-1"});
     EXPECT_EQ(root()->child(root()->childCount() - 1)->text(0), QStringLiteral("Users"));
 
-    m_window->ToggleConnection();
+    m_window->toggleConnection();
     EXPECT_TRUE(action("actConect")->isEnabled());
     EXPECT_FALSE(action("actDisconect")->isEnabled());
     EXPECT_FALSE(m_window->findChild<QDockWidget*>(QStringLiteral("paneSideBar"))->isVisible());
@@ -109,11 +109,11 @@ TEST_F(MainWindowTest, ConnectingEnablesActionsAndShowsTheNavigator)
 
 TEST_F(MainWindowTest, FailedConnectShowsOneErrorAndKeepsTheWindow)
 {
-    m_window->CloseConnection();
+    m_window->closeConnection();
     DialogDriver driver;
     db::ConnectionParams params = test::serverParams();
     params.port = 1; // nothing listens there
-    EXPECT_FALSE(m_window->ConnectSession(params));
+    EXPECT_FALSE(m_window->connectSession(params));
     ASSERT_EQ(driver.errors.size(), 1);
     // The client library's code (2002 or 2003) and message.
     EXPECT_TRUE(driver.errors[0].contains(QRegularExpression(
@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, FailedConnectShowsOneErrorAndKeepsTheWindow)
 
 TEST_F(MainWindowTest, ConnectionDialogStaysOpenAfterAFailedConnect)
 {
-    m_window->CloseConnection();
+    m_window->closeConnection();
     DialogDriver driver;
     int attempts = 0;
     driver.on(QStringLiteral("Connection Manager"), [&](QDialog* dialog) {
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, ConnectionDialogStaysOpenAfterAFailedConnect)
         EXPECT_TRUE(dialog->isVisible());
         dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     });
-    m_window->ToggleConnection();
+    m_window->toggleConnection();
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(driver.errors.size(), 1);
     EXPECT_FALSE(session().isConnected());
@@ -154,35 +154,35 @@ TEST_F(MainWindowTest, EnsureCurrentDatabaseAsksThroughChooseDatabase)
         combo->setCurrentIndex(combo->findText(m_database->name()));
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
     });
-    EXPECT_TRUE(m_window->EnsureCurrentDatabase());
+    EXPECT_TRUE(m_window->ensureCurrentDatabase());
     EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Choose database")});
     EXPECT_EQ(session().database(), m_database->name());
-    EXPECT_EQ(NodeImage(databaseNode(m_database->name())), img::CurrentDatabase);
+    EXPECT_EQ(nodeImage(databaseNode(m_database->name())), img::CurrentDatabase);
 
     // With a current database nobody is asked.
-    EXPECT_TRUE(m_window->EnsureCurrentDatabase());
+    EXPECT_TRUE(m_window->ensureCurrentDatabase());
     EXPECT_EQ(driver.titles.size(), 1);
 
     ASSERT_TRUE(connectTo(QString()));
     driver.on(QStringLiteral("Choose database"), [](QDialog* dialog) {
         dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     });
-    EXPECT_FALSE(m_window->EnsureCurrentDatabase());
+    EXPECT_FALSE(m_window->ensureCurrentDatabase());
     EXPECT_TRUE(session().database().isEmpty());
 
-    m_window->CloseConnection();
-    EXPECT_TRUE(m_window->EnsureCurrentDatabase());
+    m_window->closeConnection();
+    EXPECT_TRUE(m_window->ensureCurrentDatabase());
     EXPECT_EQ(driver.titles.size(), 2);
 }
 
 TEST_F(MainWindowTest, EditorActionSwitchesTouchExactlyTheFourteen)
 {
     const QList<QAction*> all = m_window->findChildren<QAction*>();
-    m_window->EnableEditorActions();
+    m_window->enableEditorActions();
     QHash<QAction*, bool> before;
     for (QAction* a : all)
         before.insert(a, a->isEnabled());
-    m_window->DisableEditorActions();
+    m_window->disableEditorActions();
     QStringList changed;
     for (QAction* a : all) {
         if (a->isEnabled() != before.value(a))
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, EditorActionSwitchesTouchExactlyTheFourteen)
                                     "EditUndo", "actFind", "actGotoLine", "actSave",
                                     "actSaveAs", "actSearchAgain", "actSearchPrevius",
                                     "actSearchReplace", "actSendMail", "dxEditRedo"}));
-    m_window->EnableEditorActions();
+    m_window->enableEditorActions();
     EXPECT_TRUE(action("EditCopy")->isEnabled());
     EXPECT_TRUE(action("actGotoLine")->isEnabled());
 }
@@ -207,18 +207,18 @@ TEST_F(MainWindowTest, DisconnectAsksDocumentWindowsFirst)
     m_window->DocumentArea()->addSubWindow(document)->show();
     m_window->DocumentArea()->addSubWindow(editor)->show();
 
-    m_window->ToggleConnection(); // the document keeps its text: nothing is disconnected
+    m_window->toggleConnection(); // the document keeps its text: nothing is disconnected
     EXPECT_TRUE(session().isConnected());
     EXPECT_EQ(document->asked, 1);
     EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 2);
 
     db::ConnectionParams params = test::serverParams();
-    EXPECT_FALSE(m_window->ConnectSession(params)); // nor reconnected
+    EXPECT_FALSE(m_window->connectSession(params)); // nor reconnected
     EXPECT_EQ(session().database(), m_database->name());
     EXPECT_EQ(document->asked, 2);
 
     document->keep = false;
-    m_window->ToggleConnection();
+    m_window->toggleConnection();
     EXPECT_FALSE(session().isConnected());
     const QList<QMdiSubWindow*> left = m_window->DocumentArea()->subWindowList();
     ASSERT_EQ(left.size(), 1);
@@ -230,18 +230,18 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
 {
     test::TestDatabase other(QStringLiteral("other"));
     other.exec(QStringLiteral("CREATE TABLE t1 (id INT)"));
-    m_window->FillObjectTree();
+    m_window->fillObjectTree();
     QTreeWidgetItem* node = databaseNode(other.name());
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(NodeImage(node), img::Database);
+    EXPECT_EQ(nodeImage(node), img::Database);
 
     m_window->SetCurrentDatabase(node);
     EXPECT_EQ(session().database(), other.name());
-    EXPECT_EQ(NodeImage(node), img::CurrentDatabase);
-    EXPECT_EQ(NodeImage(databaseNode(m_database->name())), img::Database);
+    EXPECT_EQ(nodeImage(node), img::CurrentDatabase);
+    EXPECT_EQ(nodeImage(databaseNode(m_database->name())), img::Database);
     EXPECT_TRUE(m_window->session().tableNames().isEmpty());
 
-    WriteOptionBool(opt::LoadObjectsInDatabaseChange, true);
+    writeOptionBool(opt::LoadObjectsInDatabaseChange, true);
     m_window->SetCurrentDatabase(databaseNode(m_database->name()));
     m_window->SetCurrentDatabase(node);
     EXPECT_EQ(m_window->session().tableNames(), QStringList{QStringLiteral("t1")});
@@ -250,15 +250,15 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
 
 TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
 {
-    WriteOptionString(opt::OutputSize, QStringLiteral("0"));
+    writeOptionString(opt::OutputSize, QStringLiteral("0"));
     auto* log = m_window->findChild<QsciScintilla*>(QStringLiteral("fraSQL"));
     auto* pane = m_window->findChild<QDockWidget*>(QStringLiteral("paneOut"));
     EXPECT_FALSE(pane->isVisible());
-    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'before'"));
+    executeSQL(m_window->session(), QStringLiteral("SELECT 'before'"));
     action("actOutPut")->trigger();
     EXPECT_TRUE(pane->isVisible());
-    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'first'"));
-    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'second'"));
+    executeSQL(m_window->session(), QStringLiteral("SELECT 'first'"));
+    executeSQL(m_window->session(), QStringLiteral("SELECT 'second'"));
     const QString text = log->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("[SQL "))) << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("SELECT 'second'")),
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
 
     action("actOutPut")->trigger();
     EXPECT_FALSE(pane->isVisible());
-    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'closed'"));
+    executeSQL(m_window->session(), QStringLiteral("SELECT 'closed'"));
     EXPECT_FALSE(log->text().contains(QStringLiteral("closed")));
 }
 

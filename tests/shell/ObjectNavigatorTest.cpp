@@ -39,7 +39,7 @@ namespace {
 // A node's text, image and state, as the navigator shows it.
 QString describe(const QTreeWidgetItem* node)
 {
-    return QStringLiteral("%1 %2 %3").arg(node->text(0)).arg(NodeImage(node)).arg(NodeState(node));
+    return QStringLiteral("%1 %2 %3").arg(node->text(0)).arg(nodeImage(node)).arg(nodeState(node));
 }
 
 QStringList describeChildren(const QTreeWidgetItem* node)
@@ -85,7 +85,7 @@ protected:
             m_database->exec(QStringLiteral("DROP USER IF EXISTS ") + user);
             m_database->exec(QStringLiteral("CREATE USER ") + user);
         }
-        m_window->FillObjectTree();
+        m_window->fillObjectTree();
     }
 
     void TearDown() override
@@ -264,7 +264,7 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
                                          : child(folder, QString::fromLatin1(c.select));
         ASSERT_NE(selection, nullptr) << c.select;
         tree()->setCurrentItem(selection);
-        EXPECT_EQ(navigator()->FilterFolder(), folder);
+        EXPECT_EQ(navigator()->filterFolder(), folder);
         refresh->click();
         EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb() + " like 'O%'");
         EXPECT_EQ(describeChildren(folder), c.children) << c.folder;
@@ -272,7 +272,7 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
 
     // Nothing to re-read while a database is selected.
     tree()->setCurrentItem(child(root(), name));
-    EXPECT_EQ(navigator()->FilterFolder(), nullptr);
+    EXPECT_EQ(navigator()->filterFolder(), nullptr);
 
     filter->lineEdit()->clear();
     openFolder(name, QStringLiteral("Tables"));
@@ -359,7 +359,7 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
 
     // A folder is not dropped.
     click(procedures);
-    navigator()->DropSelected();
+    navigator()->dropSelected();
     EXPECT_FALSE(action("actDropProc")->isEnabled());
     EXPECT_NE(procedures->treeWidget(), nullptr);
     EXPECT_EQ(questions.size(), 7);
@@ -372,7 +372,7 @@ TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
 {
     auto gone = std::make_unique<test::TestDatabase>(QStringLiteral("gone"));
     const QString name = gone->name();
-    m_window->FillObjectTree();
+    m_window->fillObjectTree();
     gone.reset(); // dropped behind the navigator's back
     DialogDriver driver;
     QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
@@ -443,8 +443,8 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     ASSERT_TRUE(action("actchangedatabase")->isEnabled());
     action("actchangedatabase")->trigger();
     EXPECT_EQ(session().database(), m_hostile->name());
-    EXPECT_EQ(NodeImage(other), img::CurrentDatabase);
-    EXPECT_EQ(NodeImage(current), img::Database);
+    EXPECT_EQ(nodeImage(other), img::CurrentDatabase);
+    EXPECT_EQ(nodeImage(current), img::Database);
     EXPECT_EQ(m_window->session().tableNames(), QStringList{"T'\\"});
 
     // A double-click on a database makes it the current one too.
@@ -452,8 +452,8 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
                        tree()->visualItemRect(current).center());
     EXPECT_EQ(session().database(), name);
-    EXPECT_EQ(NodeImage(current), img::CurrentDatabase);
-    EXPECT_EQ(NodeImage(other), img::Database);
+    EXPECT_EQ(nodeImage(current), img::CurrentDatabase);
+    EXPECT_EQ(nodeImage(other), img::Database);
 }
 
 } // namespace

@@ -76,11 +76,11 @@ TEST(ObjectsFromServer, OffersTheCandidatesAndGivesTheChosenOne)
             child<QPushButton>(d, c.ok ? "btnOk" : "btnCancel")->click();
         });
         EXPECT_EQ(result, c.ok ? QDialog::Accepted : QDialog::Rejected);
-        EXPECT_EQ(dialog.DatabaseName(), c.result);
+        EXPECT_EQ(dialog.databaseName(), c.result);
     }
 }
 
-TEST(GotoLine, EnterAcceptsTheTypedNumber)
+TEST(gotoLine, EnterAcceptsTheTypedNumber)
 {
     struct Case
     {
@@ -173,9 +173,9 @@ TEST_F(VisualCompare, CompareIsEnabledWhileBothFilesExist)
 
 TEST_F(VisualCompare, CompareStartsTheDiffToolWithBothFilesAndStaysOpen)
 {
-    EXPECT_EQ(DiffToolPath(),
+    EXPECT_EQ(diffToolPath(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/Tools/Diff/FVCSDiff.exe"));
-    const QString tool = DiffToolPath();
+    const QString tool = diffToolPath();
     QFile::remove(tool);
 
     // Without the tool the failure is shown.
@@ -221,8 +221,8 @@ TEST_F(VisualCompare, CompareStartsTheDiffToolWithBothFilesAndStaysOpen)
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()),
-              DiffToolArguments(m_first, m_second).join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    EXPECT_EQ(DiffToolArguments(m_first, m_second),
+              diffToolArguments(m_first, m_second).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_EQ(diffToolArguments(m_first, m_second),
               (QStringList{QStringLiteral("/s:") + m_first, QStringLiteral("/t:") + m_second,
                            QStringLiteral("/autostart")}));
 }

@@ -40,16 +40,16 @@ protected:
 
 TEST_F(ForeignKeysTest, CompositeKeyGivesOneEntryPerColumn)
 {
-    const TMyFKS keys = LoadForeignKeys(*m_conn, QStringLiteral("child"), m_db->name());
+    const TMyFKS keys = loadForeignKeys(*m_conn, QStringLiteral("child"), m_db->name());
     ASSERT_EQ(keys.size(), 3u);
-    const int a = FindForeignKey(keys, QStringLiteral("a"));
-    const int b = FindForeignKey(keys, QStringLiteral("b"));
-    const int o = FindForeignKey(keys, QStringLiteral("o"));
+    const int a = findForeignKey(keys, QStringLiteral("a"));
+    const int b = findForeignKey(keys, QStringLiteral("b"));
+    const int o = findForeignKey(keys, QStringLiteral("o"));
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     ASSERT_GE(o, 0);
-    EXPECT_EQ(FindForeignKey(keys, QStringLiteral("A")), -1); // case counts
-    EXPECT_EQ(FindForeignKey(keys, QStringLiteral("id")), -1);
+    EXPECT_EQ(findForeignKey(keys, QStringLiteral("A")), -1); // case counts
+    EXPECT_EQ(findForeignKey(keys, QStringLiteral("id")), -1);
 
     struct Expected
     {
@@ -82,17 +82,17 @@ TEST_F(ForeignKeysTest, CompositeKeyGivesOneEntryPerColumn)
 
 TEST_F(ForeignKeysTest, LookupListReadsTheReferencedTableWhateverItsNames)
 {
-    const TMyFKS keys = LoadForeignKeys(*m_conn, QStringLiteral("child"), m_db->name());
-    const int a = FindForeignKey(keys, QStringLiteral("a"));
+    const TMyFKS keys = loadForeignKeys(*m_conn, QStringLiteral("child"), m_db->name());
+    const int a = findForeignKey(keys, QStringLiteral("a"));
     ASSERT_GE(a, 0);
-    EXPECT_EQ(queryRows(*m_conn, LookupSql(keys[size_t(a)])),
+    EXPECT_EQ(queryRows(*m_conn, lookupSql(keys[size_t(a)])),
               (QStringList{QStringLiteral("one|1|10"), QStringLiteral("two|2|20")}));
 }
 
 TEST_F(ForeignKeysTest, TablesWithoutKeysOrMissingGiveNothing)
 {
-    EXPECT_TRUE(LoadForeignKeys(*m_conn, QStringLiteral("other"), m_db->name()).empty());
-    EXPECT_TRUE(LoadForeignKeys(*m_conn, QStringLiteral("missing"), m_db->name()).empty());
+    EXPECT_TRUE(loadForeignKeys(*m_conn, QStringLiteral("other"), m_db->name()).empty());
+    EXPECT_TRUE(loadForeignKeys(*m_conn, QStringLiteral("missing"), m_db->name()).empty());
 
     QString columns = QStringLiteral("old"), names = QStringLiteral("old");
     int index = 7;

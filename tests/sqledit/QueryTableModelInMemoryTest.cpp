@@ -58,7 +58,7 @@ TEST_P(QueryTableModelPaging, FetchesFiftyRowsAtATimeUntilTheEnd)
         EXPECT_EQ(model.rowCount(), c.shown[step]);
     }
     EXPECT_FALSE(model.canFetchMore(QModelIndex()));
-    EXPECT_EQ(source.fetchRequests(), QList<int>(c.shown.size() - 1, QueryTableModel::FetchBlock));
+    EXPECT_EQ(source.fetchRequests(), QList<int>(c.shown.size() - 1, QueryTableModel::fetchBlock));
     EXPECT_EQ(model.generation(), generation);
 
     QList<std::pair<int, int>> ranges, expected;

@@ -12,7 +12,7 @@ class SessionScript : public test::SessionFixture
 protected:
     QString value(const QString& sql)
     {
-        return session::QueryValue(m_session, sql, {}, {}, {}, {}, 0);
+        return session::queryValue(m_session, sql, {}, {}, {}, {}, 0);
     }
 };
 
@@ -20,11 +20,11 @@ TEST_F(SessionScript, RunsEachStatementAndStopsAtTheFirstFailure)
 {
     m_database->execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"),
                          QStringLiteral("INSERT INTO t VALUES (1,'a'),(2,'b'),(3,'c')")});
-    EXPECT_TRUE(sqledit::ExecuteScript(m_session,
+    EXPECT_TRUE(sqledit::executeScript(m_session,
                                        QStringLiteral("INSERT INTO t VALUES (5, 'e');\n"
                                                       "UPDATE t SET name = 'E;' WHERE id = 5;")));
     EXPECT_EQ(value(QStringLiteral("SELECT name FROM t WHERE id = 5")), QStringLiteral("E;"));
-    EXPECT_FALSE(sqledit::ExecuteScript(m_session, QStringLiteral("DELETE FROM t WHERE id = 5;\n"
+    EXPECT_FALSE(sqledit::executeScript(m_session, QStringLiteral("DELETE FROM t WHERE id = 5;\n"
                                                                   "DELETE FROM nowhere;\n"
                                                                   "DELETE FROM t WHERE id = 1;")));
     ASSERT_EQ(m_errors.size(), 1);

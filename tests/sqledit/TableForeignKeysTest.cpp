@@ -31,7 +31,7 @@ TEST_P(ParseForeignKeysTest, ReadsTheKeyAsTheServerWritesIt)
     const QString create = QStringLiteral("CREATE TABLE `child` (\n  `id` int(11) NOT NULL,\n  ") +
                            QString::fromUtf8(c.create) +
                            QStringLiteral("\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
-    const QList<TableForeignKey> keys = ParseForeignKeys(create);
+    const QList<TableForeignKey> keys = parseForeignKeys(create);
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0].name, QString::fromUtf8(c.name));
     EXPECT_EQ(keys[0].columns.join(u'|'), QString::fromUtf8(c.columns));
@@ -61,18 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "CONSTRAINT `a,b) REFERENCES` FOREIGN KEY (`x(1)`) REFERENCES `t` (`y`)",
                 "`a,b) REFERENCES`", "x(1)", "`t`", "y"}));
 
-TEST(ParseForeignKeys, ListsEveryKeyInOrderAndIgnoresOtherConstraints)
+TEST(parseForeignKeys, ListsEveryKeyInOrderAndIgnoresOtherConstraints)
 {
     const QString create = QStringLiteral(
         "CREATE TABLE `c` (\n  `a` int, `b` int,\n  PRIMARY KEY (`a`),\n  KEY `k` (`b`),\n"
         "  CONSTRAINT `chk` CHECK (`a` > 0),\n"
         "  CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `p` (`id`),\n"
         "  CONSTRAINT `f2` FOREIGN KEY (`b`) REFERENCES `q` (`id`)\n)");
-    const QList<TableForeignKey> keys = ParseForeignKeys(create);
+    const QList<TableForeignKey> keys = parseForeignKeys(create);
     ASSERT_EQ(keys.size(), 2);
     EXPECT_EQ(keys[0].name, QStringLiteral("`f1`"));
     EXPECT_EQ(keys[1].name, QStringLiteral("`f2`"));
-    EXPECT_TRUE(ParseForeignKeys(QStringLiteral("CREATE TABLE `t` (`a` int)")).isEmpty());
+    EXPECT_TRUE(parseForeignKeys(QStringLiteral("CREATE TABLE `t` (`a` int)")).isEmpty());
 }
 
 } // namespace

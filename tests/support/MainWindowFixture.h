@@ -42,7 +42,7 @@ protected:
     {
         db::ConnectionParams params = serverParams();
         params.database = database;
-        return m_window->ConnectSession(params);
+        return m_window->connectSession(params);
     }
 
     db::Connection& session() { return m_window->session().connection(); }

@@ -189,27 +189,27 @@ TEST(ToExporterDateFormat, TranslatesQtTokens)
 
 TEST(CommonRoutines, EdgeCases)
 {
-    EXPECT_EQ(NumberedFileName(QStringLiteral("/x/a.html.d/export.html"), 3, 2),
+    EXPECT_EQ(numberedFileName(QStringLiteral("/x/a.html.d/export.html"), 3, 2),
               QStringLiteral("/x/a.html.d/export03.html"));
-    EXPECT_EQ(NumberedFileName(QStringLiteral("/x/a.d/export"), 3, 2), QStringLiteral("/x/a.d/export03"));
-    EXPECT_EQ(StrToChar(QStringLiteral("#9")), QChar('\t'));
-    EXPECT_EQ(StrToChar(QStringLiteral("#x")), QChar(0));
-    EXPECT_EQ(StrToChar(QString()), QChar(0));
-    EXPECT_EQ(CharToStr(QChar('\t')), QStringLiteral("#9"));
-    EXPECT_EQ(CharToStr(QChar(';')), QStringLiteral(";"));
-    EXPECT_EQ(ReplaceAllText(QStringLiteral("AbcABC"), QStringLiteral("abc"), QStringLiteral("x")),
+    EXPECT_EQ(numberedFileName(QStringLiteral("/x/a.d/export"), 3, 2), QStringLiteral("/x/a.d/export03"));
+    EXPECT_EQ(strToChar(QStringLiteral("#9")), QChar('\t'));
+    EXPECT_EQ(strToChar(QStringLiteral("#x")), QChar(0));
+    EXPECT_EQ(strToChar(QString()), QChar(0));
+    EXPECT_EQ(charToStr(QChar('\t')), QStringLiteral("#9"));
+    EXPECT_EQ(charToStr(QChar(';')), QStringLiteral(";"));
+    EXPECT_EQ(replaceAllText(QStringLiteral("AbcABC"), QStringLiteral("abc"), QStringLiteral("x")),
               QStringLiteral("xx"));
-    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::Inch, 100), 1.39);
-    EXPECT_EQ(UnitsToDots(PageUnits::Millimeter, 210), 595);
-    EXPECT_EQ(UnitsToDots(PageUnits::Dot, 2.5), 2);
-    EXPECT_EQ(UnitsToDots(PageUnits::Inch, 0.58), 41);
-    EXPECT_EQ(UnitsToDots(PageUnits::Inch, PageHeightInches(PageFormat::A4)), 841);
-    EXPECT_EQ(UnitsToDots(PageUnits::Inch, PageWidthInches(PageFormat::Letter)), 612);
-    EXPECT_EQ(InchesToDots(PageHeightInches(PageFormat::A4)), 842);
-    EXPECT_DOUBLE_EQ(DotsToUnits(PageUnits::Inch, 41), 0.57);
-    EXPECT_DOUBLE_EQ(StrToFloatDefault(QStringLiteral("1,5"), -1), -1);
-    EXPECT_EQ(ListSeparator(QLocale(QLocale::German, QLocale::Germany)), QChar(';'));
-    EXPECT_EQ(ListSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QChar(','));
+    EXPECT_DOUBLE_EQ(dotsToUnits(PageUnits::Inch, 100), 1.39);
+    EXPECT_EQ(unitsToDots(PageUnits::Millimeter, 210), 595);
+    EXPECT_EQ(unitsToDots(PageUnits::Dot, 2.5), 2);
+    EXPECT_EQ(unitsToDots(PageUnits::Inch, 0.58), 41);
+    EXPECT_EQ(unitsToDots(PageUnits::Inch, pageHeightInches(PageFormat::A4)), 841);
+    EXPECT_EQ(unitsToDots(PageUnits::Inch, pageWidthInches(PageFormat::Letter)), 612);
+    EXPECT_EQ(inchesToDots(pageHeightInches(PageFormat::A4)), 842);
+    EXPECT_DOUBLE_EQ(dotsToUnits(PageUnits::Inch, 41), 0.57);
+    EXPECT_DOUBLE_EQ(strToFloatDefault(QStringLiteral("1,5"), -1), -1);
+    EXPECT_EQ(listSeparator(QLocale(QLocale::German, QLocale::Germany)), QChar(';'));
+    EXPECT_EQ(listSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QChar(','));
 }
 
 } // namespace

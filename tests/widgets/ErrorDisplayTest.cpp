@@ -19,8 +19,8 @@ TEST(ErrorDisplay, ShowsTheMessageAsPlainTextInErrorManager)
 {
     DialogDriver driver;
     const QString message = QStringLiteral("1146 Table 'x.<b>t</b>' doesn't exist\r\nsecond line");
-    ShowErrorMessage(message);
-    ShowErrorMessage(QString());
+    showErrorMessage(message);
+    showErrorMessage(QString());
     EXPECT_EQ(driver.titles, (QStringList{"Error Manager", "Error Manager"}));
     ASSERT_EQ(driver.errors.size(), 2);
     EXPECT_EQ(driver.errors[0],
@@ -33,20 +33,20 @@ TEST(ErrorDisplay, AnErrorAlreadyShownIsNotShownAgain)
     DialogDriver driver;
     Error reported(QStringLiteral("1064 shown by the connection"));
     reported.setReported();
-    ShowErrorMessage(reported);
-    ShowErrorMessage(Error(QStringLiteral("not yet shown")));
+    showErrorMessage(reported);
+    showErrorMessage(Error(QStringLiteral("not yet shown")));
     EXPECT_EQ(driver.errors, QStringList{QStringLiteral("not yet shown")});
 }
 
 TEST(ErrorDisplay, DialogControlsAndReportWithoutConnection)
 {
     ErrorDialog dialog;
-    dialog.SetMessage(QStringLiteral("boom"));
+    dialog.setMessage(QStringLiteral("boom"));
     EXPECT_EQ(dialog.iconKind(), ErrorDialog::ErrorIcon);
     EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("imgType"))->pixmap().isNull());
-    dialog.SetIconKind(7);
+    dialog.setIconKind(7);
     EXPECT_EQ(dialog.iconKind(), ErrorDialog::ErrorIcon);
-    dialog.SetIconKind(ErrorDialog::Question);
+    dialog.setIconKind(ErrorDialog::Question);
     EXPECT_EQ(dialog.iconKind(), ErrorDialog::Question);
     auto* close = dialog.findChild<QPushButton*>(QStringLiteral("btnClose"));
     EXPECT_TRUE(close->isDefault());
@@ -54,7 +54,7 @@ TEST(ErrorDisplay, DialogControlsAndReportWithoutConnection)
     EXPECT_EQ(dialog.focusWidget(), close);
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("btnSend"))->text(),
               QStringLiteral("&Send "));
-    EXPECT_EQ(dialog.ErrorReport(), QStringLiteral("boom\rOS Version     ") + GetOSVersionText());
+    EXPECT_EQ(dialog.errorReport(), QStringLiteral("boom\rOS Version     ") + getOSVersionText());
 }
 
 TEST(ErrorDisplay, SendHandsTheReportToTheMailFeature)
@@ -65,11 +65,11 @@ TEST(ErrorDisplay, SendHandsTheReportToTheMailFeature)
         body = b;
     });
     ErrorDialog dialog;
-    dialog.SetMessage(QStringLiteral("boom"));
+    dialog.setMessage(QStringLiteral("boom"));
     dialog.findChild<QPushButton*>(QStringLiteral("btnSend"))->click();
     setErrorReportSender({});
     EXPECT_EQ(subject, QStringLiteral("MySQL Calvenor 3.4.1.0 - Bugs and Suggestions"));
-    EXPECT_EQ(body, dialog.ErrorReport());
+    EXPECT_EQ(body, dialog.errorReport());
 }
 
 } // namespace

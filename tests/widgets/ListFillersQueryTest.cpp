@@ -31,7 +31,7 @@ protected:
 
     std::unique_ptr<db::Query> fullTables()
     {
-        return OpenQuery(m_session,
+        return openQuery(m_session,
                          QStringLiteral("show full tables from `%1`").arg(m_database->name()));
     }
 
@@ -40,74 +40,74 @@ protected:
 
 TEST_F(Fillers, TablesAndViewsAreSeparatedByTheSecondColumn)
 {
-    QTreeWidgetItem* tables = AddFolderNode(&m_tree, nullptr, img::Folder, "Tables", FolderState);
-    QTreeWidgetItem* views = AddFolderNode(&m_tree, nullptr, img::Folder, "Views", FolderState);
+    QTreeWidgetItem* tables = addFolderNode(&m_tree, nullptr, img::Folder, "Tables", FolderState);
+    QTreeWidgetItem* views = addFolderNode(&m_tree, nullptr, img::Folder, "Views", FolderState);
     auto query = fullTables();
-    FillTableNodesSkipViews(&m_tree, tables, img::Table, ObjectState, *query);
+    fillTableNodesSkipViews(&m_tree, tables, img::Table, ObjectState, *query);
     EXPECT_FALSE(query->isActive());
     EXPECT_EQ(childTexts(tables), (QStringList{"items", "orders"}));
     QTreeWidgetItem* orders = tables->child(1);
-    EXPECT_EQ(NodeImage(orders), img::Table);
-    EXPECT_EQ(NodeState(orders), ObjectState);
+    EXPECT_EQ(nodeImage(orders), img::Table);
+    EXPECT_EQ(nodeState(orders), ObjectState);
     EXPECT_EQ(childTexts(orders), QStringList{"Index"});
-    EXPECT_EQ(NodeState(orders->child(0)), FolderState);
+    EXPECT_EQ(nodeState(orders->child(0)), FolderState);
     EXPECT_EQ(childTexts(orders->child(0)), QStringList{"/-1"});
 
     query = fullTables();
-    FillViewNodes(&m_tree, views, img::View, ObjectState, *query);
+    fillViewNodes(&m_tree, views, img::View, ObjectState, *query);
     EXPECT_EQ(childTexts(views), QStringList{"summary"});
     EXPECT_EQ(views->child(0)->childCount(), 0);
 }
 
 TEST_F(Fillers, FillersReadFromTheCurrentRowOn)
 {
-    auto query = OpenQuery(m_session,
+    auto query = openQuery(m_session,
                            QStringLiteral("SELECT id, name FROM (SELECT 1 id, 'a' name UNION "
                                           "SELECT 2, 'b' UNION SELECT 3, 'c') x ORDER BY id"));
     query->next();
     QComboBox combo;
-    FillComboFromField(&combo, *query, QStringLiteral("NAME"));
+    fillComboFromField(&combo, *query, QStringLiteral("NAME"));
     EXPECT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.itemText(0), QStringLiteral("b"));
     EXPECT_TRUE(query->eof());
     EXPECT_TRUE(query->isActive()); // only the tree fillers close it
 
     // A query at its end adds nothing, but the tree filler still clears the old children.
-    QTreeWidgetItem* parent = AddTreeNode(&m_tree, nullptr, img::Folder, "f", FolderState);
-    AddTreeNode(&m_tree, parent, img::Table, "old", ObjectState);
-    FillTreeFromField(&m_tree, parent, img::Table, ObjectState, *query, QStringLiteral("name"));
+    QTreeWidgetItem* parent = addTreeNode(&m_tree, nullptr, img::Folder, "f", FolderState);
+    addTreeNode(&m_tree, parent, img::Table, "old", ObjectState);
+    fillTreeFromField(&m_tree, parent, img::Table, ObjectState, *query, QStringLiteral("name"));
     EXPECT_EQ(parent->childCount(), 0);
 
     QListWidget list;
-    auto again = OpenQuery(m_session, QStringLiteral("SELECT 'x', 'y'"));
-    FillListBoxFromColumn(&list, *again, 1);
+    auto again = openQuery(m_session, QStringLiteral("SELECT 'x', 'y'"));
+    fillListBoxFromColumn(&list, *again, 1);
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), QStringLiteral("y"));
     QComboBox byColumn;
-    auto failed = OpenQuery(m_session, QStringLiteral("SELECT * FROM nowhere_at_all"));
-    FillComboFromColumn(&byColumn, *failed, 0);
+    auto failed = openQuery(m_session, QStringLiteral("SELECT * FROM nowhere_at_all"));
+    fillComboFromColumn(&byColumn, *failed, 0);
     EXPECT_EQ(byColumn.count(), 0);
     EXPECT_EQ(m_errors.size(), 1); // the error event showed the failure
 }
 
 TEST_F(Fillers, DatabaseTreeMarksTheCurrentDatabaseAndAddsFoldersByVersion)
 {
-    QTreeWidgetItem* root = ResetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
+    QTreeWidgetItem* root = resetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
     const QString like = QStringLiteral("like '%1'").arg(m_database->name());
-    FillDatabaseTree(m_session, &m_tree, root, like, 10);
+    fillDatabaseTree(m_session, &m_tree, root, like, 10);
     ASSERT_EQ(root->childCount(), 1);
-    EXPECT_EQ(NodeImage(root->child(0)), img::CurrentDatabase);
-    EXPECT_EQ(NodeState(root->child(0)), img::CurrentDatabase);
+    EXPECT_EQ(nodeImage(root->child(0)), img::CurrentDatabase);
+    EXPECT_EQ(nodeState(root->child(0)), img::CurrentDatabase);
     EXPECT_EQ(childTexts(root->child(0)),
               (QStringList{"Tables", "Views", "Procedures", "Functions", "Triggers", "UDFs"}));
 
-    root = ResetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
+    root = resetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
     test::TestDatabase other(QStringLiteral("fill"));
-    FillDatabaseTree(m_session, &m_tree, root, QStringLiteral("like '%1'").arg(other.name()),
+    fillDatabaseTree(m_session, &m_tree, root, QStringLiteral("like '%1'").arg(other.name()),
                      4);
     ASSERT_EQ(root->childCount(), 1);
-    EXPECT_EQ(NodeImage(root->child(0)), img::Database);
-    EXPECT_EQ(NodeState(root->child(0)), img::Database);
+    EXPECT_EQ(nodeImage(root->child(0)), img::Database);
+    EXPECT_EQ(nodeState(root->child(0)), img::Database);
     EXPECT_EQ(childTexts(root->child(0)), (QStringList{"Tables", "UDFs"}));
     EXPECT_EQ(m_tree.topLevelItemCount(), 1);
 }

@@ -21,13 +21,13 @@ bool countedAtEnd(int n, int skipCount, int exportCount, int counter)
 
 int widthInCharacters(const QWidget* widget, int pixels)
 {
-    const int x = ListViewTextWidth(widget, QStringLiteral("X"));
+    const int x = listViewTextWidth(widget, QStringLiteral("X"));
     return x > 0 ? pixels / x : 0;
 }
 
 } // namespace
 
-int ListViewTextWidth(const QWidget* widget, const QString& text)
+int listViewTextWidth(const QWidget* widget, const QString& text)
 {
     if (!widget || text.isEmpty())
         return 0;

@@ -18,7 +18,7 @@ namespace calvenor::exporter {
 class DataSetSource;
 
 // Width in pixels of `text` in the widget's font; 0 without a widget or for an empty text.
-int ListViewTextWidth(const QWidget* widget, const QString& text);
+int listViewTextWidth(const QWidget* widget, const QString& text);
 
 // A list view (a flat QTreeWidget with a header) as an export source: one row per top-level
 // item, column 0 its text, the further columns its sub-item texts. Created as a child of the

@@ -6,7 +6,7 @@
 namespace calvenor::exporter {
 
 ClipboardExporter::ClipboardExporter(QObject* parent)
-    : MemoryExporter(parent), m_separator(ListSeparator(locale()))
+    : MemoryExporter(parent), m_separator(listSeparator(locale()))
 {
 }
 

@@ -364,7 +364,7 @@ void HtmlExporter::closePage()
 
 QString HtmlExporter::pageName(int number) const
 {
-    return NumberedFileName(m_target, number, 2);
+    return numberedFileName(m_target, number, 2);
 }
 
 void HtmlExporter::startPage()
@@ -559,7 +559,7 @@ void HtmlExporter::finishExport()
 QString HtmlExporter::showFileName() const
 {
     if (m_maxRecords > 0 && !m_generateIndex) {
-        const QString first = NumberedFileName(fileName(), 1, 2);
+        const QString first = numberedFileName(fileName(), 1, 2);
         if (QFileInfo::exists(prepareTargetPath(first)))
             return first;
     }

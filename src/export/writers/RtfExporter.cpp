@@ -58,7 +58,7 @@ void RtfStyle::loadFromIni(const IniFile& ini, const QString& s)
         alignment = RtfTextAlignment(a);
 }
 
-void ResetCaptionStyle(RtfStyle& style)
+void resetCaptionStyle(RtfStyle& style)
 {
     style.setDefault();
     style.font.bold = true;
@@ -203,7 +203,7 @@ void RtfExporter::startExport()
         block(header(), m_options.headerStyle, m_onGetHeaderStyle);
     w.writePar();
     w.writeLn(u"\\trowd\\trql\\trgaph0\\trleft36");
-    const int x = TextWidthOnScreen(QStringLiteral("X"), m_options.captionStyle.font);
+    const int x = textWidthOnScreen(QStringLiteral("X"), m_options.captionStyle.font);
     int n = 36;
     for (const ExportColumn& c : m_columns) {
         w.writeLn(u"\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth");

@@ -35,11 +35,11 @@ public:
 };
 
 // The caption style's default: the style defaults, bold and centred.
-void ResetCaptionStyle(RtfStyle& style);
+void resetCaptionStyle(RtfStyle& style);
 
 struct RtfOptions
 {
-    RtfOptions() { ResetCaptionStyle(captionStyle); }
+    RtfOptions() { resetCaptionStyle(captionStyle); }
 
     QStringList captionAligns; // name=letter
     RtfStyle captionStyle;

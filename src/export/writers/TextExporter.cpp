@@ -22,7 +22,7 @@ QString difQuoted(const QString& text)
 } // namespace
 
 TextExporter::TextExporter(QObject* parent)
-    : FormattedExporter(parent), m_csvComma(ListSeparator(locale()))
+    : FormattedExporter(parent), m_csvComma(listSeparator(locale()))
 {
     setAutoCalcColWidth(true);
 }
@@ -289,8 +289,8 @@ void TextExporter::saveSettings(IniFile& ini) const
     FormattedExporter::saveSettings(ini);
     const QString s = QStringLiteral("ASCII");
     ini.writeInteger(s, QStringLiteral("ExportType"), int(m_exportType));
-    ini.writeString(s, QStringLiteral("Comma"), CharToStr(m_csvComma));
-    ini.writeString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote));
+    ini.writeString(s, QStringLiteral("Comma"), charToStr(m_csvComma));
+    ini.writeString(s, QStringLiteral("Quote"), charToStr(m_csvQuote));
     ini.writeBool(s, QStringLiteral("QuoteStrings"), m_csvQuoteStrings);
     ini.writeInteger(s, QStringLiteral("Spacing"), m_txtSpacing);
     ini.writeBool(s, QStringLiteral("AutoCalcColWidth"), autoCalcColWidth());
@@ -307,8 +307,8 @@ void TextExporter::loadSettings(const IniFile& ini)
     const int type = ini.readInteger(s, QStringLiteral("ExportType"), int(m_exportType));
     if (type >= 0 && type <= int(TextFormat::Sylk))
         m_exportType = TextFormat(type);
-    m_csvComma = StrToChar(ini.readString(s, QStringLiteral("Comma"), CharToStr(m_csvComma)));
-    m_csvQuote = StrToChar(ini.readString(s, QStringLiteral("Quote"), CharToStr(m_csvQuote)));
+    m_csvComma = strToChar(ini.readString(s, QStringLiteral("Comma"), charToStr(m_csvComma)));
+    m_csvQuote = strToChar(ini.readString(s, QStringLiteral("Quote"), charToStr(m_csvQuote)));
     m_csvQuoteStrings = ini.readBool(s, QStringLiteral("QuoteStrings"), m_csvQuoteStrings);
     m_txtSpacing = ini.readInteger(s, QStringLiteral("Spacing"), m_txtSpacing);
     setAutoCalcColWidth(ini.readBool(s, QStringLiteral("AutoCalcColWidth"), autoCalcColWidth()));

@@ -82,7 +82,7 @@ QString ColorText(XlsColor color)
     return QStringLiteral("$%1").arg(bgr, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-XlsColor ColorFromText(const QString& text)
+XlsColor colorFromText(const QString& text)
 {
     const QString t = text.trimmed();
     for (const NamedColor& c : kColorNames)

@@ -35,7 +35,7 @@ XlsColor xlsColorFromRgb(quint32 rgb);
 // The settings-file text of a colour: a colour name such as "clWhite" where one exists, else
 // "$00BBGGRR"; and back (clrBlack for a text that names no palette colour).
 QString ColorText(XlsColor color);
-XlsColor ColorFromText(const QString& text);
+XlsColor colorFromText(const QString& text);
 
 // Built-in number formats by index (empty where the index has none; 0 is General).
 QString xlsBuiltInFormat(int index);

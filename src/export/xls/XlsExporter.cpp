@@ -242,7 +242,7 @@ void XlsRun::writeGlobals(QIODevice& device)
         body.patch(boundAt[i], Body(4).u32(quint32(globalsSize + m_bound[i].bofPos)).data());
     RecordStream out(&device, m_path);
     out.raw(body.bytes());
-    m_sst.WriteSST(out);
+    m_sst.writeSST(out);
     out.emptyRecord(ridEof);
     out.flush();
 }
@@ -469,12 +469,12 @@ void XlsRun::prepareSheet()
         if (s.stripType == XlsStripType::Column) {
             for (int i = 0; i < n; ++i)
                 m_styles.registerStrip(m_sheetIndex, i,
-                                       m_styles.GetXFIndex(m_colFormat[size_t(i)], &s.stripStyles[i % strips], dataFont));
+                                       m_styles.getXFIndex(m_colFormat[size_t(i)], &s.stripStyles[i % strips], dataFont));
         } else {
             for (int st = 0; st < strips; ++st)
                 for (int i = 0; i < n; ++i)
                     m_styles.registerStrip(m_sheetIndex, i + 1000 * st,
-                                           m_styles.GetXFIndex(m_colFormat[size_t(i)], &s.stripStyles[st], dataFont));
+                                           m_styles.getXFIndex(m_colFormat[size_t(i)], &s.stripStyles[st], dataFont));
         }
     } else {
         for (int i = 0; i < n; ++i) {
@@ -485,7 +485,7 @@ void XlsRun::prepareSheet()
                     ff = &f;
                     break;
                 }
-            const quint16 xf = m_styles.GetXFIndex(m_colFormat[size_t(i)], ff, dataFont);
+            const quint16 xf = m_styles.getXFIndex(m_colFormat[size_t(i)], ff, dataFont);
             if (xf != kDefaultXF && !m_styles.hasField(m_sheetIndex, c.name))
                 m_styles.registerField(m_sheetIndex, c.name, xf);
         }
@@ -498,7 +498,7 @@ void XlsRun::prepareSheet()
         if (i >= 0)
             m_aggregate[size_t(i)] = f.aggregate;
     }
-    if (s.HeaderRowCount() + (hasAggregateRow() ? 1 : 0) + s.footerLineRows() >= XlsExporter::kMaxRows)
+    if (s.headerRowCount() + (hasAggregateRow() ? 1 : 0) + s.footerLineRows() >= XlsExporter::kMaxRows)
         throw Error(QStringLiteral("The header and footer rows of the sheet \"%1\" leave no room for data: "
                                    "a sheet holds at most %2 rows.")
                         .arg(s.title)
@@ -546,7 +546,7 @@ void XlsRun::beginSheet(const QString& title)
     o.wordRecord(ridVCenter, 0);
     m_colInfoPos = o.pos();
     ExportFont arial;
-    const double w0 = qMax(1, TextWidthOnScreen(QStringLiteral("0"), arial));
+    const double w0 = qMax(1, textWidthOnScreen(QStringLiteral("0"), arial));
     for (int i = 0; i < m_columns.count(); ++i) {
         const int col = s.startDataCol + i;
         const double chars = qBound(0, m_autoWidth[size_t(i)], 254);
@@ -609,7 +609,7 @@ void XlsRun::noteCell(int row, int col)
 void XlsRun::label(int row, int col, int xf, const QString& text)
 {
     m_out->labelSst(row, col, xf,
-                    m_sst.AddString(text.size() > XlsExporter::kMaxCellText
+                    m_sst.addString(text.size() > XlsExporter::kMaxCellText
                                         ? text.left(XlsExporter::kMaxCellText)
                                         : text));
     noteCell(row, col);
@@ -617,9 +617,9 @@ void XlsRun::label(int row, int col, int xf, const QString& text)
 
 void XlsRun::measure(int a, const QString& text, quint16 xf)
 {
-    const ExportFont font = exportFontOf(m_styles.CopyFromXF(xf).font);
-    const double zero = qMax(1, TextWidthOnScreen(QStringLiteral("0"), ExportFont()));
-    const int chars = int(std::ceil(TextWidthOnScreen(text + QLatin1Char('I'), font) / zero));
+    const ExportFont font = exportFontOf(m_styles.copyFromXF(xf).font);
+    const double zero = qMax(1, textWidthOnScreen(QStringLiteral("0"), ExportFont()));
+    const int chars = int(std::ceil(textWidthOnScreen(text + QLatin1Char('I'), font) / zero));
     int& w = m_autoWidth[size_t(a)];
     w = qMax(w, chars);
 }
@@ -644,7 +644,7 @@ void XlsRun::writeLines(const QStringList& lines, int rows, XlsFormat& format,
             if (event)
                 event(s, m_sheetIndex, j, m_rowNo, format, text);
             if (!text.isEmpty())
-                label(m_rowNo, j, m_styles.GetXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
+                label(m_rowNo, j, m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
         }
         ++m_rowNo;
     }
@@ -661,7 +661,7 @@ void XlsRun::writeBeforeData()
         QString text;
         x.m_onGetBeforeDataParams(s, m_sheetIndex, i, m_rowNo, format, text);
         if (!text.isEmpty())
-            label(m_rowNo, i, m_styles.GetXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
+            label(m_rowNo, i, m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
     }
 }
 
@@ -680,7 +680,7 @@ void XlsRun::writeCaptions()
             continue;
         const quint16 xf = format.isDefaultFormat()
             ? kDefaultXF
-            : m_styles.GetXFIndex(kGeneral, &format, s.options.dataFormat.font);
+            : m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font);
         label(m_rowNo, col, xf, caption);
         if (s.autoCalcColWidth)
             measure(n, caption, xf);
@@ -705,13 +705,13 @@ void XlsRun::readRow(ExportSource* src, int recNo)
 quint16 XlsRun::dataXF(int a)
 {
     XlsSheet& s = *m_sheet;
-    quint16 xf = m_styles.FieldXF(m_sheetIndex, m_columns[a].name);
+    quint16 xf = m_styles.fieldXF(m_sheetIndex, m_columns[a].name);
     const int strips = int(s.stripStyles.size());
     if (xf == kDefaultXF && strips > 0 && m_styles.hasStrips(m_sheetIndex)) {
         if (s.stripType == XlsStripType::Column)
-            xf = m_styles.StripXF(m_sheetIndex, a);
+            xf = m_styles.stripXF(m_sheetIndex, a);
         else if (s.stripType == XlsStripType::Row)
-            xf = m_styles.StripXF(m_sheetIndex, a + (m_counter % strips) * 1000);
+            xf = m_styles.stripXF(m_sheetIndex, a + (m_counter % strips) * 1000);
     }
     if (x.m_onGetDataParams) {
         XlsFormat format;
@@ -720,13 +720,13 @@ quint16 XlsRun::dataXF(int a)
             format.assign(s.options.dataFormat);
             formatText = kGeneral;
         } else {
-            format.assign(m_styles.CopyFromXF(xf));
+            format.assign(m_styles.copyFromXF(xf));
             formatText = m_styles.formatTextOf(xf);
         }
         x.m_onGetDataParams(s, m_sheetIndex, s.startDataCol + a, m_rowNo, format, formatText);
         if (formatText.isEmpty())
             formatText = m_colFormat[size_t(a)];
-        xf = m_styles.GetXFIndex(formatText, &format, s.options.dataFormat.font);
+        xf = m_styles.getXFIndex(formatText, &format, s.options.dataFormat.font);
     }
     return xf;
 }
@@ -835,7 +835,7 @@ void XlsRun::writeAggregates()
                 formatText = kGeneral;
             const quint16 xf = formatText == kGeneral && format.isDefaultFormat()
                 ? kDefaultXF
-                : m_styles.GetXFIndex(formatText, &format, s.options.dataFormat.font);
+                : m_styles.getXFIndex(formatText, &format, s.options.dataFormat.font);
             if (lastRow >= firstRow) {
                 Body b(35);
                 b.u16(m_rowNo).u16(col).u16(xf).zeros(8).u16(0x0002).zeros(4).u16(13);
@@ -856,7 +856,7 @@ void XlsRun::writeAggregates()
                 continue;
             if (formatText.isEmpty())
                 formatText = kGeneral;
-            const quint16 xf = m_styles.GetXFIndex(formatText, &format, s.options.dataFormat.font);
+            const quint16 xf = m_styles.getXFIndex(formatText, &format, s.options.dataFormat.font);
             label(m_rowNo, col, xf, value);
             if (s.autoCalcColWidth)
                 measure(n, value, xf);

@@ -59,7 +59,7 @@ void loadBorder(const IniFile& ini, const QString& section, const char* key, Xls
     const QString k = QString::fromLatin1(key);
     b.style = XlsBorderStyle(qBound(0, ini.readInteger(section, k, 0),
                                      int(XlsBorderStyle::SlantedDashDot)));
-    b.color = ColorFromText(ini.readString(section, k + QStringLiteral("Color"), ColorText(clrBlack)));
+    b.color = colorFromText(ini.readString(section, k + QStringLiteral("Color"), ColorText(clrBlack)));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
 {
     font.name = ini.readString(s, QStringLiteral("FontName"), QStringLiteral("arial"));
     font.size = ini.readInteger(s, QStringLiteral("FontSize"), 10);
-    font.color = ColorFromText(ini.readString(s, QStringLiteral("FontColor"), ColorText(clrBlack)));
+    font.color = colorFromText(ini.readString(s, QStringLiteral("FontColor"), ColorText(clrBlack)));
     font.bold = ini.readBool(s, QStringLiteral("FontBold"), false);
     font.italic = ini.readBool(s, QStringLiteral("FontItalic"), false);
     font.strikeOut = ini.readBool(s, QStringLiteral("FontStrikeOut"), false);
@@ -103,8 +103,8 @@ void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
     loadBorder(ini, s, "BorderRight", borders.right);
     fill.pattern = XlsPattern(qBound(0, ini.readInteger(s, QStringLiteral("FillPattern"), 0),
                                       int(XlsPattern::ThinThinSpots)));
-    fill.background = ColorFromText(ini.readString(s, QStringLiteral("FillBackground"), ColorText(clrWhite)));
-    fill.foreground = ColorFromText(ini.readString(s, QStringLiteral("FillForeground"), ColorText(clrBlack)));
+    fill.background = colorFromText(ini.readString(s, QStringLiteral("FillBackground"), ColorText(clrWhite)));
+    fill.foreground = colorFromText(ini.readString(s, QStringLiteral("FillForeground"), ColorText(clrBlack)));
 }
 
 void XlsFieldFormat::assignField(const XlsFieldFormat& other)

@@ -90,7 +90,7 @@ void XlsSharedStrings::grow()
     m_table.swap(table);
 }
 
-quint32 XlsSharedStrings::AddString(QStringView text)
+quint32 XlsSharedStrings::addString(QStringView text)
 {
     ++m_total;
     const size_t mask = m_table.size() - 1;
@@ -125,7 +125,7 @@ quint32 XlsSharedStrings::AddString(QStringView text)
     return index;
 }
 
-void XlsSharedStrings::WriteSST(RecordStream& out) const
+void XlsSharedStrings::writeSST(RecordStream& out) const
 {
     Body body(kMaxRecordBody);
     body.u32(m_total).u32(quint32(m_entries.size()));
@@ -171,7 +171,7 @@ void XlsSharedStrings::WriteSST(RecordStream& out) const
 qint64 XlsSharedStrings::byteSize() const
 {
     RecordStream counter{RecordStream::CountOnly{}};
-    WriteSST(counter);
+    writeSST(counter);
     return counter.pos();
 }
 

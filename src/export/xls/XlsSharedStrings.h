@@ -22,7 +22,7 @@ public:
     XlsSharedStrings& operator=(const XlsSharedStrings&) = delete;
 
     // The index of `text`, added when new. Matching is exact (case-sensitive).
-    quint32 AddString(QStringView text);
+    quint32 addString(QStringView text);
     quint32 totalCount() const { return m_total; }
     quint32 distinctCount() const { return quint32(m_entries.size()); }
     QString at(quint32 index) const;
@@ -30,8 +30,8 @@ public:
     // Each string is count (16 bits), flags 1 (UTF-16) and its characters; a string that does
     // not fit the rest of a record moves whole into the next one; a string longer than a record
     // is cut at whole characters, each further piece starting with the flag byte 1.
-    void WriteSST(RecordStream& out) const;
-    // The bytes WriteSST writes.
+    void writeSST(RecordStream& out) const;
+    // The bytes writeSST writes.
     qint64 byteSize() const;
 
 private:

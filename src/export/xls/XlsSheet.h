@@ -66,7 +66,7 @@ public:
     int headerLineRows() const;
     int footerLineRows() const;
     // Rows before the data: the header rows plus the caption row.
-    int HeaderRowCount() const { return headerLineRows() + (allowCaptions ? 1 : 0); }
+    int headerRowCount() const { return headerLineRows() + (allowCaptions ? 1 : 0); }
 
 private:
     friend class XlsRun;

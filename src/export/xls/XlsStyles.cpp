@@ -66,7 +66,7 @@ QByteArray formatBody(quint16 index, const QString& text)
     return Body(5 + 2 * t.size()).u16(index).u16(int(t.size())).u8(1).utf16(t).data();
 }
 
-quint16 StyleRegistry::GetXFIndex(const QString& formatText, const XlsFormat* format,
+quint16 StyleRegistry::getXFIndex(const QString& formatText, const XlsFormat* format,
                                   const XlsFont& dataFont)
 {
     const bool general = formatText.isEmpty() || formatText == kGeneral;
@@ -124,7 +124,7 @@ bool StyleRegistry::hasField(int sheet, const QString& fieldName) const
     return m_fieldXF.contains(fieldKey(sheet, fieldName));
 }
 
-quint16 StyleRegistry::FieldXF(int sheet, const QString& fieldName) const
+quint16 StyleRegistry::fieldXF(int sheet, const QString& fieldName) const
 {
     return m_fieldXF.value(fieldKey(sheet, fieldName), kDefaultXF);
 }
@@ -135,7 +135,7 @@ void StyleRegistry::registerStrip(int sheet, int key, quint16 xf)
     ++m_stripsPerSheet[sheet];
 }
 
-quint16 StyleRegistry::StripXF(int sheet, int key) const
+quint16 StyleRegistry::stripXF(int sheet, int key) const
 {
     return m_stripXF.value(qint64(sheet) << 32 | quint32(key), kDefaultXF);
 }
@@ -145,7 +145,7 @@ bool StyleRegistry::hasStrips(int sheet) const
     return m_stripsPerSheet.value(sheet) > 0;
 }
 
-XlsFormat StyleRegistry::CopyFromXF(quint16 index) const
+XlsFormat StyleRegistry::copyFromXF(quint16 index) const
 {
     XlsFormat f;
     const qsizetype i = qsizetype(index) - kDefaultXF - 1;
@@ -169,7 +169,7 @@ QString StyleRegistry::formatTextOf(quint16 index) const
     return m_formats[size_t(m_xfs[size_t(i)].format)].text;
 }
 
-QByteArray StyleRegistry::EncodeXF(const XFormat& x) const
+QByteArray StyleRegistry::encodeXF(const XFormat& x) const
 {
     QByteArray b = xfTemplate(1, 0x0001, 0);
     b[9] = char(quint8(b[9]) | 0x40);
@@ -248,7 +248,7 @@ void StyleRegistry::writeXFs(RecordStream& out) const
         out.record(ridXF, xfTemplate(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0xFFF5, 0xF4));
     out.record(ridXF, xfTemplate(1, 0x0001, 0x00));
     for (const XFormat& x : m_xfs)
-        out.record(ridXF, EncodeXF(x));
+        out.record(ridXF, encodeXF(x));
 }
 
 } // namespace calvenor::exporter::xls

@@ -50,19 +50,19 @@ public:
 
     // The XF of a number format (Excel's notation; empty means General) and a look (none: the
     // default look). A look whose font equals `dataFont` keeps the default font.
-    quint16 GetXFIndex(const QString& formatText, const XlsFormat* format,
+    quint16 getXFIndex(const QString& formatText, const XlsFormat* format,
                        const XlsFont& dataFont);
 
     void registerField(int sheet, const QString& fieldName, quint16 xf);
     bool hasField(int sheet, const QString& fieldName) const;
-    quint16 FieldXF(int sheet, const QString& fieldName) const;
+    quint16 fieldXF(int sheet, const QString& fieldName) const;
     void registerStrip(int sheet, int key, quint16 xf);
-    quint16 StripXF(int sheet, int key) const;
+    quint16 stripXF(int sheet, int key) const;
     bool hasStrips(int sheet) const;
 
     // The look of a registered XF (the default look for 15 or an unknown index), and its
     // number-format text ("General" when it has none).
-    XlsFormat CopyFromXF(quint16 xf) const;
+    XlsFormat copyFromXF(quint16 xf) const;
     QString formatTextOf(quint16 xf) const;
 
     const std::vector<FontItem>& fonts() const { return m_fonts; }
@@ -70,7 +70,7 @@ public:
     const std::vector<XFormat>& xfs() const { return m_xfs; }
 
     // The 20-byte XF body of a registered XF.
-    QByteArray EncodeXF(const XFormat& xf) const;
+    QByteArray encodeXF(const XFormat& xf) const;
 
     // Globals records: FONT x 4 + registered, FORMAT x registered, XF x 16 + registered.
     void writeFonts(RecordStream& out) const;

@@ -33,7 +33,7 @@ QString characterPiece(const QString& text, int position, int length)
 
 } // namespace
 
-TextImporter::TextImporter(QObject* parent) : Importer(parent), m_comma(LocaleListSeparator())
+TextImporter::TextImporter(QObject* parent) : Importer(parent), m_comma(localeListSeparator())
 {
 }
 
@@ -190,16 +190,16 @@ void TextImporter::writeTemplate(IniFile& ini)
 {
     Importer::writeTemplate(ini);
     ini.writeInteger(Options, QStringLiteral("SkipLines"), skipFirstRows());
-    ini.writeString(Options, QStringLiteral("Comma"), CharToDisplay(m_comma));
-    ini.writeString(Options, QStringLiteral("Quote"), CharToDisplay(m_quote));
+    ini.writeString(Options, QStringLiteral("Comma"), charToDisplay(m_comma));
+    ini.writeString(Options, QStringLiteral("Quote"), charToDisplay(m_quote));
 }
 
 void TextImporter::readTemplate(IniFile& ini)
 {
     Importer::readTemplate(ini);
     setSkipFirstRows(ini.readInteger(Options, QStringLiteral("SkipLines"), skipFirstRows()));
-    m_comma = DisplayToChar(ini.readString(Options, QStringLiteral("Comma")), m_comma);
-    m_quote = DisplayToChar(ini.readString(Options, QStringLiteral("Quote")), m_quote);
+    m_comma = displayToChar(ini.readString(Options, QStringLiteral("Comma")), m_comma);
+    m_quote = displayToChar(ini.readString(Options, QStringLiteral("Quote")), m_quote);
 }
 
 } // namespace calvenor::importer

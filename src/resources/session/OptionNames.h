@@ -8,12 +8,12 @@
 namespace calvenor::session::opt {
 
 // Registry-style key paths, as the options store takes them.
-inline constexpr QLatin1String OptionsKey{"\\Options"};
+inline constexpr QLatin1String optionsKey{"\\Options"};
 inline constexpr QLatin1String ProductKey{"\\Software\\Drovane\\MySQL Calvenor"};
 inline constexpr QLatin1String HighlighterKey{"\\Highlighter"}; // below ProductKey
 inline constexpr QLatin1String AccountsKey{"\\SOFTWARE\\Drovane\\MySQL Calvenor\\Accounts"};
 
-// Values under OptionsKey (the type each reader expects).
+// Values under optionsKey (the type each reader expects).
 inline constexpr QLatin1String DefaultDataBasePort{"Default DataBase Port"}; // text
 inline constexpr QLatin1String SQLTrace{"SQL Trace"}; // boolean
 inline constexpr QLatin1String AutoCommit{" Auto Commit"}; // boolean

@@ -93,7 +93,7 @@ constexpr ActionDef HostActions[] = {
 bool optionBool(QLatin1String name, bool fallback)
 {
     try {
-        return session::ReadOptionBool(name, fallback);
+        return session::readOptionBool(name, fallback);
     } catch (const Error&) {
         return fallback; // a damaged value counts as missing
     }
@@ -287,7 +287,7 @@ void DataGridFrame::createWidgets()
     filter->setText(QStringLiteral("Filter"));
     connect(filter, &QToolButton::clicked, this, [this] {
         const QModelIndex current = m_grid->currentIndex();
-        ShowColumnFilter(current.isValid() ? current.column() : 0);
+        showColumnFilter(current.isValid() ? current.column() : 0);
     });
     navLayout->addWidget(filter);
     m_recordLabel = new QLabel(navigator);
@@ -413,12 +413,12 @@ db::Connection* DataGridFrame::connection() const
     return &m_session.connection();
 }
 
-void DataGridFrame::SetSQLText(const QString& text)
+void DataGridFrame::setSQLText(const QString& text)
 {
     m_sqlText = text;
 }
 
-bool DataGridFrame::OpenData()
+bool DataGridFrame::openData()
 {
     if (!m_query)
         return false;
@@ -438,12 +438,12 @@ bool DataGridFrame::OpenData()
         m_query->open();
         return true;
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return false;
     }
 }
 
-void DataGridFrame::SetKeyFields(const QString& keyFieldNames)
+void DataGridFrame::setKeyFields(const QString& keyFieldNames)
 {
     if (!keyFieldNames.isEmpty())
         m_keyFields = keyFieldNames;
@@ -462,7 +462,7 @@ void DataGridFrame::setupColumns()
         showForm();
 }
 
-void DataGridFrame::EnableServerSort()
+void DataGridFrame::enableServerSort()
 {
     if (!m_gridMode)
         return;
@@ -472,7 +472,7 @@ void DataGridFrame::EnableServerSort()
     m_serverSortOn = true;
 }
 
-void DataGridFrame::SetupGridFilter()
+void DataGridFrame::setupGridFilter()
 {
     if (m_gridMode) {
         m_serverFilterClause.clear();
@@ -575,8 +575,8 @@ void DataGridFrame::headerMenu(const QPoint& pos)
     }
     if (columnFilterable(section)) {
         menu.addAction(QStringLiteral("Filter..."), this,
-                       [this, section] { ShowColumnFilter(section); });
-        menu.addAction(QStringLiteral("Clear Filter"), this, [this] { ClearFilters(); });
+                       [this, section] { showColumnFilter(section); });
+        menu.addAction(QStringLiteral("Clear Filter"), this, [this] { clearFilters(); });
         menu.addSeparator();
     }
     if (section >= 0) {
@@ -610,7 +610,7 @@ void DataGridFrame::applySort()
     m_proxy->setSortColumns(local);
 }
 
-void DataGridFrame::SetColumnFilter(const ColumnFilter& filter)
+void DataGridFrame::setColumnFilter(const ColumnFilter& filter)
 {
     const auto found = std::find_if(m_filters.begin(), m_filters.end(), [&](const ColumnFilter& f) {
         return f.field.compare(filter.field, Qt::CaseInsensitive) == 0;
@@ -626,7 +626,7 @@ void DataGridFrame::SetColumnFilter(const ColumnFilter& filter)
     applyFilter();
 }
 
-void DataGridFrame::ClearFilters()
+void DataGridFrame::clearFilters()
 {
     m_filters.clear();
     applyFilter();
@@ -666,7 +666,7 @@ void DataGridFrame::reopenWithSql(const QString& sql)
         m_query->open();
     } catch (const Error& e) {
         m_query->enableControls();
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return;
     }
     m_query->enableControls();
@@ -674,7 +674,7 @@ void DataGridFrame::reopenWithSql(const QString& sql)
         queryRowChanged(m_query->recNo());
 }
 
-QStringList DataGridFrame::FilterValues(int column)
+QStringList DataGridFrame::filterValues(int column)
 {
     QStringList out;
     if (!m_query || !m_query->isActive() || column < 0 || column >= m_query->fieldCount())
@@ -687,7 +687,7 @@ QStringList DataGridFrame::FilterValues(int column)
             for (const QVariant& v : fetchValueList(*c, m_tableName, field))
                 out.append(v.toString());
         } catch (const Error& e) {
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
         }
         return out;
     }
@@ -701,7 +701,7 @@ QStringList DataGridFrame::FilterValues(int column)
     return out;
 }
 
-void DataGridFrame::ShowColumnFilter(int column)
+void DataGridFrame::showColumnFilter(int column)
 {
     if (!columnFilterable(column))
         return;
@@ -711,9 +711,9 @@ void DataGridFrame::ShowColumnFilter(int column)
         if (f.field.compare(field, Qt::CaseInsensitive) == 0)
             current = f;
     }
-    GridFilterDialog dialog(field, FilterValues(column), current, this);
+    GridFilterDialog dialog(field, filterValues(column), current, this);
     if (dialog.exec() == QDialog::Accepted)
-        SetColumnFilter(dialog.filter());
+        setColumnFilter(dialog.filter());
 }
 
 // --- current record -------------------------------------------------------------------------
@@ -748,7 +748,7 @@ void DataGridFrame::viewRowChanged(const QModelIndex& current, const QModelIndex
     try {
         m_query->moveTo(row);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
     m_syncing = false;
     if (m_pages->currentWidget() == m_form)
@@ -838,7 +838,7 @@ QAction* DataGridFrame::action(const QString& name) const
 void DataGridFrame::showEditError(const QString& message, bool reported)
 {
     if (!reported)
-        widgets::ShowErrorMessage(message);
+        widgets::showErrorMessage(message);
 }
 
 // --- actions --------------------------------------------------------------------------------
@@ -883,7 +883,7 @@ void DataGridFrame::doNext()
     try {
         m_query->next();
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
 }
 
@@ -896,7 +896,7 @@ void DataGridFrame::doLast()
         try {
             m_query->last();
         } catch (const Error& e) {
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
         }
     });
 }
@@ -945,7 +945,7 @@ void DataGridFrame::readAllRows(std::function<void()> then)
                 m_fetch.release()->deleteLater();
                 setBusy(false);
                 if (!error.isEmpty())
-                    widgets::ShowErrorMessage(error);
+                    widgets::showErrorMessage(error);
                 else if (complete)
                     then();
             });
@@ -985,7 +985,7 @@ void DataGridFrame::doEdit()
     try {
         m_query->edit();
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return;
     }
     const QModelIndex index = m_grid->currentIndex();
@@ -1045,7 +1045,7 @@ void DataGridFrame::doRecordCount()
         if (cancelled)
             return;
         if (!error.isEmpty()) {
-            widgets::ShowErrorMessage(error);
+            widgets::showErrorMessage(error);
             return;
         }
         QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), *message,
@@ -1101,7 +1101,7 @@ void DataGridFrame::doColumnsCustomization()
         item->setCheckState(m_grid->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
     }
     layout->addWidget(list);
-    const widgets::DialogButtons buttons = widgets::AddOkCancelButtons(&dialog);
+    const widgets::DialogButtons buttons = widgets::addOkCancelButtons(&dialog);
     connect(buttons.ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     layout->addLayout(buttons.row);
@@ -1134,7 +1134,7 @@ namespace {
 QString backupFileName(const QString& base)
 {
     const QString programBackups = QCoreApplication::applicationDirPath() + QStringLiteral("/Backups/");
-    const QString folder = session::ReadOptionString(session::opt::BackupDirectory, programBackups);
+    const QString folder = session::readOptionString(session::opt::BackupDirectory, programBackups);
     if (!folder.isEmpty() && QDir(folder).exists())
         return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + base;
     return programBackups + base;
@@ -1142,12 +1142,12 @@ QString backupFileName(const QString& base)
 
 } // namespace
 
-QString DataGridFrame::ExportFileName() const
+QString DataGridFrame::exportFileName() const
 {
     return backupFileName(m_fileName.isEmpty() ? QStringLiteral("expfile") : m_fileName);
 }
 
-QString DataGridFrame::ImportFileName() const
+QString DataGridFrame::importFileName() const
 {
     return backupFileName(m_fileName.isEmpty() ? QStringLiteral("impfile") : m_fileName);
 }

@@ -43,25 +43,25 @@ class RowFetchJob;
 // (table window, SQL editor, lookups, monitors).
 //
 // Showing rows (the order the table window uses):
-//     frame->SetSQLText("select * from `t`");       // line 0: the SELECT alone, no WHERE/ORDER
-//     frame->OpenData();                            // opens; false when it failed (error shown)
-//     frame->SetServerFilter(true);                 // filters go to the server
-//     frame->SetKeyFields(key);                     // column set-up (key may be empty)
-//     frame->EnableServerSort();                    // header clicks sort on the server
-//     frame->SetupGridFilter();                     // column filters on the server
+//     frame->setSQLText("select * from `t`");       // line 0: the SELECT alone, no WHERE/ORDER
+//     frame->openData();                            // opens; false when it failed (error shown)
+//     frame->setServerFilter(true);                 // filters go to the server
+//     frame->setKeyFields(key);                     // column set-up (key may be empty)
+//     frame->enableServerSort();                    // header clicks sort on the server
+//     frame->setupGridFilter();                     // column filters on the server
 //     frame->SetTableName("`t`");                   // value lists and "Record Count"
 // A host that runs its statement itself (the SQL editor) works on mySqlTable() directly: set its
-// SQL, fill its macros, open() or execute() it, then SetKeyFields(QString()). The view follows the
+// SQL, fill its macros, open() or execute() it, then setKeyFields(QString()). The view follows the
 // query's signals, whoever opens it.
 //
 // Connection: the frame's query runs on SetConnection's connection, or on the session's
 // connection when none was set. Grids whose SQL the program builds stream on a reader
-// connection: mySqlTable()->setStreamOnReader(true) before OpenData.
+// connection: mySqlTable()->setStreamOnReader(true) before openData.
 //
-// Paging ("grid mode"): unless the option "FetchAll Records" is set or the session's SSH tunnel
+// paging ("grid mode"): unless the option "FetchAll Records" is set or the session's SSH tunnel
 // is active when the frame is created, the query reads 50 rows at open and 50 more each time the view
 // scrolls past the rows read; "&Last" reads the rest. In grid mode sorting and filtering are sent
-// to the server by rewriting line 1 of the SQL (after EnableServerSort / SetupGridFilter with the
+// to the server by rewriting line 1 of the SQL (after enableServerSort / setupGridFilter with the
 // server filter flag on); otherwise they work on the rows read so far.
 //
 // Errors of opening, sorting, filtering and posting are shown once (the connection's error
@@ -85,60 +85,60 @@ public:
     db::Query* mySqlTable() const;
     // Shows a host's query instead of the frame's own (not owned); null goes back to the own.
     void SetDataSet(db::Query* query);
-    // The connection of the frame's own query; null: the session's connection at OpenData.
+    // The connection of the frame's own query; null: the session's connection at openData.
     void SetConnection(db::Connection* connection);
 
     // --- set-up for hosts ---
-    void SetSQLText(const QString& text);
-    QString SQLText() const { return m_sqlText; }
+    void setSQLText(const QString& text);
+    QString sqlText() const { return m_sqlText; }
     // The query's SQL becomes the stored text, fetch-all follows the tunnel and the option
     // "FetchAll Records", and the query opens. False when opening failed (the error is shown).
-    bool OpenData();
-    void SetServerFilter(bool on) { m_serverFilter = on; }
+    bool openData();
+    void setServerFilter(bool on) { m_serverFilter = on; }
     // Column set-up from the data set's fields; KeyFieldNames ("a;b") become the key field list
     // when not empty.
-    void SetKeyFields(const QString& keyFieldNames);
+    void setKeyFields(const QString& keyFieldNames);
     // In grid mode: clears the sort order and sends later sort changes to the server.
-    void EnableServerSort();
+    void enableServerSort();
     // In grid mode: empties the server filter clause and the column filters and lets column
     // filters go to the server (when the server filter flag is on).
-    void SetupGridFilter();
+    void setupGridFilter();
     void SetTableName(const QString& name);
     QString TableName() const { return m_tableName; }
     void SetFileName(const QString& name) { m_fileName = name; }
     void SetReadOnly(bool on);
 
-    bool GridMode() const { return m_gridMode; }
+    bool gridMode() const { return m_gridMode; }
     QString KeyFields() const { return m_keyFields; }
-    QString ServerFilterClause() const { return m_serverFilterClause; }
+    QString serverFilterClause() const { return m_serverFilterClause; }
 
     // --- sorting and filtering (what header clicks and the filter dialog do) ---
     // Sort columns in sort-index order (field names as the result names them).
     void SetSortColumns(const QList<SortColumn>& columns);
-    QList<SortColumn> SortColumns() const { return m_sort; }
+    QList<SortColumn> sortColumns() const { return m_sort; }
     // The filter of one column (replacing its earlier one; no conditions removes it).
-    void SetColumnFilter(const ColumnFilter& filter);
-    void ClearFilters();
-    QList<ColumnFilter> ColumnFilters() const { return m_filters; }
+    void setColumnFilter(const ColumnFilter& filter);
+    void clearFilters();
+    QList<ColumnFilter> columnFilters() const { return m_filters; }
     // Opens "Custom Filter" for a column, with its value list.
-    void ShowColumnFilter(int column);
+    void showColumnFilter(int column);
     // The column's filter value list: the server's distinct values in grid mode with a table
     // name and the option "Filter Value List", else the distinct values of the rows read.
-    QStringList FilterValues(int column);
+    QStringList filterValues(int column);
 
     // --- the record ---
     // "Record  n / count" (count: rows read so far, the total once all are read), "Record ???".
     QString RecordText() const;
     // Base names of export and import files in the "Backup Directory " option's folder.
-    QString ExportFileName() const;
-    QString ImportFileName() const;
+    QString exportFileName() const;
+    QString importFileName() const;
 
     // --- widgets and actions, for hosts and tests ---
     QTableView* cxdbgrData() const { return m_grid; }
     QTabWidget* pacoData() const { return m_pages; }
     GridFormView* cxGridCard() const { return m_form; }
-    QToolBar* TBToolbar1() const { return m_toolbar; }
-    QLabel* RecordLabel() const { return m_recordLabel; }
+    QToolBar* tbToolbar1() const { return m_toolbar; }
+    QLabel* recordLabel() const { return m_recordLabel; }
     QueryTableModel* tableModel() const { return m_model.get(); }
     GridProxyModel* viewModel() const { return m_proxy; }
     // An action by object name: actFirst, actPrior, actNext, actLast, actInsert, actDelete,

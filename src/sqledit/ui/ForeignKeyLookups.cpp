@@ -114,17 +114,17 @@ void ForeignKeyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         model->setData(index, value, Qt::EditRole);
 }
 
-void AttachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
+void attachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
                              db::Connection& Connection,
                              std::vector<std::unique_ptr<db::Query>>& Queries)
 {
-    const sqledit::TMyFKS keys = sqledit::LoadForeignKeys(Connection, Table, Database);
+    const sqledit::TMyFKS keys = sqledit::loadForeignKeys(Connection, Table, Database);
     if (keys.empty() || !View || !View->model())
         return;
     QAbstractItemModel* model = View->model();
     for (int column = 0; column < model->columnCount(); ++column) {
         const QString name = model->headerData(column, Qt::Horizontal).toString();
-        const int found = sqledit::FindForeignKey(keys, name);
+        const int found = sqledit::findForeignKey(keys, name);
         if (found < 0)
             continue;
         const sqledit::ForeignKeyColumn& key = keys[size_t(found)];
@@ -132,7 +132,7 @@ void AttachForeignKeyLookups(QTableView* View, const QString& Table, const QStri
         list->setMacroCheck(false);
         list->setReadOnly(true);
         list->setStreamOnReader(true);
-        list->setSql(sqledit::LookupSql(key));
+        list->setSql(sqledit::lookupSql(key));
         list->open();
         View->setItemDelegateForColumn(
             column, new ForeignKeyDelegate(list.get(), key.ReferencedColumnIndex, View));

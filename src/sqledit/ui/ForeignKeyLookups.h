@@ -68,7 +68,7 @@ private:
 // Database name the table the grid shows (bare). Each list query created is opened and appended
 // to Queries, which the caller owns. A table whose keys cannot be read gets no lookups; an error
 // opening a list query is thrown.
-void AttachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
+void attachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
                              db::Connection& Connection,
                              std::vector<std::unique_ptr<db::Query>>& Queries);
 

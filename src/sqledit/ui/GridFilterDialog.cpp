@@ -90,7 +90,7 @@ GridFilterDialog::GridFilterDialog(const QString& fieldName, const QStringList& 
     }
     setMatchAny(current.conditions.size() > 1 && current.matchAny);
 
-    const widgets::DialogButtons buttons = widgets::AddOkCancelButtons(this);
+    const widgets::DialogButtons buttons = widgets::addOkCancelButtons(this);
     connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(buttons.row);

@@ -113,7 +113,7 @@ ParameterManagerDialog::ParameterManagerDialog(QWidget* parent, const QString& d
     connect(remove, &QPushButton::clicked, this, &ParameterManagerDialog::deleteRow);
 
     try {
-        m_useOld->setChecked(session::RegReadBool(PlacementKey, UseOldParamValue, false));
+        m_useOld->setChecked(session::regReadBool(PlacementKey, UseOldParamValue, false));
     } catch (const Error&) {
         // a damaged placement value leaves the box unticked
     }
@@ -126,15 +126,15 @@ ParameterManagerDialog::ParameterManagerDialog(QWidget* parent, const QString& d
 
 ParameterManagerDialog::~ParameterManagerDialog()
 {
-    session::RegWriteBool(PlacementKey, UseOldParamValue, m_useOld->isChecked());
+    session::regWriteBool(PlacementKey, UseOldParamValue, m_useOld->isChecked());
     try {
         m_params.saveParams();
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
 }
 
-void ParameterManagerDialog::SetParamName(const QString& name)
+void ParameterManagerDialog::setParamName(const QString& name)
 {
     m_name->setText(name);
 }
@@ -202,7 +202,7 @@ void ParameterManagerDialog::accept()
             m_params.addParam(m_name->text(), m_value->text(), m_type->currentText());
             fillGrid();
         } catch (const Error& e) {
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
         }
     }
     QDialog::accept();
@@ -212,8 +212,8 @@ void installParameterManager(session::Session& session, QWidget* parent)
 {
     session.setParameterAsker([parent](const QString& name) {
         ParameterManagerDialog dialog(parent);
-        dialog.SetParamName(name);
-        dialog.SetQuoteValue(true);
+        dialog.setParamName(name);
+        dialog.setQuoteValue(true);
         dialog.exec();
         return dialog.ParamValue();
     });

@@ -31,8 +31,8 @@ public:
     explicit ParameterManagerDialog(QWidget* parent = nullptr, const QString& directory = QString());
     ~ParameterManagerDialog() override;
 
-    void SetParamName(const QString& name);
-    void SetQuoteValue(bool quote) { m_quote = quote; }
+    void setParamName(const QString& name);
+    void setQuoteValue(bool quote) { m_quote = quote; }
     // The formatted value after OK; empty after Cancel.
     const QString& ParamValue() const { return m_paramValue; }
 

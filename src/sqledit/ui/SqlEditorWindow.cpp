@@ -89,7 +89,7 @@ bool fetchAllRows(const session::Session& session)
     if (session.tunnelActive())
         return true;
     try {
-        return session::ReadOptionBool(session::opt::FetchAllRecords, false);
+        return session::readOptionBool(session::opt::FetchAllRecords, false);
     } catch (const Error&) {
         return false;
     }
@@ -154,16 +154,16 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
         if (auto* lexer = m_host->hostWidget()->findChild<QsciLexer*>(QStringLiteral("sySqlSync")))
             m_fraSQL->setLexer(lexer);
     }
-    m_fraSQL->LoadAutoCorrect(appDataPath(QStringLiteral("Utils/upperwords.ini")));
-    m_fraSQL->LoadCodeTemplates();
-    m_fraSQL->ApplyEditorOptions();
+    m_fraSQL->loadAutoCorrect(appDataPath(QStringLiteral("Utils/upperwords.ini")));
+    m_fraSQL->loadCodeTemplates();
+    m_fraSQL->applyEditorOptions();
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     editor->markerDefine(QsciScintilla::RightArrow, BlockMarker);
 
     // The grid shows the editor's query; the editor runs it itself.
     m_fraData->setObjectName(QStringLiteral("fraData"));
     m_fraData->SetDataSet(m_query.get());
-    m_fraData->SetServerFilter(false);
+    m_fraData->setServerFilter(false);
     m_fraData->pacoData()->setTabVisible(1, false);
     if (QAction* act = m_fraData->action(QStringLiteral("actLoadAll")))
         act->setVisible(false);
@@ -284,7 +284,7 @@ QString SqlEditorWindow::panelText(int panel) const
     return panel >= 0 && panel < 5 ? m_panels[panel]->text() : QString();
 }
 
-void SqlEditorWindow::SetEditorFileName(const QString& path)
+void SqlEditorWindow::setEditorFileName(const QString& path)
 {
     m_fileName = path;
     m_panels[4]->setText(path);
@@ -320,14 +320,14 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
         m_query->setSql(sql);
         m_query->setFetchAll(fetchAllRows(m_session));
         if (kind == RunKind::All || kind == RunKind::Selection)
-            m_fraSQL->SetErrorLine(-1);
+            m_fraSQL->setErrorLine(-1);
         if (kind != RunKind::Explain)
             recordHistory(sql);
         elapsed.start();
-        session::FillMacroValues(m_session, *m_query); // asks the user: before the job, on this thread
+        session::fillMacroValues(m_session, *m_query); // asks the user: before the job, on this thread
     } catch (const Error& e) {
         if (!e.isReported())
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
         m_panels[2]->setText(editorText(EditorText::RowsCount).arg(0));
         showRunTime(elapsed.isValid() ? elapsed.elapsed() : 0);
         updateRecordPanel();
@@ -338,9 +338,9 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
              [this](const QString& error, bool) {
                  // A cancelled statement ends as the server says (a result, or "interrupted").
                  if (error.isEmpty())
-                     m_fraData->SetKeyFields(QString());
+                     m_fraData->setKeyFields(QString());
                  else
-                     widgets::ShowErrorMessage(error);
+                     widgets::showErrorMessage(error);
                  const int rows = m_query->isActive() ? m_query->rowCount() : 0;
                  m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
              });
@@ -461,10 +461,10 @@ void SqlEditorWindow::markScriptError(const QString& statement)
             break;
         ++line;
     }
-    m_fraSQL->SetErrorLine(line + 1);
+    m_fraSQL->setErrorLine(line + 1);
 }
 
-void SqlEditorWindow::CollectScriptError(const QString& statement, const QString& message)
+void SqlEditorWindow::collectScriptError(const QString& statement, const QString& message)
 {
     m_scriptErrors += statement + QLatin1Char('\r') + message + QLatin1Char('\n');
 }
@@ -491,7 +491,7 @@ void SqlEditorWindow::actRunScriptExecute()
     m_scriptErrorMarked = false;
     m_script.setSql(m_scriptText);
     m_scriptErrors.clear();
-    m_fraSQL->SetErrorLine(-1);
+    m_fraSQL->setErrorLine(-1);
     editor->markerDeleteAll(BlockMarker);
     recordHistory(m_scriptText);
 
@@ -531,14 +531,14 @@ void SqlEditorWindow::actRunScriptExecute()
             m_script.setBeforeExecute(nullptr);
             m_script.setOnError(nullptr);
             for (const ScriptFailure& failure : std::as_const(*failures)) {
-                CollectScriptError(failure.sql, failure.message);
+                collectScriptError(failure.sql, failure.message);
                 m_statementOffset = failure.offset;
                 markScriptError(failure.sql);
             }
             if (!error.isEmpty())
-                widgets::ShowErrorMessage(error);
+                widgets::showErrorMessage(error);
             else if (!m_scriptErrors.isEmpty())
-                widgets::ShowErrorMessage(m_scriptErrors);
+                widgets::showErrorMessage(m_scriptErrors);
         });
 }
 
@@ -553,7 +553,7 @@ void SqlEditorWindow::actClearExecute()
     editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
 }
 
-bool SqlEditorWindow::PromptSaveEditor()
+bool SqlEditorWindow::promptSaveEditor()
 {
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     if (!editor->isModified())
@@ -576,26 +576,26 @@ bool SqlEditorWindow::PromptSaveEditor()
             return false;
         path = dialog.selectedFiles().constFirst();
     }
-    return SaveEditorFile(path);
+    return saveEditorFile(path);
 }
 
-bool SqlEditorWindow::SaveEditorFile(const QString& path)
+bool SqlEditorWindow::saveEditorFile(const QString& path)
 {
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     try {
         writeFileAtomically(path, editor->text().toUtf8());
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
         return false;
     }
     editor->setModified(false);
-    SetEditorFileName(path);
+    setEditorFileName(path);
     return true;
 }
 
 void SqlEditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (!PromptSaveEditor()) {
+    if (!promptSaveEditor()) {
         event->ignore();
         return;
     }
@@ -629,7 +629,7 @@ SqlEditorWindow* addEditorWindow(SqlEditorWindow* editor, widgets::DocumentHost&
 
 } // namespace
 
-SqlEditorWindow* NewSQLEditor(session::Session& session, widgets::DocumentHost& host,
+SqlEditorWindow* newSQLEditor(session::Session& session, widgets::DocumentHost& host,
                               const QString& text)
 {
     if (session.tableNames().isEmpty() && session.isConnected()) {
@@ -638,20 +638,20 @@ SqlEditorWindow* NewSQLEditor(session::Session& session, widgets::DocumentHost& 
     }
     auto* editor = new SqlEditorWindow(session, &host);
     if (!text.isEmpty())
-        editor->fraSQL()->SetSQLText(text);
+        editor->fraSQL()->setSQLText(text);
     return addEditorWindow(editor, host);
 }
 
-SqlEditorWindow* OpenSQLEditorFile(session::Session& session, widgets::DocumentHost& host,
+SqlEditorWindow* openSQLEditorFile(session::Session& session, widgets::DocumentHost& host,
                                    const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
     auto* editor = new SqlEditorWindow(session, &host);
-    editor->fraSQL()->SetSQLText(QString::fromUtf8(file.readAll()));
+    editor->fraSQL()->setSQLText(QString::fromUtf8(file.readAll()));
     editor->fraSQL()->sySQLEdit()->setModified(false);
-    editor->SetEditorFileName(path);
+    editor->setEditorFileName(path);
     return addEditorWindow(editor, host);
 }
 

@@ -80,7 +80,7 @@ public:
     QString panelText(int panel) const;
 
     // The file the editor shows: panel 4 and the caption become the path.
-    void SetEditorFileName(const QString& path);
+    void setEditorFileName(const QString& path);
     const QString& editorFileName() const { return m_fileName; }
 
     void actRunExecute();
@@ -99,17 +99,17 @@ public:
     // Asks whether to save a modified text before the window closes: Yes saves (to the file
     // the editor shows, else to a file the user picks), No drops it; false for Cancel (or a
     // save that did not happen), so the window stays open.
-    bool PromptSaveEditor();
+    bool promptSaveEditor();
     // Writes the text to path and makes it the editor's file; false (error shown) on failure.
-    bool SaveEditorFile(const QString& path);
+    bool saveEditorFile(const QString& path);
 
     // Appends the text of each file, each after a line feed, at the end of the editor text.
     void dropFiles(const QStringList& paths);
 
     // Errors gathered during the last script run, shown after it.
-    const QString& ScriptErrors() const { return m_scriptErrors; }
-    // Appends statement + CR + message + LF to ScriptErrors.
-    void CollectScriptError(const QString& statement, const QString& message);
+    const QString& scriptErrors() const { return m_scriptErrors; }
+    // Appends statement + CR + message + LF to scriptErrors.
+    void collectScriptError(const QString& statement, const QString& message);
 
 signals:
     void runFinished();
@@ -164,11 +164,11 @@ private:
 
 // Opens a new SQL editor window in the host's document area with text (may be empty); reads
 // the table names for completion first when the session has none.
-SqlEditorWindow* NewSQLEditor(session::Session& session, widgets::DocumentHost& host,
+SqlEditorWindow* newSQLEditor(session::Session& session, widgets::DocumentHost& host,
                               const QString& text = QString());
 // Opens a new SQL editor window showing the file at path. Throws calvenor::Error when the file
 // cannot be read.
-SqlEditorWindow* OpenSQLEditorFile(session::Session& session, widgets::DocumentHost& host,
+SqlEditorWindow* openSQLEditorFile(session::Session& session, widgets::DocumentHost& host,
                                    const QString& path);
 
 } // namespace calvenor::sqledit

@@ -79,14 +79,14 @@ SqlHistoryDialog::SqlHistoryDialog(session::Session& session, widgets::DocumentH
     layout->addLayout(buttons);
 }
 
-void SqlHistoryDialog::SetHistoryTable(db::MemTable* table, session::SqlHistory* history)
+void SqlHistoryDialog::setHistoryTable(db::MemTable* table, session::SqlHistory* history)
 {
     m_table = table;
     if (history) {
         try {
             history->loadHistory();
         } catch (const Error& e) {
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
         }
     }
     fillGrid();
@@ -103,32 +103,32 @@ void SqlHistoryDialog::fillGrid()
     if (rows > 0)
         m_grid->setCurrentCell(rows - 1, 0);
     else
-        m_fraSQL->SetSQLText(QString());
+        m_fraSQL->setSQLText(QString());
 }
 
 void SqlHistoryDialog::showRow(int row)
 {
     if (m_table && row >= 0 && row < m_table->rowCount())
-        m_fraSQL->SetSQLText(m_table->value(row, 0).toString());
+        m_fraSQL->setSQLText(m_table->value(row, 0).toString());
 }
 
-QString SqlHistoryDialog::SQLText() const
+QString SqlHistoryDialog::sqlText() const
 {
     return m_fraSQL->sySQLEdit()->text();
 }
 
-void ShowSQLHistory(session::Session& session, widgets::DocumentHost& host)
+void showSQLHistory(session::Session& session, widgets::DocumentHost& host)
 {
     // The editor that had the focus before the dialog took it.
     QPointer<QsciScintilla> editor = qobject_cast<QsciScintilla*>(QApplication::focusWidget());
     SqlHistoryDialog dialog(session, &host, host.hostWidget());
-    dialog.SetHistoryTable(session.sqlHistory().table(), &session.sqlHistory());
+    dialog.setHistoryTable(session.sqlHistory().table(), &session.sqlHistory());
     const int result = dialog.exec();
     if (result == QDialog::Accepted && editor &&
         editor->objectName() == QLatin1String("sySQLEdit") && !editor->isReadOnly()) {
-        editor->replaceSelectedText(dialog.SQLText());
+        editor->replaceSelectedText(dialog.sqlText());
     } else if (result == SqlHistoryDialog::ResultClipboard) {
-        QApplication::clipboard()->setText(dialog.SQLText());
+        QApplication::clipboard()->setText(dialog.sqlText());
     }
 }
 

@@ -24,7 +24,7 @@ class SqlTextFrame;
 
 // The modal "SQL history": the recorded statements, the newest selected, the current one shown
 // in a read-only SQL text frame. "Copy" closes with Accepted ("SQL editor") or ResultClipboard
-// ("Clipboard"); the caller acts on SQLText().
+// ("Clipboard"); the caller acts on sqlText().
 class SqlHistoryDialog : public QDialog
 {
     Q_OBJECT
@@ -37,8 +37,8 @@ public:
 
     // Reloads the history file into table (a missing file is created empty) and lists its rows,
     // the newest current. A file that cannot be read is shown and leaves the list as it was.
-    void SetHistoryTable(db::MemTable* table, session::SqlHistory* history);
-    QString SQLText() const;
+    void setHistoryTable(db::MemTable* table, session::SqlHistory* history);
+    QString sqlText() const;
 
 private:
     void fillGrid();
@@ -54,6 +54,6 @@ private:
 // The "SQL History" action: shows the dialog over the session's history; "SQL editor" puts the
 // chosen statement in place of the selection of the focused SQL editor, "Clipboard" puts it on
 // the clipboard.
-void ShowSQLHistory(session::Session& session, widgets::DocumentHost& host);
+void showSQLHistory(session::Session& session, widgets::DocumentHost& host);
 
 } // namespace calvenor::sqledit

@@ -48,14 +48,14 @@ bool isWordChar(QChar c)
 int optionNumber(QLatin1String name, int defaultValue)
 {
     bool ok = false;
-    const int value = session::ReadOptionString(name, QString::number(defaultValue)).trimmed().toInt(&ok);
+    const int value = session::readOptionString(name, QString::number(defaultValue)).trimmed().toInt(&ok);
     return ok ? value : defaultValue;
 }
 
 bool optionFlag(QLatin1String name, bool defaultValue)
 {
     try {
-        return session::ReadOptionBool(name, defaultValue);
+        return session::readOptionBool(name, defaultValue);
     } catch (const Error&) {
         return defaultValue;
     }
@@ -110,7 +110,7 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
 
-    // Designed defaults; ApplyEditorOptions replaces them in windows that want the user's.
+    // Designed defaults; applyEditorOptions replaces them in windows that want the user's.
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -159,11 +159,11 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
     };
     addOwn("actIncreaseIndent", EditorText::PopupIncreaseIndent, &SqlTextFrame::IncreaseIndent);
     addOwn("actDecreaseIndent", EditorText::PopupDecreaseIndent, &SqlTextFrame::DecreaseIndent);
-    addOwn("actUpper", EditorText::PopupUpper, &SqlTextFrame::UpperSelection);
-    addOwn("actLower", EditorText::PopupLower, &SqlTextFrame::LowerSelection);
+    addOwn("actUpper", EditorText::PopupUpper, &SqlTextFrame::upperSelection);
+    addOwn("actLower", EditorText::PopupLower, &SqlTextFrame::lowerSelection);
     m_popup->addSeparator();
     QAction* sqlList = addOwn("actSqlList", EditorText::PopupSqlList,
-                              &SqlTextFrame::ShowTemplateCompletion);
+                              &SqlTextFrame::showTemplateCompletion);
     sqlList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     sqlList->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(sqlList);
@@ -171,7 +171,7 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
     complete->setObjectName(QStringLiteral("actCompletion"));
     complete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
     complete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(complete, &QAction::triggered, this, &SqlTextFrame::ShowCompletion);
+    connect(complete, &QAction::triggered, this, &SqlTextFrame::showCompletion);
     addAction(complete);
 
     m_editor->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -186,18 +186,18 @@ void SqlTextFrame::setLexer(QsciLexer* lexer)
     m_editor->setLexer(lexer);
 }
 
-void SqlTextFrame::SetSQLText(const QString& text)
+void SqlTextFrame::setSQLText(const QString& text)
 {
     m_sqlText = text;
     m_editor->setText(text);
 }
 
-void SqlTextFrame::LoadCodeTemplates()
+void SqlTextFrame::loadCodeTemplates()
 {
-    LoadCodeTemplatesFrom(appDataPath(QStringLiteral("Utils/sql.dci")));
+    loadCodeTemplatesFrom(appDataPath(QStringLiteral("Utils/sql.dci")));
 }
 
-void SqlTextFrame::LoadCodeTemplatesFrom(const QString& path)
+void SqlTextFrame::loadCodeTemplatesFrom(const QString& path)
 {
     m_templates.clear();
     QFile file(path);
@@ -205,7 +205,7 @@ void SqlTextFrame::LoadCodeTemplatesFrom(const QString& path)
         m_templates = parseCodeTemplates(QString::fromUtf8(file.readAll()));
 }
 
-void SqlTextFrame::ShowTemplateCompletion()
+void SqlTextFrame::showTemplateCompletion()
 {
     QStringList items;
     QStringList inserts;
@@ -216,7 +216,7 @@ void SqlTextFrame::ShowTemplateCompletion()
     showList(items, inserts);
 }
 
-void SqlTextFrame::ShowColumnCompletion(const QString& table)
+void SqlTextFrame::showColumnCompletion(const QString& table)
 {
     if (!m_serverLookups)
         return;
@@ -224,7 +224,7 @@ void SqlTextFrame::ShowColumnCompletion(const QString& table)
     QStringList& types = m_columnTypes;
     names.clear();
     types.clear();
-    const auto query = session::OpenQuery(m_session, TableSql::describeInCurrentDatabase(table));
+    const auto query = session::openQuery(m_session, TableSql::describeInCurrentDatabase(table));
     if (query->isActive()) {
         const int field = query->fieldIndex(u"field");
         const int type = query->fieldIndex(u"type");
@@ -239,7 +239,7 @@ void SqlTextFrame::ShowColumnCompletion(const QString& table)
     showList(items, names);
 }
 
-void SqlTextFrame::ShowCompletion()
+void SqlTextFrame::showCompletion()
 {
     QStringList items;
     QStringList inserts;
@@ -277,7 +277,7 @@ void SqlTextFrame::chooseCompletion(int index)
     m_editor->setCursorPosition(line, column + int(m_inserts[index].size()));
 }
 
-void SqlTextFrame::LoadAutoCorrect(const QString& path)
+void SqlTextFrame::loadAutoCorrect(const QString& path)
 {
     m_autoCorrect.clear();
     IniFile ini;
@@ -340,14 +340,14 @@ void SqlTextFrame::tmrCodeInsightTimer()
     if (word.isEmpty() || !m_session.tableNames().contains(word, Qt::CaseSensitive))
         return;
     m_tmrCodeInsight->stop();
-    ShowColumnCompletion(word);
+    showColumnCompletion(word);
 }
 
 // Options with no counterpart in this editor ("Show leading zeros", "Start at zero ", "Alt sets
 // column mode", "Maintain caret column", "Smart tabs", "Right mouse moves cursor", "Enhance Home
 // Key", the scroll and scroll-hint options, "Trim trailing spaces", "Group undo", "Disable
 // scroll arrows") are left to the editor's own behaviour.
-void SqlTextFrame::ApplyEditorOptions()
+void SqlTextFrame::applyEditorOptions()
 {
     using namespace session;
     const bool gutter = optionFlag(session::opt::GutterVisible, true);
@@ -357,7 +357,7 @@ void SqlTextFrame::ApplyEditorOptions()
     const int extraLines = optionNumber(session::opt::ExtraLines, 0);
     const int tabWidth = optionNumber(session::opt::TabWidth, 8);
     const int rightEdge = optionNumber(session::opt::RightEdge, 0);
-    const QString fontName = ReadOptionString(session::opt::EditorFont, QStringLiteral("Courier New"));
+    const QString fontName = readOptionString(session::opt::EditorFont, QStringLiteral("Courier New"));
     const int fontSize = optionNumber(session::opt::FontSize, 10);
 
     m_editor->setMarginWidth(1, gutter ? SymbolMarginWidth : 0);
@@ -395,7 +395,7 @@ void SqlTextFrame::ApplyEditorOptions()
     m_editor->setEolVisibility(special);
 }
 
-void SqlTextFrame::SetErrorLine(int line)
+void SqlTextFrame::setErrorLine(int line)
 {
     m_errorLine = line;
     paintErrorLine();
@@ -414,12 +414,12 @@ void SqlTextFrame::paintErrorLine()
     m_editor->fillIndicatorRange(index, 0, index, m_editor->text(index).size(), ErrorIndicator);
 }
 
-void SqlTextFrame::UpperSelection()
+void SqlTextFrame::upperSelection()
 {
     caseSelection(true);
 }
 
-void SqlTextFrame::LowerSelection()
+void SqlTextFrame::lowerSelection()
 {
     caseSelection(false);
 }

@@ -49,21 +49,21 @@ public:
     QMenu* popupMenu() const { return m_popup; }
 
     // Keeps the text and puts it into the editor.
-    void SetSQLText(const QString& text);
-    const QString& SQLText() const { return m_sqlText; }
+    void setSQLText(const QString& text);
+    const QString& sqlText() const { return m_sqlText; }
 
     // Loads the "Sql List" from the code-template file in the program's data folder
     // ("Utils/sql.dci"); a missing file leaves the list empty.
-    void LoadCodeTemplates();
-    // As LoadCodeTemplates, from the file at path.
-    void LoadCodeTemplatesFrom(const QString& path);
+    void loadCodeTemplates();
+    // As loadCodeTemplates, from the file at path.
+    void loadCodeTemplatesFrom(const QString& path);
     const QList<CodeTemplate>& codeTemplates() const { return m_templates; }
 
     // The completion list with every code template; choosing one inserts its body.
-    void ShowTemplateCompletion();
+    void showTemplateCompletion();
     // The completion list with the columns of table ("type<TAB>name"); choosing one inserts the
     // column name. Refills columnNames and columnTypes.
-    void ShowColumnCompletion(const QString& table);
+    void showColumnCompletion(const QString& table);
     const QStringList& columnNames() const { return m_columnNames; }
     const QStringList& columnTypes() const { return m_columnTypes; }
     // Off while the window runs a statement on the main connection: the columns after
@@ -71,7 +71,7 @@ public:
     void setServerLookups(bool on) { m_serverLookups = on; }
     // The completion list with the current database's tables, unless a prepared list (columns
     // or templates) is pending: that one is shown once instead.
-    void ShowCompletion();
+    void showCompletion();
     // Items of the list shown last (display texts) and what each one inserts.
     const QStringList& completionItems() const { return m_items; }
     const QStringList& completionInserts() const { return m_inserts; }
@@ -81,21 +81,21 @@ public:
     // Loads the auto-correct list: the values of the section "AutoCorrect" of the INI file at
     // path, each key a word and its value the text that replaces it. A word typed exactly (letter
     // case included) and ended by a character that is not part of a word is replaced.
-    void LoadAutoCorrect(const QString& path);
+    void loadAutoCorrect(const QString& path);
     const QHash<QString, QString>& autoCorrections() const { return m_autoCorrect; }
 
     // Applies the stored editor options. A stored number that is not one keeps that option's
     // default; the other options are still applied.
-    void ApplyEditorOptions();
+    void applyEditorOptions();
 
     // 1-based line painted white on red; 0 or a line the text does not have paints none.
-    void SetErrorLine(int line);
+    void setErrorLine(int line);
     int errorLine() const { return m_errorLine; }
 
     // Replace the selection by its upper-case / lower-case form (ASCII letters only) and keep
     // the selection.
-    void UpperSelection();
-    void LowerSelection();
+    void upperSelection();
+    void lowerSelection();
     void IncreaseIndent();
     void DecreaseIndent();
 

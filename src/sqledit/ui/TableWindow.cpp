@@ -106,15 +106,15 @@ TableWindow::TableWindow(session::Session& session, widgets::DocumentHost* host,
 
 TableWindow::~TableWindow()
 {
-    FreeLookupQueries();
+    freeLookupQueries();
 }
 
-db::Query* TableWindow::DataQuery() const
+db::Query* TableWindow::dataQuery() const
 {
     return m_fraData->mySqlTable();
 }
 
-QTableView* TableWindow::DataView() const
+QTableView* TableWindow::dataView() const
 {
     return m_fraData->cxdbgrData();
 }
@@ -165,19 +165,19 @@ QWidget* TableWindow::createColumnsTab()
     m_actAddField->setEnabled(false);
     setColumnActionsEnabled(false);
     connect(m_actDropField, &QAction::triggered, this, &TableWindow::DropFields);
-    connect(m_actRefresh, &QAction::triggered, this, &TableWindow::LoadColumns);
+    connect(m_actRefresh, &QAction::triggered, this, &TableWindow::loadColumns);
 
     m_fraColumns = new widgets::TreeListFrame(tab);
     m_fraColumns->setObjectName(QStringLiteral("fraColumns"));
     QTreeWidget* list = m_fraColumns->dxtrData();
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     using widgets::TreeListColumn;
-    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Field"), 150, true);
-    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Type"), 80, true);
-    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Key"), 50, true);
-    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Null"), 50, true);
-    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Default"), 100, true);
-    widgets::AddTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Extra"), 100, true);
+    widgets::addTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Field"), 150, true);
+    widgets::addTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Type"), 80, true);
+    widgets::addTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Key"), 50, true);
+    widgets::addTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Null"), 50, true);
+    widgets::addTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Default"), 100, true);
+    widgets::addTreeListColumn(TreeListColumn::Text, list, QStringLiteral("Extra"), 100, true);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &TableWindow::columnSelectionChanged);
 
     auto* layout = new QVBoxLayout(tab);
@@ -199,14 +199,14 @@ QWidget* TableWindow::createForeignKeysTab()
     // The constraint dialog is not part of the program yet.
     m_actAddForeignKey->setEnabled(false);
     m_actDropForeignKey->setEnabled(false);
-    connect(m_actDropForeignKey, &QAction::triggered, this, &TableWindow::DropForeignKeys);
+    connect(m_actDropForeignKey, &QAction::triggered, this, &TableWindow::dropForeignKeys);
 
     m_fradxConstraints = new widgets::TreeListFrame(tab);
     m_fradxConstraints->setObjectName(QStringLiteral("fradxConstraints"));
     QTreeWidget* list = m_fradxConstraints->dxtrData();
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    widgets::AddTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Name"), 60, true);
-    widgets::AddTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Comments"), 150, true);
+    widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Name"), 60, true);
+    widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Comments"), 150, true);
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
         m_actDropForeignKey->setEnabled(!list->selectedItems().isEmpty());
     });
@@ -246,20 +246,20 @@ QWidget* TableWindow::createScriptTab()
     return tab;
 }
 
-void TableWindow::OpenData()
+void TableWindow::openData()
 {
-    m_fraData->SetSQLText(m_table.selectAll());
-    m_fraData->OpenData();
-    m_fraData->SetServerFilter(true);
-    m_fraData->SetKeyFields(firstKeyColumn(m_session, m_table));
-    m_fraData->EnableServerSort();
-    m_fraData->SetupGridFilter();
+    m_fraData->setSQLText(m_table.selectAll());
+    m_fraData->openData();
+    m_fraData->setServerFilter(true);
+    m_fraData->setKeyFields(firstKeyColumn(m_session, m_table));
+    m_fraData->enableServerSort();
+    m_fraData->setupGridFilter();
     m_fraData->SetTableName(m_table.objectName());
     m_fraData->SetFileName(m_table.table());
     m_lblrecord->setText(m_fraData->RecordText());
 }
 
-void TableWindow::SetViewMode()
+void TableWindow::setViewMode()
 {
     m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
     m_tbColumns->hide();
@@ -270,20 +270,20 @@ void TableWindow::SetViewMode()
             action->setEnabled(false);
 }
 
-void TableWindow::SetupForeignKeyLookups()
+void TableWindow::setupForeignKeyLookups()
 {
-    m_lookupsOn = session::ReadOptionBool(session::opt::ValueListForForeignKeys, false);
+    m_lookupsOn = session::readOptionBool(session::opt::ValueListForForeignKeys, false);
     if (!m_lookupsOn)
         return;
     try {
-        AttachForeignKeyLookups(DataView(), m_table.table(), m_table.database(), m_session,
+        attachForeignKeyLookups(dataView(), m_table.table(), m_table.database(), m_session,
                                 m_lookups);
     } catch (const Error& e) {
-        widgets::ShowErrorMessage(e);
+        widgets::showErrorMessage(e);
     }
 }
 
-void TableWindow::FreeLookupQueries()
+void TableWindow::freeLookupQueries()
 {
     for (auto& query : m_lookups) {
         if (query)
@@ -299,15 +299,15 @@ void TableWindow::tabChanged(int index)
         return;
     if (tab->objectName() == QLatin1String("tabColumns") &&
         m_fraColumns->dxtrData()->topLevelItemCount() == 0)
-        LoadColumns();
+        loadColumns();
     else if (tab->objectName() == QLatin1String("tabForeing") &&
              m_fradxConstraints->dxtrData()->topLevelItemCount() == 0)
-        LoadForeignKeys();
+        loadForeignKeys();
     else if (tab->objectName() == QLatin1String("tabScript") && m_fraSQL->text().isEmpty())
-        LoadScript();
+        loadScript();
 }
 
-void TableWindow::LoadColumns()
+void TableWindow::loadColumns()
 {
     QTreeWidget* list = m_fraColumns->dxtrData();
     {
@@ -328,41 +328,41 @@ void TableWindow::LoadColumns()
                 for (int i = 0; i < 6; ++i)
                     node->setText(i, desc.text(cols[i]));
                 const QString key = node->text(2);
-                widgets::SetNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
+                widgets::setNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
                                         : key == QLatin1String("MUL") ? ImageIndexed
                                                                       : ImagePlain);
             }
         } catch (const Error& e) {
             // The connection's error event has shown a server error; the list keeps its rows.
             if (!e.isReported())
-                widgets::ShowErrorMessage(e);
+                widgets::showErrorMessage(e);
         }
     }
     setColumnActionsEnabled(false);
 }
 
-void TableWindow::LoadScript()
+void TableWindow::loadScript()
 {
     try {
         WaitCursor wait;
         if (m_tableScript)
-            m_fraSQL->setText(m_tableScript(m_session, DatabaseName(), TableName(),
+            m_fraSQL->setText(m_tableScript(m_session, databaseName(), TableName(),
                                             m_scriptWithDrop));
     } catch (const Error& e) {
         if (!e.isReported())
-            widgets::ShowErrorMessage(e);
+            widgets::showErrorMessage(e);
     }
 }
 
-void TableWindow::LoadForeignKeys()
+void TableWindow::loadForeignKeys()
 {
     QTreeWidget* list = m_fradxConstraints->dxtrData();
     if (m_fraSQL->text().isEmpty())
-        LoadScript();
+        loadScript();
     WaitCursor wait;
     ListUpdates updates(list);
     list->clear();
-    for (const TableForeignKey& key : ParseForeignKeys(m_fraSQL->text())) {
+    for (const TableForeignKey& key : parseForeignKeys(m_fraSQL->text())) {
         auto* node = new QTreeWidgetItem(list);
         node->setText(0, key.name);
         node->setText(1, key.definition);
@@ -398,8 +398,8 @@ void TableWindow::DropFields()
     for (const QString& field : fields)
         statements.append(m_table.dropColumn(field));
     runTableStatements(statements);
-    LoadColumns();
-    LoadScript();
+    loadColumns();
+    loadScript();
     m_fradxConstraints->dxtrData()->clear();
 }
 
@@ -407,9 +407,9 @@ void TableWindow::runTableStatements(const QStringList& statements)
 {
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
-    QTableView* grid = DataView();
+    QTableView* grid = dataView();
     const int columns = grid->model()->columnCount();
-    DataQuery()->close();
+    dataQuery()->close();
     for (int column = 0; column < columns; ++column) {
         auto* lookup = qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(column));
         if (lookup) {
@@ -417,24 +417,24 @@ void TableWindow::runTableStatements(const QStringList& statements)
             lookup->deleteLater();
         }
     }
-    FreeLookupQueries();
+    freeLookupQueries();
     for (const QString& statement : statements)
-        session::ExecuteSQL(m_mainSession, statement);
+        session::executeSQL(m_mainSession, statement);
     // The grid shows the table as it is now; its columns may have moved.
-    OpenData();
+    openData();
     if (m_lookupsOn)
-        SetupForeignKeyLookups();
+        setupForeignKeyLookups();
 }
 
-void TableWindow::DropForeignKeys()
+void TableWindow::dropForeignKeys()
 {
     QStringList statements;
     // The list shows each name as the server's CREATE text writes it, back-quotes and all.
     for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData()))
         statements.append(m_table.dropForeignKey(db::unquoteIdentifier(name)));
     runTableStatements(statements);
-    LoadScript();
-    LoadForeignKeys();
+    loadScript();
+    loadForeignKeys();
     m_actDropForeignKey->setEnabled(false);
 }
 
@@ -450,11 +450,11 @@ void TableWindow::closeEvent(QCloseEvent* event)
     if (m_host)
         m_host->setEditorActionsEnabled(false);
     if (m_lookupsOn)
-        FreeLookupQueries();
+        freeLookupQueries();
     QWidget::closeEvent(event);
 }
 
-bool ShowOpenObjectWindow(widgets::DocumentHost& host, const QString& Name)
+bool showOpenObjectWindow(widgets::DocumentHost& host, const QString& Name)
 {
     QMdiArea* area = host.documentArea();
     if (!area)
@@ -485,7 +485,7 @@ TableWindow* openDataWindow(const TableWindowContext& context, const QString& Da
     // Names keep their case; the database is named only when it is not the current one.
     const TableSql table(Database, Name, session.database());
     const QString& name = table.objectName();
-    if (ShowOpenObjectWindow(host, name)) {
+    if (showOpenObjectWindow(host, name)) {
         if (QMdiSubWindow* active = area->activeSubWindow())
             return qobject_cast<TableWindow*>(active->widget());
         return nullptr;
@@ -495,7 +495,7 @@ TableWindow* openDataWindow(const TableWindowContext& context, const QString& Da
     form->setWindowTitle((view ? QStringLiteral("VIEW [ ") : QStringLiteral("TABLE [ ")) +
                          name.toUpper() + QStringLiteral(" ]"));
     if (view)
-        form->SetViewMode();
+        form->setViewMode();
     QMdiSubWindow* window = area->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(window, &QMdiSubWindow::windowStateChanged, form,
@@ -503,22 +503,22 @@ TableWindow* openDataWindow(const TableWindowContext& context, const QString& Da
                          if (now.testFlag(Qt::WindowActive))
                              host.setEditorActionsEnabled(true);
                      });
-    form->OpenData();
+    form->openData();
     if (!view && context.session->serverMajorVersion() > 4)
-        form->SetupForeignKeyLookups();
+        form->setupForeignKeyLookups();
     window->showMaximized();
     return form;
 }
 
 } // namespace
 
-TableWindow* OpenTableWindow(const TableWindowContext& context, const QString& Database,
+TableWindow* openTableWindow(const TableWindowContext& context, const QString& Database,
                              const QString& Table)
 {
     return openDataWindow(context, Database, Table, false);
 }
 
-TableWindow* OpenViewWindow(const TableWindowContext& context, const QString& Database,
+TableWindow* openViewWindow(const TableWindowContext& context, const QString& Database,
                             const QString& View)
 {
     return openDataWindow(context, Database, View, true);

@@ -69,33 +69,33 @@ public:
     // that was current when it opened. Also what finds an open window of the table.
     const QString& ObjectName() const { return m_table.objectName(); }
     // The table's database and the table, bare.
-    const QString& DatabaseName() const { return m_table.database(); }
+    const QString& databaseName() const { return m_table.database(); }
     const QString& TableName() const { return m_table.table(); }
 
     // Opens "select * from " + the object name in the data grid, sorted and filtered on the
     // server, edited by the table's first key column.
-    void OpenData();
+    void openData();
     sqledit::DataGridFrame* FraData() const { return m_fraData; }
-    db::Query* DataQuery() const;
-    QTableView* DataView() const;
+    db::Query* dataQuery() const;
+    QTableView* dataView() const;
 
     // Reads the option "Value List for Foreing Keys"; when on, the foreign-key columns of the
     // data grid become drop-down lists of their referenced tables.
-    void SetupForeignKeyLookups();
-    void FreeLookupQueries();
-    const std::vector<std::unique_ptr<db::Query>>& LookupQueries() const { return m_lookups; }
+    void setupForeignKeyLookups();
+    void freeLookupQueries();
+    const std::vector<std::unique_ptr<db::Query>>& lookupQueries() const { return m_lookups; }
 
     // For a view: no foreign-keys tab, no column actions, no DROP in the script, rows read-only.
-    void SetViewMode();
+    void setViewMode();
 
-    void LoadColumns();
-    void LoadScript();
-    void LoadForeignKeys();
+    void loadColumns();
+    void loadScript();
+    void loadForeignKeys();
 
     // Drops the selected columns, after asking; then columns and script are read again.
     void DropFields();
     // Drops the selected foreign keys; then script and key list are read again.
-    void DropForeignKeys();
+    void dropForeignKeys();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,13 +140,13 @@ private:
 
 // Opens the table window of Database.Table (bare names) in the host's document area, or
 // brings the one already open to the front. Returns the window.
-TableWindow* OpenTableWindow(const TableWindowContext& context, const QString& Database,
+TableWindow* openTableWindow(const TableWindowContext& context, const QString& Database,
                              const QString& Table);
 // The same for a view: its rows read-only, no foreign keys, no column actions.
-TableWindow* OpenViewWindow(const TableWindowContext& context, const QString& Database,
+TableWindow* openViewWindow(const TableWindowContext& context, const QString& Database,
                             const QString& View);
 // Brings a table window of the host whose object name is Name to the front; false when none is
 // open.
-bool ShowOpenObjectWindow(widgets::DocumentHost& host, const QString& Name);
+bool showOpenObjectWindow(widgets::DocumentHost& host, const QString& Name);
 
 } // namespace calvenor::sqledit

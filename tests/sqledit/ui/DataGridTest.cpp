@@ -70,13 +70,13 @@ protected:
         m_frame->resize(800, 600);
         m_frame->show();
         m_frame->SetConnection(m_conn.get());
-        m_frame->SetSQLText(QStringLiteral("select * from n"));
-        EXPECT_TRUE(m_frame->OpenData());
+        m_frame->setSQLText(QStringLiteral("select * from n"));
+        EXPECT_TRUE(m_frame->openData());
         if (serverSortAndFilter) {
-            m_frame->SetServerFilter(true);
-            m_frame->SetKeyFields(QStringLiteral("id"));
-            m_frame->EnableServerSort();
-            m_frame->SetupGridFilter();
+            m_frame->setServerFilter(true);
+            m_frame->setKeyFields(QStringLiteral("id"));
+            m_frame->enableServerSort();
+            m_frame->setupGridFilter();
             m_frame->SetTableName(QStringLiteral("`n`"));
         }
         return *m_frame;
@@ -138,9 +138,9 @@ TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
 {
     makeTable(10000);
     DataGridFrame& frame = open();
-    ASSERT_TRUE(frame.GridMode());
+    ASSERT_TRUE(frame.gridMode());
     EXPECT_EQ(grid().model()->rowCount(), 50);
-    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  1 / 50"));
+    EXPECT_EQ(frame.recordLabel()->text(), QStringLiteral("Record  1 / 50"));
 
     // Scrolling to the end of the rows read asks for the next 50, and again.
     for (int expected : {100, 150}) {
@@ -150,12 +150,12 @@ TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
         EXPECT_EQ(grid().model()->rowCount(), expected);
     }
     trigger("actNext");
-    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  2 / 150"));
+    EXPECT_EQ(frame.recordLabel()->text(), QStringLiteral("Record  2 / 150"));
 
     trigger("actLast");
     EXPECT_EQ(grid().model()->rowCount(), 10000);
     EXPECT_EQ(frame.currentRow(), 9999);
-    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  10000 / 10000"));
+    EXPECT_EQ(frame.recordLabel()->text(), QStringLiteral("Record  10000 / 10000"));
     EXPECT_EQ(cell(9999, 1), QStringLiteral("row 10000"));
     trigger("actFirst");
     EXPECT_EQ(frame.currentRow(), 0);
@@ -169,8 +169,8 @@ TEST_F(DataGrid, LastReadsInTheBackgroundAndCancelStopsTheRead)
     m_frame->resize(800, 600);
     m_frame->show();
     m_frame->SetConnection(m_conn.get());
-    m_frame->SetSQLText(QStringLiteral("select seq, sleep(0.002) from seq_1_to_10000"));
-    ASSERT_TRUE(m_frame->OpenData());
+    m_frame->setSQLText(QStringLiteral("select seq, sleep(0.002) from seq_1_to_10000"));
+    ASSERT_TRUE(m_frame->openData());
     EXPECT_EQ(grid().model()->rowCount(), 50);
 
     int ticks = 0;
@@ -228,10 +228,10 @@ TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
          select + "order by `s` DESC, `id` ASC", "9", 31},
         {"filter s", [&] {
              filterValue = QStringLiteral("it's \\ x");
-             m_frame->ShowColumnFilter(1);
+             m_frame->showColumnFilter(1);
          }, select + where, "31", 1},
         {"click id", [&] { clickHeader(0); }, select + where + "order by `id` ASC", "31", 1},
-        {"clear filter", [&] { m_frame->ClearFilters(); }, "select * from n", "1", 31},
+        {"clear filter", [&] { m_frame->clearFilters(); }, "select * from n", "1", 31},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -249,16 +249,16 @@ TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
 TEST_F(DataGrid, WithoutGridModeSortsAndFiltersTheRowsRead)
 {
     makeTable(30);
-    session::WriteOptionBool(session::opt::FetchAllRecords, true);
+    session::writeOptionBool(session::opt::FetchAllRecords, true);
     DataGridFrame& frame = open();
-    EXPECT_FALSE(frame.GridMode());
+    EXPECT_FALSE(frame.gridMode());
     EXPECT_EQ(grid().model()->rowCount(), 30);
     const QString opened = lastStatement();
 
     clickHeader(1);
     clickHeader(1);
     EXPECT_EQ(column(1).mid(0, 3), (QStringList{"row 9", "row 8", "row 7"}));
-    frame.SetColumnFilter({QStringLiteral("s"),
+    frame.setColumnFilter({QStringLiteral("s"),
                            {{FilterOperator::Like, QStringLiteral("row 1_")}}, true});
     EXPECT_EQ(grid().model()->rowCount(), 10);
     EXPECT_EQ(cell(0, 1), QStringLiteral("row 19"));
@@ -337,7 +337,7 @@ TEST_F(DataGrid, RecordCountAsksTheServer)
     });
     trigger("actRecordCount");
     EXPECT_EQ(shown, QStringLiteral("Records for table `n` : 120"));
-    EXPECT_EQ(frame.RecordLabel()->text(), QStringLiteral("Record  1 / 50"));
+    EXPECT_EQ(frame.recordLabel()->text(), QStringLiteral("Record  1 / 50"));
 }
 
 TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
@@ -351,8 +351,8 @@ TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
     const QString opened = lastStatement();
 
     clickHeader(1);                     // BLOB: no sorting
-    frame.ShowColumnFilter(1);          // nor filtering
-    frame.ShowColumnFilter(3);          // date-time: no filtering
+    frame.showColumnFilter(1);          // nor filtering
+    frame.showColumnFilter(3);          // date-time: no filtering
     EXPECT_EQ(lastStatement(), opened);
     EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(',').toStdString();
     EXPECT_EQ(grid().horizontalHeader()->sortIndicatorSection(), -1);
@@ -392,16 +392,16 @@ TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
     makeTable(10);
     m_frame = std::make_unique<DataGridFrame>(m_session);
     m_frame->SetConnection(m_conn.get());
-    m_frame->SetSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
-    ASSERT_TRUE(m_frame->OpenData());
-    m_frame->EnableServerSort();
+    m_frame->setSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
+    ASSERT_TRUE(m_frame->openData());
+    m_frame->enableServerSort();
     DialogDriver driver;
     m_frame->SetSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
     ASSERT_EQ(driver.errors.size(), 1);
     EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("syntax"))) << driver.errors[0].toStdString();
     EXPECT_FALSE(m_frame->mySqlTable()->isActive());
     EXPECT_EQ(grid().model()->rowCount(), 0);
-    EXPECT_EQ(m_frame->RecordLabel()->text(), QStringLiteral("Record ???"));
+    EXPECT_EQ(m_frame->recordLabel()->text(), QStringLiteral("Record ???"));
 }
 
 TEST_F(DataGrid, ColumnsHiddenByCustomizationComeBackWithRestore)

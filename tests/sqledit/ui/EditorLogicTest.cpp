@@ -90,7 +90,7 @@ protected:
 TEST_F(SqlFrame, StoredOptionsAndTheirDefaults)
 {
     QsciScintilla* editor = m_frame.sySQLEdit();
-    m_frame.ApplyEditorOptions();
+    m_frame.applyEditorOptions();
     EXPECT_GT(editor->marginWidth(1), 0); // gutter visible
     EXPECT_FALSE(editor->marginLineNumbers(0));
     EXPECT_EQ(editor->tabWidth(), 8);
@@ -100,11 +100,11 @@ TEST_F(SqlFrame, StoredOptionsAndTheirDefaults)
     EXPECT_TRUE(editor->autoIndent());
 
     // A stored number that is not one keeps its default; the options after it still apply.
-    session::WriteOptionString(session::opt::TabWidth, QStringLiteral("wide"));
-    session::WriteOptionString(session::opt::RightEdge, QStringLiteral("80"));
-    session::WriteOptionBool(session::opt::ShowLines, true);
-    session::WriteOptionBool(session::opt::AutoIndent, false);
-    m_frame.ApplyEditorOptions();
+    session::writeOptionString(session::opt::TabWidth, QStringLiteral("wide"));
+    session::writeOptionString(session::opt::RightEdge, QStringLiteral("80"));
+    session::writeOptionBool(session::opt::ShowLines, true);
+    session::writeOptionBool(session::opt::AutoIndent, false);
+    m_frame.applyEditorOptions();
     EXPECT_EQ(editor->tabWidth(), 8);
     EXPECT_EQ(editor->edgeColumn(), 80);
     EXPECT_EQ(editor->edgeMode(), QsciScintilla::EdgeLine);
@@ -115,20 +115,20 @@ TEST_F(SqlFrame, StoredOptionsAndTheirDefaults)
 TEST_F(SqlFrame, CaseCommandsChangeOnlyAsciiLettersAndKeepTheSelection)
 {
     QsciScintilla* editor = m_frame.sySQLEdit();
-    m_frame.SetSQLText(QStringLiteral("select 'café', Ökonom from t"));
+    m_frame.setSQLText(QStringLiteral("select 'café', Ökonom from t"));
     editor->setSelection(0, 0, 0, 21);
     const QString before = editor->selectedText();
-    m_frame.UpperSelection();
+    m_frame.upperSelection();
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT 'CAFé', ÖKONOM from t"));
     EXPECT_EQ(editor->selectedText().size(), before.size());
-    m_frame.LowerSelection();
+    m_frame.lowerSelection();
     EXPECT_EQ(editor->text(), QStringLiteral("select 'café', Ökonom from t"));
 }
 
 TEST_F(SqlFrame, OneErrorLineIsPaintedUntilTheNextCall)
 {
     QsciScintilla* editor = m_frame.sySQLEdit();
-    m_frame.SetSQLText(QStringLiteral("select 1;\nselect 2;\nselect 3;\n"));
+    m_frame.setSQLText(QStringLiteral("select 1;\nselect 2;\nselect 3;\n"));
     auto painted = [&] {
         QList<int> lines;
         for (int line = 0; line < editor->lines(); ++line) {
@@ -137,13 +137,13 @@ TEST_F(SqlFrame, OneErrorLineIsPaintedUntilTheNextCall)
         }
         return lines;
     };
-    m_frame.SetErrorLine(-1);
+    m_frame.setErrorLine(-1);
     EXPECT_TRUE(painted().isEmpty());
-    m_frame.SetErrorLine(3);
+    m_frame.setErrorLine(3);
     EXPECT_EQ(painted(), QList<int>{3});
-    m_frame.SetErrorLine(2);
+    m_frame.setErrorLine(2);
     EXPECT_EQ(painted(), QList<int>{2});
-    m_frame.SetErrorLine(99);
+    m_frame.setErrorLine(99);
     EXPECT_TRUE(painted().isEmpty());
 }
 
@@ -155,12 +155,12 @@ TEST_F(SqlFrame, SqlListOffersTheTemplatesAndInsertsTheBody)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[sel | select all]\nselect * from \n");
     file.close();
-    m_frame.LoadCodeTemplatesFrom(dir.filePath(QStringLiteral("missing.dci")));
-    m_frame.ShowTemplateCompletion();
+    m_frame.loadCodeTemplatesFrom(dir.filePath(QStringLiteral("missing.dci")));
+    m_frame.showTemplateCompletion();
     EXPECT_TRUE(m_frame.completionItems().isEmpty());
 
-    m_frame.LoadCodeTemplatesFrom(path);
-    m_frame.ShowTemplateCompletion();
+    m_frame.loadCodeTemplatesFrom(path);
+    m_frame.showTemplateCompletion();
     EXPECT_EQ(m_frame.completionItems(), QStringList{QStringLiteral("sel\tselect all")});
     m_frame.chooseCompletion(0);
     EXPECT_EQ(m_frame.sySQLEdit()->text(), QStringLiteral("select * from "));
@@ -174,7 +174,7 @@ TEST_F(SqlFrame, AutoCorrectReplacesWholeWordsTypedExactly)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[AutoCorrect]\nselect=SELECT\nfrom=FROM\n");
     file.close();
-    m_frame.LoadAutoCorrect(path);
+    m_frame.loadAutoCorrect(path);
     QTest::keyClicks(m_frame.sySQLEdit(), QStringLiteral("select a,from_x from t Select;"));
     EXPECT_EQ(m_frame.sySQLEdit()->text(), QStringLiteral("SELECT a,from_x FROM t Select;"));
 }
@@ -192,7 +192,7 @@ TEST(SqlEditorFiles, DroppedFilesAreAppendedEachAfterALineFeed)
     }
     session::Session session;
     SqlEditorWindow editor(session, nullptr);
-    editor.fraSQL()->SetSQLText(QStringLiteral("-- mine"));
+    editor.fraSQL()->setSQLText(QStringLiteral("-- mine"));
     editor.dropFiles(paths);
     EXPECT_EQ(editor.fraSQL()->sySQLEdit()->text(),
               QStringLiteral("-- mine\nselect 1;\nselect 2;\n"));

@@ -223,8 +223,8 @@ TEST_F(SqlEditor, MacroValuesComeFromTheParameterManagerAndAreRemembered)
 
 TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
 {
-    session::WriteOptionBool(session::opt::SQLTrace, true);
-    m_window->SetupSQLHistory();
+    session::writeOptionBool(session::opt::SQLTrace, true);
+    m_window->setupSQLHistory();
     SqlEditorWindow* editor = openEditor(QStringLiteral("select 1 as a"));
     ASSERT_NE(editor, nullptr);
     run(editor, "actRun");
@@ -240,12 +240,12 @@ TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
     history.setTable(&table);
     table.setFields(SqlHistory::fieldDefs());
     SqlHistoryDialog dialog(m_window->session(), m_window.get());
-    dialog.SetHistoryTable(&table, &history);
+    dialog.setHistoryTable(&table, &history);
     auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("dxDBGrid1"));
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("select 1 as a"));
     EXPECT_EQ(grid->item(1, 1)->text(), session().userName());
-    EXPECT_EQ(dialog.SQLText(), QStringLiteral("select 2 as b"));
+    EXPECT_EQ(dialog.sqlText(), QStringLiteral("select 2 as b"));
 
     // "SQL History" hands the chosen statement to the focused editor, or to the clipboard.
     DialogDriver driver;
@@ -279,11 +279,11 @@ TEST_F(SqlEditor, OutputPaneIsClearedAndSavedToTheSameFileAgain)
         dialog->accept();
     });
     mainAction("actOutPut")->trigger();
-    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'kept'"));
+    executeSQL(m_window->session(), QStringLiteral("SELECT 'kept'"));
     auto* save = m_window->findChild<QPushButton*>(QStringLiteral("spbuSave"));
     save->click();
     ASSERT_EQ(m_window->outputFileName(), path);
-    ExecuteSQL(m_window->session(), QStringLiteral("SELECT 'later'"));
+    executeSQL(m_window->session(), QStringLiteral("SELECT 'later'"));
     save->click(); // no second question
     EXPECT_EQ(driver.titles, QStringList{"Save Out Put"});
     QFile file(path);
@@ -317,7 +317,7 @@ TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
     ASSERT_NE(editor, nullptr);
     QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
     const QString path = m_data.filePath(QStringLiteral("kept.sql"));
-    editor->SetEditorFileName(path); // the caption too, which the question carries
+    editor->setEditorFileName(path); // the caption too, which the question carries
     driver.on(path, [&](QDialog* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         asked = box->text();
@@ -339,8 +339,8 @@ TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
 TEST_F(SqlEditor, AHistoryThatCannotBeWrittenNeverStopsAStatement)
 {
     DialogDriver driver;
-    session::WriteOptionBool(session::opt::SQLTrace, true);
-    m_window->SetupSQLHistory();
+    session::writeOptionBool(session::opt::SQLTrace, true);
+    m_window->setupSQLHistory();
     // A plain file where the history's folder should be: nothing can be written below it.
     const QString blocker = m_data.filePath(QStringLiteral("blocker"));
     QFile file(blocker);
@@ -379,7 +379,7 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         text->clear();
-        frame->ShowCompletion(); // the table list, so a stale column list is not mistaken
+        frame->showCompletion(); // the table list, so a stale column list is not mistaken
         text->setFocus();
         QTest::keyClicks(text, QString::fromLatin1(c.typed));
         frame->tmrCodeInsightTimer();
@@ -396,7 +396,7 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
         }
     }
     // Ctrl+Space after a column list shows the tables again.
-    frame->ShowCompletion();
+    frame->showCompletion();
     EXPECT_EQ(frame->completionItems(), QStringList{QStringLiteral("Table\tt")});
 }
 

@@ -52,7 +52,7 @@ protected:
 
     TableWindow* open(const QString& table)
     {
-        return OpenTableWindow(m_window->tableWindowContext(), m_database->name(), table);
+        return openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
     }
 
     static QTreeWidget* list(TableWindow* form, const char* frame)
@@ -106,7 +106,7 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
     EXPECT_EQ(form->ObjectName(), QStringLiteral("`OrderLines`"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("TABLE [ `ORDERLINES` ]"));
 
-    QTableView* grid = form->DataView();
+    QTableView* grid = form->dataView();
     grid->model()->fetchMore({});
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(grid->model()->index(1, 3).data().toString(), QStringLiteral("second"));
@@ -121,7 +121,7 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
     // Key images: primary key, indexed, plain.
     const int images[] = {41, 110, 39, 39};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(widgets::NodeImage(columns->topLevelItem(i)), images[i]) << i;
+        EXPECT_EQ(widgets::nodeImage(columns->topLevelItem(i)), images[i]) << i;
 
     // The foreign keys come from the script, which is then shown as it is.
     showTab(form, "tabForeing");
@@ -145,7 +145,7 @@ TEST_F(TableWindowTest, EditorActionsFollowTheWindow)
 {
     QAction* copy = m_window->findChild<QAction*>(QStringLiteral("EditCopy"));
     ASSERT_NE(copy, nullptr);
-    m_window->DisableEditorActions();
+    m_window->disableEditorActions();
     TableWindow* form = open(QStringLiteral("Parent"));
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(copy->isEnabled());
@@ -164,9 +164,9 @@ TEST_F(TableWindowTest, DoubleClickOnTableNodeOpensItsWindow)
     }
     ASSERT_NE(database, nullptr);
     QTreeWidgetItem* folder =
-        widgets::AddFolderNode(tree, database, widgets::img::Folder, QStringLiteral("Tables"),
+        widgets::addFolderNode(tree, database, widgets::img::Folder, QStringLiteral("Tables"),
                            widgets::FolderState);
-    QTreeWidgetItem* node = widgets::AddTreeNode(tree, folder, widgets::img::Table,
+    QTreeWidgetItem* node = widgets::addTreeNode(tree, folder, widgets::img::Table,
                                              QStringLiteral("we`ird"), widgets::ObjectState);
     emit tree->itemDoubleClicked(node, 0);
     ASSERT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
@@ -178,13 +178,13 @@ TEST_F(TableWindowTest, DoubleClickOnTableNodeOpensItsWindow)
 
 TEST_F(TableWindowTest, ViewWindowShowsRowsAndScriptWithoutDrop)
 {
-    TableWindow* form = OpenViewWindow(m_window->tableWindowContext(), m_database->name(),
+    TableWindow* form = openViewWindow(m_window->tableWindowContext(), m_database->name(),
                                        QStringLiteral("Line notes"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VIEW [ `LINE NOTES` ]"));
-    EXPECT_TRUE(form->DataQuery()->isReadOnly());
-    form->DataView()->model()->fetchMore({});
-    EXPECT_EQ(form->DataView()->model()->rowCount(), 3);
+    EXPECT_TRUE(form->dataQuery()->isReadOnly());
+    form->dataView()->model()->fetchMore({});
+    EXPECT_EQ(form->dataView()->model()->rowCount(), 3);
     auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
     EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form->findChild<QWidget*>(
         QStringLiteral("tabForeing")))));
@@ -259,7 +259,7 @@ TEST_F(TableWindowTest, DropsColumnsOfATableWhoseRowsAreStillStreaming)
     });
     TableWindow* form = open(QStringLiteral("big"));
     ASSERT_NE(form, nullptr);
-    ASSERT_FALSE(form->DataQuery()->isFetchComplete()); // the grid has read its first rows only
+    ASSERT_FALSE(form->dataQuery()->isFetchComplete()); // the grid has read its first rows only
     showTab(form, "tabColumns");
     select(list(form, "fraColumns"), {QStringLiteral("gone")});
     DialogDriver driver;
@@ -271,8 +271,8 @@ TEST_F(TableWindowTest, DropsColumnsOfATableWhoseRowsAreStillStreaming)
     EXPECT_EQ(serverColumns(QStringLiteral("big")),
               (QStringList{QStringLiteral("id"), QStringLiteral("kept")}));
     // The grid shows the table as it is now.
-    EXPECT_EQ(form->DataView()->model()->columnCount(), 2);
-    EXPECT_GT(form->DataView()->model()->rowCount(), 0);
+    EXPECT_EQ(form->dataView()->model()->columnCount(), 2);
+    EXPECT_GT(form->dataView()->model()->rowCount(), 0);
 }
 
 TEST_F(TableWindowTest, DropsTheSelectedForeignKey)
@@ -305,7 +305,7 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
                        "`p` int, CONSTRAINT `fk it``s ö` FOREIGN KEY (`p`) REFERENCES `Eltern` "
                        "(`id`)) ENGINE=InnoDB"),
     });
-    TableWindow* form = OpenTableWindow(m_window->tableWindowContext(), other.name(), QStringLiteral("Bestell`zeilen ü"));
+    TableWindow* form = openTableWindow(m_window->tableWindowContext(), other.name(), QStringLiteral("Bestell`zeilen ü"));
     ASSERT_NE(form, nullptr);
     const QString name =
         QLatin1Char('`') + other.name() + QStringLiteral("`.`Bestell``zeilen ü`");
@@ -343,12 +343,12 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
 
 TEST_F(TableWindowTest, ForeignKeyColumnsOfferTheReferencedRows)
 {
-    session::WriteOptionBool(session::opt::ValueListForForeignKeys, true);
+    session::writeOptionBool(session::opt::ValueListForForeignKeys, true);
     TableWindow* form = open(QStringLiteral("OrderLines"));
     ASSERT_NE(form, nullptr);
-    QTableView* grid = form->DataView();
+    QTableView* grid = form->dataView();
     // One list per key column; the other columns edit as text.
-    EXPECT_EQ(form->LookupQueries().size(), 2u);
+    EXPECT_EQ(form->lookupQueries().size(), 2u);
     EXPECT_EQ(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(0)), nullptr);
     EXPECT_EQ(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(3)), nullptr);
     auto* delegateB = qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(2));
@@ -391,7 +391,7 @@ TEST_F(TableWindowTest, ForeignKeyColumnsOfferTheReferencedRows)
 
 TEST_F(TableWindowTest, LookupsFollowTheirColumnsWhenAColumnBeforeThemIsDropped)
 {
-    session::WriteOptionBool(session::opt::ValueListForForeignKeys, true);
+    session::writeOptionBool(session::opt::ValueListForForeignKeys, true);
     TableWindow* form = open(QStringLiteral("OrderLines"));
     ASSERT_NE(form, nullptr);
     showTab(form, "tabColumns");
@@ -402,20 +402,20 @@ TEST_F(TableWindowTest, LookupsFollowTheirColumnsWhenAColumnBeforeThemIsDropped)
     });
     action(form, "actDropField")->trigger();
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
-    QTableView* grid = form->DataView();
+    QTableView* grid = form->dataView();
     ASSERT_EQ(grid->model()->columnCount(), 3); // a, b, note
     EXPECT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(0)), nullptr);
     EXPECT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(1)), nullptr);
     EXPECT_EQ(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(2)), nullptr);
-    EXPECT_EQ(form->LookupQueries().size(), 2u);
+    EXPECT_EQ(form->lookupQueries().size(), 2u);
 }
 
 TEST_F(TableWindowTest, TableWithoutForeignKeysGetsNoLookups)
 {
-    session::WriteOptionBool(session::opt::ValueListForForeignKeys, true);
+    session::writeOptionBool(session::opt::ValueListForForeignKeys, true);
     TableWindow* form = open(QStringLiteral("Parent"));
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(form->LookupQueries().empty());
+    EXPECT_TRUE(form->lookupQueries().empty());
     showTab(form, "tabForeing");
     EXPECT_EQ(list(form, "fradxConstraints")->topLevelItemCount(), 0);
 }
