@@ -33,11 +33,11 @@ int main(int argc, char **argv)
         f.options() = PlsqlFormatter::mainWindowDefaults();
         f.setAttributes(argv[2]);
         f.setSource(source);
-        out = f.Formatted();
+        out = f.formatted();
         const auto stop = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-        if (f.ErrorLine() != -1) {
-            std::fprintf(stderr, "the script does not parse: line %d\n", f.ErrorLine());
+        if (f.errorLine() != -1) {
+            std::fprintf(stderr, "the script does not parse: line %d\n", f.errorLine());
             return 1;
         }
     }
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     again.options() = PlsqlFormatter::mainWindowDefaults();
     again.setAttributes(argv[2]);
     again.setSource(out);
-    if (again.Formatted() != out) {
+    if (again.formatted() != out) {
         std::fprintf(stderr, "formatting the output again changes it\n");
         return 1;
     }

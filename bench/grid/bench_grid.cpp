@@ -77,7 +77,7 @@ int runLast(db::Connection& c, const QString& table)
     auto openFrame = [&](sqledit::DataGridFrame& frame) {
         frame.resize(1000, 700);
         frame.show();
-        frame.SetConnection(&c);
+        frame.setConnection(&c);
         frame.mySqlTable()->setStreamOnReader(true);
         frame.setSQLText(QStringLiteral("select * from ") + table);
         return frame.openData();
@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         frame.resize(1000, 700);
         frame.show();
         QApplication::processEvents();
-        frame.SetConnection(&c);
+        frame.setConnection(&c);
         frame.setSQLText(QStringLiteral("select * from ") + table);
 
         QElapsedTimer timer;

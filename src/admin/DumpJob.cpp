@@ -10,8 +10,8 @@ DumpJob::DumpJob(const db::ConnectionParams& params, const DumpWriter& settings,
                  const QString& path, QObject* parent)
     : QObject(parent), m_params(params), m_path(path)
 {
-    m_dump.Assign(settings);
-    m_dump.SetConnection(nullptr);
+    m_dump.assign(settings);
+    m_dump.setConnection(nullptr);
 }
 
 DumpJob::~DumpJob() = default; // the job cancels a running dump and waits for it
@@ -55,11 +55,11 @@ void DumpJob::run(Job& job)
         db::Connection connection;
         connection.setParams(m_params);
         connection.open();
-        m_dump.SetConnection(&connection);
+        m_dump.setConnection(&connection);
         m_dump.backupToFile(m_path);
-        m_dump.SetConnection(nullptr);
+        m_dump.setConnection(nullptr);
     } catch (const Error&) {
-        m_dump.SetConnection(nullptr);
+        m_dump.setConnection(nullptr);
         throw;
     }
 }

@@ -24,8 +24,8 @@ class DumpJob : public QObject
 {
     Q_OBJECT
 public:
-    // `params`: the account (its database is the one connected to); `settings`: Objects,
-    // Options, names and Database of the dump to run (its connection is not used).
+    // `params`: the account (its database is the one connected to); `settings`: objects,
+    // options, names and Database of the dump to run (its connection is not used).
     DumpJob(const db::ConnectionParams& params, const DumpWriter& settings, const QString& path,
             QObject* parent = nullptr);
     ~DumpJob() override;

@@ -27,7 +27,7 @@ db::Connection* DumpWriter::Connection() const
     return m_connection;
 }
 
-void DumpWriter::SetConnection(db::Connection* connection)
+void DumpWriter::setConnection(db::Connection* connection)
 {
     m_connection = connection;
 }
@@ -43,7 +43,7 @@ QString DumpWriter::Text() const
     return m_sql.join(QString::fromLatin1(m_lineBreak));
 }
 
-QString DumpWriter::TableNames() const
+QString DumpWriter::tableNames() const
 {
     return quoteNameList(m_tableNames);
 }
@@ -63,7 +63,7 @@ void DumpWriter::setStoredProcNames(const QString& names)
     m_procNames = parseNameList(names);
 }
 
-void DumpWriter::Assign(const DumpWriter& other)
+void DumpWriter::assign(const DumpWriter& other)
 {
     m_connection = other.m_connection;
     setSQL(other.m_sql);
@@ -164,9 +164,9 @@ QString DumpWriter::procedureDDL(db::Connection& connection, const QString& data
 {
     DumpWriter dump(&connection);
     dump.setObjects(DumpObject::doStoredProcs);
-    dump.Options().GenerateHeader = false;
-    dump.Options().AddDrop = false;
-    dump.Options().ClientScript = false;
+    dump.options().GenerateHeader = false;
+    dump.options().AddDrop = false;
+    dump.options().ClientScript = false;
     dump.m_procNames = {database.isEmpty() ? QStringList{name} : QStringList{database, name}};
     dump.backup();
     return dump.Text();
@@ -177,8 +177,8 @@ QString DumpWriter::tableScript(db::Connection& connection, const QString& datab
 {
     DumpWriter dump(&connection);
     dump.setObjects(DumpObject::doTables);
-    dump.Options().GenerateHeader = false;
-    dump.Options().ClientScript = false;
+    dump.options().GenerateHeader = false;
+    dump.options().ClientScript = false;
     dump.m_tableNames = {database.isEmpty() ? QStringList{table} : QStringList{database, table}};
     dump.backup();
     return dump.Text();

@@ -78,28 +78,28 @@ public:
 
     // The connection to dump from; cleared when that connection is destroyed.
     db::Connection* Connection() const;
-    void SetConnection(db::Connection* connection);
+    void setConnection(db::Connection* connection);
 
-    TMyDumpObjects Objects() const { return m_objects; }
+    TMyDumpObjects objects() const { return m_objects; }
     void setObjects(TMyDumpObjects objects) { m_objects = objects; }
 
-    DumpOptions& Options() { return m_options; }
-    const DumpOptions& Options() const { return m_options; }
-    void SetOptions(const DumpOptions& options) { m_options = options; }
+    DumpOptions& options() { return m_options; }
+    const DumpOptions& options() const { return m_options; }
+    void setOptions(const DumpOptions& options) { m_options = options; }
 
     // The script of the last backup() into the list, one item per line; a definition read from
     // the server is one item with its own line breaks.
     const QStringList& SQL() const { return m_sql; }
     // Takes the lines of `lines` unless the texts are the same already.
     void setSQL(const QStringList& lines);
-    // The script as one text, lines joined with LineBreak().
+    // The script as one text, lines joined with lineBreak().
     QString Text() const;
 
     // Names of tables (and views) to dump, "name" or "db.name", each part bare or quoted with
     // back-quotes, double or single quotes. Empty: every table and view of Database().
-    QString TableNames() const;
+    QString tableNames() const;
     void setTableNames(const QString& names);
-    // Names of stored procedures and functions, as TableNames. Empty: every routine of
+    // Names of stored procedures and functions, as tableNames. Empty: every routine of
     // Database().
     QString storedProcNames() const;
     void setStoredProcNames(const QString& names);
@@ -107,7 +107,7 @@ public:
     // The database the script is about: its database section, and where the tables and
     // routines are listed when no names are given. Empty: the connection's current database.
     QString Database() const { return m_database; }
-    void SetDatabase(const QString& name) { m_database = name; }
+    void setDatabase(const QString& name) { m_database = name; }
 
     bool debug() const { return m_debug; }
     void setDebug(bool on) { m_debug = on; }
@@ -115,12 +115,12 @@ public:
     void setOnBackupProgress(TMyBackupProgressEvent event) { m_onProgress = std::move(event); }
 
     // Line end of Text() and of the bytes written to a device or file.
-    QByteArray LineBreak() const { return m_lineBreak; }
+    QByteArray lineBreak() const { return m_lineBreak; }
     void setLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
 
-    // Copies the connection, the script, debug, Objects, Options, the name lists, Database and
-    // LineBreak.
-    void Assign(const DumpWriter& other);
+    // Copies the connection, the script, debug, objects, options, the name lists, Database and
+    // lineBreak.
+    void assign(const DumpWriter& other);
 
     // Writes the script into SQL() (cleared first). Throws calvenor::Error (a db::DbError for
     // the server's errors); the lines written before a failure stay.

@@ -14,7 +14,7 @@ struct Field;
 // current row, and one pending row while a row is edited or inserted. Query is the one over the
 // server; a grid model reads only through this. Row numbers start at 0.
 //
-// Failures (a refused post, a fetch that fails) are thrown as Error; a refused post leaves the
+// failures (a refused post, a fetch that fails) are thrown as Error; a refused post leaves the
 // pending row in Edit or Insert with the typed values.
 class RowSource : public QObject
 {

@@ -12,7 +12,7 @@ class Connection;
 // The text of one statement with its "&name" macros and ":name" parameters, and the final text
 // built from them.
 //
-// Macros (outside strings, comments and back-quoted names; never "&&") are replaced by their
+// macros (outside strings, comments and back-quoted names; never "&&") are replaced by their
 // values as SQL text. With paramCheck on, parameters are replaced by literals escaped by the
 // connection. Values put in are never scanned again. Names match ignoring case; setting the text
 // again keeps the values of the names it still holds.

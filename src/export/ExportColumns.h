@@ -20,7 +20,7 @@ public:
     const ExportColumn& operator[](int i) const { return m_items[i]; }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
-    // Position of the column named `name` (any case), or -1.
+    // position of the column named `name` (any case), or -1.
     int indexOf(const QString& name) const;
     bool hasBlob() const;
     void resetWriterSlots();

@@ -22,7 +22,7 @@ public:
     int count() const { return int(m_cols.size()); }
     ExportCell& operator[](int i) { return m_cols[i]; }
     const ExportCell& operator[](int i) const { return m_cols[i]; }
-    // Position of the value named `name` (any case), or -1.
+    // position of the value named `name` (any case), or -1.
     int indexOf(const QString& name) const;
     QString value(const QString& name) const;
     // Sets the value of `name`, trimmed; a name not in the row is ignored.

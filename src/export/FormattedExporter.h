@@ -4,7 +4,7 @@
 
 namespace calvenor::exporter {
 
-// Formatted file writers: captions, formats and user formats in the settings.
+// formatted file writers: captions, formats and user formats in the settings.
 class FormattedExporter : public HeaderFooterExporter
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 namespace calvenor::exporter {
 
-// Formatted writers without captions (the SQL script writer).
+// formatted writers without captions (the SQL script writer).
 class SqlScriptExporterBase : public HeaderFooterExporter
 {
     Q_OBJECT

@@ -1,5 +1,5 @@
 #pragma once
-// What the main window's Format action needs around the formatter: the settings file in the
+// What the main window's format action needs around the formatter: the settings file in the
 // user's data folder, and the editor's own line ends for the result.
 
 #include <QString>

@@ -140,7 +140,7 @@ void PlsqlFormatter::setCommaCompact(bool v)
         m_commaCompact = true;
 }
 
-std::string PlsqlFormatter::Formatted()
+std::string PlsqlFormatter::formatted()
 {
     if (isBlankText(m_source))
         return {};

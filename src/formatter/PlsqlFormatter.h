@@ -1,8 +1,8 @@
 #pragma once
-// The SQL code formatter component: give it a text with setSource, read Formatted.
+// The SQL code formatter component: give it a text with setSource, read formatted.
 //
-// A text that does not parse comes back unchanged, with the failing line in ErrorLine. The
-// parse is kept until the source changes, so changing an option and reading Formatted again only
+// A text that does not parse comes back unchanged, with the failing line in errorLine. The
+// parse is kept until the source changes, so changing an option and reading formatted again only
 // lays the same tree out anew.
 
 #include "formatter/printer/TreePrinter.h"
@@ -25,13 +25,13 @@ public:
     void setSource(const std::string &text);
     // The text laid out under the current options (CR LF line ends), or the source unchanged when
     // it does not parse; "" for a blank source.
-    std::string Formatted();
-    int ErrorLine() const { return m_errorLine; }
+    std::string formatted();
+    int errorLine() const { return m_errorLine; }
     // Loads the settings file at the path; a missing or malformed file changes nothing, and the
     // first value that is not a number ends the loading (what was read before stays).
     void setAttributes(const std::string &path);
 
-    // Options. Integers keep their lower bounds; the four comma options form one group.
+    // options. Integers keep their lower bounds; the four comma options form one group.
     int tabSize() const { return m_opt.tabSize; }
     void setTabSize(int v) { m_opt.tabSize = v < 1 ? 1 : v; }
     int rightMargin() const { return m_opt.rightMargin; }

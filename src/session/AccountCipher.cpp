@@ -117,7 +117,7 @@ QString accountKeyFileName()
     return QFileInfo(settingsFileName()).absolutePath() + QStringLiteral("/account.key");
 }
 
-QByteArray AccountKey()
+QByteArray accountKey()
 {
     const QString path = accountKeyFileName();
     if (QFileInfo::exists(path))
@@ -149,12 +149,12 @@ QByteArray AccountKey()
 
 QString encipherPassword(const QString& Text)
 {
-    return Text.isEmpty() ? QString() : encipherPassword(Text, AccountKey());
+    return Text.isEmpty() ? QString() : encipherPassword(Text, accountKey());
 }
 
 QString decipherPassword(const QString& Text)
 {
-    return Text.isEmpty() ? QString() : decipherPassword(Text, AccountKey());
+    return Text.isEmpty() ? QString() : decipherPassword(Text, accountKey());
 }
 
 } // namespace calvenor::session

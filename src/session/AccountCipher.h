@@ -25,7 +25,7 @@ QString decipherPassword(const QString& Text, const QByteArray& Key);
 QString accountKeyFileName();
 // The user's key, created in accountKeyFileName() on first use. Throws calvenor::Error when the
 // file cannot be read or written or does not hold a key.
-QByteArray AccountKey();
+QByteArray accountKey();
 
 // Under the user's key.
 QString encipherPassword(const QString& Text);

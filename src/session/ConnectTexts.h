@@ -47,7 +47,7 @@ enum class ConnectText
     AccountNotStored,
     AccountKeyUnusable,
     PasswordUnreadable,
-    // Objects from MySQL Server
+    // objects from MySQL Server
     ObjFromDbCaption,
     ObjFromDbGroup,
     ObjFromDbDatabase,

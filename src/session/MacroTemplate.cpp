@@ -40,12 +40,12 @@ void replaceMacro(const MacroText& Template, const QString& Name, const QString&
     Result = out;
 }
 
-QString blankCharAt(const QString& Text, qsizetype Position)
+QString blankCharAt(const QString& Text, qsizetype position)
 {
-    if (Position < 1 || Position > Text.size())
+    if (position < 1 || position > Text.size())
         return Text;
     QString out = Text;
-    out[Position - 1] = QLatin1Char(' ');
+    out[position - 1] = QLatin1Char(' ');
     return out;
 }
 

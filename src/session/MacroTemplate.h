@@ -37,8 +37,8 @@ private:
 void replaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
                   const QString& QuoteFlag, MacroText& Result);
 
-// Text with the character at Position (1-based) replaced by a blank; unchanged outside the text.
-QString blankCharAt(const QString& Text, qsizetype Position);
+// Text with the character at position (1-based) replaced by a blank; unchanged outside the text.
+QString blankCharAt(const QString& Text, qsizetype position);
 // True when an item equals Text (locale comparison).
 bool listHasString(const QStringList& List, const QString& Text);
 // Found receives the first item equal to Text (locale comparison); unchanged when none is.

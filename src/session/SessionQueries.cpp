@@ -53,7 +53,7 @@ std::unique_ptr<db::Query> openQueryWith(Session& session, const QString& SQL,
 
 QString queryValue(Session& session, const QString& SQL, const QString& ParamName1,
                    const QString& ParamName2, const QString& Value1, const QString& Value2,
-                   int FieldIndex)
+                   int fieldIndex)
 {
     try {
         auto query = newQuery(session, SQL);
@@ -63,9 +63,9 @@ QString queryValue(Session& session, const QString& SQL, const QString& ParamNam
             query->setParam(ParamName2, Value2);
         }
         query->open();
-        if (FieldIndex < 0 || FieldIndex >= query->fieldCount())
-            throw Error(appText(AppText::ListIndexOutOfBounds).arg(FieldIndex));
-        return query->eof() ? QString() : query->text(FieldIndex);
+        if (fieldIndex < 0 || fieldIndex >= query->fieldCount())
+            throw Error(appText(AppText::ListIndexOutOfBounds).arg(fieldIndex));
+        return query->eof() ? QString() : query->text(fieldIndex);
     } catch (const Error& e) {
         session.showError(e);
         return {};

@@ -27,12 +27,12 @@ std::unique_ptr<db::Query> openQueryBoolean(Session& session, const QString& SQL
 // As openQuery for SQL + Suffix.
 std::unique_ptr<db::Query> openQueryWith(Session& session, const QString& SQL,
                                          const QString& Suffix);
-// Column FieldIndex (from 0) of the first row as text; empty when there is no row. When Value1
+// Column fieldIndex (from 0) of the first row as text; empty when there is no row. When Value1
 // is not empty, the parameters ParamName1 and ParamName2 get Value1 and Value2 as text (else
 // none is set). A failure is shown and gives an empty text.
 QString queryValue(Session& session, const QString& SQL, const QString& ParamName1,
                    const QString& ParamName2, const QString& Value1, const QString& Value2,
-                   int FieldIndex);
+                   int fieldIndex);
 // Runs one statement, discarding any rows; a failure is shown and gives false.
 bool executeSQL(Session& session, const QString& SQL);
 // Asks a value for every "&name" macro of the query, in order (the session's parameter asker).

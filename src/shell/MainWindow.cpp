@@ -130,9 +130,9 @@ QString dumpTableScript(db::Connection& connection, const QString& database, con
 {
     admin::DumpWriter dump(&connection);
     dump.setObjects(admin::DumpObject::doTables);
-    dump.Options().GenerateHeader = false;
-    dump.Options().ClientScript = false;
-    dump.Options().AddDrop = withDrop;
+    dump.options().GenerateHeader = false;
+    dump.options().ClientScript = false;
+    dump.options().AddDrop = withDrop;
     dump.setTableNames(db::quoteQualified(database, table));
     dump.backup();
     return dump.Text();
@@ -180,7 +180,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_session, &session::Session::aboutToDisconnect, this,
             &MainWindow::sessionBeforeDisconnect);
     connect(m_session, &session::Session::disconnected, this,
-            &MainWindow::UpdateEditorRunActions);
+            &MainWindow::updateEditorRunActions);
     connect(connection.monitor(), &db::SqlMonitor::statementSent, this,
             [this](const QString& sql) { writeOutput(sql, QString()); });
     qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
@@ -434,7 +434,7 @@ void MainWindow::sessionAfterConnect()
                 if (session::readOptionBool(session::opt::DefaultHostOption, false))
                     session::writeOptionString(session::opt::DefaultDatabaseHost, p.server);
                 toggleNavigator();
-                UpdateEditorRunActions();
+                updateEditorRunActions();
                 for (const char* name : Version5Actions)
                     action(name)->setVisible(m_session->serverMajorVersion() >= 5);
             }
@@ -508,7 +508,7 @@ void MainWindow::setEditorActionsEnabled(bool value)
         action(name)->setEnabled(value);
 }
 
-void MainWindow::UpdateEditorRunActions()
+void MainWindow::updateEditorRunActions()
 {
     const bool connected = m_session->isConnected();
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
@@ -540,7 +540,7 @@ bool MainWindow::ensureCurrentDatabase()
     return true;
 }
 
-void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
+void MainWindow::setCurrentDatabase(QTreeWidgetItem* node)
 {
     try {
         m_session->setCurrentDatabase(node->text(0)); // forgets the table names
@@ -549,12 +549,12 @@ void MainWindow::SetCurrentDatabase(QTreeWidgetItem* node)
         return;
     }
     if (session::readOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
-        RefreshTableNames();
+        refreshTableNames();
     widgets::setChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
     widgets::setNodeImage(node, widgets::img::CurrentDatabase);
 }
 
-void MainWindow::RefreshTableNames()
+void MainWindow::refreshTableNames()
 {
     widgets::WaitCursor wait;
     m_session->refreshTableNames();
@@ -588,7 +588,7 @@ void MainWindow::openFileInEditor(const QString& path)
     qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
 }
 
-void MainWindow::FileHandedOver(const QString& path)
+void MainWindow::fileHandedOver(const QString& path)
 {
     if (isMinimized())
         showNormal();
@@ -663,8 +663,8 @@ void MainWindow::formatCode()
         const char* eol = editor->eolMode() == QsciScintilla::EolWindows ? "\r\n"
                           : editor->eolMode() == QsciScintilla::EolMac   ? "\r"
                                                                          : "\n";
-        const std::string formatted = m_mySQLFormatter->Formatted();
-        const int errorLine = m_mySQLFormatter->ErrorLine();
+        const std::string formatted = m_mySQLFormatter->formatted();
+        const int errorLine = m_mySQLFormatter->errorLine();
         m_textBeforeFormat = before;
         m_formatted = true;
         // An SQL editor paints the failing line (-1 clears it).
@@ -690,7 +690,7 @@ void MainWindow::gotoLine()
     if (!editor)
         return;
     try {
-        const int line = dialog.LineNumber() - 1;
+        const int line = dialog.lineNumber() - 1;
         editor->setCursorPosition(line, 0);
         QString text = editor->text(line);
         while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
@@ -704,7 +704,7 @@ void MainWindow::gotoLine()
 
 void MainWindow::unformatCode()
 {
-    // Before any Format there is nothing to give back; the editor keeps its text.
+    // Before any format there is nothing to give back; the editor keeps its text.
     QsciScintilla* editor = activeEditor(m_mdi);
     if (!editor || !m_formatted)
         return;

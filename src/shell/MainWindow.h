@@ -53,18 +53,17 @@ public:
     QWidget* hostWidget() override { return this; }
     QMdiArea* documentArea() override { return m_mdi; }
     void setEditorActionsEnabled(bool value) override;
-    void updateEditorRunActions() override { UpdateEditorRunActions(); }
 
     // True when the connection has a current database, or none is connected; else asks for one
     // with the "Choose database" dialog and returns false when the user chose none.
     bool ensureCurrentDatabase();
     // Refills the session's table names from the current database.
-    void RefreshTableNames();
+    void refreshTableNames();
     void enableEditorActions() { setEditorActionsEnabled(true); }
     void disableEditorActions() { setEditorActionsEnabled(false); }
     // Sets the run actions of every open SQL editor to whether the connection is open.
-    void UpdateEditorRunActions();
-    QMdiArea* DocumentArea() const { return m_mdi; }
+    void updateEditorRunActions() override;
+    QMdiArea* documentArea() const { return m_mdi; }
     QTreeWidget* trvObjects() const { return m_trvObjects; }
     // The navigator's folders, actions, context menu and filter box.
     ObjectNavigator* objectNavigator() const { return m_navigator; }
@@ -85,7 +84,7 @@ public:
     // agreed to close. A failure has been shown by the error event when this returns false.
     bool connectSession(const db::ConnectionParams& params);
     // Makes the database of a navigator node the current one and marks the node.
-    void SetCurrentDatabase(QTreeWidgetItem* node);
+    void setCurrentDatabase(QTreeWidgetItem* node);
     // Enables or disables every action of the action list that does not manage its own state.
     void enableConnectedActions(bool value);
     // Asks every document window but the editors to close; false when one refused (it may ask
@@ -96,7 +95,7 @@ public:
 
     // A path handed over by another start of the program: brings this window to the front and
     // opens the file; a failure is shown as "Error opening " + path + " - " + message.
-    void FileHandedOver(const QString& path);
+    void fileHandedOver(const QString& path);
     // Prepends "[SQL time ] " + Text + line break + Extra to the output pane's log.
     void writeOutput(const QString& text, const QString& extra);
     // Shows or hides the output pane (the SQL monitor runs while it is shown).
@@ -113,7 +112,7 @@ public:
     // Lays out the text of the focused (or the active window's) editor with the formatter
     // settings; a text that does not parse stays as it is, with the caret on the failing line.
     void formatCode();
-    // Gives the editor back the text it had before the last Format code.
+    // Gives the editor back the text it had before the last format code.
     void unformatCode();
     // Asks a line number and selects that line of the focused (or the active window's) editor.
     void gotoLine();

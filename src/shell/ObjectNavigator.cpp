@@ -173,8 +173,8 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
     buildPanel(tree);
 
     connect(tree, &QTreeWidget::itemExpanded, this, &ObjectNavigator::loadFolder);
-    connect(tree, &QTreeWidget::currentItemChanged, this, &ObjectNavigator::UpdateActions);
-    connect(tree, &QTreeWidget::itemClicked, this, &ObjectNavigator::UpdateActions);
+    connect(tree, &QTreeWidget::currentItemChanged, this, &ObjectNavigator::updateActions);
+    connect(tree, &QTreeWidget::itemClicked, this, &ObjectNavigator::updateActions);
     // The node under a double-click is the selected one.
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &ObjectNavigator::openNode);
 
@@ -185,7 +185,7 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* node = m_tree->itemAt(pos))
             m_tree->setCurrentItem(node);
-        UpdateActions();
+        updateActions();
         m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
     });
 }
@@ -391,7 +391,7 @@ void ObjectNavigator::reloadFolder(QTreeWidgetItem* folder)
 
 // --- selection --------------------------------------------------------------------------------
 
-void ObjectNavigator::UpdateActions()
+void ObjectNavigator::updateActions()
 {
     QTreeWidgetItem* node = selected();
     if (!node)
@@ -475,7 +475,7 @@ void ObjectNavigator::openNode(QTreeWidgetItem* node)
         if (m_tools.editUdf)
             m_tools.editUdf(node);
     } else if (image == widgets::img::Database) {
-        m_main.SetCurrentDatabase(node);
+        m_main.setCurrentDatabase(node);
     } else if (level == 3 && image == widgets::img::Trigger) {
         if (m_tools.openTrigger)
             m_tools.openTrigger(node, 0);
@@ -537,8 +537,8 @@ void ObjectNavigator::changeDatabase()
     QTreeWidgetItem* node = selected();
     if (!node || widgets::nodeImage(node) != widgets::img::Database)
         return;
-    m_main.SetCurrentDatabase(node);
-    m_main.RefreshTableNames();
+    m_main.setCurrentDatabase(node);
+    m_main.refreshTableNames();
 }
 
 void ObjectNavigator::renameSelected()

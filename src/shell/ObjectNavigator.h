@@ -56,7 +56,7 @@ public:
     // other node is left alone.
     void loadFolder(QTreeWidgetItem* node);
     // Enables the actions for the selected node.
-    void UpdateActions();
+    void updateActions();
     // Opens the tool of the selected node (a double-click).
     void openSelected();
     // Opens the tool of a node.

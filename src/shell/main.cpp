@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     shell::MainWindow mainWindow;
     SingleInstance instance(serverName);
     QObject::connect(&instance, &SingleInstance::fileHandedOver, &mainWindow,
-                     &shell::MainWindow::FileHandedOver);
+                     &shell::MainWindow::fileHandedOver);
     if (instance.listen())
         qCInfo(lcInstance, "taking files from other starts at %s", qUtf8Printable(serverName));
     mainWindow.showMaximized();

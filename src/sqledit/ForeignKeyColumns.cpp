@@ -59,7 +59,7 @@ TMyFKS loadForeignKeys(db::Connection& connection, const QString& Table, const Q
     query->close();
     // The referenced tables are read once the key rows are all in.
     for (ForeignKeyColumn& key : rows)
-        ReferencedColumns(connection, key.ReferencedSchema, key.ReferencedTable,
+        referencedColumns(connection, key.ReferencedSchema, key.ReferencedTable,
                           key.ReferencedColumn, key.ListColumns, key.ReferencedColumnIndex,
                           key.ListFieldNames, &key.ListColumnNames);
     keys = std::move(rows);
@@ -75,7 +75,7 @@ int findForeignKey(const TMyFKS& keys, const QString& Name)
     return -1;
 }
 
-void ReferencedColumns(db::Connection& connection, const QString& Schema, const QString& Table,
+void referencedColumns(db::Connection& connection, const QString& Schema, const QString& Table,
                        const QString& Column, QString& ListColumns, int& Index,
                        QString& ListFieldNames, QStringList* names)
 {

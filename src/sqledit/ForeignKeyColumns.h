@@ -41,7 +41,7 @@ int findForeignKey(const TMyFKS& keys, const QString& Name);
 // The columns of Schema.Table in table order: ListColumns joined by ",", ListFieldNames by ";"
 // and Index the 0-based position of Column (left unchanged when Column is not among them).
 // Nothing found (or a failing query): both texts empty.
-void ReferencedColumns(db::Connection& connection, const QString& Schema, const QString& Table,
+void referencedColumns(db::Connection& connection, const QString& Schema, const QString& Table,
                        const QString& Column, QString& ListColumns, int& Index,
                        QString& ListFieldNames, QStringList* names = nullptr);
 

@@ -40,7 +40,7 @@ QString GoToLineDialog::lineText() const
     return m_edLine->text();
 }
 
-int GoToLineDialog::LineNumber() const
+int GoToLineDialog::lineNumber() const
 {
     return session::strToInt(m_edLine->text());
 }

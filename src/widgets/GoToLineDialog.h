@@ -15,7 +15,7 @@ public:
     explicit GoToLineDialog(QWidget* parent = nullptr);
     QString lineText() const;
     // The typed number; throws calvenor::Error "'x' is not a valid integer value" otherwise.
-    int LineNumber() const;
+    int lineNumber() const;
 
 private:
     QLineEdit* m_edLine;

@@ -53,7 +53,7 @@ TEST(DumpJob, DumpsInAWorkerThreadAndCancels)
     const QString path = dir.filePath(QStringLiteral("job.sql"));
 
     DumpWriter settings;
-    settings.Options().GenerateHeader = false;
+    settings.options().GenerateHeader = false;
     {
         DumpJob job(params, settings, path);
         int calls = 0;

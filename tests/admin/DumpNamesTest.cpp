@@ -46,9 +46,9 @@ TEST(NameList, SplitsAtSeparatorsOutsideQuotesAndQuotesOnRead)
 {
     DumpWriter dump;
     dump.setTableNames(QStringLiteral("  a ,b;;`c,d` ; db.`e;f` , 'g h'  "));
-    EXPECT_EQ(dump.TableNames(), QStringLiteral("`a`, `b`, `c,d`, `db`.`e;f`, `g h`"));
+    EXPECT_EQ(dump.tableNames(), QStringLiteral("`a`, `b`, `c,d`, `db`.`e;f`, `g h`"));
     dump.setTableNames(QString());
-    EXPECT_EQ(dump.TableNames(), QString());
+    EXPECT_EQ(dump.tableNames(), QString());
     dump.setStoredProcNames(QStringLiteral("`s``p`"));
     EXPECT_EQ(dump.storedProcNames(), QStringLiteral("`s``p`"));
 }
@@ -65,18 +65,18 @@ TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 {
     DumpWriter a;
     a.setObjects(DumpObject::doUsers | DumpObject::doStoredProcs);
-    a.Options().UseExtSyntax = false;
-    a.Options().ClientScript = false;
+    a.options().UseExtSyntax = false;
+    a.options().ClientScript = false;
     a.setTableNames(QStringLiteral("t1, t2"));
     a.setStoredProcNames(QStringLiteral("p"));
     a.setDebug(true);
-    a.SetDatabase(QStringLiteral("shop"));
+    a.setDatabase(QStringLiteral("shop"));
     a.setSQL({QStringLiteral("-- one"), QStringLiteral("SELECT 1;")});
     DumpWriter b;
-    b.Assign(a);
-    EXPECT_EQ(b.Objects(), a.Objects());
-    EXPECT_EQ(b.Options(), a.Options());
-    EXPECT_EQ(b.TableNames(), QStringLiteral("`t1`, `t2`"));
+    b.assign(a);
+    EXPECT_EQ(b.objects(), a.objects());
+    EXPECT_EQ(b.options(), a.options());
+    EXPECT_EQ(b.tableNames(), QStringLiteral("`t1`, `t2`"));
     EXPECT_EQ(b.storedProcNames(), QStringLiteral("`p`"));
     EXPECT_TRUE(b.debug());
     EXPECT_EQ(b.Database(), QStringLiteral("shop"));
@@ -86,8 +86,8 @@ TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 TEST(TMyDumpSettings, DefaultsAreThoseOfTheComponent)
 {
     DumpWriter dump;
-    EXPECT_EQ(dump.Objects(), DumpObject::doTables | DumpObject::doData);
-    const DumpOptions& o = dump.Options();
+    EXPECT_EQ(dump.objects(), DumpObject::doTables | DumpObject::doData);
+    const DumpOptions& o = dump.options();
     EXPECT_TRUE(o.AddDrop);
     EXPECT_TRUE(o.AddLock);
     EXPECT_FALSE(o.DisableKeys);

@@ -39,8 +39,8 @@ QString dumpOf(db::Connection& c, TMyDumpObjects objects, Adjust adjust)
 {
     DumpWriter dump(&c);
     dump.setObjects(objects);
-    dump.Options().GenerateHeader = false;
-    dump.Options().ClientScript = false;
+    dump.options().GenerateHeader = false;
+    dump.options().ClientScript = false;
     adjust(dump);
     dump.backup();
     return dump.Text();
@@ -99,11 +99,11 @@ TEST_P(MyDumpOptions, WriteTheirStatements)
     for (int i = 1; i <= p.rows; ++i)
         db.exec(QStringLiteral("INSERT INTO t VALUES (%1)").arg(i));
     QString text = dumpOf(db.admin(), TMyDumpObjects(p.objects), [&](DumpWriter& d) {
-        d.Options().AddDrop = p.addDrop;
-        d.Options().AddLock = p.addLock;
-        d.Options().DisableKeys = p.disableKeys;
-        d.Options().UseExtSyntax = p.extended;
-        d.Options().UseDelayedIns = p.delayed;
+        d.options().AddDrop = p.addDrop;
+        d.options().AddLock = p.addLock;
+        d.options().DisableKeys = p.disableKeys;
+        d.options().UseExtSyntax = p.extended;
+        d.options().UseDelayedIns = p.delayed;
     });
     text.replace(createText(db.admin(), QStringLiteral("t")) + QStringLiteral(";\n\n"),
                  QStringLiteral("@CREATE@\n"));
@@ -149,8 +149,8 @@ TEST(MyDump, CutsExtendedInsertsByRunningLength)
                                "FROM seq_1_to_400")});
     const QStringList lines =
         dumpOf(db.admin(), DumpObject::doData, [](DumpWriter& d) {
-            d.Options().AddDrop = false;
-            d.Options().AddLock = false;
+            d.options().AddDrop = false;
+            d.options().AddLock = false;
         }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString head = QStringLiteral("INSERT INTO `t` VALUES");
     int statements = 0, rowsSeen = 0;
@@ -405,7 +405,7 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
     c.open();
     DumpWriter dump(&c);
     dump.setObjects(DumpObject::doUsers);
-    dump.Options().ClientScript = false;
+    dump.options().ClientScript = false;
     ASSERT_NO_THROW(dump.backup());
     const QString text = dump.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("GRANT SELECT ON `mysql`.`user` TO %1;")
@@ -432,15 +432,15 @@ TEST(MyDump, DumpsAnotherDatabaseAndQualifiedNamesToADevice)
     const QString create = createText(other.admin(), QStringLiteral("a.b"));
 
     DumpWriter dump(&current.admin());
-    dump.Options().GenerateHeader = false;
-    dump.Options().ClientScript = false;
-    dump.Options().AddLock = false;
-    dump.SetDatabase(other.name());
+    dump.options().GenerateHeader = false;
+    dump.options().ClientScript = false;
+    dump.options().AddLock = false;
+    dump.setDatabase(other.name());
     dump.backup();
     EXPECT_EQ(dump.Text(), QStringLiteral("DROP TABLE IF EXISTS `a.b`;\n") + create +
                                QStringLiteral(";\n\nINSERT INTO `a.b` VALUES\n  (1);\n"));
 
-    dump.SetDatabase(QString());
+    dump.setDatabase(QString());
     dump.setTableNames(q + QStringLiteral(".`a.b`"));
     dump.setLineBreak("\r\n");
     QBuffer buffer;

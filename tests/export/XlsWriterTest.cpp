@@ -381,10 +381,10 @@ TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
     EXPECT_EQ(*indexes.begin(), 8);
     EXPECT_EQ(*indexes.rbegin(), 63);
     // Texts read back as the first colour with the same RGB value.
-    EXPECT_EQ(ColorText(clrWhite), QStringLiteral("clWhite"));
-    EXPECT_EQ(colorFromText(ColorText(clrColor2)), clrPlum);
-    EXPECT_EQ(colorFromText(ColorText(clrColor9)), clrDarkBlue);
-    EXPECT_EQ(colorFromText(ColorText(clrOrange)), clrOrange);
+    EXPECT_EQ(colorText(clrWhite), QStringLiteral("clWhite"));
+    EXPECT_EQ(colorFromText(colorText(clrColor2)), clrPlum);
+    EXPECT_EQ(colorFromText(colorText(clrColor9)), clrDarkBlue);
+    EXPECT_EQ(colorFromText(colorText(clrOrange)), clrOrange);
     EXPECT_EQ(colorFromText(QStringLiteral("nonsense")), clrBlack);
     EXPECT_EQ(xlsBuiltInFormat(4), QStringLiteral("#,##0.00"));
     EXPECT_EQ(xlsBuiltInFormat(49), QStringLiteral("@"));

@@ -1,4 +1,4 @@
-// The main window's Format code and Unformat code actions on the active editor window.
+// The main window's format code and Unformat code actions on the active editor window.
 
 #include "shell/MainWindow.h"
 
@@ -33,11 +33,11 @@ protected:
             return nullptr;
         file.write(text);
         file.close();
-        window.FileHandedOver(path);
-        QMdiSubWindow *sub = window.DocumentArea()->subWindowList().value(0);
+        window.fileHandedOver(path);
+        QMdiSubWindow *sub = window.documentArea()->subWindowList().value(0);
         if (!sub)
             return nullptr;
-        window.DocumentArea()->setActiveSubWindow(sub);
+        window.documentArea()->setActiveSubWindow(sub);
         return sub->findChild<QsciScintilla *>();
     }
 

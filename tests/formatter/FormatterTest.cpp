@@ -32,11 +32,11 @@ TEST(Formatter, GivesNothingForABlankSourceAndKeepsTheErrorLine)
     PlsqlFormatter f;
     f.options() = PlsqlFormatter::mainWindowDefaults();
     f.setSource("select a\nfrom\n");
-    f.Formatted();
-    EXPECT_EQ(f.ErrorLine(), 2);
+    f.formatted();
+    EXPECT_EQ(f.errorLine(), 2);
     f.setSource(" \r\n\t \n");
-    EXPECT_EQ(f.Formatted(), "");
-    EXPECT_EQ(f.ErrorLine(), 2);
+    EXPECT_EQ(f.formatted(), "");
+    EXPECT_EQ(f.errorLine(), 2);
 }
 
 TEST(Formatter, ReturnsTheSourceUnchangedWhenItDoesNotParse)
@@ -45,14 +45,14 @@ TEST(Formatter, ReturnsTheSourceUnchangedWhenItDoesNotParse)
     f.options() = PlsqlFormatter::mainWindowDefaults();
     const std::string source = "select a\r\nfrom t\r\nwhere a = 'open\r\n";
     f.setSource(source);
-    EXPECT_EQ(f.Formatted(), source);
-    EXPECT_EQ(f.ErrorLine(), 3);
-    EXPECT_EQ(f.Formatted(), source);
-    EXPECT_EQ(f.ErrorLine(), 3);
+    EXPECT_EQ(f.formatted(), source);
+    EXPECT_EQ(f.errorLine(), 3);
+    EXPECT_EQ(f.formatted(), source);
+    EXPECT_EQ(f.errorLine(), 3);
     f.setSource("select a from t;");
-    EXPECT_EQ(f.ErrorLine(), 3); // writing Source leaves it
-    f.Formatted();
-    EXPECT_EQ(f.ErrorLine(), -1);
+    EXPECT_EQ(f.errorLine(), 3); // writing Source leaves it
+    f.formatted();
+    EXPECT_EQ(f.errorLine(), -1);
 }
 
 TEST(Formatter, LaysTheSameTreeOutAgainWithChangedOptions)
@@ -60,9 +60,9 @@ TEST(Formatter, LaysTheSameTreeOutAgainWithChangedOptions)
     PlsqlFormatter f;
     f.options() = PlsqlFormatter::mainWindowDefaults();
     f.setSource("begin null; end;");
-    EXPECT_EQ(f.Formatted(), "\r\nbegin\r\n null;\r\nend;\r\n");
+    EXPECT_EQ(f.formatted(), "\r\nbegin\r\n null;\r\nend;\r\n");
     f.setIndentSize(4);
-    EXPECT_EQ(f.Formatted(), "\r\nbegin\r\n    null;\r\nend;\r\n");
+    EXPECT_EQ(f.formatted(), "\r\nbegin\r\n    null;\r\nend;\r\n");
 }
 
 TEST(Formatter, KeepsTheLowerBoundsOfItsNumbers)

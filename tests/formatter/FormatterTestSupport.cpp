@@ -80,9 +80,9 @@ std::string format(const std::string &text, const std::string &settingsPath, int
     if (!settingsPath.empty())
         f.setAttributes(settingsPath);
     f.setSource(text);
-    std::string out = f.Formatted();
+    std::string out = f.formatted();
     if (errorLine)
-        *errorLine = f.ErrorLine();
+        *errorLine = f.errorLine();
     return out;
 }
 

@@ -111,8 +111,8 @@ TEST_F(AccountStore, AccountRoundTripsWithItsPasswordEnciphered)
     EXPECT_EQ(QFile::permissions(accountKeyFileName()) &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               0);
-    const QByteArray key = AccountKey();
-    EXPECT_EQ(AccountKey(), key);
+    const QByteArray key = accountKey();
+    EXPECT_EQ(accountKey(), key);
     EXPECT_EQ(decipherPassword(prod.password, key), QStringLiteral("s3cret'\\"));
     EXPECT_NE(decipherPassword(prod.password, newAccountKey()), QStringLiteral("s3cret'\\"));
 }
@@ -152,7 +152,7 @@ TEST_F(AccountStore, DamagedKeyFileIsReportedNotReplaced)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("short");
     file.close();
-    EXPECT_THROW(AccountKey(), calvenor::Error);
+    EXPECT_THROW(accountKey(), calvenor::Error);
     EXPECT_THROW(writeAccount(QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("pw"),
                               QStringLiteral("h"), QString(), QStringLiteral("3306"), false),
                  calvenor::Error);

@@ -33,9 +33,9 @@ TEST(FileHandOver, OpensTheFileOnceAndReportsWhatCannotBeRead)
     MainWindow window;
     window.show();
     window.showMinimized();
-    window.FileHandedOver(path);
+    window.fileHandedOver(path);
     EXPECT_FALSE(window.isMinimized());
-    QList<QMdiSubWindow*> windows = window.DocumentArea()->subWindowList();
+    QList<QMdiSubWindow*> windows = window.documentArea()->subWindowList();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows[0]->widget()->windowTitle(), QDir(path).canonicalPath());
     auto* editor = qobject_cast<calvenor::sqledit::SqlEditorWindow*>(windows[0]->widget());
@@ -43,18 +43,18 @@ TEST(FileHandOver, OpensTheFileOnceAndReportsWhatCannotBeRead)
     EXPECT_EQ(editor->fraSQL()->sySQLEdit()->text(),
               QStringLiteral("SELECT 'über' FROM dual;\n"));
 
-    window.FileHandedOver(path); // already shown: brought to the front, not opened again
+    window.fileHandedOver(path); // already shown: brought to the front, not opened again
     window.openFileInEditor(QStringLiteral("report.sql")); // not a full path: ignored
-    EXPECT_EQ(window.DocumentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(window.documentArea()->subWindowList().size(), 1);
 
     DialogDriver driver;
     const QString missing = dir.filePath(QStringLiteral("gone.sql"));
-    window.FileHandedOver(missing);
+    window.fileHandedOver(missing);
     ASSERT_EQ(driver.errors.size(), 1);
     EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("Error opening ") + missing +
                                             QStringLiteral(" - Cannot open file \"") + missing))
         << driver.errors[0].toStdString();
-    EXPECT_EQ(window.DocumentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(window.documentArea()->subWindowList().size(), 1);
 }
 
 } // namespace

@@ -34,10 +34,10 @@ TEST(gotoLine, SelectsTheTypedLineAndReportsWhatIsNoNumber)
 
     MainWindow window;
     window.show();
-    window.FileHandedOver(path);
-    QMdiSubWindow* sub = window.DocumentArea()->subWindowList().value(0);
+    window.fileHandedOver(path);
+    QMdiSubWindow* sub = window.documentArea()->subWindowList().value(0);
     ASSERT_NE(sub, nullptr);
-    window.DocumentArea()->setActiveSubWindow(sub);
+    window.documentArea()->setActiveSubWindow(sub);
     auto* editor = sub->findChild<QsciScintilla*>();
     ASSERT_NE(editor, nullptr);
     auto* action = window.findChild<QAction*>(QStringLiteral("actGotoLine"));

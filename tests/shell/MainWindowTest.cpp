@@ -204,13 +204,13 @@ TEST_F(MainWindowTest, DisconnectAsksDocumentWindowsFirst)
     document->keep = true;
     auto* editor = new Document;
     editor->setProperty(KeepAcrossConnections, true);
-    m_window->DocumentArea()->addSubWindow(document)->show();
-    m_window->DocumentArea()->addSubWindow(editor)->show();
+    m_window->documentArea()->addSubWindow(document)->show();
+    m_window->documentArea()->addSubWindow(editor)->show();
 
     m_window->toggleConnection(); // the document keeps its text: nothing is disconnected
     EXPECT_TRUE(session().isConnected());
     EXPECT_EQ(document->asked, 1);
-    EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 2);
+    EXPECT_EQ(m_window->documentArea()->subWindowList().size(), 2);
 
     db::ConnectionParams params = test::serverParams();
     EXPECT_FALSE(m_window->connectSession(params)); // nor reconnected
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, DisconnectAsksDocumentWindowsFirst)
     document->keep = false;
     m_window->toggleConnection();
     EXPECT_FALSE(session().isConnected());
-    const QList<QMdiSubWindow*> left = m_window->DocumentArea()->subWindowList();
+    const QList<QMdiSubWindow*> left = m_window->documentArea()->subWindowList();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0]->widget(), editor);
     EXPECT_EQ(editor->asked, 0);
@@ -235,15 +235,15 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(nodeImage(node), img::Database);
 
-    m_window->SetCurrentDatabase(node);
+    m_window->setCurrentDatabase(node);
     EXPECT_EQ(session().database(), other.name());
     EXPECT_EQ(nodeImage(node), img::CurrentDatabase);
     EXPECT_EQ(nodeImage(databaseNode(m_database->name())), img::Database);
     EXPECT_TRUE(m_window->session().tableNames().isEmpty());
 
     writeOptionBool(opt::LoadObjectsInDatabaseChange, true);
-    m_window->SetCurrentDatabase(databaseNode(m_database->name()));
-    m_window->SetCurrentDatabase(node);
+    m_window->setCurrentDatabase(databaseNode(m_database->name()));
+    m_window->setCurrentDatabase(node);
     EXPECT_EQ(m_window->session().tableNames(), QStringList{QStringLiteral("t1")});
     EXPECT_EQ(m_window->session().tableKinds(), QStringList{QStringLiteral("Table")});
 }

@@ -419,10 +419,10 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     // "Explorer table" opens the table's window, once.
     action("actExpTable")->trigger();
     action("actExpTable")->trigger();
-    ASSERT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
-    EXPECT_EQ(m_window->DocumentArea()->subWindowList()[0]->widget()->windowTitle(),
+    ASSERT_EQ(m_window->documentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(m_window->documentArea()->subWindowList()[0]->widget()->windowTitle(),
               QStringLiteral("TABLE [ `ORDERS` ]"));
-    m_window->DocumentArea()->closeAllSubWindows();
+    m_window->documentArea()->closeAllSubWindows();
 
     action("actCopyTree")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Orders"));

@@ -103,9 +103,9 @@ TEST(gotoLine, EnterAcceptsTheTypedNumber)
         });
         EXPECT_EQ(result, QDialog::Accepted);
         if (c.line > 0)
-            EXPECT_EQ(dialog.LineNumber(), c.line);
+            EXPECT_EQ(dialog.lineNumber(), c.line);
         else
-            EXPECT_THROW(dialog.LineNumber(), Error);
+            EXPECT_THROW(dialog.lineNumber(), Error);
     }
     GoToLineDialog dialog;
     EXPECT_EQ(runDialog(dialog, [](QDialog* d) { child<QPushButton>(d, "btnClose")->click(); }),

@@ -96,7 +96,7 @@ TEST_F(ForeignKeysTest, TablesWithoutKeysOrMissingGiveNothing)
 
     QString columns = QStringLiteral("old"), names = QStringLiteral("old");
     int index = 7;
-    ReferencedColumns(*m_conn, m_db->name(), QStringLiteral("missing"), QStringLiteral("x"),
+    referencedColumns(*m_conn, m_db->name(), QStringLiteral("missing"), QStringLiteral("x"),
                       columns, index, names);
     EXPECT_TRUE(columns.isEmpty());
     EXPECT_TRUE(names.isEmpty());

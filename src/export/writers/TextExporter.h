@@ -6,7 +6,7 @@ namespace calvenor::exporter {
 
 enum class TextFormat { Txt, Csv, Dif, Sylk };
 
-// Plain text: fixed-width columns (TXT), separated values (CSV), Data Interchange Format (DIF)
+// Plain text: fixed-width columns (TXT), separated values (CSV), Data Interchange format (DIF)
 // or symbolic link format (SYLK). All four write formatted values; DIF and SYLK write numbers
 // without grouping and with "." as the decimal point.
 class TextExporter : public FormattedExporter

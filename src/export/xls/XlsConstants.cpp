@@ -71,7 +71,7 @@ XlsColor xlsColorFromRgb(quint32 rgb)
     return clrBlack;
 }
 
-QString ColorText(XlsColor color)
+QString colorText(XlsColor color)
 {
     const quint32 rgb = xlsColorRgb(color);
     for (const NamedColor& c : kColorNames)

@@ -34,7 +34,7 @@ inline int xlsColorIndex(XlsColor color) { return xlsPaletteEntry(color).index; 
 XlsColor xlsColorFromRgb(quint32 rgb);
 // The settings-file text of a colour: a colour name such as "clWhite" where one exists, else
 // "$00BBGGRR"; and back (clrBlack for a text that names no palette colour).
-QString ColorText(XlsColor color);
+QString colorText(XlsColor color);
 XlsColor colorFromText(const QString& text);
 
 // Built-in number formats by index (empty where the index has none; 0 is General).

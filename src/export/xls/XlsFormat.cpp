@@ -51,7 +51,7 @@ void saveBorder(IniFile& ini, const QString& section, const char* key, const Xls
 {
     const QString k = QString::fromLatin1(key);
     ini.writeInteger(section, k, int(b.style));
-    ini.writeString(section, k + QStringLiteral("Color"), ColorText(b.color));
+    ini.writeString(section, k + QStringLiteral("Color"), colorText(b.color));
 }
 
 void loadBorder(const IniFile& ini, const QString& section, const char* key, XlsBorder& b)
@@ -59,7 +59,7 @@ void loadBorder(const IniFile& ini, const QString& section, const char* key, Xls
     const QString k = QString::fromLatin1(key);
     b.style = XlsBorderStyle(qBound(0, ini.readInteger(section, k, 0),
                                      int(XlsBorderStyle::SlantedDashDot)));
-    b.color = colorFromText(ini.readString(section, k + QStringLiteral("Color"), ColorText(clrBlack)));
+    b.color = colorFromText(ini.readString(section, k + QStringLiteral("Color"), colorText(clrBlack)));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ void XlsFormat::saveToIni(IniFile& ini, const QString& s) const
 {
     ini.writeString(s, QStringLiteral("FontName"), font.name);
     ini.writeInteger(s, QStringLiteral("FontSize"), font.size);
-    ini.writeString(s, QStringLiteral("FontColor"), ColorText(font.color));
+    ini.writeString(s, QStringLiteral("FontColor"), colorText(font.color));
     ini.writeBool(s, QStringLiteral("FontBold"), font.bold);
     ini.writeBool(s, QStringLiteral("FontItalic"), font.italic);
     ini.writeBool(s, QStringLiteral("FontStrikeOut"), font.strikeOut);
@@ -80,15 +80,15 @@ void XlsFormat::saveToIni(IniFile& ini, const QString& s) const
     saveBorder(ini, s, "BorderLeft", borders.left);
     saveBorder(ini, s, "BorderRight", borders.right);
     ini.writeInteger(s, QStringLiteral("FillPattern"), int(fill.pattern));
-    ini.writeString(s, QStringLiteral("FillBackground"), ColorText(fill.background));
-    ini.writeString(s, QStringLiteral("FillForeground"), ColorText(fill.foreground));
+    ini.writeString(s, QStringLiteral("FillBackground"), colorText(fill.background));
+    ini.writeString(s, QStringLiteral("FillForeground"), colorText(fill.foreground));
 }
 
 void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
 {
     font.name = ini.readString(s, QStringLiteral("FontName"), QStringLiteral("arial"));
     font.size = ini.readInteger(s, QStringLiteral("FontSize"), 10);
-    font.color = colorFromText(ini.readString(s, QStringLiteral("FontColor"), ColorText(clrBlack)));
+    font.color = colorFromText(ini.readString(s, QStringLiteral("FontColor"), colorText(clrBlack)));
     font.bold = ini.readBool(s, QStringLiteral("FontBold"), false);
     font.italic = ini.readBool(s, QStringLiteral("FontItalic"), false);
     font.strikeOut = ini.readBool(s, QStringLiteral("FontStrikeOut"), false);
@@ -103,8 +103,8 @@ void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
     loadBorder(ini, s, "BorderRight", borders.right);
     fill.pattern = XlsPattern(qBound(0, ini.readInteger(s, QStringLiteral("FillPattern"), 0),
                                       int(XlsPattern::ThinThinSpots)));
-    fill.background = colorFromText(ini.readString(s, QStringLiteral("FillBackground"), ColorText(clrWhite)));
-    fill.foreground = colorFromText(ini.readString(s, QStringLiteral("FillForeground"), ColorText(clrBlack)));
+    fill.background = colorFromText(ini.readString(s, QStringLiteral("FillBackground"), colorText(clrWhite)));
+    fill.foreground = colorFromText(ini.readString(s, QStringLiteral("FillForeground"), colorText(clrBlack)));
 }
 
 void XlsFieldFormat::assignField(const XlsFieldFormat& other)

@@ -1,4 +1,4 @@
-// Queries: SELECT and its clauses, and the set operators between queries.
+// queries: SELECT and its clauses, and the set operators between queries.
 
 #include "formatter/printer/PrintSupport.h"
 

@@ -129,7 +129,7 @@ private:
     void printFixedWords(const ParseNode &n);
     void printNothing(const ParseNode &) {}
 
-    // Queries (PrintQueries.cpp).
+    // queries (PrintQueries.cpp).
     void printSelect(const ParseNode &n);
     void printInto(const ParseNode &n);
     void printFrom(const ParseNode &n);

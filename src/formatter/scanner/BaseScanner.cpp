@@ -28,11 +28,11 @@ char BaseScanner::takeChar()
 void BaseScanner::scanChar()
 {
     if (matchLength() >= MaxMatchLength)
-        Fail("yytext overflow");
+        fail("yytext overflow");
     takeChar();
 }
 
-void BaseScanner::Fail(const std::string &message) const
+void BaseScanner::fail(const std::string &message) const
 {
     throw ScannerError("OLexLib: " + message, m_matchLine);
 }

@@ -53,7 +53,7 @@ public:
     int matchLine() const { return m_matchLine; }
 
     // Raises ScannerError with the "OLexLib: " prefix, at the line of the match in progress.
-    [[noreturn]] void Fail(const std::string &message) const;
+    [[noreturn]] void fail(const std::string &message) const;
 
 protected:
     std::string_view m_input;

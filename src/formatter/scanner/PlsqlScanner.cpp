@@ -45,7 +45,7 @@ int PlsqlScanner::token(int number, bool anchor)
     const std::string_view text = matchText();
     if (number == tok::Word || number == tok::Quoted || number == tok::Numeral) {
         if (text.size() > static_cast<std::size_t>(MaxMatchLength))
-            Fail("yytext overflow");
+            fail("yytext overflow");
     }
     if (anchor) {
         m_value.anchor = ++m_anchorCount;

@@ -10,7 +10,7 @@ namespace calvenor::importer {
 
 namespace {
 
-const QString Options = QStringLiteral("ASCII_OPTIONS");
+const QString options = QStringLiteral("ASCII_OPTIONS");
 
 // The index after `count` characters (code points) from `from`, at most the text's end.
 qsizetype advanceCharacters(const QString& text, qsizetype from, int count)
@@ -189,17 +189,17 @@ void TextImporter::closeSource()
 void TextImporter::writeTemplate(IniFile& ini)
 {
     Importer::writeTemplate(ini);
-    ini.writeInteger(Options, QStringLiteral("SkipLines"), skipFirstRows());
-    ini.writeString(Options, QStringLiteral("Comma"), charToDisplay(m_comma));
-    ini.writeString(Options, QStringLiteral("Quote"), charToDisplay(m_quote));
+    ini.writeInteger(options, QStringLiteral("SkipLines"), skipFirstRows());
+    ini.writeString(options, QStringLiteral("Comma"), charToDisplay(m_comma));
+    ini.writeString(options, QStringLiteral("Quote"), charToDisplay(m_quote));
 }
 
 void TextImporter::readTemplate(IniFile& ini)
 {
     Importer::readTemplate(ini);
-    setSkipFirstRows(ini.readInteger(Options, QStringLiteral("SkipLines"), skipFirstRows()));
-    m_comma = displayToChar(ini.readString(Options, QStringLiteral("Comma")), m_comma);
-    m_quote = displayToChar(ini.readString(Options, QStringLiteral("Quote")), m_quote);
+    setSkipFirstRows(ini.readInteger(options, QStringLiteral("SkipLines"), skipFirstRows()));
+    m_comma = displayToChar(ini.readString(options, QStringLiteral("Comma")), m_comma);
+    m_quote = displayToChar(ini.readString(options, QStringLiteral("Quote")), m_quote);
 }
 
 } // namespace calvenor::importer

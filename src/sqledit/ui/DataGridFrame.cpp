@@ -387,7 +387,7 @@ db::Query* DataGridFrame::mySqlTable() const
     return m_query;
 }
 
-void DataGridFrame::SetDataSet(db::Query* query)
+void DataGridFrame::setDataSet(db::Query* query)
 {
     stopBackgroundWork();
     bindQuery(query ? query : m_ownQuery.get());
@@ -398,7 +398,7 @@ void DataGridFrame::SetDataSet(db::Query* query)
     }
 }
 
-void DataGridFrame::SetConnection(db::Connection* connection)
+void DataGridFrame::setConnection(db::Connection* connection)
 {
     m_connection = connection;
     m_ownQuery->setConnection(connection);
@@ -484,13 +484,13 @@ void DataGridFrame::setupGridFilter()
     }
 }
 
-void DataGridFrame::SetTableName(const QString& name)
+void DataGridFrame::setTableName(const QString& name)
 {
     m_tableName = name;
     updateActions();
 }
 
-void DataGridFrame::SetReadOnly(bool on)
+void DataGridFrame::setReadOnly(bool on)
 {
     m_ownQuery->setReadOnly(on);
     if (m_query)
@@ -555,7 +555,7 @@ void DataGridFrame::headerClicked(int section)
     } else {
         sort = {{field, Qt::AscendingOrder}};
     }
-    SetSortColumns(sort);
+    setSortColumns(sort);
 }
 
 void DataGridFrame::headerMenu(const QPoint& pos)
@@ -565,12 +565,12 @@ void DataGridFrame::headerMenu(const QPoint& pos)
     if (columnSortable(section)) {
         const QString field = m_query->field(section).name;
         menu.addAction(QStringLiteral("Sort Ascending"), this, [this, field] {
-            SetSortColumns({{field, Qt::AscendingOrder}});
+            setSortColumns({{field, Qt::AscendingOrder}});
         });
         menu.addAction(QStringLiteral("Sort Descending"), this, [this, field] {
-            SetSortColumns({{field, Qt::DescendingOrder}});
+            setSortColumns({{field, Qt::DescendingOrder}});
         });
-        menu.addAction(QStringLiteral("Clear Sorting"), this, [this] { SetSortColumns({}); });
+        menu.addAction(QStringLiteral("Clear Sorting"), this, [this] { setSortColumns({}); });
         menu.addSeparator();
     }
     if (columnFilterable(section)) {
@@ -587,7 +587,7 @@ void DataGridFrame::headerMenu(const QPoint& pos)
     menu.exec(m_grid->horizontalHeader()->mapToGlobal(pos));
 }
 
-void DataGridFrame::SetSortColumns(const QList<SortColumn>& columns)
+void DataGridFrame::setSortColumns(const QList<SortColumn>& columns)
 {
     m_sort = columns;
     applySort();
@@ -776,14 +776,14 @@ void DataGridFrame::queryRowChanged(int row)
     updateActions();
 }
 
-QString DataGridFrame::RecordText() const
+QString DataGridFrame::recordText() const
 {
     return m_model->recordText();
 }
 
 void DataGridFrame::updateRecord()
 {
-    const QString text = RecordText();
+    const QString text = recordText();
     if (m_recordLabel->text() != text) {
         m_recordLabel->setText(text);
         emit recordChanged(text);

@@ -49,7 +49,7 @@ class RowFetchJob;
 //     frame->setKeyFields(key);                     // column set-up (key may be empty)
 //     frame->enableServerSort();                    // header clicks sort on the server
 //     frame->setupGridFilter();                     // column filters on the server
-//     frame->SetTableName("`t`");                   // value lists and "Record Count"
+//     frame->setTableName("`t`");                   // value lists and "Record Count"
 // A host that runs its statement itself (the SQL editor) works on mySqlTable() directly: set its
 // SQL, fill its macros, open() or execute() it, then setKeyFields(QString()). The view follows the
 // query's signals, whoever opens it.
@@ -81,12 +81,12 @@ public:
     ~DataGridFrame() override;
 
     // --- the data set ---
-    // The query shown: the frame's own, or the one given to SetDataSet.
+    // The query shown: the frame's own, or the one given to setDataSet.
     db::Query* mySqlTable() const;
     // Shows a host's query instead of the frame's own (not owned); null goes back to the own.
-    void SetDataSet(db::Query* query);
+    void setDataSet(db::Query* query);
     // The connection of the frame's own query; null: the session's connection at openData.
-    void SetConnection(db::Connection* connection);
+    void setConnection(db::Connection* connection);
 
     // --- set-up for hosts ---
     void setSQLText(const QString& text);
@@ -95,7 +95,7 @@ public:
     // "FetchAll Records", and the query opens. False when opening failed (the error is shown).
     bool openData();
     void setServerFilter(bool on) { m_serverFilter = on; }
-    // Column set-up from the data set's fields; KeyFieldNames ("a;b") become the key field list
+    // Column set-up from the data set's fields; keyFieldNames ("a;b") become the key field list
     // when not empty.
     void setKeyFields(const QString& keyFieldNames);
     // In grid mode: clears the sort order and sends later sort changes to the server.
@@ -103,18 +103,18 @@ public:
     // In grid mode: empties the server filter clause and the column filters and lets column
     // filters go to the server (when the server filter flag is on).
     void setupGridFilter();
-    void SetTableName(const QString& name);
-    QString TableName() const { return m_tableName; }
-    void SetFileName(const QString& name) { m_fileName = name; }
-    void SetReadOnly(bool on);
+    void setTableName(const QString& name);
+    QString tableName() const { return m_tableName; }
+    void setFileName(const QString& name) { m_fileName = name; }
+    void setReadOnly(bool on);
 
     bool gridMode() const { return m_gridMode; }
-    QString KeyFields() const { return m_keyFields; }
+    QString keyFields() const { return m_keyFields; }
     QString serverFilterClause() const { return m_serverFilterClause; }
 
     // --- sorting and filtering (what header clicks and the filter dialog do) ---
     // Sort columns in sort-index order (field names as the result names them).
-    void SetSortColumns(const QList<SortColumn>& columns);
+    void setSortColumns(const QList<SortColumn>& columns);
     QList<SortColumn> sortColumns() const { return m_sort; }
     // The filter of one column (replacing its earlier one; no conditions removes it).
     void setColumnFilter(const ColumnFilter& filter);
@@ -128,7 +128,7 @@ public:
 
     // --- the record ---
     // "Record  n / count" (count: rows read so far, the total once all are read), "Record ???".
-    QString RecordText() const;
+    QString recordText() const;
     // Base names of export and import files in the "Backup Directory " option's folder.
     QString exportFileName() const;
     QString importFileName() const;

@@ -116,7 +116,7 @@ void ForeignKeyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 
 void attachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
                              db::Connection& Connection,
-                             std::vector<std::unique_ptr<db::Query>>& Queries)
+                             std::vector<std::unique_ptr<db::Query>>& queries)
 {
     const sqledit::TMyFKS keys = sqledit::loadForeignKeys(Connection, Table, Database);
     if (keys.empty() || !View || !View->model())
@@ -136,7 +136,7 @@ void attachForeignKeyLookups(QTableView* View, const QString& Table, const QStri
         list->open();
         View->setItemDelegateForColumn(
             column, new ForeignKeyDelegate(list.get(), key.ReferencedColumnIndex, View));
-        Queries.push_back(std::move(list));
+        queries.push_back(std::move(list));
     }
 }
 

@@ -66,10 +66,10 @@ private:
 // Makes every foreign-key column of the grid View (columns matched by their header text, the
 // data set's field name, case included) a lookup column over its referenced table; Table and
 // Database name the table the grid shows (bare). Each list query created is opened and appended
-// to Queries, which the caller owns. A table whose keys cannot be read gets no lookups; an error
+// to queries, which the caller owns. A table whose keys cannot be read gets no lookups; an error
 // opening a list query is thrown.
 void attachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
                              db::Connection& Connection,
-                             std::vector<std::unique_ptr<db::Query>>& Queries);
+                             std::vector<std::unique_ptr<db::Query>>& queries);
 
 } // namespace calvenor::sqledit

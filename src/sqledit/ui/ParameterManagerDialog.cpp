@@ -215,7 +215,7 @@ void installParameterManager(session::Session& session, QWidget* parent)
         dialog.setParamName(name);
         dialog.setQuoteValue(true);
         dialog.exec();
-        return dialog.ParamValue();
+        return dialog.paramValue();
     });
 }
 

@@ -20,7 +20,7 @@ class Session;
 namespace calvenor::sqledit {
 
 // The modal "Parameter Manager": asks a value and a type for one "&name" macro and gives it back
-// as an SQL literal of that type (ParamValue). Values can be remembered under their name in
+// as an SQL literal of that type (paramValue). Values can be remembered under their name in
 // "params.vtd" and reused with "Use Old Param". The file is read when the dialog is created and
 // written when it goes, so edits made in the list of old values persist.
 class ParameterManagerDialog : public QDialog
@@ -34,7 +34,7 @@ public:
     void setParamName(const QString& name);
     void setQuoteValue(bool quote) { m_quote = quote; }
     // The formatted value after OK; empty after Cancel.
-    const QString& ParamValue() const { return m_paramValue; }
+    const QString& paramValue() const { return m_paramValue; }
 
     void accept() override;
 

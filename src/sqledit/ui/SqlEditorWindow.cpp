@@ -162,7 +162,7 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
 
     // The grid shows the editor's query; the editor runs it itself.
     m_fraData->setObjectName(QStringLiteral("fraData"));
-    m_fraData->SetDataSet(m_query.get());
+    m_fraData->setDataSet(m_query.get());
     m_fraData->setServerFilter(false);
     m_fraData->pacoData()->setTabVisible(1, false);
     if (QAction* act = m_fraData->action(QStringLiteral("actLoadAll")))
@@ -255,7 +255,7 @@ void SqlEditorWindow::dropFiles(const QStringList& paths)
 SqlEditorWindow::~SqlEditorWindow()
 {
     stopRun();
-    m_fraData->SetDataSet(nullptr);
+    m_fraData->setDataSet(nullptr);
 }
 
 QTableView* SqlEditorWindow::resultView() const
@@ -297,7 +297,7 @@ void SqlEditorWindow::updateRecordPanel()
 {
     // Rows read so far until the result is used up, then the total. The worker owns the query
     // while a run goes on.
-    m_panels[1]->setText(!isRunning() && m_query->isActive() ? m_fraData->RecordText()
+    m_panels[1]->setText(!isRunning() && m_query->isActive() ? m_fraData->recordText()
                                                              : text(TextId::RecordUnknown));
 }
 
@@ -364,7 +364,7 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
     m_run->elapsed.start();
     m_fraSQL->setServerLookups(false);
     // The grid lets go of the query: the worker opens it, and its signals reach no view.
-    m_fraData->SetDataSet(nullptr);
+    m_fraData->setDataSet(nullptr);
     m_job = std::make_unique<Job>(std::move(work));
     if (session) {
         QPointer<db::Connection> connection(session);
@@ -392,7 +392,7 @@ void SqlEditorWindow::endRun()
 {
     m_run.reset();
     m_fraSQL->setServerLookups(true);
-    m_fraData->SetDataSet(m_query.get());
+    m_fraData->setDataSet(m_query.get());
 }
 
 void SqlEditorWindow::stopRun()

@@ -157,8 +157,8 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
         m_popup->addAction(act);
         return act;
     };
-    addOwn("actIncreaseIndent", EditorText::PopupIncreaseIndent, &SqlTextFrame::IncreaseIndent);
-    addOwn("actDecreaseIndent", EditorText::PopupDecreaseIndent, &SqlTextFrame::DecreaseIndent);
+    addOwn("actIncreaseIndent", EditorText::PopupIncreaseIndent, &SqlTextFrame::increaseIndent);
+    addOwn("actDecreaseIndent", EditorText::PopupDecreaseIndent, &SqlTextFrame::decreaseIndent);
     addOwn("actUpper", EditorText::PopupUpper, &SqlTextFrame::upperSelection);
     addOwn("actLower", EditorText::PopupLower, &SqlTextFrame::lowerSelection);
     m_popup->addSeparator();
@@ -343,7 +343,7 @@ void SqlTextFrame::tmrCodeInsightTimer()
     showColumnCompletion(word);
 }
 
-// Options with no counterpart in this editor ("Show leading zeros", "Start at zero ", "Alt sets
+// options with no counterpart in this editor ("Show leading zeros", "Start at zero ", "Alt sets
 // column mode", "Maintain caret column", "Smart tabs", "Right mouse moves cursor", "Enhance Home
 // Key", the scroll and scroll-hint options, "Trim trailing spaces", "Group undo", "Disable
 // scroll arrows") are left to the editor's own behaviour.
@@ -445,12 +445,12 @@ void SqlTextFrame::caseSelection(bool upper)
     m_editor->setSelection(lineFrom, indexFrom, lineTo, indexTo);
 }
 
-void SqlTextFrame::IncreaseIndent()
+void SqlTextFrame::increaseIndent()
 {
     m_editor->SendScintilla(QsciScintilla::SCI_TAB);
 }
 
-void SqlTextFrame::DecreaseIndent()
+void SqlTextFrame::decreaseIndent()
 {
     m_editor->SendScintilla(QsciScintilla::SCI_BACKTAB);
 }

@@ -96,8 +96,8 @@ public:
     // the selection.
     void upperSelection();
     void lowerSelection();
-    void IncreaseIndent();
-    void DecreaseIndent();
+    void increaseIndent();
+    void decreaseIndent();
 
     // Uses the shared highlighter (not owned).
     void setLexer(QsciLexer* lexer);

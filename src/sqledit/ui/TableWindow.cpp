@@ -125,7 +125,7 @@ QWidget* TableWindow::createDataTab()
     tab->setObjectName(QStringLiteral("tabData"));
     m_fraData = new sqledit::DataGridFrame(m_mainSession, tab);
     m_fraData->setObjectName(QStringLiteral("FraData"));
-    m_fraData->SetConnection(&m_session);
+    m_fraData->setConnection(&m_session);
     // The program builds this grid's SQL: its rows stream on a reader connection.
     m_fraData->mySqlTable()->setStreamOnReader(true);
     if (QAction* report = m_fraData->action(QStringLiteral("actDesingReport")))
@@ -254,9 +254,9 @@ void TableWindow::openData()
     m_fraData->setKeyFields(firstKeyColumn(m_session, m_table));
     m_fraData->enableServerSort();
     m_fraData->setupGridFilter();
-    m_fraData->SetTableName(m_table.objectName());
-    m_fraData->SetFileName(m_table.table());
-    m_lblrecord->setText(m_fraData->RecordText());
+    m_fraData->setTableName(m_table.objectName());
+    m_fraData->setFileName(m_table.table());
+    m_lblrecord->setText(m_fraData->recordText());
 }
 
 void TableWindow::setViewMode()
@@ -264,7 +264,7 @@ void TableWindow::setViewMode()
     m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
     m_tbColumns->hide();
     m_scriptWithDrop = false;
-    m_fraData->SetReadOnly(true);
+    m_fraData->setReadOnly(true);
     for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
         if (QAction* action = m_fraData->action(QLatin1String(name)))
             action->setEnabled(false);
@@ -346,7 +346,7 @@ void TableWindow::loadScript()
     try {
         WaitCursor wait;
         if (m_tableScript)
-            m_fraSQL->setText(m_tableScript(m_session, databaseName(), TableName(),
+            m_fraSQL->setText(m_tableScript(m_session, databaseName(), tableName(),
                                             m_scriptWithDrop));
     } catch (const Error& e) {
         if (!e.isReported())
@@ -462,7 +462,7 @@ bool showOpenObjectWindow(widgets::DocumentHost& host, const QString& Name)
     const QList<QMdiSubWindow*> windows = area->subWindowList();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         auto* form = qobject_cast<TableWindow*>((*it)->widget());
-        if (form && form->ObjectName() == Name) {
+        if (form && form->objectName() == Name) {
             (*it)->show();
             area->setActiveSubWindow(*it);
             return true;
@@ -491,7 +491,7 @@ TableWindow* openDataWindow(const TableWindowContext& context, const QString& Da
         return nullptr;
     }
     auto* form = new TableWindow(*context.session, &host, context.tableScript);
-    form->SetTable(table);
+    form->setTable(table);
     form->setWindowTitle((view ? QStringLiteral("VIEW [ ") : QStringLiteral("TABLE [ ")) +
                          name.toUpper() + QStringLiteral(" ]"));
     if (view)

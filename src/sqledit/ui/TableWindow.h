@@ -64,18 +64,18 @@ public:
     ~TableWindow() override;
 
     // The table the window works on and the statements it sends about it.
-    void SetTable(const TableSql& table) { m_table = table; }
+    void setTable(const TableSql& table) { m_table = table; }
     // The back-quoted name the window works on: `table`, or `db`.`table` outside the database
     // that was current when it opened. Also what finds an open window of the table.
-    const QString& ObjectName() const { return m_table.objectName(); }
+    const QString& objectName() const { return m_table.objectName(); }
     // The table's database and the table, bare.
     const QString& databaseName() const { return m_table.database(); }
-    const QString& TableName() const { return m_table.table(); }
+    const QString& tableName() const { return m_table.table(); }
 
     // Opens "select * from " + the object name in the data grid, sorted and filtered on the
     // server, edited by the table's first key column.
     void openData();
-    sqledit::DataGridFrame* FraData() const { return m_fraData; }
+    sqledit::DataGridFrame* fraData() const { return m_fraData; }
     db::Query* dataQuery() const;
     QTableView* dataView() const;
 

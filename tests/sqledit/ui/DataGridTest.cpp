@@ -69,7 +69,7 @@ protected:
             m_frame = std::make_unique<DataGridFrame>(m_session);
         m_frame->resize(800, 600);
         m_frame->show();
-        m_frame->SetConnection(m_conn.get());
+        m_frame->setConnection(m_conn.get());
         m_frame->setSQLText(QStringLiteral("select * from n"));
         EXPECT_TRUE(m_frame->openData());
         if (serverSortAndFilter) {
@@ -77,7 +77,7 @@ protected:
             m_frame->setKeyFields(QStringLiteral("id"));
             m_frame->enableServerSort();
             m_frame->setupGridFilter();
-            m_frame->SetTableName(QStringLiteral("`n`"));
+            m_frame->setTableName(QStringLiteral("`n`"));
         }
         return *m_frame;
     }
@@ -168,7 +168,7 @@ TEST_F(DataGrid, LastReadsInTheBackgroundAndCancelStopsTheRead)
     m_frame->mySqlTable()->setStreamOnReader(true); // closing drops the session, unread rows too
     m_frame->resize(800, 600);
     m_frame->show();
-    m_frame->SetConnection(m_conn.get());
+    m_frame->setConnection(m_conn.get());
     m_frame->setSQLText(QStringLiteral("select seq, sleep(0.002) from seq_1_to_10000"));
     ASSERT_TRUE(m_frame->openData());
     EXPECT_EQ(grid().model()->rowCount(), 50);
@@ -391,12 +391,12 @@ TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
 {
     makeTable(10);
     m_frame = std::make_unique<DataGridFrame>(m_session);
-    m_frame->SetConnection(m_conn.get());
+    m_frame->setConnection(m_conn.get());
     m_frame->setSQLText(QStringLiteral("select * from n limit 5")); // not a SELECT alone
     ASSERT_TRUE(m_frame->openData());
     m_frame->enableServerSort();
     DialogDriver driver;
-    m_frame->SetSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
+    m_frame->setSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
     ASSERT_EQ(driver.errors.size(), 1);
     EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("syntax"))) << driver.errors[0].toStdString();
     EXPECT_FALSE(m_frame->mySqlTable()->isActive());

@@ -70,7 +70,7 @@ protected:
     SqlEditorWindow* openEditor(const QString& text)
     {
         mainAction("actSqlEditor")->trigger();
-        QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
+        QMdiSubWindow* sub = m_window->documentArea()->activeSubWindow();
         auto* editor = sub ? qobject_cast<SqlEditorWindow*>(sub->widget()) : nullptr;
         if (editor)
             editor->fraSQL()->sySQLEdit()->setText(text);
@@ -315,7 +315,7 @@ TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
     QString asked;
     SqlEditorWindow* editor = openEditor(QStringLiteral("select 42"));
     ASSERT_NE(editor, nullptr);
-    QMdiSubWindow* sub = m_window->DocumentArea()->activeSubWindow();
+    QMdiSubWindow* sub = m_window->documentArea()->activeSubWindow();
     const QString path = m_data.filePath(QStringLiteral("kept.sql"));
     editor->setEditorFileName(path); // the caption too, which the question carries
     driver.on(path, [&](QDialog* dialog) {
@@ -326,7 +326,7 @@ TEST_F(SqlEditor, ClosingAModifiedEditorAsksToSaveIt)
 
     EXPECT_FALSE(sub->close()); // Cancel keeps the window and its text
     EXPECT_EQ(asked, QStringLiteral("Save editor to  '") + path + QStringLiteral("'?"));
-    EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(m_window->documentArea()->subWindowList().size(), 1);
 
     answer = QMessageBox::Yes;
     EXPECT_TRUE(sub->close());

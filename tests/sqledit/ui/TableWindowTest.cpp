@@ -103,7 +103,7 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
     TableWindow* form = open(QStringLiteral("OrderLines"));
     ASSERT_NE(form, nullptr);
     // The name keeps its case and is back-quoted.
-    EXPECT_EQ(form->ObjectName(), QStringLiteral("`OrderLines`"));
+    EXPECT_EQ(form->objectName(), QStringLiteral("`OrderLines`"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("TABLE [ `ORDERLINES` ]"));
 
     QTableView* grid = form->dataView();
@@ -138,7 +138,7 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
 
     // Opening the table again brings this window back instead of a second one.
     EXPECT_EQ(open(QStringLiteral("OrderLines")), form);
-    EXPECT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
+    EXPECT_EQ(m_window->documentArea()->subWindowList().size(), 1);
 }
 
 TEST_F(TableWindowTest, EditorActionsFollowTheWindow)
@@ -149,7 +149,7 @@ TEST_F(TableWindowTest, EditorActionsFollowTheWindow)
     TableWindow* form = open(QStringLiteral("Parent"));
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(copy->isEnabled());
-    m_window->DocumentArea()->closeAllSubWindows();
+    m_window->documentArea()->closeAllSubWindows();
     EXPECT_FALSE(copy->isEnabled());
 }
 
@@ -169,11 +169,11 @@ TEST_F(TableWindowTest, DoubleClickOnTableNodeOpensItsWindow)
     QTreeWidgetItem* node = widgets::addTreeNode(tree, folder, widgets::img::Table,
                                              QStringLiteral("we`ird"), widgets::ObjectState);
     emit tree->itemDoubleClicked(node, 0);
-    ASSERT_EQ(m_window->DocumentArea()->subWindowList().size(), 1);
-    auto* form = qobject_cast<TableWindow*>(m_window->DocumentArea()->subWindowList()[0]->widget());
+    ASSERT_EQ(m_window->documentArea()->subWindowList().size(), 1);
+    auto* form = qobject_cast<TableWindow*>(m_window->documentArea()->subWindowList()[0]->widget());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->ObjectName(), QStringLiteral("`we``ird`"));
-    EXPECT_EQ(form->TableName(), QStringLiteral("we`ird"));
+    EXPECT_EQ(form->objectName(), QStringLiteral("`we``ird`"));
+    EXPECT_EQ(form->tableName(), QStringLiteral("we`ird"));
 }
 
 TEST_F(TableWindowTest, ViewWindowShowsRowsAndScriptWithoutDrop)
@@ -309,7 +309,7 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
     ASSERT_NE(form, nullptr);
     const QString name =
         QLatin1Char('`') + other.name() + QStringLiteral("`.`Bestell``zeilen ü`");
-    EXPECT_EQ(form->ObjectName(), name);
+    EXPECT_EQ(form->objectName(), name);
 
     showTab(form, "tabColumns");
     select(list(form, "fraColumns"), {QStringLiteral("co`l ä")});
