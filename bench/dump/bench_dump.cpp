@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         connection.setParams(params);
         connection.open();
         admin::DumpWriter dump(&connection);
-        dump.setObjects(admin::DumpObject::doTables | admin::DumpObject::doData);
+        dump.setObjects(admin::DumpObject::Tables | admin::DumpObject::Data);
         dump.backupToFile(QString::fromLocal8Bit(argv[2]));
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -173,18 +173,18 @@ void DumpRun::execute()
             }
             m_out.line("");
         }
-        if (m_objects.testFlag(DumpObject::doData) && !m_c.inTransaction()) {
+        if (m_objects.testFlag(DumpObject::Data) && !m_c.inTransaction()) {
             m_c.execute(QLatin1String(RepeatableRead));
             m_c.startTransaction(true);
             snapshot = true;
         }
-        if (m_objects.testFlag(DumpObject::doDatabase))
+        if (m_objects.testFlag(DumpObject::Database))
             writeDatabase();
-        if (m_objects.testFlag(DumpObject::doUsers))
+        if (m_objects.testFlag(DumpObject::Users))
             writeUsers();
-        if (m_objects.testFlag(DumpObject::doStoredProcs))
+        if (m_objects.testFlag(DumpObject::StoredProcs))
             writeRoutines();
-        if (m_objects & (DumpObject::doTables | DumpObject::doData))
+        if (m_objects & (DumpObject::Tables | DumpObject::Data))
             writeTables();
         if (client) {
             for (const char* line : ScriptEnd)
@@ -398,7 +398,7 @@ void DumpRun::writeTables()
     QList<TableEntry> views;
     for (TableEntry& e : entries)
         (e.view ? views : tables).append(e);
-    const bool structure = m_objects.testFlag(DumpObject::doTables);
+    const bool structure = m_objects.testFlag(DumpObject::Tables);
     if (!structure)
         views.clear(); // a view holds no data of its own
 
@@ -449,7 +449,7 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
 {
     const QString t = db::quoteQualified(table.parts);
     progress(t, num, count, 0);
-    const bool structure = m_objects.testFlag(DumpObject::doTables);
+    const bool structure = m_objects.testFlag(DumpObject::Tables);
     if (structure) {
         commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
         if (m_options.AddDrop)
@@ -460,7 +460,7 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
         m_out.line("");
         progress(t, num, count, 0);
     }
-    if (m_objects.testFlag(DumpObject::doData)) {
+    if (m_objects.testFlag(DumpObject::Data)) {
         commentBlock(QStringLiteral("-- Dumping data for table %1").arg(t));
         if (m_options.AddDrop && !structure)
             m_out.line(QStringLiteral("TRUNCATE TABLE %1;").arg(t));

@@ -134,7 +134,7 @@ void DumpWriter::backupToFile(const QString& path)
     backup(file);
     if (!file.flush())
         throw Error(adminText("dump.cannotWrite").arg(path, file.errorString()));
-    if (!m_objects.testFlag(DumpObject::doUsers))
+    if (!m_objects.testFlag(DumpObject::Users))
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
     const QByteArray from = QFile::encodeName(file.fileName());
@@ -163,7 +163,7 @@ QString DumpWriter::procedureDDL(db::Connection& connection, const QString& data
                               const QString& name)
 {
     DumpWriter dump(&connection);
-    dump.setObjects(DumpObject::doStoredProcs);
+    dump.setObjects(DumpObject::StoredProcs);
     dump.options().GenerateHeader = false;
     dump.options().AddDrop = false;
     dump.options().ClientScript = false;
@@ -176,7 +176,7 @@ QString DumpWriter::tableScript(db::Connection& connection, const QString& datab
                              const QString& table)
 {
     DumpWriter dump(&connection);
-    dump.setObjects(DumpObject::doTables);
+    dump.setObjects(DumpObject::Tables);
     dump.options().GenerateHeader = false;
     dump.options().ClientScript = false;
     dump.m_tableNames = {database.isEmpty() ? QStringList{table} : QStringList{database, table}};

@@ -21,11 +21,11 @@ namespace calvenor::admin {
 // The sections a dump writes, in this fixed order: database, users, stored routines, then the
 // tables (structure, data and triggers of each; views after the tables).
 enum class DumpObject : unsigned {
-    doDatabase = 1,
-    doUsers = 2,
-    doStoredProcs = 4,
-    doTables = 8,
-    doData = 16,
+    Database = 1,
+    Users = 2,
+    StoredProcs = 4,
+    Tables = 8,
+    Data = 16,
 };
 Q_DECLARE_FLAGS(TMyDumpObjects, DumpObject)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TMyDumpObjects)
@@ -154,7 +154,7 @@ private:
     void run(DumpOutput& out);
 
     QPointer<db::Connection> m_connection;
-    TMyDumpObjects m_objects = DumpObject::doTables | DumpObject::doData;
+    TMyDumpObjects m_objects = DumpObject::Tables | DumpObject::Data;
     DumpOptions m_options;
     QStringList m_sql;
     QList<QStringList> m_tableNames; // each name as its unquoted parts

@@ -129,7 +129,7 @@ QString dumpTableScript(db::Connection& connection, const QString& database, con
                         bool withDrop)
 {
     admin::DumpWriter dump(&connection);
-    dump.setObjects(admin::DumpObject::doTables);
+    dump.setObjects(admin::DumpObject::Tables);
     dump.options().GenerateHeader = false;
     dump.options().ClientScript = false;
     dump.options().AddDrop = withDrop;

@@ -146,19 +146,19 @@ bool ScriptRunner::runStatement(const QString& text)
         else
             target->execute();
     } catch (const Error& error) {
-        ErrorAction action = ErrorAction::eaException;
+        ErrorAction action = ErrorAction::Exception;
         if (m_onError)
             m_onError(error, sql.trimmed(), action);
         switch (action) {
-        case ErrorAction::eaAbort:
+        case ErrorAction::Abort:
             resetScriptPosition();
             return false;
-        case ErrorAction::eaFail:
+        case ErrorAction::Fail:
             throw;
-        case ErrorAction::eaException:
+        case ErrorAction::Exception:
             showError(error);
             break;
-        case ErrorAction::eaContinue:
+        case ErrorAction::Continue:
             break;
         }
     }

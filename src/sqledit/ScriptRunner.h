@@ -22,10 +22,10 @@ namespace calvenor::sqledit {
 
 // What the runner does after a statement failed.
 enum class ErrorAction {
-    eaAbort,     // stop quietly; the next run starts at the top
-    eaFail,      // throw the error out of the run
-    eaException, // show the error (error display) and go on with the next statement
-    eaContinue,  // go on silently
+    Abort,     // stop quietly; the next run starts at the top
+    Fail,      // throw the error out of the run
+    Exception, // show the error (error display) and go on with the next statement
+    Continue,  // go on silently
 };
 
 // Runs a multi-statement SQL script one statement at a time on a connection, cutting it with

@@ -12,7 +12,7 @@ bool executeScript(session::Session& session, const QString& Script)
         ScriptRunner script(&session.connection());
         // The first failing statement ends the run: what follows it may rely on it.
         script.setOnError([](const Error&, const QString&, ErrorAction& action) {
-            action = ErrorAction::eaFail;
+            action = ErrorAction::Fail;
         });
         script.setSql(Script);
         script.execute();

@@ -64,7 +64,7 @@ TEST(NameList, KeepsPartsOfQualifiedNames)
 TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 {
     DumpWriter a;
-    a.setObjects(DumpObject::doUsers | DumpObject::doStoredProcs);
+    a.setObjects(DumpObject::Users | DumpObject::StoredProcs);
     a.options().UseExtSyntax = false;
     a.options().ClientScript = false;
     a.setTableNames(QStringLiteral("t1, t2"));
@@ -86,7 +86,7 @@ TEST(TMyDumpSettings, AssignCopiesSettingsAndScript)
 TEST(TMyDumpSettings, DefaultsAreThoseOfTheComponent)
 {
     DumpWriter dump;
-    EXPECT_EQ(dump.objects(), DumpObject::doTables | DumpObject::doData);
+    EXPECT_EQ(dump.objects(), DumpObject::Tables | DumpObject::Data);
     const DumpOptions& o = dump.options();
     EXPECT_TRUE(o.AddDrop);
     EXPECT_TRUE(o.AddLock);

@@ -142,7 +142,7 @@ void restoreWithScriptRunner(const QString& script, const QString& database)
     sqledit::ScriptRunner runner(connection.get());
     runner.setSql(QString::fromUtf8(file.readAll()));
     runner.setOnError([](const Error&, const QString&, sqledit::ErrorAction& action) {
-        action = sqledit::ErrorAction::eaFail;
+        action = sqledit::ErrorAction::Fail;
     });
     try {
         runner.execute();
@@ -178,8 +178,8 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     {
         auto c = test::connect(source.name());
         DumpWriter dump(c.get());
-        dump.setObjects(DumpObject::doStoredProcs | DumpObject::doTables |
-                        DumpObject::doData);
+        dump.setObjects(DumpObject::StoredProcs | DumpObject::Tables |
+                        DumpObject::Data);
         dump.backupToFile(script);
     }
     GetParam().restore(script, target.name());

@@ -57,7 +57,7 @@ TEST(MyDump, WritesStructureAndExtendedInsertsInTheComponentsLayout)
     test::TestDatabase db(QStringLiteral("dump_layout"));
     db.execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(20))"),
                 QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, NULL), (3, '')")});
-    const QString text = dumpOf(db.admin(), DumpObject::doTables | DumpObject::doData);
+    const QString text = dumpOf(db.admin(), DumpObject::Tables | DumpObject::Data);
     const QString expected = QStringLiteral("DROP TABLE IF EXISTS `t`;\n") +
                              createText(db.admin(), QStringLiteral("t")) +
                              QStringLiteral(";\n\n"
@@ -110,8 +110,8 @@ TEST_P(MyDumpOptions, WriteTheirStatements)
     EXPECT_EQ(text, QString::fromUtf8(p.expected));
 }
 
-constexpr unsigned Tables = unsigned(DumpObject::doTables);
-constexpr unsigned Data = unsigned(DumpObject::doData);
+constexpr unsigned Tables = unsigned(DumpObject::Tables);
+constexpr unsigned Data = unsigned(DumpObject::Data);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MyDumpOptions,
@@ -148,7 +148,7 @@ TEST(MyDump, CutsExtendedInsertsByRunningLength)
                 QStringLiteral("INSERT INTO t SELECT seq, REPEAT('x', seq * 37 % 700) "
                                "FROM seq_1_to_400")});
     const QStringList lines =
-        dumpOf(db.admin(), DumpObject::doData, [](DumpWriter& d) {
+        dumpOf(db.admin(), DumpObject::Data, [](DumpWriter& d) {
             d.options().AddDrop = false;
             d.options().AddLock = false;
         }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -185,9 +185,9 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
                 QStringLiteral("CREATE PROCEDURE p() SELECT 1"),
                 QStringLiteral("CREATE ROLE ") + db::quoteIdentifier(role)});
     DumpWriter dump(&db.admin());
-    dump.setObjects(DumpObject::doDatabase | DumpObject::doUsers |
-                    DumpObject::doStoredProcs | DumpObject::doTables |
-                    DumpObject::doData);
+    dump.setObjects(DumpObject::Database | DumpObject::Users |
+                    DumpObject::StoredProcs | DumpObject::Tables |
+                    DumpObject::Data);
     try {
         dump.backup();
     } catch (...) {
@@ -404,7 +404,7 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
     c.setParams(p);
     c.open();
     DumpWriter dump(&c);
-    dump.setObjects(DumpObject::doUsers);
+    dump.setObjects(DumpObject::Users);
     dump.options().ClientScript = false;
     ASSERT_NO_THROW(dump.backup());
     const QString text = dump.Text();

@@ -38,7 +38,7 @@ private:
 void continueOnError(ScriptRunner& script)
 {
     script.setOnError(
-        [](const Error&, const QString&, ErrorAction& action) { action = ErrorAction::eaContinue; });
+        [](const Error&, const QString&, ErrorAction& action) { action = ErrorAction::Continue; });
 }
 
 QStringList column(Connection& c, const QString& sql)
@@ -60,7 +60,7 @@ QStringList failuresOfRun(Connection& c, const QString& text)
     QStringList failures;
     script.setOnError([&](const Error& e, const QString& sql, ErrorAction& a) {
         failures.append(sql + QStringLiteral(" -> ") + e.message());
-        a = ErrorAction::eaContinue;
+        a = ErrorAction::Continue;
     });
     script.setSql(text);
     script.execute();
@@ -138,7 +138,7 @@ TEST_P(ErrorActions, DecideWhatFollowsAFailedStatement)
     QStringList handed;
     if (c.action) {
         script.setOnError([&](const Error&, const QString& sql, ErrorAction& action) {
-            EXPECT_EQ(action, ErrorAction::eaException);
+            EXPECT_EQ(action, ErrorAction::Exception);
             handed.append(sql);
             action = *c.action;
         });
@@ -161,11 +161,11 @@ TEST_P(ErrorActions, DecideWhatFollowsAFailedStatement)
 INSTANTIATE_TEST_SUITE_P(
     Actions, ErrorActions,
     ::testing::Values(ActionCase{"no_handler_shows_and_continues", std::nullopt, 3, 1, false},
-                      ActionCase{"exception_shows_and_continues", ErrorAction::eaException, 3, 1,
+                      ActionCase{"exception_shows_and_continues", ErrorAction::Exception, 3, 1,
                                  false},
-                      ActionCase{"continue_is_silent", ErrorAction::eaContinue, 3, 0, false},
-                      ActionCase{"abort_stops_quietly", ErrorAction::eaAbort, 2, 0, false},
-                      ActionCase{"fail_throws", ErrorAction::eaFail, 2, 0, true}),
+                      ActionCase{"continue_is_silent", ErrorAction::Continue, 3, 0, false},
+                      ActionCase{"abort_stops_quietly", ErrorAction::Abort, 2, 0, false},
+                      ActionCase{"fail_throws", ErrorAction::Fail, 2, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MyScript, ApplicationDisplayServesRunnersWithoutTheirOwn)
@@ -217,15 +217,15 @@ TEST(MyScript, AfterFailStepsGoOnAndAfterAbortTheyStartAgain)
     auto conn = connect(db.name());
     StatementLog log(*conn);
     ScriptRunner script(conn.get());
-    ErrorAction next = ErrorAction::eaFail;
+    ErrorAction next = ErrorAction::Fail;
     script.setOnError([&](const Error&, const QString&, ErrorAction& a) { a = next; });
     script.setSql(QStringLiteral("select * from missing;select 2"));
     EXPECT_THROW(script.executeNextStatement(), DbError);
     EXPECT_TRUE(script.executeNextStatement()); // select 2
-    next = ErrorAction::eaAbort;
+    next = ErrorAction::Abort;
     EXPECT_FALSE(script.executeNextStatement()); // end of the script
     EXPECT_FALSE(script.executeNextStatement()); // missing again: aborted
-    next = ErrorAction::eaContinue;
+    next = ErrorAction::Continue;
     EXPECT_TRUE(script.executeNextStatement()); // so the script starts at the top again
     EXPECT_EQ(log.sent(), QStringList({"select * from missing", "select 2", "select * from missing",
                                        "select * from missing"}));
@@ -300,7 +300,7 @@ TEST(MyScript, RunsThroughADataSetWhoseControlsComeBackAfterAFailure)
     ASSERT_TRUE(grid.isActive());
     EXPECT_EQ(grid.rowCount(), 2);
 
-    script.setOnError([](const Error&, const QString&, ErrorAction& a) { a = ErrorAction::eaFail; });
+    script.setOnError([](const Error&, const QString&, ErrorAction& a) { a = ErrorAction::Fail; });
     script.setSql(QStringLiteral("select * from missing"));
     EXPECT_THROW(script.execute(), DbError);
     EXPECT_FALSE(grid.controlsDisabled());

@@ -518,11 +518,11 @@ void SqlEditorWindow::actRunScriptExecute()
             m_script.setOnError([this, &job, failures](const Error& error, const QString& sql,
                                                        ErrorAction& action) {
                 if (job.isCancelled()) {
-                    action = ErrorAction::eaAbort;
+                    action = ErrorAction::Abort;
                     return;
                 }
                 failures->append({sql, error.message(), m_statementOffset});
-                action = ErrorAction::eaContinue;
+                action = ErrorAction::Continue;
             });
             m_script.execute();
         },
