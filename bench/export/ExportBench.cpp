@@ -81,7 +81,8 @@ int main(int argc, char** argv)
     const int runs = 5;
     const db::ConnectionParams p = bench::benchServerParams();
     if (p.port == 0) {
-        std::fprintf(stderr, "no test server: run scripts/test-server.sh start and source its env\n");
+        std::fprintf(stderr,
+                     "no test server: run scripts/test-server.sh start and source its env\n");
         return 2;
     }
     const QString dbName = QStringLiteral("calvenor_bench");
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
     conn.setDatabase(dbName);
     db::Query count(&conn);
     count.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
-                                "table_schema = '%1' AND table_name = 'big'").arg(dbName));
+                                "table_schema = '%1' AND table_name = 'big'")
+                     .arg(dbName));
     count.open();
     bool ready = count.text(0) == QLatin1String("1");
     if (ready) {
@@ -107,18 +109,20 @@ int main(int argc, char** argv)
             "CREATE TABLE big (id INT PRIMARY KEY, big BIGINT, amount DECIMAL(12,2), ratio DOUBLE, "
             "born DATE, stamp DATETIME, name VARCHAR(64), flag TINYINT(1), maybe VARCHAR(32)) "
             "DEFAULT CHARSET=utf8mb4"));
-        conn.execute(QStringLiteral(
-            "INSERT INTO big SELECT seq, seq * 1000003, seq / 7, seq * 1.5e-3, "
-            "DATE('2000-01-01') + INTERVAL (seq % 9000) DAY, "
-            "TIMESTAMP('2020-01-01') + INTERVAL seq SECOND, "
-            "IF(seq % 20 = 0, CONCAT('name \"', seq, '\", with, commas'), CONCAT('name ', seq)), "
-            "seq % 2, IF(seq % 10 = 0, NULL, CONCAT('v', seq)) FROM seq_1_to_%1").arg(rows));
+        conn.execute(
+            QStringLiteral("INSERT INTO big SELECT seq, seq * 1000003, seq / 7, seq * 1.5e-3, "
+                           "DATE('2000-01-01') + INTERVAL (seq % 9000) DAY, "
+                           "TIMESTAMP('2020-01-01') + INTERVAL seq SECOND, "
+                           "IF(seq % 20 = 0, CONCAT('name \"', seq, '\", with, commas'), "
+                           "CONCAT('name ', seq)), "
+                           "seq % 2, IF(seq % 10 = 0, NULL, CONCAT('v', seq)) FROM seq_1_to_%1")
+                .arg(rows));
     }
 
     QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                          | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther);
     std::vector<Result> results;
     const QString only = qEnvironmentVariable("BENCH_ONLY");
     struct Job
@@ -129,7 +133,8 @@ int main(int argc, char** argv)
         std::vector<double> times;
     };
     std::vector<Job> jobs;
-    auto measure = [&](const QString& name, const QString& file, const std::function<void()>& work) {
+    auto measure = [&](const QString& name, const QString& file,
+                       const std::function<void()>& work) {
         if (only.isEmpty() || name.contains(only))
             jobs.push_back(Job{name, file, work, {}});
     };
@@ -143,17 +148,18 @@ int main(int argc, char** argv)
         client.setProcessEnvironment(env);
         client.setStandardOutputFile(tsv);
         client.start(QStringLiteral("mariadb"),
-                     {QStringLiteral("--no-defaults"), QStringLiteral("--batch"), QStringLiteral("--quick"),
-                      QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-h"), p.server,
-                      QStringLiteral("-P"), QString::number(p.port), QStringLiteral("-u"), p.user,
-                      QStringLiteral("-e"), select, dbName});
+                     {QStringLiteral("--no-defaults"), QStringLiteral("--batch"),
+                      QStringLiteral("--quick"), QStringLiteral("--default-character-set=utf8mb4"),
+                      QStringLiteral("-h"), p.server, QStringLiteral("-P"), QString::number(p.port),
+                      QStringLiteral("-u"), p.user, QStringLiteral("-e"), select, dbName});
         client.waitForFinished(-1);
     });
     const QString outfile = dir.filePath(QStringLiteral("outfile.csv"));
     measure(QStringLiteral("SELECT ... INTO OUTFILE (server)"), outfile, [&] {
-        conn.execute(select + QStringLiteral(" INTO OUTFILE '%1' FIELDS TERMINATED BY ',' "
-                                             "OPTIONALLY ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n'")
-                                  .arg(outfile));
+        conn.execute(select +
+                     QStringLiteral(" INTO OUTFILE '%1' FIELDS TERMINATED BY ',' "
+                                    "OPTIONALLY ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n'")
+                         .arg(outfile));
     });
 
     auto exportWith = [&](exporter::FileExporter& e, const QString& file) {

@@ -1,6 +1,6 @@
 // Reads a big table through the data-access layer and prints one line of figures.
-//   bench_fetch setup ROWS         create bench_fetch.t<ROWS> (id, varchar, double, datetime, decimal)
-//   bench_fetch first50 ROWS       time until the first 50 rows are read, paged
+//   bench_fetch setup ROWS         create bench_fetch.t<ROWS> (id, varchar, double, datetime,
+//   decimal) bench_fetch first50 ROWS       time until the first 50 rows are read, paged
 //   bench_fetch paged ROWS         time to read every row, 50 at a time as a grid asks
 //   bench_fetch fetchall ROWS      time to read every row at open (the "FetchAll Records" option)
 //   bench_fetch forward ROWS       every row, keeping only the current one (export, dump)
@@ -38,10 +38,10 @@ int main(int argc, char** argv)
             c.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(40), "
                                      "amount DOUBLE, created DATETIME, price DECIMAL(12,2))")
                           .arg(table));
-            c.execute(QStringLiteral(
-                          "INSERT INTO %1 SELECT seq, CONCAT('customer name ', seq), seq / 7, "
-                          "'2020-01-01' + INTERVAL seq SECOND, seq / 100 FROM seq_1_to_%2")
-                          .arg(table, rows));
+            c.execute(
+                QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('customer name ', seq), seq / 7, "
+                               "'2020-01-01' + INTERVAL seq SECOND, seq / 100 FROM seq_1_to_%2")
+                    .arg(table, rows));
             return 0;
         }
 

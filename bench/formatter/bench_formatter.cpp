@@ -13,7 +13,7 @@
 
 using calvenor::formatter::PlsqlFormatter;
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s script settings.xml [rounds] [output]\n", argv[0]);

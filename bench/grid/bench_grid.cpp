@@ -151,10 +151,10 @@ int main(int argc, char** argv)
             c.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(40), "
                                      "amount DOUBLE, created DATETIME, price DECIMAL(12,2))")
                           .arg(table));
-            c.execute(QStringLiteral(
-                          "INSERT INTO %1 SELECT seq, CONCAT('customer name ', seq), seq / 7, "
-                          "'2020-01-01' + INTERVAL seq SECOND, seq / 100 FROM seq_1_to_%2")
-                          .arg(table, rows));
+            c.execute(
+                QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('customer name ', seq), seq / 7, "
+                               "'2020-01-01' + INTERVAL seq SECOND, seq / 100 FROM seq_1_to_%2")
+                    .arg(table, rows));
             return 0;
         }
         if (!std::strcmp(mode, "last")) {

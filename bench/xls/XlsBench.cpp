@@ -31,11 +31,12 @@ using namespace calvenor::exporter;
 namespace {
 
 constexpr int kColumns = 9;
-const char* const kNames[kColumns] = {"id", "big", "amount", "ratio", "day", "stamp", "name", "flag", "note"};
+const char* const kNames[kColumns] = {"id",    "big",  "amount", "ratio", "day",
+                                      "stamp", "name", "flag",   "note"};
 const ColumnType kTypes[kColumns] = {
-    ColumnType::Integer, ColumnType::Bigint,   ColumnType::Float,
-    ColumnType::Float,   ColumnType::Date,     ColumnType::DateTime,
-    ColumnType::String,  ColumnType::Boolean,  ColumnType::String,
+    ColumnType::Integer, ColumnType::Bigint,  ColumnType::Float,
+    ColumnType::Float,   ColumnType::Date,    ColumnType::DateTime,
+    ColumnType::String,  ColumnType::Boolean, ColumnType::String,
 };
 
 // Row r as the server would send it; an empty text is NULL.
@@ -47,11 +48,19 @@ std::vector<QString> makeRows(int rows)
         const qint64 big = (r % 7 == 0) ? 9007199254740993LL + r : qint64(r) * 1000003LL;
         cells.push_back(QString::number(r));
         cells.push_back(QString::number(big));
-        cells.push_back(QString::number((r * 37) % 100000) + QStringLiteral(".") + QString::number(r % 100).rightJustified(2, u'0'));
+        cells.push_back(QString::number((r * 37) % 100000) + QStringLiteral(".") +
+                        QString::number(r % 100).rightJustified(2, u'0'));
         cells.push_back(QString::number(r / 7.0, 'g', 15));
-        cells.push_back(QStringLiteral("20%1-%2-%3").arg(10 + r % 15).arg(1 + r % 12, 2, 10, QChar(u'0')).arg(1 + r % 28, 2, 10, QChar(u'0')));
-        cells.push_back(QStringLiteral("2023-%1-%2 %3:%4:%5").arg(1 + r % 12, 2, 10, QChar(u'0')).arg(1 + r % 28, 2, 10, QChar(u'0'))
-                            .arg(r % 24, 2, 10, QChar(u'0')).arg(r % 60, 2, 10, QChar(u'0')).arg((r * 7) % 60, 2, 10, QChar(u'0')));
+        cells.push_back(QStringLiteral("20%1-%2-%3")
+                            .arg(10 + r % 15)
+                            .arg(1 + r % 12, 2, 10, QChar(u'0'))
+                            .arg(1 + r % 28, 2, 10, QChar(u'0')));
+        cells.push_back(QStringLiteral("2023-%1-%2 %3:%4:%5")
+                            .arg(1 + r % 12, 2, 10, QChar(u'0'))
+                            .arg(1 + r % 28, 2, 10, QChar(u'0'))
+                            .arg(r % 24, 2, 10, QChar(u'0'))
+                            .arg(r % 60, 2, 10, QChar(u'0'))
+                            .arg((r * 7) % 60, 2, 10, QChar(u'0')));
         QString name = QStringLiteral("customer %1").arg(r % 5000);
         if (r % 20 == 0)
             name += QStringLiteral(" \"Grüße\"; a, b\\ c");
@@ -78,11 +87,13 @@ void writeXls(const std::vector<QString>& cells, int rows, const QString& path)
         col.setCaption(QString::fromLatin1(kNames[c]));
         col.setColumnType(kTypes[c]);
     }
-    source.setOnGetNextRecord([rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
-    source.setOnGetColumnValue([&cells](CallbackSource&, int recNo, const CallbackColumn& c, QVariant& v) {
-        const QString& text = cells[size_t(recNo - 1) * kColumns + size_t(c.index())];
-        v = text.isEmpty() ? QVariant() : QVariant(text);
-    });
+    source.setOnGetNextRecord(
+        [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
+    source.setOnGetColumnValue(
+        [&cells](CallbackSource&, int recNo, const CallbackColumn& c, QVariant& v) {
+            const QString& text = cells[size_t(recNo - 1) * kColumns + size_t(c.index())];
+            v = text.isEmpty() ? QVariant() : QVariant(text);
+        });
     XlsExporter x;
     x.setLocale(QLocale::c());
     x.setExportSource(SourceKind::Custom);
@@ -95,7 +106,8 @@ lxw_datetime parseDateTime(const QString& text)
 {
     lxw_datetime d{};
     const QByteArray b = text.toLatin1();
-    std::sscanf(b.constData(), "%d-%d-%d %d:%d:%lf", &d.year, &d.month, &d.day, &d.hour, &d.min, &d.sec);
+    std::sscanf(b.constData(), "%d-%d-%d %d:%d:%lf", &d.year, &d.month, &d.day, &d.hour, &d.min,
+                &d.sec);
     return d;
 }
 
@@ -127,7 +139,8 @@ void writeXlsx(const std::vector<QString>& cells, int rows, const QString& path)
             const QByteArray b = text.toUtf8();
             switch (c) {
             case 0:
-                worksheet_write_number(ws, row, lxw_col_t(c), std::strtod(b.constData(), nullptr), integer);
+                worksheet_write_number(ws, row, lxw_col_t(c), std::strtod(b.constData(), nullptr),
+                                       integer);
                 break;
             case 1: {
                 const long long v = std::strtoll(b.constData(), nullptr, 10);
@@ -139,7 +152,8 @@ void writeXlsx(const std::vector<QString>& cells, int rows, const QString& path)
             }
             case 2:
             case 3:
-                worksheet_write_number(ws, row, lxw_col_t(c), std::strtod(b.constData(), nullptr), number);
+                worksheet_write_number(ws, row, lxw_col_t(c), std::strtod(b.constData(), nullptr),
+                                       number);
                 break;
             case 4: {
                 lxw_datetime d = parseDateTime(text);
@@ -152,7 +166,8 @@ void writeXlsx(const std::vector<QString>& cells, int rows, const QString& path)
                 break;
             }
             case 7:
-                worksheet_write_boolean(ws, row, lxw_col_t(c), text == QLatin1String("true"), nullptr);
+                worksheet_write_boolean(ws, row, lxw_col_t(c), text == QLatin1String("true"),
+                                        nullptr);
                 break;
             default:
                 worksheet_write_string(ws, row, lxw_col_t(c), b.constData(), nullptr);
@@ -199,23 +214,28 @@ int main(int argc, char** argv)
         return child(args[2], args[3].toInt(), args[4]);
     const int rows = args.size() > 1 ? args[1].toInt() : 65535;
     QTemporaryDir dir;
-    std::printf("%d rows x %d columns, writer only (rows prepared as text before timing)\n", rows, kColumns);
-    std::printf("%-34s %9s %14s %14s %12s\n", "writer", "ms", "peak RSS KiB", "added KiB", "file bytes");
+    std::printf("%d rows x %d columns, writer only (rows prepared as text before timing)\n", rows,
+                kColumns);
+    std::printf("%-34s %9s %14s %14s %12s\n", "writer", "ms", "peak RSS KiB", "added KiB",
+                "file bytes");
     for (int round = 0; round < 3; ++round) {
         for (const char* kind : {"xls", "xlsx"}) {
             QProcess p;
             const QString file = dir.filePath(QStringLiteral("bench.") + QString::fromLatin1(kind));
-            p.start(app.applicationFilePath(), {QStringLiteral("--child"), QString::fromLatin1(kind),
-                                                QString::number(rows), file});
+            p.start(app.applicationFilePath(),
+                    {QStringLiteral("--child"), QString::fromLatin1(kind), QString::number(rows),
+                     file});
             p.waitForFinished(-1);
-            const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+            const QStringList f =
+                QString::fromLatin1(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
             if (p.exitCode() != 0 || f.size() < 4) {
                 std::fprintf(stderr, "%s failed: %s\n", kind, p.readAllStandardError().constData());
                 return 1;
             }
             std::printf("%-34s %9s %14s %14ld %12s\n",
                         kind[3] ? "libxlsxwriter XLSX (constant mem)" : "TZIvivid3XLS XLS",
-                        qPrintable(f[0]), qPrintable(f[2]), f[2].toLong() - f[1].toLong(), qPrintable(f[3].trimmed()));
+                        qPrintable(f[0]), qPrintable(f[2]), f[2].toLong() - f[1].toLong(),
+                        qPrintable(f[3].trimmed()));
         }
     }
     return 0;

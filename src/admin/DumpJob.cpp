@@ -43,14 +43,14 @@ bool DumpJob::isRunning() const
 void DumpJob::run(Job& job)
 {
     int lastNum = -1;
-    m_dump.setOnBackupProgress([&](DumpWriter&, const QString& name, int num, int count,
-                                   int percent) {
-        // Each new object and the end of one are shown at once; rows in between are throttled.
-        if (!job.progressDue(num != lastNum || percent >= 100))
-            return;
-        lastNum = num;
-        emit progress(name, num, count, percent);
-    });
+    m_dump.setOnBackupProgress(
+        [&](DumpWriter&, const QString& name, int num, int count, int percent) {
+            // Each new object and the end of one are shown at once; rows in between are throttled.
+            if (!job.progressDue(num != lastNum || percent >= 100))
+                return;
+            lastNum = num;
+            emit progress(name, num, count, percent);
+        });
     try {
         db::Connection connection;
         connection.setParams(m_params);

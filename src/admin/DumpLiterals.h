@@ -12,7 +12,8 @@ namespace calvenor::admin {
 
 // How a column's values are written into the script. The server's text of a value is kept
 // wherever it is exact, so nothing is lost on the way back.
-enum class ValueForm {
+enum class ValueForm
+{
     Number,  // integers, DECIMAL, DOUBLE, YEAR: the server's text as it is
     Float,   // FLOAT read as a DOUBLE: the shortest text that gives the same FLOAT back
     Quoted,  // dates and times: the server's text between single quotes (fractions kept)

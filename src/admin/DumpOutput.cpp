@@ -20,8 +20,8 @@ void DumpOutput::flush()
         return;
     const qint64 written = m_device->write(m_buffer.data(), qint64(m_lineStart));
     if (written != qint64(m_lineStart))
-        throw Error(adminText("dump.cannotWrite")
-                        .arg(m_device->objectName(), m_device->errorString()));
+        throw Error(
+            adminText("dump.cannotWrite").arg(m_device->objectName(), m_device->errorString()));
     m_buffer.erase(0, m_lineStart);
     m_lineStart = 0;
 }

@@ -71,8 +71,7 @@ QString terminated(const QString& definition, const char* terminator)
     const QString lastLine = definition.mid(definition.lastIndexOf(QLatin1Char('\n')) + 1);
     const bool comment =
         lastLine.contains(QLatin1String("--")) || lastLine.contains(QLatin1Char('#'));
-    return definition + (comment ? QStringLiteral("\n") : QString()) +
-           QLatin1String(terminator);
+    return definition + (comment ? QStringLiteral("\n") : QString()) + QLatin1String(terminator);
 }
 
 } // namespace
@@ -143,9 +142,9 @@ void DumpRun::execute()
     // TIMESTAMP values are read in the zone the script sets; a bare definition keeps the
     // session's own zone.
     if (client)
-        m_c.execute(QString::fromLatin1(SetSessionModeAndZone)
-                        .arg(literal(QLatin1String(DumpSqlMode)),
-                             literal(QLatin1String(DumpTimeZone))));
+        m_c.execute(
+            QString::fromLatin1(SetSessionModeAndZone)
+                .arg(literal(QLatin1String(DumpSqlMode)), literal(QLatin1String(DumpTimeZone))));
     else
         m_c.execute(QString::fromLatin1(SetSessionMode).arg(literal(QLatin1String(DumpSqlMode))));
 
@@ -206,7 +205,8 @@ void DumpRun::writeHeader()
 {
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
-    m_out.line(QStringLiteral("-- MySQL Calvenor version: %1").arg(QLatin1String(CALVENOR_VERSION)));
+    m_out.line(
+        QStringLiteral("-- MySQL Calvenor version: %1").arg(QLatin1String(CALVENOR_VERSION)));
     m_out.line(QStringLiteral("-- MySQL server version: %1").arg(commentSafe(m_c.serverVersion())));
     m_out.line(QStringLiteral("-- MySQL client version: %1")
                    .arg(commentSafe(db::Connection::clientVersion())));
@@ -323,9 +323,9 @@ void DumpRun::writeRoutines()
         db::Query q(&m_c);
         q.setMacroCheck(false);
         q.setFetchAll(true);
-        q.setSql(QString::fromLatin1(catalog::ShowCreateRoutine)
-                     .arg(routine.type,
-                          db::quoteQualified(routine.database, routine.parts.last())));
+        q.setSql(
+            QString::fromLatin1(catalog::ShowCreateRoutine)
+                .arg(routine.type, db::quoteQualified(routine.database, routine.parts.last())));
         q.open();
         if (q.rowCount() == 0 || q.isNull(0, 2))
             throw Error(adminText("dump.noDefinition").arg(name));
@@ -364,11 +364,10 @@ QList<TableEntry> DumpRun::tableEntries()
     for (const QStringList& parts : m_dump.m_tableNames) {
         const QString database = parts.size() > 1 ? parts.first() : m_database;
         if (!known.contains(database) || namesPerDatabase[database] == 1) {
-            const QString sql =
-                namesPerDatabase[database] == 1
-                    ? QString::fromLatin1(catalog::TableOf)
-                          .arg(literal(database), literal(parts.last()))
-                    : QString::fromLatin1(catalog::TablesOf).arg(literal(database));
+            const QString sql = namesPerDatabase[database] == 1
+                                    ? QString::fromLatin1(catalog::TableOf)
+                                          .arg(literal(database), literal(parts.last()))
+                                    : QString::fromLatin1(catalog::TablesOf).arg(literal(database));
             QHash<QString, QStringList>& tables = known[database];
             for (const QStringList& row : rows(sql))
                 tables.insert(row.value(0), row);
@@ -404,8 +403,8 @@ void DumpRun::writeTables()
 
     // Views come after the tables, each after the views it reads from.
     for (TableEntry& v : views) {
-        const Rows create = rows(
-            QString::fromLatin1(catalog::ShowCreateView).arg(db::quoteQualified(v.database, v.name)));
+        const Rows create = rows(QString::fromLatin1(catalog::ShowCreateView)
+                                     .arg(db::quoteQualified(v.database, v.name)));
         v.viewDefinition = create.value(0).value(1);
     }
     QList<TableEntry> ordered;
@@ -517,7 +516,8 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
 
     const bool delayed =
         m_options.UseDelayedIns && !m_options.AddLock && takesDelayedInserts(table.engine);
-    QString headText = delayed ? QStringLiteral("INSERT DELAYED INTO ") : QStringLiteral("INSERT INTO ");
+    QString headText =
+        delayed ? QStringLiteral("INSERT DELAYED INTO ") : QStringLiteral("INSERT INTO ");
     headText += t;
     if (!plain)
         headText += QStringLiteral(" (") + insertList.join(QLatin1String(", ")) + QLatin1Char(')');
@@ -555,8 +555,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
         }
         ++rowNumber;
         const qint64 estimate = table.estimatedRows;
-        const int percent =
-            estimate > 0 ? int(qMin<qint64>(100, rowNumber * 100 / estimate)) : 0;
+        const int percent = estimate > 0 ? int(qMin<qint64>(100, rowNumber * 100 / estimate)) : 0;
         if (percent != lastPercent) {
             progress(t, num, count, percent);
             lastPercent = percent;
@@ -618,8 +617,8 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
 
 void DumpRun::writeTriggers(const TableEntry& table, const QString& t)
 {
-    const Rows triggers = rows(QString::fromLatin1(catalog::TriggersOf)
-                                   .arg(literal(table.database), literal(table.name)));
+    const Rows triggers = rows(
+        QString::fromLatin1(catalog::TriggersOf).arg(literal(table.database), literal(table.name)));
     if (triggers.isEmpty())
         return;
     commentBlock(QStringLiteral("-- Triggers of table  %1").arg(t));

@@ -140,7 +140,8 @@ void DumpWriter::backupToFile(const QString& path)
     const QByteArray from = QFile::encodeName(file.fileName());
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
     if (std::rename(from.constData(), to.constData()) != 0)
-        throw Error(adminText("dump.cannotWrite").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        throw Error(
+            adminText("dump.cannotWrite").arg(path, QString::fromLocal8Bit(strerror(errno))));
     file.setAutoRemove(false);
 }
 
@@ -160,7 +161,7 @@ QString DumpWriter::quoteName(const QString& name)
 }
 
 QString DumpWriter::procedureDDL(db::Connection& connection, const QString& database,
-                              const QString& name)
+                                 const QString& name)
 {
     DumpWriter dump(&connection);
     dump.setObjects(DumpObject::StoredProcs);
@@ -173,7 +174,7 @@ QString DumpWriter::procedureDDL(db::Connection& connection, const QString& data
 }
 
 QString DumpWriter::tableScript(db::Connection& connection, const QString& database,
-                             const QString& table)
+                                const QString& table)
 {
     DumpWriter dump(&connection);
     dump.setObjects(DumpObject::Tables);

@@ -20,7 +20,8 @@ namespace calvenor::admin {
 
 // The sections a dump writes, in this fixed order: database, users, stored routines, then the
 // tables (structure, data and triggers of each; views after the tables).
-enum class DumpObject : unsigned {
+enum class DumpObject : unsigned
+{
     Database = 1,
     Users = 2,
     StoredProcs = 4,
@@ -165,7 +166,7 @@ private:
     TMyBackupProgressEvent m_onProgress;
 
     std::atomic<bool> m_cancelled{false};
-    std::mutex m_cancelMutex;        // guards m_running
+    std::mutex m_cancelMutex; // guards m_running
     db::Connection* m_running = nullptr;
 };
 

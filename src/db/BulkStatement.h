@@ -28,7 +28,12 @@ namespace calvenor::db {
 class BulkStatement
 {
 public:
-    enum class Kind : char { Text = 0, Null = 1, Default = 2 }; // the client library's indicators
+    enum class Kind : char
+    {
+        Text = 0,
+        Null = 1,
+        Default = 2
+    }; // the client library's indicators
 
     explicit BulkStatement(Connection* connection);
     ~BulkStatement();
@@ -58,8 +63,8 @@ public:
 private:
     struct Rows
     {
-        std::vector<QByteArray> data;                 // per parameter, values end to end
-        std::vector<std::vector<qsizetype>> offsets;  // per parameter, one per row
+        std::vector<QByteArray> data;                // per parameter, values end to end
+        std::vector<std::vector<qsizetype>> offsets; // per parameter, one per row
         std::vector<std::vector<unsigned long>> lengths;
         std::vector<std::vector<char>> indicators;
         int count = 0;

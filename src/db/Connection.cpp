@@ -229,7 +229,8 @@ unsigned long Connection::threadId() const
 
 bool Connection::decodesUtf8() const
 {
-    return m_params.unicode || m_params.charset.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+    return m_params.unicode ||
+           m_params.charset.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
 }
 
 void Connection::readyToSend()
@@ -397,8 +398,8 @@ void Connection::beginExecute(const QByteArray& sql)
     }
     SqlMonitor* monitor = mainConnection()->m_monitor;
     if (monitor->isActive()) {
-        monitor->notify(maskPasswords(decodesUtf8() ? QString::fromUtf8(sql)
-                                                    : QString::fromLatin1(sql)));
+        monitor->notify(
+            maskPasswords(decodesUtf8() ? QString::fromUtf8(sql) : QString::fromLatin1(sql)));
     }
     if (mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseLastError();
@@ -476,9 +477,9 @@ QString Connection::literal(const QVariant& value) const
     }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        return bytes.isEmpty() ? QStringLiteral("''")
-                               : QStringLiteral("X'") + QString::fromLatin1(bytes.toHex()) +
-                                     QLatin1Char('\'');
+        return bytes.isEmpty()
+                   ? QStringLiteral("''")
+                   : QStringLiteral("X'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
     }
     case QMetaType::QDate:
         return QLatin1Char('\'') + value.toDate().toString(Qt::ISODate) + QLatin1Char('\'');

@@ -157,16 +157,16 @@ private:
     ErrorHandler m_errorHandler;
     bool m_errorHandlerPaused = false;
     std::function<void()> m_busyWait;
-    bool m_pending = false;                          // a beginExecute statement awaits its outcome
+    bool m_pending = false; // a beginExecute statement awaits its outcome
     std::optional<DbError> m_pendingError;
     quint64 m_pendingAffected = 0;
 
-    Connection* m_main = nullptr;                    // set on reader connections
+    Connection* m_main = nullptr; // set on reader connections
     std::vector<std::unique_ptr<Connection>> m_readers;
     QString m_sessionSqlMode;
     QString m_sessionTimeZone;
 
-    mutable std::mutex m_cancelMutex;                // guards the two copies below
+    mutable std::mutex m_cancelMutex; // guards the two copies below
     ConnectionParams m_cancelParams;
     unsigned long m_cancelThreadId = 0;
 };

@@ -7,11 +7,11 @@ namespace calvenor::db {
 struct SslParams
 {
     bool enabled = false;
-    QString key;     // client key file
-    QString cert;    // client certificate file
-    QString ca;      // certificate authority file: when given, the server's certificate is verified
-    QString caPath;  // folder of CA certificates
-    QString cipher;  // allowed cipher list
+    QString key;    // client key file
+    QString cert;   // client certificate file
+    QString ca;     // certificate authority file: when given, the server's certificate is verified
+    QString caPath; // folder of CA certificates
+    QString cipher; // allowed cipher list
 };
 
 struct ConnectionParams
@@ -21,8 +21,8 @@ struct ConnectionParams
     QString user;
     QString password;
     QString database;
-    QString unixSocket;           // used instead of TCP when set and server is "localhost"
-    int connectTimeout = 15;      // seconds
+    QString unixSocket;      // used instead of TCP when set and server is "localhost"
+    int connectTimeout = 15; // seconds
     QString charset = QStringLiteral("utf8mb4");
     bool unicode = true;
     bool compress = false;

@@ -7,31 +7,57 @@ namespace calvenor::db {
 
 // What kind of value a column holds, in the terms the windows and the export and import
 // components work with. The server's own type stays available in Field::serverType.
-enum class FieldType {
+enum class FieldType
+{
     Unknown,
-    String,    // CHAR, VARCHAR, ENUM, SET
-    Memo,      // TEXT family, JSON
-    Bytes,     // BINARY, VARBINARY
-    Blob,      // BLOB family, GEOMETRY
-    Boolean,   // TINYINT(1) when the query maps it to Boolean
-    SmallInt,  // TINYINT, SMALLINT, YEAR
-    Integer,   // MEDIUMINT, INT
-    LargeInt,  // BIGINT (unsigned BIGINT values come as quint64)
-    Float,     // FLOAT, DOUBLE
-    Decimal,   // DECIMAL: values are exact text
+    String,   // CHAR, VARCHAR, ENUM, SET
+    Memo,     // TEXT family, JSON
+    Bytes,    // BINARY, VARBINARY
+    Blob,     // BLOB family, GEOMETRY
+    Boolean,  // TINYINT(1) when the query maps it to Boolean
+    SmallInt, // TINYINT, SMALLINT, YEAR
+    Integer,  // MEDIUMINT, INT
+    LargeInt, // BIGINT (unsigned BIGINT values come as quint64)
+    Float,    // FLOAT, DOUBLE
+    Decimal,  // DECIMAL: values are exact text
     Date,
     Time,
     DateTime,
     TimeStamp,
-    Bit,       // BIT(n): values come as quint64
+    Bit, // BIT(n): values come as quint64
 };
 
 // The server's column type codes that matter to callers (MYSQL_TYPE_* values).
-enum class ServerType : int {
-    Decimal = 0, Tiny = 1, Short = 2, Long = 3, Float = 4, Double = 5, Null = 6, Timestamp = 7,
-    LongLong = 8, Int24 = 9, Date = 10, Time = 11, DateTime = 12, Year = 13, NewDate = 14,
-    VarChar = 15, Bit = 16, Json = 245, NewDecimal = 246, Enum = 247, Set = 248, TinyBlob = 249,
-    MediumBlob = 250, LongBlob = 251, Blob = 252, VarString = 253, String = 254, Geometry = 255,
+enum class ServerType : int
+{
+    Decimal = 0,
+    Tiny = 1,
+    Short = 2,
+    Long = 3,
+    Float = 4,
+    Double = 5,
+    Null = 6,
+    Timestamp = 7,
+    LongLong = 8,
+    Int24 = 9,
+    Date = 10,
+    Time = 11,
+    DateTime = 12,
+    Year = 13,
+    NewDate = 14,
+    VarChar = 15,
+    Bit = 16,
+    Json = 245,
+    NewDecimal = 246,
+    Enum = 247,
+    Set = 248,
+    TinyBlob = 249,
+    MediumBlob = 250,
+    LongBlob = 251,
+    Blob = 252,
+    VarString = 253,
+    String = 254,
+    Geometry = 255,
 };
 
 struct Field
@@ -43,7 +69,7 @@ struct Field
     QString database;
     FieldType type = FieldType::Unknown;
     ServerType serverType = ServerType::Null;
-    int length = 0;       // display length in characters (bytes for binary columns)
+    int length = 0; // display length in characters (bytes for binary columns)
     int decimals = 0;
     bool notNull = false;
     bool primaryKey = false;
@@ -51,7 +77,7 @@ struct Field
     bool multipleKey = false;
     bool autoIncrement = false;
     bool isUnsigned = false;
-    bool binary = false;  // binary character set: values are bytes
+    bool binary = false; // binary character set: values are bytes
     bool zeroFill = false;
 
     bool isBlobOrText() const { return type == FieldType::Blob || type == FieldType::Memo; }

@@ -181,11 +181,12 @@ void MemTable::sort(QStringView field, Qt::SortOrder order)
     const int col = fieldIndex(field);
     if (col < 0)
         return;
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QVariantList& a, const QVariantList& b) {
-        const QPartialOrdering c = QVariant::compare(a.value(col), b.value(col));
-        return order == Qt::AscendingOrder ? c == QPartialOrdering::Less
-                                           : c == QPartialOrdering::Greater;
-    });
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [&](const QVariantList& a, const QVariantList& b) {
+                         const QPartialOrdering c = QVariant::compare(a.value(col), b.value(col));
+                         return order == Qt::AscendingOrder ? c == QPartialOrdering::Less
+                                                            : c == QPartialOrdering::Greater;
+                     });
     refilter();
 }
 

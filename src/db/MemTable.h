@@ -15,7 +15,15 @@ class MemTable : public QObject
 {
     Q_OBJECT
 public:
-    enum class Type { String, Memo, Integer, Float, Boolean, DateTime };
+    enum class Type
+    {
+        String,
+        Memo,
+        Integer,
+        Float,
+        Boolean,
+        DateTime
+    };
     struct FieldDef
     {
         QString name;
@@ -78,7 +86,7 @@ private:
 
     QList<FieldDef> m_fields;
     QList<QVariantList> m_rows;
-    QList<int> m_visible;          // indexes into m_rows
+    QList<int> m_visible; // indexes into m_rows
     std::function<bool(const QVariantList&)> m_filter;
     int m_current = -1;
     bool m_eof = true;

@@ -164,8 +164,8 @@ public:
     // Fields of the write table's primary key, in key order; empty when the table has none
     // (rows are then found by all their values). Asks the server once per open.
     QList<int> primaryKeyFields();
-    void append() override;  // a new row after the last one (reads all rows first)
-    void insert() override;  // a new row before the current one
+    void append() override; // a new row after the last one (reads all rows first)
+    void insert() override; // a new row before the current one
     void edit();
     void setValue(int col, const QVariant& value) override;
     void setValue(QStringView name, const QVariant& value);

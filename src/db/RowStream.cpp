@@ -59,8 +59,8 @@ FieldList fieldsOf(MYSQL_RES* result, const ValueOptions& options)
         field.autoIncrement = flags & AUTO_INCREMENT_FLAG;
         field.isUnsigned = flags & UNSIGNED_FLAG;
         field.zeroFill = flags & ZEROFILL_FLAG;
-        field.type = fieldTypeFor(field.serverType, field.binary, field.length,
-                                  options.tinyIntAsBoolean);
+        field.type =
+            fieldTypeFor(field.serverType, field.binary, field.length, options.tinyIntAsBoolean);
         out.append(field);
     }
     return out;

@@ -30,7 +30,12 @@ public:
         FieldList fields;
         std::deque<Row> rows;
     };
-    enum class Step { Row, End, Failed };
+    enum class Step
+    {
+        Row,
+        End,
+        Failed
+    };
 
     RowStream() = default;
     RowStream(const RowStream&) = delete;

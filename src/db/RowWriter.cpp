@@ -39,10 +39,10 @@ QString cellLiteral(const Field& f, const Row& row, int col, const Connection& c
     switch (f.type) {
     case FieldType::Bytes:
     case FieldType::Blob:
-        return bytes.isEmpty() ? QStringLiteral("''")
-                               : QStringLiteral("X'") +
-                                     QString::fromLatin1(bytes.toByteArray().toHex()) +
-                                     QLatin1Char('\'');
+        return bytes.isEmpty()
+                   ? QStringLiteral("''")
+                   : QStringLiteral("X'") + QString::fromLatin1(bytes.toByteArray().toHex()) +
+                         QLatin1Char('\'');
     case FieldType::Bit:
         return QString::number(cellToVariant(f, bytes).toULongLong());
     case FieldType::SmallInt:

@@ -52,14 +52,29 @@ QString quoteString(const QString& value, QuoteStyle style)
     out += QLatin1Char('\'');
     for (QChar c : value) {
         switch (c.unicode()) {
-        case 0: out += QLatin1String("\\0"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case 0x1a: out += QLatin1String("\\Z"); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += doubled ? QLatin1String("''") : QLatin1String("\\'"); break;
-        case '"': out += doubled ? QLatin1String("\"") : QLatin1String("\\\""); break;
-        default: out += c;
+        case 0:
+            out += QLatin1String("\\0");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 0x1a:
+            out += QLatin1String("\\Z");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += doubled ? QLatin1String("''") : QLatin1String("\\'");
+            break;
+        case '"':
+            out += doubled ? QLatin1String("\"") : QLatin1String("\\\"");
+            break;
+        default:
+            out += c;
         }
     }
     out += QLatin1Char('\'');
@@ -229,7 +244,12 @@ namespace {
 
 struct Token
 {
-    enum Kind { Word, String, Symbol } kind;
+    enum Kind
+    {
+        Word,
+        String,
+        Symbol
+    } kind;
     qsizetype start;
     qsizetype end;
 };
@@ -283,7 +303,8 @@ QString maskPasswords(const QString& sql)
     const QList<Token> tokens = tokenize(sql);
     auto word = [&](qsizetype k, const char* w) {
         return k < tokens.size() && tokens[k].kind == Token::Word &&
-               QStringView(sql).mid(tokens[k].start, tokens[k].end - tokens[k].start)
+               QStringView(sql)
+                       .mid(tokens[k].start, tokens[k].end - tokens[k].start)
                        .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     };
     auto symbol = [&](qsizetype k, char ch) {
@@ -294,8 +315,8 @@ QString maskPasswords(const QString& sql)
     QList<qsizetype> masked; // indexes of string tokens to mask
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         if (word(k, "identified") &&
-            (word(k + 1, "by") || word(k + 1, "with") || word(k + 1, "via") ||
-             word(k + 1, "as") || word(k + 1, "using"))) {
+            (word(k + 1, "by") || word(k + 1, "with") || word(k + 1, "via") || word(k + 1, "as") ||
+             word(k + 1, "using"))) {
             // IDENTIFIED BY 'x' | BY PASSWORD 'x' | WITH plugin BY|AS 'x' | VIA plugin USING 'x'
             for (qsizetype j = k + 1; j < tokens.size() && j <= k + 5; ++j) {
                 if (tokens[j].kind == Token::String) {

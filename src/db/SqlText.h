@@ -25,7 +25,8 @@ QString escapeIdentifier(const QString& name);
 QString unquoteIdentifier(const QString& quoted);
 
 // How a string literal writes a single quote inside it.
-enum class QuoteStyle {
+enum class QuoteStyle
+{
     Backslash, // \' and \" as the server's own escaping writes them
     Doubled,   // '' (a double quote stays as it is), as SQL scripts of the export writer have it
 };
@@ -38,7 +39,8 @@ QString quoteString(const QString& value, QuoteStyle style = QuoteStyle::Backsla
 void appendQuotedBytes(std::string& out, QByteArrayView bytes);
 
 // How an account's user and host are quoted.
-enum class AccountQuotes {
+enum class AccountQuotes
+{
     Strings,    // 'user'@'host'
     BackQuotes, // `user`@`host`, as SHOW GRANTS and DEFINER clauses write them
 };

@@ -23,8 +23,7 @@ void StoredProc::prepare()
         "SELECT PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER FROM information_schema.PARAMETERS"
         " WHERE SPECIFIC_SCHEMA = :db AND SPECIFIC_NAME = :name AND ROUTINE_TYPE = :kind"
         " AND ORDINAL_POSITION > 0 ORDER BY ORDINAL_POSITION"));
-    q.setParam(QStringLiteral("db"),
-               m_database.isEmpty() ? connection()->database() : m_database);
+    q.setParam(QStringLiteral("db"), m_database.isEmpty() ? connection()->database() : m_database);
     q.setParam(QStringLiteral("name"), m_name);
     q.setParam(QStringLiteral("kind"),
                m_isFunction ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE"));
@@ -89,9 +88,9 @@ void StoredProc::executeProc()
         const Parameter& p = m_parameters[i];
         if (p.mode == Mode::In)
             continue;
-        sets.append(variableName(i) + QStringLiteral(" = ") +
-                    (p.mode == Mode::InOut ? connection()->literal(p.value)
-                                           : QStringLiteral("NULL")));
+        sets.append(
+            variableName(i) + QStringLiteral(" = ") +
+            (p.mode == Mode::InOut ? connection()->literal(p.value) : QStringLiteral("NULL")));
         outs.append(variableName(i));
     }
     if (!sets.isEmpty())

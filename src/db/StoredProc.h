@@ -10,7 +10,12 @@ class StoredProc : public Query
 {
     Q_OBJECT
 public:
-    enum class Mode { In, Out, InOut };
+    enum class Mode
+    {
+        In,
+        Out,
+        InOut
+    };
     struct Parameter
     {
         QString name;

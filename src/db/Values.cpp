@@ -106,7 +106,8 @@ QTime exactTime(QByteArrayView text)
 
 QDate exactDate(QByteArrayView text)
 {
-    const QDate d = QDate::fromString(QString::fromLatin1(text.first(qMin<qsizetype>(10, text.size()))), Qt::ISODate);
+    const QDate d = QDate::fromString(
+        QString::fromLatin1(text.first(qMin<qsizetype>(10, text.size()))), Qt::ISODate);
     return d; // zero dates ("0000-00-00") are invalid and stay text
 }
 
@@ -193,8 +194,9 @@ QByteArray variantToCell(const Field& field, const QVariant& value)
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
-                                            : QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+        return dt
+            .toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                       : QStringLiteral("yyyy-MM-dd hh:mm:ss"))
             .toLatin1();
     }
     default:

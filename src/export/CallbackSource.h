@@ -72,8 +72,8 @@ class CallbackSource : public ExportSource
     Q_OBJECT
 public:
     using GetNextRecordEvent = std::function<void(CallbackSource&, int recNo, bool& eof)>;
-    using GetColumnValueEvent =
-        std::function<void(CallbackSource&, int recNo, const CallbackColumn& column, QVariant& value)>;
+    using GetColumnValueEvent = std::function<void(CallbackSource&, int recNo,
+                                                   const CallbackColumn& column, QVariant& value)>;
 
     explicit CallbackSource(QObject* parent = nullptr);
 
@@ -81,7 +81,10 @@ public:
     const CallbackColumns& columns() const { return m_columns; }
     void setColumns(const CallbackColumns& columns) { m_columns.assign(columns); }
     void setOnGetNextRecord(GetNextRecordEvent handler) { m_onGetNextRecord = std::move(handler); }
-    void setOnGetColumnValue(GetColumnValueEvent handler) { m_onGetColumnValue = std::move(handler); }
+    void setOnGetColumnValue(GetColumnValueEvent handler)
+    {
+        m_onGetColumnValue = std::move(handler);
+    }
     int recNo() const { return m_recNo; }
 
     // Always counts as empty: with ExportEmpty off it is never exported.

@@ -9,7 +9,7 @@
 namespace calvenor::text {
 class NumberFormat;
 class DateTimeFormat;
-}
+} // namespace calvenor::text
 
 namespace calvenor::exporter {
 

@@ -93,8 +93,9 @@ void ExportColumns::build(const ColumnSettings& s, bool allowBlobs)
                                       : ColumnType::Integer;
         }
         c.caption = listHasName(s.captions, c.name) ? listValue(s.captions, c.name) : sc.caption;
-        c.width = listHasName(s.columnsWidth, c.name) ? leadingInt(listValue(s.columnsWidth, c.name))
-                                                      : sc.width;
+        c.width = listHasName(s.columnsWidth, c.name)
+                      ? leadingInt(listValue(s.columnsWidth, c.name))
+                      : sc.width;
         c.format = formatOfType(c.colType, formats);
         const QString userFormat = listValue(s.userFormats, c.name);
         if (!userFormat.isEmpty())

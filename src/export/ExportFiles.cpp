@@ -10,7 +10,8 @@
 
 namespace calvenor::exporter {
 
-ExportFile::ExportFile(const QString& path) : m_path(path), m_file(std::make_unique<QSaveFile>(path))
+ExportFile::ExportFile(const QString& path)
+    : m_path(path), m_file(std::make_unique<QSaveFile>(path))
 {
     if (!m_file->open(QIODevice::WriteOnly))
         throw Error(exportText(ExportText::CannotCreateFile, {path, m_file->errorString()}));

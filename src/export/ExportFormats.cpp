@@ -19,18 +19,16 @@ QString currencyDefault(const QLocale& locale)
         const bool blank = sample.size() > symbol.size() && sample[symbol.size()].isSpace();
         return symbol + (blank ? QStringLiteral(" ") : QString()) + kFloatFormat;
     }
-    const bool blank = sample.size() > symbol.size()
-        && sample[sample.size() - symbol.size() - 1].isSpace();
+    const bool blank =
+        sample.size() > symbol.size() && sample[sample.size() - symbol.size() - 1].isSpace();
     return kFloatFormat + (blank ? QStringLiteral(" ") : QString()) + symbol;
 }
 
 } // namespace
 
 ExportFormats::ExportFormats(const QLocale& locale)
-    : m_integerFormat(kIntegerFormat),
-      m_floatFormat(kFloatFormat),
-      m_booleanTrue(QStringLiteral("true")),
-      m_booleanFalse(QStringLiteral("false"))
+    : m_integerFormat(kIntegerFormat), m_floatFormat(kFloatFormat),
+      m_booleanTrue(QStringLiteral("true")), m_booleanFalse(QStringLiteral("false"))
 {
     setLocale(locale);
 }
@@ -107,11 +105,11 @@ void ExportFormats::assign(const ExportFormats& other)
 
 bool ExportFormats::operator==(const ExportFormats& o) const
 {
-    return m_integerFormat == o.m_integerFormat && m_floatFormat == o.m_floatFormat
-        && m_dateFormat == o.m_dateFormat && m_timeFormat == o.m_timeFormat
-        && m_dateTimeFormat == o.m_dateTimeFormat && m_currencyFormat == o.m_currencyFormat
-        && m_booleanTrue == o.m_booleanTrue && m_booleanFalse == o.m_booleanFalse
-        && m_nullString == o.m_nullString;
+    return m_integerFormat == o.m_integerFormat && m_floatFormat == o.m_floatFormat &&
+           m_dateFormat == o.m_dateFormat && m_timeFormat == o.m_timeFormat &&
+           m_dateTimeFormat == o.m_dateTimeFormat && m_currencyFormat == o.m_currencyFormat &&
+           m_booleanTrue == o.m_booleanTrue && m_booleanFalse == o.m_booleanFalse &&
+           m_nullString == o.m_nullString;
 }
 
 } // namespace calvenor::exporter

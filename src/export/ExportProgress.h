@@ -8,7 +8,18 @@ namespace calvenor::exporter {
 // (a monotonic clock, so it is real time).
 struct ExportProgress
 {
-    enum class State { Preparing, Fetching, Skipping, Exporting, Paused, Resumed, Aborted, Finished, Failed };
+    enum class State
+    {
+        Preparing,
+        Fetching,
+        Skipping,
+        Exporting,
+        Paused,
+        Resumed,
+        Aborted,
+        Finished,
+        Failed
+    };
     State state = State::Preparing;
     int fetched = 0;
     int skipped = 0;

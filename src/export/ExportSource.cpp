@@ -41,12 +41,12 @@ ColumnType colTypeOfField(db::FieldType type)
 }
 
 ColumnType colTypeOfText(const QString& text, const QString& booleanTrue,
-                              const QString& booleanFalse, const QLocale& locale)
+                         const QString& booleanFalse, const QLocale& locale)
 {
     if (text.isEmpty())
         return ColumnType::String;
-    if (text.compare(booleanTrue, Qt::CaseInsensitive) == 0
-        || text.compare(booleanFalse, Qt::CaseInsensitive) == 0)
+    if (text.compare(booleanTrue, Qt::CaseInsensitive) == 0 ||
+        text.compare(booleanFalse, Qt::CaseInsensitive) == 0)
         return ColumnType::Boolean;
     bool ok = false;
     locale.toInt(text, &ok);

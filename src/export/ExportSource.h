@@ -94,7 +94,7 @@ public:
 ColumnType colTypeOfField(db::FieldType type);
 // Column type guessed from a text under AutoCalcStrType.
 ColumnType colTypeOfText(const QString& text, const QString& booleanTrue,
-                              const QString& booleanFalse, const QLocale& locale);
+                         const QString& booleanFalse, const QLocale& locale);
 // CREATE TABLE type for a text column of `size` characters that the server accepts.
 QString sqlTypeOfString(int size);
 

@@ -47,8 +47,8 @@ QString exportText(int id, const QStringList& args)
     out.reserve(pattern.size() + 32);
     qsizetype next = 0;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size()
-            && (pattern[i + 1] == QLatin1Char('s') || pattern[i + 1] == QLatin1Char('d'))) {
+        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size() &&
+            (pattern[i + 1] == QLatin1Char('s') || pattern[i + 1] == QLatin1Char('d'))) {
             if (next < args.size())
                 out += args[next];
             ++next;

@@ -9,7 +9,8 @@
 namespace calvenor::exporter {
 
 // Ids of the family's texts (see src/resources/export/strings.txt).
-enum ExportText : int {
+enum ExportText : int
+{
     SourceNotAssigned = 34014,
     SheetDefineError = 34015,
     SourceClosed = 34016,

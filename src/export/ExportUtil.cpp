@@ -31,7 +31,7 @@ QString sourceName(SourceKind kind)
 
 QString colTypeName(ColumnType type)
 {
-    static const char* const names[] = {"Integer", "Integer", "Float",  "Currency", "Date",
+    static const char* const names[] = {"Integer", "Integer",  "Float",  "Currency", "Date",
                                         "Time",    "DateTime", "String", "Boolean",  "Unknown"};
     return QString::fromLatin1(names[int(type)]);
 }
@@ -88,8 +88,8 @@ QString numberedFileName(const QString& fileName, int number, int digits)
     qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash)
         dot = fileName.size();
-    return fileName.left(dot) + QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'))
-        + fileName.mid(dot);
+    return fileName.left(dot) + QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0')) +
+           fileName.mid(dot);
 }
 
 void eraseAllSections(IniFile& ini)

@@ -22,8 +22,14 @@ QString replaceAllText(const QString& text, const QString& find, const QString& 
 // ",", else ",".
 QChar listSeparator(const QLocale& locale);
 QChar listSeparator();
-inline int minOf(int a, int b) { return a < b ? a : b; }
-inline int maxOf(int a, int b) { return a > b ? a : b; }
+inline int minOf(int a, int b)
+{
+    return a < b ? a : b;
+}
+inline int maxOf(int a, int b)
+{
+    return a > b ? a : b;
+}
 // Settings-file form of a character: "" gives the zero character, one character itself,
 // "#" and digits the character of that code (0 when the digits do not form a number).
 QChar strToChar(const QString& text);
@@ -57,12 +63,21 @@ int unitsToDots(PageUnits units, double value);
 double dotsToUnits(PageUnits units, double dots);
 
 // The names the export dialog knows these routines by.
-inline QChar charFromText(const QString& text) { return strToChar(text); }
-inline QString charToText(QChar c) { return charToStr(c); }
+inline QChar charFromText(const QString& text)
+{
+    return strToChar(text);
+}
+inline QString charToText(QChar c)
+{
+    return charToStr(c);
+}
 inline double textToFloatDef(const QString& text, double defaultValue)
 {
     return strToFloatDefault(text, defaultValue);
 }
-inline void clearIniFile(IniFile& ini) { eraseAllSections(ini); }
+inline void clearIniFile(IniFile& ini)
+{
+    eraseAllSections(ini);
+}
 
 } // namespace calvenor::exporter

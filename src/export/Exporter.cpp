@@ -202,8 +202,8 @@ void Exporter::fetchRow()
             m_onGetExportText(*this, i, text);
         ExportCell& col = m_row[i];
         // Bytes keep their blanks: trimming would change the data.
-        if (!column.isBinary && !text.isEmpty()
-            && (text.front().isSpace() || text.back().isSpace()))
+        if (!column.isBinary && !text.isEmpty() &&
+            (text.front().isSpace() || text.back().isSpace()))
             text = std::move(text).trimmed();
         col.value = std::move(text);
         col.isNull = null;
@@ -222,13 +222,14 @@ QString Exporter::formatValue(const ExportColumn& column, const QString& raw, bo
 }
 
 QString Exporter::formatValue(const ExportColumn& column, const QString& raw, bool escape,
-                               const text::NumberSymbols& symbols) const
+                              const text::NumberSymbols& symbols) const
 {
     QString text;
     switch (column.colType) {
     case ColumnType::Integer:
     case ColumnType::Bigint: {
-        if (!raw.contains(QLatin1Char('.')) && column.numberFormat().formatPlain(raw, symbols, text))
+        if (!raw.contains(QLatin1Char('.')) &&
+            column.numberFormat().formatPlain(raw, symbols, text))
             break;
         const auto n = text::parseInteger(raw);
         text = column.numberFormat().format(n ? *n : text::DecimalNumber{}, symbols);
@@ -272,12 +273,13 @@ QString Exporter::formatValue(const ExportColumn& column, const QString& raw, bo
 }
 
 bool Exporter::appendFormatted(QString& out, const ExportColumn& column, const QString& raw,
-                                const text::NumberSymbols& symbols) const
+                               const text::NumberSymbols& symbols) const
 {
     switch (column.colType) {
     case ColumnType::Integer:
     case ColumnType::Bigint:
-        return !raw.contains(QLatin1Char('.')) && column.numberFormat().formatPlain(raw, symbols, out);
+        return !raw.contains(QLatin1Char('.')) &&
+               column.numberFormat().formatPlain(raw, symbols, out);
     case ColumnType::Float:
     case ColumnType::Currency:
         return !sourceLocale() && column.numberFormat().formatPlain(raw, symbols, out);
@@ -328,13 +330,15 @@ void Exporter::widthPreScan()
         for (int i = 0; i < skip; ++i)
             src->next();
         int scanned = 0;
-        while (!src->atEnd(skip, m_exportRecCount, scanned)
-               && !(m_exportRecCount != 0 && scanned >= m_exportRecCount) && !m_aborted) {
+        while (!src->atEnd(skip, m_exportRecCount, scanned) &&
+               !(m_exportRecCount != 0 && scanned >= m_exportRecCount) && !m_aborted) {
             for (int i = 0; i < m_columns.count(); ++i) {
                 ExportColumn& c = m_columns[i];
-                const QString text = src->isNull(c.columnIndex)
-                    ? escapeText(m_formats.nullString())
-                    : formatValue(c, src->valueText(c.columnIndex, skip + scanned).trimmed(), true);
+                const QString text =
+                    src->isNull(c.columnIndex)
+                        ? escapeText(m_formats.nullString())
+                        : formatValue(c, src->valueText(c.columnIndex, skip + scanned).trimmed(),
+                                      true);
                 c.width = qMax(c.width, int(text.size()));
             }
             src->next();
@@ -385,8 +389,8 @@ void Exporter::skipRecords()
 }
 
 const ExportFont* Exporter::cellParams(int recNo, int colNo, const QString& value,
-                                        ColumnAlignment& align, ExportFont& font,
-                                        ExportColor& background)
+                                       ColumnAlignment& align, ExportFont& font,
+                                       ExportColor& background)
 {
     if (!m_onGetCellParams)
         return nullptr;
@@ -558,15 +562,19 @@ void Exporter::saveSettings(IniFile& ini) const
 
 void Exporter::loadSettings(const IniFile& ini)
 {
-    m_goToFirstRecord = ini.readBool(settings::General, QStringLiteral("GoToFirstRecord"), m_goToFirstRecord);
+    m_goToFirstRecord =
+        ini.readBool(settings::General, QStringLiteral("GoToFirstRecord"), m_goToFirstRecord);
     m_exportEmpty = ini.readBool(settings::General, QStringLiteral("ExportEmpty"), m_exportEmpty);
     m_currentRecordOnly =
         ini.readBool(settings::General, QStringLiteral("CurrentRecordOnly"), m_currentRecordOnly);
-    m_exportRecCount = ini.readInteger(settings::General, QStringLiteral("ExportRecCount"), m_exportRecCount);
-    m_skipRecCount = ini.readInteger(settings::General, QStringLiteral("SkipRecCount"), m_skipRecCount);
+    m_exportRecCount =
+        ini.readInteger(settings::General, QStringLiteral("ExportRecCount"), m_exportRecCount);
+    m_skipRecCount =
+        ini.readInteger(settings::General, QStringLiteral("SkipRecCount"), m_skipRecCount);
     m_onlyVisibleFields =
         ini.readBool(settings::General, QStringLiteral("OnlyVisibleFields"), m_onlyVisibleFields);
-    m_autoCalcStrType = ini.readBool(settings::General, QStringLiteral("AutocalcStrType"), m_autoCalcStrType);
+    m_autoCalcStrType =
+        ini.readBool(settings::General, QStringLiteral("AutocalcStrType"), m_autoCalcStrType);
     m_captionRow = ini.readInteger(settings::General, QStringLiteral("CaptionRow"), m_captionRow);
     m_exportedFields = ini.readList(QStringLiteral("FIELDS"), QStringLiteral("field"));
 }

@@ -192,7 +192,11 @@ protected:
     virtual void fetchRow();
     virtual QString dataLine(bool formatted);
     virtual void exportRow() {}
-    virtual void valueText(const ExportCell& entry, QString& text) { Q_UNUSED(entry) Q_UNUSED(text) }
+    virtual void valueText(const ExportCell& entry, QString& text)
+    {
+        Q_UNUSED(entry)
+        Q_UNUSED(text)
+    }
 
     // Runs the export loop with a writer on `device`; the writer is freed afterwards.
     void runWithWriter(QIODevice* device);
@@ -207,9 +211,8 @@ protected:
     // Runs `walk` and brings the source back to where it was, also when `walk` throws.
     void atSavedPosition(const std::function<void()>& walk);
     void skipRecords();
-    const ExportFont* cellParams(int recNo, int colNo, const QString& value,
-                                 ColumnAlignment& align, ExportFont& font,
-                                 ExportColor& background);
+    const ExportFont* cellParams(int recNo, int colNo, const QString& value, ColumnAlignment& align,
+                                 ExportFont& font, ExportColor& background);
     bool hasCellParamsHandler() const { return bool(m_onGetCellParams); }
     void reportProgress(ExportProgress::State state, bool force);
     const text::NumberSymbols& numberSymbols() const { return m_numberSymbols; }

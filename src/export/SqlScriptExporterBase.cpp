@@ -9,7 +9,8 @@ void SqlScriptExporterBase::saveSettings(IniFile& ini) const
 {
     HeaderFooterExporter::saveSettings(ini);
     settings::saveFormats(ini, formats());
-    settings::writeLines(ini, QStringLiteral("USER_FORMATS"), QStringLiteral("line"), userFormats());
+    settings::writeLines(ini, QStringLiteral("USER_FORMATS"), QStringLiteral("line"),
+                         userFormats());
 }
 
 void SqlScriptExporterBase::loadSettings(const IniFile& ini)

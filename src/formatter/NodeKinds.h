@@ -6,7 +6,8 @@
 
 namespace calvenor::formatter {
 
-enum class Kind : std::uint16_t {
+enum class Kind : std::uint16_t
+{
     PlainToken, // a token that has not become a node of a named kind
     After,
     Alias,

@@ -22,10 +22,10 @@ constexpr std::size_t HugePage = 2 * 1024 * 1024;
 ParseArena::Block ParseArena::newBlock(std::size_t size)
 {
     if (size < HugePage)
-        return {static_cast<std::byte *>(::operator new(size)), size};
+        return {static_cast<std::byte*>(::operator new(size)), size};
     size = (size + HugePage - 1) & ~(HugePage - 1);
     const std::size_t span = size + HugePage;
-    void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
@@ -34,14 +34,14 @@ ParseArena::Block ParseArena::newBlock(std::size_t size)
     if (head > 0)
         munmap(mapped, head);
     if (span - head - size > 0)
-        munmap(reinterpret_cast<void *>(aligned + size), span - head - size);
-    madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE); // only a hint
-    return {reinterpret_cast<std::byte *>(aligned), size};
+        munmap(reinterpret_cast<void*>(aligned + size), span - head - size);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE); // only a hint
+    return {reinterpret_cast<std::byte*>(aligned), size};
 }
 
 ParseArena::~ParseArena()
 {
-    for (const Block &block : m_blocks) {
+    for (const Block& block : m_blocks) {
         if (block.size < HugePage)
             ::operator delete(block.data);
         else
@@ -49,7 +49,7 @@ ParseArena::~ParseArena()
     }
 }
 
-void *ParseArena::allocate(std::size_t bytes, std::size_t alignment)
+void* ParseArena::allocate(std::size_t bytes, std::size_t alignment)
 {
     if (bytes > m_nextBlockSize / 4) {
         // A large piece gets a block of its own, so the current block keeps its room.
@@ -57,7 +57,8 @@ void *ParseArena::allocate(std::size_t bytes, std::size_t alignment)
         m_blocks.push_back(newBlock(bytes));
         return m_blocks.back().data;
     }
-    std::size_t skip = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(m_next)) & (alignment - 1);
+    std::size_t skip =
+        static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(m_next)) & (alignment - 1);
     if (skip + bytes > m_left) {
         // New blocks are aligned for any field.
         m_blocks.reserve(m_blocks.size() + 1);
@@ -69,38 +70,38 @@ void *ParseArena::allocate(std::size_t bytes, std::size_t alignment)
     }
     m_next += skip;
     m_left -= skip;
-    void *at = m_next;
+    void* at = m_next;
     m_next += bytes;
     m_left -= bytes;
     return at;
 }
 
-const char *ParseArena::keepText(std::string_view text)
+const char* ParseArena::keepText(std::string_view text)
 {
     if (text.empty())
         return "";
-    char *at = static_cast<char *>(allocate(text.size(), 1));
+    char* at = static_cast<char*>(allocate(text.size(), 1));
     std::memcpy(at, text.data(), text.size());
     return at;
 }
 
-ParseNode *ParseArena::takeNodes(std::uint32_t sizeClass)
+ParseNode* ParseArena::takeNodes(std::uint32_t sizeClass)
 {
-    if (FreeRoom *room = m_free[sizeClass]) {
+    if (FreeRoom* room = m_free[sizeClass]) {
         m_free[sizeClass] = room->next;
-        return reinterpret_cast<ParseNode *>(room);
+        return reinterpret_cast<ParseNode*>(room);
     }
-    return static_cast<ParseNode *>(allocate(sizeof(ParseNode) << sizeClass, alignof(ParseNode)));
+    return static_cast<ParseNode*>(allocate(sizeof(ParseNode) << sizeClass, alignof(ParseNode)));
 }
 
-void ParseArena::giveBackNodes(ParseNode *nodes, std::uint32_t sizeClass)
+void ParseArena::giveBackNodes(ParseNode* nodes, std::uint32_t sizeClass)
 {
-    auto *room = reinterpret_cast<FreeRoom *>(nodes);
+    auto* room = reinterpret_cast<FreeRoom*>(nodes);
     room->next = m_free[sizeClass];
     m_free[sizeClass] = room;
 }
 
-void ParseList::grow(ParseArena &arena)
+void ParseList::grow(ParseArena& arena)
 {
     // Two nodes first: most lists hold one to three.
     if (!m_data) {
@@ -108,8 +109,8 @@ void ParseList::grow(ParseArena &arena)
         m_data = arena.takeNodes(m_capacityClass);
         return;
     }
-    ParseNode *bigger = arena.takeNodes(m_capacityClass + 1);
-    std::memcpy(static_cast<void *>(bigger), m_data, sizeof(ParseNode) * m_size);
+    ParseNode* bigger = arena.takeNodes(m_capacityClass + 1);
+    std::memcpy(static_cast<void*>(bigger), m_data, sizeof(ParseNode) * m_size);
     arena.giveBackNodes(m_data, m_capacityClass);
     m_data = bigger;
     ++m_capacityClass;

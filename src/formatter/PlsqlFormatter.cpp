@@ -31,7 +31,7 @@ PrinterSettings zeroSettings()
     return s;
 }
 
-bool isBlankText(const std::string &text)
+bool isBlankText(const std::string& text)
 {
     for (char c : text)
         if (static_cast<unsigned char>(c) > ' ')
@@ -39,11 +39,13 @@ bool isBlankText(const std::string &text)
     return true;
 }
 
-class SettingsDocument {
+class SettingsDocument
+{
 public:
-    explicit SettingsDocument(const std::string &path)
+    explicit SettingsDocument(const std::string& path)
     {
-        m_doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        m_doc = xmlReadFile(path.c_str(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (m_doc)
             m_ctx = xmlXPathNewContext(m_doc);
     }
@@ -57,25 +59,28 @@ public:
     bool hasRoot() const { return m_doc && m_ctx && xmlDocGetRootElement(m_doc); }
 
     // The string value of the expression, "" when nothing matches or it fails.
-    std::string text(const char *expr) const
+    std::string text(const char* expr) const
     {
-        xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expr), m_ctx);
+        xmlXPathObjectPtr obj =
+            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr), m_ctx);
         if (!obj)
             return {};
         std::string out;
-        if (xmlChar *s = xmlXPathCastToString(obj)) {
-            out = reinterpret_cast<const char *>(s);
+        if (xmlChar* s = xmlXPathCastToString(obj)) {
+            out = reinterpret_cast<const char*>(s);
             xmlFree(s);
         }
         xmlXPathFreeObject(obj);
         return out;
     }
-    bool exists(const char *expr) const
+    bool exists(const char* expr) const
     {
-        xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expr), m_ctx);
+        xmlXPathObjectPtr obj =
+            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr), m_ctx);
         if (!obj)
             return false;
-        const bool found = obj->type == XPATH_NODESET && obj->nodesetval && obj->nodesetval->nodeNr > 0;
+        const bool found =
+            obj->type == XPATH_NODESET && obj->nodesetval && obj->nodesetval->nodeNr > 0;
         xmlXPathFreeObject(obj);
         return found;
     }
@@ -85,11 +90,11 @@ private:
     xmlXPathContextPtr m_ctx = nullptr;
 };
 
-std::optional<int> decimal(const std::string &text)
+std::optional<int> decimal(const std::string& text)
 {
     int value = 0;
-    const char *first = text.data();
-    const char *last = text.data() + text.size();
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
     if (first != last && *first == '+')
         ++first;
     auto [end, ec] = std::from_chars(first, last, value);
@@ -116,14 +121,14 @@ PrinterSettings PlsqlFormatter::mainWindowDefaults()
     return s;
 }
 
-void PlsqlFormatter::setSource(const std::string &text)
+void PlsqlFormatter::setSource(const std::string& text)
 {
     m_printer.reset();
     m_tree.reset();
     m_source = text;
 }
 
-void PlsqlFormatter::setComma(bool &member, bool value)
+void PlsqlFormatter::setComma(bool& member, bool value)
 {
     if (value) {
         m_commaLeading = m_opt.commaTrailing = m_opt.commaLeadingInPadding = m_commaCompact = false;
@@ -157,13 +162,13 @@ std::string PlsqlFormatter::formatted()
     return m_printer->text();
 }
 
-void PlsqlFormatter::setAttributes(const std::string &path)
+void PlsqlFormatter::setAttributes(const std::string& path)
 {
     SettingsDocument doc(path);
     if (!doc.hasRoot())
         return;
     // Integers first, through the setters; the first one that is not a number ends the loading.
-    auto number = [&](const char *expr) { return decimal(doc.text(expr)); };
+    auto number = [&](const char* expr) { return decimal(doc.text(expr)); };
     const auto tab = number("/formatter/general/tabs/text()");
     if (!tab)
         return;
@@ -184,18 +189,19 @@ void PlsqlFormatter::setAttributes(const std::string &path)
     m_opt.newLineBeforeThen = !doc.exists("/formatter/general/indenting/then");
     m_opt.newLineBeforeLoop = !doc.exists("/formatter/general/indenting/loop");
     m_opt.newLineBeforeIsAs = !doc.exists("/formatter/general/indenting/as  ");
-    CaseStyle *cases[] = {&m_opt.keywordCase, &m_opt.builtinCase, &m_opt.packageCase,
+    CaseStyle* cases[] = {&m_opt.keywordCase, &m_opt.builtinCase, &m_opt.packageCase,
                           &m_opt.otherCase, &m_opt.exceptionCase};
-    const char *caseKeys[] = {"/formatter/general/case/keyword/text()", "/formatter/general/case/builtin/text()",
-                              "/formatter/general/case/package/text()", "/formatter/general/case/another/text()",
-                              "/formatter/general/case/exception/text()"};
+    const char* caseKeys[] = {
+        "/formatter/general/case/keyword/text()", "/formatter/general/case/builtin/text()",
+        "/formatter/general/case/package/text()", "/formatter/general/case/another/text()",
+        "/formatter/general/case/exception/text()"};
     for (int i = 0; i < 5; ++i) {
         const auto value = number(caseKeys[i]);
         if (!value)
             return;
         *cases[i] = static_cast<CaseStyle>(*value);
     }
-    auto is = [&](const char *expr, const char *value) { return doc.text(expr) == value; };
+    auto is = [&](const char* expr, const char* value) { return doc.text(expr) == value; };
     m_opt.variablesAligned = is("/formatter/operators/decl-variable /place/text()", "1");
     m_opt.argumentsAligned = is("/formatter/operators/decl-parameter/place/text()", "1");
     m_opt.argumentsStacked = is("/formatter/operators/decl-parameter/style/text()", "1");

@@ -14,22 +14,23 @@ namespace calvenor::formatter {
 
 struct ParsedText;
 
-class PlsqlFormatter {
+class PlsqlFormatter
+{
 public:
     PlsqlFormatter();
     ~PlsqlFormatter();
-    PlsqlFormatter(const PlsqlFormatter &) = delete;
-    PlsqlFormatter &operator=(const PlsqlFormatter &) = delete;
+    PlsqlFormatter(const PlsqlFormatter&) = delete;
+    PlsqlFormatter& operator=(const PlsqlFormatter&) = delete;
 
-    const std::string &source() const { return m_source; }
-    void setSource(const std::string &text);
+    const std::string& source() const { return m_source; }
+    void setSource(const std::string& text);
     // The text laid out under the current options (CR LF line ends), or the source unchanged when
     // it does not parse; "" for a blank source.
     std::string formatted();
     int errorLine() const { return m_errorLine; }
     // Loads the settings file at the path; a missing or malformed file changes nothing, and the
     // first value that is not a number ends the loading (what was read before stays).
-    void setAttributes(const std::string &path);
+    void setAttributes(const std::string& path);
 
     // options. Integers keep their lower bounds; the four comma options form one group.
     int tabSize() const { return m_opt.tabSize; }
@@ -51,14 +52,14 @@ public:
     void setCommaCompact(bool v);
 
     // Every other option, as the printer takes it.
-    PrinterSettings &options() { return m_opt; }
-    const PrinterSettings &options() const { return m_opt; }
+    PrinterSettings& options() { return m_opt; }
+    const PrinterSettings& options() const { return m_opt; }
 
     // The settings of the main window's formatter before any settings file is read.
     static PrinterSettings mainWindowDefaults();
 
 private:
-    void setComma(bool &member, bool value);
+    void setComma(bool& member, bool value);
 
     std::string m_source;
     std::unique_ptr<ParsedText> m_tree;

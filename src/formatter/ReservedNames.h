@@ -6,7 +6,12 @@
 
 namespace calvenor::formatter {
 
-enum class NameClass { Other, Exception, Package };
+enum class NameClass
+{
+    Other,
+    Exception,
+    Package
+};
 
 // Looks a single name up without regard to case; the package list wins over the exception list.
 NameClass classifyName(std::string_view name);

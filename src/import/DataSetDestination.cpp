@@ -11,7 +11,6 @@
 
 #include <QRegularExpression>
 
-
 namespace calvenor::importer {
 
 namespace {
@@ -242,10 +241,10 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         const bool ofTable = f.originalTable.isEmpty() ? false : f.originalTable == table;
         const FieldTypeClass cls = ofTable ? fieldTypeClass(f) : FieldTypeClass::NotWritten;
         m_classes.append(cls);
-        m_names.append(cls == FieldTypeClass::NotWritten
-                           ? QByteArray()
-                           : bytes(db::quoteIdentifier(f.originalName.isEmpty() ? f.name
-                                                                                : f.originalName)));
+        m_names.append(
+            cls == FieldTypeClass::NotWritten
+                ? QByteArray()
+                : bytes(db::quoteIdentifier(f.originalName.isEmpty() ? f.name : f.originalName)));
     }
     m_cells = QList<Cell>(fields.size());
 
@@ -276,12 +275,13 @@ void DataSetDestination::beginRun(const RunSettings& settings)
 
         db::Query info(m_conn);
         info.setMacroCheck(false);
-        info.setSql(QStringLiteral("SELECT e.TRANSACTIONS, @@max_allowed_packet FROM "
-                                   "information_schema.TABLES t JOIN information_schema.ENGINES e "
-                                   "ON e.ENGINE = t.ENGINE WHERE t.TABLE_SCHEMA = %1 AND "
-                                   "t.TABLE_NAME = %2")
-                        .arg(m_conn->quoteString(database.isEmpty() ? m_conn->database() : database),
-                             m_conn->quoteString(table)));
+        info.setSql(
+            QStringLiteral("SELECT e.TRANSACTIONS, @@max_allowed_packet FROM "
+                           "information_schema.TABLES t JOIN information_schema.ENGINES e "
+                           "ON e.ENGINE = t.ENGINE WHERE t.TABLE_SCHEMA = %1 AND "
+                           "t.TABLE_NAME = %2")
+                .arg(m_conn->quoteString(database.isEmpty() ? m_conn->database() : database),
+                     m_conn->quoteString(table)));
         info.setFetchAll(true);
         info.open();
         const bool listed = info.rowCount() > 0;
@@ -300,8 +300,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         m_bulk.reset();
         m_bulkBytes = 0;
         m_bulkInFlight = false;
-        if (settings.mode == ImportMode::InsertAll && transactional &&
-            !m_insertColumns.isEmpty()) {
+        if (settings.mode == ImportMode::InsertAll && transactional && !m_insertColumns.isEmpty()) {
             m_batching = Batching::MultiRow;
             if (m_allowBulk && m_conn->supportsBulkBinding()) {
                 QByteArrayList marks;

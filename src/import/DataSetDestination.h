@@ -14,12 +14,21 @@ class Connection;
 class DbError;
 struct Field;
 class Query;
-}
+} // namespace calvenor::db
 
 namespace calvenor::importer {
 
 // The class of a destination column: how a text becomes its value.
-enum class FieldTypeClass { NotWritten, Text, Integer, Boolean, Float, Currency, DateTime };
+enum class FieldTypeClass
+{
+    NotWritten,
+    Text,
+    Integer,
+    Boolean,
+    Float,
+    Currency,
+    DateTime
+};
 FieldTypeClass fieldTypeClass(const db::Field& field);
 
 // Imports into the table that an open query reads, on the query's main connection. Key lookups
@@ -44,7 +53,12 @@ public:
     void setBatchLimits(int rows, int bytes);
     // Off: batches are multi-row INSERT statements even where array binding works.
     void setBulkBinding(bool on) { m_allowBulk = on; }
-    enum class Batching { None, MultiRow, Bulk };
+    enum class Batching
+    {
+        None,
+        MultiRow,
+        Bulk
+    };
     // After beginRun: how inserts of this run are batched.
     Batching batching() const { return m_batching; }
     bool batchesInserts() const { return m_batching != Batching::None; }
@@ -73,12 +87,22 @@ public:
     void flush() override;
 
 private:
-    enum class Action { None, Insert, Edit };
+    enum class Action
+    {
+        None,
+        Insert,
+        Edit
+    };
     // A converted value: bytes in the connection's encoding, NULL, or none (the column's default
     // on insert, its current value on update).
     struct Cell
     {
-        enum class Kind { None, Null, Value } kind = Kind::None;
+        enum class Kind
+        {
+            None,
+            Null,
+            Value
+        } kind = Kind::None;
         bool quoted = false; // a text or date; numbers stand as they are
         QByteArray bytes;
     };
@@ -100,13 +124,13 @@ private:
     QPointer<db::Query> m_query;
     db::Connection* m_conn = nullptr;
     RunSettings m_settings;
-    QByteArray m_table;                 // `db`.`table`
-    QList<QByteArray> m_names;          // quoted column of each field, empty when not written
+    QByteArray m_table;        // `db`.`table`
+    QList<QByteArray> m_names; // quoted column of each field, empty when not written
     QList<FieldTypeClass> m_classes;
     QList<int> m_insertColumns;
-    QByteArray m_insertPrefix;          // INSERT INTO ... (...) VALUES
+    QByteArray m_insertPrefix; // INSERT INTO ... (...) VALUES
     QList<int> m_primaryKey;
-    QByteArray m_binaryCollation;       // for exact text comparisons
+    QByteArray m_binaryCollation; // for exact text comparisons
     Batching m_batching = Batching::None;
     bool m_allowBulk = true;
     std::unique_ptr<db::BulkStatement> m_bulk;
@@ -121,9 +145,9 @@ private:
     int m_maxBytes = 4 << 20;
 
     Action m_action = Action::None;
-    QList<Cell> m_cells;                // per field
+    QList<Cell> m_cells; // per field
     mutable QStringEncoder m_encoder{QStringEncoder::Utf8};
-    QByteArray m_located;               // WHERE clause of the row the last locate found
+    QByteArray m_located; // WHERE clause of the row the last locate found
 
     QByteArray m_batch;
     QList<QByteArray> m_batchTuples;

@@ -73,7 +73,12 @@ int expandYear(int year, int digits)
     return full;
 }
 
-enum class DateOrder { DMY, MDY, YMD };
+enum class DateOrder
+{
+    DMY,
+    MDY,
+    YMD
+};
 
 DateOrder dateOrder(const QString& shortDateFormat)
 {

@@ -12,8 +12,16 @@ namespace calvenor::importer {
 struct ImportFormats;
 
 // Where imported rows go, and what is done with each row.
-enum class DestinationKind { DataSet, DBGrid, ListView, StringGrid, UserDefined };
-enum class ImportMode {
+enum class DestinationKind
+{
+    DataSet,
+    DBGrid,
+    ListView,
+    StringGrid,
+    UserDefined
+};
+enum class ImportMode
+{
     InsertAll,
     InsertNew,
     Update,
@@ -21,7 +29,11 @@ enum class ImportMode {
     Delete,
     DeleteOrInsert
 };
-enum class AddType { Append, Insert };
+enum class AddType
+{
+    Append,
+    Insert
+};
 
 // A failure after which the destination cannot go on (the session was lost, or the server
 // undid the open transaction): the run stops instead of going on with rows that would be lost.
@@ -55,7 +67,11 @@ public:
         // Destination columns that the rows write, in row order.
         QList<int> columns;
     };
-    enum class PostResult { Done, Queued };
+    enum class PostResult
+    {
+        Done,
+        Queued
+    };
     struct Outcome
     {
         bool ok = true;

@@ -54,20 +54,37 @@ struct Replacement
     bool operator==(const Replacement&) const = default;
 };
 
-enum class QuoteAction { None, Add, Remove };
-enum class CharCase { None, Upper, Lower, UpperFirst, UpperFirstWord };
+enum class QuoteAction
+{
+    None,
+    Add,
+    Remove
+};
+enum class CharCase
+{
+    None,
+    Upper,
+    Lower,
+    UpperFirst,
+    UpperFirstWord
+};
 // CharSet::Ansi reads the text as DOS (code page 850) characters taken for Windows-1252 ones
 // and gives the right characters; CharSet::Oem does the reverse.
-enum class CharSet { None, Ansi, Oem };
+enum class CharSet
+{
+    None,
+    Ansi,
+    Oem
+};
 
 // The value settings of one destination column.
 struct FieldFormat
 {
     QString fieldName;
     int generatorValue = 0;
-    int generatorStep = 0;        // 0: no generator
-    QString constantValue;        // "''" stands for the empty text
-    QString nullValue;            // "''" stands for the empty text
+    int generatorStep = 0; // 0: no generator
+    QString constantValue; // "''" stands for the empty text
+    QString nullValue;     // "''" stands for the empty text
     QString defaultValue;
     QString leftQuote;
     QString rightQuote;

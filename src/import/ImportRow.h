@@ -10,10 +10,10 @@ namespace calvenor::importer {
 // One column of the row being imported: the destination column it writes and its text value.
 struct ImportColumn
 {
-    QString name;          // trimmed
+    QString name; // trimmed
     QString value;
-    int columnIndex = -1;  // destination column, -1 until set
-    int formatIndex = -1;  // the field format that applies to it, -1 none (set per run)
+    int columnIndex = -1; // destination column, -1 until set
+    int formatIndex = -1; // the field format that applies to it, -1 none (set per run)
 };
 
 // The row being imported: its columns in map order, then those fed by field formats alone, and

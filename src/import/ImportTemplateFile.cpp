@@ -117,10 +117,10 @@ void Importer::readTemplate(IniFile& ini)
     auto text = [&](const QString& key, const QString& current) {
         return ini.readString(BaseFormats, key, current);
     };
-    m_formats.decimalSeparator = separator(QStringLiteral("DecimalSeparator"),
-                                           m_formats.decimalSeparator);
-    m_formats.thousandSeparator = separator(QStringLiteral("ThousandSeparator"),
-                                            m_formats.thousandSeparator);
+    m_formats.decimalSeparator =
+        separator(QStringLiteral("DecimalSeparator"), m_formats.decimalSeparator);
+    m_formats.thousandSeparator =
+        separator(QStringLiteral("ThousandSeparator"), m_formats.thousandSeparator);
     m_formats.shortDateFormat = text(QStringLiteral("ShortDateFormat"), m_formats.shortDateFormat);
     m_formats.longDateFormat = text(QStringLiteral("LongDateFormat"), m_formats.longDateFormat);
     m_formats.shortTimeFormat = text(QStringLiteral("ShortTimeFormat"), m_formats.shortTimeFormat);

@@ -3,7 +3,6 @@
 #include "platform/IniFile.h"
 #include "platform/TextTable.h"
 
-
 namespace calvenor::importer {
 
 QString importText(int id)
@@ -48,7 +47,8 @@ const MonthNames& englishMonthNames()
     static const MonthNames names{
         {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
          QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
-         QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")},
+         QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"),
+         QStringLiteral("Dec")},
         {QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
          QStringLiteral("April"), QStringLiteral("May"), QStringLiteral("June"),
          QStringLiteral("July"), QStringLiteral("August"), QStringLiteral("September"),

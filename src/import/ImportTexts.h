@@ -72,7 +72,14 @@ public:
     void reset();
 
 private:
-    enum class State { FieldStart, Unquoted, Quoted, AfterQuote, AfterClosing };
+    enum class State
+    {
+        FieldStart,
+        Unquoted,
+        Quoted,
+        AfterQuote,
+        AfterClosing
+    };
     QChar m_quote;
     QChar m_separator;
     State m_state = State::FieldStart;

@@ -133,8 +133,8 @@ QString Importer::resultText() const
 {
     const int written = m_insertedCount + m_updatedCount + m_deletedCount;
     return importText(ids::ImportResult,
-                          {QString::number(written), QString::number(m_insertedCount),
-                           QString::number(m_updatedCount), QString::number(m_deletedCount)});
+                      {QString::number(written), QString::number(m_insertedCount),
+                       QString::number(m_updatedCount), QString::number(m_deletedCount)});
 }
 
 // --- checks and run set-up ----------------------------------------------------------------
@@ -241,8 +241,9 @@ QString Importer::nowText() const
     const QDateTime now = QDateTime::currentDateTime();
     const text::DateTimeValue value{now.date(), now.time()};
     const text::DateSymbols symbols = m_formats.dateSymbols();
-    return text::DateTimeFormat(m_formats.shortDateFormat).format(value, symbols)
-           + QLatin1Char(' ') + text::DateTimeFormat(m_formats.shortTimeFormat).format(value, symbols);
+    return text::DateTimeFormat(m_formats.shortDateFormat).format(value, symbols) +
+           QLatin1Char(' ') +
+           text::DateTimeFormat(m_formats.shortTimeFormat).format(value, symbols);
 }
 
 void Importer::openLog()
@@ -257,8 +258,7 @@ void Importer::openLog()
                                          ? QIODevice::WriteOnly | QIODevice::Truncate
                                          : QIODevice::WriteOnly | QIODevice::Append;
     if (!m_logFile.open(mode)) {
-        throw ImportError(
-            importText(ids::ErrorLogOpenError, {path, m_logFile.errorString()}));
+        throw ImportError(importText(ids::ErrorLogOpenError, {path, m_logFile.errorString()}));
     }
     writeLog(importText(ids::LogStarted, {nowText()}) + QStringLiteral("\r\n\r\n"));
 }
@@ -665,8 +665,7 @@ bool Importer::locateBy(const QStringList& names, bool withEvent, bool caseSensi
         columns.append(col->columnIndex);
         values.append(col->value);
     }
-    if (withEvent && onDestinationLocate &&
-        m_importDestination == DestinationKind::DataSet) {
+    if (withEvent && onDestinationLocate && m_importDestination == DestinationKind::DataSet) {
         QString keyFields = names.join(QLatin1Char(';'));
         QVariant keyValues;
         if (values.size() == 1) {

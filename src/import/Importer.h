@@ -61,7 +61,8 @@ public:
     int gridStartRow() const { return m_gridStartRow; }
     void setGridStartRow(int row) { m_gridStartRow = row; }
 
-    // The destination of importDestination(), null when not set (or for DestinationKind::UserDefined).
+    // The destination of importDestination(), null when not set (or for
+    // DestinationKind::UserDefined).
     Destination* destination();
     int destinationColumnIndex(const QString& name);
     int destinationColumnCount();
@@ -123,8 +124,8 @@ public:
     std::function<void(Importer&, ImportRow& row)> onUserDefinedImport;
     std::function<void(Importer&, ImportRow& row)> onImportRowComplete;
     // keyFields: names joined by ";"; keyValues: one text, or a list for several key columns.
-    std::function<void(Importer&, const QStringList& keyColumns, ImportRow& row,
-                       QString& keyFields, QVariant& keyValues)>
+    std::function<void(Importer&, const QStringList& keyColumns, ImportRow& row, QString& keyFields,
+                       QVariant& keyValues)>
         onDestinationLocate;
     // Opens the log after a run that logged errors (showErrorLog); by default the desktop's
     // viewer, for names ending in .log or .txt only.
@@ -222,7 +223,12 @@ private:
     {
         QStringList values;
         int lastAction = 0;
-        enum class State { Waiting, Written, Failed } state = State::Waiting;
+        enum class State
+        {
+            Waiting,
+            Written,
+            Failed
+        } state = State::Waiting;
         QString error; // with the row's place
         RowPlace place;
     };
@@ -290,7 +296,7 @@ private:
     bool m_destinationBroken = false;
     bool m_runBegun = false;
     int m_lastCommitAt = 0;
-    int m_rowsPosted = 0;       // rows that reached the destination step, each counted once
+    int m_rowsPosted = 0; // rows that reached the destination step, each counted once
     std::deque<PendingRow> m_pending;
     int m_insertedCount = 0;
     int m_updatedCount = 0;

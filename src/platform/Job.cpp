@@ -12,9 +12,7 @@ constexpr qint64 ProgressInterval = 100; // ms: about ten reports a second
 
 } // namespace
 
-Job::Job(Work work, QObject* parent) : QObject(parent), m_work(std::move(work))
-{
-}
+Job::Job(Work work, QObject* parent) : QObject(parent), m_work(std::move(work)) {}
 
 Job::~Job()
 {

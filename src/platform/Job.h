@@ -79,8 +79,8 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::mutex m_hookMutex;
     std::function<void()> m_cancelHook;
-    QString m_error;         // written by the worker, read after it ended
-    bool m_finished = false; // finished() emitted (owner's thread)
+    QString m_error;               // written by the worker, read after it ended
+    bool m_finished = false;       // finished() emitted (owner's thread)
     QElapsedTimer m_sinceProgress; // worker thread only
 };
 

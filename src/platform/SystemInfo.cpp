@@ -18,8 +18,7 @@ QString getOSVersionText()
     const QString build =
         TextTable::forSubsystem(QStringLiteral("session")).text(u"AppText.ReportOsBuild");
     return kernelName + QLatin1Char(' ') + QSysInfo::kernelVersion() + build +
-           QSysInfo::currentCpuArchitecture() +
-           QLatin1Char('\n') + QSysInfo::prettyProductName();
+           QSysInfo::currentCpuArchitecture() + QLatin1Char('\n') + QSysInfo::prettyProductName();
 }
 
 void trimWorkingSet()

@@ -6,7 +6,8 @@ namespace calvenor::session {
 
 // Captions and messages of the main window, the error display and the small dialogs of this
 // folder. Exact, blanks included.
-enum class AppText {
+enum class AppText
+{
     // Error display
     ErrorManagerCaption,
     ErrorSend,

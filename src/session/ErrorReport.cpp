@@ -13,7 +13,8 @@ QString buildErrorReport(const QString& message,
     if (connection) {
         report += appText(AppText::ReportServerLabel) + connection->serverVersion + cr;
         report += appText(AppText::ReportClientLabel) + connection->clientVersion + cr;
-        report += appText(AppText::ReportCharsetLabel) + connection->charset + QLatin1Char('\n') + cr;
+        report +=
+            appText(AppText::ReportCharsetLabel) + connection->charset + QLatin1Char('\n') + cr;
     }
     report += appText(AppText::ReportOsLabel) + osVersion;
     return report;

@@ -9,8 +9,7 @@ namespace calvenor::session {
 
 namespace {
 
-template <typename Keep>
-QString filtered(const QString& text, Keep keep)
+template <typename Keep> QString filtered(const QString& text, Keep keep)
 {
     QString out;
     for (QChar c : text) {

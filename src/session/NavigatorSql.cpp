@@ -29,7 +29,8 @@ QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPl
 {
     switch (folder) {
     case NavigatorFolder::Tables:
-        return sqlTemplate(majorVersion < 5 ? SQLTemplate::ShowTables : SQLTemplate::ShowFullTables) +
+        return sqlTemplate(majorVersion < 5 ? SQLTemplate::ShowTables
+                                            : SQLTemplate::ShowFullTables) +
                from(place.database) + likeClause(place.filter);
     case NavigatorFolder::Views:
         return sqlTemplate(SQLTemplate::ShowFullTables) + from(place.database) +

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-
 namespace calvenor::session {
 
 // The statements the object navigator sends, built from the names its nodes hold. Every name is
@@ -10,7 +9,17 @@ namespace calvenor::session {
 // backslash doubled), so names from the server never shape the statement.
 
 // The folders whose content comes from the server.
-enum class NavigatorFolder { Tables, Views, Udfs, Index, Users, Procedures, Functions, Triggers };
+enum class NavigatorFolder
+{
+    Tables,
+    Views,
+    Udfs,
+    Index,
+    Users,
+    Procedures,
+    Functions,
+    Triggers
+};
 
 // Where a folder sits: its database, the table of an "Index" folder, the filter box's text
 // (only the "Tables" and "Views" folders use it; empty adds no LIKE).
@@ -26,7 +35,17 @@ struct FolderPlace
 QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place);
 
 // The objects the navigator can drop.
-enum class NavigatorObject { Udf, Procedure, Function, Trigger, Table, View, Index, PrimaryKey };
+enum class NavigatorObject
+{
+    Udf,
+    Procedure,
+    Function,
+    Trigger,
+    Table,
+    View,
+    Index,
+    PrimaryKey
+};
 
 struct DropStatement
 {

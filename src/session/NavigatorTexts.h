@@ -5,7 +5,8 @@
 namespace calvenor::session {
 
 // Captions, pieces of statements and questions of the object navigator. Exact, blanks included.
-enum class NavigatorText {
+enum class NavigatorText
+{
     // Action captions
     ActRefresh,
     ActDrop,

@@ -7,7 +7,8 @@ namespace calvenor::session {
 // Texts that more than one window uses: field and column names, captions, file filters, product
 // texts, messages, folder and kind words. Exact, blanks included; several entries share a text
 // on purpose (one per use).
-enum class ProjectString {
+enum class ProjectString
+{
     // Column names of the server's column listing
     ColumnField,
     ColumnType,

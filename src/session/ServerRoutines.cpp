@@ -31,8 +31,7 @@ std::unique_ptr<db::Query> openQuietly(db::Connection& session, const QString& s
 }
 
 // Calls f for every row from the first to the last.
-template <typename F>
-void forEachRow(db::Query& query, F f)
+template <typename F> void forEachRow(db::Query& query, F f)
 {
     if (!query.isActive())
         return;
@@ -63,9 +62,9 @@ bool DeleteUser(db::Connection& session, const QString& QuotedUser)
 {
     bool allRan = true;
     if (userTableIsView(session)) {
-        const QStringList hosts = queryFieldList(
-            session, navigatorText(NavigatorText::SelectUserHosts) + QuotedUser,
-            QStringLiteral("Host"));
+        const QStringList hosts =
+            queryFieldList(session, navigatorText(NavigatorText::SelectUserHosts) + QuotedUser,
+                           QStringLiteral("Host"));
         for (const QString& host : hosts) {
             allRan = executeQuietly(session, navigatorText(NavigatorText::DropUser) + QuotedUser +
                                                  QLatin1Char('@') + session.quoteString(host)) &&
@@ -73,9 +72,9 @@ bool DeleteUser(db::Connection& session, const QString& QuotedUser)
         }
         return allRan;
     }
-    for (SQLTemplate statement : {SQLTemplate::DeleteUser, SQLTemplate::DeleteUserDb,
-                                  SQLTemplate::DeleteUserTablesPriv,
-                                  SQLTemplate::DeleteUserColumnsPriv})
+    for (SQLTemplate statement :
+         {SQLTemplate::DeleteUser, SQLTemplate::DeleteUserDb, SQLTemplate::DeleteUserTablesPriv,
+          SQLTemplate::DeleteUserColumnsPriv})
         allRan = executeQuietly(session, sqlTemplate(statement) + QuotedUser) && allRan;
     return executeQuietly(session, sqlTemplate(SQLTemplate::FlushPrivileges)) && allRan;
 }
@@ -104,9 +103,9 @@ void getTableNames(db::Connection& session, const QString& /*Filter*/, QStringLi
     const QString database = session.database();
     if (database.isEmpty())
         return;
-    const auto query = openQuietly(session, sqlTemplate(SQLTemplate::ShowTableStatus) +
-                                                appText(AppText::SqlFromPiece) +
-                                                db::quoteIdentifier(database));
+    const auto query =
+        openQuietly(session, sqlTemplate(SQLTemplate::ShowTableStatus) +
+                                 appText(AppText::SqlFromPiece) + db::quoteIdentifier(database));
     const QString name = projectString(ProjectString::FieldName);
     const QString kind = appText(AppText::TableKindWord);
     forEachRow(*query, [&] {

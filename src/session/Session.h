@@ -17,7 +17,7 @@ namespace calvenor::db {
 class Connection;
 class MemTable;
 struct ConnectionParams;
-}
+} // namespace calvenor::db
 
 namespace calvenor::session {
 

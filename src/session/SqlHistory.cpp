@@ -26,9 +26,7 @@ QString SqlHistory::fileNameOf(const QString& directory)
     return tableFilePath(directory, QStringLiteral("history.vtd"));
 }
 
-SqlHistory::SqlHistory(QObject* parent) : QObject(parent)
-{
-}
+SqlHistory::SqlHistory(QObject* parent) : QObject(parent) {}
 
 void SqlHistory::setDirectory(const QString& directory)
 {

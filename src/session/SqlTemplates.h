@@ -8,7 +8,8 @@ namespace calvenor::session {
 // Texts are exact: trailing blanks, double blanks and embedded line breaks are part of them,
 // because callers append names and clauses directly. "&name" macros are filled one at a time
 // with replaceMacro; SelectTriggerSource carries the parameters ":schema" and ":trigger".
-enum class SQLTemplate {
+enum class SQLTemplate
+{
     ShowDatabases,
     ShowTableStatus,
     ShowFieldsOfTable,

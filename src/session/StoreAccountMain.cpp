@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
     try {
         calvenor::session::writeAccount(arg(1), arg(2), QString::fromLocal8Bit(password.c_str()),
-                                    arg(3), argc > 5 ? arg(5) : QString(), arg(4), true);
+                                        arg(3), argc > 5 ? arg(5) : QString(), arg(4), true);
     } catch (const calvenor::Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

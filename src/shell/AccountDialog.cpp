@@ -51,8 +51,8 @@ AccountDialog::AccountDialog(Mode mode, QWidget* parent)
     form->addRow(session::connectText(session::ConnectText::Port), m_edPort);
     form->addRow(QString(), m_chkAlldb);
 
-    const auto buttons = widgets::addOkCancelButtons(this, session::connectText(session::ConnectText::Close),
-                                            QStringLiteral("btnClose"));
+    const auto buttons = widgets::addOkCancelButtons(
+        this, session::connectText(session::ConnectText::Close), QStringLiteral("btnClose"));
     connect(buttons.ok, &QPushButton::clicked, this, &AccountDialog::btnOkClick);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -82,7 +82,7 @@ void AccountDialog::btnOkClick()
         if (m_mode == Mode::New && session::accountExists(name))
             throw Error(session::projectString(session::ProjectString::NameAlreadyExists));
         session::writeAccount(name, m_edLogin->text(), m_edPassword->text(), m_edServer->text(),
-                     m_edDatabase->text(), m_edPort->text(), m_chkAlldb->isChecked());
+                              m_edDatabase->text(), m_edPort->text(), m_chkAlldb->isChecked());
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
         return;

@@ -11,7 +11,8 @@
 
 namespace calvenor::shell {
 
-ChooseObjectDatabaseDialog::ChooseObjectDatabaseDialog(QWidget* parent) : QDialog(parent), m_cboDatabase(new QComboBox)
+ChooseObjectDatabaseDialog::ChooseObjectDatabaseDialog(QWidget* parent)
+    : QDialog(parent), m_cboDatabase(new QComboBox)
 {
     setObjectName(QStringLiteral("formObjFromDb"));
     setWindowTitle(session::connectText(session::ConnectText::ObjFromDbCaption));

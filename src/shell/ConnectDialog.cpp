@@ -230,8 +230,10 @@ QWidget* ConnectDialog::createSslTab()
 
     auto* form = new QFormLayout(page);
     form->addRow(QString(), m_chkSSL);
-    form->addRow(session::connectText(session::ConnectText::CaFile), withBrowseButton(m_JvFeditCACert, page));
-    form->addRow(session::connectText(session::ConnectText::CertFile), withBrowseButton(m_JvFeditCert, page));
+    form->addRow(session::connectText(session::ConnectText::CaFile),
+                 withBrowseButton(m_JvFeditCACert, page));
+    form->addRow(session::connectText(session::ConnectText::CertFile),
+                 withBrowseButton(m_JvFeditCert, page));
     form->addRow(session::connectText(session::ConnectText::CipherList), m_JvFeditChipherList);
     form->addRow(session::connectText(session::ConnectText::ClientKey), m_edClientKey);
     return page;
@@ -265,9 +267,10 @@ QWidget* ConnectDialog::createAccountsGroup()
     m_dxtrAccounts = new QTreeWidget(group);
     m_dxtrAccounts->setObjectName(QStringLiteral("dxtrAccounts"));
     m_dxtrAccounts->setRootIsDecorated(false);
-    m_dxtrAccounts->setHeaderLabels(
-        {session::connectText(session::ConnectText::Name), session::connectText(session::ConnectText::Login),
-         session::connectText(session::ConnectText::Server), session::connectText(session::ConnectText::Database)});
+    m_dxtrAccounts->setHeaderLabels({session::connectText(session::ConnectText::Name),
+                                     session::connectText(session::ConnectText::Login),
+                                     session::connectText(session::ConnectText::Server),
+                                     session::connectText(session::ConnectText::Database)});
     connect(m_dxtrAccounts, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { accountClicked(item); });
     // Moving through the list with the keys fills the fields as a click does.
@@ -347,14 +350,17 @@ void ConnectDialog::applyOptions()
 {
     try {
         if (session::readOptionBool(session::opt::SavePassword, false))
-            m_edPassword->setText(session::decipherPassword(session::readOptionString(session::opt::DefaultPassword, {})));
+            m_edPassword->setText(session::decipherPassword(
+                session::readOptionString(session::opt::DefaultPassword, {})));
     } catch (const Error&) {
         // a password kept in another form is not offered
     }
     try {
         if (session::readOptionBool(session::opt::DefaultHostOption, false))
-            m_cobohost->setEditText(session::readOptionString(session::opt::DefaultDatabaseHost, QString()));
-        m_edPort->setText(session::readOptionString(session::opt::DefaultDataBasePort, m_edPort->text()));
+            m_cobohost->setEditText(
+                session::readOptionString(session::opt::DefaultDatabaseHost, QString()));
+        m_edPort->setText(
+            session::readOptionString(session::opt::DefaultDataBasePort, m_edPort->text()));
         m_chkAlldb->setChecked(session::readOptionBool(session::opt::ShowAllDatabases, false));
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
@@ -480,7 +486,8 @@ bool ConnectDialog::connectSession()
         params.ssl.cipher = m_JvFeditChipherList->text();
         params.ssl.key = m_edClientKey->text();
     }
-    m_main->session().setDatabaseFilter(databaseFilterFor(m_chkAlldb->isChecked(), params.database));
+    m_main->session().setDatabaseFilter(
+        databaseFilterFor(m_chkAlldb->isChecked(), params.database));
     // The server's error has been shown by the connection's error event.
     const bool connected = m_main->connectSession(params);
     m_main->session().setTunnelActive(m_chktunnel->isChecked());

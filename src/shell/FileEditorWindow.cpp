@@ -19,7 +19,8 @@ FileEditorWindow::FileEditorWindow(const QString& path, QWidget* parent)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
+        throw Error(
+            session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
 
     setObjectName(QStringLiteral("formFileEditor"));

@@ -108,14 +108,14 @@ constexpr ActionDef Actions[] = {
 
 // The shared editor actions that editor windows switch.
 constexpr const char* EditorActions[] = {
-    "actSearchPrevius", "actSearchAgain", "actSearchReplace", "actFind", "EditUndo",
-    "EditCut", "EditCopy", "EditPaste", "EditSelectAll", "dxEditRedo", "actSave", "actSaveAs",
-    "actSendMail", "actGotoLine"};
+    "actSearchPrevius", "actSearchAgain", "actSearchReplace", "actFind",       "EditUndo",
+    "EditCut",          "EditCopy",       "EditPaste",        "EditSelectAll", "dxEditRedo",
+    "actSave",          "actSaveAs",      "actSendMail",      "actGotoLine"};
 
 // Shown only for servers of major version 5 and above.
-constexpr const char* Version5Actions[] = {"actNewView",     "actNewProc",  "actNewFunction",
-                                           "actProcReport",  "actFuncReport",
-                                           "actNewTrigger",  "actReportTriggers"};
+constexpr const char* Version5Actions[] = {"actNewView",       "actNewProc",    "actNewFunction",
+                                           "actProcReport",    "actFuncReport", "actNewTrigger",
+                                           "actReportTriggers"};
 
 // The run actions of an SQL editor window.
 constexpr const char* EditorRunActions[] = {"actRun", "actRunSelec", "actRunScript",
@@ -179,8 +179,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_session, &session::Session::connected, this, &MainWindow::sessionAfterConnect);
     connect(m_session, &session::Session::aboutToDisconnect, this,
             &MainWindow::sessionBeforeDisconnect);
-    connect(m_session, &session::Session::disconnected, this,
-            &MainWindow::updateEditorRunActions);
+    connect(m_session, &session::Session::disconnected, this, &MainWindow::updateEditorRunActions);
     connect(connection.monitor(), &db::SqlMonitor::statementSent, this,
             [this](const QString& sql) { writeOutput(sql, QString()); });
     qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
@@ -197,7 +196,8 @@ MainWindow::~MainWindow()
 
 QString MainWindow::productCaption() const
 {
-    return session::projectString(session::ProjectString::ProductTitle) + session::projectString(session::ProjectString::ProductVersion);
+    return session::projectString(session::ProjectString::ProductTitle) +
+           session::projectString(session::ProjectString::ProductVersion);
 }
 
 void MainWindow::createActions()
@@ -225,8 +225,8 @@ void MainWindow::createActions()
         m_actMainMenu.append(act);
         return act;
     };
-    connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor),
-            &QAction::triggered, this, [this] { sqledit::newSQLEditor(*m_session, *this); });
+    connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor), &QAction::triggered,
+            this, [this] { sqledit::newSQLEditor(*m_session, *this); });
     connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
             &QAction::triggered, this, [this] { sqledit::showSQLHistory(*m_session, *this); });
     connect(action("actFormat"), &QAction::triggered, this, &MainWindow::formatCode);
@@ -273,7 +273,8 @@ void MainWindow::createPanes()
     m_trvObjects->setObjectName(QStringLiteral("trvObjects"));
     m_trvObjects->setHeaderHidden(true);
     m_trvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    widgets::resetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
+    widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
+                           session::projectString(session::ProjectString::RootCaption));
     m_navigator = new ObjectNavigator(*this, m_trvObjects);
     // A table or view node opens its data window (double-click, "Explorer table").
     NavigatorTools tools;
@@ -282,8 +283,7 @@ void MainWindow::createPanes()
                                  node->text(0));
     };
     tools.openView = [this](QTreeWidgetItem* node) {
-        sqledit::openViewWindow(tableWindowContext(), databaseNodeOf(node)->text(0),
-                                node->text(0));
+        sqledit::openViewWindow(tableWindowContext(), databaseNodeOf(node)->text(0), node->text(0));
     };
     m_navigator->setTools(std::move(tools));
     for (QAction* act : m_navigator->actions()) {
@@ -293,7 +293,8 @@ void MainWindow::createPanes()
 
     m_intmsBar = new QToolBox;
     m_intmsBar->setObjectName(QStringLiteral("intmsBar"));
-    m_intmsBar->addItem(m_navigator->schemaPanel(), session::appText(session::AppText::SchemaPanel));
+    m_intmsBar->addItem(m_navigator->schemaPanel(),
+                        session::appText(session::AppText::SchemaPanel));
     m_paneSideBar = panelDock("paneSideBar", m_intmsBar, this);
     m_paneSideBar->setMinimumWidth(SideBarWidth);
     addDockWidget(Qt::LeftDockWidgetArea, m_paneSideBar);
@@ -330,7 +331,8 @@ void MainWindow::createPanes()
     m_outputSizeSaver->setInterval(300);
     connect(m_outputSizeSaver, &QTimer::timeout, this, [this] {
         if (m_paneOut->isVisible() && m_paneOut->height() > 0)
-            session::writeOptionString(session::opt::OutputSize, QString::number(m_paneOut->height()));
+            session::writeOptionString(session::opt::OutputSize,
+                                       QString::number(m_paneOut->height()));
     });
 }
 
@@ -425,12 +427,13 @@ void MainWindow::sessionAfterConnect()
             enableConnectedActions(open);
             if (open) {
                 const db::ConnectionParams& p = m_session->connection().params();
-                setWindowTitle(productCaption() + QStringLiteral(" [") + p.user +
-                               QLatin1Char(':') + m_session->currentDatabase() + QLatin1Char('@') +
-                               p.server + QLatin1Char(']'));
+                setWindowTitle(productCaption() + QStringLiteral(" [") + p.user + QLatin1Char(':') +
+                               m_session->currentDatabase() + QLatin1Char('@') + p.server +
+                               QLatin1Char(']'));
                 fillObjectTree();
                 if (session::readOptionBool(session::opt::SavePassword, false))
-                    session::writeOptionString(session::opt::DefaultPassword, session::encipherPassword(p.password));
+                    session::writeOptionString(session::opt::DefaultPassword,
+                                               session::encipherPassword(p.password));
                 if (session::readOptionBool(session::opt::DefaultHostOption, false))
                     session::writeOptionString(session::opt::DefaultDatabaseHost, p.server);
                 toggleNavigator();
@@ -469,15 +472,17 @@ void MainWindow::fillObjectTree()
         widgets::showErrorMessage(e);
     }
     QTreeWidgetItem* root =
-        widgets::resetTreeRoot(m_trvObjects, widgets::img::Root, session::projectString(session::ProjectString::RootCaption));
+        widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
+                               session::projectString(session::ProjectString::RootCaption));
     const QString filter = m_session->databaseFilter();
     const QString suffix = filter.isEmpty() ? QString() : QStringLiteral("like ") + filter;
     const int major = m_session->serverMajorVersion();
     widgets::fillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
     if (major > 4)
         action("actProcBuilder")->setVisible(true);
-    widgets::addFolderNode(m_trvObjects, root, widgets::img::UsersFolder, session::projectString(session::ProjectString::FolderUsers),
-                  widgets::FolderState);
+    widgets::addFolderNode(m_trvObjects, root, widgets::img::UsersFolder,
+                           session::projectString(session::ProjectString::FolderUsers),
+                           widgets::FolderState);
 }
 
 void MainWindow::toggleNavigator()
@@ -536,7 +541,8 @@ bool MainWindow::ensureCurrentDatabase()
         widgets::showErrorMessage(e);
         return false;
     }
-    widgets::setChildImageByText(m_trvObjects->topLevelItem(0), name, widgets::img::CurrentDatabase);
+    widgets::setChildImageByText(m_trvObjects->topLevelItem(0), name,
+                                 widgets::img::CurrentDatabase);
     return true;
 }
 
@@ -550,7 +556,8 @@ void MainWindow::setCurrentDatabase(QTreeWidgetItem* node)
     }
     if (session::readOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
         refreshTableNames();
-    widgets::setChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase, widgets::img::Database);
+    widgets::setChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase,
+                                  widgets::img::Database);
     widgets::setNodeImage(node, widgets::img::CurrentDatabase);
 }
 
@@ -570,14 +577,16 @@ void MainWindow::openFileInEditor(const QString& path)
     widgets::WaitCursor wait;
     const QString full = info.exists() ? info.canonicalFilePath() : path;
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
-        if (sub->widget() && sub->widget()->property(widgets::EditorPathProperty).toString() == full) {
+        if (sub->widget() &&
+            sub->widget()->property(widgets::EditorPathProperty).toString() == full) {
             if (sub->isMinimized())
                 sub->showNormal();
             m_mdi->setActiveSubWindow(sub);
             return;
         }
     }
-    if (QStringLiteral(".") + info.suffix().toLower() == session::projectString(session::ProjectString::ExtSql)) {
+    if (QStringLiteral(".") + info.suffix().toLower() ==
+        session::projectString(session::ProjectString::ExtSql)) {
         sqledit::SqlEditorWindow* editor = sqledit::openSQLEditorFile(*m_session, *this, full);
         qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
         return;
@@ -599,7 +608,8 @@ void MainWindow::fileHandedOver(const QString& path)
         openFileInEditor(path);
     } catch (const Error& e) {
         widgets::showErrorMessage(session::appText(session::AppText::ErrorOpening) + path +
-                         session::appText(session::AppText::ErrorOpeningSeparator) + e.message());
+                                  session::appText(session::AppText::ErrorOpeningSeparator) +
+                                  e.message());
     }
 }
 
@@ -607,7 +617,8 @@ void MainWindow::writeOutput(const QString& text, const QString& extra)
 {
     const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
     const QString entry = session::appText(session::AppText::OutputLogPrefix) + time +
-                          session::appText(session::AppText::OutputLogSuffix) + text + QLatin1Char('\n') + extra;
+                          session::appText(session::AppText::OutputLogSuffix) + text +
+                          QLatin1Char('\n') + extra;
     m_outputLog->setText(entry + m_outputLog->text());
 }
 
@@ -620,7 +631,8 @@ void MainWindow::toggleOutput()
     }
     m_outputLog->clear();
     m_session->connection().monitor()->setActive(true);
-    int height = session::readOptionInteger(session::opt::OutputSize, QString::number(DefaultOutputHeight));
+    int height =
+        session::readOptionInteger(session::opt::OutputSize, QString::number(DefaultOutputHeight));
     if (height <= 0)
         height = DefaultOutputHeight;
     m_paneOut->show();
@@ -734,7 +746,8 @@ void MainWindow::saveOutput()
     }
     QFile file(m_outputFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        widgets::showErrorMessage(session::appText(session::AppText::CannotOpenFile).arg(m_outputFileName, file.errorString()));
+        widgets::showErrorMessage(session::appText(session::AppText::CannotOpenFile)
+                                      .arg(m_outputFileName, file.errorString()));
         return;
     }
     file.write(m_outputLog->text().toUtf8());

@@ -71,15 +71,24 @@ public:
 std::optional<session::NavigatorObject> objectOf(const QTreeWidgetItem* node)
 {
     switch (widgets::nodeImage(node)) {
-    case widgets::img::Udf: return session::NavigatorObject::Udf;
-    case widgets::img::Procedure: return session::NavigatorObject::Procedure;
-    case widgets::img::Function: return session::NavigatorObject::Function;
-    case widgets::img::Trigger: return session::NavigatorObject::Trigger;
-    case widgets::img::Table: return session::NavigatorObject::Table;
-    case widgets::img::View: return session::NavigatorObject::View;
-    case widgets::img::Index: return session::NavigatorObject::Index;
-    case widgets::img::PrimaryIndex: return session::NavigatorObject::PrimaryKey;
-    default: return std::nullopt;
+    case widgets::img::Udf:
+        return session::NavigatorObject::Udf;
+    case widgets::img::Procedure:
+        return session::NavigatorObject::Procedure;
+    case widgets::img::Function:
+        return session::NavigatorObject::Function;
+    case widgets::img::Trigger:
+        return session::NavigatorObject::Trigger;
+    case widgets::img::Table:
+        return session::NavigatorObject::Table;
+    case widgets::img::View:
+        return session::NavigatorObject::View;
+    case widgets::img::Index:
+        return session::NavigatorObject::Index;
+    case widgets::img::PrimaryIndex:
+        return session::NavigatorObject::PrimaryKey;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -111,15 +120,30 @@ constexpr MenuEntry ContextMenu[] = {
     {"actEditSource", {}},
     {"actExpTable", {}},
     {"", session::NavigatorText::MenuTables},
-    {"actNewTable", {}}, {"actDropTable", {}}, {"actDeleteData", {}}, {"actRename", {}},
-    {"-", {}}, {"actGenTableSQL", {}}, {"-", {}}, {"", {}},
+    {"actNewTable", {}},
+    {"actDropTable", {}},
+    {"actDeleteData", {}},
+    {"actRename", {}},
+    {"-", {}},
+    {"actGenTableSQL", {}},
+    {"-", {}},
+    {"", {}},
     {"", session::NavigatorText::MenuFlush},
-    {"actFlushHost", {}}, {"actFlushLogs", {}}, {"actFlushPrivs", {}}, {"actFlushStatus", {}},
-    {"actFlushTablesRedo", {}}, {"", {}},
+    {"actFlushHost", {}},
+    {"actFlushLogs", {}},
+    {"actFlushPrivs", {}},
+    {"actFlushStatus", {}},
+    {"actFlushTablesRedo", {}},
+    {"", {}},
     {"", session::NavigatorText::MenuDatabase},
-    {"actAddDatabase", {}}, {"actDropDatabase", {}}, {"", {}},
+    {"actAddDatabase", {}},
+    {"actDropDatabase", {}},
+    {"", {}},
     {"", session::NavigatorText::MenuManager},
-    {"actaddUser", {}}, {"actDeleteUser", {}}, {"actSetPasswd", {}}, {"", {}},
+    {"actaddUser", {}},
+    {"actDeleteUser", {}},
+    {"actSetPasswd", {}},
+    {"", {}},
     {"actDropProc", {}},
     {"actCopyTree", {}},
     {"actchangedatabase", {}},
@@ -147,19 +171,25 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
     : QObject(&main), m_main(main), m_tree(tree)
 {
     setObjectName(QStringLiteral("ObjectNavigator"));
-    m_actRefresh = newAction("actRefresh", session::navigatorText(session::NavigatorText::ActRefresh), SelfManaged,
-                             false);
-    m_actDropProc = newAction("actDropProc", session::navigatorText(session::NavigatorText::ActDrop), 0, false);
-    m_actEditSource = newAction("actEditSource", session::navigatorText(session::NavigatorText::ActEdit), 0, false);
-    m_actRename = newAction("actRename", session::navigatorText(session::NavigatorText::ActRename), SelfManaged,
-                            false);
-    m_actDropIndex = newAction("actDropIndex", session::navigatorText(session::NavigatorText::ActDropIndex), 0,
-                               false);
-    m_actExpTable = newAction("actExpTable", session::navigatorText(session::NavigatorText::ActExplorerTable),
-                              SelfManaged, false);
-    m_actCopyTree = newAction("actCopyTree", session::navigatorText(session::NavigatorText::ActCopyTree), 0, true);
-    m_actchangedatabase = newAction(
-        "actchangedatabase", session::navigatorText(session::NavigatorText::ActChangeDatabase), 0, false);
+    m_actRefresh =
+        newAction("actRefresh", session::navigatorText(session::NavigatorText::ActRefresh),
+                  SelfManaged, false);
+    m_actDropProc =
+        newAction("actDropProc", session::navigatorText(session::NavigatorText::ActDrop), 0, false);
+    m_actEditSource = newAction("actEditSource",
+                                session::navigatorText(session::NavigatorText::ActEdit), 0, false);
+    m_actRename = newAction("actRename", session::navigatorText(session::NavigatorText::ActRename),
+                            SelfManaged, false);
+    m_actDropIndex = newAction(
+        "actDropIndex", session::navigatorText(session::NavigatorText::ActDropIndex), 0, false);
+    m_actExpTable =
+        newAction("actExpTable", session::navigatorText(session::NavigatorText::ActExplorerTable),
+                  SelfManaged, false);
+    m_actCopyTree = newAction("actCopyTree",
+                              session::navigatorText(session::NavigatorText::ActCopyTree), 0, true);
+    m_actchangedatabase =
+        newAction("actchangedatabase",
+                  session::navigatorText(session::NavigatorText::ActChangeDatabase), 0, false);
 
     connect(m_actRefresh, &QAction::triggered, this, &ObjectNavigator::refreshSelected);
     connect(m_actDropProc, &QAction::triggered, this, &ObjectNavigator::dropSelected);
@@ -190,8 +220,7 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
     });
 }
 
-QAction* ObjectNavigator::newAction(const char* name, const QString& caption, int tag,
-                                     bool enabled)
+QAction* ObjectNavigator::newAction(const char* name, const QString& caption, int tag, bool enabled)
 {
     auto* act = new QAction(caption, &m_main);
     act->setObjectName(QString::fromLatin1(name));
@@ -202,7 +231,7 @@ QAction* ObjectNavigator::newAction(const char* name, const QString& caption, in
 
 QList<QAction*> ObjectNavigator::actions() const
 {
-    return {m_actRefresh,  m_actDropProc, m_actEditSource, m_actRename,
+    return {m_actRefresh,   m_actDropProc, m_actEditSource, m_actRename,
             m_actDropIndex, m_actExpTable, m_actCopyTree,   m_actchangedatabase};
 }
 
@@ -239,8 +268,7 @@ void ObjectNavigator::buildPanel(QTreeWidget* tree)
     layout->addWidget(tree);
 
     connect(m_btnFilter, &QToolButton::clicked, this, &ObjectNavigator::toggleFilter);
-    connect(m_btnFilterRefresh, &QToolButton::clicked, this,
-            &ObjectNavigator::refreshFilterFolder);
+    connect(m_btnFilterRefresh, &QToolButton::clicked, this, &ObjectNavigator::refreshFilterFolder);
 }
 
 void ObjectNavigator::fillContextMenu()
@@ -254,8 +282,8 @@ void ObjectNavigator::fillContextMenu()
             target = m_popup->addMenu(session::navigatorText(*entry.submenu));
         } else if (name.isEmpty()) {
             const QList<QAction*> items = target->actions();
-            if (target != m_popup &&
-                std::all_of(items.begin(), items.end(), [](QAction* a) { return a->isSeparator(); }))
+            if (target != m_popup && std::all_of(items.begin(), items.end(),
+                                                 [](QAction* a) { return a->isSeparator(); }))
                 delete target; // none of its actions exists yet
             target = m_popup;
         } else if (name == QLatin1String("-")) {
@@ -303,15 +331,18 @@ void ObjectNavigator::loadSharedQueryFolder(QTreeWidgetItem* node, const QString
         switch (kind) {
         case widgets::img::Table:
             if (m_main.session().serverMajorVersion() < 5)
-                widgets::fillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
+                widgets::fillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState,
+                                        query);
             else
-                widgets::fillTableNodesSkipViews(m_tree, node, widgets::img::Table, widgets::ObjectState, query);
+                widgets::fillTableNodesSkipViews(m_tree, node, widgets::img::Table,
+                                                 widgets::ObjectState, query);
             break;
         case widgets::img::View:
             widgets::fillViewNodes(m_tree, node, widgets::img::View, widgets::ObjectState, query);
             break;
         default:
-            widgets::fillTreeFromField(m_tree, node, widgets::img::Udf, widgets::ObjectState, query, QStringLiteral("Name"));
+            widgets::fillTreeFromField(m_tree, node, widgets::img::Udf, widgets::ObjectState, query,
+                                       QStringLiteral("Name"));
             break;
         }
     } catch (const Error& e) {
@@ -331,48 +362,64 @@ void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
     session::FolderPlace place{textOf(database), QString(), filterText()};
     const int major = m_main.session().serverMajorVersion();
 
-    if (level == 2 && image == widgets::img::Folder && isFolderText(node, session::ProjectString::FolderTables)) {
-        loadSharedQueryFolder(node, session::folderStatement(session::NavigatorFolder::Tables, major, place),
-                              widgets::img::Table);
+    if (level == 2 && image == widgets::img::Folder &&
+        isFolderText(node, session::ProjectString::FolderTables)) {
+        loadSharedQueryFolder(
+            node, session::folderStatement(session::NavigatorFolder::Tables, major, place),
+            widgets::img::Table);
     } else if (level == 2 && image == widgets::img::Folder &&
                isFolderText(node, session::ProjectString::FolderViews)) {
-        loadSharedQueryFolder(node, session::folderStatement(session::NavigatorFolder::Views, major, place),
-                              widgets::img::View);
+        loadSharedQueryFolder(
+            node, session::folderStatement(session::NavigatorFolder::Views, major, place),
+            widgets::img::View);
     } else if (level == 2 && image == widgets::img::Folder &&
                isFolderText(node, session::ProjectString::FolderUdfs)) {
-        loadSharedQueryFolder(node, session::folderStatement(session::NavigatorFolder::Udfs, major, place),
-                              widgets::img::Udf);
+        loadSharedQueryFolder(
+            node, session::folderStatement(session::NavigatorFolder::Udfs, major, place),
+            widgets::img::Udf);
     } else if (level == 4 && isFolderText(node, session::ProjectString::FolderIndex)) {
         place.table = textOf(node->parent());
         qDeleteAll(node->takeChildren());
-        const auto query = session::openQuery(m_main.session(), session::folderStatement(session::NavigatorFolder::Index, major, place));
+        const auto query = session::openQuery(
+            m_main.session(),
+            session::folderStatement(session::NavigatorFolder::Index, major, place));
         // One node per index: its first column only (a compound key shows once).
         for (; query->isActive() && !query->eof(); query->next()) {
             if (query->fieldCount() < 4 || query->text(3) != QLatin1String("1"))
                 continue;
             const QString key = query->text(2);
             widgets::addTreeNode(m_tree, node,
-                        key == QLatin1String("PRIMARY") ? widgets::img::PrimaryIndex : widgets::img::Index, key,
-                        widgets::ObjectState);
+                                 key == QLatin1String("PRIMARY") ? widgets::img::PrimaryIndex
+                                                                 : widgets::img::Index,
+                                 key, widgets::ObjectState);
         }
     } else if (level == 1 && image == widgets::img::UsersFolder) {
         widgets::WaitCursor wait;
-        const auto query = session::openQuery(m_main.session(), session::folderStatement(session::NavigatorFolder::Users, major, place));
+        const auto query = session::openQuery(
+            m_main.session(),
+            session::folderStatement(session::NavigatorFolder::Users, major, place));
         widgets::fillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
-                          session::projectString(session::ProjectString::FieldUser));
+                                   session::projectString(session::ProjectString::FieldUser));
     } else if (level == 2 && (isFolderText(node, session::ProjectString::FolderProcedures) ||
                               isFolderText(node, session::ProjectString::FolderFunctions))) {
         widgets::WaitCursor wait;
         const bool procedures = isFolderText(node, session::ProjectString::FolderProcedures);
-        const auto query = session::openQuery(m_main.session(), session::folderStatement(
-            procedures ? session::NavigatorFolder::Procedures : session::NavigatorFolder::Functions, major, place));
-        widgets::fillTreeFromField(m_tree, node, procedures ? widgets::img::Procedure : widgets::img::Function, widgets::ObjectState,
-                          *query, session::projectString(session::ProjectString::FieldName));
+        const auto query = session::openQuery(
+            m_main.session(),
+            session::folderStatement(procedures ? session::NavigatorFolder::Procedures
+                                                : session::NavigatorFolder::Functions,
+                                     major, place));
+        widgets::fillTreeFromField(m_tree, node,
+                                   procedures ? widgets::img::Procedure : widgets::img::Function,
+                                   widgets::ObjectState, *query,
+                                   session::projectString(session::ProjectString::FieldName));
     } else if (level == 2 && isFolderText(node, session::ProjectString::FolderTriggers)) {
         widgets::WaitCursor wait;
-        const auto query = session::openQuery(m_main.session(), session::folderStatement(session::NavigatorFolder::Triggers, major, place));
-        widgets::fillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState, *query,
-                          QStringLiteral("TRIGGER"));
+        const auto query = session::openQuery(
+            m_main.session(),
+            session::folderStatement(session::NavigatorFolder::Triggers, major, place));
+        widgets::fillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState,
+                                   *query, QStringLiteral("TRIGGER"));
     }
 }
 
@@ -407,7 +454,8 @@ void ObjectNavigator::updateActions()
     Rule rule{false, false, false, false, false, false};
     if (widgets::nodeState(node) == widgets::FolderState)
         rule = {true, false, false, {}, {}, {}};
-    else if (image == widgets::img::Procedure || image == widgets::img::Function || image == widgets::img::Trigger)
+    else if (image == widgets::img::Procedure || image == widgets::img::Function ||
+             image == widgets::img::Trigger)
         rule = {false, true, true, {}, {}, {}};
     else if (image == widgets::img::Table)
         rule = {false, true, false, true, false, true};
@@ -468,7 +516,8 @@ void ObjectNavigator::openNode(QTreeWidgetItem* node)
     } else if (level == 3 && image == widgets::img::View) {
         if (m_tools.openView)
             m_tools.openView(node);
-    } else if (level == 3 && (image == widgets::img::Procedure || image == widgets::img::Function)) {
+    } else if (level == 3 &&
+               (image == widgets::img::Procedure || image == widgets::img::Function)) {
         if (m_tools.openRoutine)
             m_tools.openRoutine(node, 0);
     } else if (level == 3 && image == widgets::img::Udf) {
@@ -496,11 +545,11 @@ void ObjectNavigator::dropSelected()
     const std::optional<session::NavigatorObject> object = objectOf(node);
     if (!object)
         return;
-    const bool ofTable =
-        *object == session::NavigatorObject::Index || *object == session::NavigatorObject::PrimaryKey;
+    const bool ofTable = *object == session::NavigatorObject::Index ||
+                         *object == session::NavigatorObject::PrimaryKey;
     const session::DropStatement drop =
         session::dropStatementFor(*object, textOf(databaseNodeOf(node)),
-                         ofTable ? textOf(tableOfIndex(node)) : QString(), node->text(0));
+                                  ofTable ? textOf(tableOfIndex(node)) : QString(), node->text(0));
     const auto answer = QMessageBox::question(
         &m_main, session::navigatorText(session::NavigatorText::ConfirmCaption),
         session::DropQuestion(drop.kind, node->text(0)), QMessageBox::Yes | QMessageBox::No);
@@ -515,8 +564,9 @@ void ObjectNavigator::DropIndex()
     QTreeWidgetItem* node = selected();
     if (!node || widgets::nodeImage(node) != widgets::img::Index)
         return;
-    session::executeSQL(m_main.session(), session::dropIndexActionStatement(textOf(databaseNodeOf(node)), textOf(tableOfIndex(node)),
-                                        node->text(0)));
+    session::executeSQL(m_main.session(), session::dropIndexActionStatement(
+                                              textOf(databaseNodeOf(node)),
+                                              textOf(tableOfIndex(node)), node->text(0)));
 }
 
 void ObjectNavigator::refreshSelected()
@@ -554,7 +604,8 @@ void ObjectNavigator::editSelected()
     if (!node)
         return;
     const int image = widgets::nodeImage(node);
-    if ((image == widgets::img::Procedure || image == widgets::img::Function) && m_tools.openRoutine)
+    if ((image == widgets::img::Procedure || image == widgets::img::Function) &&
+        m_tools.openRoutine)
         m_tools.openRoutine(node, 1);
     else if (image == widgets::img::Trigger && m_tools.openTrigger)
         m_tools.openTrigger(node, 1);

@@ -24,8 +24,8 @@ class MainWindow;
 // is not set is not offered. Each gets the selected node.
 struct NavigatorTools
 {
-    std::function<void(QTreeWidgetItem*)> openTable;   // table window (also "Explorer table")
-    std::function<void(QTreeWidgetItem*)> openView;    // view window
+    std::function<void(QTreeWidgetItem*)> openTable; // table window (also "Explorer table")
+    std::function<void(QTreeWidgetItem*)> openView;  // view window
     std::function<void(QTreeWidgetItem*, int editMode)> openRoutine; // procedures, functions
     std::function<void(QTreeWidgetItem*, int editMode)> openTrigger;
     std::function<void(QTreeWidgetItem*)> editUser;    // user dialog

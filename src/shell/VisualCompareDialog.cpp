@@ -88,8 +88,9 @@ QWidget* VisualCompareDialog::fileEdit(QLineEdit* edit)
     auto* browse = new QToolButton(box);
     browse->setText(session::connectText(session::ConnectText::Browse));
     connect(browse, &QToolButton::clicked, this, [this, edit] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), edit->text(),
-                                                          session::connectText(session::ConnectText::CompareFilter));
+        const QString path =
+            QFileDialog::getOpenFileName(this, QString(), edit->text(),
+                                         session::connectText(session::ConnectText::CompareFilter));
         if (!path.isEmpty())
             edit->setText(path);
     });
@@ -109,7 +110,8 @@ void VisualCompareDialog::btnCompareClick()
     // An argument list, never a shell line: file names with blanks or quotes stay whole.
     const QString tool = diffToolPath();
     if (!QProcess::startDetached(tool, diffToolArguments(m_edFile1->text(), m_edFile2->text())))
-        widgets::showErrorMessage(session::connectText(session::ConnectText::CompareStartFailed).arg(tool));
+        widgets::showErrorMessage(
+            session::connectText(session::ConnectText::CompareStartFailed).arg(tool));
 }
 
 } // namespace calvenor::shell

@@ -6,7 +6,8 @@ namespace calvenor::sqledit {
 
 // Captions and messages of the SQL editor's windows and dialogs, kept in the string table
 // ":/sqledit/strings.json" under the ids "EditorText.<name>". Exact, blanks included.
-enum class EditorText {
+enum class EditorText
+{
     // SQL editor window
     EditorCaption,
     ActRun,
@@ -23,15 +24,15 @@ enum class EditorText {
     ActClearHint,
     ActionCategory,
     ExplainPrefix,
-    RowsCount,      // %1 record count
-    SqlExecuted,    // %1 seconds
-    CaretPosition,  // %1 line, %2 column
+    RowsCount,     // %1 record count
+    SqlExecuted,   // %1 seconds
+    CaretPosition, // %1 line, %2 column
     InsertMode,
     OverwriteMode,
     Modified,
     NotModified,
     ClearConfirm,
-    SavePrompt,     // %1 the window's caption
+    SavePrompt, // %1 the window's caption
     EditorFileFilter,
     // SQL text frame
     PopupIncreaseIndent,

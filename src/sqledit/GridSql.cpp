@@ -34,14 +34,29 @@ QString conditionText(const QString& field, const FilterCondition& c,
     }
     const char* op = "=";
     switch (c.op) {
-    case FilterOperator::NotEqual: op = "<>"; break;
-    case FilterOperator::Less: op = "<"; break;
-    case FilterOperator::LessOrEqual: op = "<="; break;
-    case FilterOperator::Greater: op = ">"; break;
-    case FilterOperator::GreaterOrEqual: op = ">="; break;
-    case FilterOperator::Like: op = "LIKE"; break;
-    case FilterOperator::NotLike: op = "NOT LIKE"; break;
-    default: break;
+    case FilterOperator::NotEqual:
+        op = "<>";
+        break;
+    case FilterOperator::Less:
+        op = "<";
+        break;
+    case FilterOperator::LessOrEqual:
+        op = "<=";
+        break;
+    case FilterOperator::Greater:
+        op = ">";
+        break;
+    case FilterOperator::GreaterOrEqual:
+        op = ">=";
+        break;
+    case FilterOperator::Like:
+        op = "LIKE";
+        break;
+    case FilterOperator::NotLike:
+        op = "NOT LIKE";
+        break;
+    default:
+        break;
     }
     return name + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') +
            literals.literal(c.value);
@@ -53,9 +68,9 @@ QString orderByText(const QList<SortColumn>& columns)
 {
     QString pieces;
     for (const SortColumn& c : columns) {
-        pieces += db::quoteIdentifier(c.field) + (c.order == Qt::AscendingOrder
-                                                      ? QStringLiteral(" ASC, ")
-                                                      : QStringLiteral(" DESC, "));
+        pieces +=
+            db::quoteIdentifier(c.field) +
+            (c.order == Qt::AscendingOrder ? QStringLiteral(" ASC, ") : QStringLiteral(" DESC, "));
     }
     pieces.chop(2);
     return pieces.isEmpty() ? QString() : QStringLiteral("order by ") + pieces;
@@ -146,8 +161,7 @@ void openAll(db::Query& query, const QString& sql)
 
 } // namespace
 
-QVariantList fetchValueList(db::Connection& connection, const QString& table,
-                            const QString& field)
+QVariantList fetchValueList(db::Connection& connection, const QString& table, const QString& field)
 {
     db::Query query(&connection);
     openAll(query, valueListSql(table, field));

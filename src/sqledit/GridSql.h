@@ -7,7 +7,7 @@
 namespace calvenor::db {
 class Connection;
 class Query;
-}
+} // namespace calvenor::db
 
 // The SQL a data grid sends for server-side sorting, filtering, value lists and the record
 // count. The grid's SELECT stands alone on line 0 of its SQL; line 1 belongs to the grid and
@@ -31,14 +31,14 @@ QString filterClause(const QString& filterText);
 QString replaceLine1(const QString& sql, const QString& line1);
 
 // A sort change: line 1 becomes the filter clause followed directly by the order text.
-QString sortedSql(const QString& sql, const QString& clause,
-                  const QList<SortColumn>& columns);
+QString sortedSql(const QString& sql, const QString& clause, const QList<SortColumn>& columns);
 // A filter change: line 1 becomes the filter clause; an order text there is dropped.
 QString filteredSql(const QString& sql, const QString& clause);
 
 // --- filter text from column conditions ---
 
-enum class FilterOperator {
+enum class FilterOperator
+{
     Equal,
     NotEqual,
     Less,
@@ -77,8 +77,7 @@ QString valueListSql(const QString& table, const QString& field);
 // The first column's values of an open query in the server's order, up to the first NULL.
 QVariantList readValueList(db::Query& query);
 // Opens the value list statement on connection and reads it. Throws db::DbError.
-QVariantList fetchValueList(db::Connection& connection, const QString& table,
-                            const QString& field);
+QVariantList fetchValueList(db::Connection& connection, const QString& table, const QString& field);
 
 // "Select count(*)  From table" (two blanks).
 QString recordCountSql(const QString& table);

@@ -8,9 +8,7 @@
 
 namespace calvenor::sqledit {
 
-QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent)
-{
-}
+QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 QueryTableModel::~QueryTableModel() = default;
 
@@ -194,8 +192,7 @@ bool QueryTableModel::isEditing() const
                         m_source->state() == db::RowSource::State::Insert);
 }
 
-template <typename Action>
-bool QueryTableModel::guarded(Action action)
+template <typename Action> bool QueryTableModel::guarded(Action action)
 {
     if (!m_source || !m_open || m_change != Change::None)
         return false;
@@ -270,8 +267,8 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
 
 bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_open && m_source && m_change == Change::None &&
-           !m_fetchPaused && !m_source->isFetchComplete();
+    return !parent.isValid() && m_open && m_source && m_change == Change::None && !m_fetchPaused &&
+           !m_source->isFetchComplete();
 }
 
 void QueryTableModel::fetchMore(const QModelIndex& parent)

@@ -6,7 +6,7 @@
 namespace calvenor::db {
 class Query;
 class RowSource;
-}
+} // namespace calvenor::db
 
 namespace calvenor::sqledit {
 
@@ -36,8 +36,16 @@ class QueryTableModel : public QAbstractTableModel
 public:
     static constexpr int fetchBlock = 50;
 
-    enum class CellState { NotLoaded, Null, Value };
-    enum Role { CellStateRole = Qt::UserRole + 1 };
+    enum class CellState
+    {
+        NotLoaded,
+        Null,
+        Value
+    };
+    enum Role
+    {
+        CellStateRole = Qt::UserRole + 1
+    };
 
     explicit QueryTableModel(QObject* parent = nullptr);
     ~QueryTableModel() override;
@@ -84,7 +92,14 @@ signals:
     void editFailed(const QString& message, bool reported);
 
 private:
-    enum class Change { None, Resetting, Fetching, Inserting, Removing };
+    enum class Change
+    {
+        None,
+        Resetting,
+        Fetching,
+        Inserting,
+        Removing
+    };
 
     void reset();
     void takeFetchedRows();
@@ -94,8 +109,7 @@ private:
     void onRowRemoved(int row);
     void onRowChanged(int row);
     bool isEditing() const;
-    template <typename Action>
-    bool guarded(Action action);
+    template <typename Action> bool guarded(Action action);
 
     QPointer<db::RowSource> m_source;
     QList<QMetaObject::Connection> m_connections;

@@ -15,7 +15,7 @@ class Job;
 namespace calvenor::db {
 class Query;
 class Row;
-}
+} // namespace calvenor::db
 
 namespace calvenor::sqledit {
 
@@ -57,10 +57,10 @@ private:
 
     QPointer<db::Query> m_query;
     std::unique_ptr<Job> m_job;
-    std::mutex m_mutex;                          // guards the two below
-    std::deque<std::deque<db::Row>> m_blocks;    // read by the worker, not yet added
+    std::mutex m_mutex;                       // guards the two below
+    std::deque<std::deque<db::Row>> m_blocks; // read by the worker, not yet added
     bool m_deliveryPosted = false;
-    bool m_reachedEnd = false;                   // written by the worker, read after it ended
+    bool m_reachedEnd = false; // written by the worker, read after it ended
     bool m_busySet = false;
     bool m_done = false;
 };

@@ -16,12 +16,13 @@ class Error;
 namespace calvenor::db {
 class Connection;
 class Query;
-}
+} // namespace calvenor::db
 
 namespace calvenor::sqledit {
 
 // What the runner does after a statement failed.
-enum class ErrorAction {
+enum class ErrorAction
+{
     Abort,     // stop quietly; the next run starts at the top
     Fail,      // throw the error out of the run
     Exception, // show the error (error display) and go on with the next statement

@@ -116,10 +116,9 @@ ScriptSplitter::Token ScriptSplitter::readToken()
         const qsizetype close = s.indexOf(QLatin1String("*/"), start + 2);
         i = close < 0 ? n : close + 2;
         t.kind = Kind::Comment;
-    } else if (c == u'#' ||
-               (c == u'-' && hasNext && at(start + 1) == u'-' &&
-                (start + 2 >= n || at(start + 2) == u' ' || at(start + 2) == u'\t' ||
-                 isLineBreak(at(start + 2))))) {
+    } else if (c == u'#' || (c == u'-' && hasNext && at(start + 1) == u'-' &&
+                             (start + 2 >= n || at(start + 2) == u' ' || at(start + 2) == u'\t' ||
+                              isLineBreak(at(start + 2))))) {
         i = lineEnd(start);
         t.kind = Kind::Comment;
     } else if (c == u'\'' || c == u'"') {

@@ -46,7 +46,18 @@ public:
     static QStringList split(const QString& script);
 
 private:
-    enum class Kind { End, Blank, Comment, String, Word, QuotedName, Number, Symbol, Delimiter };
+    enum class Kind
+    {
+        End,
+        Blank,
+        Comment,
+        String,
+        Word,
+        QuotedName,
+        Number,
+        Symbol,
+        Delimiter
+    };
     struct Token
     {
         Kind kind = Kind::End;
@@ -54,7 +65,8 @@ private:
         qsizetype end = 0;
         bool unterminated = false;
     };
-    enum class RoutineScan {
+    enum class RoutineScan
+    {
         Start,
         AfterCreate,
         AfterOr,

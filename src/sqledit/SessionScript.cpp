@@ -11,9 +11,8 @@ bool executeScript(session::Session& session, const QString& Script)
     try {
         ScriptRunner script(&session.connection());
         // The first failing statement ends the run: what follows it may rely on it.
-        script.setOnError([](const Error&, const QString&, ErrorAction& action) {
-            action = ErrorAction::Fail;
-        });
+        script.setOnError(
+            [](const Error&, const QString&, ErrorAction& action) { action = ErrorAction::Fail; });
         script.setSql(Script);
         script.execute();
         return true;

@@ -9,7 +9,7 @@ namespace calvenor::sqledit {
 namespace {
 
 constexpr std::array Keys = {
-    "UnknownSymbol", "MacroNotFound",    "RecordUnknown",   "RecordPosition",
+    "UnknownSymbol",   "MacroNotFound",    "RecordUnknown",   "RecordPosition",
     "RecordsForTable", "VariableNotFound", "HistoryNotSaved",
 };
 static_assert(Keys.size() == size_t(TextId::HistoryNotSaved) + 1);

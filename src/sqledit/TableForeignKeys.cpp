@@ -31,7 +31,6 @@ QStringList splitNames(const QString& list)
 
 } // namespace
 
-
 QList<TableForeignKey> parseForeignKeys(const QString& createText)
 {
     QList<TableForeignKey> keys;

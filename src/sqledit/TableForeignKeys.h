@@ -9,10 +9,10 @@ namespace calvenor::sqledit {
 // One foreign key as the CREATE TABLE text declares it.
 struct TableForeignKey
 {
-    QString name;       // the constraint name as written, back-quotes included
-    QString definition; // "CONSTRAINT `name` FOREIGN KEY (`a`, `b`) REFERENCES `t` (`x`, `y`)"
-    QStringList columns;           // the key's columns, bare
-    QString referencedTable;       // as written: `t` or `db`.`t`
+    QString name;            // the constraint name as written, back-quotes included
+    QString definition;      // "CONSTRAINT `name` FOREIGN KEY (`a`, `b`) REFERENCES `t` (`x`, `y`)"
+    QStringList columns;     // the key's columns, bare
+    QString referencedTable; // as written: `t` or `db`.`t`
     QStringList referencedColumns; // bare
 };
 

@@ -116,8 +116,8 @@ std::optional<DateTimeValue> parseDateTime(QStringView text, const QLocale* loca
         // Two-digit years fall within 50 years around today, not into the 1900s.
         const bool shortYear = !locale->dateFormat(type).contains(QLatin1String("yyyy"));
         auto window = [&](QDate d) {
-            if (shortYear && d.year() >= 1900 && d.year() < 2000
-                && d.year() + 100 <= QDate::currentDate().year() + 50)
+            if (shortYear && d.year() >= 1900 && d.year() < 2000 &&
+                d.year() + 100 <= QDate::currentDate().year() + 50)
                 return d.addYears(100);
             return d;
         };
@@ -174,8 +174,8 @@ QString toExporterDateFormat(const QString& qtFormat)
         case 'A':
         case 'a':
             out += c == QLatin1Char('A') ? QStringLiteral("AM/PM") : QStringLiteral("am/pm");
-            if (i + n < qtFormat.size()
-                && (qtFormat[i + n] == QLatin1Char('P') || qtFormat[i + n] == QLatin1Char('p')))
+            if (i + n < qtFormat.size() &&
+                (qtFormat[i + n] == QLatin1Char('P') || qtFormat[i + n] == QLatin1Char('p')))
                 ++n;
             break;
         case 't':
@@ -331,8 +331,7 @@ QString DateTimeFormat::format(const DateTimeValue& value, const DateSymbols& sy
     return out;
 }
 
-void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v,
-                                const DateSymbols& sym) const
+void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v, const DateSymbols& sym) const
 {
     auto number = [&](int value, int count) {
         char buf[12];
@@ -375,8 +374,8 @@ void DateTimeFormat::formatInto(QString& out, const DateTimeValue& v,
             number(month, tok.count);
             break;
         case Kind::MonthName:
-            out += sym.locale.monthName(month,
-                                        tok.count == 1 ? QLocale::ShortFormat : QLocale::LongFormat);
+            out += sym.locale.monthName(month, tok.count == 1 ? QLocale::ShortFormat
+                                                              : QLocale::LongFormat);
             break;
         case Kind::Minute:
             number(t.minute(), tok.count);

@@ -53,15 +53,32 @@ public:
     void formatInto(QString& out, const DateTimeValue& value, const DateSymbols& symbols) const;
 
 private:
-    enum class Kind {
-        Literal, Day, DayName, ShortDate, LongDate, Month, MonthName, Minute, Year, Hour,
-        Second, MilliSecond, AmPm, ShortTime, LongTime, DateTimeBoth, DateSep, TimeSep
+    enum class Kind
+    {
+        Literal,
+        Day,
+        DayName,
+        ShortDate,
+        LongDate,
+        Month,
+        MonthName,
+        Minute,
+        Year,
+        Hour,
+        Second,
+        MilliSecond,
+        AmPm,
+        ShortTime,
+        LongTime,
+        DateTimeBoth,
+        DateSep,
+        TimeSep
     };
     struct Token
     {
         Kind kind;
-        int count = 1;  // 1: no padding, 2: two digits; names: 1 short, 2 long
-        QString text;   // Literal; AmPm: the marker as written ("am/pm", "A/P", "ampm")
+        int count = 1; // 1: no padding, 2: two digits; names: 1 short, 2 long
+        QString text;  // Literal; AmPm: the marker as written ("am/pm", "A/P", "ampm")
     };
     void compile();
 

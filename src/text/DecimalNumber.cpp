@@ -97,9 +97,11 @@ QString DecimalNumber::plainText() const
     out.reserve(qsizetype(intDigits.size() + fracDigits.size()) + 3);
     if (negative)
         out += QLatin1Char('-');
-    out += intDigits.empty() ? QStringLiteral("0") : QString::fromLatin1(intDigits.data(), qsizetype(intDigits.size()));
+    out += intDigits.empty() ? QStringLiteral("0")
+                             : QString::fromLatin1(intDigits.data(), qsizetype(intDigits.size()));
     if (!fracDigits.empty())
-        out += QLatin1Char('.') + QString::fromLatin1(fracDigits.data(), qsizetype(fracDigits.size()));
+        out +=
+            QLatin1Char('.') + QString::fromLatin1(fracDigits.data(), qsizetype(fracDigits.size()));
     return out;
 }
 

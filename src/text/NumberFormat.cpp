@@ -180,8 +180,8 @@ NumberFormat::Section NumberFormat::compile(QStringView text)
             }
         } else if (c == QLatin1Char(',')) {
             s.grouping = true;
-        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size()
-                   && (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-'))) {
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size() &&
+                   (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-'))) {
             int digits = 0;
             qsizetype j = i + 2;
             while (j < text.size() && text[j] == QLatin1Char('0')) {
@@ -205,12 +205,12 @@ QString NumberFormat::format(const DecimalNumber& value, const NumberSymbols& sy
         QString out;
         if (value.negative)
             out += QLatin1Char('-');
-        out += value.intDigits.empty() ? QStringLiteral("0")
-                                       : QString::fromLatin1(value.intDigits.data(),
-                                                             qsizetype(value.intDigits.size()));
+        out += value.intDigits.empty()
+                   ? QStringLiteral("0")
+                   : QString::fromLatin1(value.intDigits.data(), qsizetype(value.intDigits.size()));
         if (!value.fracDigits.empty())
-            out += symbols.decimalPoint
-                + QString::fromLatin1(value.fracDigits.data(), qsizetype(value.fracDigits.size()));
+            out += symbols.decimalPoint +
+                   QString::fromLatin1(value.fracDigits.data(), qsizetype(value.fracDigits.size()));
         return out;
     }
     const Section* section = &m_sections[0];
@@ -322,7 +322,8 @@ QString NumberFormat::renderExponent(const Section& s, const DecimalNumber& valu
         mantissa.intDigits = digits.substr(0, size_t(intPlaces));
         if (mantissa.intDigits.size() < size_t(intPlaces))
             mantissa.intDigits.append(size_t(intPlaces) - mantissa.intDigits.size(), '0');
-        mantissa.fracDigits = digits.size() > size_t(intPlaces) ? digits.substr(size_t(intPlaces)) : Digits();
+        mantissa.fracDigits =
+            digits.size() > size_t(intPlaces) ? digits.substr(size_t(intPlaces)) : Digits();
         stripLeadingZeros(mantissa.intDigits);
         stripTrailingZeros(mantissa.fracDigits);
     }

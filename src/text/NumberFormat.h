@@ -38,9 +38,16 @@ public:
 private:
     struct Item
     {
-        enum Kind { IntDigit, FracDigit, Point, Literal, Exponent } kind;
-        QString text;     // Literal; Exponent: "E+" or "E-" etc.
-        int index = 0;    // IntDigit / FracDigit: position from the left; Exponent: min digits
+        enum Kind
+        {
+            IntDigit,
+            FracDigit,
+            Point,
+            Literal,
+            Exponent
+        } kind;
+        QString text;  // Literal; Exponent: "E+" or "E-" etc.
+        int index = 0; // IntDigit / FracDigit: position from the left; Exponent: min digits
     };
     struct Section
     {

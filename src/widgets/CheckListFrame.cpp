@@ -5,8 +5,7 @@
 
 namespace calvenor::widgets {
 
-CheckListFrame::CheckListFrame(QWidget* parent)
-    : QWidget(parent), m_liviData(new QTreeWidget(this))
+CheckListFrame::CheckListFrame(QWidget* parent) : QWidget(parent), m_liviData(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("frameListViewData"));
     m_liviData->setObjectName(QStringLiteral("liviData"));

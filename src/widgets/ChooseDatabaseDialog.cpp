@@ -50,8 +50,10 @@ void ChooseDatabaseDialog::showEvent(QShowEvent* event)
     if (m_filled)
         return;
     m_filled = true;
-    const auto query = session::openQuery(m_session, session::sqlTemplate(session::SQLTemplate::ShowDatabases));
-    fillComboFromField(m_cobodb, *query, session::projectString(session::ProjectString::FieldDatabase));
+    const auto query =
+        session::openQuery(m_session, session::sqlTemplate(session::SQLTemplate::ShowDatabases));
+    fillComboFromField(m_cobodb, *query,
+                       session::projectString(session::ProjectString::FieldDatabase));
     m_cobodb->setCurrentIndex(m_cobodb->count() > 0 ? 0 : -1);
 }
 

@@ -15,7 +15,8 @@ DialogButtons addOkCancelButtons(QDialog* dialog, const QString& cancelCaption,
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(
-        cancelCaption.isEmpty() ? session::appText(session::AppText::ButtonCancel) : cancelCaption, dialog);
+        cancelCaption.isEmpty() ? session::appText(session::AppText::ButtonCancel) : cancelCaption,
+        dialog);
     cancel->setObjectName(cancelName.isEmpty() ? QStringLiteral("btnCancel") : cancelName);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -14,7 +14,13 @@ class ErrorDialog : public QDialog
 {
     Q_OBJECT
 public:
-    enum IconKind { Warning = 0, ErrorIcon = 1, Information = 2, Question = 3 };
+    enum IconKind
+    {
+        Warning = 0,
+        ErrorIcon = 1,
+        Information = 2,
+        Question = 3
+    };
 
     explicit ErrorDialog(QWidget* parent = nullptr);
 

@@ -25,8 +25,7 @@ constexpr int StateRole = Qt::UserRole + 101;
 constexpr char AddedColumnsProperty[] = "addedColumns";
 
 // Calls f for every row from the current one to the end.
-template <typename F>
-void forRemainingRows(db::Query& query, F f)
+template <typename F> void forRemainingRows(db::Query& query, F f)
 {
     if (!query.isActive())
         return;
@@ -64,8 +63,8 @@ QTreeWidgetItem* firstChildWhere(QTreeWidgetItem* node,
 
 // Table nodes from the first column of the remaining rows that pass `take`.
 template <typename Take>
-void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state,
-                db::Query& query, bool withIndexFolder, Take take)
+void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state, db::Query& query,
+                bool withIndexFolder, Take take)
 {
     deleteChildren(parent);
     forRemainingRows(query, [&] {
@@ -73,8 +72,8 @@ void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state
             return;
         QTreeWidgetItem* node = addTreeNode(tree, parent, image, query.text(0), state);
         if (withIndexFolder)
-            addFolderNode(tree, node, img::Folder, session::projectString(session::ProjectString::FolderIndex),
-                          FolderState);
+            addFolderNode(tree, node, img::Folder,
+                          session::projectString(session::ProjectString::FolderIndex), FolderState);
     });
     query.close();
 }
@@ -93,11 +92,16 @@ void fillItems(List* list, db::Query& query, TextOf textOf)
 QIcon imageIcon(int imageIndex)
 {
     static const std::pair<int, QStyle::StandardPixmap> icons[] = {
-        {img::Root, QStyle::SP_ComputerIcon},          {img::Database, QStyle::SP_DriveHDIcon},
-        {img::CurrentDatabase, QStyle::SP_DriveNetIcon}, {img::Folder, QStyle::SP_DirIcon},
-        {img::UsersFolder, QStyle::SP_DirIcon},        {img::ScriptRoot, QStyle::SP_DirIcon},
-        {img::User, QStyle::SP_DirHomeIcon},           {img::Procedure, QStyle::SP_CommandLink},
-        {img::Function, QStyle::SP_CommandLink},       {img::Udf, QStyle::SP_CommandLink},
+        {img::Root, QStyle::SP_ComputerIcon},
+        {img::Database, QStyle::SP_DriveHDIcon},
+        {img::CurrentDatabase, QStyle::SP_DriveNetIcon},
+        {img::Folder, QStyle::SP_DirIcon},
+        {img::UsersFolder, QStyle::SP_DirIcon},
+        {img::ScriptRoot, QStyle::SP_DirIcon},
+        {img::User, QStyle::SP_DirHomeIcon},
+        {img::Procedure, QStyle::SP_CommandLink},
+        {img::Function, QStyle::SP_CommandLink},
+        {img::Udf, QStyle::SP_CommandLink},
         {img::Trigger, QStyle::SP_CommandLink},
         {img::PrimaryIndex, QStyle::SP_DialogApplyButton}};
     QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
@@ -134,9 +138,8 @@ void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageInde
                        db::Query& Query, const QString& FieldName)
 {
     deleteChildren(Parent);
-    forRemainingRows(Query, [&] {
-        addTreeNode(Tree, Parent, ImageIndex, Query.text(FieldName), StateIndex);
-    });
+    forRemainingRows(
+        Query, [&] { addTreeNode(Tree, Parent, ImageIndex, Query.text(FieldName), StateIndex); });
     Query.close();
 }
 
@@ -169,7 +172,8 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
     QList<session::ProjectString> folders{session::ProjectString::FolderTables};
     if (MajorVersion > 4)
         folders << session::ProjectString::FolderViews << session::ProjectString::FolderProcedures
-                << session::ProjectString::FolderFunctions << session::ProjectString::FolderTriggers;
+                << session::ProjectString::FolderFunctions
+                << session::ProjectString::FolderTriggers;
     folders << session::ProjectString::FolderUdfs;
     forRemainingRows(*query, [&] {
         const QString name = query->text(0);
@@ -217,8 +221,8 @@ void setChildImageByImage(QTreeWidgetItem* Node, int OldImage, int NewImage)
 
 void setChildImageByText(QTreeWidgetItem* Node, const QString& Text, int NewImage)
 {
-    if (QTreeWidgetItem* child = firstChildWhere(
-            Node, [&Text](const QTreeWidgetItem* c) { return c->text(0) == Text; }))
+    if (QTreeWidgetItem* child =
+            firstChildWhere(Node, [&Text](const QTreeWidgetItem* c) { return c->text(0) == Text; }))
         setNodeImage(child, NewImage);
 }
 

@@ -11,7 +11,11 @@ namespace calvenor::widgets {
 // (editable QComboBox) of the report, maintenance and connection windows.
 
 // What a tree-list column holds: text, or a check box (the item's check state in that column).
-enum class TreeListColumn { Text, CheckBox };
+enum class TreeListColumn
+{
+    Text,
+    CheckBox
+};
 
 // Adds a column with caption and width (pixels) and returns its index. A read-only column
 // opens no editor, even on items that are editable.

@@ -51,9 +51,15 @@ TEST(DumpLiterals, KeepsServerTextOfNumbersAndTimes)
 // Every FLOAT read back from its literal is the same FLOAT, the extremes included.
 TEST(DumpLiterals, FloatLiteralsGiveTheSameFloatBack)
 {
-    const float values[] = {0.1f, 16777217.0f, 3.14159274f, std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
-                            std::numeric_limits<float>::denorm_min(), 1e-10f, 0.0f};
+    const float values[] = {0.1f,
+                            16777217.0f,
+                            3.14159274f,
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            1e-10f,
+                            0.0f};
     for (float f : values) {
         char text[64];
         const auto end = std::to_chars(text, text + sizeof text, double(f));

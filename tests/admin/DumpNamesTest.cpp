@@ -35,9 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"", ""}, QuoteCase{"plain", "`plain`"}, QuoteCase{"with blank", "`with blank`"},
         QuoteCase{"a-b", "`a-b`"}, QuoteCase{"naïve", "`naïve`"}, QuoteCase{"order", "`order`"},
         QuoteCase{"#tmp", "`#tmp`"}, QuoteCase{"db.t", "`db`.`t`"},
-        QuoteCase{"`db`.`t`", "`db`.`t`"}, QuoteCase{"`a.b`", "`a.b`"},
-        QuoteCase{"\"dq\"", "`dq`"}, QuoteCase{"'sq'", "`sq`"},
-        QuoteCase{"`it``s`", "`it``s`"}, QuoteCase{"tick`in", "`tick``in`"},
+        QuoteCase{"`db`.`t`", "`db`.`t`"}, QuoteCase{"`a.b`", "`a.b`"}, QuoteCase{"\"dq\"", "`dq`"},
+        QuoteCase{"'sq'", "`sq`"}, QuoteCase{"`it``s`", "`it``s`"},
+        QuoteCase{"tick`in", "`tick``in`"},
         // Quotes that do not pair up: the whole text is one name, never two statements.
         QuoteCase{"`x`; DROP DATABASE prod; -- `", "```x``; DROP DATABASE prod; -- ```"},
         QuoteCase{"`open", "```open`"}, QuoteCase{"db.", "`db`.``"}));

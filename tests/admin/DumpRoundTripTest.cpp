@@ -66,11 +66,13 @@ void createHostileDatabase(test::TestDatabase& db)
         QStringLiteral(
             "INSERT INTO `types.all ünï` VALUES (1, "
             "99999999999999999999999999999999999.999999999999999999999999999999, "
-            "18446744073709551615, b'1111111111111111111111111111111111111111111111111111111111111111', "
+            "18446744073709551615, "
+            "b'1111111111111111111111111111111111111111111111111111111111111111', "
             "3.4028234663852886e38, 1.7976931348623157e308, 9999.999, "
             "'9999-12-31 23:59:59.999999', '838:59:59.000000', '2038-01-19 08:44:07.999999', "
             "2155, 'b''c', 'x,z', '{\"k\": [1, \"é\", null]}', 0x%1, "
-            "'emoji 🙂👍🏽 and \\n newline, \\\\ backslash, \\0 nul, '' quote', '', 0x00FF, 'a', "
+            "'emoji 🙂👍🏽 and \\n newline, \\\\ backslash, \\0 nul, '' quote', '', 0x00FF, "
+            "'a', "
             "-128, '9999-12-31')")
             .arg(QString::fromLatin1(allBytes.toHex())),
         QStringLiteral(
@@ -124,10 +126,9 @@ void restoreWithClient(const QString& script, const QString& database)
     QProcess client;
     client.setStandardInputFile(script);
     // Without --comments the client drops the comments inside routine bodies before sending.
-    client.start(QStringLiteral("mariadb"),
-                 {QStringLiteral("--defaults-extra-file=") + options,
-                  QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--comments"),
-                  database});
+    client.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-extra-file=") + options,
+                                             QStringLiteral("--default-character-set=utf8mb4"),
+                                             QStringLiteral("--comments"), database});
     ASSERT_TRUE(client.waitForFinished(120000));
     EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
 }
@@ -178,8 +179,7 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     {
         auto c = test::connect(source.name());
         DumpWriter dump(c.get());
-        dump.setObjects(DumpObject::StoredProcs | DumpObject::Tables |
-                        DumpObject::Data);
+        dump.setObjects(DumpObject::StoredProcs | DumpObject::Tables | DumpObject::Data);
         dump.backupToFile(script);
     }
     GetParam().restore(script, target.name());
@@ -198,10 +198,9 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
             EXPECT_EQ(rowsOf(*b, sql).at(0).at(1), rowsOf(*a, sql).at(0).at(1));
             continue;
         }
-        for (const QString& sql :
-             {QStringLiteral("SHOW CREATE TABLE ") + name,
-              QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(name),
-              QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(name)}) {
+        for (const QString& sql : {QStringLiteral("SHOW CREATE TABLE ") + name,
+                                   QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(name),
+                                   QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(name)}) {
             auto left = rowsOf(*a, sql);
             auto right = rowsOf(*b, sql);
             if (sql.startsWith(QLatin1String("CHECKSUM"))) // the first column names the db
@@ -212,10 +211,9 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     EXPECT_EQ(rowsOf(*b, QStringLiteral("SELECT h FROM gen ORDER BY id")),
               rowsOf(*a, QStringLiteral("SELECT h FROM gen ORDER BY id")));
     // Routines and triggers: definition and sql_mode.
-    for (const QString& sql :
-         {QStringLiteral("SHOW CREATE PROCEDURE `proc \"p\"`"),
-          QStringLiteral("SHOW CREATE FUNCTION `fn 'f'`"),
-          QStringLiteral("SHOW CREATE TRIGGER `trg;x`")}) {
+    for (const QString& sql : {QStringLiteral("SHOW CREATE PROCEDURE `proc \"p\"`"),
+                               QStringLiteral("SHOW CREATE FUNCTION `fn 'f'`"),
+                               QStringLiteral("SHOW CREATE TRIGGER `trg;x`")}) {
         const auto left = rowsOf(*a, sql);
         const auto right = rowsOf(*b, sql);
         ASSERT_EQ(right.size(), 1u) << sql.toStdString();

@@ -34,8 +34,7 @@ QString createText(db::Connection& c, const QString& table)
 }
 
 // A dump of the current database with the given objects, options changed by `adjust`.
-template <typename Adjust>
-QString dumpOf(db::Connection& c, TMyDumpObjects objects, Adjust adjust)
+template <typename Adjust> QString dumpOf(db::Connection& c, TMyDumpObjects objects, Adjust adjust)
 {
     DumpWriter dump(&c);
     dump.setObjects(objects);
@@ -122,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "TRUNCATE TABLE `t`;\nINSERT INTO `t` VALUES\n  (1);\n"},
         OptionCase{"DataOnlyEmptyTableStillTruncates", Data, true, true, false, true, false,
                    "InnoDB", 0, "TRUNCATE TABLE `t`;\n"},
-        OptionCase{"OneInsertPerRowWithKeysDisabled", Tables | Data, true, true, true, false,
-                   false, "InnoDB", 2,
-                   "DROP TABLE IF EXISTS `t`;\n@CREATE@\nLOCK TABLES `t` WRITE;\n/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n"
+        OptionCase{"OneInsertPerRowWithKeysDisabled", Tables | Data, true, true, true, false, false,
+                   "InnoDB", 2,
+                   "DROP TABLE IF EXISTS `t`;\n@CREATE@\nLOCK TABLES `t` WRITE;\n/*!40000 ALTER "
+                   "TABLE `t` DISABLE KEYS */;\n"
                    "INSERT INTO `t` VALUES (1);\nINSERT INTO `t` VALUES (2);\n"
                    "/*!40000 ALTER TABLE `t` ENABLE KEYS */;\nUNLOCK TABLES;\n"},
         OptionCase{"NoDropWithoutAddDrop", Tables, false, true, false, true, false, "InnoDB", 1,
@@ -147,11 +147,10 @@ TEST(MyDump, CutsExtendedInsertsByRunningLength)
     db.execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s TEXT)"),
                 QStringLiteral("INSERT INTO t SELECT seq, REPEAT('x', seq * 37 % 700) "
                                "FROM seq_1_to_400")});
-    const QStringList lines =
-        dumpOf(db.admin(), DumpObject::Data, [](DumpWriter& d) {
-            d.options().AddDrop = false;
-            d.options().AddLock = false;
-        }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = dumpOf(db.admin(), DumpObject::Data, [](DumpWriter& d) {
+                                  d.options().AddDrop = false;
+                                  d.options().AddLock = false;
+                              }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString head = QStringLiteral("INSERT INTO `t` VALUES");
     int statements = 0, rowsSeen = 0;
     qint64 running = 0;
@@ -181,13 +180,13 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
     CALVENOR_REQUIRE_SERVER();
     test::TestDatabase db(QStringLiteral("dump_sections"));
     const QString role = db.name() + QStringLiteral("_role");
-    db.execAll({QStringLiteral("CREATE TABLE t (id INT)"), QStringLiteral("INSERT INTO t VALUES (1)"),
+    db.execAll({QStringLiteral("CREATE TABLE t (id INT)"),
+                QStringLiteral("INSERT INTO t VALUES (1)"),
                 QStringLiteral("CREATE PROCEDURE p() SELECT 1"),
                 QStringLiteral("CREATE ROLE ") + db::quoteIdentifier(role)});
     DumpWriter dump(&db.admin());
-    dump.setObjects(DumpObject::Database | DumpObject::Users |
-                    DumpObject::StoredProcs | DumpObject::Tables |
-                    DumpObject::Data);
+    dump.setObjects(DumpObject::Database | DumpObject::Users | DumpObject::StoredProcs |
+                    DumpObject::Tables | DumpObject::Data);
     try {
         dump.backup();
     } catch (...) {
@@ -239,7 +238,8 @@ TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
 {
     CALVENOR_REQUIRE_SERVER();
     test::TestDatabase db(QStringLiteral("dump_snap"));
-    db.execAll({QStringLiteral("CREATE TABLE a (id INT)"), QStringLiteral("CREATE TABLE b (id INT)"),
+    db.execAll({QStringLiteral("CREATE TABLE a (id INT)"),
+                QStringLiteral("CREATE TABLE b (id INT)"),
                 QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES', time_zone = '+05:00'")});
     auto& c = db.admin();
     DumpWriter dump(&c);
@@ -282,15 +282,15 @@ TEST(MyDump, CancelStopsTheDumpAndLeavesNoFile)
     const QString path = dir.filePath(QStringLiteral("out.sql"));
     DumpWriter dump(&db.admin());
     int calls = 0;
-    dump.setOnBackupProgress([&](DumpWriter& sender, const QString& name, int num, int count,
-                                 int percent) {
-        EXPECT_EQ(&sender, &dump);
-        EXPECT_EQ(name, QStringLiteral("`t`"));
-        EXPECT_EQ(num, 0);
-        EXPECT_EQ(count, 1);
-        if (++calls == 5)
-            std::thread([&] { dump.cancel(); }).join();
-    });
+    dump.setOnBackupProgress(
+        [&](DumpWriter& sender, const QString& name, int num, int count, int percent) {
+            EXPECT_EQ(&sender, &dump);
+            EXPECT_EQ(name, QStringLiteral("`t`"));
+            EXPECT_EQ(num, 0);
+            EXPECT_EQ(count, 1);
+            if (++calls == 5)
+                std::thread([&] { dump.cancel(); }).join();
+        });
     try {
         dump.backupToFile(path);
         FAIL() << "the dump was not cancelled";
@@ -330,10 +330,11 @@ TEST(MyDump, DefinitionsForTheWindows)
 
     const QString script = DumpWriter::tableScript(c, db.name(), QStringLiteral("t x"));
     const QString trigger = value(c, QStringLiteral("SHOW CREATE TRIGGER trg"), 2);
-    EXPECT_EQ(script, QStringLiteral("DROP TABLE IF EXISTS %1.`t x`;\n")
-                              .arg(db::quoteIdentifier(db.name())) +
-                          createText(c, QStringLiteral("t x")) + QStringLiteral(";\n\n") +
-                          trigger + QStringLiteral(";\n\n"));
+    EXPECT_EQ(
+        script,
+        QStringLiteral("DROP TABLE IF EXISTS %1.`t x`;\n").arg(db::quoteIdentifier(db.name())) +
+            createText(c, QStringLiteral("t x")) + QStringLiteral(";\n\n") + trigger +
+            QStringLiteral(";\n\n"));
 
     // A routine that is not there gives the server's own error.
     EXPECT_THROW(DumpWriter::procedureDDL(c, QString(), QStringLiteral("missing")), db::DbError);
@@ -345,7 +346,8 @@ TEST(MyDump, CatalogueStatementsRun)
     CALVENOR_REQUIRE_SERVER();
     using namespace catalog;
     test::TestDatabase db(QStringLiteral("dump_cat"));
-    db.execAll({QStringLiteral("CREATE TABLE t (id INT)"), QStringLiteral("CREATE VIEW v AS SELECT 1"),
+    db.execAll({QStringLiteral("CREATE TABLE t (id INT)"),
+                QStringLiteral("CREATE VIEW v AS SELECT 1"),
                 QStringLiteral("CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW SET @x = 1"),
                 QStringLiteral("CREATE PROCEDURE p() SELECT 1")});
     auto& c = db.admin();
@@ -368,7 +370,8 @@ TEST(MyDump, CatalogueStatementsRun)
         QString::fromLatin1(ShowCreateTable).arg(QStringLiteral("`t`")),
         QString::fromLatin1(ShowCreateView).arg(QStringLiteral("`v`")),
         QString::fromLatin1(ShowCreateTrigger).arg(QStringLiteral("`g`")),
-        QString::fromLatin1(ShowCreateRoutine).arg(QStringLiteral("PROCEDURE"), QStringLiteral("`p`")),
+        QString::fromLatin1(ShowCreateRoutine)
+            .arg(QStringLiteral("PROCEDURE"), QStringLiteral("`p`")),
         QString::fromLatin1(ShowColumns).arg(QStringLiteral("`t`")),
         QString::fromLatin1(SelectRows).arg(QStringLiteral("`id` + 0e0"), QStringLiteral("`t`")),
     };

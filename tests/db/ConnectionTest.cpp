@@ -60,17 +60,19 @@ TEST_P(ConnectErrors, CarryTheServersCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectErrors,
-    ::testing::Values(
-        ConnectFailure{"a wrong password",
-                       [](ConnectionParams& p) { p.password += QStringLiteral("x"); }, 1045,
-                       "Access denied"},
-        ConnectFailure{"a closed port", [](ConnectionParams& p) { p.port = 1; }, 2002,
-                       "Can't connect"},
-        ConnectFailure{"an unknown host",
-                       [](ConnectionParams& p) { p.server = QStringLiteral("no-such-host.invalid"); },
-                       2005, "Unknown server host"},
-        ConnectFailure{"SSL asked of a server without it",
-                       [](ConnectionParams& p) { p.ssl.enabled = true; }, 2026, "SSL"}));
+    ::testing::Values(ConnectFailure{"a wrong password",
+                                     [](ConnectionParams& p) { p.password += QStringLiteral("x"); },
+                                     1045, "Access denied"},
+                      ConnectFailure{"a closed port", [](ConnectionParams& p) { p.port = 1; }, 2002,
+                                     "Can't connect"},
+                      ConnectFailure{"an unknown host",
+                                     [](ConnectionParams& p) {
+                                         p.server = QStringLiteral("no-such-host.invalid");
+                                     },
+                                     2005, "Unknown server host"},
+                      ConnectFailure{"SSL asked of a server without it",
+                                     [](ConnectionParams& p) { p.ssl.enabled = true; }, 2026,
+                                     "SSL"}));
 
 TEST(Connection, RoundTripsUtf8mb4)
 {

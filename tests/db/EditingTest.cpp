@@ -34,7 +34,8 @@ TEST(Editing, WorksThroughHostileNames)
     db.exec(QStringLiteral("CREATE TABLE %1 (`i``d` INT AUTO_INCREMENT PRIMARY KEY, "
                            "`na me` VARCHAR(40), `v'al` INT)")
                 .arg(table));
-    db.exec(QStringLiteral("INSERT INTO %1 (`na me`, `v'al`) VALUES ('a', 1), ('b', 2)").arg(table));
+    db.exec(
+        QStringLiteral("INSERT INTO %1 (`na me`, `v'al`) VALUES ('a', 1), ('b', 2)").arg(table));
 
     auto main = connect(db.name());
     Query q(main.get());
@@ -148,8 +149,8 @@ TEST(Editing, RowInsertionsAndRemovalsAreAnnouncedBeforeTheRowsChange)
     QStringList events;
     auto record = [&](const char* what) {
         return [&, what](int row) {
-            events.append(QStringLiteral("%1 %2 of %3").arg(QLatin1String(what)).arg(row).arg(
-                q.rowCount()));
+            events.append(
+                QStringLiteral("%1 %2 of %3").arg(QLatin1String(what)).arg(row).arg(q.rowCount()));
         };
     };
     QObject::connect(&q, &Query::rowAboutToBeInserted, record("before insert"));
@@ -165,6 +166,7 @@ TEST(Editing, RowInsertionsAndRemovalsAreAnnouncedBeforeTheRowsChange)
     q.moveTo(0);
     db.exec(QStringLiteral("DELETE FROM t WHERE id = 2"));
     EXPECT_THROW(q.remove(), DbError); // refused: nothing announced
-    EXPECT_EQ(events, QStringList({"before insert 1 of 3", "inserted 1 of 4", "before remove 1 of 4",
-                                   "removed 1 of 3", "before remove 0 of 3", "removed 0 of 2"}));
+    EXPECT_EQ(events,
+              QStringList({"before insert 1 of 3", "inserted 1 of 4", "before remove 1 of 4",
+                           "removed 1 of 3", "before remove 0 of 3", "removed 0 of 2"}));
 }

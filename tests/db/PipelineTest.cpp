@@ -10,7 +10,6 @@ using namespace calvenor;
 using namespace calvenor::db;
 using namespace calvenor::test;
 
-
 TEST(Pipeline, QuotedBytesRoundTripAwkwardText)
 {
     CALVENOR_REQUIRE_SERVER();
@@ -107,7 +106,8 @@ TEST(Pipeline, BulkStatementsSendManyRowsAtOnce)
     insert.beginExecute();
     EXPECT_EQ(insert.rowCount(), 0);
     // The next statement on the session waits for the rows.
-    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+              QStringList{QStringLiteral("2")});
     EXPECT_EQ(insert.endExecute(), 2u);
 
     db.admin().startTransaction();
@@ -126,8 +126,9 @@ TEST(Pipeline, BulkStatementsSendManyRowsAtOnce)
     }
     db.admin().commit();
     // The failed run left none of its rows; they can be run again one by one.
-    EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT CONCAT_WS(',', id, s, n) FROM t ORDER BY id")),
-              QStringList({QStringLiteral("1,it's ä,10"), QStringLiteral("2,7")}));
+    EXPECT_EQ(
+        queryRows(db.admin(), QStringLiteral("SELECT CONCAT_WS(',', id, s, n) FROM t ORDER BY id")),
+        QStringList({QStringLiteral("1,it's ä,10"), QStringLiteral("2,7")}));
     ASSERT_EQ(insert.sentRowCount(), 2);
     QByteArrayView bytes;
     EXPECT_EQ(insert.sentValue(1, 1, &bytes), BulkStatement::Kind::Text);

@@ -159,7 +159,8 @@ TEST(Query, StatementsWithoutRowsAndSeveralResultSets)
     EXPECT_FALSE(q.isActive());
     EXPECT_EQ(q.rowsAffected(), 3u);
 
-    db.exec(QStringLiteral("CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 2 AS b, 3 AS c; END"));
+    db.exec(
+        QStringLiteral("CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 2 AS b, 3 AS c; END"));
     q.setSql(QStringLiteral("CALL two()"));
     q.open();
     EXPECT_EQ(q.field(0).name, QStringLiteral("a"));

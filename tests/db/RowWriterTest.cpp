@@ -76,24 +76,24 @@ TEST_P(RowWriterStatements, FindTheRowAsItWasRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowWriterStatements,
-    testing::Values(
-        WriterCase{"primary key", {0}, {2, "a", QVariant(), 7}, " WHERE `i``d` = 2"},
-        WriterCase{"composite key in key order, a NULL key cell",
-                   {1, 0},
-                   {QVariant(), "a", QByteArray("\x01", 1), 7},
-                   " WHERE `na me` = 'a' AND `i``d` IS NULL"},
-        WriterCase{"no key: every column of the table, NULL-safe, one row",
-                   {},
-                   {2, "a", QByteArray("\x00\xff", 2), 7},
-                   " WHERE `i``d` <=> 2 AND `na me` <=> 'a' AND `b` <=> X'00ff' LIMIT 1"},
-        WriterCase{"no key, NULL and empty cells",
-                   {},
-                   {QVariant(), "", QByteArray(""), 7},
-                   " WHERE `i``d` <=> NULL AND `na me` <=> '' AND `b` <=> '' LIMIT 1"},
-        WriterCase{"a number cell that is no number is quoted",
-                   {0},
-                   {"0x1 OR 1", "a", QVariant(), 7},
-                   " WHERE `i``d` = '0x1 OR 1'"}));
+    testing::Values(WriterCase{"primary key", {0}, {2, "a", QVariant(), 7}, " WHERE `i``d` = 2"},
+                    WriterCase{"composite key in key order, a NULL key cell",
+                               {1, 0},
+                               {QVariant(), "a", QByteArray("\x01", 1), 7},
+                               " WHERE `na me` = 'a' AND `i``d` IS NULL"},
+                    WriterCase{
+                        "no key: every column of the table, NULL-safe, one row",
+                        {},
+                        {2, "a", QByteArray("\x00\xff", 2), 7},
+                        " WHERE `i``d` <=> 2 AND `na me` <=> 'a' AND `b` <=> X'00ff' LIMIT 1"},
+                    WriterCase{"no key, NULL and empty cells",
+                               {},
+                               {QVariant(), "", QByteArray(""), 7},
+                               " WHERE `i``d` <=> NULL AND `na me` <=> '' AND `b` <=> '' LIMIT 1"},
+                    WriterCase{"a number cell that is no number is quoted",
+                               {0},
+                               {"0x1 OR 1", "a", QVariant(), 7},
+                               " WHERE `i``d` = '0x1 OR 1'"}));
 
 TEST(RowWriter, InsertsTheChangedColumnsOfTheTableTakenFromTheFields)
 {

@@ -105,16 +105,15 @@ TEST_P(SqlMarkers, FoundOnlyInCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SqlMarkers,
-    ::testing::Values(
-        MarkerCase{"select * from &table where a = :id", {"table"}, {"id"}},
-        MarkerCase{"select a && b, a & 1, '&x', \"&y\", `&z`", {}, {}},
-        MarkerCase{"select 1 -- &c :d\n, &e", {"e"}, {}},
-        MarkerCase{"select 1 --&c", {"c"}, {}},
-        MarkerCase{"select /* &a :b */ &c # &d\n", {"c"}, {}},
-        MarkerCase{"set @a:=1; select a::int, `t`:z where x = :y", {}, {"y"}},
-        MarkerCase{"select 'it\\'s &n' , &m_2", {"m_2"}, {}},
-        MarkerCase{"select ':p', :_q1 from `a``:b`", {}, {"_q1"}},
-        MarkerCase{"select '&unterminated", {}, {}}));
+    ::testing::Values(MarkerCase{"select * from &table where a = :id", {"table"}, {"id"}},
+                      MarkerCase{"select a && b, a & 1, '&x', \"&y\", `&z`", {}, {}},
+                      MarkerCase{"select 1 -- &c :d\n, &e", {"e"}, {}},
+                      MarkerCase{"select 1 --&c", {"c"}, {}},
+                      MarkerCase{"select /* &a :b */ &c # &d\n", {"c"}, {}},
+                      MarkerCase{"set @a:=1; select a::int, `t`:z where x = :y", {}, {"y"}},
+                      MarkerCase{"select 'it\\'s &n' , &m_2", {"m_2"}, {}},
+                      MarkerCase{"select ':p', :_q1 from `a``:b`", {}, {"_q1"}},
+                      MarkerCase{"select '&unterminated", {}, {}}));
 
 TEST(SqlText, ReplacedValuesAreNotScannedAgain)
 {
@@ -147,18 +146,17 @@ TEST_P(PasswordMask, HidesLiterals)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordMask,
-    ::testing::Values(
-        MaskCase{"CREATE USER 'u'@'%' IDENTIFIED BY 'secret'",
-                 "CREATE USER 'u'@'%' IDENTIFIED BY '*****'"},
-        MaskCase{"grant all on *.* to u identified by \"s'e\"",
-                 "grant all on *.* to u identified by \"*****\""},
-        MaskCase{"ALTER USER u IDENTIFIED BY PASSWORD '*ABC'",
-                 "ALTER USER u IDENTIFIED BY PASSWORD '*****'"},
-        MaskCase{"SET PASSWORD FOR 'u'@'h' = PASSWORD('p\\'q')",
-                 "SET PASSWORD FOR 'u'@'h' = PASSWORD('*****')"},
-        MaskCase{"set password for u = 'plain'", "set password for u = '*****'"},
-        MaskCase{"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('x')",
-                 "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('*****')"},
-        MaskCase{"select password from t where identified = 'x'",
-                 "select password from t where identified = 'x'"},
-        MaskCase{"select 'identified by' as a", "select 'identified by' as a"}));
+    ::testing::Values(MaskCase{"CREATE USER 'u'@'%' IDENTIFIED BY 'secret'",
+                               "CREATE USER 'u'@'%' IDENTIFIED BY '*****'"},
+                      MaskCase{"grant all on *.* to u identified by \"s'e\"",
+                               "grant all on *.* to u identified by \"*****\""},
+                      MaskCase{"ALTER USER u IDENTIFIED BY PASSWORD '*ABC'",
+                               "ALTER USER u IDENTIFIED BY PASSWORD '*****'"},
+                      MaskCase{"SET PASSWORD FOR 'u'@'h' = PASSWORD('p\\'q')",
+                               "SET PASSWORD FOR 'u'@'h' = PASSWORD('*****')"},
+                      MaskCase{"set password for u = 'plain'", "set password for u = '*****'"},
+                      MaskCase{"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('x')",
+                               "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('*****')"},
+                      MaskCase{"select password from t where identified = 'x'",
+                               "select password from t where identified = 'x'"},
+                      MaskCase{"select 'identified by' as a", "select 'identified by' as a"}));

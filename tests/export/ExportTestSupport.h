@@ -52,9 +52,8 @@ inline std::unique_ptr<CallbackSource> makeSource(const Rows& table)
         c.setColumnType(type);
     }
     const QList<QVariantList> rows = table.rows;
-    source->setOnGetNextRecord([rows](CallbackSource&, int recNo, bool& eof) {
-        eof = recNo >= rows.size();
-    });
+    source->setOnGetNextRecord(
+        [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows.size(); });
     source->setOnGetColumnValue(
         [rows](CallbackSource&, int recNo, const CallbackColumn& column, QVariant& value) {
             value = rows.value(recNo - 1).value(column.index());

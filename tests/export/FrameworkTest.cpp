@@ -23,7 +23,8 @@ public:
         setOnBeginExport([this](Exporter&) { log << QStringLiteral("begin"); });
         setOnEndExport([this](Exporter&) { log << QStringLiteral("end"); });
         setOnSkippedRecord([this](Exporter&, int n) { log << QStringLiteral("skipped%1").arg(n); });
-        setOnExportedRecord([this](Exporter&, int n) { log << QStringLiteral("exported%1").arg(n); });
+        setOnExportedRecord(
+            [this](Exporter&, int n) { log << QStringLiteral("exported%1").arg(n); });
     }
     QStringList log;
     QStringList values;
@@ -83,7 +84,8 @@ TEST_F(Framework, DrivesStepsAndEventsInOrder)
     EXPECT_EQ(rec.log.join(QLatin1Char(' ')),
               QStringLiteral("begin start captions before skipped1 skipped2 row exported0 row "
                              "exported1 row exported2 after finish end"));
-    EXPECT_EQ(rec.values, (QStringList{QStringLiteral("3n3"), QStringLiteral("4n4"), QStringLiteral("5n5")}));
+    EXPECT_EQ(rec.values,
+              (QStringList{QStringLiteral("3n3"), QStringLiteral("4n4"), QStringLiteral("5n5")}));
 }
 
 TEST_F(Framework, SkippingPastTheEndStillWritesHeadAndTail)

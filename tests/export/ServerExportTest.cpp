@@ -31,34 +31,38 @@ using namespace calvenor::exporter::test;
 namespace {
 
 const QStringList kAllFields = {
-    QStringLiteral("id"),    QStringLiteral("name"),  QStringLiteral("note"),    QStringLiteral("amount"),
-    QStringLiteral("big"),   QStringLiteral("ratio"), QStringLiteral("born"),    QStringLiteral("stamp"),
-    QStringLiteral("at_time"), QStringLiteral("flag"), QStringLiteral("data"),   QStringLiteral("memo")};
+    QStringLiteral("id"),     QStringLiteral("name"),  QStringLiteral("note"),
+    QStringLiteral("amount"), QStringLiteral("big"),   QStringLiteral("ratio"),
+    QStringLiteral("born"),   QStringLiteral("stamp"), QStringLiteral("at_time"),
+    QStringLiteral("flag"),   QStringLiteral("data"),  QStringLiteral("memo")};
 
 // The awkward values: quotes, separators, line breaks, backslashes, braces, HTML and LaTeX
 // specials, non-ASCII, NULL, long text, BLOBs, dates, negative and large numbers.
-void createAwkward(calvenor::test::TestDatabase& db, const QString& table = QStringLiteral("awkward"))
+void createAwkward(calvenor::test::TestDatabase& db,
+                   const QString& table = QStringLiteral("awkward"))
 {
-    db.exec(QStringLiteral(
-                "CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), note VARCHAR(300), "
-                "amount DECIMAL(14,2), big BIGINT, ratio DOUBLE, born DATE, stamp DATETIME, "
-                "at_time TIME, flag TINYINT(1), data BLOB, memo TEXT) DEFAULT CHARSET=utf8mb4")
-                .arg(table));
-    db.exec(QStringLiteral(
-                "INSERT INTO %1 VALUES "
-                "(1, 'O''Brien \"Bob\"', 'comma, semicolon; tab\\there', 1234.5, 9007199254740993, "
-                "-0.5, '2024-01-31', '2024-01-31 13:45:07', '13:45:07', 1, X'00FF41', 'plain memo'),"
-                "(2, 'back\\\\slash {brace} <b>&amp;</b>', 'line one\\r\\nline two\\nline three', "
-                "-9876543.21, -9223372036854775808, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
-                "'00:00:00', 0, X'', 'memo with \u00e9'),"
-                "(3, 'Gr\u00fc\u00dfe \u20ac na\u00efve \u65e5\u672c', NULL, NULL, NULL, NULL, NULL, "
-                "NULL, NULL, NULL, NULL, NULL),"
-                "(4, '50% & more #$_^~', CONCAT(REPEAT('long text ', 29), 'end'), 0, 0, "
-                "123456789.125, '2000-02-29', '2000-02-29 23:59:59', '23:59:59', 1, X'DEADBEEF', "
-                "'memo\\r\\nwith lines'),"
-                "(5, 'quote\"inside', '=1+2', -0.01, 1, 3.14159, '1969-07-20', "
-                "'2038-01-19 03:14:08', '12:00:00', 0, X'0D0A', '')")
-                .arg(table));
+    db.exec(
+        QStringLiteral(
+            "CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), note VARCHAR(300), "
+            "amount DECIMAL(14,2), big BIGINT, ratio DOUBLE, born DATE, stamp DATETIME, "
+            "at_time TIME, flag TINYINT(1), data BLOB, memo TEXT) DEFAULT CHARSET=utf8mb4")
+            .arg(table));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO %1 VALUES "
+            "(1, 'O''Brien \"Bob\"', 'comma, semicolon; tab\\there', 1234.5, 9007199254740993, "
+            "-0.5, '2024-01-31', '2024-01-31 13:45:07', '13:45:07', 1, X'00FF41', 'plain memo'),"
+            "(2, 'back\\\\slash {brace} <b>&amp;</b>', 'line one\\r\\nline two\\nline three', "
+            "-9876543.21, -9223372036854775808, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
+            "'00:00:00', 0, X'', 'memo with \u00e9'),"
+            "(3, 'Gr\u00fc\u00dfe \u20ac na\u00efve \u65e5\u672c', NULL, NULL, NULL, NULL, NULL, "
+            "NULL, NULL, NULL, NULL, NULL),"
+            "(4, '50% & more #$_^~', CONCAT(REPEAT('long text ', 29), 'end'), 0, 0, "
+            "123456789.125, '2000-02-29', '2000-02-29 23:59:59', '23:59:59', 1, X'DEADBEEF', "
+            "'memo\\r\\nwith lines'),"
+            "(5, 'quote\"inside', '=1+2', -0.01, 1, 3.14159, '1969-07-20', "
+            "'2038-01-19 03:14:08', '12:00:00', 0, X'0D0A', '')")
+            .arg(table));
 }
 
 QString fixture(const QString& name)
@@ -69,18 +73,21 @@ QString fixture(const QString& name)
 QString python()
 {
     // Debian's interpreter: the readers come as Debian packages.
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                  : QStringLiteral("python3");
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStringLiteral("python3");
 }
 
 // Runs a reader of readers.py; returns its error output (empty when the file read back right).
 QString runReader(const QString& kind, const QString& file, const QJsonObject& expected,
                   const QString& dir)
 {
-    const QString expectedPath = dir + QStringLiteral("/expected-") + kind + QStringLiteral(".json");
+    const QString expectedPath =
+        dir + QStringLiteral("/expected-") + kind + QStringLiteral(".json");
     writeFile(expectedPath, QJsonDocument(expected).toJson());
     QProcess p;
-    p.start(python(), {QStringLiteral(CALVENOR_EXPORT_TESTS_DIR "/readers.py"), kind, file, expectedPath});
+    p.start(python(),
+            {QStringLiteral(CALVENOR_EXPORT_TESTS_DIR "/readers.py"), kind, file, expectedPath});
     if (!p.waitForFinished(60000))
         return QStringLiteral("reader did not finish");
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -136,9 +143,10 @@ protected:
         QJsonArray kinds, rows;
         for (const QString& f : fields) {
             const db::FieldType t = q.field(q.fieldIndexOf(f)).type;
-            kinds.append(t == db::FieldType::Integer || t == db::FieldType::LargeInt ? QStringLiteral("i")
-                         : t == db::FieldType::Float || t == db::FieldType::Decimal  ? QStringLiteral("f")
-                                                                                     : QStringLiteral("s"));
+            kinds.append(
+                t == db::FieldType::Integer || t == db::FieldType::LargeInt ? QStringLiteral("i")
+                : t == db::FieldType::Float || t == db::FieldType::Decimal  ? QStringLiteral("f")
+                                                                            : QStringLiteral("s"));
         }
         for (q.first(); !q.eof(); q.next()) {
             QJsonArray row;
@@ -147,7 +155,8 @@ protected:
                 if (q.isNull(c))
                     row.append(QJsonValue::Null);
                 else if (q.field(c).type == db::FieldType::Boolean)
-                    row.append(q.value(c).toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+                    row.append(q.value(c).toBool() ? QStringLiteral("True")
+                                                   : QStringLiteral("False"));
                 else
                     row.append(q.text(c).trimmed());
             }
@@ -202,7 +211,8 @@ TEST_P(Golden, MatchesItsFileByteForByte)
     e->runExport();
     QByteArray got = stable(e->fileName(), readFile(e->fileName()));
     for (const QString& extra : c.extraFiles)
-        got += "\n==== " + extra.toUtf8() + " ====\n" + stable(extra, readFile(dir.filePath(extra)));
+        got +=
+            "\n==== " + extra.toUtf8() + " ====\n" + stable(extra, readFile(dir.filePath(extra)));
     const QString golden = fixture(QStringLiteral("golden/") + QString::fromLatin1(c.name));
     if (qEnvironmentVariableIsSet("CALVENOR_UPDATE_GOLDEN"))
         writeFile(golden, got);
@@ -212,8 +222,7 @@ TEST_P(Golden, MatchesItsFileByteForByte)
                          << golden.toStdString();
 }
 
-template <class W>
-W& as(std::unique_ptr<FileExporter>& e)
+template <class W> W& as(std::unique_ptr<FileExporter>& e)
 {
     if (!e)
         e = std::make_unique<W>();
@@ -222,7 +231,8 @@ W& as(std::unique_ptr<FileExporter>& e)
 
 const GoldenCase kGolden[] = {
     {"txt", "out.txt", [](ServerExport&, auto& e) { as<TextExporter>(e); }, {}},
-    {"txt_title_header", "out.txt",
+    {"txt_title_header",
+     "out.txt",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
          a.setTitle(QStringLiteral("Orders"));
@@ -231,18 +241,20 @@ const GoldenCase kGolden[] = {
          a.setTXTSpacing(2);
          a.setColumnsAlign({QStringLiteral("name=Right"), QStringLiteral("id=center")});
          a.setCaptions({QStringLiteral("name=Customer name")});
-         a.setExportedFields({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"),
-                              QStringLiteral("born")});
+         a.setExportedFields({QStringLiteral("id"), QStringLiteral("name"),
+                              QStringLiteral("amount"), QStringLiteral("born")});
      },
      {}},
-    {"csv", "out.csv",
+    {"csv",
+     "out.csv",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
          a.setExportType(TextFormat::Csv);
          a.setCSVComma(QLatin1Char(','));
      },
      {}},
-    {"csv_unquoted_semicolon", "out.csv",
+    {"csv_unquoted_semicolon",
+     "out.csv",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
          a.setExportType(TextFormat::Csv);
@@ -253,16 +265,20 @@ const GoldenCase kGolden[] = {
          a.setExportRecCount(2);
      },
      {}},
-    {"dif", "out.dif",
+    {"dif",
+     "out.dif",
      [](ServerExport&, auto& e) {
          auto& a = as<TextExporter>(e);
          a.setExportType(TextFormat::Dif);
          a.setTitle(QStringLiteral("awkward"));
      },
      {}},
-    {"sylk", "out.slk",
-     [](ServerExport&, auto& e) { as<TextExporter>(e).setExportType(TextFormat::Sylk); }, {}},
-    {"sql", "out.sql",
+    {"sylk",
+     "out.slk",
+     [](ServerExport&, auto& e) { as<TextExporter>(e).setExportType(TextFormat::Sylk); },
+     {}},
+    {"sql",
+     "out.sql",
      [](ServerExport&, auto& e) {
          auto& s = as<SqlExporter>(e);
          s.setTableName(QStringLiteral("awkward copy"));
@@ -273,8 +289,12 @@ const GoldenCase kGolden[] = {
          s.setHeader({QStringLiteral("-- exported rows")});
      },
      {}},
-    {"html", "out.html", [](ServerExport&, auto& e) { as<HtmlExporter>(e).setTitle(QStringLiteral("Awkward <rows>")); }, {}},
-    {"html_paged", "out.html",
+    {"html",
+     "out.html",
+     [](ServerExport&, auto& e) { as<HtmlExporter>(e).setTitle(QStringLiteral("Awkward <rows>")); },
+     {}},
+    {"html_paged",
+     "out.html",
      [](ServerExport&, auto& e) {
          auto& h = as<HtmlExporter>(e);
          h.setMaxRecords(2);
@@ -287,7 +307,8 @@ const GoldenCase kGolden[] = {
      },
      {QStringLiteral("out01.html"), QStringLiteral("out02.html"), QStringLiteral("out03.html"),
       QStringLiteral("out01.css")}},
-    {"xml", "out.xml",
+    {"xml",
+     "out.xml",
      [](ServerExport&, auto& e) {
          XmlOptions o;
          o.encoding = QStringLiteral("UTF-8");
@@ -295,14 +316,16 @@ const GoldenCase kGolden[] = {
      },
      {}},
     {"latex", "out.tex", [](ServerExport&, auto& e) { as<LatexExporter>(e); }, {}},
-    {"dbf", "out.dbf",
+    {"dbf",
+     "out.dbf",
      [](ServerExport&, auto& e) {
          auto& d = as<DbfExporter>(e);
          d.setExportedFields(kAllFields);
          d.setColumnsPrecision({QStringLiteral("amount=12,2")});
      },
      {QStringLiteral("out.dbt")}},
-    {"rtf", "out.rtf",
+    {"rtf",
+     "out.rtf",
      [](ServerExport&, auto& e) {
          auto& r = as<RtfExporter>(e);
          r.setHeader({QStringLiteral("Awkward rows")});
@@ -334,7 +357,8 @@ TEST_F(ServerExport, CsvReadsBackWithPythonsCsvModule)
     for (const ExportColumn& c : e.columns())
         fields << c.name;
     EXPECT_EQ(fields.size(), 10) << "BLOB and memo columns are left out unless named";
-    EXPECT_EQ(runReader(QStringLiteral("csv"), e.fileName(), expected(fields), dir.path()), QString());
+    EXPECT_EQ(runReader(QStringLiteral("csv"), e.fileName(), expected(fields), dir.path()),
+              QString());
 }
 
 TEST_F(ServerExport, XmlParsesWithAStandardParser)
@@ -344,8 +368,9 @@ TEST_F(ServerExport, XmlParsesWithAStandardParser)
     e.setExportedFields(kAllFields.mid(0, 10) << QStringLiteral("memo"));
     e.setFileName(dir.filePath(QStringLiteral("out.xml")));
     e.runExport();
-    EXPECT_EQ(runReader(QStringLiteral("xml"), e.fileName(), expected(e.exportedFields()), dir.path()),
-              QString());
+    EXPECT_EQ(
+        runReader(QStringLiteral("xml"), e.fileName(), expected(e.exportedFields()), dir.path()),
+        QString());
 }
 
 TEST_F(ServerExport, HtmlParsesWithoutErrorsAndShowsTheText)
@@ -357,9 +382,11 @@ TEST_F(ServerExport, HtmlParsesWithoutErrorsAndShowsTheText)
     QStringList fields;
     for (const ExportColumn& c : e.columns())
         fields << c.name;
-    EXPECT_EQ(runReader(QStringLiteral("html"), e.fileName(), expected(fields), dir.path()), QString());
+    EXPECT_EQ(runReader(QStringLiteral("html"), e.fileName(), expected(fields), dir.path()),
+              QString());
     QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--noout"), e.fileName()});
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--html"), QStringLiteral("--noout"), e.fileName()});
     ASSERT_TRUE(lint.waitForFinished(30000));
     EXPECT_EQ(lint.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(lint.readAllStandardError()), QString());
@@ -406,7 +433,8 @@ TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
             } else if (f == QLatin1String("flag")) {
                 row.append(text == QLatin1String("1") ? QStringLiteral("T") : QStringLiteral("F"));
             } else if (f == QLatin1String("data")) {
-                row.append(QString::fromLatin1(q.cell(q.recNo(), i).toByteArray().toHex().toUpper()));
+                row.append(
+                    QString::fromLatin1(q.cell(q.recNo(), i).toByteArray().toHex().toUpper()));
             } else {
                 row.append(text);
             }
@@ -437,9 +465,10 @@ TEST_F(ServerExport, SqlScriptRestoresTheRowsOnTheServer)
     client.setProcessEnvironment(env);
     client.setStandardInputFile(e.fileName());
     client.start(QStringLiteral("mariadb"),
-                 {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
-                  QStringLiteral("-h"), p.server, QStringLiteral("-P"), QString::number(p.port),
-                  QStringLiteral("-u"), p.user, db->name()});
+                 {QStringLiteral("--no-defaults"),
+                  QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-h"), p.server,
+                  QStringLiteral("-P"), QString::number(p.port), QStringLiteral("-u"), p.user,
+                  db->name()});
     ASSERT_TRUE(client.waitForFinished(60000));
     ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
 

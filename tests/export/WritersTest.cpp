@@ -58,7 +58,8 @@ TEST_F(Writers, TxtPadsByAlignmentWithSpacingAfterEveryCell)
     e.setAutoCalcColWidth(false);
     e.formats().setIntegerFormat(QStringLiteral("0"));
     const QByteArray out = run(e, idName({{12, QStringLiteral("ab")}}));
-    EXPECT_EQ(out, "Orders\r\n" + QByteArray(80, '-') + "\r\n\r\n"
+    EXPECT_EQ(out, "Orders\r\n" + QByteArray(80, '-') +
+                       "\r\n\r\n"
                        "      ID NAME \r\n"
                        "      12  ab  \r\n");
 }
@@ -86,7 +87,8 @@ TEST_F(Writers, DifAndSylkWriteNumbersWithoutGrouping)
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
     e.setExportType(TextFormat::Dif);
     const QByteArray dif = run(e, rows);
-    EXPECT_TRUE(dif.startsWith("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n"));
+    EXPECT_TRUE(
+        dif.startsWith("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n"));
     EXPECT_NE(dif.indexOf("-1,0\r\nBOT\r\n0,1234.50\r\nV\r\n1,0\r\n\"x\"\r\n"), -1);
     EXPECT_TRUE(dif.endsWith("-1,0\r\nEOD\r\n"));
     e.setExportType(TextFormat::Sylk);
@@ -105,12 +107,15 @@ TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
     e.setCommitRecCount(2);
     e.setCommitAfterScript(true);
     QList<QVariantList> values;
-    values << QVariantList{1, QStringLiteral("O'Brien")} << QVariantList{2, QStringLiteral("a\\'); DROP TABLE t; --")};
+    values << QVariantList{1, QStringLiteral("O'Brien")}
+           << QVariantList{2, QStringLiteral("a\\'); DROP TABLE t; --")};
     for (int i = 3; i <= 5; ++i)
         values << QVariantList{i, QStringLiteral("x")};
     const QByteArray out = run(e, idName(values));
-    EXPECT_TRUE(out.startsWith("INSERT INTO `T`\r\n  (`ID`,`NAME`)\r\nVALUES(1,'O''Brien');\r\n\r\n"));
-    EXPECT_NE(out.indexOf("VALUES(2,'a\\\\''); DROP TABLE t; --');\r\n\r\nCOMMIT WORK;\r\n\r\n"), -1);
+    EXPECT_TRUE(
+        out.startsWith("INSERT INTO `T`\r\n  (`ID`,`NAME`)\r\nVALUES(1,'O''Brien');\r\n\r\n"));
+    EXPECT_NE(out.indexOf("VALUES(2,'a\\\\''); DROP TABLE t; --');\r\n\r\nCOMMIT WORK;\r\n\r\n"),
+              -1);
     EXPECT_EQ(out.count("COMMIT WORK;"), 3) << "after records 2 and 4, and at the end";
     EXPECT_TRUE(out.endsWith("VALUES(5,'x');\r\n\r\nCOMMIT WORK;\r\n"));
     e.setCreateTable(true);
@@ -155,9 +160,14 @@ TEST_F(Writers, XmlNamesAreValidAndValuesEscaped)
     o.standAlone = false;
     e.setOptions(o);
     const QByteArray out = run(e, rows);
-    EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" standalone=\"no\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n"));
-    EXPECT_NE(out.indexOf("<FIELD FieldName=\"Order_Date\" DisplayLabel=\"Order_Date\" FieldType=\"String\" FieldClass=\"TField\"/>"), -1);
-    EXPECT_NE(out.indexOf("<ROW Order_Date=\"a &amp; &quot;b&quot;&#13;&#10;c\" _1st=\"&lt;x&gt;\" Order_Date_2=\"t\"/>"), -1)
+    EXPECT_TRUE(out.startsWith(
+        "<?xml version=\"1.0\" standalone=\"no\"?>\r\n<DATAPACKET Version=\"2.0\">\r\n"));
+    EXPECT_NE(out.indexOf("<FIELD FieldName=\"Order_Date\" DisplayLabel=\"Order_Date\" "
+                          "FieldType=\"String\" FieldClass=\"TField\"/>"),
+              -1);
+    EXPECT_NE(out.indexOf("<ROW Order_Date=\"a &amp; &quot;b&quot;&#13;&#10;c\" _1st=\"&lt;x&gt;\" "
+                          "Order_Date_2=\"t\"/>"),
+              -1)
         << out.toStdString();
     EXPECT_TRUE(out.endsWith("</ROWDATA>\r\n</DATAPACKET>\r\n"));
 }
@@ -181,11 +191,13 @@ TEST_F(Writers, HtmlPagesIndexAndNavigation)
     EXPECT_NE(p2.indexOf("<td><b>02</b></td>"), -1);
     EXPECT_NE(p2.indexOf("<a href=\"x01.html\">Prior</a>"), -1);
     EXPECT_NE(p2.indexOf("<a href=\"x03.html\">Next</a>"), -1);
-    EXPECT_NE(p1.indexOf("<a href=\"x03.html\">Prior</a>"), -1) << "page 1's Prior is the last page";
+    EXPECT_NE(p1.indexOf("<a href=\"x03.html\">Prior</a>"), -1)
+        << "page 1's Prior is the last page";
     EXPECT_NE(p1.indexOf("<a href=\"x.html\">Index</a>"), -1);
     EXPECT_EQ(p2.count("<Table Border=\"0\""), 2) << "a bar on top and at the bottom";
     EXPECT_NE(p2.indexOf("<BODY>\r\n<Table Border=\"0\""), -1) << "the top bar follows <BODY>";
-    EXPECT_NE(p2.indexOf("<br>\r\n<br>\r\n<Table Border=\"0\""), -1) << "the bottom bar after the footer";
+    EXPECT_NE(p2.indexOf("<br>\r\n<br>\r\n<Table Border=\"0\""), -1)
+        << "the bottom bar after the footer";
 }
 
 TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
@@ -196,8 +208,11 @@ TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
     HtmlExporter e;
     e.setMaxRecords(3);
     run(e, idName(values), QStringLiteral("y.html"));
-    EXPECT_NE(readFile(dir.filePath(QStringLiteral("y02.html"))).indexOf("<td class=\"TrOdd\" align=Right>4</td>"), -1);
-    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("y.html"))), QByteArray()) << "no index: an empty file";
+    EXPECT_NE(readFile(dir.filePath(QStringLiteral("y02.html")))
+                  .indexOf("<td class=\"TrOdd\" align=Right>4</td>"),
+              -1);
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("y.html"))), QByteArray())
+        << "no index: an empty file";
 }
 
 TEST_F(Writers, HtmlEscapesDataAndFoldsLineBreaks)
@@ -226,9 +241,12 @@ TEST_F(Writers, HtmlEmptyCellsCellParamsAndExternalStyleSheet)
     });
     const QByteArray out = run(e, idName({{1, QString()}}), QStringLiteral("out.html"));
     EXPECT_NE(out.indexOf(" <link rel=\"stylesheet\" type=\"text/css\" href=\"out.css\">"), -1);
-    EXPECT_NE(out.indexOf("<td class=\"TrOdd\" align=Center style=\"background-color: #ff0000; font-weight: bold\">&nbsp;</td>"), -1)
+    EXPECT_NE(out.indexOf("<td class=\"TrOdd\" align=Center style=\"background-color: #ff0000; "
+                          "font-weight: bold\">&nbsp;</td>"),
+              -1)
         << out.toStdString();
-    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("out.css"))).startsWith("  BODY { background: #333399;"));
+    EXPECT_TRUE(readFile(dir.filePath(QStringLiteral("out.css")))
+                    .startsWith("  BODY { background: #333399;"));
     EXPECT_EQ(out.indexOf(".TrBC"), -1);
 }
 
@@ -251,17 +269,21 @@ TEST_F(Writers, LatexDocumentAndEscapes)
     Rows rows = idName({{1, QStringLiteral("50% & more \\x ^~ <>")}});
     LatexExporter e;
     const QByteArray out = run(e, rows);
-    EXPECT_TRUE(out.startsWith("\\documentclass[a4paper]{article}\r\n\\usepackage[utf8]{inputenc}\r\n"
-                               "\\usepackage[english]{babel}\r\n\\begin{document}\r\n\r\n"
-                               "\\par\\bigskip\r\n\\begin{tabular}{|r|l|}\r\n\\hline\r\n"));
-    EXPECT_NE(out.indexOf("1 & 50\\% \\& more \\textbackslash{}x \\textasciicircum{}\\textasciitilde{} $<$$>$\r\n\\\\\r\n\\hline"), -1)
+    EXPECT_TRUE(
+        out.startsWith("\\documentclass[a4paper]{article}\r\n\\usepackage[utf8]{inputenc}\r\n"
+                       "\\usepackage[english]{babel}\r\n\\begin{document}\r\n\r\n"
+                       "\\par\\bigskip\r\n\\begin{tabular}{|r|l|}\r\n\\hline\r\n"));
+    EXPECT_NE(out.indexOf("1 & 50\\% \\& more \\textbackslash{}x "
+                          "\\textasciicircum{}\\textasciitilde{} $<$$>$\r\n\\\\\r\n\\hline"),
+              -1)
         << out.toStdString();
     LatexOptions o;
     o.laTeXVersion = LatexVersion::LaTeX209;
     o.languages = QStringLiteral("english,Russian");
     e.setOptions(o);
     const QByteArray old = run(e, rows);
-    EXPECT_TRUE(old.startsWith("\\documentstyle[a4paper]{article}\r\n\\begin{document}\r\n\\Rus\r\n"));
+    EXPECT_TRUE(
+        old.startsWith("\\documentstyle[a4paper]{article}\r\n\\begin{document}\r\n\\Rus\r\n"));
 }
 
 TEST_F(Writers, DbfFieldsNamesAndValues)
@@ -283,7 +305,8 @@ TEST_F(Writers, DbfFieldsNamesAndValues)
     EXPECT_EQ(quint8(out[32 + 17]), 2);
     const int start = 32 + 3 * 32 + 1;
     EXPECT_EQ(out.mid(start, 1 + 10 + 1 + 8), QByteArray("       3.14T20240131"));
-    EXPECT_EQ(out.mid(start + 20, 20), QByteArray("           F        ")) << "an empty number is blank";
+    EXPECT_EQ(out.mid(start + 20, 20), QByteArray("           F        "))
+        << "an empty number is blank";
     EXPECT_EQ(out.mid(start + 40, 11), QByteArray(" **********")) << "no room: overflow mark";
     EXPECT_EQ(out.mid(4, 4), QByteArray("\x03\0\0\0", 4));
     EXPECT_TRUE(out.endsWith('\x1a'));
@@ -310,13 +333,16 @@ TEST_F(Writers, RtfHeadTablesAndEscapes)
     RtfExporter e;
     e.setAllowCaptions(false);
     e.options().dataStyle.font.name = QStringLiteral("Times");
-    const QByteArray out = run(e, idName({{1, QStringLiteral("{x} \\ y\r\nz\u00e9")}}), QStringLiteral("o.rtf"));
+    const QByteArray out =
+        run(e, idName({{1, QStringLiteral("{x} \\ y\r\nz\u00e9")}}), QStringLiteral("o.rtf"));
     EXPECT_TRUE(out.startsWith("{\\rtf1\\ansi\\deff0\\deftab720\r\n"
                                "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Times;}}\r\n"
                                "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;}\r\n"
                                "\\f1\\fs20\r\n\\paperw11906\r\n\\paperh16838\r\n\\par\r\n"))
         << out.toStdString();
-    EXPECT_NE(out.indexOf("\\pard\\intbl\\li30\\ri30\\cbpat1\\ql{\\f1\\fs20\\cf0 \\{x\\} \\\\ y \\par z\\u233?}\\cell\\row\r\n"), -1)
+    EXPECT_NE(out.indexOf("\\pard\\intbl\\li30\\ri30\\cbpat1\\ql{\\f1\\fs20\\cf0 \\{x\\} \\\\ y "
+                          "\\par z\\u233?}\\cell\\row\r\n"),
+              -1)
         << out.toStdString();
     EXPECT_TRUE(out.endsWith("\\pard\r\n}"));
 }
@@ -329,7 +355,8 @@ TEST_F(Writers, RtfFontsAddedByStylesJoinTheTable)
             style.font.name = QStringLiteral("Courier");
     });
     const QByteArray out = run(e, idName({{1, QStringLiteral("a")}}), QStringLiteral("f.rtf"));
-    EXPECT_NE(out.indexOf("{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Courier;}}"), -1);
+    EXPECT_NE(out.indexOf("{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Courier;}}"),
+              -1);
     EXPECT_NE(out.indexOf("{\\f2\\fs20\\cf0 a}"), -1);
 }
 

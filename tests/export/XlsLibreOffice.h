@@ -74,16 +74,21 @@ inline QList<QList<QStringList>> libreOfficeCsv(const QString& xls, const QStrin
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     // Token 12 "-1": every sheet into a file of its own, named after the sheet.
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/profile"),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                      QStringLiteral("--convert-to"),
-                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false,-1"),
-                      QStringLiteral("--outdir"), outDir, xls});
+    p.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/profile"),
+         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+         QStringLiteral("--convert-to"),
+         QStringLiteral(
+             "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false,-1"),
+         QStringLiteral("--outdir"), outDir, xls});
     EXPECT_TRUE(p.waitForFinished(300000));
     const QByteArray log = p.readAll();
     const QString base = QFileInfo(xls).completeBaseName();
-    QStringList files = QDir(outDir).entryList({base + QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(files.size(), sheets) << log.toStdString() << files.join(QLatin1Char(' ')).toStdString();
+    QStringList files =
+        QDir(outDir).entryList({base + QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), sheets)
+        << log.toStdString() << files.join(QLatin1Char(' ')).toStdString();
     // LibreOffice names them <base>-<sheet title>.csv; keep the workbook's order.
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;

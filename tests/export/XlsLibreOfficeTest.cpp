@@ -21,14 +21,17 @@ namespace {
 TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
 {
     QTemporaryDir dir;
-    const QString longText = QString(3000, QChar(u'ж')) + QStringLiteral("|") + QString(6000, QLatin1Char('x'));
+    const QString longText =
+        QString(3000, QChar(u'ж')) + QStringLiteral("|") + QString(6000, QLatin1Char('x'));
     XlsExporter x;
     x.formats().setDateFormat(QStringLiteral("yyyy-mm-dd"));
     x.formats().setDateTimeFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
-    const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"name", S}, {"ok", B}},
-                    {{1, "9223372036854775807", "1234.5", "2024-01-31", "2024-01-31 13:45:10", "Grüße, \"Zitat\"", "true"},
-                     {2, "2147483648000", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "false"},
-                     {3, "-42", QVariant(), "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "TRUE"}}};
+    const Rows rows{
+        {{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"name", S}, {"ok", B}},
+        {{1, "9223372036854775807", "1234.5", "2024-01-31", "2024-01-31 13:45:10",
+          "Grüße, \"Zitat\"", "true"},
+         {2, "2147483648000", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "false"},
+         {3, "-42", QVariant(), "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "TRUE"}}};
     auto source = makeSource(rows);
     x.setLocale(QLocale::c());
     x.setExportSource(SourceKind::Custom);
@@ -40,7 +43,8 @@ TEST(XlsLibreOffice, OpensWorkbooksWithTheExportedValues)
     // Raw values: numbers as numbers, Booleans as 1 and 0, dates in the column's format.
     const QList<QStringList> expected = {
         {"id", "big", "price", "day", "at", "name", "ok"},
-        {"1", "9223372036854775807", "1234.5", "2024-01-31", "2024-01-31 13:45:10", "Grüße, \"Zitat\"", "1"},
+        {"1", "9223372036854775807", "1234.5", "2024-01-31", "2024-01-31 13:45:10",
+         "Grüße, \"Zitat\"", "1"},
         {"2", "2147483648000", "-0.25", "1999-12-31", "2000-02-29 00:00:01", longText, "0"},
         {"3", "-42", "", "1900-03-01", "1970-01-01 23:59:59", "日本語テキスト", "1"},
     };
@@ -63,9 +67,10 @@ TEST(XlsLibreOffice, RowsBeyondOneSheetAreReadFromTheFurtherSheet)
         c.setColumnType(name[0] == 'n' ? I : S);
     }
     source->setOnGetNextRecord([](CallbackSource&, int recNo, bool& eof) { eof = recNo >= total; });
-    source->setOnGetColumnValue([](CallbackSource&, int recNo, const CallbackColumn& c, QVariant& v) {
-        v = c.index() == 0 ? QVariant(recNo) : QVariant(QStringLiteral("row %1").arg(recNo));
-    });
+    source->setOnGetColumnValue(
+        [](CallbackSource&, int recNo, const CallbackColumn& c, QVariant& v) {
+            v = c.index() == 0 ? QVariant(recNo) : QVariant(QStringLiteral("row %1").arg(recNo));
+        });
     x.setLocale(QLocale::c());
     x.setExportSource(SourceKind::Custom);
     x.setCustomSource(source.get());
@@ -78,9 +83,11 @@ TEST(XlsLibreOffice, RowsBeyondOneSheetAreReadFromTheFurtherSheet)
         ASSERT_FALSE(sheet.isEmpty());
         EXPECT_EQ(sheet[0], (QStringList{"n", "label"}));
         for (qsizetype r = 1; r < sheet.size(); ++r) {
-            const QStringList want{QString::number(expectedNext), QStringLiteral("row %1").arg(expectedNext)};
+            const QStringList want{QString::number(expectedNext),
+                                   QStringLiteral("row %1").arg(expectedNext)};
             if (sheet[r] != want) {
-                ADD_FAILURE() << "row " << r << ": " << sheet[r].join(QLatin1Char(',')).toStdString();
+                ADD_FAILURE() << "row " << r << ": "
+                              << sheet[r].join(QLatin1Char(',')).toStdString();
                 return;
             }
             ++expectedNext;

@@ -24,12 +24,14 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
     calvenor::test::TestDatabase db(QStringLiteral("xls"));
     db.exec(QStringLiteral(
         "CREATE TABLE t (id INT PRIMARY KEY, big BIGINT, amount DECIMAL(14,2), ratio DOUBLE, "
-        "born DATE, stamp DATETIME, name VARCHAR(40), flag TINYINT(1), note VARCHAR(12000)) DEFAULT CHARSET=utf8mb4"));
-    db.exec(QStringLiteral(
-        "INSERT INTO t VALUES "
-        "(1, 9223372036854775807, 1234.5, -0.5, '2024-01-31', '2024-01-31 13:45:07', 'O''Brien \"Bob\"', 1, 'a, b; c'),"
-        "(2, -42, -9876543.21, 1e-7, '1999-12-31', '1970-01-01 00:00:00', 'Gr\u00fc\u00dfe \u20ac \u65e5\u672c', 0, NULL),"
-        "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, REPEAT('long ', 2000))"));
+        "born DATE, stamp DATETIME, name VARCHAR(40), flag TINYINT(1), note VARCHAR(12000)) "
+        "DEFAULT CHARSET=utf8mb4"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES "
+                           "(1, 9223372036854775807, 1234.5, -0.5, '2024-01-31', '2024-01-31 "
+                           "13:45:07', 'O''Brien \"Bob\"', 1, 'a, b; c'),"
+                           "(2, -42, -9876543.21, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
+                           "'Gr\u00fc\u00dfe \u20ac \u65e5\u672c', 0, NULL),"
+                           "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, REPEAT('long ', 2000))"));
     auto conn = calvenor::test::connect(db.name());
     db::Query query(conn.get());
     query.setTinyIntAsBoolean(true);

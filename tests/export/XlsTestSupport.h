@@ -77,7 +77,8 @@ inline QByteArray readWorkbookStream(const QString& path)
     if (GsfInput* stream = gsf_infile_child_by_name(ole, "Workbook")) {
         const gsf_off_t size = gsf_input_size(stream);
         bytes.resize(qsizetype(size));
-        if (size > 0 && !gsf_input_read(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
+        if (size > 0 &&
+            !gsf_input_read(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
             bytes.clear();
         g_object_unref(stream);
     }

@@ -94,11 +94,13 @@ Workbook readWorkbook(const QString& path)
     wb.strings = sstStrings(wb.globals);
     for (const BiffRecord& r : wb.globals) {
         if (r.id == ridFormat)
-            wb.formats.push_back(QString(reinterpret_cast<const QChar*>(r.body.constData() + 5), u16At(r.body, 2)));
+            wb.formats.push_back(
+                QString(reinterpret_cast<const QChar*>(r.body.constData() + 5), u16At(r.body, 2)));
         if (r.id != ridBoundSheet)
             continue;
         Sheet sheet;
-        sheet.title = QString(reinterpret_cast<const QChar*>(r.body.constData() + 8), quint8(r.body[6]));
+        sheet.title =
+            QString(reinterpret_cast<const QChar*>(r.body.constData() + 8), quint8(r.body[6]));
         const quint32 bof = u32At(r.body, 0);
         const auto recs = parseRecords(stream.mid(bof));
         EXPECT_EQ(recs.at(0).id, ridBof) << "BOUNDSHEET points at a BOF";
@@ -106,10 +108,10 @@ Workbook readWorkbook(const QString& path)
         for (const BiffRecord& c : recs) {
             sheet.records.push_back(c);
             const auto at = std::make_pair(int(u16At(c.body, 0)), int(u16At(c.body, 2)));
-            if (c.id == ridNumber || c.id == ridLabelSst || c.id == ridBoolErr || c.id == ridBlank || c.id == ridFormula)
+            if (c.id == ridNumber || c.id == ridLabelSst || c.id == ridBoolErr ||
+                c.id == ridBlank || c.id == ridFormula)
                 sheet.xf[at] = u16At(c.body, 4);
-            if (c.id == ridColInfo)
-            {
+            if (c.id == ridColInfo) {
                 sheet.colInfoFirst.push_back(u16At(c.body, 0));
                 sheet.colInfoWidth.push_back(u16At(c.body, 4));
             }
@@ -127,7 +129,10 @@ Workbook readWorkbook(const QString& path)
                 sheet.cells[at] = QStringLiteral("E");
                 break;
             case ridFormula:
-                sheet.cells[at] = QStringLiteral("F:%1:%2-%3").arg(u16At(c.body, 33)).arg(u16At(c.body, 23)).arg(u16At(c.body, 25));
+                sheet.cells[at] = QStringLiteral("F:%1:%2-%3")
+                                      .arg(u16At(c.body, 33))
+                                      .arg(u16At(c.body, 23))
+                                      .arg(u16At(c.body, 25));
                 break;
             case ridDimensions:
                 sheet.dimensions = c.body;
@@ -165,9 +170,18 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
     sum.fieldName = QStringLiteral("price");
     sum.aggregate = XlsAggregate::Sum;
     x.fieldFormats().append(sum);
-    const Rows rows{{{"id", I}, {"big", BI}, {"price", F}, {"day", D}, {"at", DT}, {"t", T}, {"name", S}, {"ok", B}},
-                    {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00", "Grüße", "true"},
-                     {2, "-9007199254740993", "abc", "1900-02-28", "1900-03-01 00:00:00", QVariant(), "Grüße", "FALSE"},
+    const Rows rows{{{"id", I},
+                     {"big", BI},
+                     {"price", F},
+                     {"day", D},
+                     {"at", DT},
+                     {"t", T},
+                     {"name", S},
+                     {"ok", B}},
+                    {{1, "9007199254740993", "1.5", "2024-01-31", "2024-01-31 12:00:00", "10:00:00",
+                      "Grüße", "true"},
+                     {2, "-9007199254740993", "abc", "1900-02-28", "1900-03-01 00:00:00",
+                      QVariant(), "Grüße", "FALSE"},
                      {3, "9007199254740992", QVariant(), "0000-00-00", "", "", "", "TRUE"}}};
     const Workbook wb = readWorkbook(exportRows(x, rows, dir.filePath("cells.xls")));
     ASSERT_EQ(wb.sheets.size(), 1u);
@@ -186,10 +200,10 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{1, 7}, "B:1"},
         {{2, 1}, "S:-9007199254740993"},
         {{3, 1}, "N:9007199254740992"}, // 2^53 itself is held exactly
-        {{2, 2}, "N:0"},     // not a number
-        {{2, 3}, "N:59"},    // before 1 March 1900 one day lower
+        {{2, 2}, "N:0"},                // not a number
+        {{2, 3}, "N:59"},               // before 1 March 1900 one day lower
         {{2, 4}, "N:61"},
-        {{2, 5}, "E"},       // NULL
+        {{2, 5}, "E"}, // NULL
         {{2, 7}, "B:0"},
         {{3, 2}, "E"},
         {{3, 3}, "S:0000-00-00"}, // no such day: the text is kept
@@ -198,16 +212,20 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{4, 2}, "F:4:1-3"}, // SUM over the data rows
     };
     for (const auto& [at, cell] : expected)
-        EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"), QString::fromUtf8(cell))
+        EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"),
+                  QString::fromUtf8(cell))
             << "row " << at.first << " col " << at.second;
     EXPECT_EQ(s.cells.size(), 8u + 3u * 8u + 1u);
     // Shared strings: "Grüße" once.
     EXPECT_EQ(std::count(wb.strings.begin(), wb.strings.end(), QStringLiteral("Grüße")), 1);
     // Used range: rows 0-4, columns 0-7.
-    EXPECT_EQ(s.dimensions.toHex(' '), hexBytes("00 00 00 00 05 00 00 00 00 00 08 00 00 00").toHex(' '));
+    EXPECT_EQ(s.dimensions.toHex(' '),
+              hexBytes("00 00 00 00 05 00 00 00 00 00 08 00 00 00").toHex(' '));
     // Number formats in Excel's codes.
-    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("dd.mm.yyyy hh:mm")), wb.formats.end());
-    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("#,###,##0.00")), wb.formats.end());
+    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("dd.mm.yyyy hh:mm")),
+              wb.formats.end());
+    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("#,###,##0.00")),
+              wb.formats.end());
 }
 
 TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
@@ -220,7 +238,8 @@ TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
     x.fieldFormats().append(sum);
     x.setHeader({QStringLiteral("Report\tQ1"), QStringLiteral("second")});
     x.setSkipRecCount(1); // the only row skipped: no data rows
-    const Workbook wb = readWorkbook(exportRows(x, Rows{{{"n", I}}, {{5}}}, dir.filePath("empty.xls")));
+    const Workbook wb =
+        readWorkbook(exportRows(x, Rows{{{"n", I}}, {{5}}}, dir.filePath("empty.xls")));
     ASSERT_EQ(wb.sheets.size(), 1u);
     const Cells& c = wb.sheets[0].cells;
     EXPECT_EQ(c.at({0, 0}), QStringLiteral("S:Report"));
@@ -314,13 +333,18 @@ TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
     for (const BiffRecord& r : wb.globals)
         if (ids.empty() || ids.back() != r.id) // runs of FONT, XF, BOUNDSHEET as one
             ids.push_back(r.id);
-    const std::vector<int> globals = {
-        ridBof, ridWriteAccess, ridCodePage, ridDsf, ridFnGroupCount, ridWindowProtect, ridProtect,
-        ridPassword, ridProt4Rev, ridProt4RevPass, ridWindow1, ridBackup, ridHideObj, ridDateMode,
-        ridPrecision, ridRefreshAll, ridBookBool, ridFont, ridFormat, ridXF, ridStyle, ridPalette,
-        ridBoundSheet, ridCountry, ridSst, ridEof};
+    const std::vector<int> globals = {ridBof,          ridWriteAccess,  ridCodePage,
+                                      ridDsf,          ridFnGroupCount, ridWindowProtect,
+                                      ridProtect,      ridPassword,     ridProt4Rev,
+                                      ridProt4RevPass, ridWindow1,      ridBackup,
+                                      ridHideObj,      ridDateMode,     ridPrecision,
+                                      ridRefreshAll,   ridBookBool,     ridFont,
+                                      ridFormat,       ridXF,           ridStyle,
+                                      ridPalette,      ridBoundSheet,   ridCountry,
+                                      ridSst,          ridEof};
     EXPECT_EQ(ids, globals);
-    EXPECT_EQ(wb.globals[0].body.toHex(' '), hexBytes("00 06 05 00 BB 0D CC 07 00 00 00 00 06 02 00 00").toHex(' '));
+    EXPECT_EQ(wb.globals[0].body.toHex(' '),
+              hexBytes("00 06 05 00 BB 0D CC 07 00 00 00 00 06 02 00 00").toHex(' '));
 
     for (size_t i = 0; i < 2; ++i) {
         ids.clear();
@@ -330,20 +354,25 @@ TEST(XlsWorkbook, RecordsComeInTheWorkbookLayout)
             body[r.id] = r.body;
         }
         const std::vector<int> sheet = {
-            ridBof, ridCalcMode, ridCalcCount, ridRefMode, ridIteration, ridDelta, ridSaveRecalc,
-            ridPrintHeaders, ridPrintGridLines, ridGridSet, ridGuts, ridDefColWidth,
-            ridDefaultRowHeight, ridWsBool, ridHeader, ridFooter, ridHCenter, ridVCenter, ridColInfo,
-            ridDimensions, ridLabelSst, ridNumber, ridWindow2, ridSelection, ridEof};
+            ridBof,      ridCalcMode,    ridCalcCount,        ridRefMode,        ridIteration,
+            ridDelta,    ridSaveRecalc,  ridPrintHeaders,     ridPrintGridLines, ridGridSet,
+            ridGuts,     ridDefColWidth, ridDefaultRowHeight, ridWsBool,         ridHeader,
+            ridFooter,   ridHCenter,     ridVCenter,          ridColInfo,        ridDimensions,
+            ridLabelSst, ridNumber,      ridWindow2,          ridSelection,      ridEof};
         EXPECT_EQ(ids, sheet) << "sheet " << i;
         EXPECT_EQ(body[ridDefaultRowHeight].toHex(' '), hexBytes("00 00 FF 00").toHex(' '));
         EXPECT_EQ(body[ridDelta].toHex(' '), hexBytes("FC A9 F1 D2 4D 62 50 3F").toHex(' '));
         // Width of 10 characters: (10 + 1 + 1/8) x 256, "0" 8 pixels wide without a screen.
-        EXPECT_EQ(body[ridColInfo].toHex(' '), hexBytes("00 00 00 00 20 0B 0F 00 00 00 00 00").toHex(' '));
-        EXPECT_EQ(body[ridFooter], QByteArray("\x0d\x00\x01", 3) + QByteArray("P\0a\0g\0e\0 \0&\0P\0 \0o\0f\0 \0&\0N\0", 26));
+        EXPECT_EQ(body[ridColInfo].toHex(' '),
+                  hexBytes("00 00 00 00 20 0B 0F 00 00 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridFooter], QByteArray("\x0d\x00\x01", 3) +
+                                       QByteArray("P\0a\0g\0e\0 \0&\0P\0 \0o\0f\0 \0&\0N\0", 26));
         // Only the first sheet is selected, so the sheets are not grouped.
         EXPECT_EQ(u16At(body[ridWindow2], 0), i == 0 ? 0x06B6 : 0x00B6);
-        EXPECT_EQ(body[ridSelection].toHex(' '), hexBytes("03 00 00 00 00 00 00 01 00 00 00 00 00 00 00").toHex(' '));
-        EXPECT_EQ(body[ridDimensions].toHex(' '), hexBytes("00 00 00 00 02 00 00 00 00 00 01 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridSelection].toHex(' '),
+                  hexBytes("03 00 00 00 00 00 00 01 00 00 00 00 00 00 00").toHex(' '));
+        EXPECT_EQ(body[ridDimensions].toHex(' '),
+                  hexBytes("00 00 00 00 02 00 00 00 00 00 01 00 00 00").toHex(' '));
     }
     EXPECT_TRUE(wb.sheets[0].records[14].body.isEmpty()) << "an empty page header has no body";
     EXPECT_EQ(wb.sheets[1].records[14].body, QByteArray("\x06\x00\x01R\0e\0p\0o\0r\0t\0", 15));
@@ -357,7 +386,9 @@ TEST(XlsWorkbook, AutomaticWidthsFollowTheLongestText)
     // Without a screen every character counts as wide as "0": a text of n characters (and the
     // "I" of margin) is n + 1 wide; widths stop at 255 characters.
     const Workbook wb = readWorkbook(exportRows(
-        x, Rows{{{"a", S}, {"b", S}}, {{QString(20, QLatin1Char('x')), "y"}, {"z", QString(300, QLatin1Char('w'))}}},
+        x,
+        Rows{{{"a", S}, {"b", S}},
+             {{QString(20, QLatin1Char('x')), "y"}, {"z", QString(300, QLatin1Char('w'))}}},
         dir.filePath("widths.xls")));
     ASSERT_EQ(wb.sheets.size(), 1u);
     EXPECT_EQ(wb.sheets[0].colInfoWidth, (std::vector<int>{21 * 256, 255 * 256}));
@@ -496,52 +527,71 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
         std::vector<int> colInfo;
     };
     const Case cases[] = {
-        {"current record only", [](XlsExporter& x) { x.setCurrentRecordOnly(true); },
-         {{{1, 0}, "N:1"}}, 3 + 3, {0, 1, 2}},
-        {"an export count beyond the rows", [](XlsExporter& x) { x.setExportRecCount(10); },
-         {{{3, 2}, "N:9"}}, 3 + 9, {0, 1, 2}},
+        {"current record only",
+         [](XlsExporter& x) { x.setCurrentRecordOnly(true); },
+         {{{1, 0}, "N:1"}},
+         3 + 3,
+         {0, 1, 2}},
+        {"an export count beyond the rows",
+         [](XlsExporter& x) { x.setExportRecCount(10); },
+         {{{3, 2}, "N:9"}},
+         3 + 9,
+         {0, 1, 2}},
         {"skip one, export one",
          [](XlsExporter& x) {
              x.setSkipRecCount(1);
              x.setExportRecCount(1);
          },
-         {{{1, 0}, "N:4"}}, 3 + 3, {0, 1, 2}},
+         {{{1, 0}, "N:4"}},
+         3 + 3,
+         {0, 1, 2}},
         {"data from column 2, header from column 0",
          [](XlsExporter& x) {
              x.setStartDataCol(2);
              x.setHeader({QStringLiteral("A\tB")});
              x.setAllowCaptions(false);
          },
-         {{{0, 0}, "S:A"}, {{0, 1}, "S:B"}, {{1, 2}, "N:1"}, {{3, 4}, "N:9"}}, 2 + 9, {2, 3, 4}},
+         {{{0, 0}, "S:A"}, {{0, 1}, "S:B"}, {{1, 2}, "N:1"}, {{3, 4}, "N:9"}},
+         2 + 9,
+         {2, 3, 4}},
         {"before-data cells and an aggregate text from the events",
          [](XlsExporter& x) {
              x.setStartDataCol(1);
-             x.setOnGetBeforeDataParams([](XlsSheet&, int, int col, int row, XlsFormat&, QString& s) {
-                 s = QStringLiteral("r%1c%2").arg(row).arg(col);
-             });
+             x.setOnGetBeforeDataParams(
+                 [](XlsSheet&, int, int col, int row, XlsFormat&, QString& s) {
+                     s = QStringLiteral("r%1c%2").arg(row).arg(col);
+                 });
              XlsFieldFormat max;
              max.fieldName = QStringLiteral("c");
              max.aggregate = XlsAggregate::Max;
              x.fieldFormats().append(max);
-             x.setOnGetAggregateParams([](XlsSheet&, int, int col, XlsFormat&, QString&, QString& value) {
-                 if (col == 0)
-                     value = QStringLiteral("max:");
-             });
+             x.setOnGetAggregateParams(
+                 [](XlsSheet&, int, int col, XlsFormat&, QString&, QString& value) {
+                     if (col == 0)
+                         value = QStringLiteral("max:");
+                 });
              x.setOnGetExportText([](Exporter&, int col, QString& text) {
                  if (col == 1)
                      text = QString::number(text.toInt() * 10);
              });
          },
-         {{{0, 0}, "S:r0c0"}, {{3, 0}, "S:r3c0"}, {{1, 1}, "N:1"}, {{1, 2}, "N:20"},
-          {{4, 1}, "S:max:"}, {{4, 3}, "F:7:1-3"}},
-         4 + 3 + 9 + 2, {1, 2, 3}},
+         {{{0, 0}, "S:r0c0"},
+          {{3, 0}, "S:r3c0"},
+          {{1, 1}, "N:1"},
+          {{1, 2}, "N:20"},
+          {{4, 1}, "S:max:"},
+          {{4, 3}, "F:7:1-3"}},
+         4 + 3 + 9 + 2,
+         {1, 2, 3}},
         {"caption event renames and drops captions",
          [](XlsExporter& x) {
              x.setOnGetCaptionParams([](XlsSheet&, int, int col, XlsFormat&, QString& caption) {
                  caption = col == 1 ? QString() : caption.toUpper();
              });
          },
-         {{{0, 0}, "S:A"}, {{0, 2}, "S:C"}}, 2 + 9, {0, 1, 2}},
+         {{{0, 0}, "S:A"}, {{0, 2}, "S:C"}},
+         2 + 9,
+         {0, 1, 2}},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -551,7 +601,8 @@ TEST(XlsWorkbook, RecordSelectionAndLayoutSettings)
         ASSERT_EQ(wb.sheets.size(), 1u) << c.what;
         const Sheet& s = wb.sheets[0];
         for (const auto& [at, cell] : c.cells)
-            EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"), QString::fromLatin1(cell))
+            EXPECT_EQ(s.cells.count(at) ? s.cells.at(at) : QStringLiteral("(none)"),
+                      QString::fromLatin1(cell))
                 << c.what << " row " << at.first << " col " << at.second;
         EXPECT_EQ(s.cells.size(), c.cellCount) << c.what;
         EXPECT_EQ(s.colInfoFirst, c.colInfo) << c.what;

@@ -55,9 +55,11 @@ TEST(XlsRecords, FixedAndCellRecordsHaveTheirBytes)
          "05 02 08 00 00 00 01 00 0F 00 01 00"},
         {"BOOLERR false", [](RecordStream& o) { o.boolErr(0, 1, 15, false); },
          "05 02 08 00 00 00 01 00 0F 00 00 00"},
-        {"word record", [](RecordStream& o) { o.wordRecord(ridCodePage, 1252); }, "42 00 02 00 E4 04"},
+        {"word record", [](RecordStream& o) { o.wordRecord(ridCodePage, 1252); },
+         "42 00 02 00 E4 04"},
         {"empty EOF", [](RecordStream& o) { o.emptyRecord(ridEof); }, "0A 00 00 00"},
-        {"FORMAT", [](RecordStream& o) { o.record(ridFormat, formatBody(50, QStringLiteral("#,##0"))); },
+        {"FORMAT",
+         [](RecordStream& o) { o.record(ridFormat, formatBody(50, QStringLiteral("#,##0"))); },
          "1E 04 0F 00 32 00 05 00 01 23 00 2C 00 23 00 23 00 30 00"},
     };
     for (const Case& c : cases)
@@ -107,8 +109,9 @@ TEST(XlsSharedStrings, SmallTableHasItsBytes)
     EXPECT_EQ(sst.addString(QStringLiteral("a")), 0u);
     EXPECT_EQ(sst.totalCount(), 3u);
     EXPECT_EQ(sst.distinctCount(), 2u);
-    EXPECT_EQ(written([&](RecordStream& o) { sst.writeSST(o); }).toHex(' '),
-              hexBytes("FC 00 12 00 03 00 00 00 02 00 00 00 01 00 01 61 00 01 00 01 41 00").toHex(' '));
+    EXPECT_EQ(
+        written([&](RecordStream& o) { sst.writeSST(o); }).toHex(' '),
+        hexBytes("FC 00 12 00 03 00 00 00 02 00 00 00 01 00 01 61 00 01 00 01 41 00").toHex(' '));
     XlsSharedStrings empty;
     EXPECT_EQ(written([&](RecordStream& o) { empty.writeSST(o); }).toHex(' '),
               hexBytes("FC 00 08 00 00 00 00 00 00 00 00 00").toHex(' '));
@@ -161,7 +164,8 @@ TEST(XlsSharedStrings, LongTablesSplitIntoContinueRecords)
     };
     std::vector<QString> many;
     for (int i = 0; i < 3000; ++i)
-        many.push_back(QString(2000, QChar(u'a' + i % 26)) + QString::number(i).rightJustified(4, u'0').right(0));
+        many.push_back(QString(2000, QChar(u'a' + i % 26)) +
+                       QString::number(i).rightJustified(4, u'0').right(0));
     for (int i = 0; i < 3000; ++i)
         many[size_t(i)].replace(0, 4, QString::number(i).rightJustified(4, u'0'));
     QString longOne;
@@ -230,11 +234,16 @@ TEST(XlsStyles, RegistryDeduplicatesFontsFormatsAndXFs)
         reg.writeXFs(o);
     }));
     ASSERT_EQ(recs.size(), 5u + 2u + 16u + 3u);
-    EXPECT_EQ(recs[0].body.toHex(' '),
-              hexBytes("C8 00 00 00 08 00 90 01 00 00 00 00 01 00 05 01 61 00 72 00 69 00 61 00 6C 00").toHex(' '));
-    EXPECT_EQ(recs[4].body.toHex(' '),
-              hexBytes("C8 00 00 00 08 00 BC 02 00 00 00 00 01 00 05 01 61 00 72 00 69 00 61 00 6C 00").toHex(' '));
-    EXPECT_EQ(recs[6].body.toHex(' '), hexBytes("33 00 04 00 01 30 00 2E 00 30 00 30 00").toHex(' '));
+    EXPECT_EQ(
+        recs[0].body.toHex(' '),
+        hexBytes("C8 00 00 00 08 00 90 01 00 00 00 00 01 00 05 01 61 00 72 00 69 00 61 00 6C 00")
+            .toHex(' '));
+    EXPECT_EQ(
+        recs[4].body.toHex(' '),
+        hexBytes("C8 00 00 00 08 00 BC 02 00 00 00 00 01 00 05 01 61 00 72 00 69 00 61 00 6C 00")
+            .toHex(' '));
+    EXPECT_EQ(recs[6].body.toHex(' '),
+              hexBytes("33 00 04 00 01 30 00 2E 00 30 00 30 00").toHex(' '));
     EXPECT_EQ(recs[7].body.toHex(' '),
               hexBytes("00 00 00 00 F5 FF 20 00 00 00 00 00 00 00 00 00 00 00 C0 20").toHex(' '));
     EXPECT_EQ(recs[8].body.toHex(' '),
@@ -292,8 +301,10 @@ TEST(XlsStyles, XFBodiesCarryBordersFillAlignmentAndUnderline)
     }
     // Accounting underlines are written as the file's values, not as ordinals.
     const std::pair<XlsFontUnderline, char> underlines[] = {
-        {XlsFontUnderline::None, 0},           {XlsFontUnderline::Single, 1},
-        {XlsFontUnderline::Double, 2},         {XlsFontUnderline::SingleAccounting, 0x21},
+        {XlsFontUnderline::None, 0},
+        {XlsFontUnderline::Single, 1},
+        {XlsFontUnderline::Double, 2},
+        {XlsFontUnderline::SingleAccounting, 0x21},
         {XlsFontUnderline::DoubleAccounting, 0x22},
     };
     for (const auto& [u, value] : underlines) {
@@ -365,8 +376,8 @@ TEST(XlsPalette, ColoursMapToTheirIndexesAndBack)
         quint32 rgb;
     };
     const Case cases[] = {
-        {clrBlack, 8, 0x000000}, {clrWhite, 9, 0xFFFFFF}, {clrRed, 10, 0xFF0000},
-        {clrBrown, 60, 0x993300}, {clrGray80Percent, 63, 0x333333}, {clrColor1, 24, 0x9999FF},
+        {clrBlack, 8, 0x000000},    {clrWhite, 9, 0xFFFFFF},          {clrRed, 10, 0xFF0000},
+        {clrBrown, 60, 0x993300},   {clrGray80Percent, 63, 0x333333}, {clrColor1, 24, 0x9999FF},
         {clrColor16, 39, 0x0000FF},
     };
     for (const Case& c : cases) {
@@ -419,7 +430,7 @@ TEST(XlsFormatModel, DefaultsAndSettingsFiles)
     XlsFieldFormat loaded;
     loaded.loadFromIni(ini, QStringLiteral("Field"));
     EXPECT_EQ(loaded.aggregate, XlsAggregate::Avg);
-    EXPECT_EQ(loaded.width, 0); // widths are not stored
+    EXPECT_EQ(loaded.width, 0);                // widths are not stored
     EXPECT_EQ(loaded.font.color, clrDarkBlue); // the first colour with that RGB value
     EXPECT_TRUE(loaded.font.bold);
     EXPECT_EQ(loaded.font.underline, XlsFontUnderline::DoubleAccounting);

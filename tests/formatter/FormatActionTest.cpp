@@ -16,7 +16,8 @@ using calvenor::shell::MainWindow;
 
 namespace {
 
-class FormatActions : public ::testing::Test {
+class FormatActions : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -25,7 +26,7 @@ protected:
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
     }
 
-    QsciScintilla *openInEditor(MainWindow &window, const QByteArray &text)
+    QsciScintilla* openInEditor(MainWindow& window, const QByteArray& text)
     {
         const QString path = m_data.filePath(QStringLiteral("script.sql"));
         QFile file(path);
@@ -34,16 +35,16 @@ protected:
         file.write(text);
         file.close();
         window.fileHandedOver(path);
-        QMdiSubWindow *sub = window.documentArea()->subWindowList().value(0);
+        QMdiSubWindow* sub = window.documentArea()->subWindowList().value(0);
         if (!sub)
             return nullptr;
         window.documentArea()->setActiveSubWindow(sub);
-        return sub->findChild<QsciScintilla *>();
+        return sub->findChild<QsciScintilla*>();
     }
 
-    static void trigger(MainWindow &window, const char *name)
+    static void trigger(MainWindow& window, const char* name)
     {
-        auto *act = window.findChild<QAction *>(QString::fromLatin1(name));
+        auto* act = window.findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(act, nullptr) << name;
         EXPECT_TRUE(act->isEnabled());
         act->trigger();
@@ -57,7 +58,7 @@ TEST_F(FormatActions, FormatWithTheShippedSettingsAndUnformatRestores)
     MainWindow window;
     window.show();
     const QByteArray original = "select a, b from t where x = 1 and y = 2;\n";
-    QsciScintilla *editor = openInEditor(window, original);
+    QsciScintilla* editor = openInEditor(window, original);
     ASSERT_NE(editor, nullptr);
     editor->setEolMode(QsciScintilla::EolUnix);
 
@@ -65,7 +66,8 @@ TEST_F(FormatActions, FormatWithTheShippedSettingsAndUnformatRestores)
     EXPECT_EQ(editor->text(), QString::fromUtf8(original));
 
     trigger(window, "actFormat");
-    EXPECT_EQ(editor->text(), QStringLiteral("SELECT a\n      ,b\n  FROM t\n WHERE x = 1\n   AND y = 2;\n"));
+    EXPECT_EQ(editor->text(),
+              QStringLiteral("SELECT a\n      ,b\n  FROM t\n WHERE x = 1\n   AND y = 2;\n"));
 
     trigger(window, "actUnformat");
     EXPECT_EQ(editor->text(), QString::fromUtf8(original));
@@ -75,7 +77,7 @@ TEST_F(FormatActions, GiveTheEditorItsOwnLineEnds)
 {
     MainWindow window;
     window.show();
-    QsciScintilla *editor = openInEditor(window, "select a from t;\r\n");
+    QsciScintilla* editor = openInEditor(window, "select a from t;\r\n");
     ASSERT_NE(editor, nullptr);
     editor->setEolMode(QsciScintilla::EolWindows);
     trigger(window, "actFormat");
@@ -87,7 +89,7 @@ TEST_F(FormatActions, LeaveATextThatDoesNotParseAndGoToItsLine)
     MainWindow window;
     window.show();
     const QByteArray original = "select a\nfrom t\nwhere a = | 1;\n";
-    QsciScintilla *editor = openInEditor(window, original);
+    QsciScintilla* editor = openInEditor(window, original);
     ASSERT_NE(editor, nullptr);
     trigger(window, "actFormat");
     EXPECT_EQ(editor->text(), QString::fromUtf8(original));

@@ -12,15 +12,16 @@
 namespace calvenor::formatter::test {
 namespace {
 
-class SettingsFile {
+class SettingsFile
+{
 public:
-    explicit SettingsFile(const std::string &content)
+    explicit SettingsFile(const std::string& content)
         : m_path(::testing::TempDir() + "conf-formatter-" + std::to_string(++s_count) + ".xml")
     {
         std::ofstream(m_path) << content;
     }
     ~SettingsFile() { std::remove(m_path.c_str()); }
-    const std::string &path() const { return m_path; }
+    const std::string& path() const { return m_path; }
 
 private:
     static inline int s_count = 0;
@@ -95,13 +96,15 @@ TEST(Formatter, TreatsTheCommaOptionsAsOneGroup)
     EXPECT_TRUE(f.commaLeadingInPadding());
 }
 
-std::string settingsXml(const std::string &tabs, const std::string &indenting, const std::string &comma)
+std::string settingsXml(const std::string& tabs, const std::string& indenting,
+                        const std::string& comma)
 {
     return "<?xml version=\"1.0\"?><formatter><general>" + tabs +
            "<margin>70</margin><comment>60</comment><indenting><size>2</size>" + indenting +
            "</indenting><case><keyword>1</keyword><builtin>0</builtin><package>2</package>"
            "<another>3</another><exception>0</exception></case></general><operators>"
-           "<comma-list><comma>" + comma + "</comma></comma-list></operators></formatter>";
+           "<comma-list><comma>" +
+           comma + "</comma></comma-list></operators></formatter>";
 }
 
 TEST(Formatter, ReadsTheSettingsFile)

@@ -9,7 +9,7 @@
 
 namespace calvenor::formatter::test {
 
-std::vector<ScannedToken> scanAll(const std::string &text)
+std::vector<ScannedToken> scanAll(const std::string& text)
 {
     ParseArena arena;
     CommentMaps maps;
@@ -20,7 +20,7 @@ std::vector<ScannedToken> scanAll(const std::string &text)
     return out;
 }
 
-std::vector<std::string> allComments(const std::string &text)
+std::vector<std::string> allComments(const std::string& text)
 {
     ParseArena arena;
     CommentMaps maps;
@@ -28,9 +28,10 @@ std::vector<std::string> allComments(const std::string &text)
     while (scanner.nextToken() != 0) {
     }
     std::vector<std::string> out;
-    for (const CommentMap *map : {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
-        for (const auto &entry : *map)
-            for (const std::string &c : entry.second) {
+    for (const CommentMap* map :
+         {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
+        for (const auto& entry : *map)
+            for (const std::string& c : entry.second) {
                 // The comment's own line breaks are the printer's business; compare by content.
                 std::string flat;
                 for (char ch : c)
@@ -42,13 +43,13 @@ std::vector<std::string> allComments(const std::string &text)
     return out;
 }
 
-std::vector<std::string> normalisedTokens(const std::string &text)
+std::vector<std::string> normalisedTokens(const std::string& text)
 {
     std::vector<std::string> out;
-    for (const ScannedToken &t : scanAll(text)) {
+    for (const ScannedToken& t : scanAll(text)) {
         std::string s = t.text;
         if (t.number != 365) // quoted texts keep their case
-            for (char &c : s)
+            for (char& c : s)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (s == "RETURNING") {
             out.push_back("RETURN");
@@ -62,7 +63,7 @@ std::vector<std::string> normalisedTokens(const std::string &text)
     return out;
 }
 
-std::string readFile(const std::string &path)
+std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -70,10 +71,16 @@ std::string readFile(const std::string &path)
     return ss.str();
 }
 
-std::string testDir() { return CALVENOR_FORMATTER_TEST_DIR; }
-std::string defaultSettingsPath() { return CALVENOR_FORMATTER_DEFAULT_SETTINGS; }
+std::string testDir()
+{
+    return CALVENOR_FORMATTER_TEST_DIR;
+}
+std::string defaultSettingsPath()
+{
+    return CALVENOR_FORMATTER_DEFAULT_SETTINGS;
+}
 
-std::string format(const std::string &text, const std::string &settingsPath, int *errorLine)
+std::string format(const std::string& text, const std::string& settingsPath, int* errorLine)
 {
     PlsqlFormatter f;
     f.options() = PlsqlFormatter::mainWindowDefaults();
@@ -86,7 +93,7 @@ std::string format(const std::string &text, const std::string &settingsPath, int
     return out;
 }
 
-std::string withLf(const std::string &text)
+std::string withLf(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());

@@ -16,8 +16,9 @@
 namespace calvenor::formatter::test {
 namespace {
 
-struct Setting {
-    const char *name;
+struct Setting
+{
+    const char* name;
     std::string path;
 };
 
@@ -31,23 +32,26 @@ std::vector<Setting> settingsFiles()
 std::vector<std::string> corpusNames()
 {
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(testDir() + "/corpus"))
+    for (const auto& entry : std::filesystem::directory_iterator(testDir() + "/corpus"))
         if (entry.path().extension() == ".sql")
             names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-class Corpus : public ::testing::TestWithParam<std::string> {};
+class Corpus : public ::testing::TestWithParam<std::string>
+{
+};
 
 TEST_P(Corpus, MatchesTheExpectedTextUnderEachSettingsFile)
 {
     const std::string source = readFile(testDir() + "/corpus/" + GetParam() + ".sql");
-    for (const Setting &setting : settingsFiles()) {
+    for (const Setting& setting : settingsFiles()) {
         int errorLine = 0;
         const std::string out = withLf(format(source, setting.path, &errorLine));
         ASSERT_EQ(errorLine, -1) << GetParam() << " does not parse";
-        const std::string goldenPath = testDir() + "/golden/" + setting.name + "/" + GetParam() + ".txt";
+        const std::string goldenPath =
+            testDir() + "/golden/" + setting.name + "/" + GetParam() + ".txt";
         if (std::getenv("CALVENOR_UPDATE_GOLDEN")) {
             std::filesystem::create_directories(testDir() + "/golden/" + setting.name);
             std::ofstream(goldenPath, std::ios::binary) << out;
@@ -60,19 +64,22 @@ TEST_P(Corpus, MatchesTheExpectedTextUnderEachSettingsFile)
 TEST_P(Corpus, KeepsEveryTokenAndCommentAndIsStable)
 {
     const std::string source = readFile(testDir() + "/corpus/" + GetParam() + ".sql");
-    for (const Setting &setting : settingsFiles()) {
+    for (const Setting& setting : settingsFiles()) {
         const std::string once = format(source, setting.path);
         int errorLine = 0;
         const std::string twice = format(once, setting.path, &errorLine);
         EXPECT_EQ(errorLine, -1) << GetParam() << " with " << setting.name << ":\n" << once;
         EXPECT_EQ(twice, once) << GetParam() << " with " << setting.name;
-        EXPECT_EQ(normalisedTokens(once), normalisedTokens(source)) << GetParam() << " with " << setting.name;
+        EXPECT_EQ(normalisedTokens(once), normalisedTokens(source))
+            << GetParam() << " with " << setting.name;
         EXPECT_EQ(allComments(once), allComments(source)) << GetParam() << " with " << setting.name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Corpus, ::testing::ValuesIn(corpusNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 // The editor's line ends do not change the result.
 TEST(CorpusLineEnds, GiveTheSameLayoutForLfCrLfAndCr)
@@ -106,7 +113,7 @@ TEST(CorpusLineEnds, GiveTheSameLayoutForLfCrLfAndCr)
 TEST(MutatedTexts, KeepEveryTokenAndAreStable)
 {
     std::vector<std::string> sources;
-    for (const std::string &name : corpusNames())
+    for (const std::string& name : corpusNames())
         sources.push_back(readFile(testDir() + "/corpus/" + name + ".sql"));
     const std::vector<Setting> settings = settingsFiles();
     std::mt19937 rng(7);
@@ -129,16 +136,24 @@ TEST(MutatedTexts, KeepEveryTokenAndAreStable)
         for (unsigned change = 0, n = 1 + rng() % 3; change < n && !words.empty(); ++change) {
             const std::size_t i = rng() % words.size();
             switch (rng() % 4) {
-            case 0: words.erase(words.begin() + static_cast<long>(i)); break;
-            case 1: words.insert(words.begin() + static_cast<long>(i), words[i]); break;
-            case 2: std::swap(words[i], words[rng() % words.size()]); break;
-            default: words.insert(words.begin() + static_cast<long>(i), rng() % 2 ? "\n  -- c\n" : " /* k */ ");
+            case 0:
+                words.erase(words.begin() + static_cast<long>(i));
+                break;
+            case 1:
+                words.insert(words.begin() + static_cast<long>(i), words[i]);
+                break;
+            case 2:
+                std::swap(words[i], words[rng() % words.size()]);
+                break;
+            default:
+                words.insert(words.begin() + static_cast<long>(i),
+                             rng() % 2 ? "\n  -- c\n" : " /* k */ ");
             }
         }
         std::string text;
-        for (const std::string &w : words)
+        for (const std::string& w : words)
             text += w;
-        const Setting &setting = settings[static_cast<std::size_t>(round) % settings.size()];
+        const Setting& setting = settings[static_cast<std::size_t>(round) % settings.size()];
         int errorLine = 0;
         const std::string once = format(text, setting.path, &errorLine);
         if (errorLine != -1)

@@ -10,12 +10,12 @@
 namespace calvenor::formatter::test {
 namespace {
 
-const ParseNode &at(const ParseNode &n, int i)
+const ParseNode& at(const ParseNode& n, int i)
 {
     return (*n.children)[static_cast<std::size_t>(i)];
 }
 
-ParseResult parse(const std::string &text)
+ParseResult parse(const std::string& text)
 {
     return PlsqlParser::parse(text);
 }
@@ -25,13 +25,13 @@ TEST(Parser, BuildsAScriptOfStatementsLastFirst)
     const ParseResult r = parse("select a, b from t; select c from u;");
     ASSERT_TRUE(r.tree);
     EXPECT_EQ(r.errorLine, -1);
-    const ParseNode &root = r.tree->root;
+    const ParseNode& root = r.tree->root;
     EXPECT_EQ(root.kind, Kind::List);
     ASSERT_EQ(root.childCount(), 4);
     EXPECT_EQ(at(root, 0).kind, Kind::Semicolon); // the second statement's, then the statement
     EXPECT_EQ(at(root, 3).kind, Kind::SelectExpression); // the first statement comes last
     // The two-column list: pairs last first, each pair as (expression, alias).
-    const ParseNode &columns = at(at(root, 3), 1);
+    const ParseNode& columns = at(at(root, 3), 1);
     EXPECT_EQ(columns.kind, Kind::ListColumns);
     ASSERT_EQ(columns.childCount(), 4);
     EXPECT_EQ(at(columns, 0).text(), "b");
@@ -43,11 +43,11 @@ TEST(Parser, GivesDottedNamesTheirWidthAndBuiltinNamesNoAnchor)
 {
     const ParseResult r = parse("select abc.de.f, length from t;");
     ASSERT_TRUE(r.tree);
-    const ParseNode &columns = at(at(r.tree->root, 1), 1);
-    const ParseNode &dotted = at(columns, 2);
+    const ParseNode& columns = at(at(r.tree->root, 1), 1);
+    const ParseNode& dotted = at(columns, 2);
     EXPECT_EQ(dotted.kind, Kind::ListDot);
     EXPECT_EQ(dotted.firstWidth, 3 + 2 + 1 + 2);
-    const ParseNode &length = at(columns, 0);
+    const ParseNode& length = at(columns, 0);
     EXPECT_EQ(length.kind, Kind::CharFunction);
     EXPECT_EQ(length.anchor, -1);
 }
@@ -56,7 +56,7 @@ TEST(Parser, TakesTwoWordsAsATableVariableDeclaration)
 {
     const ParseResult r = parse("SHOW TABLES");
     ASSERT_TRUE(r.tree);
-    const ParseNode &declarations = at(r.tree->root, 1);
+    const ParseNode& declarations = at(r.tree->root, 1);
     EXPECT_EQ(declarations.kind, Kind::ListDeclarations);
     EXPECT_EQ(at(declarations, 0).kind, Kind::TableVarDec);
     EXPECT_EQ(at(r.tree->root, 0).kind, Kind::Empty);
@@ -64,11 +64,12 @@ TEST(Parser, TakesTwoWordsAsATableVariableDeclaration)
 
 TEST(Parser, MeasuresArgumentModes)
 {
-    const ParseResult r = parse("procedure p(a in out nocopy number, long_name number) is begin null; end;");
+    const ParseResult r =
+        parse("procedure p(a in out nocopy number, long_name number) is begin null; end;");
     ASSERT_TRUE(r.tree);
-    const ParseNode &body = at(at(r.tree->root, 1), 0);
+    const ParseNode& body = at(at(r.tree->root, 1), 0);
     EXPECT_EQ(body.kind, Kind::ProcedureBody);
-    const ParseNode &arguments = at(body, 1);
+    const ParseNode& arguments = at(body, 1);
     EXPECT_EQ(arguments.kind, Kind::ArgumentList);
     EXPECT_EQ(arguments.firstWidth, 9);
     EXPECT_EQ(arguments.secondWidth, 14);
@@ -78,24 +79,30 @@ TEST(Parser, KeepsEmptyListsAndAbsentLengthsApart)
 {
     const ParseResult r = parse("x number;");
     ASSERT_TRUE(r.tree);
-    const ParseNode &declaration = at(at(r.tree->root, 1), 0);
+    const ParseNode& declaration = at(at(r.tree->root, 1), 0);
     EXPECT_EQ(at(declaration, 1).kind, Kind::DatatypeNumber);
     EXPECT_EQ(at(declaration, 1).children, nullptr);
     const ParseResult block = parse("begin null; end;");
     ASSERT_TRUE(block.tree);
-    const ParseNode &declarations = at(block.tree->root, 1);
+    const ParseNode& declarations = at(block.tree->root, 1);
     ASSERT_NE(declarations.children, nullptr);
     EXPECT_EQ(declarations.childCount(), 0);
 }
 
-struct ErrorLineCase {
-    const char *text;
+struct ErrorLineCase
+{
+    const char* text;
     int line;
 
-    friend void PrintTo(const ErrorLineCase &c, std::ostream *os) { *os << ::calvenor::test::caseName(c.text); }
+    friend void PrintTo(const ErrorLineCase& c, std::ostream* os)
+    {
+        *os << ::calvenor::test::caseName(c.text);
+    }
 };
 
-class ErrorLines : public ::testing::TestWithParam<ErrorLineCase> {};
+class ErrorLines : public ::testing::TestWithParam<ErrorLineCase>
+{
+};
 
 TEST_P(ErrorLines, NameTheLineWhereTheParseFailed)
 {
@@ -104,17 +111,18 @@ TEST_P(ErrorLines, NameTheLineWhereTheParseFailed)
     EXPECT_EQ(r.errorLine, GetParam().line) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ErrorLines,
-    ::testing::Values(
-        ErrorLineCase{";", 1}, ErrorLineCase{"x := 1;", 1}, ErrorLineCase{"DROP TABLE t", 1},
-        ErrorLineCase{"select a\nfrom t\nwhere from", 3},
-        ErrorLineCase{"select a\r\nfrom t\r\nwhere from", 3},
-        ErrorLineCase{"select a\rfrom t\rwhere from", 3},
-        ErrorLineCase{"select a\r\nfrom\r\n\r\n", 3},
-        ErrorLineCase{"select a\nfrom", 2},
-        ErrorLineCase{"select * from t limit 10;", 1},
-        ErrorLineCase{"create global temporary table t (a number);", 1},
-        ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorLines,
+    ::testing::Values(ErrorLineCase{";", 1}, ErrorLineCase{"x := 1;", 1},
+                      ErrorLineCase{"DROP TABLE t", 1},
+                      ErrorLineCase{"select a\nfrom t\nwhere from", 3},
+                      ErrorLineCase{"select a\r\nfrom t\r\nwhere from", 3},
+                      ErrorLineCase{"select a\rfrom t\rwhere from", 3},
+                      ErrorLineCase{"select a\r\nfrom\r\n\r\n", 3},
+                      ErrorLineCase{"select a\nfrom", 2},
+                      ErrorLineCase{"select * from t limit 10;", 1},
+                      ErrorLineCase{"create global temporary table t (a number);", 1},
+                      ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2}),
     ::testing::PrintToStringParamName());
 
 TEST(Parser, AcceptsATextOfCommentsOnly)
@@ -140,9 +148,11 @@ TEST(Parser, ParsesScriptsAndListsOfAnyLength)
 
 TEST(Parser, RefusesVeryDeepNestingWithAnErrorLine)
 {
-    const std::string nested = "select " + std::string(1200, '(') + "1" + std::string(1200, ')') + " from t;";
+    const std::string nested =
+        "select " + std::string(1200, '(') + "1" + std::string(1200, ')') + " from t;";
     EXPECT_EQ(parse(nested).errorLine, 1);
-    const std::string fine = "select " + std::string(500, '(') + "1" + std::string(500, ')') + " from t;";
+    const std::string fine =
+        "select " + std::string(500, '(') + "1" + std::string(500, ')') + " from t;";
     EXPECT_EQ(parse(fine).errorLine, -1);
 }
 
@@ -184,10 +194,11 @@ namespace {
 // conditions is one flat list and never does.
 TEST(Parser, RefusesLongOperatorChainsTooDeepToPrint)
 {
-    struct Case {
-        const char *head;
-        const char *term;
-        const char *tail;
+    struct Case
+    {
+        const char* head;
+        const char* term;
+        const char* tail;
         int terms;
         int errorLine;
     };
@@ -198,7 +209,7 @@ TEST(Parser, RefusesLongOperatorChainsTooDeepToPrint)
         {"select 1", " + 1", " from t;", 3000, -1},
         {"select a from t where a = 1", " and a = 1", ";", 6000, -1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string text = c.head;
         for (int i = 1; i < c.terms; ++i)
             text += c.term;

@@ -26,8 +26,7 @@ struct TextRun
     TextImporter reader;
     QStringList errors;
 
-    TextRun(const QString& fixture, QStringList columns, QStringList map)
-        : dest(std::move(columns))
+    TextRun(const QString& fixture, QStringList columns, QStringList map) : dest(std::move(columns))
     {
         reader.setImportDestination(DestinationKind::ListView);
         reader.setListView(&dest);
@@ -58,7 +57,8 @@ struct TextRun
 
 TEST(TextReader, ReadsQuotedFieldsAcrossLinesAfterAByteOrderMark)
 {
-    TextRun t(QStringLiteral("quoted.csv"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
+    TextRun t(QStringLiteral("quoted.csv"),
+              {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
               {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
     t.reader.setSkipFirstRows(1);
     t.run();
@@ -71,7 +71,8 @@ TEST(TextReader, ReadsQuotedFieldsAcrossLinesAfterAByteOrderMark)
 
 TEST(TextReader, ShortRowsGetEmptyValuesAndRowsWithMoreFieldsAreErrors)
 {
-    TextRun t(QStringLiteral("ragged.csv"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
+    TextRun t(QStringLiteral("ragged.csv"),
+              {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
               {QStringLiteral("id=1"), QStringLiteral("name=2"), QStringLiteral("note=3")});
     t.run();
     EXPECT_EQ(t.rows(), QStringList({QStringLiteral("1|a|x"), QStringLiteral("2|b|"),
@@ -112,8 +113,10 @@ TEST(TextReader, SkipsLeadingLinesThenBlankLinesWithoutCounting)
 
 TEST(TextReader, FixedWidthTakesCharacterPositions)
 {
-    TextRun t(QStringLiteral("fixed.txt"), {QStringLiteral("code"), QStringLiteral("rest"), QStringLiteral("far")},
-              {QStringLiteral("code=0;3"), QStringLiteral("rest=4;10"), QStringLiteral("far=10;2")});
+    TextRun t(
+        QStringLiteral("fixed.txt"),
+        {QStringLiteral("code"), QStringLiteral("rest"), QStringLiteral("far")},
+        {QStringLiteral("code=0;3"), QStringLiteral("rest=4;10"), QStringLiteral("far=10;2")});
     t.reader.setComma(QChar());
     t.run();
     EXPECT_EQ(t.rows(), QStringList({QStringLiteral("ABC|EF|"), QStringLiteral("123|56789012|12"),
@@ -231,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextReader, MapValuesMustFitTheLayout)
 {
-    TextRun delimited(QStringLiteral("ragged.csv"), {QStringLiteral("id")}, {QStringLiteral("id=3x")});
+    TextRun delimited(QStringLiteral("ragged.csv"), {QStringLiteral("id")},
+                      {QStringLiteral("id=3x")});
     EXPECT_THROW(delimited.reader.execute(), ImportError);
     try {
         delimited.reader.execute();
@@ -250,7 +254,8 @@ TEST(TextReader, TemplateKeepsSeparatorsAsTheirCodes)
     t.reader.setSkipFirstRows(3);
     IniFile ini;
     t.reader.writeTemplate(ini);
-    EXPECT_EQ(ini.readString(QStringLiteral("ASCII_OPTIONS"), QStringLiteral("Comma")), QStringLiteral("#9"));
+    EXPECT_EQ(ini.readString(QStringLiteral("ASCII_OPTIONS"), QStringLiteral("Comma")),
+              QStringLiteral("#9"));
     TextRun back(QStringLiteral("ragged.csv"), {QStringLiteral("id")}, {});
     back.reader.readTemplate(ini);
     EXPECT_EQ(back.reader.comma(), QLatin1Char('\t'));
@@ -260,7 +265,8 @@ TEST(TextReader, TemplateKeepsSeparatorsAsTheirCodes)
 
     t.reader.setComma(QChar());
     t.reader.writeTemplate(ini);
-    EXPECT_EQ(ini.readString(QStringLiteral("ASCII_OPTIONS"), QStringLiteral("Comma")), QStringLiteral("#0"));
+    EXPECT_EQ(ini.readString(QStringLiteral("ASCII_OPTIONS"), QStringLiteral("Comma")),
+              QStringLiteral("#0"));
     back.reader.readTemplate(ini);
     EXPECT_TRUE(back.reader.isFixedWidth());
 }

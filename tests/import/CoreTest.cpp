@@ -91,17 +91,13 @@ TEST_P(ImporterChecks, RefuseBadSettingsBeforeTheLogIsOpened)
 INSTANTIATE_TEST_SUITE_P(
     Importer, ImporterChecks,
     testing::Values(
-        CheckCase{"NoListView",
-                  [](Fixture& f) { f.reader.setListView(nullptr); }, "ListView is not defined"},
+        CheckCase{"NoListView", [](Fixture& f) { f.reader.setListView(nullptr); },
+                  "ListView is not defined"},
         CheckCase{"NoStringGrid",
-                  [](Fixture& f) {
-                      f.reader.setImportDestination(DestinationKind::StringGrid);
-                  },
+                  [](Fixture& f) { f.reader.setImportDestination(DestinationKind::StringGrid); },
                   "StrinGrid is not defined"},
         CheckCase{"NoDataSet",
-                  [](Fixture& f) {
-                      f.reader.setImportDestination(DestinationKind::DataSet);
-                  },
+                  [](Fixture& f) { f.reader.setImportDestination(DestinationKind::DataSet); },
                   "DataSet is not defined"},
         CheckCase{"NoFileName", [](Fixture& f) { f.reader.setFileName(QString()); },
                   "File name is not specified"},
@@ -110,10 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "File /no/such.csv does not exist"},
         CheckCase{"EmptyMap", [](Fixture& f) { f.reader.setMap({}); }, "Map is empty"},
         CheckCase{"UnknownMapColumn",
-                  [](Fixture& f) { f.reader.setMap({QStringLiteral("id=1"), QStringLiteral("nam=2")}); },
+                  [](Fixture& f) {
+                      f.reader.setMap({QStringLiteral("id=1"), QStringLiteral("nam=2")});
+                  },
                   "Column nam is defined in the MAP is not found in the import destination"},
-        CheckCase{"NoKeys",
-                  [](Fixture& f) { f.reader.setImportMode(ImportMode::Update); },
+        CheckCase{"NoKeys", [](Fixture& f) { f.reader.setImportMode(ImportMode::Update); },
                   "Key columns are not defined"},
         CheckCase{"UnknownKey",
                   [](Fixture& f) {
@@ -137,7 +134,8 @@ TEST(Importer, InsertAllNeedsNoKeysAndEveryRowCounts)
     EXPECT_EQ(actions, QList<int>({1, 0, 1})); // the refused row is counted, nothing written
     EXPECT_EQ(fx.reader.processedCount(), 3);
     EXPECT_EQ(fx.reader.insertedCount(), 2);
-    EXPECT_EQ(fx.reader.resultText(), QStringLiteral("2 row(s) imported: 2 inserted, 0 updated, 0 deleted"));
+    EXPECT_EQ(fx.reader.resultText(),
+              QStringLiteral("2 row(s) imported: 2 inserted, 0 updated, 0 deleted"));
     EXPECT_TRUE(fx.dest.endedKeep);
     EXPECT_EQ(fx.dest.disabled, 0);
 }
@@ -167,10 +165,10 @@ struct ModeCase
 {
     const char* name;
     ImportMode mode;
-    const char* row;      // the imported row: id,name
-    bool accept;          // what the before-post callback answers
-    int action;           // LastAction seen by the record callback
-    const char* table;    // the rows afterwards, joined by ";"
+    const char* row;   // the imported row: id,name
+    bool accept;       // what the before-post callback answers
+    int action;        // LastAction seen by the record callback
+    const char* table; // the rows afterwards, joined by ";"
 
     friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -238,7 +236,7 @@ struct CommitCase
     int rows;
     int commitRecCount;
     bool commitAfterDone;
-    int failingRow;        // 0 none
+    int failingRow; // 0 none
     int notifications;
 
     friend void PrintTo(const CommitCase& c, std::ostream* os) { *os << c.name; }
@@ -256,7 +254,8 @@ TEST_P(ImporterCommits, CommitAtTheirPointsAndAlwaysAtTheEnd)
     fx.dest.failValue = QStringLiteral("BAD");
     QList<QStringList> rows;
     for (int i = 1; i <= c.rows; ++i)
-        rows.append({QString::number(i), i == c.failingRow ? QStringLiteral("BAD") : QStringLiteral("x")});
+        rows.append(
+            {QString::number(i), i == c.failingRow ? QStringLiteral("BAD") : QStringLiteral("x")});
     fx.reader.setRows(rows);
     fx.reader.setErrorLog(true);
     QTemporaryDir dir;
@@ -267,11 +266,13 @@ TEST_P(ImporterCommits, CommitAtTheirPointsAndAlwaysAtTheEnd)
     fx.reader.onNeedCommit = [&](Importer& imp) { at.append(imp.processedCount()); };
     fx.reader.execute();
     EXPECT_EQ(at.size(), c.notifications) << QStringList([&] {
-        QStringList s;
-        for (int n : at)
-            s.append(QString::number(n));
-        return s;
-    }()).join(QLatin1Char(' ')).toStdString();
+                                                 QStringList s;
+                                                 for (int n : at)
+                                                     s.append(QString::number(n));
+                                                 return s;
+                                             }())
+                                                 .join(QLatin1Char(' '))
+                                                 .toStdString();
     EXPECT_EQ(fx.dest.commits, c.notifications);
     EXPECT_TRUE(fx.dest.endedKeep); // the last rows are kept whatever the settings
     EXPECT_EQ(fx.dest.keptRows, c.rows - (c.failingRow ? 1 : 0));
@@ -295,7 +296,8 @@ TEST(Importer, RecordLimitCountsAFailedRowOnce)
         fx.dest.failValue = QStringLiteral("BAD");
         QList<QStringList> rows;
         for (int i = 1; i <= 30; ++i)
-            rows.append({QString::number(i), i == failing ? QStringLiteral("BAD") : QStringLiteral("x")});
+            rows.append(
+                {QString::number(i), i == failing ? QStringLiteral("BAD") : QStringLiteral("x")});
         fx.reader.setRows(rows);
         QTemporaryDir dir;
         fx.reader.setErrorLog(true);
@@ -322,8 +324,8 @@ TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
     fx.reader.execute();
     EXPECT_TRUE(fx.reader.canceled());
     EXPECT_EQ(fx.dest.rows.size(), 2);
-    EXPECT_EQ(notifications, 0);      // no commit notification after a cancel ...
-    EXPECT_TRUE(fx.dest.endedKeep);   // ... yet the rows written are kept
+    EXPECT_EQ(notifications, 0);    // no commit notification after a cancel ...
+    EXPECT_TRUE(fx.dest.endedKeep); // ... yet the rows written are kept
     EXPECT_EQ(fx.dest.keptRows, 2);
 
     // Taking the cancel back lets the run go on.
@@ -461,8 +463,9 @@ TEST(Importer, GeneratorsAndColumnsFedByFieldFormatsAlone)
     constant.leftQuote = QStringLiteral("<");
     constant.rightQuote = QStringLiteral(">");
     reader.execute();
-    EXPECT_EQ(joined(dest.rows), QStringList({QStringLiteral("110,a,<k>"), QStringLiteral("120,b,<k>"),
-                                              QStringLiteral("130,c,<k>")}));
+    EXPECT_EQ(joined(dest.rows),
+              QStringList({QStringLiteral("110,a,<k>"), QStringLiteral("120,b,<k>"),
+                           QStringLiteral("130,c,<k>")}));
 }
 
 // --- the error log --------------------------------------------------------------------------
@@ -599,7 +602,8 @@ TEST(ImporterTemplate, ReadsBackWhatItWrote)
 
     // Keys a template lacks: mode and destination fall back to their first values.
     IniFile sparse;
-    sparse.writeString(QStringLiteral("BASE"), QStringLiteral("CommitRecCount"), QStringLiteral("5"));
+    sparse.writeString(QStringLiteral("BASE"), QStringLiteral("CommitRecCount"),
+                       QStringLiteral("5"));
     back.reader.readTemplate(sparse);
     EXPECT_EQ(back.reader.importMode(), ImportMode::InsertAll);
     EXPECT_EQ(back.reader.importDestination(), DestinationKind::DataSet);

@@ -69,11 +69,11 @@ struct ServerModeCase
 {
     const char* name;
     ImportMode mode;
-    const char* row;    // id,name,qty
-    bool accept;        // the before-post answer
-    int action;         // LastAction of the row
-    const char* table;  // rows afterwards, ";" between rows
-    const char* error;  // the row's error, "" none
+    const char* row;   // id,name,qty
+    bool accept;       // the before-post answer
+    int action;        // LastAction of the row
+    const char* table; // rows afterwards, ";" between rows
+    const char* error; // the row's error, "" none
 
     friend void PrintTo(const ServerModeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -101,7 +101,8 @@ TEST_P(ServerModes, LeaveTheTableAsTheModeSays)
     run.reader.onImportRecord = [&](Importer& imp) { action = imp.lastAction(); };
     run.reader.execute();
     EXPECT_EQ(action, c.action);
-    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")).join(QLatin1Char(';')),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id"))
+                  .join(QLatin1Char(';')),
               QString::fromUtf8(c.table));
     EXPECT_EQ(run.errors().join(QLatin1Char(';')), QString::fromUtf8(c.error));
     EXPECT_EQ(run.reader.processedCount(), 1);
@@ -129,27 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
         ServerModeCase{"Update", ImportMode::Update, "1,ANN,5", true, 2, "1|ANN|5;2|Bob|20", ""},
         ServerModeCase{"UpdateRefused", ImportMode::Update, "1,ANN,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"UpdateMissing", ImportMode::Update, "9,Zoe,5", true, 0,
-                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateMissing", ImportMode::Update, "9,Zoe,5", true, 0, "1|Ann|10;2|Bob|20",
+                       ""},
         ServerModeCase{"UpdateOrInsertFound", ImportMode::UpdateOrInsert, "2,Bea,21", true, 2,
                        "1|Ann|10;2|Bea|21", ""},
         ServerModeCase{"UpdateOrInsertNew", ImportMode::UpdateOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::UpdateOrInsert, "7,Bob,20", true,
-                       0, "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"UpdateOrInsertIdentical", ImportMode::UpdateOrInsert, "7,Bob,20", true, 0,
+                       "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"UpdateOrInsertRefused", ImportMode::UpdateOrInsert, "9,Zoe,5", false, 0,
                        "1|Ann|10;2|Bob|20", ""},
         ServerModeCase{"Delete", ImportMode::Delete, "2,x,0", true, 3, "1|Ann|10", ""},
-        ServerModeCase{"DeleteRefused", ImportMode::Delete, "2,x,0", false, 0,
-                       "1|Ann|10;2|Bob|20", ""},
-        ServerModeCase{"DeleteMissing", ImportMode::Delete, "9,x,0", true, 0,
-                       "1|Ann|10;2|Bob|20", ""},
+        ServerModeCase{"DeleteRefused", ImportMode::Delete, "2,x,0", false, 0, "1|Ann|10;2|Bob|20",
+                       ""},
+        ServerModeCase{"DeleteMissing", ImportMode::Delete, "9,x,0", true, 0, "1|Ann|10;2|Bob|20",
+                       ""},
         ServerModeCase{"DeleteOrInsertFound", ImportMode::DeleteOrInsert, "1,x,0", true, 3,
                        "2|Bob|20", ""},
         ServerModeCase{"DeleteOrInsertNew", ImportMode::DeleteOrInsert, "9,Zoe,5", true, 1,
                        "1|Ann|10;2|Bob|20;9|Zoe|5", ""},
-        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::DeleteOrInsert, "7,Bob,20", true,
-                       0, "1|Ann|10;2|Bob|20", ""}),
+        ServerModeCase{"DeleteOrInsertIdentical", ImportMode::DeleteOrInsert, "7,Bob,20", true, 0,
+                       "1|Ann|10;2|Bob|20", ""}),
     [](const testing::TestParamInfo<ServerModeCase>& info) { return info.param.name; });
 
 TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMayRedirect)
@@ -158,7 +159,8 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
     TestDatabase db;
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), qty INT)"));
     db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ann', 10), (2, 'Bob', 20)"));
-    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("name=1"), QStringLiteral("qty=2")});
+    TableRun run(db.name(), QStringLiteral("t"),
+                 {QStringLiteral("name=1"), QStringLiteral("qty=2")});
     run.reader.setImportMode(ImportMode::Update);
     run.reader.setKeyColumns({QStringLiteral("name")});
     run.reader.setRows(splitRows({"bob,21", "ann,11"}));
@@ -215,26 +217,31 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
         QStringList({QStringLiteral("Record 1234: 1062 Duplicate entry '1000' for key 'PRIMARY'"),
                      QStringLiteral("Record 2000: Value \"abc\" cannot be stored in column qty")}));
     EXPECT_EQ(commitsAt, QList<int>({1000, 2000, 2500}));
-    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
-              QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
+    EXPECT_EQ(
+        calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
+        QStringList{QStringLiteral("2498|%1").arg(2500 * 2501 / 2 - 1234 - 2000)});
     EXPECT_EQ(run.reader.insertedCount(), 2498);
     EXPECT_EQ(run.reader.committedCount(), 2498);
-    EXPECT_EQ(dest->batching(), bulk ? DataSetDestination::Batching::Bulk
-                                     : DataSetDestination::Batching::MultiRow);
+    EXPECT_EQ(dest->batching(),
+              bulk ? DataSetDestination::Batching::Bulk : DataSetDestination::Batching::MultiRow);
 
     const QStringList log = calvenor::test::loggedStatements(run.conn->threadId());
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^COMMIT$"))).size(), 3);
     // Three batches (one to each commit point); the one with the taken key once more row by row.
-    const int batches = bulk ? calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
-                                                                "WHERE thread_id = %1 AND command_type = "
-                                                                "'Execute'")
-                                                     .arg(run.conn->threadId()))
-                                   .value(0)
-                                   .toInt()
-                             : int(log.filter(QRegularExpression(QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")))
-                                       .size());
+    const int batches =
+        bulk ? calvenor::test::queryRows(db.admin(),
+                                         QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
+                                                        "WHERE thread_id = %1 AND command_type = "
+                                                        "'Execute'")
+                                             .arg(run.conn->threadId()))
+                   .value(0)
+                   .toInt()
+             : int(log.filter(QRegularExpression(
+                                  QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")))
+                       .size());
     EXPECT_EQ(batches, 3);
-    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^INSERT INTO .* VALUES \\('?\\d+'?, '?\\d+'?\\)$")))
+    EXPECT_EQ(log.filter(QRegularExpression(
+                             QStringLiteral("^INSERT INTO .* VALUES \\('?\\d+'?, '?\\d+'?\\)$")))
                   .size(),
               999);
 }
@@ -291,7 +298,8 @@ TEST(ImportIntoTable, AHostileTableNameAndAMyIsamTableWorkRowByRow)
     EXPECT_EQ(
         run.errors(),
         QStringList({QStringLiteral("Record 2: 1062 Duplicate entry '1' for key 'PRIMARY'")}));
-    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(),
+                                        QStringLiteral("SELECT * FROM `we``ird t` ORDER BY 1")),
               QStringList({QStringLiteral("1|a'b"), QStringLiteral("2|c`d")}));
 }
 
@@ -311,7 +319,9 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     run.reader.execute();
     EXPECT_TRUE(run.reader.canceled());
     // The rows read before the cancel are written and committed (another session sees them).
-    const int kept = calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")).value(0).toInt();
+    const int kept = calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t"))
+                         .value(0)
+                         .toInt();
     EXPECT_GE(kept, 100);
     EXPECT_EQ(kept, run.reader.committedCount());
     EXPECT_EQ(kept, run.reader.processedCount());
@@ -320,7 +330,8 @@ TEST(ImportIntoTable, ACancelledRunKeepsItsRowsAndTheLimitStopsIt)
     run.reader.onImportRecord = nullptr;
     run.reader.setImportRecCount(7);
     run.reader.execute();
-    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+              QStringList{QStringLiteral("7")});
 }
 
 struct LostSessionCase
@@ -359,7 +370,8 @@ TEST_P(LostSession, StopsTheRunAndSaysWhatTheTableKept)
     } catch (const ImportError& e) {
         message = e.message();
     }
-    EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: "))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The import stopped: ")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(c.report))) << message.toStdString();
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
               QStringList{QString::number(c.kept)});

@@ -14,13 +14,13 @@ class MemoryDestination : public Destination
 public:
     explicit MemoryDestination(QStringList columns) : m_columns(std::move(columns)) {}
 
-    QList<QStringList> rows;      // the rows as they stand
-    int batchSize = 0;            // >0: inserts are queued and written this many at a time
-    bool transactional = false;   // rows count as kept only after commit() / endRun(true)
-    QString failValue;            // a row holding this value fails when written
-    int fatalAfterWrites = -1;    // >=0: the write after this many fails the whole destination
+    QList<QStringList> rows;    // the rows as they stand
+    int batchSize = 0;          // >0: inserts are queued and written this many at a time
+    bool transactional = false; // rows count as kept only after commit() / endRun(true)
+    QString failValue;          // a row holding this value fails when written
+    int fatalAfterWrites = -1;  // >=0: the write after this many fails the whole destination
     int commits = 0;
-    int keptRows = 0;             // rows at the last commit
+    int keptRows = 0; // rows at the last commit
     bool began = false, ended = false, endedKeep = false;
     int disabled = 0;
 
@@ -124,7 +124,8 @@ public:
         for (const QStringList& row : std::exchange(m_queue, {})) {
             failIfFatal();
             if (!failValue.isEmpty() && row.contains(failValue)) {
-                m_completed.append(Outcome{false, QStringLiteral("refused: ") + row.join(QLatin1Char(','))});
+                m_completed.append(
+                    Outcome{false, QStringLiteral("refused: ") + row.join(QLatin1Char(','))});
             } else {
                 rows.append(row);
                 m_completed.append(Outcome{});

@@ -15,7 +15,7 @@ using namespace calvenor::importer;
 namespace {
 
 ImportFormats formats(QChar decimal, QChar thousand, const char* shortDate = "dd/mm/yyyy",
-                        QChar dateSep = QLatin1Char('/'))
+                      QChar dateSep = QLatin1Char('/'))
 {
     ImportFormats f{QLocale::c()};
     f.decimalSeparator = decimal;
@@ -63,13 +63,11 @@ TEST_P(SplitDelimited, GivesTheFields)
 INSTANTIATE_TEST_SUITE_P(
     Common, SplitDelimited,
     testing::Values(SplitCase{"a,'b,c','d''e',,f", '\'', "a|b,c|d'e||f"},
-                    SplitCase{"a,b,", '\'', "a|b|"},
-                    SplitCase{"'ab'x,c", '\'', "ab|c"},
+                    SplitCase{"a,b,", '\'', "a|b|"}, SplitCase{"'ab'x,c", '\'', "ab|c"},
                     SplitCase{"a'b,c", '\'', "a'b|c"},
-                    SplitCase{"'a,b", '\'', "a,b"},         // an open quote runs to the line's end
-                    SplitCase{"'a','b'", '\0', "'a'|'b'"},  // no quoting
-                    SplitCase{"", '"', ""},
-                    SplitCase{"\"x \"\"y\"\"\",2", '"', "x \"y\"|2"}));
+                    SplitCase{"'a,b", '\'', "a,b"},        // an open quote runs to the line's end
+                    SplitCase{"'a','b'", '\0', "'a'|'b'"}, // no quoting
+                    SplitCase{"", '"', ""}, SplitCase{"\"x \"\"y\"\"\",2", '"', "x \"y\"|2"}));
 
 TEST(Common, ANoSeparatorLeavesTheListAlone)
 {
@@ -135,11 +133,14 @@ TEST(FieldFormat, DefaultsNeedBothTextsAndConstantsSkipReplacements)
 
 TEST(FieldFormat, TextRoutines)
 {
-    EXPECT_EQ(replaceText(QStringLiteral("AaÄ"), QStringLiteral("a"), QStringLiteral("b"), true, true),
-              QStringLiteral("bbÄ"));
-    EXPECT_EQ(replaceText(QStringLiteral("aXa"), QStringLiteral("a"), QStringLiteral("-"), false, false),
-              QStringLiteral("-Xa"));
-    EXPECT_EQ(UpperFirstWord(QStringLiteral("hELLO wIDE wORLD")), QStringLiteral("Hello Wide World"));
+    EXPECT_EQ(
+        replaceText(QStringLiteral("AaÄ"), QStringLiteral("a"), QStringLiteral("b"), true, true),
+        QStringLiteral("bbÄ"));
+    EXPECT_EQ(
+        replaceText(QStringLiteral("aXa"), QStringLiteral("a"), QStringLiteral("-"), false, false),
+        QStringLiteral("-Xa"));
+    EXPECT_EQ(UpperFirstWord(QStringLiteral("hELLO wIDE wORLD")),
+              QStringLiteral("Hello Wide World"));
     EXPECT_EQ(UpperFirstWord(QStringLiteral("one")), QStringLiteral("One"));
     EXPECT_EQ(UpperFirstWord(QString()), QString());
     EXPECT_EQ(removeQuotes(QStringLiteral("[abc]"), QStringLiteral("["), QStringLiteral("]")),
@@ -179,23 +180,22 @@ TEST_P(NumberTexts, ReadWithoutRounding)
     EXPECT_EQ(floatFieldText(text, f).value_or(QString()), QString::fromUtf8(c.floating));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, NumberTexts,
-    testing::Values(NumberCase{"1 234,9", ',', ' ', "1234", "1234.9"},
-                    NumberCase{"1234.5", ',', '.', "12345", "1234.5"},
-                    NumberCase{"1.234,5", ',', '.', "1234", ""},
-                    NumberCase{"yes", '.', ',', "1", ""},
-                    NumberCase{"FALSE", '.', ',', "0", ""},
-                    NumberCase{"9223372036854775807", '.', ',', "9223372036854775807",
-                               "9223372036854775807"},
-                    NumberCase{"18446744073709551615", '.', ',', "18446744073709551615",
-                               "18446744073709551615"},
-                    NumberCase{"-0.75", '.', ',', "0", "-0.75"},
-                    NumberCase{"-12.5e2", '.', ',', "-1250", "-1250"},
-                    NumberCase{"1,5E-3", ',', '.', "0", "0.0015"},
-                    NumberCase{"0012.300", '.', ',', "12", "12.3"},
-                    NumberCase{"12abc", '.', ',', "", ""},
-                    NumberCase{"", '.', ',', "", ""}));
+INSTANTIATE_TEST_SUITE_P(Values, NumberTexts,
+                         testing::Values(NumberCase{"1 234,9", ',', ' ', "1234", "1234.9"},
+                                         NumberCase{"1234.5", ',', '.', "12345", "1234.5"},
+                                         NumberCase{"1.234,5", ',', '.', "1234", ""},
+                                         NumberCase{"yes", '.', ',', "1", ""},
+                                         NumberCase{"FALSE", '.', ',', "0", ""},
+                                         NumberCase{"9223372036854775807", '.', ',',
+                                                    "9223372036854775807", "9223372036854775807"},
+                                         NumberCase{"18446744073709551615", '.', ',',
+                                                    "18446744073709551615", "18446744073709551615"},
+                                         NumberCase{"-0.75", '.', ',', "0", "-0.75"},
+                                         NumberCase{"-12.5e2", '.', ',', "-1250", "-1250"},
+                                         NumberCase{"1,5E-3", ',', '.', "0", "0.0015"},
+                                         NumberCase{"0012.300", '.', ',', "12", "12.3"},
+                                         NumberCase{"12abc", '.', ',', "", ""},
+                                         NumberCase{"", '.', ',', "", ""}));
 
 // --- dates -----------------------------------------------------------------------------------
 
@@ -205,10 +205,12 @@ TEST(Dates, PlatformParserFollowsTheFormats)
     EXPECT_EQ(strToDateTime(u"05/03/2021", dmy), at(2021, 3, 5));
     EXPECT_EQ(strToDateTime(u"05/03/2021 14:07:09", dmy), at(2021, 3, 5, 14, 7, 9));
     EXPECT_EQ(strToDateTime(u"5/3/2021 2:07 pm", dmy), at(2021, 3, 5, 14, 7));
-    EXPECT_EQ(strToDateTime(u"12:30", dmy), QDateTime(text::dayZero(), QTime(12, 30), QTimeZone::utc()));
+    EXPECT_EQ(strToDateTime(u"12:30", dmy),
+              QDateTime(text::dayZero(), QTime(12, 30), QTimeZone::utc()));
     EXPECT_FALSE(strToDateTime(u"31/02/2021", dmy));
     EXPECT_FALSE(strToDateTime(u"5 March 2021", dmy));
-    const ImportFormats ymd = formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
+    const ImportFormats ymd =
+        formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
     EXPECT_EQ(strToDateTime(u"2021-03-05 23:59:58.250", ymd),
               QDateTime(QDate(2021, 3, 5), QTime(23, 59, 58, 250), QTimeZone::utc()));
     const ImportFormats mdy = formats(QLatin1Char('.'), QLatin1Char(','), "m/d/yy");

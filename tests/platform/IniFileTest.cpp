@@ -12,7 +12,8 @@ TEST(IniFile, ReadsLikeTheProfileFunctions)
     IniFile ini;
     ini.parse("; comment\r\n[Options]\r\nSep=;\r\n Name = \"quoted value\" \n"
               "field10=ten\nfield2=two\nfield0=zero\nCount=12abc\nFlag=2\n[other]\nx=1\n");
-    EXPECT_EQ(ini.readString(QStringLiteral("OPTIONS"), QStringLiteral("sep")), QStringLiteral(";"));
+    EXPECT_EQ(ini.readString(QStringLiteral("OPTIONS"), QStringLiteral("sep")),
+              QStringLiteral(";"));
     EXPECT_EQ(ini.readString(QStringLiteral("Options"), QStringLiteral("name")),
               QStringLiteral("quoted value"));
     EXPECT_EQ(ini.readList(QStringLiteral("Options"), QStringLiteral("field")),

@@ -37,13 +37,14 @@ TEST(Job, CancelCallsTheHookAndFinishedComesOnceOnTheOwnersThread)
     });
     QStringList finished;
     QList<QThread*> threads;
-    QObject::connect(&job, &Job::progress, &app, [&](qint64 done, qint64 total, const QString& text) {
-        threads.append(QThread::currentThread());
-        EXPECT_EQ(done, 1);
-        EXPECT_EQ(total, 2);
-        EXPECT_EQ(text, QStringLiteral("blocked"));
-        job.cancel();
-    });
+    QObject::connect(&job, &Job::progress, &app,
+                     [&](qint64 done, qint64 total, const QString& text) {
+                         threads.append(QThread::currentThread());
+                         EXPECT_EQ(done, 1);
+                         EXPECT_EQ(total, 2);
+                         EXPECT_EQ(text, QStringLiteral("blocked"));
+                         job.cancel();
+                     });
     QObject::connect(&job, &Job::finished, &app, [&](const QString& error) {
         threads.append(QThread::currentThread());
         finished.append(error);

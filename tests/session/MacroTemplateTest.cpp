@@ -45,39 +45,46 @@ TEST_P(ReplaceMacroTest, FillsMacrosInTemplateOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceMacroTest,
     testing::Values(
-        MacroCase{"grant chain", "GRANT &grant ON *.* TO &user@&host ",
+        MacroCase{"grant chain",
+                  "GRANT &grant ON *.* TO &user@&host ",
                   {{"grant", "SELECT", "N"}, {"user", "bob", "Y"}, {"host", "localhost", "Y"}},
                   "GRANT SELECT ON *.* TO 'bob'@'localhost' "},
-        MacroCase{"only the first macro is compared", "show fields FROM &table like &field",
-                  {{"field", "x", "Y"}}, "show fields FROM &table like &field"},
-        MacroCase{"out of order leaves the rest", "show fields FROM &table like &field",
+        MacroCase{"only the first macro is compared",
+                  "show fields FROM &table like &field",
+                  {{"field", "x", "Y"}},
+                  "show fields FROM &table like &field"},
+        MacroCase{"out of order leaves the rest",
+                  "show fields FROM &table like &field",
                   {{"field", "x", "Y"}, {"table", "`t`", "N"}, {"field", "a%", "Y"}},
                   "show fields FROM `t` like 'a%'"},
-        MacroCase{"name is a prefix of a longer macro", "a &fieldx b", {{"field", "V", "N"}},
-                  "a Vx b"},
+        MacroCase{
+            "name is a prefix of a longer macro", "a &fieldx b", {{"field", "V", "N"}}, "a Vx b"},
         MacroCase{"lower-case y quotes", "x=&v", {{"v", "a", "y"}}, "x='a'"},
         MacroCase{"N does not quote", "x=&v", {{"v", "a", "N"}}, "x=a"},
         MacroCase{"empty flag does not quote", "x=&v", {{"v", "a", ""}}, "x=a"},
         MacroCase{"other flag does not quote", "x=&v", {{"v", "a", "x"}}, "x=a"},
         MacroCase{"quotes doubled", "User=&user", {{"user", "O'Brien", "Y"}}, "User='O''Brien'"},
-        MacroCase{"backslashes doubled", "User=&user", {{"user", "a\\b", "Y"}},
-                  "User='a\\\\b'"},
+        MacroCase{"backslashes doubled", "User=&user", {{"user", "a\\b", "Y"}}, "User='a\\\\b'"},
         MacroCase{"quote then backslash", "v=&v", {{"v", "\\'", "Y"}}, "v='\\\\'''"},
         MacroCase{"empty value quoted", "v=&v", {{"v", "", "Y"}}, "v=''"},
         MacroCase{"unquoted value holding a macro is not scanned again",
                   "GRANT &grant ON *.* TO &user@&host ",
                   {{"grant", "SELECT&user", "N"}, {"user", "bob", "Y"}, {"host", "h", "Y"}},
                   "GRANT SELECT&user ON *.* TO 'bob'@'h' "},
-        MacroCase{"quoted value holding a macro is not scanned again", "&user@&host",
-                  {{"user", "&host", "Y"}, {"host", "h", "Y"}}, "'&host'@'h'"},
-        MacroCase{"value with an ampersand before a later macro", "DELETE FROM &object",
-                  {{"object", "`a&b`", "N"}, {"object", "`c`", "N"}}, "DELETE FROM `a&b`"},
-        MacroCase{"macros with underscores", "max_questions=&max_q, max_updates=&max_u",
+        MacroCase{"quoted value holding a macro is not scanned again",
+                  "&user@&host",
+                  {{"user", "&host", "Y"}, {"host", "h", "Y"}},
+                  "'&host'@'h'"},
+        MacroCase{"value with an ampersand before a later macro",
+                  "DELETE FROM &object",
+                  {{"object", "`a&b`", "N"}, {"object", "`c`", "N"}},
+                  "DELETE FROM `a&b`"},
+        MacroCase{"macros with underscores",
+                  "max_questions=&max_q, max_updates=&max_u",
                   {{"max_q", "1", "N"}, {"max_u", "2", "N"}},
                   "max_questions=1, max_updates=2"},
         MacroCase{"empty template", "", {{"user", "bob", "Y"}}, ""},
-        MacroCase{"template without macro", "FLUSH HOSTS ", {{"user", "bob", "Y"}},
-                  "FLUSH HOSTS "},
+        MacroCase{"template without macro", "FLUSH HOSTS ", {{"user", "bob", "Y"}}, "FLUSH HOSTS "},
         MacroCase{"name longer than the rest", "a &us", {{"user", "bob", "Y"}}, "a &us"}));
 
 TEST(replaceMacro, ResultKeepsItsValueWhenTheFirstMacroIsAnother)
@@ -126,8 +133,8 @@ TEST(StrFunc, CharacterFiltersAndLookups)
 TEST(StrFunc, MajorVersionIsTheIntegerBeforeTheFirstDot)
 {
     const std::pair<const char*, int> cases[] = {
-        {"10.11.6-MariaDB-0+deb12u1", 10}, {"11.4.2-MariaDB", 11}, {"8.0.36", 8},
-        {"5.7.44-log", 5},                 {"5.0.45-community-nt", 5}, {"4.1.22", 4}};
+        {"10.11.6-MariaDB-0+deb12u1", 10}, {"11.4.2-MariaDB", 11}, {"8.0.36", 8}, {"5.7.44-log", 5},
+        {"5.0.45-community-nt", 5},        {"4.1.22", 4}};
     for (const auto& [text, major] : cases)
         EXPECT_EQ(majorVersionOf(QString::fromUtf8(text)), major) << text;
     EXPECT_FALSE(majorVersionOf(QString()).has_value());

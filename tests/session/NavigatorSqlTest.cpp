@@ -20,15 +20,26 @@ TEST(NavigatorSql, FolderStatementsKeepTheirBlanksAndQuoteEveryName)
         {NavigatorFolder::Tables, 10, {"shop", "", ""}, "show full tables  from `shop`"},
         {NavigatorFolder::Tables, 5, {"shop", "", "A%"}, "show full tables  from `shop` like 'A%'"},
         {NavigatorFolder::Tables, 4, {"shop", "", ""}, "show tables  from `shop`"},
-        {NavigatorFolder::Views, 10, {"sh`op", "", "V'\\"},
+        {NavigatorFolder::Views,
+         10,
+         {"sh`op", "", "V'\\"},
          "show full tables  from `sh``op` like 'V''\\\\'"},
         {NavigatorFolder::Udfs, 10, {"shop", "", "A%"}, "SELECT * FROM mysql.func "},
-        {NavigatorFolder::Index, 10, {"shop", "Order Lines", ""},
+        {NavigatorFolder::Index,
+         10,
+         {"shop", "Order Lines", ""},
          "show index from `Order Lines` from `shop`"},
-        {NavigatorFolder::Users, 10, {}, " SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0"},
-        {NavigatorFolder::Procedures, 10, {"Shop", "", ""},
+        {NavigatorFolder::Users,
+         10,
+         {},
+         " SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0"},
+        {NavigatorFolder::Procedures,
+         10,
+         {"Shop", "", ""},
          "SHOW PROCEDURE STATUS where lower(db) = 'shop'"},
-        {NavigatorFolder::Functions, 10, {"a\\'B", "", ""},
+        {NavigatorFolder::Functions,
+         10,
+         {"a\\'B", "", ""},
          "SHOW FUNCTION STATUS where lower(db) = 'a\\\\''b'"},
         {NavigatorFolder::Triggers, 10, {"sh`op", "", ""}, "SHOW TRIGGERS FROM `sh``op`"},
     };
@@ -55,13 +66,12 @@ TEST(NavigatorSql, DropsNameTheObjectInItsOwnDatabase)
         {NavigatorObject::Table, "", "Ta ble", "DROP TABLE `d b`.`Ta ble`", "TABLE"},
         {NavigatorObject::View, "", "v", "DROP VIEW `d b`.`v`", "VIEW"},
         {NavigatorObject::Index, "T`1", "ix 1", "DROP INDEX `ix 1` ON `d b`.`T``1`", "INDEX"},
-        {NavigatorObject::PrimaryKey, "T", "PRIMARY",
-         "ALTER TABLE `d b`.`T` DROP PRIMARY KEY ", "INDEX"},
+        {NavigatorObject::PrimaryKey, "T", "PRIMARY", "ALTER TABLE `d b`.`T` DROP PRIMARY KEY ",
+         "INDEX"},
     };
     for (const DropCase& c : cases) {
-        const DropStatement drop = dropStatementFor(c.object, QStringLiteral("d b"),
-                                                    QString::fromUtf8(c.table),
-                                                    QString::fromUtf8(c.name));
+        const DropStatement drop = dropStatementFor(
+            c.object, QStringLiteral("d b"), QString::fromUtf8(c.table), QString::fromUtf8(c.name));
         EXPECT_EQ(drop.sql, QString::fromUtf8(c.sql));
         EXPECT_EQ(drop.kind, QString::fromUtf8(c.kind)) << c.sql;
     }

@@ -44,9 +44,9 @@ TEST_F(OptionsStore, FreshProfileGivesEachReadersDefault)
 TEST_F(OptionsStore, TextRoundTripsExactly)
 {
     const QString values[] = {
-        QStringLiteral("plain"),           QStringLiteral("  blanks around  "),
-        QStringLiteral("a,b;c=d"),         QStringLiteral("\"quoted\" and 'single'"),
-        QStringLiteral("C:\\dir\\file"),   QStringLiteral("@at start"),
+        QStringLiteral("plain"),          QStringLiteral("  blanks around  "),
+        QStringLiteral("a,b;c=d"),        QStringLiteral("\"quoted\" and 'single'"),
+        QStringLiteral("C:\\dir\\file"),  QStringLiteral("@at start"),
         QStringLiteral("Grüße ünd 日本"), QString()};
     for (const QString& value : values) {
         writeOptionString(opt::BackupDirectory, value);
@@ -68,8 +68,8 @@ TEST_F(OptionsStore, NamesWithBlanksAreOtherValuesThanTrimmedOnes)
 
 TEST_F(OptionsStore, BooleansReadTrueForAnyNonZeroNumber)
 {
-    const std::pair<const char*, bool> stored[] = {
-        {"1", true}, {"0", false}, {"5", true}, {"-1", true}, {"true", true}, {"false", false}};
+    const std::pair<const char*, bool> stored[] = {{"1", true},  {"0", false},   {"5", true},
+                                                   {"-1", true}, {"true", true}, {"false", false}};
     for (const auto& [text, expected] : stored) {
         writeOptionString(opt::FetchAllRecords, QString::fromUtf8(text));
         EXPECT_EQ(readOptionBool(opt::FetchAllRecords, !expected), expected) << text;
@@ -96,9 +96,10 @@ TEST_F(OptionsStore, ProductKeysBecomeGroupsOfTheSettingsFile)
     const QString account = QString(opt::AccountsKey) + QStringLiteral("\\prod db");
     EXPECT_TRUE(regWriteString(account, QStringLiteral("Login"), QStringLiteral("bob")));
     EXPECT_TRUE(regWriteString(account, QStringLiteral("Server"), QStringLiteral("db1")));
-    EXPECT_EQ(regReadString(QStringLiteral("\\Software\\Drovane\\MySQL Calvenor\\Accounts\\prod db"),
-                            QStringLiteral("Login"), QString()),
-              QStringLiteral("bob"));
+    EXPECT_EQ(
+        regReadString(QStringLiteral("\\Software\\Drovane\\MySQL Calvenor\\Accounts\\prod db"),
+                      QStringLiteral("Login"), QString()),
+        QStringLiteral("bob"));
     EXPECT_EQ(getRegKeyNames(opt::AccountsKey, QString()), QStringList{QStringLiteral("prod db")});
     EXPECT_EQ(getRegValueNames(opt::AccountsKey, QStringLiteral("prod db")),
               (QStringList{QStringLiteral("Login"), QStringLiteral("Server")}));

@@ -42,8 +42,7 @@ TEST_F(ServerRoutines, TableNamesListEveryTableAndViewAsTable)
     EXPECT_EQ(names, (QStringList{"kept", "Keyed", "a view", "no keys"}));
     EXPECT_EQ(kinds, (QStringList{"kept", "Table", "Table", "Table"}));
     EXPECT_EQ(test::loggedStatements(m_session->threadId()).last(),
-              QStringLiteral("show table status  from `") + m_database->name() +
-                  QLatin1Char('`'));
+              QStringLiteral("show table status  from `") + m_database->name() + QLatin1Char('`'));
 
     auto bare = test::connect();
     names.clear();

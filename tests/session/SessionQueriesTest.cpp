@@ -75,8 +75,7 @@ TEST_F(QueryHelpers, QueryValueSetsParametersOnlyWithAFirstValue)
     EXPECT_EQ(queryValue(m_session, sql, QStringLiteral("a"), QStringLiteral("b"),
                          QStringLiteral("v"), QStringLiteral("x&y"), 1),
               QStringLiteral("x&y"));
-    EXPECT_EQ(value(QStringLiteral("SELECT name FROM t WHERE id = 9")),
-              QString());
+    EXPECT_EQ(value(QStringLiteral("SELECT name FROM t WHERE id = 9")), QString());
 }
 
 TEST_F(QueryHelpers, QueryValueShowsFailuresOnceAndGivesEmpty)
@@ -92,8 +91,7 @@ TEST_F(QueryHelpers, QueryValueShowsFailuresOnceAndGivesEmpty)
 TEST_F(QueryHelpers, ExecuteSQLRunsTextAsGivenAndReportsFailuresOnce)
 {
     EXPECT_TRUE(executeSQL(m_session, QStringLiteral("SELECT * FROM t")));
-    EXPECT_TRUE(
-        executeSQL(m_session, QStringLiteral("INSERT INTO t VALUES (4, 'x&name :id', 0)")));
+    EXPECT_TRUE(executeSQL(m_session, QStringLiteral("INSERT INTO t VALUES (4, 'x&name :id', 0)")));
     EXPECT_EQ(value(QStringLiteral("SELECT name FROM t WHERE id = 4")),
               QStringLiteral("x&name :id"));
     EXPECT_TRUE(m_errors.isEmpty());
@@ -101,7 +99,6 @@ TEST_F(QueryHelpers, ExecuteSQLRunsTextAsGivenAndReportsFailuresOnce)
     EXPECT_FALSE(executeSQL(m_session, QStringLiteral("DROP TABLE missing_table")));
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors[0].startsWith(QStringLiteral("1051 "))) << m_errors[0].toStdString();
-
 }
 
 TEST_F(QueryHelpers, FillMacroValuesAsksEachMacroInOrder)

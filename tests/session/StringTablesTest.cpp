@@ -26,8 +26,7 @@ TEST(SQLTemplates, EveryEntryHasItsText)
         EXPECT_FALSE(appText(AppText(i)).isEmpty()) << i;
 }
 
-template <typename Id>
-int countResolved(const calvenor::TextTable& table)
+template <typename Id> int countResolved(const calvenor::TextTable& table)
 {
     int found = 0;
     for (int i = 0; i < int(Id::Count); ++i) {
@@ -137,7 +136,8 @@ TEST(ProjectStrings, SpotChecks)
     EXPECT_EQ(projectString(ProjectString::ProductTitle) +
                   projectString(ProjectString::ProductVersion),
               QStringLiteral("MySQL Calvenor  3.4 "));
-    EXPECT_EQ(projectString(ProjectString::DatabaseVarCaption), QStringLiteral(" Database Var  - "));
+    EXPECT_EQ(projectString(ProjectString::DatabaseVarCaption),
+              QStringLiteral(" Database Var  - "));
     EXPECT_EQ(projectString(ProjectString::FilterCsv),
               QStringLiteral("CSV files (*.csv)|*.cvs|Text files (*.txt)|*.txt|All files|*.*"));
     EXPECT_EQ(projectString(ProjectString::HelpFile), QStringLiteral("help\\CalvenorHelp.chm"));
@@ -147,7 +147,8 @@ TEST(ProjectStrings, SpotChecks)
               QStringLiteral("The varchar field most have a size !! "));
     EXPECT_EQ(projectString(ProjectString::RowFormat), QStringLiteral(" ROW_FORMAT ="));
     EXPECT_EQ(projectString(ProjectString::SessionVariableName), QStringLiteral("Variable Name "));
-    EXPECT_EQ(projectString(ProjectString::CodeGeneratorFolder), QStringLiteral("tools\\Vantrel\\"));
+    EXPECT_EQ(projectString(ProjectString::CodeGeneratorFolder),
+              QStringLiteral("tools\\Vantrel\\"));
     EXPECT_EQ(projectString(ProjectString::RootCaption), QStringLiteral("MySQL Server"));
 }
 
@@ -158,8 +159,7 @@ TEST(OptionNames, KeepTheirBlanksAndSpelling)
     EXPECT_EQ(QString(opt::GutterVisible), QStringLiteral("Gutter Visible "));
     EXPECT_EQ(QString(opt::FocusFirstCellOnNewRecord),
               QStringLiteral("Focus Firts cell on new record"));
-    EXPECT_EQ(QString(opt::ValueListForForeignKeys),
-              QStringLiteral("Value List for Foreing Keys"));
+    EXPECT_EQ(QString(opt::ValueListForForeignKeys), QStringLiteral("Value List for Foreing Keys"));
     EXPECT_EQ(QString(opt::SavePassword), QStringLiteral("SavePassWord"));
 }
 

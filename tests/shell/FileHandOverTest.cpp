@@ -40,8 +40,7 @@ TEST(FileHandOver, OpensTheFileOnceAndReportsWhatCannotBeRead)
     EXPECT_EQ(windows[0]->widget()->windowTitle(), QDir(path).canonicalPath());
     auto* editor = qobject_cast<calvenor::sqledit::SqlEditorWindow*>(windows[0]->widget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->fraSQL()->sySQLEdit()->text(),
-              QStringLiteral("SELECT 'über' FROM dual;\n"));
+    EXPECT_EQ(editor->fraSQL()->sySQLEdit()->text(), QStringLiteral("SELECT 'über' FROM dual;\n"));
 
     window.fileHandedOver(path); // already shown: brought to the front, not opened again
     window.openFileInEditor(QStringLiteral("report.sql")); // not a full path: ignored

@@ -66,8 +66,9 @@ protected:
 TEST_F(MainWindowTest, CaptionFollowsTheConnection)
 {
     const QString user = test::serverParams().user, server = test::serverParams().server;
-    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("MySQL Calvenor  3.4  [%1:%2@%3]")
-                                           .arg(user, m_database->name(), server));
+    EXPECT_EQ(
+        m_window->windowTitle(),
+        QStringLiteral("MySQL Calvenor  3.4  [%1:%2@%3]").arg(user, m_database->name(), server));
     m_window->closeConnection();
     EXPECT_FALSE(session().isConnected());
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("MySQL Calvenor "));
@@ -85,9 +86,9 @@ TEST_F(MainWindowTest, ConnectingEnablesActionsAndShowsTheNavigator)
     // MariaDB 10.11 counts as a server of version 5 or later.
     EXPECT_EQ(m_window->session().serverMajorVersion(), *majorVersionOf(session().serverVersion()));
     EXPECT_GE(m_window->session().serverMajorVersion(), 10);
-    for (const char* name : {"actNewView", "actNewProc", "actNewFunction", "actProcReport",
-                             "actFuncReport", "actNewTrigger", "actReportTriggers",
-                             "actProcBuilder"})
+    for (const char* name :
+         {"actNewView", "actNewProc", "actNewFunction", "actProcReport", "actFuncReport",
+          "actNewTrigger", "actReportTriggers", "actProcBuilder"})
         EXPECT_TRUE(action(name)->isVisible()) << name;
 
     EXPECT_EQ(root()->text(0), test::serverParams().server + QStringLiteral(" [ ") +
@@ -95,8 +96,8 @@ TEST_F(MainWindowTest, ConnectingEnablesActionsAndShowsTheNavigator)
     QTreeWidgetItem* current = databaseNode(m_database->name());
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(nodeImage(current), img::CurrentDatabase);
-    EXPECT_EQ(childTexts(current), (QStringList{"Tables", "Views", "Procedures", "Functions",
-                                                "Triggers", "UDFs"}));
+    EXPECT_EQ(childTexts(current),
+              (QStringList{"Tables", "Views", "Procedures", "Functions", "Triggers", "UDFs"}));
     EXPECT_EQ(childTexts(current->child(0)), QStringList{"/-1"});
     EXPECT_EQ(root()->child(root()->childCount() - 1)->text(0), QStringLiteral("Users"));
 
@@ -116,8 +117,8 @@ TEST_F(MainWindowTest, FailedConnectShowsOneErrorAndKeepsTheWindow)
     EXPECT_FALSE(m_window->connectSession(params));
     ASSERT_EQ(driver.errors.size(), 1);
     // The client library's code (2002 or 2003) and message.
-    EXPECT_TRUE(driver.errors[0].contains(QRegularExpression(
-        QStringLiteral("^200[23] Can't connect to server on '127.0.0.1'"))))
+    EXPECT_TRUE(driver.errors[0].contains(
+        QRegularExpression(QStringLiteral("^200[23] Can't connect to server on '127.0.0.1'"))))
         << driver.errors[0].toStdString();
     EXPECT_FALSE(session().isConnected());
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("MySQL Calvenor  3.4 "));
@@ -130,7 +131,8 @@ TEST_F(MainWindowTest, ConnectionDialogStaysOpenAfterAFailedConnect)
     DialogDriver driver;
     int attempts = 0;
     driver.on(QStringLiteral("Connection Manager"), [&](QDialog* dialog) {
-        dialog->findChild<QComboBox*>(QStringLiteral("cobohost"))->setEditText(QStringLiteral("127.0.0.1"));
+        dialog->findChild<QComboBox*>(QStringLiteral("cobohost"))
+            ->setEditText(QStringLiteral("127.0.0.1"));
         dialog->findChild<QLineEdit*>(QStringLiteral("edLogin"))->setText(QStringLiteral("nobody"));
         dialog->findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("1"));
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
@@ -189,10 +191,10 @@ TEST_F(MainWindowTest, EditorActionSwitchesTouchExactlyTheFourteen)
             changed.append(a->objectName());
     }
     changed.sort();
-    EXPECT_EQ(changed, (QStringList{"EditCopy", "EditCut", "EditPaste", "EditSelectAll",
-                                    "EditUndo", "actFind", "actGotoLine", "actSave",
-                                    "actSaveAs", "actSearchAgain", "actSearchPrevius",
-                                    "actSearchReplace", "actSendMail", "dxEditRedo"}));
+    EXPECT_EQ(changed,
+              (QStringList{"EditCopy", "EditCut", "EditPaste", "EditSelectAll", "EditUndo",
+                           "actFind", "actGotoLine", "actSave", "actSaveAs", "actSearchAgain",
+                           "actSearchPrevius", "actSearchReplace", "actSendMail", "dxEditRedo"}));
     m_window->enableEditorActions();
     EXPECT_TRUE(action("EditCopy")->isEnabled());
     EXPECT_TRUE(action("actGotoLine")->isEnabled());

@@ -164,12 +164,15 @@ TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
         QString sql;
         QStringList children;
     } cases[] = {
-        {"Tables", "show full tables  from " + quotedDb(),
+        {"Tables",
+         "show full tables  from " + quotedDb(),
          {"Orders 24 -600", "back`tick 24 -600", "my table 24 -600"}},
         {"Views", "show full tables  from " + quotedDb(), {"Order View 151 -600"}},
-        {"Procedures", "SHOW PROCEDURE STATUS where lower(db) = '" + name.toLower() + "'",
+        {"Procedures",
+         "SHOW PROCEDURE STATUS where lower(db) = '" + name.toLower() + "'",
          {"Proc One 113 -600"}},
-        {"Functions", "SHOW FUNCTION STATUS where lower(db) = '" + name.toLower() + "'",
+        {"Functions",
+         "SHOW FUNCTION STATUS where lower(db) = '" + name.toLower() + "'",
          {"fn_one 114 -600"}},
         {"Triggers", "SHOW TRIGGERS FROM " + quotedDb(), {"trg`x 171 -600"}},
         {"UDFs", "SELECT * FROM mysql.func ", {}},
@@ -327,7 +330,8 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     EXPECT_EQ(questions.mid(3), (QStringList{"Drop INDEX ix single ?", "Drop INDEX PRIMARY ?"}));
     EXPECT_EQ(test::queryRows(m_database->admin(),
                               "SELECT DISTINCT index_name FROM information_schema.statistics "
-                              "WHERE table_schema = '" + name + "' AND table_name = 'Orders'"),
+                              "WHERE table_schema = '" +
+                                  name + "' AND table_name = 'Orders'"),
               QStringList{"ix comp"});
     EXPECT_EQ(questions.size(), 5);
 
@@ -363,9 +367,9 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     EXPECT_FALSE(action("actDropProc")->isEnabled());
     EXPECT_NE(procedures->treeWidget(), nullptr);
     EXPECT_EQ(questions.size(), 7);
-    EXPECT_TRUE(test::queryRows(m_database->admin(),
-                                "SHOW INDEX FROM `Orders` WHERE key_name = 'ix comp'")
-                    .isEmpty());
+    EXPECT_TRUE(
+        test::queryRows(m_database->admin(), "SHOW INDEX FROM `Orders` WHERE key_name = 'ix comp'")
+            .isEmpty());
 }
 
 TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
@@ -379,7 +383,8 @@ TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
     ASSERT_NE(tables, nullptr);
     EXPECT_EQ(tables->childCount(), 0);
     ASSERT_EQ(driver.errors.size(), 1);
-    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("1049 "))) << driver.errors[0].toStdString();
+    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("1049 ")))
+        << driver.errors[0].toStdString();
 }
 
 TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
@@ -408,8 +413,8 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     {
         const char* action;
         bool enabled;
-    } onTable[] = {{"actRefresh", false},  {"actDropProc", true},  {"actEditSource", false},
-                   {"actRename", true},    {"actDropIndex", false}, {"actExpTable", true},
+    } onTable[] = {{"actRefresh", false},       {"actDropProc", true},   {"actEditSource", false},
+                   {"actRename", true},         {"actDropIndex", false}, {"actExpTable", true},
                    {"actchangedatabase", false}};
     for (const auto& c : onTable)
         EXPECT_EQ(action(c.action)->isEnabled(), c.enabled) << c.action;
@@ -433,8 +438,8 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     QStringList captions;
     for (QAction* act : menu->actions())
         captions.append(act->text());
-    EXPECT_EQ(captions, (QStringList{"Edit", "Explorer table", "&Tables", "Drop",
-                                     "Copy tree value", "Change current database", "Refresh"}));
+    EXPECT_EQ(captions, (QStringList{"Edit", "Explorer table", "&Tables", "Drop", "Copy tree value",
+                                     "Change current database", "Refresh"}));
 
     // Another database becomes the current one.
     tree()->setCurrentItem(current);

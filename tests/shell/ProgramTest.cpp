@@ -86,10 +86,11 @@ TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
     const QString secondOutput = QString::fromUtf8(second.process().readAll());
-    EXPECT_FALSE(secondOutput.contains(QStringLiteral("main window"))) << secondOutput.toStdString();
+    EXPECT_FALSE(secondOutput.contains(QStringLiteral("main window")))
+        << secondOutput.toStdString();
 
-    const QString opened = QStringLiteral("document window: ") + QDir(work).canonicalPath() +
-                           QStringLiteral("/a.sql");
+    const QString opened =
+        QStringLiteral("document window: ") + QDir(work).canonicalPath() + QStringLiteral("/a.sql");
     EXPECT_TRUE(first.waitForOutput(opened)) << first.output().toStdString();
     EXPECT_FALSE(plain.output().contains(QStringLiteral("document window")));
 

@@ -23,8 +23,8 @@ namespace {
 bool handOffWhileServing(const QString& name, const QString& path, int timeoutMs = 5000)
 {
     std::atomic<bool> result{false};
-    QThread* sender = QThread::create(
-        [&] { result = SingleInstance::handOff(name, path, timeoutMs); });
+    QThread* sender =
+        QThread::create([&] { result = SingleInstance::handOff(name, path, timeoutMs); });
     sender->start();
     QElapsedTimer clock;
     clock.start();

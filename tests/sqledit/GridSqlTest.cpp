@@ -41,7 +41,8 @@ TEST(GridSql, LineOneIsTheSecondLineWhateverTheText)
     const QList<Case> cases = {
         {QStringLiteral("select 1\n"), QStringLiteral("select 1\nX")},
         {QStringLiteral("select 1\n\n"), QStringLiteral("select 1\nX")},
-        {QStringLiteral("select *\nfrom t\nwhere a = 1"), QStringLiteral("select *\nX\nwhere a = 1")},
+        {QStringLiteral("select *\nfrom t\nwhere a = 1"),
+         QStringLiteral("select *\nX\nwhere a = 1")},
         {QStringLiteral("select 1\r\nold\r\n"), QStringLiteral("select 1\r\nX")},
         {QString(), QStringLiteral("\nX")},
     };
@@ -74,7 +75,8 @@ TEST(GridSql, FilterTextFromColumnConditions)
     const QList<Case> cases = {
         {"nothing", {}, QString()},
         {"column without conditions", {{QStringLiteral("a"), {}, true}}, QString()},
-        {"one value", {{QStringLiteral("a"), {{Op::Equal, QStringLiteral("x")}}, true}},
+        {"one value",
+         {{QStringLiteral("a"), {{Op::Equal, QStringLiteral("x")}}, true}},
          QStringLiteral("(`a` = 'x')")},
         {"quotes and backslashes escaped",
          {{QStringLiteral("a"), {{Op::Equal, QStringLiteral("x') OR ('1'='1 \\")}}, true}},

@@ -199,7 +199,8 @@ TEST(ParamHistory, StoresThirtyNamesAndFindsThemIgnoringCase)
     EXPECT_EQ(params.findParam(QStringLiteral("other")), -1);
 
     for (int i = 0; i < 40; ++i)
-        params.addParam(QStringLiteral("p%1").arg(i), QString::number(i), QStringLiteral("Integer"));
+        params.addParam(QStringLiteral("p%1").arg(i), QString::number(i),
+                        QStringLiteral("Integer"));
     MemTable saved;
     saved.setFields(ParameterHistory::fieldDefs());
     saved.load(params.fileName());

@@ -255,7 +255,8 @@ TEST(QueryTableModel, ReadOnlyResultsAreNotEditableAndAGoneQueryEmptiesTheModel)
     EXPECT_EQ(model.recordText(), QStringLiteral("Record ???"));
 }
 
-// --- server-side value lists, count and rewritten SQL ---------------------------------------------
+// --- server-side value lists, count and rewritten SQL
+// ---------------------------------------------
 
 TEST(GridSqlServer, ValueListStopsAtTheFirstNull)
 {
@@ -284,8 +285,8 @@ TEST(GridSqlServer, FilteredAndSortedSqlFindsExactlyTheStoredValues)
     ins.setParam(QStringLiteral("v"), hostile);
     ins.execute();
 
-    const QString clause = filterClause(filterText(
-        {{QStringLiteral("s"), {{FilterOperator::Equal, hostile}}, true}}, db.admin()));
+    const QString clause = filterClause(
+        filterText({{QStringLiteral("s"), {{FilterOperator::Equal, hostile}}, true}}, db.admin()));
     const QString sql = sortedSql(QStringLiteral("select id from f"), clause,
                                   {{QStringLiteral("id"), Qt::DescendingOrder}});
     Query q(&db.admin());

@@ -109,8 +109,8 @@ struct ActionCase
 {
     const char* name;
     std::optional<ErrorAction> action; // none: no OnError handler
-    int sent;                           // statements the server received
-    int shown;                          // errors handed to the error display
+    int sent;                          // statements the server received
+    int shown;                         // errors handed to the error display
     bool thrown;
 };
 
@@ -132,9 +132,8 @@ TEST_P(ErrorActions, DecideWhatFollowsAFailedStatement)
     StatementLog log(*conn);
     ScriptRunner script(conn.get());
     QList<unsigned> shown;
-    script.setErrorDisplay([&](const Error& e) {
-        shown.append(dynamic_cast<const DbError&>(e).code());
-    });
+    script.setErrorDisplay(
+        [&](const Error& e) { shown.append(dynamic_cast<const DbError&>(e).code()); });
     QStringList handed;
     if (c.action) {
         script.setOnError([&](const Error&, const QString& sql, ErrorAction& action) {
@@ -154,8 +153,8 @@ TEST_P(ErrorActions, DecideWhatFollowsAFailedStatement)
     EXPECT_EQ(log.sent().size(), c.sent);
     EXPECT_EQ(shown, QList<unsigned>(c.shown, 1146u));
     EXPECT_EQ(thrown, c.thrown);
-    EXPECT_EQ(handed, c.action ? QStringList({QStringLiteral("select * from missing")})
-                               : QStringList());
+    EXPECT_EQ(handed,
+              c.action ? QStringList({QStringLiteral("select * from missing")}) : QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +198,7 @@ TEST(MyScript, StepsThroughTheScriptAndEveryRunStartsAtTheTop)
     EXPECT_TRUE(script.executeNextStatement());
     script.setSql(text); // the same text keeps the position
     EXPECT_TRUE(script.executeNextStatement());
-    script.execute();    // a run starts at the top
+    script.execute(); // a run starts at the top
     script.setSql(QStringLiteral("select 4;select 5"));
     EXPECT_TRUE(script.executeNextStatement());
     script.resetScriptPosition();
@@ -352,8 +351,9 @@ TEST_P(DumpScripts, OwnDumpLayoutWithDelimiterLinesRuns)
     TestDatabase db;
     auto conn = connect(db.name());
     EXPECT_EQ(failuresOfRun(*conn, text), QStringList());
-    EXPECT_EQ(column(*conn, QStringLiteral("SELECT item FROM `order lines` ORDER BY order_id, line")),
-              QStringList({"bolt; M6", "it's a \"nut\"", "C:\\tools\\", "NULL"}));
+    EXPECT_EQ(
+        column(*conn, QStringLiteral("SELECT item FROM `order lines` ORDER BY order_id, line")),
+        QStringList({"bolt; M6", "it's a \"nut\"", "C:\\tools\\", "NULL"}));
     conn->execute(QStringLiteral("CALL order_total(1, @t)"));
     EXPECT_EQ(column(*conn, QStringLiteral("SELECT @t")), QStringList({"2.90"}));
 }

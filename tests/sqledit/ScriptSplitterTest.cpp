@@ -34,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitterCases, ::testing::ValuesIn(scriptCases()
 TEST(ScriptSplitter, DelimiterWordCountsOnlyAsCommandAtStatementAndLineStart)
 {
     // After other text on the line, or without a new delimiter, the word is plain text.
-    EXPECT_EQ(ScriptSplitter::split(QStringLiteral("select 1 DELIMITER $$;\nDELIMITER\n;")),
-              QStringList({QStringLiteral("select 1 DELIMITER $$"), QStringLiteral("DELIMITER\n")}));
+    EXPECT_EQ(
+        ScriptSplitter::split(QStringLiteral("select 1 DELIMITER $$;\nDELIMITER\n;")),
+        QStringList({QStringLiteral("select 1 DELIMITER $$"), QStringLiteral("DELIMITER\n")}));
     // Comments before the line are kept for the next statement; blanks may indent the line.
     EXPECT_EQ(ScriptSplitter::split(QStringLiteral("-- x\n  DELIMITER $$ extra\nselect 1$$")),
               QStringList({QStringLiteral("-- x\n  \nselect 1")}));

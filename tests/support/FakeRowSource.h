@@ -63,8 +63,8 @@ private:
 
     db::FieldList m_fields;
     QList<QVariantList> m_given;
-    QList<QVariantList> m_rows;   // rows read so far
-    int m_unread = 0;             // index into m_given of the next row to read
+    QList<QVariantList> m_rows; // rows read so far
+    int m_unread = 0;           // index into m_given of the next row to read
     bool m_complete = true;
     State m_state = State::Inactive;
     int m_current = -1;

@@ -54,8 +54,8 @@ private:
     {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if (widget->windowTitle() == QLatin1String("Error Manager")) {
-            errors.append(widget->findChild<QPlainTextEdit*>(QStringLiteral("memoError"))
-                              ->toPlainText());
+            errors.append(
+                widget->findChild<QPlainTextEdit*>(QStringLiteral("memoError"))->toPlainText());
             widget->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
             return;
         }

@@ -41,16 +41,12 @@ TEST_P(NumberFormatTest, FormatsLikeTheExporter)
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberFormatTest,
     ::testing::Values(NumberCase{"#,###,##0", "1234567", "1,234,567"},
-                      NumberCase{"#,###,##0", "0", "0"},
-                      NumberCase{"#,###,##0", "-1234", "-1,234"},
+                      NumberCase{"#,###,##0", "0", "0"}, NumberCase{"#,###,##0", "-1234", "-1,234"},
                       NumberCase{"#,###,##0.00", "-0.5", "-0.50"},
                       NumberCase{"#,###,##0.00", "1234.005", "1,234.01"},
-                      NumberCase{"#,###,##0.00", "-0.001", "0.00"},
-                      NumberCase{"0.##", "1", "1"},
-                      NumberCase{"0.##", "1.5", "1.5"},
-                      NumberCase{"0000", "42", "0042"},
-                      NumberCase{"#", "0", ""},
-                      NumberCase{".00", "12.5", "12.50"},
+                      NumberCase{"#,###,##0.00", "-0.001", "0.00"}, NumberCase{"0.##", "1", "1"},
+                      NumberCase{"0.##", "1.5", "1.5"}, NumberCase{"0000", "42", "0042"},
+                      NumberCase{"#", "0", ""}, NumberCase{".00", "12.5", "12.50"},
                       NumberCase{"\"USD \"#,##0.00", "1999.9", "USD 1,999.90"},
                       NumberCase{"#,##0.00;(#,##0.00);zero", "-12.3", "(12.30)"},
                       NumberCase{"#,##0.00;(#,##0.00);zero", "0", "zero"},
@@ -111,12 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedNumberCase{"123456789012345678901234567890", '.',
                                       "123456789012345678901234567890",
                                       "123456789012345678901234567890"},
-                      TypedNumberCase{"1e-402", '.', "", ""},
-                      TypedNumberCase{"9e400", '.', "", ""},
-                      TypedNumberCase{"1e1234567", '.', "", ""},
-                      TypedNumberCase{"12.5", 0, "", ""},
-                      TypedNumberCase{"1.2.3", '.', "", ""},
-                      TypedNumberCase{"e5", '.', "", ""},
+                      TypedNumberCase{"1e-402", '.', "", ""}, TypedNumberCase{"9e400", '.', "", ""},
+                      TypedNumberCase{"1e1234567", '.', "", ""}, TypedNumberCase{"12.5", 0, "", ""},
+                      TypedNumberCase{"1.2.3", '.', "", ""}, TypedNumberCase{"e5", '.', "", ""},
                       TypedNumberCase{"5e", '.', "", ""}));
 
 TEST(ParseNumbers, MovesThePointUpTo400Places)
@@ -191,7 +184,8 @@ TEST(CommonRoutines, EdgeCases)
 {
     EXPECT_EQ(numberedFileName(QStringLiteral("/x/a.html.d/export.html"), 3, 2),
               QStringLiteral("/x/a.html.d/export03.html"));
-    EXPECT_EQ(numberedFileName(QStringLiteral("/x/a.d/export"), 3, 2), QStringLiteral("/x/a.d/export03"));
+    EXPECT_EQ(numberedFileName(QStringLiteral("/x/a.d/export"), 3, 2),
+              QStringLiteral("/x/a.d/export03"));
     EXPECT_EQ(strToChar(QStringLiteral("#9")), QChar('\t'));
     EXPECT_EQ(strToChar(QStringLiteral("#x")), QChar(0));
     EXPECT_EQ(strToChar(QString()), QChar(0));

@@ -61,9 +61,9 @@ TEST_F(Fillers, TablesAndViewsAreSeparatedByTheSecondColumn)
 
 TEST_F(Fillers, FillersReadFromTheCurrentRowOn)
 {
-    auto query = openQuery(m_session,
-                           QStringLiteral("SELECT id, name FROM (SELECT 1 id, 'a' name UNION "
-                                          "SELECT 2, 'b' UNION SELECT 3, 'c') x ORDER BY id"));
+    auto query =
+        openQuery(m_session, QStringLiteral("SELECT id, name FROM (SELECT 1 id, 'a' name UNION "
+                                            "SELECT 2, 'b' UNION SELECT 3, 'c') x ORDER BY id"));
     query->next();
     QComboBox combo;
     fillComboFromField(&combo, *query, QStringLiteral("NAME"));
@@ -103,8 +103,7 @@ TEST_F(Fillers, DatabaseTreeMarksTheCurrentDatabaseAndAddsFoldersByVersion)
 
     root = resetTreeRoot(&m_tree, img::Root, QStringLiteral("MySQL Server"));
     test::TestDatabase other(QStringLiteral("fill"));
-    fillDatabaseTree(m_session, &m_tree, root, QStringLiteral("like '%1'").arg(other.name()),
-                     4);
+    fillDatabaseTree(m_session, &m_tree, root, QStringLiteral("like '%1'").arg(other.name()), 4);
     ASSERT_EQ(root->childCount(), 1);
     EXPECT_EQ(nodeImage(root->child(0)), img::Database);
     EXPECT_EQ(nodeState(root->child(0)), img::Database);

@@ -23,10 +23,9 @@ TEST(TreeFillers, ScriptFileTreeListsFilesInReverseWithTheirImages)
 {
     QTreeWidget tree;
     addTreeNode(&tree, nullptr, img::Root, QStringLiteral("first"), 0);
-    fillScriptFileTree(&tree, QStringLiteral("Project"),
-                       {QStringLiteral("/p/a.sql"), QStringLiteral("/p/b.txt"),
-                        QStringLiteral("/p/c.sql")},
-                       18);
+    fillScriptFileTree(
+        &tree, QStringLiteral("Project"),
+        {QStringLiteral("/p/a.sql"), QStringLiteral("/p/b.txt"), QStringLiteral("/p/c.sql")}, 18);
     ASSERT_EQ(tree.topLevelItemCount(), 2);
     QTreeWidgetItem* project = tree.topLevelItem(1);
     EXPECT_EQ(nodeImage(project), img::ScriptRoot);

@@ -4,7 +4,11 @@
 
 namespace calvenor::exporter {
 
-enum class ClipboardFormat { Separated, Fixed };
+enum class ClipboardFormat
+{
+    Separated,
+    Fixed
+};
 
 // Rows as plain text on the clipboard: separated values (each cell followed by the separator)
 // or right-aligned fixed-width columns.

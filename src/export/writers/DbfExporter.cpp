@@ -75,9 +75,10 @@ DbfExporter::~DbfExporter() = default;
 QString DbfExporter::memoFileName(const QString& fileName)
 {
     const QFileInfo info(fileName);
-    const QString dir = info.path() == QLatin1String(".") && !fileName.startsWith(QLatin1String("./"))
-        ? QString()
-        : info.path() + QLatin1Char('/');
+    const QString dir =
+        info.path() == QLatin1String(".") && !fileName.startsWith(QLatin1String("./"))
+            ? QString()
+            : info.path() + QLatin1Char('/');
     return dir + info.completeBaseName() + QStringLiteral(".dbt");
 }
 
@@ -162,7 +163,8 @@ void DbfExporter::startExport()
         m_memo = std::make_unique<ExportFile>(m_memoPath);
         const QByteArray block0(512, '\0');
         if (m_memo->device()->write(block0) != block0.size())
-            throw Error(exportText(ExportText::CannotWriteFile, {m_memoPath, m_memo->device()->errorString()}));
+            throw Error(exportText(ExportText::CannotWriteFile,
+                                   {m_memoPath, m_memo->device()->errorString()}));
     }
 }
 
@@ -205,8 +207,7 @@ QByteArray DbfExporter::fieldBytes(int entry, const FieldDef& def)
         return blanks;
     switch (def.type) {
     case 'N':
-        if (column.colType == ColumnType::Float
-            || column.colType == ColumnType::Currency) {
+        if (column.colType == ColumnType::Float || column.colType == ColumnType::Currency) {
             bool ok = false;
             double v = 0;
             if (const QLocale* loc = sourceLocale())

@@ -45,21 +45,30 @@ struct TemplateColors
 };
 
 const TemplateColors kTemplates[] = {
-    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0x000000, 0xffffff, 0xffffff, 0x000000, 0xf3f3f3}},
-    {{0x333399, 0x69ef7d, 0xff00ff, 0x00ff00, 0xffffff, 0xff0000, 0xffffff, 0x007aec, 0xffffff, 0x006bce}},
-    {{0x339966, 0x0066cc, 0x923fc1, 0x0000ff, 0xffffff, 0xcc0033, 0xffffff, 0xffffff, 0x000000, 0xfaf100}},
-    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0x808080, 0xffffff, 0xffffff, 0x000000, 0xeeeeee}},
-    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0xcec6b5, 0x000000, 0xdee7de, 0x000000, 0xfffbf0}},
-    {{0x317676, 0xffe760, 0xcccc39, 0xffff00, 0xffffff, 0x3a9393, 0xffffff, 0x276262, 0xffe760, 0x367800}},
-    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x5f605f, 0xcfc890, 0x000000, 0xffffff, 0x5f605f, 0xffffcf}},
-    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0x068fe6, 0xffffff, 0xffffff, 0x000000, 0xfffcd9}},
-    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x004080, 0x336699, 0xffffff, 0xffffff, 0x000000, 0xffffcf}},
+    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0x000000, 0xffffff, 0xffffff, 0x000000,
+      0xf3f3f3}},
+    {{0x333399, 0x69ef7d, 0xff00ff, 0x00ff00, 0xffffff, 0xff0000, 0xffffff, 0x007aec, 0xffffff,
+      0x006bce}},
+    {{0x339966, 0x0066cc, 0x923fc1, 0x0000ff, 0xffffff, 0xcc0033, 0xffffff, 0xffffff, 0x000000,
+      0xfaf100}},
+    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0x808080, 0xffffff, 0xffffff, 0x000000,
+      0xeeeeee}},
+    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0xcec6b5, 0x000000, 0xdee7de, 0x000000,
+      0xfffbf0}},
+    {{0x317676, 0xffe760, 0xcccc39, 0xffff00, 0xffffff, 0x3a9393, 0xffffff, 0x276262, 0xffe760,
+      0x367800}},
+    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x5f605f, 0xcfc890, 0x000000, 0xffffff, 0x5f605f,
+      0xffffcf}},
+    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x000000, 0x068fe6, 0xffffff, 0xffffff, 0x000000,
+      0xfffcd9}},
+    {{0xffffff, 0xff0000, 0x800080, 0x0000ff, 0x004080, 0x336699, 0xffffff, 0xffffff, 0x000000,
+      0xffffcf}},
 };
 
 QString link(const QString& target, const QString& title)
 {
-    return QStringLiteral("    <td><a href=\"") + target + QStringLiteral("\">") + title
-        + QStringLiteral("</a></td>");
+    return QStringLiteral("    <td><a href=\"") + target + QStringLiteral("\">") + title +
+           QStringLiteral("</a></td>");
 }
 
 QString pageNumber(int n)
@@ -151,8 +160,8 @@ void HtmlExporter::loadTemplateFromFile(const QString& fileName)
 {
     const IniFile ini(fileName);
     for (const TemplateKey& k : templateKeys(m_htmlOptions, m_tableOptions)) {
-        *k.color = ExportColor(
-            ini.readInteger(QString::fromLatin1(k.section), QString::fromLatin1(k.key), int(*k.color)));
+        *k.color = ExportColor(ini.readInteger(QString::fromLatin1(k.section),
+                                               QString::fromLatin1(k.key), int(*k.color)));
     }
     m_htmlOptions.textFont.name =
         ini.readString(QStringLiteral("HTML options"), kFontFamily, m_htmlOptions.textFont.name);
@@ -207,8 +216,8 @@ QStringList HtmlExporter::fontLines(int indent) const
     QStringList lines;
     const QString pad(indent, QLatin1Char(' '));
     if (!m_htmlOptions.hasDefault(DefaultOption::FontName))
-        lines.append(pad + QStringLiteral("font-family: ") + m_htmlOptions.textFont.name
-                     + QLatin1Char(';'));
+        lines.append(pad + QStringLiteral("font-family: ") + m_htmlOptions.textFont.name +
+                     QLatin1Char(';'));
     if (!m_htmlOptions.hasDefault(DefaultOption::FontSize))
         lines.append(pad + QStringLiteral("font-size: %1pt;").arg(m_htmlOptions.textFont.size));
     return lines;
@@ -220,15 +229,17 @@ void HtmlExporter::buildStyleSheet()
     s.clear();
     const HtmlOptions& h = m_htmlOptions;
     const HtmlTableOptions& t = m_tableOptions;
-    s.append(QStringLiteral("  BODY { background: ") + colorText(h.backgroundColor)
-             + QStringLiteral("; color: ") + colorText(h.textFont.color) + QLatin1Char(';'));
+    s.append(QStringLiteral("  BODY { background: ") + colorText(h.backgroundColor) +
+             QStringLiteral("; color: ") + colorText(h.textFont.color) + QLatin1Char(';'));
     s.append(fontLines(9));
     if (!h.backgroundFileName.isEmpty())
         s.append(QStringLiteral("background-image: url(%1)").arg(h.backgroundFileName));
     s.append(QStringLiteral("  }"));
     s.append(QStringLiteral("  A:link { color: ") + colorText(h.linkColor) + QStringLiteral(" }"));
-    s.append(QStringLiteral("  A:visited { color: ") + colorText(h.vLinkColor) + QStringLiteral(" }"));
-    s.append(QStringLiteral("  A:active { color: ") + colorText(h.aLinkColor) + QStringLiteral(" }"));
+    s.append(QStringLiteral("  A:visited { color: ") + colorText(h.vLinkColor) +
+             QStringLiteral(" }"));
+    s.append(QStringLiteral("  A:active { color: ") + colorText(h.aLinkColor) +
+             QStringLiteral(" }"));
     const bool tableBackground =
         !t.backgroundFileName.isEmpty() && QFileInfo::exists(t.backgroundFileName);
     auto background = [&](ExportColor c) {
@@ -257,8 +268,8 @@ void HtmlExporter::buildStyleSheet()
     s.append(fontLines(12));
     s.append(QStringLiteral("  }"));
     if (t.borderColor != clWhite)
-        s.append(QStringLiteral("  .TrBC { background-color: ") + colorText(t.borderColor)
-                 + QStringLiteral(" }"));
+        s.append(QStringLiteral("  .TrBC { background-color: ") + colorText(t.borderColor) +
+                 QStringLiteral(" }"));
 }
 
 void HtmlExporter::writeStyle(bool forPage)
@@ -274,18 +285,19 @@ void HtmlExporter::writeStyle(bool forPage)
     if (m_runCss.isEmpty()) {
         // Beside the page, named after it.
         const QString page = w.device() == m_main->device() || m_pages.empty()
-            ? m_target
-            : pageName(int(m_pages.size()));
+                                 ? m_target
+                                 : pageName(int(m_pages.size()));
         m_runCss = QFileInfo(page).completeBaseName() + QStringLiteral(".css");
         if (QFileInfo(page).suffix().isEmpty())
             m_runCss = QFileInfo(page).fileName() + QStringLiteral(".css");
     }
-    w.writeLn(QStringLiteral(" <link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(m_runCss));
+    w.writeLn(
+        QStringLiteral(" <link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(m_runCss));
     if (!forPage || m_cssWritten)
         return;
     const QString cssPath = QFileInfo(m_runCss).isAbsolute()
-        ? m_runCss
-        : QFileInfo(m_target).absolutePath() + QLatin1Char('/') + m_runCss;
+                                ? m_runCss
+                                : QFileInfo(m_target).absolutePath() + QLatin1Char('/') + m_runCss;
     if (QFileInfo::exists(cssPath) && !m_overwriteCSSFile)
         return;
     m_files.push_back(std::make_unique<ExportFile>(cssPath));
@@ -293,7 +305,8 @@ void HtmlExporter::writeStyle(bool forPage)
     for (const QString& line : m_styleSheet)
         bytes += line.toUtf8() + "\r\n";
     if (m_files.back()->device()->write(bytes) != bytes.size())
-        throw Error(exportText(ExportText::CannotWriteFile, {cssPath, m_files.back()->device()->errorString()}));
+        throw Error(exportText(ExportText::CannotWriteFile,
+                               {cssPath, m_files.back()->device()->errorString()}));
     m_cssWritten = true;
 }
 
@@ -321,11 +334,13 @@ void HtmlExporter::tableOpen()
         w.writeLn(u"<tr><td>");
     }
     if (!t.backgroundFileName.isEmpty() && QFileInfo::exists(t.backgroundFileName)) {
-        w.writeLn(QStringLiteral("<Table Border=\"%1\" Cellpadding=\"%2\" Cellspacing=\"%3\" Background=\"%4\">")
-                      .arg(t.border)
-                      .arg(t.cellPadding)
-                      .arg(t.cellSpacing)
-                      .arg(t.backgroundFileName));
+        w.writeLn(
+            QStringLiteral(
+                "<Table Border=\"%1\" Cellpadding=\"%2\" Cellspacing=\"%3\" Background=\"%4\">")
+                .arg(t.border)
+                .arg(t.cellPadding)
+                .arg(t.cellSpacing)
+                .arg(t.backgroundFileName));
     } else {
         w.writeLn(QStringLiteral("<Table Border=\"%1\" Cellpadding=\"%2\" Cellspacing=\"%3\">")
                       .arg(t.border)
@@ -407,8 +422,8 @@ void HtmlExporter::exportRow()
     ExportWriter& w = *writer();
     w.writeLn(u"  <tr>");
     for (int i = 0; i < m_row.count(); ++i) {
-        w.writeLn(QStringLiteral("    <td class=\"") + cls + QLatin1Char('"') + colValueText(i, true)
-                  + QStringLiteral("</td>"));
+        w.writeLn(QStringLiteral("    <td class=\"") + cls + QLatin1Char('"') +
+                  colValueText(i, true) + QStringLiteral("</td>"));
     }
     w.writeLn(u"  </tr>");
 }
@@ -438,7 +453,8 @@ void HtmlExporter::valueText(const ExportCell& entry, QString& text)
         if (font.italic != base.italic)
             style.append(QStringLiteral("font-style: %1;").arg(font.italic ? "italic" : "normal"));
         if (font.underline != base.underline)
-            style.append(QStringLiteral("text-decoration: %1;").arg(font.underline ? "underline" : "none"));
+            style.append(
+                QStringLiteral("text-decoration: %1;").arg(font.underline ? "underline" : "none"));
     }
     QString cell = QStringLiteral(" align=") + writer()->alignmentText(align);
     if (!style.isEmpty()) {
@@ -479,7 +495,8 @@ QStringList HtmlExporter::navigationBar(int k, bool top) const
     lines.append(link(target(k == 1 ? n : k - 1), nav.priorLinkTitle));
     for (int j = 1; j <= n; ++j) {
         if (j == k)
-            lines.append(QStringLiteral("    <td><b>") + pageNumber(j) + QStringLiteral("</b></td>"));
+            lines.append(QStringLiteral("    <td><b>") + pageNumber(j) +
+                         QStringLiteral("</b></td>"));
         else
             lines.append(link(target(j), pageNumber(j)));
     }
@@ -505,8 +522,8 @@ void HtmlExporter::writeIndex()
     for (int j = 1; j <= int(m_pages.size()); ++j) {
         const QString name = QFileInfo(pageName(j)).fileName();
         const QString text = m_navigation.indexLinkTemplate.isEmpty()
-            ? name
-            : m_navigation.indexLinkTemplate + pageNumber(j);
+                                 ? name
+                                 : m_navigation.indexLinkTemplate + pageNumber(j);
         w.writeLn(u"<LI>");
         w.writeLn(QStringLiteral("<a href=\"%1\">%2</a>").arg(name, text));
     }

@@ -10,7 +10,11 @@ namespace calvenor::exporter {
 
 class ExportFile;
 
-enum class DefaultOption { FontName = 1, FontSize = 2 };
+enum class DefaultOption
+{
+    FontName = 1,
+    FontSize = 2
+};
 
 struct HtmlOptions
 {
@@ -52,9 +56,23 @@ struct HtmlNavigation
     QString lastLinkTitle = QStringLiteral("Last");
 };
 
-enum class CssUsage { Internal, External };
-enum class HtmlTemplate {
-    Custom, BlackAndWhite, Classic, Colorful, Gray, MsMoney, Murky, Olive, Plain, Simple
+enum class CssUsage
+{
+    Internal,
+    External
+};
+enum class HtmlTemplate
+{
+    Custom,
+    BlackAndWhite,
+    Classic,
+    Colorful,
+    Gray,
+    MsMoney,
+    Murky,
+    Olive,
+    Plain,
+    Simple
 };
 
 // An HTML table with a generated style sheet (in the page or in a CSS file). With MaxRecords
@@ -78,7 +96,8 @@ public:
     HtmlOptions& htmlOptions() { return m_htmlOptions; }
     void setHTMLOptions(const HtmlOptions& v) { m_htmlOptions = v; }
     HtmlTemplate htmlTemplate() const { return m_template; }
-    // A template other than the current one copies its colours (HtmlTemplate::Custom copies nothing).
+    // A template other than the current one copies its colours (HtmlTemplate::Custom copies
+    // nothing).
     void setHTMLTemplate(HtmlTemplate t);
     int maxRecords() const { return m_maxRecords; }
     void setMaxRecords(int v) { m_maxRecords = qMax(0, v); }
@@ -143,8 +162,8 @@ private:
     bool m_interpretTags = true;
 
     // the run
-    QString m_target;      // absolute path of FileName
-    QString m_runCss;      // CSS file name as linked
+    QString m_target; // absolute path of FileName
+    QString m_runCss; // CSS file name as linked
     bool m_cssWritten = false;
     QStringList m_styleSheet;
     std::vector<Page> m_pages;

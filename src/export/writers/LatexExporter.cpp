@@ -70,8 +70,9 @@ void LatexExporter::startExport()
 {
     FormattedExporter::startExport();
     ExportWriter& w = *writer();
-    const QString style = m_options.documentStyle == LatexDocumentStyle::Book ? QStringLiteral("book")
-                                                                          : QStringLiteral("article");
+    const QString style = m_options.documentStyle == LatexDocumentStyle::Book
+                              ? QStringLiteral("book")
+                              : QStringLiteral("article");
     const QString& params = m_options.documentParams;
     if (m_options.laTeXVersion == LatexVersion::LaTeX2e) {
         if (!params.isEmpty())
@@ -79,8 +80,8 @@ void LatexExporter::startExport()
         else
             w.writeLn(QStringLiteral("\\documentclass{%1}").arg(style));
         const QString encoding = m_options.codePage == 65001
-            ? QStringLiteral("utf8")
-            : QStringLiteral("cp%1").arg(m_options.codePage);
+                                     ? QStringLiteral("utf8")
+                                     : QStringLiteral("cp%1").arg(m_options.codePage);
         w.writeLn(QStringLiteral("\\usepackage[%1]{inputenc}").arg(encoding));
         w.writeLn(QStringLiteral("\\usepackage[%1]{babel}").arg(m_options.languages));
         if (!m_preambula.isEmpty()) {

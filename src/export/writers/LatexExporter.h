@@ -4,8 +4,16 @@
 
 namespace calvenor::exporter {
 
-enum class LatexVersion { LaTeX209, LaTeX2e };
-enum class LatexDocumentStyle { Article, Book };
+enum class LatexVersion
+{
+    LaTeX209,
+    LaTeX2e
+};
+enum class LatexDocumentStyle
+{
+    Article,
+    Book
+};
 
 struct LatexOptions
 {

@@ -63,13 +63,20 @@ QString RtfDocument::alignmentText(ColumnAlignment align) const
 
 QByteArray RtfDocument::documentHead() const
 {
-    QString head = QStringLiteral("{\\rtf%1\\%2\\deff%3\\deftab%4\r\n").arg(1).arg(QStringLiteral("ansi")).arg(0).arg(720);
+    QString head = QStringLiteral("{\\rtf%1\\%2\\deff%3\\deftab%4\r\n")
+                       .arg(1)
+                       .arg(QStringLiteral("ansi"))
+                       .arg(0)
+                       .arg(720);
     head += QStringLiteral("{\\fonttbl");
     for (const FontItem& f : m_fonts)
         head += QStringLiteral("{\\f%1\\f%2 %3;}").arg(f.index).arg(QStringLiteral("nil"), f.name);
     head += QStringLiteral("}\r\n{\\colortbl");
     for (ExportColor c : m_colors)
-        head += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(redOf(c)).arg(greenOf(c)).arg(blueOf(c));
+        head += QStringLiteral("\\red%1\\green%2\\blue%3;")
+                    .arg(redOf(c))
+                    .arg(greenOf(c))
+                    .arg(blueOf(c));
     head += QStringLiteral("}\r\n");
     return head.toUtf8();
 }

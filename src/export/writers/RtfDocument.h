@@ -12,7 +12,12 @@ class RtfDocument : public ExportWriter
 public:
     using ExportWriter::ExportWriter;
 
-    enum class ColorKind { Text = 0, Background = 1, Highlight = 2 };
+    enum class ColorKind
+    {
+        Text = 0,
+        Background = 1,
+        Highlight = 2
+    };
 
     // Enters a font by name (any case); returns its index.
     int addFont(const QString& name);

@@ -128,7 +128,8 @@ QString RtfExporter::alignmentCode(RtfTextAlignment a) const
 QString RtfExporter::run(const RtfStyle& style) const
 {
     RtfDocument& w = rtf();
-    QString r = w.fontCode(style.font) + w.colorCode(style.font.color, RtfDocument::ColorKind::Text);
+    QString r =
+        w.fontCode(style.font) + w.colorCode(style.font.color, RtfDocument::ColorKind::Text);
     if (style.font.bold)
         r += QStringLiteral("\\b");
     if (style.font.italic)
@@ -162,15 +163,16 @@ void RtfExporter::block(const QStringList& lines, RtfStyle style, const GetStyle
         handler(*this, style);
     RtfDocument& w = rtf();
     const QString background = backgroundCode(w, style);
-    w.writeLn(QStringLiteral("{") + alignmentCode(style.alignment) + background
-              + (background.isEmpty() ? QString() : QStringLiteral(" ")));
+    w.writeLn(QStringLiteral("{") + alignmentCode(style.alignment) + background +
+              (background.isEmpty() ? QString() : QStringLiteral(" ")));
     struct Close
     {
         RtfDocument& w;
         ~Close() { w.writeLn(u"}"); }
     } close{w};
     for (const QString& line : lines) {
-        w.writeLn(QStringLiteral("{") + highlightCode(w, style) + run(style) + line + QStringLiteral("}"));
+        w.writeLn(QStringLiteral("{") + highlightCode(w, style) + run(style) + line +
+                  QStringLiteral("}"));
         w.writePar();
     }
 }
@@ -222,17 +224,19 @@ void RtfExporter::exportCaptions()
         if (m_onGetCaptionStyle)
             m_onGetCaptionStyle(*this, i, style);
         ColumnAlignment align = style.alignment == RtfTextAlignment::Right ? ColumnAlignment::Right
-            : style.alignment == RtfTextAlignment::Center                   ? ColumnAlignment::Center
-                                                                                : ColumnAlignment::Left;
-        const QString letter = listValue(m_options.captionAligns, m_columns[i].name).trimmed().toUpper();
+                                : style.alignment == RtfTextAlignment::Center
+                                    ? ColumnAlignment::Center
+                                    : ColumnAlignment::Left;
+        const QString letter =
+            listValue(m_options.captionAligns, m_columns[i].name).trimmed().toUpper();
         if (!letter.isEmpty()) {
             align = letter.startsWith(QLatin1Char('C'))   ? ColumnAlignment::Center
                     : letter.startsWith(QLatin1Char('R')) ? ColumnAlignment::Right
                                                           : ColumnAlignment::Left;
         }
-        line += QStringLiteral("\\pard\\intbl\\li30\\ri30") + backgroundCode(w, style)
-            + w.alignmentText(align) + QStringLiteral("{") + highlightCode(w, style) + run(style)
-            + captionText(i) + QStringLiteral("}\\cell");
+        line += QStringLiteral("\\pard\\intbl\\li30\\ri30") + backgroundCode(w, style) +
+                w.alignmentText(align) + QStringLiteral("{") + highlightCode(w, style) +
+                run(style) + captionText(i) + QStringLiteral("}\\cell");
     }
     w.writeLn(line + QStringLiteral("\\row"));
 }
@@ -256,9 +260,9 @@ void RtfExporter::exportRow()
         if (m_onGetDataStyle)
             m_onGetDataStyle(*this, skipRecCount() + m_recordCounter, i, style);
         const ExportColumn& column = m_columns[m_row[i].columnIndex];
-        line += QStringLiteral("\\pard\\intbl\\li30\\ri30") + backgroundCode(w, style)
-            + highlightCode(w, style) + w.alignmentText(column.align) + QStringLiteral("{")
-            + run(style) + colValueText(i, true) + QStringLiteral("}\\cell");
+        line += QStringLiteral("\\pard\\intbl\\li30\\ri30") + backgroundCode(w, style) +
+                highlightCode(w, style) + w.alignmentText(column.align) + QStringLiteral("{") +
+                run(style) + colValueText(i, true) + QStringLiteral("}\\cell");
     }
     w.writeLn(line + QStringLiteral("\\row"));
 }

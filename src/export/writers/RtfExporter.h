@@ -10,8 +10,19 @@ namespace calvenor::exporter {
 
 class RtfDocument;
 
-enum class RtfTextAlignment { Left, Right, Center, Fill };
-enum class RtfStripType { None, Column, Row };
+enum class RtfTextAlignment
+{
+    Left,
+    Right,
+    Center,
+    Fill
+};
+enum class RtfStripType
+{
+    None,
+    Column,
+    Row
+};
 
 // How a block of RTF text looks: font, background and highlight colours, alignment.
 class RtfStyle
@@ -58,7 +69,8 @@ class RtfExporter : public FormattedExporter
     Q_OBJECT
 public:
     using GetStyleEvent = std::function<void(RtfExporter& sender, RtfStyle& style)>;
-    using GetCaptionStyleEvent = std::function<void(RtfExporter& sender, int colNo, RtfStyle& style)>;
+    using GetCaptionStyleEvent =
+        std::function<void(RtfExporter& sender, int colNo, RtfStyle& style)>;
     using GetDataStyleEvent =
         std::function<void(RtfExporter& sender, int row, int col, RtfStyle& style)>;
 

@@ -46,8 +46,8 @@ bool isNumberLiteral(QStringView t)
 
 QString hexLiteral(const QString& latin1)
 {
-    return QStringLiteral("X'") + QString::fromLatin1(latin1.toLatin1().toHex().toUpper())
-        + QLatin1Char('\'');
+    return QStringLiteral("X'") + QString::fromLatin1(latin1.toLatin1().toHex().toUpper()) +
+           QLatin1Char('\'');
 }
 
 } // namespace
@@ -73,8 +73,8 @@ void SqlExporter::startExport()
         w.writeLn(QStringLiteral("CREATE TABLE %1(").arg(table));
         for (int i = 0; i < m_columns.count(); ++i) {
             const ExportColumn& c = m_columns[i];
-            w.writeLn(QStringLiteral("  %1  %2").arg(db::quoteIdentifier(c.name), c.sqlType)
-                      + (i + 1 < m_columns.count() ? QStringLiteral(",") : QStringLiteral(");")));
+            w.writeLn(QStringLiteral("  %1  %2").arg(db::quoteIdentifier(c.name), c.sqlType) +
+                      (i + 1 < m_columns.count() ? QStringLiteral(",") : QStringLiteral(");")));
         }
         w.emptyLine();
     }
@@ -93,8 +93,8 @@ void SqlExporter::exportRow()
     ExportWriter& w = *writer();
     w.writeLn(statement);
     w.emptyLine();
-    if (m_commitRecCount > 0 && (m_recordCounter + 1) % m_commitRecCount == 0
-        && !m_commitStatement.isEmpty()) {
+    if (m_commitRecCount > 0 && (m_recordCounter + 1) % m_commitRecCount == 0 &&
+        !m_commitStatement.isEmpty()) {
         w.writeLn(m_commitStatement);
         w.emptyLine();
     }
@@ -139,14 +139,13 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
         break;
     case ColumnType::Boolean: {
         const QString v = entry.value.trimmed();
-        const bool isTrue = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-            || v.compare(formats().booleanTrue(), Qt::CaseInsensitive) == 0;
+        const bool isTrue = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                            v.compare(formats().booleanTrue(), Qt::CaseInsensitive) == 0;
         text = isTrue ? formats().booleanTrue() : formats().booleanFalse();
         break;
     }
     case ColumnType::String:
-        text = column.isBinary ? hexLiteral(text)
-                               : db::quoteString(text, db::QuoteStyle::Doubled);
+        text = column.isBinary ? hexLiteral(text) : db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Date:
     case ColumnType::Time:

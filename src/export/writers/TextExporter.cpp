@@ -64,8 +64,8 @@ int TextExporter::countRecords()
         m_recordCounter = 0;
         skipRecords();
         m_recordCounter = 0;
-        while (!src->atEnd(skip, limit, m_recordCounter)
-               && !(limit != 0 && m_recordCounter >= limit)) {
+        while (!src->atEnd(skip, limit, m_recordCounter) &&
+               !(limit != 0 && m_recordCounter >= limit)) {
             if (checkAbort())
                 break;
             ++count;
@@ -122,7 +122,7 @@ void TextExporter::startText()
 }
 
 void TextExporter::appendCell(const QString& text, const ExportColumn& column, int col, int rowNo,
-                                bool caption)
+                              bool caption)
 {
     switch (m_exportType) {
     case TextFormat::Txt:
@@ -144,8 +144,8 @@ void TextExporter::appendCell(const QString& text, const ExportColumn& column, i
         m_line += m_csvComma;
         break;
     case TextFormat::Sylk:
-        writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + text
-                          + QLatin1Char('"'));
+        writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + text +
+                          QLatin1Char('"'));
         break;
     case TextFormat::Dif: {
         ExportWriter& w = *writer();
@@ -194,15 +194,16 @@ void TextExporter::startExport()
     m_direct.clear();
     const text::NumberSymbols& sym = numberSymbols();
     const QChar q = m_csvQuote;
-    const bool quoteSafe = q.isNull() || !m_csvQuoteStrings
-        || (!q.isLetterOrNumber() && q != QLatin1Char('-') && q != QLatin1Char('+')
-            && q != sym.decimalPoint && q != sym.groupSeparator && q != dateSymbols().dateSeparator
-            && q != dateSymbols().timeSeparator && !q.isSpace());
+    const bool quoteSafe =
+        q.isNull() || !m_csvQuoteStrings ||
+        (!q.isLetterOrNumber() && q != QLatin1Char('-') && q != QLatin1Char('+') &&
+         q != sym.decimalPoint && q != sym.groupSeparator && q != dateSymbols().dateSeparator &&
+         q != dateSymbols().timeSeparator && !q.isSpace());
     const bool plainText = escapeText(QStringLiteral("0")) == QLatin1String("0");
     m_nullText = escapeText(formats().nullString());
     for (const ExportColumn& c : m_columns) {
-        m_direct.append(m_exportType == TextFormat::Csv && plainText
-                        && (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
+        m_direct.append(m_exportType == TextFormat::Csv && plainText &&
+                        (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
     }
 }
 
@@ -212,15 +213,15 @@ void TextExporter::exportRow()
         exportCsvRow();
         return;
     }
-    const bool plainNumbers =
-        m_exportType == TextFormat::Dif || m_exportType == TextFormat::Sylk;
+    const bool plainNumbers = m_exportType == TextFormat::Dif || m_exportType == TextFormat::Sylk;
     const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
     beginLine();
     for (int i = 0; i < m_row.count(); ++i) {
         const ExportCell& col = m_row[i];
         const ExportColumn& column = m_columns[col.columnIndex];
         if (plainNumbers && column.isNumeric() && !col.isNull)
-            appendCell(formatValue(column, col.value, true, plainSymbols()), column, i, rowNo, false);
+            appendCell(formatValue(column, col.value, true, plainSymbols()), column, i, rowNo,
+                       false);
         else
             appendCell(colValueText(i, true), column, i, rowNo, false);
     }

@@ -4,7 +4,13 @@
 
 namespace calvenor::exporter {
 
-enum class TextFormat { Txt, Csv, Dif, Sylk };
+enum class TextFormat
+{
+    Txt,
+    Csv,
+    Dif,
+    Sylk
+};
 
 // Plain text: fixed-width columns (TXT), separated values (CSV), Data Interchange format (DIF)
 // or symbolic link format (SYLK). All four write formatted values; DIF and SYLK write numbers
@@ -53,7 +59,7 @@ private:
     bool m_csvQuoteStrings = true;
     int m_txtSpacing = 1;
     int m_tuples = 0;
-    QString m_line; // reused between rows
+    QString m_line;       // reused between rows
     QList<bool> m_direct; // per column: formatted straight into the CSV line
     QString m_nullText;
 };

@@ -15,15 +15,15 @@ bool isNameStart(QChar c)
 
 bool isNameChar(QChar c)
 {
-    return isNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')
-        || c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining;
+    return isNameStart(c) || c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+           c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining;
 }
 
 // Characters XML 1.0 can hold at all.
 bool isXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 } // namespace
@@ -90,7 +90,8 @@ QString XmlExporter::escapeText(const QString& text) const
 QString XmlExporter::captionText(int column) const
 {
     const QString n = escapeText(m_names.value(column));
-    return QStringLiteral("FieldName=\"%1\" DisplayLabel=\"%1\" FieldType=\"%2\" FieldClass=\"TField\"")
+    return QStringLiteral(
+               "FieldName=\"%1\" DisplayLabel=\"%1\" FieldType=\"%2\" FieldClass=\"TField\"")
         .arg(n, colTypeName(m_columns[column].colType));
 }
 
@@ -107,12 +108,14 @@ void XmlExporter::startExport()
         used.insert(n);
         m_names.append(n);
     }
-    const QString encoding = m_options.encoding.isEmpty()
-        ? QString()
-        : QStringLiteral("encoding=\"%1\" ").arg(escapeText(m_options.encoding));
-    writer()->writeLn(QStringLiteral("<?xml version=\"%1\" %2standalone=\"%3\"?>")
-                          .arg(escapeText(m_options.version), encoding,
-                               m_options.standAlone ? QStringLiteral("yes") : QStringLiteral("no")));
+    const QString encoding =
+        m_options.encoding.isEmpty()
+            ? QString()
+            : QStringLiteral("encoding=\"%1\" ").arg(escapeText(m_options.encoding));
+    writer()->writeLn(
+        QStringLiteral("<?xml version=\"%1\" %2standalone=\"%3\"?>")
+            .arg(escapeText(m_options.version), encoding,
+                 m_options.standAlone ? QStringLiteral("yes") : QStringLiteral("no")));
     writer()->writeLn(u"<DATAPACKET Version=\"2.0\">");
 }
 

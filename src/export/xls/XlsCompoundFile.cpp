@@ -31,8 +31,7 @@ struct GObjectUnref
             g_object_unref(p);
     }
 };
-template <class T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <class T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 [[noreturn]] void failWrite(const QString& path, const QString& why)
 {
@@ -106,7 +105,8 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
         throw Error(exportText(ExportText::CannotCreateFile, {path, QString()}));
 
     auto put = [&](const char* data, qint64 n) {
-        if (n > 0 && !gsf_output_write(stream.get(), size_t(n), reinterpret_cast<const guint8*>(data)))
+        if (n > 0 &&
+            !gsf_output_write(stream.get(), size_t(n), reinterpret_cast<const guint8*>(data)))
             failWrite(path, QString());
     };
     {
@@ -127,16 +127,17 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
         }
     }
     // Closing the compound file closes the file under it too.
-    if (!gsf_output_close(stream.get()) || !gsf_output_close(GSF_OUTPUT(ole.get()))
-        || (!gsf_output_is_closed(file.get()) && !gsf_output_close(file.get())))
+    if (!gsf_output_close(stream.get()) || !gsf_output_close(GSF_OUTPUT(ole.get())) ||
+        (!gsf_output_is_closed(file.get()) && !gsf_output_close(file.get())))
         failWrite(path, QString());
     stream.reset();
     ole.reset();
     file.reset();
     // As other files the program writes: readable by all, written by the owner.
-    QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
+    QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) !=
+        0)
         failWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
     removeTemp.path.clear();
 }

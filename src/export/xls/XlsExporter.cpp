@@ -78,8 +78,7 @@ bool beyondExactInteger(QStringView text)
     const auto r = std::from_chars(buf, buf + j, v);
     if (r.ec == std::errc::result_out_of_range)
         return true;
-    return r.ec == std::errc() && r.ptr == buf + j
-        && (v > (1LL << 53) || v < -(1LL << 53));
+    return r.ec == std::errc() && r.ptr == buf + j && (v > (1LL << 53) || v < -(1LL << 53));
 }
 
 QByteArray headerFooterBody(const QString& text)
@@ -183,7 +182,8 @@ void XlsRun::writeWorkbookHeader(RecordStream& out) const
 {
     out.record(ridBof, bofBody(kBofGlobals));
     {
-        const QByteArray name = QStringLiteral("MySQL Calvenor %1").arg(Exporter::version()).toLatin1().left(109);
+        const QByteArray name =
+            QStringLiteral("MySQL Calvenor %1").arg(Exporter::version()).toLatin1().left(109);
         QByteArray b(112, ' ');
         Body::put16(b, 0, quint16(name.size()));
         b[2] = 0;
@@ -198,8 +198,9 @@ void XlsRun::writeWorkbookHeader(RecordStream& out) const
     out.wordRecord(ridPassword, 0);
     out.wordRecord(ridProt4Rev, 0);
     out.wordRecord(ridProt4RevPass, 0);
-    out.record(ridWindow1, Body(18).u16(120).u16(120).u16(23820).u16(15720).u16(0x0038).u16(0)
-                               .u16(0).u16(1).u16(600));
+    out.record(
+        ridWindow1,
+        Body(18).u16(120).u16(120).u16(23820).u16(15720).u16(0x0038).u16(0).u16(0).u16(1).u16(600));
     out.wordRecord(ridBackup, 0);
     out.wordRecord(ridHideObj, 0);
     out.wordRecord(ridDateMode, 0);
@@ -234,7 +235,8 @@ void XlsRun::writeGlobals(QIODevice& device)
     std::vector<qint64> boundAt;
     for (const BoundSheet& s : m_bound) {
         boundAt.push_back(body.pos() + 4);
-        body.record(ridBoundSheet, Body().u32(0).u8(0).u8(0).u8(int(s.title.size())).u8(1).utf16(s.title));
+        body.record(ridBoundSheet,
+                    Body().u32(0).u8(0).u8(0).u8(int(s.title.size())).u8(1).utf16(s.title));
     }
     body.record(ridCountry, Body(4).u16(1).u16(1));
     const qint64 globalsSize = body.pos() + m_sst.byteSize() + 4;
@@ -264,7 +266,8 @@ void XlsRun::execute()
 {
     m_sheetsFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/calvenor-xls-XXXXXX"));
     if (!m_sheetsFile.open())
-        throw Error(exportText(ExportText::CannotCreateFile, {m_sheetsFile.fileTemplate(), m_sheetsFile.errorString()}));
+        throw Error(exportText(ExportText::CannotCreateFile,
+                               {m_sheetsFile.fileTemplate(), m_sheetsFile.errorString()}));
     m_out = std::make_unique<RecordStream>(&m_sheetsFile, m_path);
 
     // Single-sheet mode: a temporary sheet with the exporter's own settings.
@@ -351,7 +354,8 @@ void XlsRun::execute()
     m_out->flush();
     x.afterRows();
     x.finishExport();
-    writeWorkbookFile(m_path, [this](QIODevice& device) { writeGlobals(device); }, &m_sheetsFile);
+    writeWorkbookFile(
+        m_path, [this](QIODevice& device) { writeGlobals(device); }, &m_sheetsFile);
     failed = false;
 }
 
@@ -445,11 +449,12 @@ void XlsRun::prepareSheet()
     m_columns.build(cs, false);
     const int n = m_columns.count();
     if (s.startDataCol + n > XlsExporter::kMaxCols)
-        throw Error(QStringLiteral("The sheet \"%1\" would need %2 columns; a sheet holds at most %3. "
-                                   "Export fewer fields.")
-                        .arg(s.title)
-                        .arg(s.startDataCol + n)
-                        .arg(XlsExporter::kMaxCols));
+        throw Error(
+            QStringLiteral("The sheet \"%1\" would need %2 columns; a sheet holds at most %3. "
+                           "Export fewer fields.")
+                .arg(s.title)
+                .arg(s.startDataCol + n)
+                .arg(XlsExporter::kMaxCols));
     m_row.clear();
     for (int i = 0; i < n; ++i)
         m_row.add(m_columns[i].name, i);
@@ -469,12 +474,14 @@ void XlsRun::prepareSheet()
         if (s.stripType == XlsStripType::Column) {
             for (int i = 0; i < n; ++i)
                 m_styles.registerStrip(m_sheetIndex, i,
-                                       m_styles.getXFIndex(m_colFormat[size_t(i)], &s.stripStyles[i % strips], dataFont));
+                                       m_styles.getXFIndex(m_colFormat[size_t(i)],
+                                                           &s.stripStyles[i % strips], dataFont));
         } else {
             for (int st = 0; st < strips; ++st)
                 for (int i = 0; i < n; ++i)
-                    m_styles.registerStrip(m_sheetIndex, i + 1000 * st,
-                                           m_styles.getXFIndex(m_colFormat[size_t(i)], &s.stripStyles[st], dataFont));
+                    m_styles.registerStrip(
+                        m_sheetIndex, i + 1000 * st,
+                        m_styles.getXFIndex(m_colFormat[size_t(i)], &s.stripStyles[st], dataFont));
         }
     } else {
         for (int i = 0; i < n; ++i) {
@@ -498,11 +505,13 @@ void XlsRun::prepareSheet()
         if (i >= 0)
             m_aggregate[size_t(i)] = f.aggregate;
     }
-    if (s.headerRowCount() + (hasAggregateRow() ? 1 : 0) + s.footerLineRows() >= XlsExporter::kMaxRows)
-        throw Error(QStringLiteral("The header and footer rows of the sheet \"%1\" leave no room for data: "
-                                   "a sheet holds at most %2 rows.")
-                        .arg(s.title)
-                        .arg(XlsExporter::kMaxRows));
+    if (s.headerRowCount() + (hasAggregateRow() ? 1 : 0) + s.footerLineRows() >=
+        XlsExporter::kMaxRows)
+        throw Error(
+            QStringLiteral("The header and footer rows of the sheet \"%1\" leave no room for data: "
+                           "a sheet holds at most %2 rows.")
+                .arg(s.title)
+                .arg(XlsExporter::kMaxRows));
     m_autoWidth.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         int w = m_columns[i].width;
@@ -581,8 +590,13 @@ void XlsRun::endSheet()
     o.emptyRecord(ridEof);
     const BoundSheet& b = m_bound.back();
     if (b.firstRow >= 0 && b.lastRow >= 0 && b.firstCol >= 0 && b.lastCol >= 0)
-        o.patch(b.dimensionsPos + 4, Body(14).u32(quint32(b.firstRow)).u32(quint32(b.lastRow + 1))
-                                         .u16(b.firstCol).u16(b.lastCol + 1).u16(0).data());
+        o.patch(b.dimensionsPos + 4, Body(14)
+                                         .u32(quint32(b.firstRow))
+                                         .u32(quint32(b.lastRow + 1))
+                                         .u16(b.firstCol)
+                                         .u16(b.lastCol + 1)
+                                         .u16(0)
+                                         .data());
 }
 
 void XlsRun::continueOnNewSheet()
@@ -638,13 +652,15 @@ void XlsRun::writeLines(const QStringList& lines, int rows, XlsFormat& format,
     XlsSheet& s = *m_sheet;
     for (int r = 0; r < rows; ++r) {
         const QStringList cells = lines.value(r).split(QLatin1Char('\t'));
-        const int last = event ? XlsExporter::kMaxCols : qMin(int(cells.size()), XlsExporter::kMaxCols);
+        const int last =
+            event ? XlsExporter::kMaxCols : qMin(int(cells.size()), XlsExporter::kMaxCols);
         for (int j = 0; j < last; ++j) {
             QString text = cells.value(j);
             if (event)
                 event(s, m_sheetIndex, j, m_rowNo, format, text);
             if (!text.isEmpty())
-                label(m_rowNo, j, m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
+                label(m_rowNo, j, m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font),
+                      text);
         }
         ++m_rowNo;
     }
@@ -661,7 +677,8 @@ void XlsRun::writeBeforeData()
         QString text;
         x.m_onGetBeforeDataParams(s, m_sheetIndex, i, m_rowNo, format, text);
         if (!text.isEmpty())
-            label(m_rowNo, i, m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font), text);
+            label(m_rowNo, i, m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font),
+                  text);
     }
 }
 
@@ -679,8 +696,8 @@ void XlsRun::writeCaptions()
         if (caption.isEmpty())
             continue;
         const quint16 xf = format.isDefaultFormat()
-            ? kDefaultXF
-            : m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font);
+                               ? kDefaultXF
+                               : m_styles.getXFIndex(kGeneral, &format, s.options.dataFormat.font);
         label(m_rowNo, col, xf, caption);
         if (s.autoCalcColWidth)
             measure(n, caption, xf);
@@ -697,7 +714,8 @@ void XlsRun::readRow(ExportSource* src, int recNo)
         col.isNull = src->readValue(c.columnIndex, recNo, text);
         if (col.isNull)
             text.clear();
-        else if (!c.isBinary && !text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        else if (!c.isBinary && !text.isEmpty() &&
+                 (text.front().isSpace() || text.back().isSpace()))
             text = std::move(text).trimmed();
     }
 }
@@ -774,8 +792,8 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         if (!ok)
             ok = parseCNumber(text, v);
         // Whole numbers a double cannot hold keep every digit as text.
-        if (ok && (c.colType == ColumnType::Integer || c.colType == ColumnType::Bigint)
-            && std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text)) {
+        if (ok && (c.colType == ColumnType::Integer || c.colType == ColumnType::Bigint) &&
+            std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text)) {
             label(row, col, xf, text);
             return;
         }
@@ -791,8 +809,8 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
             label(row, col, xf, text);
             return;
         }
-        const double v = double(text::dayZero().daysTo(dt->date))
-            + (dt->time.isValid() ? dt->time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+        const double v = double(text::dayZero().daysTo(dt->date)) +
+                         (dt->time.isValid() ? dt->time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
         if (v <= 1) {
             label(row, col, xf, c.dateTimeFormat().format(*dt, x.dateSymbols()));
             return;
@@ -805,7 +823,8 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         label(row, col, xf, text);
         return;
     case ColumnType::Boolean:
-        m_out->boolErr(row, col, xf, text.compare(m_sheet->formats.booleanTrue(), Qt::CaseInsensitive) == 0);
+        m_out->boolErr(row, col, xf,
+                       text.compare(m_sheet->formats.booleanTrue(), Qt::CaseInsensitive) == 0);
         break;
     case ColumnType::Unknown:
         return;
@@ -827,15 +846,17 @@ void XlsRun::writeAggregates()
         XlsFormat format;
         format.assign(s.options.aggregateFormat);
         if (agg != XlsAggregate::None) {
-            QString formatText = m_colFormat[size_t(n)].isEmpty() ? kGeneral : m_colFormat[size_t(n)];
+            QString formatText =
+                m_colFormat[size_t(n)].isEmpty() ? kGeneral : m_colFormat[size_t(n)];
             QString value;
             if (x.m_onGetAggregateParams)
                 x.m_onGetAggregateParams(s, m_sheetIndex, n, format, formatText, value);
             if (formatText.isEmpty())
                 formatText = kGeneral;
-            const quint16 xf = formatText == kGeneral && format.isDefaultFormat()
-                ? kDefaultXF
-                : m_styles.getXFIndex(formatText, &format, s.options.dataFormat.font);
+            const quint16 xf =
+                formatText == kGeneral && format.isDefaultFormat()
+                    ? kDefaultXF
+                    : m_styles.getXFIndex(formatText, &format, s.options.dataFormat.font);
             if (lastRow >= firstRow) {
                 Body b(35);
                 b.u16(m_rowNo).u16(col).u16(xf).zeros(8).u16(0x0002).zeros(4).u16(13);

@@ -26,7 +26,8 @@ public:
     static constexpr int kMaxCellText = 32767;
 
     using SheetEvent = std::function<void(XlsExporter& sender, int sheetIndex)>;
-    using AdvancedExportedRecordEvent = std::function<void(XlsExporter& sender, int sheet, int recNo)>;
+    using AdvancedExportedRecordEvent =
+        std::function<void(XlsExporter& sender, int sheet, int recNo)>;
     using AdvancedGetExportTextEvent =
         std::function<void(XlsSheet& sender, int sheet, int colNo, QString& text)>;
     using AdvancedBeforeExportRowEvent =
@@ -34,13 +35,13 @@ public:
     // Header, footer and before-data cells.
     using CellParamsEvent = std::function<void(XlsSheet& sender, int sheet, int col, int row,
                                                XlsFormat& format, QString& text)>;
-    using CaptionParamsEvent =
-        std::function<void(XlsSheet& sender, int sheet, int col, XlsFormat& format, QString& caption)>;
+    using CaptionParamsEvent = std::function<void(XlsSheet& sender, int sheet, int col,
+                                                  XlsFormat& format, QString& caption)>;
     using DataParamsEvent = std::function<void(XlsSheet& sender, int sheet, int col, int row,
                                                XlsFormat& format, QString& formatText)>;
-    using AggregateParamsEvent = std::function<void(XlsSheet& sender, int sheet, int col,
-                                                    XlsFormat& format, QString& formatText,
-                                                    QString& value)>;
+    using AggregateParamsEvent =
+        std::function<void(XlsSheet& sender, int sheet, int col, XlsFormat& format,
+                           QString& formatText, QString& value)>;
 
     explicit XlsExporter(QObject* parent = nullptr);
     ~XlsExporter() override;
@@ -63,9 +64,18 @@ public:
     XlsSheet& sheet(int i) { return *m_sheets[size_t(i)]; }
     void clearSheets() { m_sheets.clear(); }
 
-    void setOnAdvancedExportedRecord(AdvancedExportedRecordEvent h) { m_onAdvancedExportedRecord = std::move(h); }
-    void setOnAdvancedGetExportText(AdvancedGetExportTextEvent h) { m_onAdvancedGetExportText = std::move(h); }
-    void setOnAdvancedBeforeExportRow(AdvancedBeforeExportRowEvent h) { m_onAdvancedBeforeExportRow = std::move(h); }
+    void setOnAdvancedExportedRecord(AdvancedExportedRecordEvent h)
+    {
+        m_onAdvancedExportedRecord = std::move(h);
+    }
+    void setOnAdvancedGetExportText(AdvancedGetExportTextEvent h)
+    {
+        m_onAdvancedGetExportText = std::move(h);
+    }
+    void setOnAdvancedBeforeExportRow(AdvancedBeforeExportRowEvent h)
+    {
+        m_onAdvancedBeforeExportRow = std::move(h);
+    }
     void setOnGetHeaderParams(CellParamsEvent h) { m_onGetHeaderParams = std::move(h); }
     void setOnGetCaptionParams(CaptionParamsEvent h) { m_onGetCaptionParams = std::move(h); }
     void setOnGetBeforeDataParams(CellParamsEvent h) { m_onGetBeforeDataParams = std::move(h); }

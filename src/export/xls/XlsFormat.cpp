@@ -6,9 +6,9 @@ namespace calvenor::exporter {
 
 bool XlsFont::isDefault() const
 {
-    return size == 10 && !bold && !italic && !strikeOut && color == clrBlack
-        && script == XlsFontScript::None && underline == XlsFontUnderline::None
-        && charset == 1 && name.compare(QLatin1String("arial"), Qt::CaseInsensitive) == 0;
+    return size == 10 && !bold && !italic && !strikeOut && color == clrBlack &&
+           script == XlsFontScript::None && underline == XlsFontUnderline::None && charset == 1 &&
+           name.compare(QLatin1String("arial"), Qt::CaseInsensitive) == 0;
 }
 
 bool XlsBorders::any() const
@@ -35,14 +35,14 @@ void XlsFormat::reset()
 
 bool XlsFormat::isDefaultFormat() const
 {
-    return font.isDefault() && !borders.any() && fill == XlsFill() && alignment == XlsAlignment()
-        && !wrap;
+    return font.isDefault() && !borders.any() && fill == XlsFill() && alignment == XlsAlignment() &&
+           !wrap;
 }
 
 bool XlsFormat::sameLook(const XlsFormat& o) const
 {
-    return font == o.font && borders == o.borders && fill == o.fill && alignment == o.alignment
-        && wrap == o.wrap;
+    return font == o.font && borders == o.borders && fill == o.fill && alignment == o.alignment &&
+           wrap == o.wrap;
 }
 
 namespace {
@@ -57,9 +57,10 @@ void saveBorder(IniFile& ini, const QString& section, const char* key, const Xls
 void loadBorder(const IniFile& ini, const QString& section, const char* key, XlsBorder& b)
 {
     const QString k = QString::fromLatin1(key);
-    b.style = XlsBorderStyle(qBound(0, ini.readInteger(section, k, 0),
-                                     int(XlsBorderStyle::SlantedDashDot)));
-    b.color = colorFromText(ini.readString(section, k + QStringLiteral("Color"), colorText(clrBlack)));
+    b.style = XlsBorderStyle(
+        qBound(0, ini.readInteger(section, k, 0), int(XlsBorderStyle::SlantedDashDot)));
+    b.color =
+        colorFromText(ini.readString(section, k + QStringLiteral("Color"), colorText(clrBlack)));
 }
 
 } // namespace
@@ -92,7 +93,8 @@ void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
     font.bold = ini.readBool(s, QStringLiteral("FontBold"), false);
     font.italic = ini.readBool(s, QStringLiteral("FontItalic"), false);
     font.strikeOut = ini.readBool(s, QStringLiteral("FontStrikeOut"), false);
-    font.underline = XlsFontUnderline(qBound(0, ini.readInteger(s, QStringLiteral("FontUnderline"), 0), 4));
+    font.underline =
+        XlsFontUnderline(qBound(0, ini.readInteger(s, QStringLiteral("FontUnderline"), 0), 4));
     alignment.horizontal =
         XlsHorizontalAlignment(qBound(0, ini.readInteger(s, QStringLiteral("HorAlignment"), 0), 4));
     alignment.vertical =
@@ -102,9 +104,11 @@ void XlsFormat::loadFromIni(const IniFile& ini, const QString& s)
     loadBorder(ini, s, "BorderLeft", borders.left);
     loadBorder(ini, s, "BorderRight", borders.right);
     fill.pattern = XlsPattern(qBound(0, ini.readInteger(s, QStringLiteral("FillPattern"), 0),
-                                      int(XlsPattern::ThinThinSpots)));
-    fill.background = colorFromText(ini.readString(s, QStringLiteral("FillBackground"), colorText(clrWhite)));
-    fill.foreground = colorFromText(ini.readString(s, QStringLiteral("FillForeground"), colorText(clrBlack)));
+                                     int(XlsPattern::ThinThinSpots)));
+    fill.background =
+        colorFromText(ini.readString(s, QStringLiteral("FillBackground"), colorText(clrWhite)));
+    fill.foreground =
+        colorFromText(ini.readString(s, QStringLiteral("FillForeground"), colorText(clrBlack)));
 }
 
 void XlsFieldFormat::assignField(const XlsFieldFormat& other)
@@ -132,7 +136,8 @@ void XlsFieldFormat::saveToIni(IniFile& ini, const QString& section) const
 void XlsFieldFormat::loadFromIni(const IniFile& ini, const QString& section)
 {
     XlsFormat::loadFromIni(ini, section);
-    aggregate = XlsAggregate(qBound(0, ini.readInteger(section, QStringLiteral("Aggregate"), 0), 4));
+    aggregate =
+        XlsAggregate(qBound(0, ini.readInteger(section, QStringLiteral("Aggregate"), 0), 4));
 }
 
 XlsOptions::XlsOptions()

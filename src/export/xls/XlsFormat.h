@@ -13,22 +13,88 @@ namespace calvenor::exporter {
 
 // How cells of a workbook look. Ordinals of the enumerations are written into the file and the
 // settings files as they are.
-enum class XlsFontScript { None, Superscript, Subscript };
-enum class XlsFontUnderline { None, Single, Double, SingleAccounting, DoubleAccounting };
-enum class XlsHorizontalAlignment { General, Left, Center, Right, Fill };
-enum class XlsVerticalAlignment { Top, Center, Bottom, Justify };
-enum class XlsBorderStyle {
-    None, Thin, Medium, Dashed, Dotted, Thick, Double, Hair,
-    MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot,
+enum class XlsFontScript
+{
+    None,
+    Superscript,
+    Subscript
+};
+enum class XlsFontUnderline
+{
+    None,
+    Single,
+    Double,
+    SingleAccounting,
+    DoubleAccounting
+};
+enum class XlsHorizontalAlignment
+{
+    General,
+    Left,
+    Center,
+    Right,
+    Fill
+};
+enum class XlsVerticalAlignment
+{
+    Top,
+    Center,
+    Bottom,
+    Justify
+};
+enum class XlsBorderStyle
+{
+    None,
+    Thin,
+    Medium,
+    Dashed,
+    Dotted,
+    Thick,
+    Double,
+    Hair,
+    MediumDashed,
+    DashDot,
+    MediumDashDot,
+    DashDotDot,
+    MediumDashDotDot,
     SlantedDashDot,
 };
-enum class XlsPattern {
-    None, Solid, Chess, WhiteSpots, BlackSpots, BoldHorizontal, BoldVertical,
-    BoldDiagRight, BoldDiagLeft, BoldChess, RingMail, ThinHorizontal, ThinVertical,
-    ThinDiagLeft, ThinDiagRight, Cells, CrissCross, ThinSpots, ThinThinSpots,
+enum class XlsPattern
+{
+    None,
+    Solid,
+    Chess,
+    WhiteSpots,
+    BlackSpots,
+    BoldHorizontal,
+    BoldVertical,
+    BoldDiagRight,
+    BoldDiagLeft,
+    BoldChess,
+    RingMail,
+    ThinHorizontal,
+    ThinVertical,
+    ThinDiagLeft,
+    ThinDiagRight,
+    Cells,
+    CrissCross,
+    ThinSpots,
+    ThinThinSpots,
 };
-enum class XlsAggregate { None, Sum, Avg, Min, Max };
-enum class XlsStripType { None, Column, Row };
+enum class XlsAggregate
+{
+    None,
+    Sum,
+    Avg,
+    Min,
+    Max
+};
+enum class XlsStripType
+{
+    None,
+    Column,
+    Row
+};
 
 struct XlsFont
 {

@@ -57,8 +57,8 @@ bool startsWithCi(QStringView text, qsizetype i, QLatin1StringView word)
 
 void appendSeparator(QString& out, QChar sep)
 {
-    if (sep == QLatin1Char('/') || sep == QLatin1Char(':') || sep == QLatin1Char('-')
-        || sep == QLatin1Char('.') || sep == QLatin1Char(' ') || sep == QLatin1Char(','))
+    if (sep == QLatin1Char('/') || sep == QLatin1Char(':') || sep == QLatin1Char('-') ||
+        sep == QLatin1Char('.') || sep == QLatin1Char(' ') || sep == QLatin1Char(','))
         out += sep;
     else if (!sep.isNull())
         appendLiteral(out, QStringView(&sep, 1));
@@ -175,8 +175,8 @@ void translateDate(QString& out, QStringView f, const text::DateSymbols& sym, in
         default:
             break;
         }
-        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.')
-            || c == QLatin1Char(',')) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+            c == QLatin1Char(',')) {
             flush();
             out += c;
         } else {
@@ -204,8 +204,8 @@ QString excelNumberFormat(const QString& format)
             literal += quotedRun(f, i);
             continue;
         }
-        if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < f.size()
-            && (f[i + 1] == QLatin1Char('+') || f[i + 1] == QLatin1Char('-'))) {
+        if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < f.size() &&
+            (f[i + 1] == QLatin1Char('+') || f[i + 1] == QLatin1Char('-'))) {
             flush();
             out += QLatin1Char('E');
             out += f[i + 1];

@@ -175,14 +175,21 @@ void RecordStream::patch(qint64 at, QByteArrayView bytes)
     }
     flush();
     const qint64 end = m_flushed;
-    if (!m_device->seek(at) || m_device->write(bytes.data(), bytes.size()) != bytes.size()
-        || !m_device->seek(end))
+    if (!m_device->seek(at) || m_device->write(bytes.data(), bytes.size()) != bytes.size() ||
+        !m_device->seek(end))
         fail();
 }
 
 QByteArray bofBody(quint16 substreamType)
 {
-    return Body(16).u16(0x0600).u16(substreamType).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x0206).data();
+    return Body(16)
+        .u16(0x0600)
+        .u16(substreamType)
+        .u16(0x0DBB)
+        .u16(0x07CC)
+        .u32(0)
+        .u32(0x0206)
+        .data();
 }
 
 } // namespace calvenor::exporter::xls

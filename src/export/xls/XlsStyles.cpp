@@ -54,9 +54,18 @@ QByteArray fontBody(const XlsFont& f)
     if (f.strikeOut)
         flags |= 0x0008;
     Body b(16 + 2 * name.size());
-    b.u16(f.size * 20).u16(flags).u16(xlsColorIndex(f.color)).u16(f.bold ? 700 : 400)
-        .u16(int(f.script)).u8(underlineValue(f.underline)).u8(0).u8(f.charset).u8(0)
-        .u8(int(name.size())).u8(1).utf16(name);
+    b.u16(f.size * 20)
+        .u16(flags)
+        .u16(xlsColorIndex(f.color))
+        .u16(f.bold ? 700 : 400)
+        .u16(int(f.script))
+        .u8(underlineValue(f.underline))
+        .u8(0)
+        .u8(f.charset)
+        .u8(0)
+        .u8(int(name.size()))
+        .u8(1)
+        .utf16(name);
     return b.data();
 }
 
@@ -221,8 +230,9 @@ QByteArray StyleRegistry::encodeXF(const XFormat& x) const
     }
     Body::put32(b, 14, at14);
     b[9] = char(quint8(b[9]) | 0x10);
-    Body::put16(b, 6, quint16(int(x.alignment.horizontal) | (x.wrap ? 0x08 : 0)
-                              | int(x.alignment.vertical) << 4));
+    Body::put16(b, 6,
+                quint16(int(x.alignment.horizontal) | (x.wrap ? 0x08 : 0) |
+                        int(x.alignment.vertical) << 4));
     return b;
 }
 

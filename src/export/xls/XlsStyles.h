@@ -33,8 +33,8 @@ public:
         bool wrap = false;
         bool operator==(const XFormat& o) const
         {
-            return font == o.font && format == o.format && borders == o.borders
-                && fill == o.fill && alignment == o.alignment && wrap == o.wrap;
+            return font == o.font && format == o.format && borders == o.borders && fill == o.fill &&
+                   alignment == o.alignment && wrap == o.wrap;
         }
     };
     struct NumberFormatItem
@@ -50,8 +50,7 @@ public:
 
     // The XF of a number format (Excel's notation; empty means General) and a look (none: the
     // default look). A look whose font equals `dataFont` keeps the default font.
-    quint16 getXFIndex(const QString& formatText, const XlsFormat* format,
-                       const XlsFont& dataFont);
+    quint16 getXFIndex(const QString& formatText, const XlsFormat* format, const XlsFont& dataFont);
 
     void registerField(int sheet, const QString& fieldName, quint16 xf);
     bool hasField(int sheet, const QString& fieldName) const;

@@ -9,15 +9,16 @@
 
 namespace calvenor::formatter {
 
-class ParseContext {
+class ParseContext
+{
 public:
-    ParseContext(std::string_view source, ParsedText &out)
+    ParseContext(std::string_view source, ParsedText& out)
         : m_out(out), m_scanner(source, out.arena, out.comments, &out.anchorLines)
     {
     }
 
     // A scan error becomes a token no rule accepts, so the parser stops through its own error path.
-    int lex(ParseNode &value)
+    int lex(ParseNode& value)
     {
         int token = 0;
         try {
@@ -26,7 +27,7 @@ public:
                 throw ScannerError("parentheses nested too deeply", m_scanner.tokenLine());
             if (token == 429 && m_parenDepth > 0)
                 --m_parenDepth;
-        } catch (const ScannerError &e) {
+        } catch (const ScannerError& e) {
             m_scanError = e.line();
             token = UnusedToken;
         }
@@ -37,13 +38,13 @@ public:
         value.secondWidth = 0;
         return token;
     }
-    void syntaxError(const char *) { m_failed = true; }
+    void syntaxError(const char*) { m_failed = true; }
     bool failed() const { return m_failed; }
     int errorLine() const { return m_scanError > 0 ? m_scanError : m_scanner.tokenLine(); }
     int lastLine() const { return m_scanner.totalLines(); }
 
-    ParseList *newList() { return m_out.arena.newList(); }
-    void add(ParseList *list, const ParseNode &value)
+    ParseList* newList() { return m_out.arena.newList(); }
+    void add(ParseList* list, const ParseNode& value)
     {
         if (!list)
             return;
@@ -63,10 +64,10 @@ public:
     }
     // False when the lists' heights may understate the depth of the tree.
     bool heightsExact() const { return !m_heightsUnsure; }
-    void setRoot(const ParseNode &value) { m_out.root = value; }
+    void setRoot(const ParseNode& value) { m_out.root = value; }
 
 private:
-    ParsedText &m_out;
+    ParsedText& m_out;
     PlsqlScanner m_scanner;
     bool m_failed = false;
     int m_scanError = 0;

@@ -2,7 +2,7 @@
 
 #include "formatter/parser/ParseContext.h"
 
-int plsql_parse(calvenor::formatter::ParseContext &ctx);
+int plsql_parse(calvenor::formatter::ParseContext& ctx);
 
 namespace calvenor::formatter {
 
@@ -12,7 +12,7 @@ namespace {
 // error, at the line of its deepest word.
 constexpr int MaxTreeDepth = 5000;
 
-bool isFollowed(const ParseNode &node)
+bool isFollowed(const ParseNode& node)
 {
     // An absent part ("empty") keeps the children reference of the value before it, which may
     // even be its own parent's list; the printer never looks below it, nor below a word.
@@ -21,11 +21,11 @@ bool isFollowed(const ParseNode &node)
 
 // Whether any node lies deeper than the limit. Walks list by list, reading each list's nodes
 // in a row, which is much kinder to the cache on a large tree than visiting node by node.
-bool anyTooDeep(const ParsedText &tree)
+bool anyTooDeep(const ParsedText& tree)
 {
     if (!isFollowed(tree.root))
         return false;
-    std::vector<std::pair<const ParseList *, int>> pending{{tree.root.children, 2}};
+    std::vector<std::pair<const ParseList*, int>> pending{{tree.root.children, 2}};
     while (!pending.empty()) {
         const auto [list, depth] = pending.back();
         pending.pop_back();
@@ -33,7 +33,7 @@ bool anyTooDeep(const ParsedText &tree)
             continue;
         if (depth > MaxTreeDepth)
             return true;
-        for (const ParseNode &child : *list)
+        for (const ParseNode& child : *list)
             if (isFollowed(child))
                 pending.push_back({child.children, depth + 1});
     }
@@ -41,22 +41,22 @@ bool anyTooDeep(const ParsedText &tree)
 }
 
 // The line of the first word found below the deepest node, or 0 when the tree is not too deep.
-int tooDeepAt(const ParsedText &tree)
+int tooDeepAt(const ParsedText& tree)
 {
     if (!anyTooDeep(tree))
         return 0;
-    std::vector<std::pair<const ParseNode *, int>> pending{{&tree.root, 1}};
+    std::vector<std::pair<const ParseNode*, int>> pending{{&tree.root, 1}};
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
         if (depth > MaxTreeDepth) {
-            for (const ParseNode *n = node; n; n = n->childCount() ? &n->children->back() : nullptr)
+            for (const ParseNode* n = node; n; n = n->childCount() ? &n->children->back() : nullptr)
                 if (n->anchor > 0 && static_cast<std::size_t>(n->anchor) < tree.anchorLines.size())
                     return tree.anchorLines[static_cast<std::size_t>(n->anchor)];
             return tree.anchorLines.empty() ? 1 : tree.anchorLines.back();
         }
         if (isFollowed(*node))
-            for (const ParseNode &child : *node->children)
+            for (const ParseNode& child : *node->children)
                 pending.push_back({&child, depth + 1});
     }
     return 0;
@@ -78,10 +78,10 @@ ParseResult PlsqlParser::parse(std::string_view source)
             return result;
         }
         heightsExact = ctx.heightsExact();
-    } catch (const ScannerError &e) {
+    } catch (const ScannerError& e) {
         result.errorLine = e.line();
         return result;
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         result.errorLine = 1;
         return result;
     }

@@ -8,13 +8,15 @@
 
 namespace calvenor::formatter {
 
-struct FixedWord {
+struct FixedWord
+{
     std::string_view word; // "" ends the words of a kind
     bool blankBefore = false;
     bool blankAfter = false;
 };
 
-struct FixedWords {
+struct FixedWords
+{
     Kind kind;
     FixedWord words[4];
 };
@@ -36,7 +38,8 @@ inline constexpr FixedWords fixedWordKinds[] = {
     {Kind::NullStatement, {{"NULL"}}},
     {Kind::CommitStatement, {{"COMMIT"}}},
     {Kind::OptWork, {{"WORK", true, false}}},
-    {Kind::SetTransactionCommand, {{"SET"}, {"TRANSACTION", true, true}, {"READ"}, {"ONLY", true, false}}},
+    {Kind::SetTransactionCommand,
+     {{"SET"}, {"TRANSACTION", true, true}, {"READ"}, {"ONLY", true, false}}},
     {Kind::Create, {{"CREATE"}}},
     {Kind::CreateOrReplace, {{"CREATE"}, {"OR", true, true}, {"REPLACE"}}},
     {Kind::Unique, {{"UNIQUE", true, false}}},

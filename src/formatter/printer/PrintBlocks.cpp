@@ -5,14 +5,14 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printSemicolon(const ParseNode &n)
+void TreePrinter::printSemicolon(const ParseNode& n)
 {
     printSymbol(";", false, false);
     flushComments(n.anchor);
     newLine();
 }
 
-void TreePrinter::printSlash(const ParseNode &)
+void TreePrinter::printSlash(const ParseNode&)
 {
     if (column() != indentation())
         newLine();
@@ -20,7 +20,7 @@ void TreePrinter::printSlash(const ParseNode &)
     newLine();
 }
 
-void TreePrinter::printBegin(const ParseNode &n)
+void TreePrinter::printBegin(const ParseNode& n)
 {
     printKeyword("BEGIN", false, false);
     flushComments(n.anchor);
@@ -28,7 +28,7 @@ void TreePrinter::printBegin(const ParseNode &n)
 
 // BEGIN, the statements one step in, the exception section; END for a block of its own (a
 // routine's body leaves END to the routine, which names it).
-void TreePrinter::printBody(const ParseNode &n)
+void TreePrinter::printBody(const ParseNode& n)
 {
     newLine();
     printChild(n, 0);
@@ -41,13 +41,13 @@ void TreePrinter::printBody(const ParseNode &n)
         printKeyword("END", false, false);
 }
 
-void TreePrinter::printDeclareSection(const ParseNode &n)
+void TreePrinter::printDeclareSection(const ParseNode& n)
 {
     printKeyword("DECLARE", false, false);
     printChild(n, 0);
 }
 
-void TreePrinter::printDeclarationList(const ParseNode &n)
+void TreePrinter::printDeclarationList(const ParseNode& n)
 {
     if (n.childCount() == 0)
         return;
@@ -58,14 +58,14 @@ void TreePrinter::printDeclarationList(const ParseNode &n)
         printChild(n, i);
 }
 
-void TreePrinter::printExceptionSection(const ParseNode &n)
+void TreePrinter::printExceptionSection(const ParseNode& n)
 {
     printKeyword("EXCEPTION", false, false);
     Indented in(*this);
     printChild(n, 0);
 }
 
-void TreePrinter::printExceptionHandler(const ParseNode &n)
+void TreePrinter::printExceptionHandler(const ParseNode& n)
 {
     printKeyword("WHEN", false, true);
     printChild(n, 0);

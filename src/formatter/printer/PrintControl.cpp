@@ -5,7 +5,7 @@
 namespace calvenor::formatter {
 
 // IF ... END IF, with or without ELSE; an ELSIF part prints its own condition and statements.
-void TreePrinter::printIf(const ParseNode &n)
+void TreePrinter::printIf(const ParseNode& n)
 {
     printKeyword(n.kind == Kind::ElsifSeq ? "ELSIF" : "IF", false, false);
     printChild(n, 0);
@@ -28,14 +28,14 @@ void TreePrinter::printIf(const ParseNode &n)
 }
 
 // The label of a loop, as its first child; absent, it takes no blank.
-void TreePrinter::printLoopLabel(const ParseNode &n)
+void TreePrinter::printLoopLabel(const ParseNode& n)
 {
     printChild(n, 0);
     if (!isEmptyNode(childOf(n, 0)))
         writeText(" ");
 }
 
-void TreePrinter::printLoop(const ParseNode &n)
+void TreePrinter::printLoop(const ParseNode& n)
 {
     printLoopLabel(n);
     printKeyword("LOOP", false, false);
@@ -49,7 +49,7 @@ void TreePrinter::printLoop(const ParseNode &n)
     dropTrailingBlank();
 }
 
-void TreePrinter::printWhileOrForLoop(const ParseNode &n)
+void TreePrinter::printWhileOrForLoop(const ParseNode& n)
 {
     printLoopLabel(n);
     if (n.kind == Kind::LoopStatementWhile)
@@ -70,7 +70,7 @@ void TreePrinter::printWhileOrForLoop(const ParseNode &n)
 }
 
 // i IN [REVERSE] low .. high
-void TreePrinter::printNumericLoopRange(const ParseNode &n)
+void TreePrinter::printNumericLoopRange(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("IN", true, true);
@@ -81,7 +81,7 @@ void TreePrinter::printNumericLoopRange(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printCursorLoopRange(const ParseNode &n)
+void TreePrinter::printCursorLoopRange(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("IN", true, true);
@@ -89,7 +89,7 @@ void TreePrinter::printCursorLoopRange(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printExit(const ParseNode &n)
+void TreePrinter::printExit(const ParseNode& n)
 {
     printKeyword("EXIT", false, true);
     printChild(n, 0);
@@ -99,23 +99,23 @@ void TreePrinter::printExit(const ParseNode &n)
     }
 }
 
-void TreePrinter::printWhenCondition(const ParseNode &n)
+void TreePrinter::printWhenCondition(const ParseNode& n)
 {
     printKeyword("WHEN", false, false);
     printChild(n, 0);
 }
 
 // GOTO, RAISE and RETURN: the keyword and what follows it.
-void TreePrinter::printKeywordAndChild(const ParseNode &n)
+void TreePrinter::printKeywordAndChild(const ParseNode& n)
 {
     printKeyword(n.kind == Kind::GotoStatement    ? "GOTO"
                  : n.kind == Kind::RaiseStatement ? "RAISE"
-                                                     : "RETURN",
+                                                  : "RETURN",
                  false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printAssignment(const ParseNode &n)
+void TreePrinter::printAssignment(const ParseNode& n)
 {
     printChild(n, 0);
     if (m_settings.assignmentsAligned)

@@ -4,14 +4,14 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printOpen(const ParseNode &n)
+void TreePrinter::printOpen(const ParseNode& n)
 {
     Aligned open(*this, "OPEN ");
     Pushed<bool> align(m_alignLeft, m_settings.selectAlignLeft);
     printChildren(n);
 }
 
-void TreePrinter::printFetch(const ParseNode &n)
+void TreePrinter::printFetch(const ParseNode& n)
 {
     Pushed<bool> align(m_alignLeft, m_settings.selectAlignLeft);
     Aligned fetch(*this, "FETCH ");
@@ -19,13 +19,13 @@ void TreePrinter::printFetch(const ParseNode &n)
     printChild(n, 1);
 }
 
-void TreePrinter::printClose(const ParseNode &n)
+void TreePrinter::printClose(const ParseNode& n)
 {
     printKeyword("CLOSE", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printExecute(const ParseNode &n)
+void TreePrinter::printExecute(const ParseNode& n)
 {
     Aligned execute(*this, "EXECUTE ");
     Pushed<bool> stacked(m_stacked, m_settings.selectStacked);
@@ -34,21 +34,21 @@ void TreePrinter::printExecute(const ParseNode &n)
     printChildren(n);
 }
 
-void TreePrinter::printForClause(const ParseNode &n)
+void TreePrinter::printForClause(const ParseNode& n)
 {
     startClause("FOR ", alignedLeft());
     printKeyword("FOR", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printUsing(const ParseNode &n)
+void TreePrinter::printUsing(const ParseNode& n)
 {
     startClause("USING ", alignedLeft());
     printKeyword("USING", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printBindArgument(const ParseNode &n)
+void TreePrinter::printBindArgument(const ParseNode& n)
 {
     if (n.kind != Kind::BindArgumentOut)
         printKeyword("IN", false, true);
@@ -57,14 +57,14 @@ void TreePrinter::printBindArgument(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printRollback(const ParseNode &n)
+void TreePrinter::printRollback(const ParseNode& n)
 {
     printKeyword("ROLLBACK", false, false);
     printChild(n, 0);
     printChild(n, 1);
 }
 
-void TreePrinter::printRollbackTarget(const ParseNode &n)
+void TreePrinter::printRollbackTarget(const ParseNode& n)
 {
     printKeyword("TO", true, true);
     if (n.kind == Kind::OptToSavepoint)
@@ -72,7 +72,7 @@ void TreePrinter::printRollbackTarget(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printSavepoint(const ParseNode &n)
+void TreePrinter::printSavepoint(const ParseNode& n)
 {
     printKeyword("SAVEPOINT", false, true);
     printChild(n, 0);

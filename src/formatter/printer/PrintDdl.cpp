@@ -5,7 +5,7 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printCreateTable(const ParseNode &n)
+void TreePrinter::printCreateTable(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("TABLE", true, true);
@@ -20,7 +20,7 @@ void TreePrinter::printCreateTable(const ParseNode &n)
     printSymbol(")", false, false);
 }
 
-void TreePrinter::printConstraint(const ParseNode &n)
+void TreePrinter::printConstraint(const ParseNode& n)
 {
     printKeyword("CONSTRAINT", false, true);
     printChild(n, 0);
@@ -48,7 +48,7 @@ void TreePrinter::printConstraint(const ParseNode &n)
     }
 }
 
-void TreePrinter::printCreateIndex(const ParseNode &n)
+void TreePrinter::printCreateIndex(const ParseNode& n)
 {
     printChild(n, 0);
     printChild(n, 1);
@@ -59,7 +59,7 @@ void TreePrinter::printCreateIndex(const ParseNode &n)
     printChild(n, 3);
 }
 
-void TreePrinter::printCreateView(const ParseNode &n)
+void TreePrinter::printCreateView(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("VIEW", true, true);
@@ -70,7 +70,7 @@ void TreePrinter::printCreateView(const ParseNode &n)
     printChild(n, 4);
 }
 
-void TreePrinter::printAlterTable(const ParseNode &n)
+void TreePrinter::printAlterTable(const ParseNode& n)
 {
     printKeyword("ALTER", false, true);
     printKeyword("TABLE", false, true);
@@ -78,13 +78,13 @@ void TreePrinter::printAlterTable(const ParseNode &n)
     printChild(n, 1);
 }
 
-void TreePrinter::printAddTarget(const ParseNode &n)
+void TreePrinter::printAddTarget(const ParseNode& n)
 {
     printKeyword("ADD", true, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printCommentOn(const ParseNode &n)
+void TreePrinter::printCommentOn(const ParseNode& n)
 {
     printKeyword("COMMENT", false, true);
     printKeyword("ON", false, true);
@@ -95,7 +95,7 @@ void TreePrinter::printCommentOn(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printCreateSequence(const ParseNode &n)
+void TreePrinter::printCreateSequence(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("SEQUENCE", true, true);
@@ -119,7 +119,7 @@ void TreePrinter::printCreateSequence(const ParseNode &n)
     printChildText(n, 6);
 }
 
-void TreePrinter::printCreateTrigger(const ParseNode &n)
+void TreePrinter::printCreateTrigger(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("TRIGGER", true, true);
@@ -143,7 +143,7 @@ void TreePrinter::printCreateTrigger(const ParseNode &n)
 }
 
 // The events of a trigger ON a table, or ON DATABASE.
-void TreePrinter::printTriggerTarget(const ParseNode &n)
+void TreePrinter::printTriggerTarget(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("ON", true, true);
@@ -153,7 +153,7 @@ void TreePrinter::printTriggerTarget(const ParseNode &n)
         printKeyword("DATABASE", false, false);
 }
 
-void TreePrinter::printUpdateEvent(const ParseNode &n)
+void TreePrinter::printUpdateEvent(const ParseNode& n)
 {
     printKeyword("UPDATE", false, false);
     printKeyword("OF", true, true);

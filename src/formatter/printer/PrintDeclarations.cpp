@@ -7,7 +7,7 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printVariable(const ParseNode &n)
+void TreePrinter::printVariable(const ParseNode& n)
 {
     printChild(n, 0);
     if (m_settings.variablesAligned)
@@ -16,7 +16,7 @@ void TreePrinter::printVariable(const ParseNode &n)
     printChildren(n, 1);
 }
 
-void TreePrinter::printConstant(const ParseNode &n)
+void TreePrinter::printConstant(const ParseNode& n)
 {
     printChild(n, 0);
     if (m_settings.variablesAligned)
@@ -25,7 +25,7 @@ void TreePrinter::printConstant(const ParseNode &n)
     printChildren(n, 1);
 }
 
-void TreePrinter::printExceptionDeclaration(const ParseNode &n)
+void TreePrinter::printExceptionDeclaration(const ParseNode& n)
 {
     printChild(n, 0);
     if (m_settings.variablesAligned)
@@ -35,7 +35,7 @@ void TreePrinter::printExceptionDeclaration(const ParseNode &n)
 }
 
 // ":= value" or "DEFAULT value" after a declared type.
-void TreePrinter::printInitialValue(const ParseNode &n)
+void TreePrinter::printInitialValue(const ParseNode& n)
 {
     if (n.kind == Kind::OptVariableDeclarationAssignment)
         printSymbol(":=", true, false);
@@ -44,7 +44,7 @@ void TreePrinter::printInitialValue(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printSubtype(const ParseNode &n)
+void TreePrinter::printSubtype(const ParseNode& n)
 {
     printKeyword("SUBTYPE", false, true);
     printChild(n, 0);
@@ -53,7 +53,7 @@ void TreePrinter::printSubtype(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printTableType(const ParseNode &n)
+void TreePrinter::printTableType(const ParseNode& n)
 {
     printKeyword("TYPE", false, true);
     printChild(n, 0);
@@ -71,7 +71,7 @@ void TreePrinter::printTableType(const ParseNode &n)
     newLine();
 }
 
-void TreePrinter::printRecordType(const ParseNode &n)
+void TreePrinter::printRecordType(const ParseNode& n)
 {
     printKeyword("TYPE", false, true);
     printChild(n, 0);
@@ -81,7 +81,7 @@ void TreePrinter::printRecordType(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printRefCursorType(const ParseNode &n)
+void TreePrinter::printRefCursorType(const ParseNode& n)
 {
     printKeyword("TYPE", false, true);
     printChild(n, 0);
@@ -93,7 +93,7 @@ void TreePrinter::printRefCursorType(const ParseNode &n)
     newLine();
 }
 
-void TreePrinter::printCursorDeclaration(const ParseNode &n)
+void TreePrinter::printCursorDeclaration(const ParseNode& n)
 {
     printKeyword("CURSOR", false, true);
     printChild(n, 0);
@@ -107,7 +107,7 @@ void TreePrinter::printCursorDeclaration(const ParseNode &n)
     newLine();
 }
 
-void TreePrinter::printExceptionPragma(const ParseNode &n)
+void TreePrinter::printExceptionPragma(const ParseNode& n)
 {
     printKeyword("PRAGMA", false, false);
     printKeyword("EXCEPTION_INIT", true, false);
@@ -119,28 +119,42 @@ void TreePrinter::printExceptionPragma(const ParseNode &n)
 }
 
 // name%TYPE, name%ROW, name%ROWTYPE
-void TreePrinter::printTypeAttribute(const ParseNode &n)
+void TreePrinter::printTypeAttribute(const ParseNode& n)
 {
     printChild(n, 0);
     printSymbol("%", false, false);
     printKeyword(n.kind == Kind::TypeSpecType  ? "TYPE"
                  : n.kind == Kind::TypeSpecRow ? "ROW"
-                                                   : "ROWTYPE",
+                                               : "ROWTYPE",
                  false, false);
 }
 
 // A character or time type with an optional length.
-void TreePrinter::printSizedType(const ParseNode &n)
+void TreePrinter::printSizedType(const ParseNode& n)
 {
     std::string_view word;
     switch (n.kind) {
-    case Kind::DatatypeChar: word = "CHAR"; break;
-    case Kind::DatatypeCharacter: word = "CHARACTER"; break;
-    case Kind::DatatypeVarchar: word = "VARCHAR"; break;
-    case Kind::DatatypeVarchar2: word = "VARCHAR2"; break;
-    case Kind::DatatypeNchar: word = "NCHAR"; break;
-    case Kind::DatatypeNvarchar2: word = "NVARCHAR2"; break;
-    default: word = "TIMESTAMP"; break;
+    case Kind::DatatypeChar:
+        word = "CHAR";
+        break;
+    case Kind::DatatypeCharacter:
+        word = "CHARACTER";
+        break;
+    case Kind::DatatypeVarchar:
+        word = "VARCHAR";
+        break;
+    case Kind::DatatypeVarchar2:
+        word = "VARCHAR2";
+        break;
+    case Kind::DatatypeNchar:
+        word = "NCHAR";
+        break;
+    case Kind::DatatypeNvarchar2:
+        word = "NVARCHAR2";
+        break;
+    default:
+        word = "TIMESTAMP";
+        break;
     }
     printKeyword(word, false, false);
     if (n.childCount() > 0) {
@@ -151,7 +165,7 @@ void TreePrinter::printSizedType(const ParseNode &n)
 }
 
 // NUMBER with an optional precision and scale.
-void TreePrinter::printNumberType(const ParseNode &n)
+void TreePrinter::printNumberType(const ParseNode& n)
 {
     printKeyword("NUMBER", false, false);
     if (n.childCount() > 0) {

@@ -10,9 +10,10 @@ namespace calvenor::formatter {
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     Kind kind;
-    void (TreePrinter::*handler)(const ParseNode &);
+    void (TreePrinter::*handler)(const ParseNode&);
 };
 
 } // namespace
@@ -227,26 +228,28 @@ TreePrinter::Handler TreePrinter::handlerOf(Kind kind)
     using Table = std::array<Handler, kindCount>;
     static constexpr Table table = [] {
         Table t{};
-        for (const Entry &e : entries)
+        for (const Entry& e : entries)
             t[static_cast<std::size_t>(e.kind)] = e.handler;
-        for (const FixedWords &f : fixedWordKinds)
+        for (const FixedWords& f : fixedWordKinds)
             t[static_cast<std::size_t>(f.kind)] = &P::printFixedWords;
         return t;
     }();
     static_assert(std::size(entries) + std::size(fixedWordKinds) == kindCount,
                   "a kind is listed twice or not at all");
-    static_assert([] {
-        for (Handler h : table)
-            if (h == nullptr)
-                return false;
-        return true;
-    }(), "a kind has no handler");
+    static_assert(
+        [] {
+            for (Handler h : table)
+                if (h == nullptr)
+                    return false;
+            return true;
+        }(),
+        "a kind has no handler");
 
     const auto index = static_cast<std::size_t>(kind);
     return index < kindCount ? table[index] : &P::printNothing;
 }
 
-void TreePrinter::printNode(const ParseNode &node)
+void TreePrinter::printNode(const ParseNode& node)
 {
     // The parser refuses trees deeper than 5,000 levels; this only keeps a broken tree harmless.
     if (m_depth > 6000)
@@ -254,7 +257,7 @@ void TreePrinter::printNode(const ParseNode &node)
     ++m_depth;
     try {
         (this->*handlerOf(node.kind))(node);
-    } catch (const ShortNode &) {
+    } catch (const ShortNode&) {
     }
     --m_depth;
 }

@@ -5,7 +5,7 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printInsert(const ParseNode &n)
+void TreePrinter::printInsert(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.insertStacked);
     Pushed<bool> align(m_alignLeft, m_settings.insertAlignLeft);
@@ -33,7 +33,7 @@ void TreePrinter::printInsert(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printUpdate(const ParseNode &n)
+void TreePrinter::printUpdate(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.updateStacked);
     Pushed<bool> align(m_alignLeft, m_settings.updateAlignLeft);
@@ -52,7 +52,7 @@ void TreePrinter::printUpdate(const ParseNode &n)
     }
 }
 
-void TreePrinter::printDelete(const ParseNode &n)
+void TreePrinter::printDelete(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.deleteStacked);
     Pushed<bool> align(m_alignLeft, m_settings.deleteAlignLeft);
@@ -60,7 +60,7 @@ void TreePrinter::printDelete(const ParseNode &n)
     printChildren(n);
 }
 
-void TreePrinter::printReturning(const ParseNode &n)
+void TreePrinter::printReturning(const ParseNode& n)
 {
     startClause("RETURN ", alignedLeft());
     printKeyword("RETURN", false, true);
@@ -71,7 +71,7 @@ void TreePrinter::printReturning(const ParseNode &n)
     printChild(n, 1);
 }
 
-void TreePrinter::printLockTable(const ParseNode &n)
+void TreePrinter::printLockTable(const ParseNode& n)
 {
     printKeyword("LOCK", false, true);
     printKeyword("TABLE", false, true);
@@ -84,7 +84,7 @@ void TreePrinter::printLockTable(const ParseNode &n)
 }
 
 // table@link and schema.table@link
-void TreePrinter::printRemoteTable(const ParseNode &n)
+void TreePrinter::printRemoteTable(const ParseNode& n)
 {
     printChild(n, 0);
     if (n.kind == Kind::TablespecDotAt) {

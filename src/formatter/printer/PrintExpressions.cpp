@@ -6,7 +6,7 @@
 namespace calvenor::formatter {
 
 // A name takes the case style of its class: supplied package, predefined exception, or other.
-void TreePrinter::printIdentifier(const ParseNode &n)
+void TreePrinter::printIdentifier(const ParseNode& n)
 {
     const NameClass cls = classifyName(n.text());
     const CaseStyle style = cls == NameClass::Package     ? m_settings.packageCase
@@ -16,67 +16,88 @@ void TreePrinter::printIdentifier(const ParseNode &n)
     flushComments(n.anchor);
 }
 
-void TreePrinter::printLiteral(const ParseNode &n)
+void TreePrinter::printLiteral(const ParseNode& n)
 {
     printText(n.text(), false, false);
     flushComments(n.anchor);
 }
 
-void TreePrinter::printBuiltin(const ParseNode &n) { printCased(n.text(), m_settings.builtinCase); }
+void TreePrinter::printBuiltin(const ParseNode& n)
+{
+    printCased(n.text(), m_settings.builtinCase);
+}
 
-void TreePrinter::printOperatorText(const ParseNode &n) { printText(n.text(), false, false); }
+void TreePrinter::printOperatorText(const ParseNode& n)
+{
+    printText(n.text(), false, false);
+}
 
-void TreePrinter::printAsterisk(const ParseNode &) { printSymbol("*", false, false); }
+void TreePrinter::printAsterisk(const ParseNode&)
+{
+    printSymbol("*", false, false);
+}
 
-void TreePrinter::printBinaryOperator(const ParseNode &n)
+void TreePrinter::printBinaryOperator(const ParseNode& n)
 {
     printChild(n, 0);
     switch (n.kind) {
-    case Kind::PlsqlExpressionBarbar: printSymbol("||", true, true); break;
-    case Kind::NumExpressionPlus: printSymbol("+", true, true); break;
-    case Kind::NumExpressionMinus: printSymbol("-", true, true); break;
-    case Kind::NumExpressionMul: printSymbol("*", false, false); break;
-    case Kind::NumExpressionDiv: printSymbol("/", false, false); break;
-    default: printSymbol("**", false, false); break; // power
+    case Kind::PlsqlExpressionBarbar:
+        printSymbol("||", true, true);
+        break;
+    case Kind::NumExpressionPlus:
+        printSymbol("+", true, true);
+        break;
+    case Kind::NumExpressionMinus:
+        printSymbol("-", true, true);
+        break;
+    case Kind::NumExpressionMul:
+        printSymbol("*", false, false);
+        break;
+    case Kind::NumExpressionDiv:
+        printSymbol("/", false, false);
+        break;
+    default:
+        printSymbol("**", false, false);
+        break; // power
     }
     printChild(n, 1);
 }
 
 // Unary minus and plus, and the colon of a host variable.
-void TreePrinter::printPrefixOperator(const ParseNode &n)
+void TreePrinter::printPrefixOperator(const ParseNode& n)
 {
     printSymbol(n.kind == Kind::NumericExpressionUnaryMinus  ? "-"
                 : n.kind == Kind::NumericExpressionUnaryPlus ? "+"
-                                                                  : ":",
+                                                             : ":",
                 false, false);
     printChild(n, 0);
 }
 
 // cursor%ROWCOUNT, %FOUND, %ISOPEN, %NOTFOUND
-void TreePrinter::printAttribute(const ParseNode &n)
+void TreePrinter::printAttribute(const ParseNode& n)
 {
     printChild(n, 0);
     printSymbol("%", false, false);
-    printKeyword(n.kind == Kind::PercentageRowcount     ? "ROWCOUNT"
+    printKeyword(n.kind == Kind::PercentageRowcount    ? "ROWCOUNT"
                  : n.kind == Kind::BooleanFactorFound  ? "FOUND"
                  : n.kind == Kind::BooleanFactorIsopen ? "ISOPEN"
-                                                           : "NOTFOUND",
+                                                       : "NOTFOUND",
                  false, false);
 }
 
-void TreePrinter::printNotCondition(const ParseNode &n)
+void TreePrinter::printNotCondition(const ParseNode& n)
 {
     printKeyword("NOT", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printExists(const ParseNode &n)
+void TreePrinter::printExists(const ParseNode& n)
 {
     printKeyword("EXISTS", false, !m_settings.spaceBeforeParens);
     printChild(n, 0);
 }
 
-void TreePrinter::printInCondition(const ParseNode &n)
+void TreePrinter::printInCondition(const ParseNode& n)
 {
     printChild(n, 0);
     printChild(n, 1);
@@ -85,7 +106,7 @@ void TreePrinter::printInCondition(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printLike(const ParseNode &n)
+void TreePrinter::printLike(const ParseNode& n)
 {
     printChild(n, 0);
     printChild(n, 1);
@@ -94,14 +115,14 @@ void TreePrinter::printLike(const ParseNode &n)
     printChild(n, 3);
 }
 
-void TreePrinter::printEscape(const ParseNode &n)
+void TreePrinter::printEscape(const ParseNode& n)
 {
     printKeyword("ESCAPE", true, true);
     printText(n.text(), false, false);
     flushComments(n.anchor);
 }
 
-void TreePrinter::printBetween(const ParseNode &n)
+void TreePrinter::printBetween(const ParseNode& n)
 {
     printChild(n, 0);
     printChild(n, 1);
@@ -111,7 +132,7 @@ void TreePrinter::printBetween(const ParseNode &n)
     printChild(n, 3);
 }
 
-void TreePrinter::printIsNull(const ParseNode &n)
+void TreePrinter::printIsNull(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("IS", true, false);
@@ -120,7 +141,7 @@ void TreePrinter::printIsNull(const ParseNode &n)
 }
 
 // x = ANY (...), x > ALL (...), x = SOME (...)
-void TreePrinter::printQuantified(const ParseNode &n)
+void TreePrinter::printQuantified(const ParseNode& n)
 {
     printChild(n, 0);
     printBlank();
@@ -134,7 +155,7 @@ void TreePrinter::printQuantified(const ParseNode &n)
 
 // The sequence around the suffixes below already wrote the blank before them.
 
-void TreePrinter::printIsNullSuffix(const ParseNode &n)
+void TreePrinter::printIsNullSuffix(const ParseNode& n)
 {
     printKeyword("IS", false, false);
     if (!isEmptyNode(childOf(n, 0)))
@@ -142,14 +163,14 @@ void TreePrinter::printIsNullSuffix(const ParseNode &n)
     printKeyword("NULL", true, false);
 }
 
-void TreePrinter::printLikeSuffix(const ParseNode &n)
+void TreePrinter::printLikeSuffix(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("LIKE", !lastIsBlank(), true);
     printChildText(n, 1);
 }
 
-void TreePrinter::printBetweenSuffix(const ParseNode &n)
+void TreePrinter::printBetweenSuffix(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("BETWEEN", !lastIsBlank(), true);
@@ -158,7 +179,7 @@ void TreePrinter::printBetweenSuffix(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printInSuffix(const ParseNode &n)
+void TreePrinter::printInSuffix(const ParseNode& n)
 {
     printChild(n, 0);
     printKeyword("IN", !lastIsBlank(), !m_settings.spaceBeforeParens);

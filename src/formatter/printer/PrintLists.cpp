@@ -5,10 +5,13 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printCommaListNode(const ParseNode &n) { printCommaList(n); }
+void TreePrinter::printCommaListNode(const ParseNode& n)
+{
+    printCommaList(n);
+}
 
 // Columns with an optional alias, or SET targets with their values: two children per item.
-void TreePrinter::printPairList(const ParseNode &n)
+void TreePrinter::printPairList(const ParseNode& n)
 {
     const int pairs = n.childCount() / 2;
     for (int i = pairs - 1; i >= 0; --i) {
@@ -25,11 +28,18 @@ void TreePrinter::printPairList(const ParseNode &n)
     }
 }
 
-void TreePrinter::printAndList(const ParseNode &n) { printConditionList(n, "AND", "AND "); }
+void TreePrinter::printAndList(const ParseNode& n)
+{
+    printConditionList(n, "AND", "AND ");
+}
 
-void TreePrinter::printOrList(const ParseNode &n) { printConditionList(n, "OR", "OR "); }
+void TreePrinter::printOrList(const ParseNode& n)
+{
+    printConditionList(n, "OR", "OR ");
+}
 
-void TreePrinter::printConditionList(const ParseNode &n, std::string_view word, std::string_view back)
+void TreePrinter::printConditionList(const ParseNode& n, std::string_view word,
+                                     std::string_view back)
 {
     const int k = n.childCount();
     for (int i = k - 1; i >= 0; --i) {
@@ -49,7 +59,7 @@ void TreePrinter::printConditionList(const ParseNode &n, std::string_view word, 
     }
 }
 
-void TreePrinter::printSequence(const ParseNode &n)
+void TreePrinter::printSequence(const ParseNode& n)
 {
     printChild(n, 0);
     for (int i = 1; i < n.childCount(); ++i) {
@@ -60,7 +70,7 @@ void TreePrinter::printSequence(const ParseNode &n)
     }
 }
 
-void TreePrinter::printDotList(const ParseNode &n)
+void TreePrinter::printDotList(const ParseNode& n)
 {
     printChild(n, 0);
     for (int i = 1; i < n.childCount(); ++i) {
@@ -69,27 +79,37 @@ void TreePrinter::printDotList(const ParseNode &n)
     }
 }
 
-void TreePrinter::printList(const ParseNode &n)
+void TreePrinter::printList(const ParseNode& n)
 {
     Pushed<int> width(m_widths, n.firstWidth);
     for (int i = n.childCount() - 1; i >= 0; --i)
         printChild(n, i);
 }
 
-void TreePrinter::printParens(const ParseNode &n)
+void TreePrinter::printParens(const ParseNode& n)
 {
     printParenBlock([&] { printChildren(n); }, false);
 }
 
-void TreePrinter::printFunctionCall(const ParseNode &n)
+void TreePrinter::printFunctionCall(const ParseNode& n)
 {
     printChild(n, 0);
     switch (n.kind) {
     case Kind::FunctionCallAll:
-        printParenBlock([&] { printKeyword("ALL", false, true); printChild(n, 1); }, true);
+        printParenBlock(
+            [&] {
+                printKeyword("ALL", false, true);
+                printChild(n, 1);
+            },
+            true);
         break;
     case Kind::FunctionCallDistinct:
-        printParenBlock([&] { printKeyword("DISTINCT", false, true); printChild(n, 1); }, true);
+        printParenBlock(
+            [&] {
+                printKeyword("DISTINCT", false, true);
+                printChild(n, 1);
+            },
+            true);
         break;
     case Kind::FunctionCallAsterisk:
         printParenBlock([&] { printSymbol("*", false, false); }, true);
@@ -101,7 +121,7 @@ void TreePrinter::printFunctionCall(const ParseNode &n)
 }
 
 // The outer-join mark "(+)" after a column.
-void TreePrinter::printOuterJoinMark(const ParseNode &n)
+void TreePrinter::printOuterJoinMark(const ParseNode& n)
 {
     printChild(n, 0);
     openParen();

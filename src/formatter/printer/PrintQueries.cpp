@@ -4,7 +4,7 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printSelect(const ParseNode &n)
+void TreePrinter::printSelect(const ParseNode& n)
 {
     Aligned select(*this, "SELECT ");
     Pushed<bool> stacked(m_stacked, m_settings.selectStacked);
@@ -15,7 +15,7 @@ void TreePrinter::printSelect(const ParseNode &n)
     printChildren(n, 2);
 }
 
-void TreePrinter::printInto(const ParseNode &n)
+void TreePrinter::printInto(const ParseNode& n)
 {
     startClause("INTO ", alignedLeft());
     printKeyword("INTO", false, true);
@@ -23,21 +23,21 @@ void TreePrinter::printInto(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printFrom(const ParseNode &n)
+void TreePrinter::printFrom(const ParseNode& n)
 {
     startClause("FROM ", alignedLeft());
     printKeyword("FROM", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printWhere(const ParseNode &n)
+void TreePrinter::printWhere(const ParseNode& n)
 {
     startClause("WHERE ", alignedLeft());
     printKeyword("WHERE", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printConnectBy(const ParseNode &n)
+void TreePrinter::printConnectBy(const ParseNode& n)
 {
     startClause("CONNECT ", alignedLeft());
     printKeyword("CONNECT", false, true);
@@ -45,7 +45,7 @@ void TreePrinter::printConnectBy(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printStartWith(const ParseNode &n)
+void TreePrinter::printStartWith(const ParseNode& n)
 {
     startClause("START ", alignedLeft());
     printKeyword("START", false, true);
@@ -56,7 +56,7 @@ void TreePrinter::printStartWith(const ParseNode &n)
     printChild(n, 1);
 }
 
-void TreePrinter::printGroupBy(const ParseNode &n)
+void TreePrinter::printGroupBy(const ParseNode& n)
 {
     startClause("GROUP ", m_settings.selectAlignLeft);
     printKeyword("GROUP", false, true);
@@ -67,14 +67,14 @@ void TreePrinter::printGroupBy(const ParseNode &n)
     printChild(n, 1);
 }
 
-void TreePrinter::printHaving(const ParseNode &n)
+void TreePrinter::printHaving(const ParseNode& n)
 {
     startClause("HAVING ", m_settings.selectAlignLeft);
     printKeyword("HAVING", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printOrderBy(const ParseNode &n)
+void TreePrinter::printOrderBy(const ParseNode& n)
 {
     startClause("ORDER ", m_settings.selectAlignLeft);
     printKeyword("ORDER", false, true);
@@ -82,7 +82,7 @@ void TreePrinter::printOrderBy(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printForUpdate(const ParseNode &n)
+void TreePrinter::printForUpdate(const ParseNode& n)
 {
     startClause("FOR ", alignedLeft());
     printKeyword("FOR", false, false);
@@ -104,19 +104,19 @@ void TreePrinter::printForUpdate(const ParseNode &n)
     }
 }
 
-void TreePrinter::printSelectPrefix(const ParseNode &n)
+void TreePrinter::printSelectPrefix(const ParseNode& n)
 {
     printCased(n.text(), m_settings.keywordCase);
     writeText(" ");
 }
 
-void TreePrinter::printAlias(const ParseNode &n)
+void TreePrinter::printAlias(const ParseNode& n)
 {
     printKeyword("AS", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printSetOperator(const ParseNode &n)
+void TreePrinter::printSetOperator(const ParseNode& n)
 {
     newLine();
     const bool intersect = n.kind == Kind::SetClauseIntersect;

@@ -6,7 +6,7 @@
 namespace calvenor::formatter {
 
 // PROCEDURE or FUNCTION with a body; the "with start" kinds have CREATE [OR REPLACE] first.
-void TreePrinter::printRoutineBody(const ParseNode &n)
+void TreePrinter::printRoutineBody(const ParseNode& n)
 {
     const bool procedure = n.kind == Kind::ProcedureBody || n.kind == Kind::ProcedureBodyWithStart;
     newLine();
@@ -23,7 +23,7 @@ void TreePrinter::printRoutineBody(const ParseNode &n)
 }
 
 // The children from `first` on: arguments, return, IS/AS, declarations, body, END name, ";", "/".
-void TreePrinter::printRoutineTail(const ParseNode &n, int first)
+void TreePrinter::printRoutineTail(const ParseNode& n, int first)
 {
     for (int i = first; i < first + 5; ++i)
         printChild(n, i);
@@ -34,7 +34,7 @@ void TreePrinter::printRoutineTail(const ParseNode &n, int first)
     printChild(n, first + 7);
 }
 
-void TreePrinter::printProcedureSpec(const ParseNode &n)
+void TreePrinter::printProcedureSpec(const ParseNode& n)
 {
     newLine();
     printKeyword("PROCEDURE", false, true);
@@ -44,7 +44,7 @@ void TreePrinter::printProcedureSpec(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printFunctionSpec(const ParseNode &n)
+void TreePrinter::printFunctionSpec(const ParseNode& n)
 {
     newLine();
     printKeyword("FUNCTION", false, true);
@@ -55,7 +55,7 @@ void TreePrinter::printFunctionSpec(const ParseNode &n)
     printChild(n, 3);
 }
 
-void TreePrinter::printPackageBody(const ParseNode &n)
+void TreePrinter::printPackageBody(const ParseNode& n)
 {
     printKeyword("PACKAGE", false, true);
     if (n.kind == Kind::PackageBodyWithBody)
@@ -72,7 +72,7 @@ void TreePrinter::printPackageBody(const ParseNode &n)
     dropTrailingBlank();
 }
 
-void TreePrinter::printCursorSpec(const ParseNode &n)
+void TreePrinter::printCursorSpec(const ParseNode& n)
 {
     printKeyword("CURSOR", false, true);
     printChild(n, 0);
@@ -81,20 +81,20 @@ void TreePrinter::printCursorSpec(const ParseNode &n)
     printChild(n, 3);
 }
 
-void TreePrinter::printReturnType(const ParseNode &n)
+void TreePrinter::printReturnType(const ParseNode& n)
 {
     Indented in(*this);
     printKeyword("RETURN", false, true);
     printChild(n, 0);
 }
 
-void TreePrinter::printIsOrAs(const ParseNode &n)
+void TreePrinter::printIsOrAs(const ParseNode& n)
 {
     newLineOrBlank(m_settings.newLineBeforeIsAs);
     printKeyword(n.kind == Kind::Is ? "IS" : "AS", false, false);
 }
 
-void TreePrinter::printArgumentList(const ParseNode &n)
+void TreePrinter::printArgumentList(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.argumentsStacked);
     Pushed<bool> align(m_alignLeft, m_settings.argumentsAligned);
@@ -110,19 +110,30 @@ void TreePrinter::printArgumentList(const ParseNode &n)
 }
 
 // An argument with mode words: the gap for them is padded to the widest modes of the list.
-void TreePrinter::printArgumentWithMode(const ParseNode &n)
+void TreePrinter::printArgumentWithMode(const ParseNode& n)
 {
-    struct Modes {
+    struct Modes
+    {
         std::string_view words[3];
         int width;
     };
     Modes modes;
     switch (n.kind) {
-    case Kind::ArgumentIn: modes = {{"IN", "", ""}, 2}; break;
-    case Kind::ArgumentOut: modes = {{"OUT", "", ""}, 3}; break;
-    case Kind::ArgumentInOut: modes = {{"IN", "OUT", ""}, 6}; break;
-    case Kind::ArgumentInOutNocopy: modes = {{"IN", "OUT", "NOCOPY"}, 13}; break;
-    default: modes = {{"OUT", "NOCOPY", ""}, 10}; break; // OUT NOCOPY
+    case Kind::ArgumentIn:
+        modes = {{"IN", "", ""}, 2};
+        break;
+    case Kind::ArgumentOut:
+        modes = {{"OUT", "", ""}, 3};
+        break;
+    case Kind::ArgumentInOut:
+        modes = {{"IN", "OUT", ""}, 6};
+        break;
+    case Kind::ArgumentInOutNocopy:
+        modes = {{"IN", "OUT", "NOCOPY"}, 13};
+        break;
+    default:
+        modes = {{"OUT", "NOCOPY", ""}, 10};
+        break; // OUT NOCOPY
     }
     printChild(n, 0);
     if (m_settings.argumentsAligned)
@@ -137,7 +148,7 @@ void TreePrinter::printArgumentWithMode(const ParseNode &n)
     printChild(n, 2);
 }
 
-void TreePrinter::printArgument(const ParseNode &n)
+void TreePrinter::printArgument(const ParseNode& n)
 {
     printChild(n, 0);
     if (m_settings.argumentsAligned)
@@ -150,7 +161,7 @@ void TreePrinter::printArgument(const ParseNode &n)
 }
 
 // "DEFAULT value" or ":= DEFAULT value"
-void TreePrinter::printArgumentDefault(const ParseNode &n)
+void TreePrinter::printArgumentDefault(const ParseNode& n)
 {
     if (n.kind == Kind::ArgumentDefaultWithAssignment) {
         printSymbol(":=", true, true);
@@ -161,7 +172,7 @@ void TreePrinter::printArgumentDefault(const ParseNode &n)
     printChild(n, 0);
 }
 
-void TreePrinter::printParameterList(const ParseNode &n)
+void TreePrinter::printParameterList(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.parametersStacked);
     Pushed<bool> align(m_alignLeft, m_settings.parametersAligned);
@@ -169,7 +180,7 @@ void TreePrinter::printParameterList(const ParseNode &n)
     printParenBlock([&] { printChildren(n); }, false);
 }
 
-void TreePrinter::printParameter(const ParseNode &n)
+void TreePrinter::printParameter(const ParseNode& n)
 {
     printChild(n, 0);
     if (m_settings.parametersAligned)

@@ -4,22 +4,28 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printChild(const ParseNode &n, int i) { printNode(childOf(n, i)); }
+void TreePrinter::printChild(const ParseNode& n, int i)
+{
+    printNode(childOf(n, i));
+}
 
-void TreePrinter::printChildren(const ParseNode &n, int from)
+void TreePrinter::printChildren(const ParseNode& n, int from)
 {
     for (int i = from; i < n.childCount(); ++i)
         printChild(n, i);
 }
 
-void TreePrinter::printChildText(const ParseNode &n, int i)
+void TreePrinter::printChildText(const ParseNode& n, int i)
 {
-    const ParseNode &child = childOf(n, i);
+    const ParseNode& child = childOf(n, i);
     printText(child.text(), false, false);
     flushComments(child.anchor);
 }
 
-void TreePrinter::printBlank() { printText("", true, false); }
+void TreePrinter::printBlank()
+{
+    printText("", true, false);
+}
 
 void TreePrinter::startClause(std::string_view text, bool useTop)
 {
@@ -32,7 +38,10 @@ void TreePrinter::openParen()
     printSymbol("(", m_settings.spaceBeforeParens, m_settings.spaceInsideParens);
 }
 
-void TreePrinter::closeParen() { printSymbol(")", m_settings.spaceInsideParens, false); }
+void TreePrinter::closeParen()
+{
+    printSymbol(")", m_settings.spaceInsideParens, false);
+}
 
 void TreePrinter::newLineOrBlank(bool breakLine)
 {
@@ -59,10 +68,11 @@ void TreePrinter::separateItems(bool leadingBlank)
 }
 
 // A list holds its items last first.
-void TreePrinter::printCommaList(const ParseNode &list)
+void TreePrinter::printCommaList(const ParseNode& list)
 {
     const int k = list.childCount();
-    const bool leadingBlank = m_stacked.back() && !m_settings.commaTrailing && k > 1 && !lastIsBlank();
+    const bool leadingBlank =
+        m_stacked.back() && !m_settings.commaTrailing && k > 1 && !lastIsBlank();
     if (leadingBlank)
         printBlank();
     for (int i = k - 1; i >= 0; --i) {

@@ -10,74 +10,90 @@ namespace calvenor::formatter {
 
 // Raised when a handler asks for a child its node does not have; printNode stops the handler
 // there and goes on with the rest of the tree.
-struct ShortNode {};
+struct ShortNode
+{
+};
 
-inline const ParseNode &childOf(const ParseNode &n, int i)
+inline const ParseNode& childOf(const ParseNode& n, int i)
 {
     if (!n.children || i < 0 || i >= static_cast<int>(n.children->size()))
         throw ShortNode{};
     return (*n.children)[static_cast<std::size_t>(i)];
 }
 
-inline bool isEmptyNode(const ParseNode &n) { return n.kind == Kind::Empty; }
+inline bool isEmptyNode(const ParseNode& n)
+{
+    return n.kind == Kind::Empty;
+}
 
 // The width of a node's leading name, as the parser measured it.
-inline int leadingWidth(const ParseNode &n) { return childOf(n, 0).firstWidth; }
+inline int leadingWidth(const ParseNode& n)
+{
+    return childOf(n, 0).firstWidth;
+}
 
 // A value on one of the printer's stacks for as long as the guard lives.
-template <typename T>
-class Pushed {
+template <typename T> class Pushed
+{
 public:
-    Pushed(std::vector<T> &stack, T value) : m_stack(stack) { m_stack.push_back(value); }
+    Pushed(std::vector<T>& stack, T value) : m_stack(stack) { m_stack.push_back(value); }
     ~Pushed() { m_stack.pop_back(); }
-    Pushed(const Pushed &) = delete;
-    Pushed &operator=(const Pushed &) = delete;
+    Pushed(const Pushed&) = delete;
+    Pushed& operator=(const Pushed&) = delete;
 
 private:
-    std::vector<T> &m_stack;
+    std::vector<T>& m_stack;
 };
 
 // One indentation step deeper (starting a new line) for as long as the guard lives.
-class Indented {
+class Indented
+{
 public:
-    explicit Indented(TreePrinter &printer) : m_printer(printer) { m_printer.increaseIndent(); }
+    explicit Indented(TreePrinter& printer) : m_printer(printer) { m_printer.increaseIndent(); }
     ~Indented() { m_printer.decreaseIndent(); }
-    Indented(const Indented &) = delete;
-    Indented &operator=(const Indented &) = delete;
+    Indented(const Indented&) = delete;
+    Indented& operator=(const Indented&) = delete;
 
 private:
-    TreePrinter &m_printer;
+    TreePrinter& m_printer;
 };
 
 // An alignment entry: the text is written and continuation lines indent past it.
-class Aligned {
+class Aligned
+{
 public:
-    Aligned(TreePrinter &printer, std::string_view text) : m_printer(printer) { m_printer.pushAlign(text); }
+    Aligned(TreePrinter& printer, std::string_view text) : m_printer(printer)
+    {
+        m_printer.pushAlign(text);
+    }
     ~Aligned() { m_printer.popAlign(); }
-    Aligned(const Aligned &) = delete;
-    Aligned &operator=(const Aligned &) = delete;
+    Aligned(const Aligned&) = delete;
+    Aligned& operator=(const Aligned&) = delete;
 
 private:
-    TreePrinter &m_printer;
+    TreePrinter& m_printer;
 };
 
 // Restores the indentation when it ends, however it was changed meanwhile.
-class KeepIndentation {
+class KeepIndentation
+{
 public:
-    explicit KeepIndentation(TreePrinter &printer) : m_printer(printer), m_saved(printer.indentation()) {}
+    explicit KeepIndentation(TreePrinter& printer)
+        : m_printer(printer), m_saved(printer.indentation())
+    {
+    }
     ~KeepIndentation() { m_printer.setIndentation(m_saved); }
-    KeepIndentation(const KeepIndentation &) = delete;
-    KeepIndentation &operator=(const KeepIndentation &) = delete;
+    KeepIndentation(const KeepIndentation&) = delete;
+    KeepIndentation& operator=(const KeepIndentation&) = delete;
 
 private:
-    TreePrinter &m_printer;
+    TreePrinter& m_printer;
     int m_saved;
 };
 
 // The paren block: "(" inside ")", continuation lines aligned behind the "(". A call's block
 // stacks its items as the settings say for call arguments.
-template <typename Inside>
-void TreePrinter::printParenBlock(const Inside &inside, bool call)
+template <typename Inside> void TreePrinter::printParenBlock(const Inside& inside, bool call)
 {
     openParen();
     bool broke = false;

@@ -9,10 +9,10 @@ namespace calvenor::formatter {
 
 namespace {
 
-constexpr std::array<const FixedWords *, static_cast<std::size_t>(Kind::Count)> indexByKind()
+constexpr std::array<const FixedWords*, static_cast<std::size_t>(Kind::Count)> indexByKind()
 {
-    std::array<const FixedWords *, static_cast<std::size_t>(Kind::Count)> index{};
-    for (const FixedWords &entry : fixedWordKinds)
+    std::array<const FixedWords*, static_cast<std::size_t>(Kind::Count)> index{};
+    for (const FixedWords& entry : fixedWordKinds)
         index[static_cast<std::size_t>(entry.kind)] = &entry;
     return index;
 }
@@ -21,12 +21,12 @@ constexpr auto fixedWordsByKind = indexByKind();
 
 } // namespace
 
-void TreePrinter::printFixedWords(const ParseNode &n)
+void TreePrinter::printFixedWords(const ParseNode& n)
 {
-    const FixedWords *entry = fixedWordsByKind[static_cast<std::size_t>(n.kind)];
+    const FixedWords* entry = fixedWordsByKind[static_cast<std::size_t>(n.kind)];
     if (!entry)
         return;
-    for (const FixedWord &w : entry->words) {
+    for (const FixedWord& w : entry->words) {
         if (w.word.empty())
             break;
         printKeyword(w.word, w.blankBefore, w.blankAfter);

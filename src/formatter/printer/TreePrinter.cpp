@@ -22,24 +22,37 @@ bool wouldGlue(char a, char b)
     if (joinsWord(a) && joinsWord(b))
         return true;
     switch (a) {
-    case '-': return b == '-';
-    case '/': return b == '*' || b == '/';
-    case '*': return b == '*' || b == '/';
-    case ':': return b == '=';
-    case '.': return b == '.';
-    case '<': return b == '>' || b == '=';
-    case '>': return b == '=';
-    case '|': return b == '|';
-    case '^': return b == '=';
-    case '%': return b == '%';
-    case '"': return b == '"';
-    case '\'': return b == '\'';
-    default: return false;
+    case '-':
+        return b == '-';
+    case '/':
+        return b == '*' || b == '/';
+    case '*':
+        return b == '*' || b == '/';
+    case ':':
+        return b == '=';
+    case '.':
+        return b == '.';
+    case '<':
+        return b == '>' || b == '=';
+    case '>':
+        return b == '=';
+    case '|':
+        return b == '|';
+    case '^':
+        return b == '=';
+    case '%':
+        return b == '%';
+    case '"':
+        return b == '"';
+    case '\'':
+        return b == '\'';
+    default:
+        return false;
     }
 }
 
 // Changes the case of the characters in place.
-void applyCase(char *out, std::size_t size, CaseStyle style)
+void applyCase(char* out, std::size_t size, CaseStyle style)
 {
     switch (style) {
     case CaseStyle::Upper:
@@ -54,7 +67,7 @@ void applyCase(char *out, std::size_t size, CaseStyle style)
         break;
     case CaseStyle::Capitalized:
         for (std::size_t i = 0; i < size; ++i) {
-            char &c = out[i];
+            char& c = out[i];
             if (i == 0 && c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
             else if (i > 0 && c >= 'A' && c <= 'Z')
@@ -139,7 +152,8 @@ void TreePrinter::pullBack(int oldIndentation)
         if (m_buf[i] != ' ' && m_buf[i] != '\t')
             return;
     if (!m_settings.useTabs) {
-        const int back = std::min<int>(oldIndentation - m_indentation, static_cast<int>(m_pos - m_lineStart));
+        const int back =
+            std::min<int>(oldIndentation - m_indentation, static_cast<int>(m_pos - m_lineStart));
         if (back > 0) {
             m_pos -= static_cast<std::size_t>(back);
             m_column -= back;
@@ -251,7 +265,8 @@ void TreePrinter::printCased(std::string_view text, CaseStyle style)
 {
     // Written as it stands, then recased where it lies: a change of case never changes whether
     // the first character glues to the one before it.
-    const std::size_t start = m_pos + (m_pos > 0 && !text.empty() && wouldGlue(m_buf[m_pos - 1], text.front()) ? 1 : 0);
+    const std::size_t start =
+        m_pos + (m_pos > 0 && !text.empty() && wouldGlue(m_buf[m_pos - 1], text.front()) ? 1 : 0);
     writeText(text);
     applyCase(m_buf.data() + start, text.size(), style);
 }
@@ -274,21 +289,21 @@ void TreePrinter::flushComments(int anchor)
     if (m_flushed[static_cast<std::size_t>(anchor)])
         return;
     m_flushed[static_cast<std::size_t>(anchor)] = true;
-    const CommentMaps &maps = m_tree.comments;
+    const CommentMaps& maps = m_tree.comments;
     if (auto it = maps.inlineComments.find(anchor); it != maps.inlineComments.end()) {
         // An inline comment stays on the line of its word: after a line break it would be read
         // as a comment of its own line the next time, and move.
         writeText(" ");
-        for (const std::string &c : it->second) {
+        for (const std::string& c : it->second) {
             writeText(c);
             writeText(" ");
         }
     }
     if (auto it = maps.ownLineComments.find(anchor); it != maps.ownLineComments.end())
-        for (const std::string &c : it->second)
+        for (const std::string& c : it->second)
             m_pendingOwnLine.push_back(c);
     if (auto it = maps.lineEndComments.find(anchor); it != maps.lineEndComments.end())
-        for (const std::string &c : it->second)
+        for (const std::string& c : it->second)
             m_pendingLineEnd.push_back(c);
 }
 
@@ -296,19 +311,22 @@ void TreePrinter::writeLeftoverComments()
 {
     // Comments still queued, or filed under an anchor no handler printed, end the text.
     std::vector<int> anchors;
-    const CommentMaps &maps = m_tree.comments;
-    for (const CommentMap *map : {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
-        for (const auto &entry : *map)
-            if (static_cast<std::size_t>(entry.first) >= m_flushed.size() || !m_flushed[static_cast<std::size_t>(entry.first)])
+    const CommentMaps& maps = m_tree.comments;
+    for (const CommentMap* map :
+         {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
+        for (const auto& entry : *map)
+            if (static_cast<std::size_t>(entry.first) >= m_flushed.size() ||
+                !m_flushed[static_cast<std::size_t>(entry.first)])
                 anchors.push_back(entry.first);
     std::sort(anchors.begin(), anchors.end());
     anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
     for (int anchor : anchors) {
         m_flushed.resize(std::max(m_flushed.size(), static_cast<std::size_t>(anchor) + 1), false);
         m_flushed[static_cast<std::size_t>(anchor)] = true;
-        for (const CommentMap *map : {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
+        for (const CommentMap* map :
+             {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
             if (auto it = map->find(anchor); it != map->end())
-                for (const std::string &c : it->second)
+                for (const std::string& c : it->second)
                     m_pendingOwnLine.push_back(c);
     }
     if (!m_pendingLineEnd.empty() || !m_pendingOwnLine.empty()) {
@@ -339,10 +357,11 @@ void TreePrinter::run()
     // Comments before the first anchor word open the text, each on a line of its own (an inline
     // one too: at the start of the text it would be read as a comment of its own line next time).
     m_flushed[0] = true;
-    const CommentMaps &maps = m_tree.comments;
-    for (const CommentMap *map : {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
+    const CommentMaps& maps = m_tree.comments;
+    for (const CommentMap* map :
+         {&maps.inlineComments, &maps.lineEndComments, &maps.ownLineComments})
         if (auto it = map->find(0); it != map->end())
-            for (const std::string &c : it->second) {
+            for (const std::string& c : it->second) {
                 writeRaw(c);
                 writeRaw("\r\n");
             }

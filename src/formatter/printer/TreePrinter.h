@@ -20,9 +20,16 @@ namespace calvenor::formatter {
 
 // How the words of one class are cased. A settings file may hold any number: values outside
 // these four leave the words as written, like AsWritten.
-enum class CaseStyle : int { Upper = 0, Lower = 1, Capitalized = 2, AsWritten = 3 };
+enum class CaseStyle : int
+{
+    Upper = 0,
+    Lower = 1,
+    Capitalized = 2,
+    AsWritten = 3
+};
 
-struct PrinterSettings {
+struct PrinterSettings
+{
     int rightMargin = 82;
     int indentSize = 3;
     int tabSize = 3;
@@ -30,10 +37,10 @@ struct PrinterSettings {
     bool useTabs = false;
     bool spaceBeforeParens = false;
     bool spaceInsideParens = true;
-    bool conditionsWrapped = false;     // AND/OR conditions run on in one line
-    bool conditionsAlignRight = false;  // AND/OR end the line instead of starting the next one
+    bool conditionsWrapped = false;    // AND/OR conditions run on in one line
+    bool conditionsAlignRight = false; // AND/OR end the line instead of starting the next one
     bool commaTrailing = false;
-    bool commaLeadingInPadding = true;  // a leading comma stands in the padding before the items
+    bool commaLeadingInPadding = true; // a leading comma stands in the padding before the items
     bool newLineBeforeIsAs = true;
     bool newLineBeforeLoop = true;
     bool newLineBeforeThen = true;
@@ -47,10 +54,10 @@ struct PrinterSettings {
     bool insertAlignLeft = false;
     bool updateAlignLeft = false;
     bool deleteAlignLeft = false;
-    bool parenListsStacked = true;      // call arguments and IN lists, one per line
+    bool parenListsStacked = true; // call arguments and IN lists, one per line
     bool parametersStacked = true;
     bool argumentsStacked = true;
-    bool parametersAligned = false;     // names padded to the widest, so what follows lines up
+    bool parametersAligned = false; // names padded to the widest, so what follows lines up
     bool argumentsAligned = true;
     bool variablesAligned = true;
     bool assignmentsAligned = true;
@@ -61,18 +68,19 @@ struct PrinterSettings {
     CaseStyle otherCase = CaseStyle::Upper;
 };
 
-class TreePrinter {
+class TreePrinter
+{
 public:
-    explicit TreePrinter(const ParsedText &tree) : m_tree(tree) {}
+    explicit TreePrinter(const ParsedText& tree) : m_tree(tree) {}
 
-    PrinterSettings &settings() { return m_settings; }
-    const PrinterSettings &settings() const { return m_settings; }
-    void setSettings(const PrinterSettings &settings) { m_settings = settings; }
+    PrinterSettings& settings() { return m_settings; }
+    const PrinterSettings& settings() const { return m_settings; }
+    void setSettings(const PrinterSettings& settings) { m_settings = settings; }
 
     // Lays the whole tree out afresh with the current settings.
     void run();
     // The result of the last run; line ends are CR LF.
-    const std::string &text() const { return m_buf; }
+    const std::string& text() const { return m_buf; }
 
     // Layout primitives, used by the handlers.
     void writeText(std::string_view text);
@@ -89,7 +97,7 @@ public:
     void printCased(std::string_view text, CaseStyle style);
     void dropTrailingBlank();
     void flushComments(int anchor);
-    void printNode(const ParseNode &node);
+    void printNode(const ParseNode& node);
 
     int column() const { return m_column; }
     int indentation() const { return m_indentation; }
@@ -99,7 +107,7 @@ public:
     char lastChar() const { return m_pos > 0 ? m_buf[m_pos - 1] : '\0'; }
 
 private:
-    using Handler = void (TreePrinter::*)(const ParseNode &);
+    using Handler = void (TreePrinter::*)(const ParseNode&);
     static Handler handlerOf(Kind kind);
 
     void pullBack(int oldIndentation);
@@ -108,9 +116,9 @@ private:
     void writeLeftoverComments();
 
     // Helpers shared by the handlers (PrintSupport.cpp, PrintSupport.h).
-    void printChild(const ParseNode &n, int i);
-    void printChildren(const ParseNode &n, int from = 0);
-    void printChildText(const ParseNode &n, int i); // a token child as written, then its comments
+    void printChild(const ParseNode& n, int i);
+    void printChildren(const ParseNode& n, int from = 0);
+    void printChildText(const ParseNode& n, int i); // a token child as written, then its comments
     void printBlank();
     void startClause(std::string_view text, bool useTop); // new line, backed into the padding
     void openParen();
@@ -121,151 +129,151 @@ private:
     int innerWidth() const { return m_widths.back(); }
     int outerWidth() const { return m_widths.size() > 1 ? m_widths[m_widths.size() - 2] : 0; }
     void separateItems(bool leadingBlank);
-    void printCommaList(const ParseNode &list);
-    template <typename Inside>
-    void printParenBlock(const Inside &inside, bool call);
+    void printCommaList(const ParseNode& list);
+    template <typename Inside> void printParenBlock(const Inside& inside, bool call);
 
-    // Words that stand alone: keywords, data types without a length, trigger events (PrintWords.cpp).
-    void printFixedWords(const ParseNode &n);
-    void printNothing(const ParseNode &) {}
+    // Words that stand alone: keywords, data types without a length, trigger events
+    // (PrintWords.cpp).
+    void printFixedWords(const ParseNode& n);
+    void printNothing(const ParseNode&) {}
 
     // queries (PrintQueries.cpp).
-    void printSelect(const ParseNode &n);
-    void printInto(const ParseNode &n);
-    void printFrom(const ParseNode &n);
-    void printWhere(const ParseNode &n);
-    void printConnectBy(const ParseNode &n);
-    void printStartWith(const ParseNode &n);
-    void printGroupBy(const ParseNode &n);
-    void printHaving(const ParseNode &n);
-    void printOrderBy(const ParseNode &n);
-    void printForUpdate(const ParseNode &n);
-    void printSelectPrefix(const ParseNode &n);
-    void printAlias(const ParseNode &n);
-    void printSetOperator(const ParseNode &n);
+    void printSelect(const ParseNode& n);
+    void printInto(const ParseNode& n);
+    void printFrom(const ParseNode& n);
+    void printWhere(const ParseNode& n);
+    void printConnectBy(const ParseNode& n);
+    void printStartWith(const ParseNode& n);
+    void printGroupBy(const ParseNode& n);
+    void printHaving(const ParseNode& n);
+    void printOrderBy(const ParseNode& n);
+    void printForUpdate(const ParseNode& n);
+    void printSelectPrefix(const ParseNode& n);
+    void printAlias(const ParseNode& n);
+    void printSetOperator(const ParseNode& n);
 
     // Lists, parentheses and calls (PrintLists.cpp).
-    void printCommaListNode(const ParseNode &n);
-    void printPairList(const ParseNode &n);
-    void printAndList(const ParseNode &n);
-    void printOrList(const ParseNode &n);
-    void printConditionList(const ParseNode &n, std::string_view word, std::string_view back);
-    void printSequence(const ParseNode &n);
-    void printDotList(const ParseNode &n);
-    void printList(const ParseNode &n);
-    void printParens(const ParseNode &n);
-    void printFunctionCall(const ParseNode &n);
-    void printOuterJoinMark(const ParseNode &n);
+    void printCommaListNode(const ParseNode& n);
+    void printPairList(const ParseNode& n);
+    void printAndList(const ParseNode& n);
+    void printOrList(const ParseNode& n);
+    void printConditionList(const ParseNode& n, std::string_view word, std::string_view back);
+    void printSequence(const ParseNode& n);
+    void printDotList(const ParseNode& n);
+    void printList(const ParseNode& n);
+    void printParens(const ParseNode& n);
+    void printFunctionCall(const ParseNode& n);
+    void printOuterJoinMark(const ParseNode& n);
 
     // Statements that change data (PrintDml.cpp).
-    void printInsert(const ParseNode &n);
-    void printUpdate(const ParseNode &n);
-    void printDelete(const ParseNode &n);
-    void printReturning(const ParseNode &n);
-    void printLockTable(const ParseNode &n);
-    void printRemoteTable(const ParseNode &n);
+    void printInsert(const ParseNode& n);
+    void printUpdate(const ParseNode& n);
+    void printDelete(const ParseNode& n);
+    void printReturning(const ParseNode& n);
+    void printLockTable(const ParseNode& n);
+    void printRemoteTable(const ParseNode& n);
 
     // Cursors, dynamic SQL and transactions (PrintCursors.cpp).
-    void printOpen(const ParseNode &n);
-    void printFetch(const ParseNode &n);
-    void printClose(const ParseNode &n);
-    void printExecute(const ParseNode &n);
-    void printForClause(const ParseNode &n);
-    void printUsing(const ParseNode &n);
-    void printBindArgument(const ParseNode &n);
-    void printRollback(const ParseNode &n);
-    void printRollbackTarget(const ParseNode &n);
-    void printSavepoint(const ParseNode &n);
+    void printOpen(const ParseNode& n);
+    void printFetch(const ParseNode& n);
+    void printClose(const ParseNode& n);
+    void printExecute(const ParseNode& n);
+    void printForClause(const ParseNode& n);
+    void printUsing(const ParseNode& n);
+    void printBindArgument(const ParseNode& n);
+    void printRollback(const ParseNode& n);
+    void printRollbackTarget(const ParseNode& n);
+    void printSavepoint(const ParseNode& n);
 
     // Names, literals and expressions (PrintExpressions.cpp).
-    void printIdentifier(const ParseNode &n);
-    void printLiteral(const ParseNode &n);
-    void printBuiltin(const ParseNode &n);
-    void printOperatorText(const ParseNode &n);
-    void printAsterisk(const ParseNode &n);
-    void printBinaryOperator(const ParseNode &n);
-    void printPrefixOperator(const ParseNode &n);
-    void printAttribute(const ParseNode &n);
-    void printNotCondition(const ParseNode &n);
-    void printExists(const ParseNode &n);
-    void printInCondition(const ParseNode &n);
-    void printLike(const ParseNode &n);
-    void printEscape(const ParseNode &n);
-    void printBetween(const ParseNode &n);
-    void printIsNull(const ParseNode &n);
-    void printQuantified(const ParseNode &n);
-    void printIsNullSuffix(const ParseNode &n);
-    void printLikeSuffix(const ParseNode &n);
-    void printBetweenSuffix(const ParseNode &n);
-    void printInSuffix(const ParseNode &n);
+    void printIdentifier(const ParseNode& n);
+    void printLiteral(const ParseNode& n);
+    void printBuiltin(const ParseNode& n);
+    void printOperatorText(const ParseNode& n);
+    void printAsterisk(const ParseNode& n);
+    void printBinaryOperator(const ParseNode& n);
+    void printPrefixOperator(const ParseNode& n);
+    void printAttribute(const ParseNode& n);
+    void printNotCondition(const ParseNode& n);
+    void printExists(const ParseNode& n);
+    void printInCondition(const ParseNode& n);
+    void printLike(const ParseNode& n);
+    void printEscape(const ParseNode& n);
+    void printBetween(const ParseNode& n);
+    void printIsNull(const ParseNode& n);
+    void printQuantified(const ParseNode& n);
+    void printIsNullSuffix(const ParseNode& n);
+    void printLikeSuffix(const ParseNode& n);
+    void printBetweenSuffix(const ParseNode& n);
+    void printInSuffix(const ParseNode& n);
 
     // Blocks and their terminators (PrintBlocks.cpp).
-    void printSemicolon(const ParseNode &n);
-    void printSlash(const ParseNode &n);
-    void printBegin(const ParseNode &n);
-    void printBody(const ParseNode &n);
-    void printDeclareSection(const ParseNode &n);
-    void printDeclarationList(const ParseNode &n);
-    void printExceptionSection(const ParseNode &n);
-    void printExceptionHandler(const ParseNode &n);
+    void printSemicolon(const ParseNode& n);
+    void printSlash(const ParseNode& n);
+    void printBegin(const ParseNode& n);
+    void printBody(const ParseNode& n);
+    void printDeclareSection(const ParseNode& n);
+    void printDeclarationList(const ParseNode& n);
+    void printExceptionSection(const ParseNode& n);
+    void printExceptionHandler(const ParseNode& n);
 
     // Control statements (PrintControl.cpp).
-    void printIf(const ParseNode &n);
-    void printLoop(const ParseNode &n);
-    void printWhileOrForLoop(const ParseNode &n);
-    void printLoopLabel(const ParseNode &n);
-    void printNumericLoopRange(const ParseNode &n);
-    void printCursorLoopRange(const ParseNode &n);
-    void printExit(const ParseNode &n);
-    void printWhenCondition(const ParseNode &n);
-    void printKeywordAndChild(const ParseNode &n);
-    void printAssignment(const ParseNode &n);
+    void printIf(const ParseNode& n);
+    void printLoop(const ParseNode& n);
+    void printWhileOrForLoop(const ParseNode& n);
+    void printLoopLabel(const ParseNode& n);
+    void printNumericLoopRange(const ParseNode& n);
+    void printCursorLoopRange(const ParseNode& n);
+    void printExit(const ParseNode& n);
+    void printWhenCondition(const ParseNode& n);
+    void printKeywordAndChild(const ParseNode& n);
+    void printAssignment(const ParseNode& n);
 
     // Declarations and data types (PrintDeclarations.cpp).
-    void printVariable(const ParseNode &n);
-    void printConstant(const ParseNode &n);
-    void printExceptionDeclaration(const ParseNode &n);
-    void printInitialValue(const ParseNode &n);
-    void printSubtype(const ParseNode &n);
-    void printTableType(const ParseNode &n);
-    void printRecordType(const ParseNode &n);
-    void printRefCursorType(const ParseNode &n);
-    void printCursorDeclaration(const ParseNode &n);
-    void printExceptionPragma(const ParseNode &n);
-    void printTypeAttribute(const ParseNode &n);
-    void printSizedType(const ParseNode &n);
-    void printNumberType(const ParseNode &n);
+    void printVariable(const ParseNode& n);
+    void printConstant(const ParseNode& n);
+    void printExceptionDeclaration(const ParseNode& n);
+    void printInitialValue(const ParseNode& n);
+    void printSubtype(const ParseNode& n);
+    void printTableType(const ParseNode& n);
+    void printRecordType(const ParseNode& n);
+    void printRefCursorType(const ParseNode& n);
+    void printCursorDeclaration(const ParseNode& n);
+    void printExceptionPragma(const ParseNode& n);
+    void printTypeAttribute(const ParseNode& n);
+    void printSizedType(const ParseNode& n);
+    void printNumberType(const ParseNode& n);
 
     // Routines and packages (PrintRoutines.cpp).
-    void printRoutineBody(const ParseNode &n);
-    void printRoutineTail(const ParseNode &n, int first);
-    void printProcedureSpec(const ParseNode &n);
-    void printFunctionSpec(const ParseNode &n);
-    void printPackageBody(const ParseNode &n);
-    void printCursorSpec(const ParseNode &n);
-    void printReturnType(const ParseNode &n);
-    void printIsOrAs(const ParseNode &n);
-    void printArgumentList(const ParseNode &n);
-    void printArgumentWithMode(const ParseNode &n);
-    void printArgument(const ParseNode &n);
-    void printArgumentDefault(const ParseNode &n);
-    void printParameterList(const ParseNode &n);
-    void printParameter(const ParseNode &n);
+    void printRoutineBody(const ParseNode& n);
+    void printRoutineTail(const ParseNode& n, int first);
+    void printProcedureSpec(const ParseNode& n);
+    void printFunctionSpec(const ParseNode& n);
+    void printPackageBody(const ParseNode& n);
+    void printCursorSpec(const ParseNode& n);
+    void printReturnType(const ParseNode& n);
+    void printIsOrAs(const ParseNode& n);
+    void printArgumentList(const ParseNode& n);
+    void printArgumentWithMode(const ParseNode& n);
+    void printArgument(const ParseNode& n);
+    void printArgumentDefault(const ParseNode& n);
+    void printParameterList(const ParseNode& n);
+    void printParameter(const ParseNode& n);
 
     // Data definition and triggers (PrintDdl.cpp).
-    void printCreateTable(const ParseNode &n);
-    void printConstraint(const ParseNode &n);
-    void printCreateIndex(const ParseNode &n);
-    void printCreateView(const ParseNode &n);
-    void printAlterTable(const ParseNode &n);
-    void printAddTarget(const ParseNode &n);
-    void printCommentOn(const ParseNode &n);
-    void printCreateSequence(const ParseNode &n);
-    void printCreateTrigger(const ParseNode &n);
-    void printTriggerTarget(const ParseNode &n);
-    void printUpdateEvent(const ParseNode &n);
+    void printCreateTable(const ParseNode& n);
+    void printConstraint(const ParseNode& n);
+    void printCreateIndex(const ParseNode& n);
+    void printCreateView(const ParseNode& n);
+    void printAlterTable(const ParseNode& n);
+    void printAddTarget(const ParseNode& n);
+    void printCommentOn(const ParseNode& n);
+    void printCreateSequence(const ParseNode& n);
+    void printCreateTrigger(const ParseNode& n);
+    void printTriggerTarget(const ParseNode& n);
+    void printUpdateEvent(const ParseNode& n);
 
-    const ParsedText &m_tree;
+    const ParsedText& m_tree;
     PrinterSettings m_settings;
     std::string m_buf;
     std::size_t m_pos = 0;

@@ -6,7 +6,8 @@ BaseScanner::BaseScanner(std::string_view input) : m_input(input)
 {
     int lines = 0;
     for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '\n' || (input[i] == '\r' && (i + 1 >= input.size() || input[i + 1] != '\n')))
+        if (input[i] == '\n' ||
+            (input[i] == '\r' && (i + 1 >= input.size() || input[i + 1] != '\n')))
             ++lines;
     }
     const char last = input.empty() ? '\n' : input.back();
@@ -32,7 +33,7 @@ void BaseScanner::scanChar()
     takeChar();
 }
 
-void BaseScanner::fail(const std::string &message) const
+void BaseScanner::fail(const std::string& message) const
 {
     throw ScannerError("OLexLib: " + message, m_matchLine);
 }

@@ -11,16 +11,20 @@
 
 namespace calvenor::formatter {
 
-class ScannerError : public std::runtime_error {
+class ScannerError : public std::runtime_error
+{
 public:
-    ScannerError(const std::string &message, int line) : std::runtime_error(message), m_line(line) {}
+    ScannerError(const std::string& message, int line) : std::runtime_error(message), m_line(line)
+    {
+    }
     int line() const { return m_line; }
 
 private:
     int m_line;
 };
 
-class BaseScanner {
+class BaseScanner
+{
 public:
     static constexpr int MaxMatchLength = 255;
 
@@ -48,12 +52,15 @@ public:
     }
     // Consumes one character into the match; fails past the cap.
     void scanChar();
-    std::string_view matchText() const { return m_input.substr(m_matchStart, m_pos - m_matchStart); }
+    std::string_view matchText() const
+    {
+        return m_input.substr(m_matchStart, m_pos - m_matchStart);
+    }
     int matchLength() const { return static_cast<int>(m_pos - m_matchStart); }
     int matchLine() const { return m_matchLine; }
 
     // Raises ScannerError with the "OLexLib: " prefix, at the line of the match in progress.
-    [[noreturn]] void fail(const std::string &message) const;
+    [[noreturn]] void fail(const std::string& message) const;
 
 protected:
     std::string_view m_input;

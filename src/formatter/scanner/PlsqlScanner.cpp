@@ -8,8 +8,14 @@ namespace calvenor::formatter {
 
 namespace {
 
-bool isBlankChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlankChar(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Characters that may appear in a word: everything but white space, quotes and operators.
 bool isWordChar(char c)
@@ -30,8 +36,8 @@ std::string_view trimmed(std::string_view s)
 
 } // namespace
 
-PlsqlScanner::PlsqlScanner(std::string_view input, ParseArena &arena, CommentMaps &comments,
-                               std::vector<int> *anchorLines)
+PlsqlScanner::PlsqlScanner(std::string_view input, ParseArena& arena, CommentMaps& comments,
+                           std::vector<int>* anchorLines)
     : BaseScanner(input), m_arena(arena), m_comments(comments), m_anchorLines(anchorLines)
 {
     if (m_anchorLines)
@@ -58,7 +64,7 @@ int PlsqlScanner::token(int number, bool anchor)
     return number;
 }
 
-void PlsqlScanner::fileComment(CommentMap &map, std::string_view text)
+void PlsqlScanner::fileComment(CommentMap& map, std::string_view text)
 {
     map[m_anchorCount].emplace_back(trimmed(text));
 }
@@ -217,17 +223,24 @@ int PlsqlScanner::nextToken()
             return token(number, number == 433 /* ; */);
         };
         switch (c) {
-        case ':': return n == '=' ? two(267) : one(289);
-        case '*': return n == '*' ? two(447) : one(268);
+        case ':':
+            return n == '=' ? two(267) : one(289);
+        case '*':
+            return n == '*' ? two(447) : one(268);
         case '|':
             if (n == '|')
                 return two(271);
             break;
-        case ',': return one(291);
-        case '/': return one(311);
-        case '.': return n == '.' ? two(313) : one(314);
-        case '=': return one(320);
-        case '>': return n == '=' ? two(336) : one(341);
+        case ',':
+            return one(291);
+        case '/':
+            return one(311);
+        case '.':
+            return n == '.' ? two(313) : one(314);
+        case '=':
+            return one(320);
+        case '>':
+            return n == '=' ? two(336) : one(341);
         case '<':
             if (n == '=')
                 return two(361);
@@ -238,13 +251,20 @@ int PlsqlScanner::nextToken()
             if (n == '=')
                 return two(tok::NotEqual);
             break;
-        case '(': return one(371);
-        case ')': return one(429);
-        case '-': return one(378);
-        case '%': return one(400);
-        case '+': return one(401);
-        case ';': return one(433);
-        default: break;
+        case '(':
+            return one(371);
+        case ')':
+            return one(429);
+        case '-':
+            return one(378);
+        case '%':
+            return one(400);
+        case '+':
+            return one(401);
+        case ';':
+            return one(433);
+        default:
+            break;
         }
         throw ScannerError(std::string("character '") + c + "' starts no token", m_line);
     }

@@ -10,14 +10,15 @@
 
 namespace calvenor::formatter {
 
-class PlsqlScanner : public BaseScanner {
+class PlsqlScanner : public BaseScanner
+{
 public:
-    PlsqlScanner(std::string_view input, ParseArena &arena, CommentMaps &comments,
-                   std::vector<int> *anchorLines = nullptr);
+    PlsqlScanner(std::string_view input, ParseArena& arena, CommentMaps& comments,
+                 std::vector<int>* anchorLines = nullptr);
 
     // Next token number, 0 at the end; value() then holds its text and anchor.
     int nextToken();
-    const ParseNode &value() const { return m_value; }
+    const ParseNode& value() const { return m_value; }
     int anchorCount() const { return m_anchorCount; }
     // Line of the token nextToken returned last (the last line at the end of the text).
     int tokenLine() const { return m_tokenLine; }
@@ -28,11 +29,11 @@ private:
     void blockComment();
     void quoted(char quote);
     void numeral();
-    void fileComment(CommentMap &map, std::string_view text);
+    void fileComment(CommentMap& map, std::string_view text);
 
-    ParseArena &m_arena;
-    CommentMaps &m_comments;
-    std::vector<int> *m_anchorLines;
+    ParseArena& m_arena;
+    CommentMaps& m_comments;
+    std::vector<int>* m_anchorLines;
     ParseNode m_value{};
     int m_anchorCount = 0;
     int m_tokenLine = 1;

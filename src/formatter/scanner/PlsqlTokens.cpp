@@ -10,9 +10,10 @@ namespace calvenor::formatter::tok {
 
 namespace {
 
-struct TokenEntry {
+struct TokenEntry
+{
     int number;
-    const char *spelling;
+    const char* spelling;
     char sort; // 'k' keyword, 's' symbol, 'c' token class
 };
 
@@ -29,26 +30,32 @@ bool withoutPrintText(int number)
     case 351: // INOUT
     case 420: // RETURNING
     case 450: // TEMPORARY
-    case 320: case 336: case 341: case 361: case 372: case 385: // comparison operators
+    case 320:
+    case 336:
+    case 341:
+    case 361:
+    case 372:
+    case 385: // comparison operators
         return true;
     default:
         break;
     }
     // built-in function names (REPLACE keeps its text: CREATE OR REPLACE prints it)
     static constexpr int builtins[] = {257, 282, 330, 380, 404, 423, 437, 440, 460, 287, 350, 369,
-                                       370, 373, 428, 430, 439, 443, 457, 466, 266, 357, 363,
-                                       294, 270, 299, 374, 376, 442, 446, 473, 285, 298, 343, 412,
-                                       425, 453, 454, 455, 306, 315, 339, 362, 391, 462, 468, 475};
+                                       370, 373, 428, 430, 439, 443, 457, 466, 266, 357, 363, 294,
+                                       270, 299, 374, 376, 442, 446, 473, 285, 298, 343, 412, 425,
+                                       453, 454, 455, 306, 315, 339, 362, 391, 462, 468, 475};
     return std::find(std::begin(builtins), std::end(builtins), number) != std::end(builtins);
 }
 
-struct Tables {
+struct Tables
+{
     std::unordered_map<std::string, int> keywords; // upper-case spelling -> number
     std::array<std::string_view, LastToken + 1> texts{};
     std::array<bool, LastToken + 1> keyword{};
     Tables()
     {
-        for (const TokenEntry &e : kTokens) {
+        for (const TokenEntry& e : kTokens) {
             if (e.sort == 'k') {
                 keywords.emplace(e.spelling, e.number);
                 keyword[e.number] = true;
@@ -59,7 +66,7 @@ struct Tables {
     }
 };
 
-const Tables &tables()
+const Tables& tables()
 {
     static const Tables t;
     return t;
@@ -74,7 +81,7 @@ int keywordToken(std::string_view word)
     char upper[17];
     for (std::size_t i = 0; i < word.size(); ++i)
         upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
-    const auto &kw = tables().keywords;
+    const auto& kw = tables().keywords;
     auto it = kw.find(std::string(upper, word.size()));
     return it == kw.end() ? 0 : it->second;
 }

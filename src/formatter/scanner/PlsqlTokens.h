@@ -5,7 +5,8 @@
 
 namespace calvenor::formatter::tok {
 
-enum : int {
+enum : int
+{
     End = 0,
     Word = 344,
     Quoted = 365,

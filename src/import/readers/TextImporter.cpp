@@ -33,9 +33,7 @@ QString characterPiece(const QString& text, int position, int length)
 
 } // namespace
 
-TextImporter::TextImporter(QObject* parent) : Importer(parent), m_comma(localeListSeparator())
-{
-}
+TextImporter::TextImporter(QObject* parent) : Importer(parent), m_comma(localeListSeparator()) {}
 
 bool TextImporter::readMapEntry(const QString& value, bool fixedWidth, MapEntry& entry)
 {
@@ -167,8 +165,8 @@ void TextImporter::fillRow()
         // would be lost, so the row is refused.
         const int expected = qMax(m_expectedFields, m_maxColumn);
         if (count > expected) {
-            setRowError(importText(
-                ids::LineFieldCount, {line, QString::number(count), QString::number(expected)}));
+            setRowError(importText(ids::LineFieldCount,
+                                   {line, QString::number(count), QString::number(expected)}));
         }
     }
 }

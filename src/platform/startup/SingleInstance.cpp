@@ -149,8 +149,8 @@ void SingleInstance::readFrom(QLocalSocket* socket)
     socket->flush();
     socket->disconnectFromServer();
     // The sender has its receipt; opening the file may now take as long as it needs.
-    QMetaObject::invokeMethod(this, [this, path] { emit fileHandedOver(path); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit fileHandedOver(path); }, Qt::QueuedConnection);
 }
 
 } // namespace calvenor

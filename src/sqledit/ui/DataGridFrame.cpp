@@ -55,15 +55,15 @@ struct ActionDef
 
 // The frame's actions in toolbar order; the grid options follow in their submenu's order.
 constexpr ActionDef DatasetActions[] = {
-    {"actFirst", "&First"},   {"actPrior", "&Prior"},     {"actNext", "&Next"},
-    {"actLast", "&Last"},     {"actInsert", "&Insert"},   {"actDelete", "&Delete"},
-    {"actEdit", "&Edit"},     {"actPost", "P&ost"},       {"actCancel", "&Cancel"},
+    {"actFirst", "&First"},     {"actPrior", "&Prior"},   {"actNext", "&Next"},
+    {"actLast", "&Last"},       {"actInsert", "&Insert"}, {"actDelete", "&Delete"},
+    {"actEdit", "&Edit"},       {"actPost", "P&ost"},     {"actCancel", "&Cancel"},
     {"actRefresh", "&Refresh"},
 };
 constexpr ActionDef ToolbarActions[] = {
-    {"actExportData", "Export Data"},     {"actImportData", "Import Data"},
-    {"actViewReport", "View Report"},     {"actDesingReport", "Desing Report"},
-    {"actPrintReport", "Print Report"},   {"actLoadAll", "Load All Recods"},
+    {"actExportData", "Export Data"},       {"actImportData", "Import Data"},
+    {"actViewReport", "View Report"},       {"actDesingReport", "Desing Report"},
+    {"actPrintReport", "Print Report"},     {"actLoadAll", "Load All Recods"},
     {"actDeleteRecords", "Delete records"},
 };
 constexpr ActionDef GridOptionActions[] = {
@@ -87,7 +87,10 @@ constexpr ActionDef GridOptionActions[] = {
 };
 // For hosts that link them into their own menus.
 constexpr ActionDef HostActions[] = {
-    {"actCopy", "Copy"}, {"actCut", "Cut"}, {"actPaste", "Paste"}, {"actCopyRows", "Copy rows"},
+    {"actCopy", "Copy"},
+    {"actCut", "Cut"},
+    {"actPaste", "Paste"},
+    {"actCopyRows", "Copy rows"},
 };
 
 bool optionBool(QLatin1String name, bool fallback)
@@ -365,12 +368,14 @@ void DataGridFrame::bindQuery(db::Query* query)
             updateActions();
         };
         m_queryConnections = {
-            connect(query, &Query::opened, this, [this, refresh] {
-                setupColumns();
-                if (m_query && m_query->recNo() >= 0)
-                    queryRowChanged(m_query->recNo()); // the view starts on the first record
-                refresh();
-            }),
+            connect(query, &Query::opened, this,
+                    [this, refresh] {
+                        setupColumns();
+                        if (m_query && m_query->recNo() >= 0)
+                            queryRowChanged(
+                                m_query->recNo()); // the view starts on the first record
+                        refresh();
+                    }),
             connect(query, &Query::closed, this, refresh),
             connect(query, &Query::rowsFetched, this, refresh),
             connect(query, &Query::stateChanged, this, refresh),
@@ -729,19 +734,22 @@ void DataGridFrame::viewRowChanged(const QModelIndex& current, const QModelIndex
     if (m_syncing || !m_query || !m_query->isActive() || !current.isValid())
         return;
     const int row = m_proxy->mapToSource(current).row();
-    const bool editing = m_query->state() == db::Query::State::Edit ||
-                         m_query->state() == db::Query::State::Insert;
+    const bool editing =
+        m_query->state() == db::Query::State::Edit || m_query->state() == db::Query::State::Insert;
     if (editing && row != m_query->recNo() && !m_model->submit()) {
         // The row keeps its typed values and stays current until it is posted or cancelled.
         const QPersistentModelIndex back = previous;
-        QMetaObject::invokeMethod(this, [this, back] {
-            if (!back.isValid())
-                return;
-            m_syncing = true;
-            m_grid->selectionModel()->setCurrentIndex(
-                back, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_syncing = false;
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, back] {
+                if (!back.isValid())
+                    return;
+                m_syncing = true;
+                m_grid->selectionModel()->setCurrentIndex(
+                    back, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_syncing = false;
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_syncing = true;
@@ -764,8 +772,8 @@ void DataGridFrame::queryRowChanged(int row)
         const QModelIndex index = m_proxy->mapFromSource(m_model->index(row, column));
         if (index.isValid()) {
             m_syncing = true;
-            m_grid->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
             m_grid->scrollTo(index);
             m_syncing = false;
             if (m_pages->currentWidget() == m_form)
@@ -821,8 +829,8 @@ void DataGridFrame::updateActions()
     for (const char* name :
          {"actExportData", "actImportData", "actViewReport", "actDesingReport", "actPrintReport",
           "actDeleteRecords", "actCopyRowsToGrid", "actPasteRows", "actImportCsv",
-          "actFullCollapse", "actFullExpand", "actExportExcel",
-          "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste", "actCopyRows"})
+          "actFullCollapse", "actFullExpand", "actExportExcel", "actExportHtml", "actExportXml",
+          "actExportText", "actCut", "actPaste", "actCopyRows"})
         set(name, false);
 }
 
@@ -1133,10 +1141,12 @@ namespace {
 
 QString backupFileName(const QString& base)
 {
-    const QString programBackups = QCoreApplication::applicationDirPath() + QStringLiteral("/Backups/");
+    const QString programBackups =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/Backups/");
     const QString folder = session::readOptionString(session::opt::BackupDirectory, programBackups);
     if (!folder.isEmpty() && QDir(folder).exists())
-        return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + base;
+        return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+               base;
     return programBackups + base;
 }
 

@@ -22,7 +22,7 @@ class Job;
 namespace calvenor::db {
 class Connection;
 class Query;
-}
+} // namespace calvenor::db
 
 namespace calvenor::session {
 class Session;
@@ -59,10 +59,10 @@ class RowFetchJob;
 // connection: mySqlTable()->setStreamOnReader(true) before openData.
 //
 // paging ("grid mode"): unless the option "FetchAll Records" is set or the session's SSH tunnel
-// is active when the frame is created, the query reads 50 rows at open and 50 more each time the view
-// scrolls past the rows read; "&Last" reads the rest. In grid mode sorting and filtering are sent
-// to the server by rewriting line 1 of the SQL (after enableServerSort / setupGridFilter with the
-// server filter flag on); otherwise they work on the rows read so far.
+// is active when the frame is created, the query reads 50 rows at open and 50 more each time the
+// view scrolls past the rows read; "&Last" reads the rest. In grid mode sorting and filtering are
+// sent to the server by rewriting line 1 of the SQL (after enableServerSort / setupGridFilter with
+// the server filter flag on); otherwise they work on the rows read so far.
 //
 // Errors of opening, sorting, filtering and posting are shown once (the connection's error
 // handler, or the frame's error display when no handler showed them). A post that the server

@@ -86,7 +86,7 @@ ForeignKeyDelegate::ForeignKeyDelegate(db::Query* list, int keyColumn, QObject* 
 }
 
 QWidget* ForeignKeyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const
+                                          const QModelIndex& index) const
 {
     if (!m_list)
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -102,7 +102,7 @@ void ForeignKeyDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 }
 
 void ForeignKeyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                   const QModelIndex& index) const
+                                      const QModelIndex& index) const
 {
     auto* combo = qobject_cast<ForeignKeyCombo*>(editor);
     if (!combo) {

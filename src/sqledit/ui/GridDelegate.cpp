@@ -23,11 +23,15 @@ GridDelegate::Kind GridDelegate::kindOf(int column) const
     if (!f)
         return Kind::Plain;
     switch (f->type) {
-    case db::FieldType::Memo: return Kind::Memo;
-    case db::FieldType::Blob: return Kind::Blob;
+    case db::FieldType::Memo:
+        return Kind::Memo;
+    case db::FieldType::Blob:
+        return Kind::Blob;
     case db::FieldType::DateTime:
-    case db::FieldType::TimeStamp: return Kind::DateTime;
-    default: return Kind::Plain;
+    case db::FieldType::TimeStamp:
+        return Kind::DateTime;
+    default:
+        return Kind::Plain;
     }
 }
 

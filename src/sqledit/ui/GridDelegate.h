@@ -42,7 +42,13 @@ signals:
     void blobViewRequested(const QModelIndex& index) const;
 
 private:
-    enum class Kind { Plain, Memo, DateTime, Blob };
+    enum class Kind
+    {
+        Plain,
+        Memo,
+        DateTime,
+        Blob
+    };
     Kind kindOf(int column) const;
 
     FieldOf m_fieldOf;

@@ -17,16 +17,26 @@ namespace {
 QString operatorCaption(FilterOperator op)
 {
     switch (op) {
-    case FilterOperator::Equal: return QStringLiteral("equals");
-    case FilterOperator::NotEqual: return QStringLiteral("does not equal");
-    case FilterOperator::Less: return QStringLiteral("is less than");
-    case FilterOperator::LessOrEqual: return QStringLiteral("is less than or equal to");
-    case FilterOperator::Greater: return QStringLiteral("is greater than");
-    case FilterOperator::GreaterOrEqual: return QStringLiteral("is greater than or equal to");
-    case FilterOperator::Like: return QStringLiteral("is like");
-    case FilterOperator::NotLike: return QStringLiteral("is not like");
-    case FilterOperator::IsNull: return QStringLiteral("is blank");
-    case FilterOperator::IsNotNull: return QStringLiteral("is not blank");
+    case FilterOperator::Equal:
+        return QStringLiteral("equals");
+    case FilterOperator::NotEqual:
+        return QStringLiteral("does not equal");
+    case FilterOperator::Less:
+        return QStringLiteral("is less than");
+    case FilterOperator::LessOrEqual:
+        return QStringLiteral("is less than or equal to");
+    case FilterOperator::Greater:
+        return QStringLiteral("is greater than");
+    case FilterOperator::GreaterOrEqual:
+        return QStringLiteral("is greater than or equal to");
+    case FilterOperator::Like:
+        return QStringLiteral("is like");
+    case FilterOperator::NotLike:
+        return QStringLiteral("is not like");
+    case FilterOperator::IsNull:
+        return QStringLiteral("is blank");
+    case FilterOperator::IsNotNull:
+        return QStringLiteral("is not blank");
     }
     return {};
 }
@@ -35,9 +45,9 @@ QString operatorCaption(FilterOperator op)
 
 QList<FilterOperator> GridFilterDialog::operators()
 {
-    return {FilterOperator::Equal,   FilterOperator::NotEqual,    FilterOperator::Less,
-            FilterOperator::LessOrEqual, FilterOperator::Greater, FilterOperator::GreaterOrEqual,
-            FilterOperator::Like,    FilterOperator::NotLike,     FilterOperator::IsNull,
+    return {FilterOperator::Equal,       FilterOperator::NotEqual, FilterOperator::Less,
+            FilterOperator::LessOrEqual, FilterOperator::Greater,  FilterOperator::GreaterOrEqual,
+            FilterOperator::Like,        FilterOperator::NotLike,  FilterOperator::IsNull,
             FilterOperator::IsNotNull};
 }
 

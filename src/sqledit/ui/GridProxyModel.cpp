@@ -109,13 +109,20 @@ bool GridProxyModel::matches(const QVariant& value, const FilterCondition& c)
     if (valueNull || wantedNull)
         return false; // comparisons with NULL are never true on the server either
     switch (c.op) {
-    case FilterOperator::Less: return compareForFilter(value, c.value) < 0;
-    case FilterOperator::LessOrEqual: return compareForFilter(value, c.value) <= 0;
-    case FilterOperator::Greater: return compareForFilter(value, c.value) > 0;
-    case FilterOperator::GreaterOrEqual: return compareForFilter(value, c.value) >= 0;
-    case FilterOperator::Like: return likeMatches(value.toString(), c.value.toString());
-    case FilterOperator::NotLike: return !likeMatches(value.toString(), c.value.toString());
-    default: return false;
+    case FilterOperator::Less:
+        return compareForFilter(value, c.value) < 0;
+    case FilterOperator::LessOrEqual:
+        return compareForFilter(value, c.value) <= 0;
+    case FilterOperator::Greater:
+        return compareForFilter(value, c.value) > 0;
+    case FilterOperator::GreaterOrEqual:
+        return compareForFilter(value, c.value) >= 0;
+    case FilterOperator::Like:
+        return likeMatches(value.toString(), c.value.toString());
+    case FilterOperator::NotLike:
+        return !likeMatches(value.toString(), c.value.toString());
+    default:
+        return false;
     }
 }
 

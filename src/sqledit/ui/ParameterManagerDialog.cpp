@@ -52,8 +52,7 @@ ParameterManagerDialog::ParameterManagerDialog(QWidget* parent, const QString& d
     m_grid->setColumnWidth(2, 110);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::SelectedClicked);
+    m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     auto* insert = new QPushButton(editorText(EditorText::ParamsInsert), this);
     insert->setObjectName(QStringLiteral("btnInsert"));
     auto* remove = new QPushButton(editorText(EditorText::ParamsDelete), this);
@@ -89,12 +88,12 @@ ParameterManagerDialog::ParameterManagerDialog(QWidget* parent, const QString& d
     optionsLayout->addWidget(m_useOld);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(editorText(EditorText::ButtonOk),
-                                         QDialogButtonBox::AcceptRole);
+    QPushButton* ok =
+        buttons->addButton(editorText(EditorText::ButtonOk), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(editorText(EditorText::ButtonCancel),
-                                             QDialogButtonBox::RejectRole);
+    QPushButton* cancel =
+        buttons->addButton(editorText(EditorText::ButtonCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto* layout = new QVBoxLayout(this);
@@ -194,8 +193,8 @@ void ParameterManagerDialog::accept()
         }
         m_paramValue = m_quote ? m_params.storedValue(row) : m_vitaParams->value(row, 1).toString();
     } else {
-        m_paramValue = m_quote ? formatParamValue(m_value->text(), m_type->currentText())
-                               : m_value->text();
+        m_paramValue =
+            m_quote ? formatParamValue(m_value->text(), m_type->currentText()) : m_value->text();
     }
     if (m_save->isChecked() && !useOld) {
         try {

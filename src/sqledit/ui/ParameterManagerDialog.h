@@ -28,7 +28,8 @@ class ParameterManagerDialog : public QDialog
     Q_OBJECT
 public:
     // directory: folder of params.vtd; empty for the program's data folder.
-    explicit ParameterManagerDialog(QWidget* parent = nullptr, const QString& directory = QString());
+    explicit ParameterManagerDialog(QWidget* parent = nullptr,
+                                    const QString& directory = QString());
     ~ParameterManagerDialog() override;
 
     void setParamName(const QString& name);

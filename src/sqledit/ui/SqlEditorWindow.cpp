@@ -55,8 +55,7 @@ namespace calvenor::sqledit {
 // (the worker must not show anything), column look-ups off, the time it started.
 struct SqlEditorWindow::RunState
 {
-    RunState(const QList<QAction*>& actions, db::Connection* connection)
-        : actions(actions)
+    RunState(const QList<QAction*>& actions, db::Connection* connection) : actions(actions)
     {
         if (connection)
             pause.emplace(*connection);
@@ -144,7 +143,8 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     addRunAction("actRunScript", int(E::ActRunScript), int(E::ActRunScriptHint),
                  QKeySequence(Qt::Key_F7), &SqlEditorWindow::actRunScriptExecute);
     addRunAction("actRunCurrentSQL", int(E::ActRunCurrent), int(E::ActRunCurrentHint),
-                 QKeySequence(Qt::SHIFT | Qt::Key_Return), &SqlEditorWindow::actRunCurrentSQLExecute);
+                 QKeySequence(Qt::SHIFT | Qt::Key_Return),
+                 &SqlEditorWindow::actRunCurrentSQLExecute);
     addRunAction("actExplain", int(E::ActExplain), int(E::ActExplainHint), QKeySequence(),
                  &SqlEditorWindow::actExplainExecute);
     addRunAction("actClear", int(E::ActClear), int(E::ActClearHint), QKeySequence(),
@@ -194,9 +194,7 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     layout->addWidget(m_stbaSQL);
 
     connect(editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
-        m_panels[0]->setText(editorText(EditorText::CaretPosition)
-                                 .arg(line + 1)
-                                 .arg(index + 1));
+        m_panels[0]->setText(editorText(EditorText::CaretPosition).arg(line + 1).arg(index + 1));
     });
     connect(editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
         m_panels[0]->setText(editorText(modified ? EditorText::Modified : EditorText::NotModified));
@@ -264,7 +262,7 @@ QTableView* SqlEditorWindow::resultView() const
 }
 
 QAction* SqlEditorWindow::addRunAction(const char* name, int caption, int hint,
-                                      const QKeySequence& key, void (SqlEditorWindow::*handler)())
+                                       const QKeySequence& key, void (SqlEditorWindow::*handler)())
 {
     auto* act = new QAction(editorText(EditorText(caption)), this);
     act->setObjectName(QLatin1String(name));
@@ -324,7 +322,8 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
         if (kind != RunKind::Explain)
             recordHistory(sql);
         elapsed.start();
-        session::fillMacroValues(m_session, *m_query); // asks the user: before the job, on this thread
+        session::fillMacroValues(m_session,
+                                 *m_query); // asks the user: before the job, on this thread
     } catch (const Error& e) {
         if (!e.isReported())
             widgets::showErrorMessage(e);
@@ -647,7 +646,8 @@ SqlEditorWindow* openSQLEditorFile(session::Session& session, widgets::DocumentH
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
+        throw Error(
+            session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
     auto* editor = new SqlEditorWindow(session, &host);
     editor->fraSQL()->setSQLText(QString::fromUtf8(file.readAll()));
     editor->fraSQL()->sySQLEdit()->setModified(false);

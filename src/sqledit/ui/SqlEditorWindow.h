@@ -30,7 +30,7 @@ class Session;
 namespace calvenor::widgets {
 class DocumentHost;
 class JobProgressBar;
-}
+} // namespace calvenor::widgets
 
 namespace calvenor::sqledit {
 
@@ -119,7 +119,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class RunKind { All, Selection, Current, Explain };
+    enum class RunKind
+    {
+        All,
+        Selection,
+        Current,
+        Explain
+    };
 
     QAction* addRunAction(const char* name, int caption, int hint, const QKeySequence& key,
                           void (SqlEditorWindow::*handler)());

@@ -26,7 +26,8 @@ namespace calvenor::sqledit {
 
 SqlHistoryDialog::SqlHistoryDialog(session::Session& session, widgets::DocumentHost* host,
                                    QWidget* parent)
-    : QDialog(parent), m_fraSQL(new SqlTextFrame(session, host, this)), m_grid(new QTableWidget(this)),
+    : QDialog(parent), m_fraSQL(new SqlTextFrame(session, host, this)),
+      m_grid(new QTableWidget(this)),
       m_toEditor(new QRadioButton(editorText(EditorText::CopyToEditor), this)),
       m_toClipboard(new QRadioButton(editorText(EditorText::CopyToClipboard), this))
 {
@@ -46,8 +47,7 @@ SqlHistoryDialog::SqlHistoryDialog(session::Session& session, widgets::DocumentH
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(m_grid, &QTableWidget::currentCellChanged, this,
-            [this](int row) { showRow(row); });
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) { showRow(row); });
 
     auto* group = new QGroupBox(editorText(EditorText::HistoryGroup), this);
     auto* groupLayout = new QVBoxLayout(group);

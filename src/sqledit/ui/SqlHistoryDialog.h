@@ -12,7 +12,7 @@ class MemTable;
 namespace calvenor::session {
 class Session;
 class SqlHistory;
-}
+} // namespace calvenor::session
 
 namespace calvenor::widgets {
 class DocumentHost;

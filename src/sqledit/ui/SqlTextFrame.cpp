@@ -35,9 +35,9 @@ constexpr int SymbolMarginWidth = 16;
 // The shared editor actions of the host that the popup carries, in popup order; an
 // empty name is a separator.
 constexpr const char* SharedPopupActions[] = {
-    "actOpen",  "actSave",       "",           "EditCopy",       "EditPaste",
-    "EditCut",  "EditSelectAll", "EditUndo",   "",               "actFind",
-    "actSearchAgain", "actSearchPrevius", "actSearchReplace"};
+    "actOpen",         "actSave",  "", "EditCopy", "EditPaste",      "EditCut",
+    "EditSelectAll",   "EditUndo", "", "actFind",  "actSearchAgain", "actSearchPrevius",
+    "actSearchReplace"};
 
 bool isWordChar(QChar c)
 {
@@ -48,7 +48,8 @@ bool isWordChar(QChar c)
 int optionNumber(QLatin1String name, int defaultValue)
 {
     bool ok = false;
-    const int value = session::readOptionString(name, QString::number(defaultValue)).trimmed().toInt(&ok);
+    const int value =
+        session::readOptionString(name, QString::number(defaultValue)).trimmed().toInt(&ok);
     return ok ? value : defaultValue;
 }
 
@@ -99,10 +100,9 @@ QList<CodeTemplate> parseCodeTemplates(const QString& text)
     return out;
 }
 
-SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* host,
-                           QWidget* parent)
-    : QWidget(parent), m_session(session), m_editor(new QsciScintilla(this)), m_popup(new QMenu(this)),
-      m_tmrCodeInsight(new QTimer(this))
+SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* host, QWidget* parent)
+    : QWidget(parent), m_session(session), m_editor(new QsciScintilla(this)),
+      m_popup(new QMenu(this)), m_tmrCodeInsight(new QTimer(this))
 {
     setObjectName(QStringLiteral("fraSQL"));
     m_editor->setObjectName(QStringLiteral("sySQLEdit"));
@@ -162,8 +162,8 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
     addOwn("actUpper", EditorText::PopupUpper, &SqlTextFrame::upperSelection);
     addOwn("actLower", EditorText::PopupLower, &SqlTextFrame::lowerSelection);
     m_popup->addSeparator();
-    QAction* sqlList = addOwn("actSqlList", EditorText::PopupSqlList,
-                              &SqlTextFrame::showTemplateCompletion);
+    QAction* sqlList =
+        addOwn("actSqlList", EditorText::PopupSqlList, &SqlTextFrame::showTemplateCompletion);
     sqlList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     sqlList->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(sqlList);
@@ -357,13 +357,14 @@ void SqlTextFrame::applyEditorOptions()
     const int extraLines = optionNumber(session::opt::ExtraLines, 0);
     const int tabWidth = optionNumber(session::opt::TabWidth, 8);
     const int rightEdge = optionNumber(session::opt::RightEdge, 0);
-    const QString fontName = readOptionString(session::opt::EditorFont, QStringLiteral("Courier New"));
+    const QString fontName =
+        readOptionString(session::opt::EditorFont, QStringLiteral("Courier New"));
     const int fontSize = optionNumber(session::opt::FontSize, 10);
 
     m_editor->setMarginWidth(1, gutter ? SymbolMarginWidth : 0);
     m_editor->setMarginLineNumbers(0, gutter && showLines);
-    const QString widest = autoSize ? QString::number(qMax(m_editor->lines(), 10))
-                                    : QStringLiteral("00000");
+    const QString widest =
+        autoSize ? QString::number(qMax(m_editor->lines(), 10)) : QStringLiteral("00000");
     m_editor->setMarginWidth(0, gutter && showLines ? widest : QString());
     if (!(gutter && showLines))
         m_editor->setMarginWidth(0, 0);
@@ -405,8 +406,7 @@ void SqlTextFrame::paintErrorLine()
 {
     m_editor->markerDeleteAll(ErrorMarker);
     const int lastLine = m_editor->lines() - 1;
-    m_editor->clearIndicatorRange(0, 0, lastLine, m_editor->text(lastLine).size(),
-                                  ErrorIndicator);
+    m_editor->clearIndicatorRange(0, 0, lastLine, m_editor->text(lastLine).size(), ErrorIndicator);
     const int index = m_errorLine - 1;
     if (m_errorLine == 0 || index < 0 || index > lastLine)
         return;

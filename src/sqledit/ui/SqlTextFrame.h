@@ -41,8 +41,7 @@ class SqlTextFrame : public QWidget
     Q_OBJECT
 public:
     // host: whose shared editor actions head the popup menu; may be null.
-    SqlTextFrame(session::Session& session, widgets::DocumentHost* host,
-                 QWidget* parent = nullptr);
+    SqlTextFrame(session::Session& session, widgets::DocumentHost* host, QWidget* parent = nullptr);
     ~SqlTextFrame() override;
 
     QsciScintilla* sySQLEdit() const { return m_editor; }

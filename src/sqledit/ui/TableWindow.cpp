@@ -205,11 +205,12 @@ QWidget* TableWindow::createForeignKeysTab()
     m_fradxConstraints->setObjectName(QStringLiteral("fradxConstraints"));
     QTreeWidget* list = m_fradxConstraints->dxtrData();
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Name"), 60, true);
-    widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Comments"), 150, true);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
-        m_actDropForeignKey->setEnabled(!list->selectedItems().isEmpty());
-    });
+    widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Name"), 60,
+                               true);
+    widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, QStringLiteral("Comments"), 150,
+                               true);
+    connect(list, &QTreeWidget::itemSelectionChanged, this,
+            [this, list] { m_actDropForeignKey->setEnabled(!list->selectedItems().isEmpty()); });
     // Leaving the list disables the drop.
     list->installEventFilter(this);
 
@@ -320,8 +321,8 @@ void TableWindow::loadColumns()
             desc.setFetchAll(true);
             desc.setSql(m_table.describe());
             desc.open();
-            const int cols[] = {desc.fieldIndexOf(u"Field"), desc.fieldIndexOf(u"Type"),
-                                desc.fieldIndexOf(u"Key"),   desc.fieldIndexOf(u"Null"),
+            const int cols[] = {desc.fieldIndexOf(u"Field"),   desc.fieldIndexOf(u"Type"),
+                                desc.fieldIndexOf(u"Key"),     desc.fieldIndexOf(u"Null"),
                                 desc.fieldIndexOf(u"Default"), desc.fieldIndexOf(u"Extra")};
             for (desc.first(); !desc.eof(); desc.next()) {
                 auto* node = new QTreeWidgetItem(list);
@@ -329,8 +330,8 @@ void TableWindow::loadColumns()
                     node->setText(i, desc.text(cols[i]));
                 const QString key = node->text(2);
                 widgets::setNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
-                                        : key == QLatin1String("MUL") ? ImageIndexed
-                                                                      : ImagePlain);
+                                            : key == QLatin1String("MUL") ? ImageIndexed
+                                                                          : ImagePlain);
             }
         } catch (const Error& e) {
             // The connection's error event has shown a server error; the list keeps its rows.
@@ -346,8 +347,8 @@ void TableWindow::loadScript()
     try {
         WaitCursor wait;
         if (m_tableScript)
-            m_fraSQL->setText(m_tableScript(m_session, databaseName(), tableName(),
-                                            m_scriptWithDrop));
+            m_fraSQL->setText(
+                m_tableScript(m_session, databaseName(), tableName(), m_scriptWithDrop));
     } catch (const Error& e) {
         if (!e.isReported())
             widgets::showErrorMessage(e);
@@ -389,8 +390,8 @@ void TableWindow::DropFields()
     if (fields.isEmpty())
         return;
     // Dropping a column loses its data: the user confirms first.
-    const QString question = QStringLiteral("Drop FIELD ") + fields.join(QStringLiteral(", ")) +
-                             QStringLiteral(" ?");
+    const QString question =
+        QStringLiteral("Drop FIELD ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" ?");
     if (QMessageBox::question(this, QStringLiteral("Confirm"), question,
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;

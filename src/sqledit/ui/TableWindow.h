@@ -19,7 +19,7 @@ class QsciScintilla;
 namespace calvenor::db {
 class Connection;
 class Query;
-}
+} // namespace calvenor::db
 
 namespace calvenor::sqledit {
 class DataGridFrame;
@@ -32,16 +32,15 @@ class Session;
 namespace calvenor::widgets {
 class DocumentHost;
 class TreeListFrame;
-}
+} // namespace calvenor::widgets
 
 namespace calvenor::sqledit {
 
 // The script of the Script tab: the CREATE statement of database.table (bare names) as the
 // dump writes it without header or client settings, preceded by its DROP when withDrop is set.
 // Throws calvenor::Error.
-using TableScriptSource = std::function<QString(db::Connection& connection,
-                                                const QString& database, const QString& table,
-                                                bool withDrop)>;
+using TableScriptSource = std::function<QString(db::Connection& connection, const QString& database,
+                                                const QString& table, bool withDrop)>;
 
 // What a table window needs from the program around it.
 struct TableWindowContext

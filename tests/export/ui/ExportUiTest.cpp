@@ -86,8 +86,9 @@ TEST_F(ExportUi, StringGridSkipsFixedRowsAndTakesCaptionsFromARow)
     QTableWidget grid(6, 2);
     for (int r = 0; r < 6; ++r) {
         for (int c = 0; c < 2; ++c)
-            grid.setItem(r, c, new QTableWidgetItem(r == 0 ? QStringLiteral("Head%1").arg(c)
-                                                           : QStringLiteral("r%1c%2").arg(r).arg(c)));
+            grid.setItem(r, c,
+                         new QTableWidgetItem(r == 0 ? QStringLiteral("Head%1").arg(c)
+                                                     : QStringLiteral("r%1c%2").arg(r).arg(c)));
     }
     Lines e;
     e.setExportSource(SourceKind::StringGrid);
@@ -117,7 +118,8 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     q.setSql(QStringLiteral("SELECT * FROM g ORDER BY a"));
     q.open();
     QStandardItemModel model(0, 3);
-    model.setHorizontalHeaderLabels({QStringLiteral("A title"), QStringLiteral("B title"), QStringLiteral("C title")});
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("A title"), QStringLiteral("B title"), QStringLiteral("C title")});
     QTableView view;
     view.setModel(&model);
     view.horizontalHeader()->moveSection(2, 0); // c shown first
@@ -150,7 +152,8 @@ TEST_F(ExportUi, ClipboardGetsSeparatedOrFixedText)
     e.setSeparator(QLatin1Char(';'));
     e.setFooter({QStringLiteral("done")});
     e.runExport();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A;B;\r\nab;c;\r\ndone\r\n\r\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("A;B;\r\nab;c;\r\ndone\r\n\r\n"));
 
     e.setExportType(ClipboardFormat::Fixed);
     e.setColumnsWidth({QStringLiteral("A=5"), QStringLiteral("B=1")});

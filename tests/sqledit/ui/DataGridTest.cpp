@@ -215,9 +215,9 @@ TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
     {
         const char* what;
         std::function<void()> act;
-        QString statement;  // the statement the grid sends
-        QString firstId;    // id of the first row shown
-        int rows;           // rows read
+        QString statement; // the statement the grid sends
+        QString firstId;   // id of the first row shown
+        int rows;          // rows read
     };
     const QString select = QStringLiteral("select * from n\n");
     const QString where = QStringLiteral(" where  (`s` = 'it\\'s \\\\ x')");
@@ -226,10 +226,12 @@ TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
         {"click s again", [&] { clickHeader(1); }, select + "order by `s` DESC", "9", 31},
         {"shift-click id", [&] { clickHeader(0, Qt::ShiftModifier); },
          select + "order by `s` DESC, `id` ASC", "9", 31},
-        {"filter s", [&] {
+        {"filter s",
+         [&] {
              filterValue = QStringLiteral("it's \\ x");
              m_frame->showColumnFilter(1);
-         }, select + where, "31", 1},
+         },
+         select + where, "31", 1},
         {"click id", [&] { clickHeader(0); }, select + where + "order by `id` ASC", "31", 1},
         {"clear filter", [&] { m_frame->clearFilters(); }, "select * from n", "1", 31},
     };
@@ -258,8 +260,8 @@ TEST_F(DataGrid, WithoutGridModeSortsAndFiltersTheRowsRead)
     clickHeader(1);
     clickHeader(1);
     EXPECT_EQ(column(1).mid(0, 3), (QStringList{"row 9", "row 8", "row 7"}));
-    frame.setColumnFilter({QStringLiteral("s"),
-                           {{FilterOperator::Like, QStringLiteral("row 1_")}}, true});
+    frame.setColumnFilter(
+        {QStringLiteral("s"), {{FilterOperator::Like, QStringLiteral("row 1_")}}, true});
     EXPECT_EQ(grid().model()->rowCount(), 10);
     EXPECT_EQ(cell(0, 1), QStringLiteral("row 19"));
     EXPECT_EQ(lastStatement(), opened); // nothing went to the server
@@ -282,7 +284,8 @@ TEST_F(DataGrid, EditedCellsArePostedAndARefusedPostKeepsTheTypedValue)
     // A duplicate of row 3's value: the server refuses it.
     typeIntoCell(0, 1, QStringLiteral("row 3"));
     ASSERT_EQ(driver.errors.size(), 1);
-    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("Duplicate entry"))) << driver.errors[0].toStdString();
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("Duplicate entry")))
+        << driver.errors[0].toStdString();
     EXPECT_EQ(cell(0, 1), QStringLiteral("row 3"));
     EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Edit);
     EXPECT_TRUE(frame.action(QStringLiteral("actPost"))->isEnabled());
@@ -350,9 +353,9 @@ TEST_F(DataGrid, ColumnsGetEditorsByKindAndBlobsNeitherSortNorFilter)
     DialogDriver driver;
     const QString opened = lastStatement();
 
-    clickHeader(1);                     // BLOB: no sorting
-    frame.showColumnFilter(1);          // nor filtering
-    frame.showColumnFilter(3);          // date-time: no filtering
+    clickHeader(1);            // BLOB: no sorting
+    frame.showColumnFilter(1); // nor filtering
+    frame.showColumnFilter(3); // date-time: no filtering
     EXPECT_EQ(lastStatement(), opened);
     EXPECT_TRUE(driver.titles.isEmpty()) << driver.titles.join(',').toStdString();
     EXPECT_EQ(grid().horizontalHeader()->sortIndicatorSection(), -1);
@@ -398,7 +401,8 @@ TEST_F(DataGrid, ASortTheServerRefusesIsShownAndLeavesTheGridClosed)
     DialogDriver driver;
     m_frame->setSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
     ASSERT_EQ(driver.errors.size(), 1);
-    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("syntax"))) << driver.errors[0].toStdString();
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("syntax")))
+        << driver.errors[0].toStdString();
     EXPECT_FALSE(m_frame->mySqlTable()->isActive());
     EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_EQ(m_frame->recordLabel()->text(), QStringLiteral("Record ???"));
@@ -410,8 +414,9 @@ TEST_F(DataGrid, ColumnsHiddenByCustomizationComeBackWithRestore)
     open();
     DialogDriver driver;
     driver.on(QStringLiteral("Customize"), [](QDialog* d) {
-        d->findChild<QListWidget*>(QStringLiteral("lstColumns"))->item(0)->setCheckState(
-            Qt::Unchecked);
+        d->findChild<QListWidget*>(QStringLiteral("lstColumns"))
+            ->item(0)
+            ->setCheckState(Qt::Unchecked);
         d->accept();
     });
     trigger("actColumnsCustomization");

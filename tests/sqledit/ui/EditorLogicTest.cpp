@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"InsideSecondBlock", TwoBlocks, 4, 3, "\n\rselect 2\n\rfrom dual"},
         BlockCase{"BlankLineBelowABlock", TwoBlocks, 2, 0, "\n\rselect 1\n\rfrom dual"},
         BlockCase{"BlankBelowBlank", TwoBlocks, 6, 6, ""},
-        BlockCase{"BlanksOnlyCountAsEmpty", {"select 1", "   ", "select 2"}, 2, 2,
-                  "\n\rselect 2"}),
+        BlockCase{"BlanksOnlyCountAsEmpty", {"select 1", "   ", "select 2"}, 2, 2, "\n\rselect 2"}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST(ElapsedTime, SecondsWithTheLocalesDecimalSeparator)

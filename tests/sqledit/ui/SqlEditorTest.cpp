@@ -57,8 +57,9 @@ protected:
         MainWindowFixture::SetUp();
         if (IsSkipped())
             return;
-        m_database->execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"),
-                             QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')")});
+        m_database->execAll(
+            {QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"),
+             QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')")});
     }
 
     QAction* mainAction(const char* name)
@@ -148,12 +149,11 @@ TEST_F(SqlEditor, RunShowsTheRowsInTheGridAndEveryStatementInTheOutputPane)
 TEST_F(SqlEditor, ScriptGoesOnAfterAFailureMarksItsLineAndShowsTheErrorsOnce)
 {
     DialogDriver driver;
-    SqlEditorWindow* editor = openEditor(QStringLiteral(
-        "insert into t values (10, 'ten');\n"
-        "-- the table is missing\n"
-        "select * from missing_table;\n"
-        "insert into t values (11, 'eleven');\n"
-        "delete from missing_too;\n"));
+    SqlEditorWindow* editor = openEditor(QStringLiteral("insert into t values (10, 'ten');\n"
+                                                        "-- the table is missing\n"
+                                                        "select * from missing_table;\n"
+                                                        "insert into t values (11, 'eleven');\n"
+                                                        "delete from missing_too;\n"));
     ASSERT_NE(editor, nullptr);
     run(editor, "actRunScript");
     ASSERT_EQ(driver.errors.size(), 1) << driver.titles.join(QLatin1Char(',')).toStdString();
@@ -373,8 +373,8 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     };
     const Case cases[] = {
         {"select t.", {"int(11)\tid", "varchar(20)\tname"}},
-        {"select T.", {}},   // letter case differs: no list
-        {"select tt.", {}},  // not a table
+        {"select T.", {}},  // letter case differs: no list
+        {"select tt.", {}}, // not a table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -389,8 +389,8 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
         } else {
             EXPECT_FALSE(frame->codeInsightPending());
             EXPECT_EQ(frame->completionItems(), c.items);
-            EXPECT_TRUE(test::loggedStatements(session().threadId())
-                            .contains(QStringLiteral("DESC `t`")));
+            EXPECT_TRUE(
+                test::loggedStatements(session().threadId()).contains(QStringLiteral("DESC `t`")));
             frame->chooseCompletion(1);
             EXPECT_EQ(text->text(), QStringLiteral("select t.name"));
         }
@@ -416,7 +416,8 @@ TEST_F(SqlEditor, CancelStopsTheRunningStatementWhileTheWindowGoesOn)
     runAction->trigger();
     ASSERT_TRUE(editor->isRunning());
     EXPECT_FALSE(runAction->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return queryRows(m_database->admin(), running) == QStringList{"1"}; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return queryRows(m_database->admin(), running) == QStringList{"1"}; }));
     const int ticksBefore = ticks;
     ASSERT_TRUE(waitUntil([&] { return ticks > ticksBefore + 2; })); // the event loop goes on
 

@@ -90,9 +90,9 @@ protected:
     QStringList serverColumns(const QString& table)
     {
         QStringList names;
-        for (const QString& row : queryRows(m_database->admin(),
-                                            QStringLiteral("SHOW COLUMNS FROM ") +
-                                                db::quoteIdentifier(table)))
+        for (const QString& row :
+             queryRows(m_database->admin(),
+                       QStringLiteral("SHOW COLUMNS FROM ") + db::quoteIdentifier(table)))
             names.append(row.section(u'|', 0, 0));
         return names;
     }
@@ -163,11 +163,10 @@ TEST_F(TableWindowTest, DoubleClickOnTableNodeOpensItsWindow)
             database = root->child(i);
     }
     ASSERT_NE(database, nullptr);
-    QTreeWidgetItem* folder =
-        widgets::addFolderNode(tree, database, widgets::img::Folder, QStringLiteral("Tables"),
-                           widgets::FolderState);
+    QTreeWidgetItem* folder = widgets::addFolderNode(
+        tree, database, widgets::img::Folder, QStringLiteral("Tables"), widgets::FolderState);
     QTreeWidgetItem* node = widgets::addTreeNode(tree, folder, widgets::img::Table,
-                                             QStringLiteral("we`ird"), widgets::ObjectState);
+                                                 QStringLiteral("we`ird"), widgets::ObjectState);
     emit tree->itemDoubleClicked(node, 0);
     ASSERT_EQ(m_window->documentArea()->subWindowList().size(), 1);
     auto* form = qobject_cast<TableWindow*>(m_window->documentArea()->subWindowList()[0]->widget());
@@ -186,8 +185,8 @@ TEST_F(TableWindowTest, ViewWindowShowsRowsAndScriptWithoutDrop)
     form->dataView()->model()->fetchMore({});
     EXPECT_EQ(form->dataView()->model()->rowCount(), 3);
     auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
-    EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form->findChild<QWidget*>(
-        QStringLiteral("tabForeing")))));
+    EXPECT_FALSE(
+        tabs->isTabVisible(tabs->indexOf(form->findChild<QWidget*>(QStringLiteral("tabForeing")))));
     showTab(form, "tabScript");
     const QString script = form->findChild<QsciScintilla*>(QStringLiteral("fraSQL"))->text();
     EXPECT_TRUE(script.contains(QStringLiteral("VIEW `Line notes`"))) << script.toStdString();
@@ -241,20 +240,26 @@ TEST_P(DropFields, DropsTheSelectedColumnsOnceConfirmed)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DropFields,
-    testing::Values(
-        DropCase{"back-quote in the name", QMessageBox::Yes, {QStringLiteral("co`l")},
-                 {QStringLiteral("id"), QStringLiteral("other col"), QStringLiteral("keep")}},
-        DropCase{"two at once", QMessageBox::Yes,
-                 {QStringLiteral("co`l"), QStringLiteral("other col")},
-                 {QStringLiteral("id"), QStringLiteral("keep")}},
-        DropCase{"declined", QMessageBox::No, {QStringLiteral("co`l")},
-                 {QStringLiteral("id"), QStringLiteral("co`l"), QStringLiteral("other col"),
-                  QStringLiteral("keep")}}));
+    testing::Values(DropCase{"back-quote in the name",
+                             QMessageBox::Yes,
+                             {QStringLiteral("co`l")},
+                             {QStringLiteral("id"), QStringLiteral("other col"),
+                              QStringLiteral("keep")}},
+                    DropCase{"two at once",
+                             QMessageBox::Yes,
+                             {QStringLiteral("co`l"), QStringLiteral("other col")},
+                             {QStringLiteral("id"), QStringLiteral("keep")}},
+                    DropCase{"declined",
+                             QMessageBox::No,
+                             {QStringLiteral("co`l")},
+                             {QStringLiteral("id"), QStringLiteral("co`l"),
+                              QStringLiteral("other col"), QStringLiteral("keep")}}));
 
 TEST_F(TableWindowTest, DropsColumnsOfATableWhoseRowsAreStillStreaming)
 {
     m_database->execAll({
-        QStringLiteral("CREATE TABLE `big` (`id` int PRIMARY KEY, `gone` int, `kept` varchar(300))"),
+        QStringLiteral(
+            "CREATE TABLE `big` (`id` int PRIMARY KEY, `gone` int, `kept` varchar(300))"),
         QStringLiteral("INSERT INTO `big` SELECT seq, seq, REPEAT('x', 300) FROM seq_1_to_100000"),
     });
     TableWindow* form = open(QStringLiteral("big"));
@@ -305,10 +310,10 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
                        "`p` int, CONSTRAINT `fk it``s ö` FOREIGN KEY (`p`) REFERENCES `Eltern` "
                        "(`id`)) ENGINE=InnoDB"),
     });
-    TableWindow* form = openTableWindow(m_window->tableWindowContext(), other.name(), QStringLiteral("Bestell`zeilen ü"));
+    TableWindow* form = openTableWindow(m_window->tableWindowContext(), other.name(),
+                                        QStringLiteral("Bestell`zeilen ü"));
     ASSERT_NE(form, nullptr);
-    const QString name =
-        QLatin1Char('`') + other.name() + QStringLiteral("`.`Bestell``zeilen ü`");
+    const QString name = QLatin1Char('`') + other.name() + QStringLiteral("`.`Bestell``zeilen ü`");
     EXPECT_EQ(form->objectName(), name);
 
     showTab(form, "tabColumns");
@@ -325,10 +330,9 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
 
     // The grid's rows stream on a reader connection, so every session's log counts.
     const QStringList sent = queryRows(
-        m_database->admin(),
-        QStringLiteral("SELECT argument FROM mysql.general_log WHERE "
-                       "thread_id <> CONNECTION_ID() AND LOCATE(") +
-            db::quoteString(name) + QStringLiteral(", argument) > 0"));
+        m_database->admin(), QStringLiteral("SELECT argument FROM mysql.general_log WHERE "
+                                            "thread_id <> CONNECTION_ID() AND LOCATE(") +
+                                 db::quoteString(name) + QStringLiteral(", argument) > 0"));
     // The server logs a statement without the blanks around it.
     const QString expected[] = {
         QStringLiteral("select * from ") + name,
@@ -376,8 +380,8 @@ TEST_F(TableWindowTest, ForeignKeyColumnsOfferTheReferencedRows)
     QStringList offered;
     for (int i = 0; i < combo->count(); ++i)
         offered.append(combo->itemText(i));
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("1"), QStringLiteral("2"),
-                                    QStringLiteral("3")}));
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     combo->hidePopup();
 
     // Choosing a row stores its key value in the row on the server.
