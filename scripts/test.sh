@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup-deps.sh --tests
 build=${CALVENOR_BUILD_DIR:-$root/build}
+# Paths relative to the checkout, so a fresh clone reuses what ccache kept of an earlier build.
+export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -26,6 +26,20 @@ FakeRowSource numbers(int count)
                          rows);
 }
 
+// A model on an in-memory data set, with the messages of the edits the model refused.
+struct ModelOnRows
+{
+    explicit ModelOnRows(int count) : source(numbers(count))
+    {
+        model.setSource(&source);
+        QObject::connect(&model, &QueryTableModel::editFailed,
+                         [this](const QString& message, bool) { failures.append(message); });
+    }
+    FakeRowSource source;
+    QueryTableModel model;
+    QStringList failures;
+};
+
 struct PagingCase
 {
     int rows;
@@ -83,12 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueryTableModelPaging,
 
 TEST(QueryTableModelInMemory, AFailedFetchIsReportedAndEndsTheRows)
 {
-    FakeRowSource source = numbers(200);
-    QueryTableModel model;
-    model.setSource(&source);
-    QStringList failures;
-    QObject::connect(&model, &QueryTableModel::editFailed,
-                     [&](const QString& message, bool) { failures.append(message); });
+    ModelOnRows m(200);
+    FakeRowSource& source = m.source;
+    QueryTableModel& model = m.model;
+    const QStringList& failures = m.failures;
     source.open();
     source.failNextFetch(QStringLiteral("Lost connection to server during query"));
     model.fetchMore(QModelIndex());
@@ -143,12 +155,10 @@ TEST(QueryTableModelInMemory, KeepsNullEmptyAndNotLoadedApart)
 
 TEST(QueryTableModelInMemory, ARefusedPostKeepsTheTypedValues)
 {
-    FakeRowSource source = numbers(3);
-    QueryTableModel model;
-    model.setSource(&source);
-    QStringList failures;
-    QObject::connect(&model, &QueryTableModel::editFailed,
-                     [&](const QString& message, bool) { failures.append(message); });
+    ModelOnRows m(3);
+    FakeRowSource& source = m.source;
+    QueryTableModel& model = m.model;
+    const QStringList& failures = m.failures;
     source.open();
     ASSERT_TRUE(model.flags(model.index(2, 1)) & Qt::ItemIsEditable);
 
