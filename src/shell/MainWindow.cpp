@@ -651,11 +651,21 @@ QsciScintilla* activeEditor(QMdiArea* mdi)
     return nullptr;
 }
 
-void setEditorText(QsciScintilla* editor, const QString& text)
+// Each editor keeps the text it had before its own last Format.
+constexpr char TextBeforeFormat[] = "textBeforeFormat";
+
+// Replaces the editor's whole text as one step the user can undo and redo.
+void replaceEditorText(QsciScintilla* editor, const QString& text)
 {
+    if (editor->text() == text)
+        return;
     const bool readOnly = editor->isReadOnly();
     editor->setReadOnly(false);
-    editor->setText(text);
+    editor->beginUndoAction();
+    editor->selectAll();
+    editor->replaceSelectedText(text);
+    editor->endUndoAction();
+    editor->setCursorPosition(0, 0);
     editor->setReadOnly(readOnly);
 }
 
@@ -677,13 +687,13 @@ void MainWindow::formatCode()
                                                                          : "\n";
         const std::string formatted = m_mySQLFormatter->formatted();
         const int errorLine = m_mySQLFormatter->errorLine();
-        m_textBeforeFormat = before;
-        m_formatted = true;
+        editor->setProperty(TextBeforeFormat, before);
         // An SQL editor paints the failing line (-1 clears it).
         if (auto* frame = qobject_cast<sqledit::SqlTextFrame*>(editor->parentWidget()))
             frame->setErrorLine(errorLine);
         if (errorLine == -1) {
-            setEditorText(editor, QString::fromStdString(formatter::withLineEnds(formatted, eol)));
+            replaceEditorText(editor,
+                              QString::fromStdString(formatter::withLineEnds(formatted, eol)));
         } else {
             editor->setCursorPosition(errorLine - 1, 0);
             editor->ensureLineVisible(errorLine - 1);
@@ -716,11 +726,13 @@ void MainWindow::gotoLine()
 
 void MainWindow::unformatCode()
 {
-    // Before any format there is nothing to give back; the editor keeps its text.
+    // Before this editor's first format there is nothing to give back; it keeps its text.
     QsciScintilla* editor = activeEditor(m_mdi);
-    if (!editor || !m_formatted)
+    if (!editor)
         return;
-    setEditorText(editor, m_textBeforeFormat);
+    const QVariant before = editor->property(TextBeforeFormat);
+    if (before.isValid())
+        replaceEditorText(editor, before.toString());
 }
 
 } // namespace calvenor::shell

@@ -144,8 +144,6 @@ private:
     QList<QAction*> m_actMainMenu;
     QString m_outputFileName;
     std::unique_ptr<formatter::PlsqlFormatter> m_mySQLFormatter;
-    QString m_textBeforeFormat;
-    bool m_formatted = false;
 };
 
 } // namespace calvenor::shell

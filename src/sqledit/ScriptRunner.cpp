@@ -38,12 +38,34 @@ private:
     QPointer<db::Query> m_dataSet;
 };
 
+// Gives a statement's target the runner's macro setting and a data set its own back afterwards.
+class MacroCheck
+{
+public:
+    MacroCheck(db::Query* target, bool on) : m_target(target), m_before(target->macroCheck())
+    {
+        m_target->setMacroCheck(on);
+    }
+    ~MacroCheck()
+    {
+        if (m_target)
+            m_target->setMacroCheck(m_before);
+    }
+    MacroCheck(const MacroCheck&) = delete;
+    MacroCheck& operator=(const MacroCheck&) = delete;
+
+private:
+    QPointer<db::Query> m_target;
+    bool m_before;
+};
+
 } // namespace
 
 ScriptRunner::ScriptRunner(db::Connection* connection)
     : m_connection(connection), m_command(std::make_unique<db::Query>(connection)),
       m_macros(std::make_unique<db::Query>())
 {
+    m_macros->setMacroCheck(false);
 }
 
 ScriptRunner::~ScriptRunner() = default;
@@ -66,6 +88,12 @@ void ScriptRunner::setSql(const QString& sql)
     m_sql = sql;
     m_macros->setSql(sql); // keeps the values of names still there
     resetScriptPosition();
+}
+
+void ScriptRunner::setMacrosEnabled(bool on)
+{
+    m_macrosEnabled = on;
+    m_macros->setMacroCheck(on); // rescans the script, keeping the values of names still there
 }
 
 QStringList ScriptRunner::macroNames() const
@@ -133,6 +161,7 @@ bool ScriptRunner::runStatement(const QString& text)
         return true;
 
     db::Query* target = m_dataSet ? m_dataSet.data() : m_command.get();
+    MacroCheck check(target, m_macrosEnabled);
     target->setSql(sql);
     for (const QString& name : target->macroNames()) {
         if (!m_macros->hasMacro(name))

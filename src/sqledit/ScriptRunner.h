@@ -36,8 +36,10 @@ enum class ErrorAction
 //     script.setSql(text);
 //     script.execute();            // throws only what the error actions let out
 //
-// Each statement's "&name" macros take the values set with setMacro (macros are found in the
-// script text when it is set). A failing statement (calvenor::Error from the data-access layer)
+// Macros are off unless setMacrosEnabled(true): a script from a file or a dump is sent as it
+// stands, so "&" in a routine body stays an operator. With them on, each statement's "&name"
+// macros take the values set with setMacro (macros are found in the script text when it is
+// set). A failing statement (calvenor::Error from the data-access layer)
 // goes to the OnError event, whose action decides; without one it is shown and the run goes on.
 // Exceptions of other types pass straight out.
 class ScriptRunner
@@ -64,6 +66,11 @@ public:
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
 
+    // Only the SQL editor's own runs take "&name" as a macro; off by default.
+    void setMacrosEnabled(bool on);
+    bool macrosEnabled() const { return m_macrosEnabled; }
+
+    // Empty while macros are off.
     QStringList macroNames() const;
     // Names ignore case. Setting a name the script does not hold does nothing.
     void setMacro(const QString& name, const QString& value);
@@ -103,6 +110,7 @@ private:
     BeforeExecuteEvent m_beforeExecute;
     ErrorEvent m_onError;
     ErrorDisplay m_errorDisplay;
+    bool m_macrosEnabled = false;
 };
 
 } // namespace calvenor::sqledit

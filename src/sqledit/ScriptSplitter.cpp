@@ -38,9 +38,24 @@ bool isControl(char16_t c)
     return c < 0x20 || c == 0x7f;
 }
 
+// "#", or "--" followed by a blank, a tab, a line end or the end of the text.
+bool isLineCommentAt(const QString& s, qsizetype at)
+{
+    const qsizetype n = s.size();
+    if (s[at] == u'#')
+        return true;
+    if (s[at] != u'-' || at + 1 >= n || s[at + 1] != u'-')
+        return false;
+    if (at + 2 >= n)
+        return true;
+    const char16_t after = s[at + 2].unicode();
+    return after == u' ' || after == u'\t' || isLineBreak(after);
+}
+
+// Only these keep ";" inside their bodies without a DELIMITER line.
 bool isRoutineKind(QStringView word)
 {
-    for (const char* kind : {"PROCEDURE", "FUNCTION", "TRIGGER", "EVENT"}) {
+    for (const char* kind : {"PROCEDURE", "FUNCTION"}) {
         if (word.compare(QLatin1String(kind), Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -78,6 +93,55 @@ qsizetype ScriptSplitter::lineEnd(qsizetype from) const
     return from;
 }
 
+qsizetype ScriptSplitter::quotedEnd(qsizetype from, char16_t quote) const
+{
+    const qsizetype n = m_script.size();
+    qsizetype i = from;
+    while (i < n) {
+        const char16_t d = m_script[i].unicode();
+        if (d == u'\\' && quote != u'`') {
+            i = qMin(i + 2, n);
+            continue;
+        }
+        ++i;
+        if (d == quote) {
+            if (i < n && m_script[i].unicode() == quote) {
+                ++i; // a doubled quote stays inside
+                continue;
+            }
+            return i;
+        }
+    }
+    return -1;
+}
+
+qsizetype ScriptSplitter::versionedCommentEnd(qsizetype from) const
+{
+    const QString& s = m_script;
+    const qsizetype n = s.size();
+    qsizetype i = from;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (c == u'*' && i + 1 < n && s[i + 1].unicode() == u'/')
+            return i + 2;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            i = quotedEnd(i + 1, c);
+            if (i < 0)
+                return n;
+        } else if (c == u'/' && i + 1 < n && s[i + 1].unicode() == u'*') {
+            const qsizetype close = s.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return n;
+            i = close + 2;
+        } else if (isLineCommentAt(s, i)) {
+            i = lineEnd(i);
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
 int ScriptSplitter::columnOf(qsizetype offset) const
 {
     qsizetype start = offset;
@@ -113,41 +177,24 @@ ScriptSplitter::Token ScriptSplitter::readToken()
         i = start + m_delimiter.size();
         t.kind = Kind::Delimiter;
     } else if (c == u'/' && hasNext && at(start + 1) == u'*') {
-        const qsizetype close = s.indexOf(QLatin1String("*/"), start + 2);
-        i = close < 0 ? n : close + 2;
+        const bool versioned = (start + 2 < n && at(start + 2) == u'!') ||
+                               (start + 3 < n && at(start + 2) == u'M' && at(start + 3) == u'!');
+        if (versioned) {
+            i = versionedCommentEnd(start + 2);
+        } else {
+            const qsizetype close = s.indexOf(QLatin1String("*/"), start + 2);
+            i = close < 0 ? n : close + 2;
+        }
         t.kind = Kind::Comment;
-    } else if (c == u'#' || (c == u'-' && hasNext && at(start + 1) == u'-' &&
-                             (start + 2 >= n || at(start + 2) == u' ' || at(start + 2) == u'\t' ||
-                              isLineBreak(at(start + 2))))) {
+    } else if (isLineCommentAt(s, start)) {
         i = lineEnd(start);
         t.kind = Kind::Comment;
-    } else if (c == u'\'' || c == u'"') {
-        t.kind = Kind::String;
-        t.unterminated = true;
-        while (i < n) {
-            const char16_t d = at(i);
-            if (d == u'\\') {
-                i = qMin(i + 2, n);
-                continue;
-            }
-            ++i;
-            if (d == c) {
-                t.unterminated = false;
-                break;
-            }
-        }
-    } else if (c == u'`') {
-        t.kind = Kind::QuotedName;
-        while (i < n) {
-            if (at(i) == u'`') {
-                if (i + 1 < n && at(i + 1) == u'`') {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            ++i;
+    } else if (c == u'\'' || c == u'"' || c == u'`') {
+        t.kind = c == u'`' ? Kind::QuotedName : Kind::String;
+        i = quotedEnd(start + 1, c);
+        if (i < 0) {
+            i = n;
+            t.unterminated = t.kind == Kind::String;
         }
     } else if (isWordChar(c)) {
         t.kind = isDigit(c) ? Kind::Number : Kind::Word;

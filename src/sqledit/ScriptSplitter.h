@@ -17,9 +17,14 @@ namespace calvenor::sqledit {
 //   back-quoted name or a comment ends a statement. Comments: "/*" to "*/" (or the end),
 //   "#" to the end of the line, and "--" followed by a blank, a tab, a line end or the end of
 //   the script, to the end of the line.
+// - A versioned comment ("/*!" or "/*M!") holds SQL the server runs, so it is read as the server
+//   reads it: a "*/" inside a string, a back-quoted name, a line comment or a plain comment
+//   within it does not end it.
 // - Routine bodies: when a statement begins with CREATE [OR REPLACE] [DEFINER = user]
-//   [AGGREGATE] followed by PROCEDURE, FUNCTION, TRIGGER or EVENT, ";" no longer ends it while
-//   the delimiter is ";"; only a "/" line or the end of the script does.
+//   [AGGREGATE] followed by PROCEDURE or FUNCTION, ";" no longer ends it while the delimiter is
+//   ";"; only a "/" line or the end of the script does. Triggers and events end at ";" like any
+//   other statement: one with a compound body needs a DELIMITER line, as with the command-line
+//   client.
 // - A line "DELIMITER xx" at the start of a statement sets the delimiter for the lines after it
 //   and is not sent.
 // - Blanks before a statement are dropped; comments before it are sent with it. A statement that
@@ -81,6 +86,8 @@ private:
 
     Token readToken();
     qsizetype lineEnd(qsizetype from) const;
+    qsizetype quotedEnd(qsizetype from, char16_t quote) const;
+    qsizetype versionedCommentEnd(qsizetype from) const;
     int columnOf(qsizetype offset) const;
     bool startsDelimiter(qsizetype at) const;
     bool takeDelimiterLine(const Token& word);

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,32 @@ protected:
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
     }
 
-    QsciScintilla* openInEditor(MainWindow& window, const QByteArray& text)
+    QsciScintilla* openInEditor(MainWindow& window, const QByteArray& text,
+                                const QString& name = QStringLiteral("script.sql"))
     {
-        const QString path = m_data.filePath(QStringLiteral("script.sql"));
+        const QString path = m_data.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return nullptr;
         file.write(text);
         file.close();
         window.fileHandedOver(path);
-        QMdiSubWindow* sub = window.documentArea()->subWindowList().value(0);
+        QMdiSubWindow* sub = window.documentArea()->subWindowList().value(
+            window.documentArea()->subWindowList().size() - 1);
         if (!sub)
             return nullptr;
         window.documentArea()->setActiveSubWindow(sub);
         return sub->findChild<QsciScintilla*>();
+    }
+
+    // The user clicks into the editor's window.
+    static void focus(MainWindow& window, QsciScintilla* editor)
+    {
+        for (QMdiSubWindow* sub : window.documentArea()->subWindowList()) {
+            if (sub->isAncestorOf(editor))
+                window.documentArea()->setActiveSubWindow(sub);
+        }
+        editor->setFocus();
     }
 
     static void trigger(MainWindow& window, const char* name)
@@ -71,6 +84,49 @@ TEST_F(FormatActions, FormatWithTheShippedSettingsAndUnformatRestores)
 
     trigger(window, "actUnformat");
     EXPECT_EQ(editor->text(), QString::fromUtf8(original));
+}
+
+TEST_F(FormatActions, EachEditorGetsBackItsOwnTextAndBothStepsCanBeUndone)
+{
+    MainWindow window;
+    window.show();
+    const QString textA = QStringLiteral("select a, b from t where x = 1 and y = 2;\n");
+    const QString formattedA =
+        QStringLiteral("SELECT a\n      ,b\n  FROM t\n WHERE x = 1\n   AND y = 2;\n");
+    const QString textB = QStringLiteral("select c from u where z = 3;\n");
+    const QString formattedB = QStringLiteral("SELECT c\n  FROM u\n WHERE z = 3;\n");
+    QsciScintilla* a = openInEditor(window, textA.toUtf8(), QStringLiteral("a.sql"));
+    QsciScintilla* b = openInEditor(window, textB.toUtf8(), QStringLiteral("b.sql"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    a->setEolMode(QsciScintilla::EolUnix);
+    b->setEolMode(QsciScintilla::EolUnix);
+
+    focus(window, a);
+    trigger(window, "actFormat");
+    EXPECT_EQ(a->text(), formattedA);
+    focus(window, b);
+    trigger(window, "actUnformat"); // B was never formatted: it keeps its text
+    EXPECT_EQ(b->text(), textB);
+    trigger(window, "actFormat");
+    EXPECT_EQ(b->text(), formattedB);
+    focus(window, a);
+    trigger(window, "actUnformat");
+    EXPECT_EQ(a->text(), textA);
+    EXPECT_EQ(b->text(), formattedB);
+
+    // Format and Unformat are one step each in the editor's undo history.
+    QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(a->text(), formattedA);
+    QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(a->text(), textA);
+    QTest::keyClick(a, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(a->text(), formattedA);
+    focus(window, b);
+    QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(b->text(), textB);
+    EXPECT_FALSE(b->isUndoAvailable()); // opening the file is no step
 }
 
 TEST_F(FormatActions, GiveTheEditorItsOwnLineEnds)

@@ -95,19 +95,59 @@ inline QList<ScriptCase> scriptCases()
          s("create or replace definer='root'@'%' procedure p() begin select 1; end\n/\nselect 2"),
          l({"create or replace definer='root'@'%' procedure p() begin select 1; end\n",
             "select 2"})},
-        {"trigger_body",
-         s("CREATE TABLE t (a INT);\nCREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n"
-           "  SET NEW.a = NEW.a + 1;\nEND\n/\nINSERT INTO t VALUES (1)"),
+        {"one_line_trigger_ends_at_semicolon",
+         s("CREATE TABLE x (a INT);\nCREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET NEW.a = "
+           "1;"
+           "\nINSERT INTO x VALUES (5);\nSELECT a FROM x"),
+         l({"CREATE TABLE x (a INT)",
+            "CREATE TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET NEW.a = 1",
+            "INSERT INTO x VALUES (5)", "SELECT a FROM x"})},
+        {"definer_or_replace_trigger_ends_at_semicolon",
+         s("CREATE TABLE x (a INT);\nCREATE OR REPLACE DEFINER=CURRENT_USER TRIGGER t BEFORE "
+           "INSERT ON x FOR EACH ROW SET NEW.a = 1;\nINSERT INTO x VALUES (5)"),
+         l({"CREATE TABLE x (a INT)",
+            "CREATE OR REPLACE DEFINER=CURRENT_USER TRIGGER t BEFORE INSERT ON x FOR EACH ROW SET "
+            "NEW.a = 1",
+            "INSERT INTO x VALUES (5)"})},
+        {"one_line_event_ends_at_semicolon",
+         s("CREATE DEFINER=`root`@`localhost` EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO "
+           "DELETE FROM x;\nDROP EVENT ev"),
+         l({"CREATE DEFINER=`root`@`localhost` EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE "
+            "FROM x",
+            "DROP EVENT ev"})},
+        {"compound_trigger_in_delimiter_lines",
+         s("CREATE TABLE t (a INT);\nDELIMITER $$\nCREATE TRIGGER tr BEFORE INSERT ON t FOR EACH "
+           "ROW\nBEGIN\n  SET NEW.a = NEW.a + 1;\nEND$$\nDELIMITER ;\nINSERT INTO t VALUES (1)"),
          l({"CREATE TABLE t (a INT)",
             "CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n  SET NEW.a = NEW.a + 1;\n"
-            "END\n",
+            "END",
             "INSERT INTO t VALUES (1)"})},
-        {"definer_event_body",
-         s("CREATE DEFINER=CURRENT_USER EVENT ev ON SCHEDULE EVERY 1 DAY DO BEGIN\n  DO 1;\n"
-           "  DO 2;\nEND\n/\nDROP EVENT ev"),
-         l({"CREATE DEFINER=CURRENT_USER EVENT ev ON SCHEDULE EVERY 1 DAY DO BEGIN\n  DO 1;\n"
-            "  DO 2;\nEND\n",
+        {"compound_event_in_delimiter_lines",
+         s("DELIMITER ;;\nCREATE DEFINER=CURRENT_USER EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO "
+           "BEGIN\n  DO 1;\n  DO 2;\nEND ;;\nDELIMITER ;\nDROP EVENT ev"),
+         l({"CREATE DEFINER=CURRENT_USER EVENT ev ON SCHEDULE EVERY 1 DAY DISABLE DO BEGIN\n"
+            "  DO 1;\n  DO 2;\nEND ",
             "DROP EVENT ev"})},
+        {"aggregate_function_is_a_routine",
+         s("CREATE AGGREGATE FUNCTION agg(x INT) RETURNS INT\nBEGIN\n  DECLARE s INT DEFAULT 0;\n"
+           "  DECLARE CONTINUE HANDLER FOR NOT FOUND RETURN s;\n  LOOP\n    FETCH GROUP NEXT ROW;"
+           "\n    SET s = s + x;\n  END LOOP;\nEND\n/\nselect 1"),
+         l({"CREATE AGGREGATE FUNCTION agg(x INT) RETURNS INT\nBEGIN\n  DECLARE s INT DEFAULT 0;\n"
+            "  DECLARE CONTINUE HANDLER FOR NOT FOUND RETURN s;\n  LOOP\n    FETCH GROUP NEXT ROW;"
+            "\n    SET s = s + x;\n  END LOOP;\nEND\n",
+            "select 1"})},
+        {"versioned_comment_around_quoted_comment_end",
+         s("CREATE TABLE `a*/b` (i INT);\n/*!40000 ALTER TABLE `a*/b` DISABLE KEYS */;\n"
+           "INSERT INTO `a*/b` VALUES (1);\n/*!40000 ALTER TABLE `a*/b` ENABLE KEYS */;"),
+         l({"CREATE TABLE `a*/b` (i INT)", "/*!40000 ALTER TABLE `a*/b` DISABLE KEYS */",
+            "INSERT INTO `a*/b` VALUES (1)", "/*!40000 ALTER TABLE `a*/b` ENABLE KEYS */"})},
+        {"versioned_comment_read_as_the_server_reads_it",
+         s("select 1 /*!, 'x*/;' , \"y*/;\" -- z*/;\n, 2 # w*/;\n /* v*/ , 3 */;\n"
+           "select 4 /*M!100100 , `u*/;` */;\nselect 5"),
+         l({"select 1 /*!, 'x*/;' , \"y*/;\" -- z*/;\n, 2 # w*/;\n /* v*/ , 3 */",
+            "select 4 /*M!100100 , `u*/;` */", "select 5"})},
+        {"plain_comment_ends_at_first_close", s("select 1 /* `*/ ;select 2"),
+         l({"select 1 /* `*/ ", "select 2"})},
         {"view_is_no_routine",
          s("CREATE DEFINER=CURRENT_USER VIEW v AS SELECT 1 AS event;\nselect * from v"),
          l({"CREATE DEFINER=CURRENT_USER VIEW v AS SELECT 1 AS event", "select * from v"})},

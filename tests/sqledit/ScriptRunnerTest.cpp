@@ -259,6 +259,7 @@ TEST(MyScript, MacrosTakeTheRunnersValues)
     auto conn = connect(db.name());
     StatementLog log(*conn);
     ScriptRunner script(conn.get());
+    script.setMacrosEnabled(true);
     script.setSql(QStringLiteral("select &a + 1;\nselect '&a', &B && 1"));
     EXPECT_EQ(script.macroNames(), QStringList({"a", "B"}));
     script.setMacro(QStringLiteral("A"), QStringLiteral("41"));
@@ -279,6 +280,35 @@ TEST(MyScript, MacrosTakeTheRunnersValues)
         EXPECT_EQ(e.message(), QStringLiteral("Macro zz not found."));
     }
     EXPECT_FALSE(asked);
+}
+
+TEST(MyScript, WithoutMacrosAnAmpersandStaysAnOperatorInRoutineBodies)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    auto conn = connect(db.name());
+    StatementLog log(*conn);
+    ScriptRunner script(conn.get());
+    EXPECT_FALSE(script.macrosEnabled());
+    const QString body = QStringLiteral("BEGIN\n  RETURN (SELECT 7 &mask AS r);\nEND");
+    script.setOnError([](const Error&, const QString&, ErrorAction& a) { a = ErrorAction::Fail; });
+    script.setSql(
+        QStringLiteral("DELIMITER ;;\nCREATE FUNCTION f(mask INT) RETURNS INT\n") + body +
+        QStringLiteral(";;\nDELIMITER ;\nSELECT 6 &amp, 5 & b FROM (SELECT 3 AS amp, 4 AS "
+                       "b) AS s"));
+    EXPECT_TRUE(script.macroNames().isEmpty());
+    script.execute();
+    EXPECT_EQ(log.sent().value(1), QStringLiteral("SELECT 6 &amp, 5 & b FROM (SELECT 3 AS amp, 4 "
+                                                  "AS b) AS s"));
+    EXPECT_EQ(column(*conn, QStringLiteral("SELECT ROUTINE_DEFINITION FROM "
+                                           "information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
+                                           "DATABASE() AND ROUTINE_NAME = 'f'")),
+              QStringList{body});
+    EXPECT_EQ(column(*conn, QStringLiteral("SELECT f(3)")), QStringList{"3"});
+
+    // The editor's own runs turn them on.
+    script.setMacrosEnabled(true);
+    EXPECT_EQ(script.macroNames(), QStringList({"mask", "amp"}));
 }
 
 TEST(MyScript, RunsThroughADataSetWhoseControlsComeBackAfterAFailure)

@@ -33,4 +33,25 @@ TEST_F(SessionScript, RunsEachStatementAndStopsAtTheFirstFailure)
               QStringLiteral("3")); // 5 went, 1 stayed
 }
 
+TEST_F(SessionScript, SendsAnAmpersandAsWrittenWithoutAskingForMacros)
+{
+    m_session.setParameterAsker([](const QString& name) -> QString {
+        ADD_FAILURE() << "asked for " << name.toStdString();
+        return {};
+    });
+    const QString create = QStringLiteral("CREATE FUNCTION f(mask INT) RETURNS INT\n"
+                                          "BEGIN\n  RETURN (SELECT 7 &mask AS r);\nEND");
+    EXPECT_TRUE(sqledit::executeScript(
+        m_session, QStringLiteral("DELIMITER ;;\n") + create +
+                       QStringLiteral(";;\nDELIMITER ;\nCREATE TABLE t AS SELECT 6 &mask AS m "
+                                      "FROM (SELECT 3 AS mask) AS s;")));
+    const QStringList log = sent();
+    EXPECT_TRUE(log.contains(create));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("CREATE TABLE t AS SELECT 6 &mask AS m FROM (SELECT 3 AS mask) AS s")));
+    EXPECT_EQ(value(QStringLiteral("SELECT f(3)")), QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("SELECT m FROM t")), QStringLiteral("2"));
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
 } // namespace

@@ -207,13 +207,19 @@ void ParameterManagerDialog::accept()
     QDialog::accept();
 }
 
+ParameterInputCancelled::ParameterInputCancelled() : Error(QString())
+{
+    setReported();
+}
+
 void installParameterManager(session::Session& session, QWidget* parent)
 {
     session.setParameterAsker([parent](const QString& name) {
         ParameterManagerDialog dialog(parent);
         dialog.setParamName(name);
         dialog.setQuoteValue(true);
-        dialog.exec();
+        if (dialog.exec() != QDialog::Accepted)
+            throw ParameterInputCancelled();
         return dialog.paramValue();
     });
 }

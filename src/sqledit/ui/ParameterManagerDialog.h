@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "sqledit/ParameterHistory.h"
 
 #include <QDialog>
@@ -59,7 +60,16 @@ private:
     QString m_paramValue;
 };
 
+// The user cancelled the Parameter Manager: the run that asked for the value stops. Already
+// "reported", so nothing shows it.
+class ParameterInputCancelled : public Error
+{
+public:
+    ParameterInputCancelled();
+};
+
 // Makes the Parameter Manager, over parent, the dialog that asks the session's macro values.
+// Its Cancel throws ParameterInputCancelled out of the asking.
 void installParameterManager(session::Session& session, QWidget* parent);
 
 } // namespace calvenor::sqledit

@@ -20,6 +20,7 @@
 #include "sqledit/SqlEditStrings.h"
 #include "session/SqlHistory.h"
 #include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/ParameterManagerDialog.h"
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include <Qsci/qscilexer.h>
@@ -52,7 +53,8 @@
 namespace calvenor::sqledit {
 
 // What a run holds until it ends: its run actions off, the connection's error handler paused
-// (the worker must not show anything), column look-ups off, the time it started.
+// (the worker must not show anything), column look-ups off, and the time the work took on the
+// worker (written there; read once the job has finished).
 struct SqlEditorWindow::RunState
 {
     RunState(const QList<QAction*>& actions, db::Connection* connection) : actions(actions)
@@ -63,7 +65,7 @@ struct SqlEditorWindow::RunState
 
     widgets::DisabledActions actions;
     std::optional<db::ErrorHandlerPause> pause;
-    QElapsedTimer elapsed;
+    std::shared_ptr<qint64> workMs = std::make_shared<qint64>(0);
 };
 
 // A statement of a script that failed, as the worker saw it.
@@ -133,6 +135,7 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     m_query->setObjectName(QStringLiteral("mySqlTable"));
     m_query->setFetchAll(fetchAllRows(m_session));
     m_script.setConnection(&m_session.connection());
+    m_script.setMacrosEnabled(true);
 
     m_toolBar->setObjectName(QStringLiteral("tbSQL"));
     using E = EditorText;
@@ -142,9 +145,12 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
                  QKeySequence(Qt::Key_F8), &SqlEditorWindow::actRunSelecExecute);
     addRunAction("actRunScript", int(E::ActRunScript), int(E::ActRunScriptHint),
                  QKeySequence(Qt::Key_F7), &SqlEditorWindow::actRunScriptExecute);
-    addRunAction("actRunCurrentSQL", int(E::ActRunCurrent), int(E::ActRunCurrentHint),
-                 QKeySequence(Qt::SHIFT | Qt::Key_Return),
-                 &SqlEditorWindow::actRunCurrentSQLExecute);
+    QAction* runCurrent = addRunAction(
+        "actRunCurrentSQL", int(E::ActRunCurrent), int(E::ActRunCurrentHint),
+        QKeySequence(Qt::SHIFT | Qt::Key_Return), &SqlEditorWindow::actRunCurrentSQLExecute);
+    // The Enter key of the number pad as well.
+    runCurrent->setShortcuts(
+        {QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)});
     addRunAction("actExplain", int(E::ActExplain), int(E::ActExplainHint), QKeySequence(),
                  &SqlEditorWindow::actExplainExecute);
     addRunAction("actClear", int(E::ActClear), int(E::ActClearHint), QKeySequence(),
@@ -206,9 +212,32 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     editor->setFocus();
 }
 
+QAction* SqlEditorWindow::shortcutAction(const QKeyEvent& key) const
+{
+    const QKeySequence pressed(
+        QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (QAction* act : actions()) {
+        if (act->shortcuts().contains(pressed))
+            return act;
+    }
+    return nullptr;
+}
+
 bool SqlEditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    if (watched == editor &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // The window's run keys (Shift+Enter among them) mean the action, never text: the
+        // editor is told the key is taken, and its press runs the action here.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QAction* act = shortcutAction(*key)) {
+            key->accept();
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && act->isEnabled())
+                act->trigger();
+            return true;
+        }
+    }
     if (watched == editor && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert) {
         // The editor switches its mode on this key; the panel shows the mode it switches to.
@@ -309,38 +338,59 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
 {
     if (isRunning())
         return;
-    m_fraData->stopBackgroundWork(); // the grid may be reading the last result
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    auto runEnded = [this](int rows) {
+        m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
+        updateRecordPanel();
+    };
+    // Macro values first, asked on this thread: Cancel in the Parameter Manager stops the run
+    // before the last result or anything on the server changes.
+    db::Query values;
+    values.setSql(sql);
+    try {
+        session::fillMacroValues(m_session, values);
+    } catch (const ParameterInputCancelled&) {
+        return;
+    } catch (const Error& e) {
+        if (!e.isReported())
+            widgets::showErrorMessage(e);
+        runEnded(0);
+        showRunTime(0); // nothing ran
+        return;
+    }
+    m_fraData->stopBackgroundWork(); // the grid may be reading the last result
     editor->markerDeleteAll(BlockMarker);
-    QElapsedTimer elapsed;
     try {
         m_query->close();
         m_query->setSql(sql);
+        for (const QString& name : m_query->macroNames())
+            m_query->setMacro(name, values.macroValue(name));
         m_query->setFetchAll(fetchAllRows(m_session));
         if (kind == RunKind::All || kind == RunKind::Selection)
             m_fraSQL->setErrorLine(-1);
         if (kind != RunKind::Explain)
             recordHistory(sql);
-        elapsed.start();
-        session::fillMacroValues(m_session,
-                                 *m_query); // asks the user: before the job, on this thread
     } catch (const Error& e) {
         if (!e.isReported())
             widgets::showErrorMessage(e);
-        m_panels[2]->setText(editorText(EditorText::RowsCount).arg(0));
-        showRunTime(elapsed.isValid() ? elapsed.elapsed() : 0);
-        updateRecordPanel();
+        runEnded(0);
+        showRunTime(0);
         return;
     }
     db::Query* query = m_query.get();
     startRun([query](Job&) { query->open(); }, editorText(EditorText::ActRun),
-             [this](const QString& error, bool) {
+             [this, runEnded](const QString& error, bool) {
                  // A cancelled statement ends as the server says (a result, or "interrupted").
                  if (error.isEmpty())
                      m_fraData->setKeyFields(QString());
                  else
                      widgets::showErrorMessage(error);
-                 const int rows = m_query->isActive() ? m_query->rowCount() : 0;
+                 // Rows of a result; the rows a changing statement touched.
+                 qint64 rows = 0;
+                 if (m_query->isActive())
+                     rows = m_query->rowCount();
+                 else if (error.isEmpty())
+                     rows = qint64(m_query->rowsAffected());
                  m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
              });
 }
@@ -360,11 +410,22 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
             runActions.append(act);
     }
     m_run = std::make_unique<RunState>(runActions, session);
-    m_run->elapsed.start();
     m_fraSQL->setServerLookups(false);
     // The grid lets go of the query: the worker opens it, and its signals reach no view.
     m_fraData->setDataSet(nullptr);
-    m_job = std::make_unique<Job>(std::move(work));
+    // Only the work is timed: not the thread's start, a dialog before it or the error shown
+    // after it.
+    m_job = std::make_unique<Job>([work = std::move(work), ms = m_run->workMs](Job& job) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            work(job);
+        } catch (...) {
+            *ms = timer.elapsed();
+            throw;
+        }
+        *ms = timer.elapsed();
+    });
     if (session) {
         QPointer<db::Connection> connection(session);
         m_job->setCancelHook([connection] {
@@ -374,7 +435,7 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
     }
     connect(m_job.get(), &Job::finished, this, [this, done](const QString& error) {
         const bool cancelled = m_job->isCancelled();
-        const qint64 ms = m_run->elapsed.elapsed();
+        const qint64 ms = *m_run->workMs;
         m_job.release()->deleteLater();
         endRun();
         done(error, cancelled);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QSplitter;
 class QStatusBar;
@@ -57,10 +58,13 @@ QString elapsedSecondsText(qint64 milliseconds, const QLocale& locale);
 //
 // Every run is a job: the statement or script runs on a worker thread while the window keeps
 // painting and shows a progress bar whose Cancel stops the running statement on the server.
-// Macro values are asked for before the job starts. While it runs, the run actions are off, the
-// grid shows nothing of the query, the editor sends nothing else on the main connection and
-// server errors go to the window (shown once the run ends) instead of the connection's handler.
-// runFinished() tells when a run has ended and its results are shown.
+// Macro values are asked for before the job starts; Cancel in the Parameter Manager stops the run
+// with nothing sent. While it runs, the run actions are off, the grid shows nothing of the query,
+// the editor sends nothing else on the main connection and server errors go to the window (shown
+// once the run ends) instead of the connection's handler. "SQL Executed" is the time of the
+// statement or script alone; "Rows Count" the rows of a result, or the rows a changing statement
+// touched. The window's run keys work while the editor has the focus. runFinished() tells when a
+// run has ended and its results are shown.
 class SqlEditorWindow : public QWidget
 {
     Q_OBJECT
@@ -129,6 +133,8 @@ private:
 
     QAction* addRunAction(const char* name, int caption, int hint, const QKeySequence& key,
                           void (SqlEditorWindow::*handler)());
+    // The window's action whose shortcut the key is, if any.
+    QAction* shortcutAction(const QKeyEvent& key) const;
     struct RunState;
     struct ScriptFailure;
 

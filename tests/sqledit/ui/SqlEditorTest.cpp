@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -213,12 +214,102 @@ TEST_F(SqlEditor, MacroValuesComeFromTheParameterManagerAndAreRemembered)
     run(editor, "actRun");
     EXPECT_EQ(gridRows(editor), QStringList{"2"});
 
-    // Cancel gives the macro an empty value; the statement still runs and fails on the server.
-    driver.on(QStringLiteral("Parameter Manager"), [](QDialog* dialog) { dialog->reject(); });
-    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select id from t where id = 1 &rest"));
+    // Cancel stops the run: nothing reaches the server and the last result stays.
+    driver.on(QStringLiteral("Parameter Manager"), [](QDialog* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    });
+    const QString statement = QStringLiteral("delete from t where id = &which");
+    editor->fraSQL()->sySQLEdit()->setText(statement);
     run(editor, "actRun");
-    EXPECT_EQ(gridRows(editor), QStringList{"1"});
+    EXPECT_EQ(driver.titles.size(), 3);
+    EXPECT_EQ(gridRows(editor), QStringList{"2"});
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+              QStringList{"3"});
+    for (const QString& sent : test::loggedStatements(session().threadId()))
+        EXPECT_FALSE(sent.startsWith(QStringLiteral("delete from t"))) << sent.toStdString();
     EXPECT_TRUE(driver.errors.isEmpty());
+}
+
+TEST_F(SqlEditor, RowsCountOfAChangingStatementAndTheTimeOfTheStatementAlone)
+{
+    DialogDriver driver;
+    SqlEditorWindow* editor = openEditor(QStringLiteral("update t set name = 'z' where id < 3"));
+    ASSERT_NE(editor, nullptr);
+    run(editor, "actRun");
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 2"));
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT name FROM t ORDER BY id")),
+              (QStringList{"z", "z", "c"}));
+    run(editor, "actRun"); // the same values again: nothing changes
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 0"));
+
+    // The Parameter Manager cannot open (its file is a folder): the error box is shown, no
+    // statement runs, and no time is counted for it.
+    ASSERT_TRUE(QDir().mkpath(ParameterHistory::fileNameOf(QString())));
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("delete from t where id = &which"));
+    run(editor, "actRun");
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_EQ(editor->panelText(3), QStringLiteral("SQL Executed : 0 secs"));
+    EXPECT_EQ(editor->panelText(2), QStringLiteral("Rows Count  : 0"));
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
+              QStringList{"3"});
+}
+
+TEST_F(SqlEditor, RunKeysWorkWhileTheEditorHasTheFocus)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int caretLine;
+        QString sent;     // the statement the server must have received
+        QStringList grid; // the rows shown afterwards
+    };
+    const Case cases[] = {
+        {"Shift+Enter runs the block around the caret",
+         Qt::Key_Return,
+         Qt::ShiftModifier,
+         QStringLiteral("select name from t where id = 1\n\nselect name from t\nwhere id = 2\n\n"
+                        "select 3"),
+         3,
+         QStringLiteral("select name from t\n\rwhere id = 2"),
+         {"b"}},
+        {"F9 runs the text",
+         Qt::Key_F9,
+         Qt::NoModifier,
+         QStringLiteral("select name from t where id = 3"),
+         0,
+         QStringLiteral("select name from t where id = 3"),
+         {"c"}},
+        {"F7 runs the script",
+         Qt::Key_F7,
+         Qt::NoModifier,
+         QStringLiteral("insert into t values (7, 'g');\nselect name from t where id = 7"),
+         1,
+         QStringLiteral("insert into t values (7, 'g')"),
+         {}},
+    };
+    SqlEditorWindow* editor = openEditor(QString());
+    ASSERT_NE(editor, nullptr);
+    QsciScintilla* text = editor->fraSQL()->sySQLEdit();
+    QApplication::setActiveWindow(m_window.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text->setText(c.text);
+        text->setCursorPosition(c.caretLine, 1);
+        text->setFocus();
+        ASSERT_TRUE(text->hasFocus());
+        QTest::keyClick(text, c.key, c.modifiers);
+        ASSERT_TRUE(waitUntil([editor] { return !editor->isRunning(); }));
+        EXPECT_EQ(text->text(), c.text); // the key typed nothing
+        EXPECT_TRUE(test::loggedStatements(session().threadId()).contains(c.sent));
+        if (!c.grid.isEmpty()) {
+            EXPECT_EQ(gridRows(editor), c.grid);
+        }
+    }
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT name FROM t WHERE id = 7")),
+              QStringList{"g"});
 }
 
 TEST_F(SqlEditor, HistoryKeepsEachRunButExplainAndSurvivesANewWindow)
