@@ -68,6 +68,17 @@ bool DataSetSource::readValue(int column, int, QString& text) const
     return false;
 }
 
+bool DataSetSource::readServerValue(int column, int, QString& text) const
+{
+    const db::Row* row = m_query->currentRow();
+    if (!row || column >= row->size() || row->isNull(column)) {
+        text.clear();
+        return true;
+    }
+    text = db::cellToText(m_query->field(column), row->cell(column));
+    return false;
+}
+
 bool DataSetSource::isNull(int column) const
 {
     return m_query->isNull(column);
@@ -125,46 +136,161 @@ SourceColumn DataSetSource::describeField(const db::Query& query, int index)
     c.isBlob = f.isBlobOrText();
     c.isMemo = f.type == FieldType::Memo;
     c.isBinary = f.type == FieldType::Bytes || f.type == FieldType::Blob;
-    switch (f.type) {
-    case FieldType::String:
-    case FieldType::Bytes:
-        c.sqlType = sqlTypeOfString(f.length);
-        break;
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Boolean:
-        c.sqlType = QStringLiteral("INTEGER");
-        break;
-    case FieldType::LargeInt:
-    case FieldType::Bit:
-        // INTEGER holds 32 bits; the values would not fit.
-        c.sqlType = QStringLiteral("BIGINT");
-        break;
-    case FieldType::Float:
-    case FieldType::Decimal:
-        c.sqlType = QStringLiteral("DOUBLE PRECISION");
-        break;
-    case FieldType::Date:
-        c.sqlType = QStringLiteral("DATE");
-        break;
-    case FieldType::Time:
-        c.sqlType = QStringLiteral("TIME");
-        break;
-    case FieldType::DateTime:
-    case FieldType::TimeStamp:
-        c.sqlType = QStringLiteral("DATETIME");
-        break;
-    case FieldType::Memo:
-        c.sqlType = QStringLiteral("LONGTEXT");
-        break;
-    case FieldType::Blob:
-        c.sqlType = QStringLiteral("LONGBLOB");
-        break;
-    case FieldType::Unknown:
-        c.sqlType = QStringLiteral("LONGTEXT");
+    const db::Connection* connection = query.connection();
+    c.sqlType = sqlTypeOfField(f, connection ? connection->params().charset : QString());
+    return c;
+}
+
+namespace {
+
+// "NAME[(width)] [UNSIGNED] [ZEROFILL]" of an integer column; the width only where it means
+// something (ZEROFILL pads to it, TINYINT(1) is read as a Boolean).
+QString integerType(const char* name, const db::Field& f)
+{
+    QString t = QLatin1String(name);
+    if (f.zeroFill || (f.serverType == db::ServerType::Tiny && f.length == 1))
+        t += QStringLiteral("(%1)").arg(f.length);
+    if (f.isUnsigned)
+        t += QStringLiteral(" UNSIGNED");
+    if (f.zeroFill)
+        t += QStringLiteral(" ZEROFILL");
+    return t;
+}
+
+// FLOAT and DOUBLE: (M,D) only when the column has a fixed number of decimals.
+QString floatType(const char* name, const db::Field& f)
+{
+    QString t = QLatin1String(name);
+    if (f.decimals > 0 && f.decimals < 31 && f.length > f.decimals)
+        t += QStringLiteral("(%1,%2)").arg(f.length).arg(f.decimals);
+    if (f.isUnsigned)
+        t += QStringLiteral(" UNSIGNED");
+    if (f.zeroFill)
+        t += QStringLiteral(" ZEROFILL");
+    return t;
+}
+
+// DECIMAL(M,D): the metadata's length counts the digits, the point and the sign.
+QString decimalType(const db::Field& f)
+{
+    const int scale = qBound(0, f.decimals, 38);
+    int precision = f.length - (scale > 0 ? 1 : 0) - (f.isUnsigned ? 0 : 1);
+    precision = qBound(qMax(1, scale), precision, 65);
+    QString t = QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(qMin(scale, precision));
+    if (f.isUnsigned)
+        t += QStringLiteral(" UNSIGNED");
+    if (f.zeroFill)
+        t += QStringLiteral(" ZEROFILL");
+    return t;
+}
+
+QString fractionalSeconds(const char* name, const db::Field& f)
+{
+    const int fsp = f.decimals > 0 && f.decimals <= 6 ? f.decimals : 0;
+    return fsp ? QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(fsp)
+               : QString::fromLatin1(name);
+}
+
+// Text and byte columns by their length: CHAR/VARCHAR (BINARY/VARBINARY) while the length
+// fits a row, else the smallest TEXT (BLOB) that holds it.
+QString stringType(const db::Field& f, bool fixed, const QString& charset)
+{
+    const qint64 length = qMax(0, f.length);
+    const bool bytes = f.binary;
+    // A row holds 65,535 bytes; four bytes a character in the widest character set.
+    const qint64 rowLimit = bytes ? 65532 : 16383;
+    QString t;
+    if (fixed && length <= 255)
+        t = QStringLiteral("%1(%2)").arg(QLatin1String(bytes ? "BINARY" : "CHAR")).arg(length);
+    else if (!fixed && length <= rowLimit)
+        t = QStringLiteral("%1(%2)")
+                .arg(QLatin1String(bytes ? "VARBINARY" : "VARCHAR"))
+                .arg(length);
+    else if (length <= 65535)
+        t = QLatin1String(bytes ? "BLOB" : "TEXT");
+    else if (length <= 16777215)
+        t = QLatin1String(bytes ? "MEDIUMBLOB" : "MEDIUMTEXT");
+    else
+        t = QLatin1String(bytes ? "LONGBLOB" : "LONGTEXT");
+    if (!bytes && !charset.isEmpty())
+        t += QStringLiteral(" CHARACTER SET ") + charset;
+    return t;
+}
+
+QString blobType(const db::Field& f, const QString& charset)
+{
+    const qint64 length = qMax(0, f.length);
+    const bool bytes = f.binary;
+    QString t = length <= 255        ? QLatin1String(bytes ? "TINYBLOB" : "TINYTEXT")
+                : length <= 65535    ? QLatin1String(bytes ? "BLOB" : "TEXT")
+                : length <= 16777215 ? QLatin1String(bytes ? "MEDIUMBLOB" : "MEDIUMTEXT")
+                                     : QLatin1String(bytes ? "LONGBLOB" : "LONGTEXT");
+    if (!bytes && !charset.isEmpty())
+        t += QStringLiteral(" CHARACTER SET ") + charset;
+    return t;
+}
+
+} // namespace
+
+QString DataSetSource::sqlTypeOfField(const db::Field& f, const QString& connectionCharset)
+{
+    using db::ServerType;
+    const QString charset =
+        connectionCharset.compare(QLatin1String("binary"), Qt::CaseInsensitive) == 0
+            ? QString()
+            : connectionCharset;
+    switch (f.serverType) {
+    case ServerType::Tiny:
+        return integerType("TINYINT", f);
+    case ServerType::Short:
+        return integerType("SMALLINT", f);
+    case ServerType::Int24:
+        return integerType("MEDIUMINT", f);
+    case ServerType::Long:
+        return integerType("INT", f);
+    case ServerType::LongLong:
+        return integerType("BIGINT", f);
+    case ServerType::Year:
+        return QStringLiteral("YEAR");
+    case ServerType::Float:
+        return floatType("FLOAT", f);
+    case ServerType::Double:
+        return floatType("DOUBLE", f);
+    case ServerType::Decimal:
+    case ServerType::NewDecimal:
+        return decimalType(f);
+    case ServerType::Bit:
+        return QStringLiteral("BIT(%1)").arg(qBound(1, f.length, 64));
+    case ServerType::Date:
+    case ServerType::NewDate:
+        return QStringLiteral("DATE");
+    case ServerType::Time:
+        return fractionalSeconds("TIME", f);
+    case ServerType::DateTime:
+        return fractionalSeconds("DATETIME", f);
+    case ServerType::Timestamp:
+        // NULL keeps the column from taking the current time in place of a NULL.
+        return fractionalSeconds("TIMESTAMP", f) + QStringLiteral(" NULL");
+    case ServerType::VarChar:
+    case ServerType::VarString:
+        return stringType(f, false, charset);
+    case ServerType::String:
+    case ServerType::Enum:
+    case ServerType::Set:
+        return stringType(f, true, charset);
+    case ServerType::TinyBlob:
+    case ServerType::MediumBlob:
+    case ServerType::LongBlob:
+    case ServerType::Blob:
+        return blobType(f, charset);
+    case ServerType::Json:
+        return QStringLiteral("JSON");
+    case ServerType::Geometry:
+        return QStringLiteral("GEOMETRY");
+    case ServerType::Null:
         break;
     }
-    return c;
+    return QStringLiteral("LONGTEXT");
 }
 
 } // namespace calvenor::exporter

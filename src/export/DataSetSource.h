@@ -32,6 +32,7 @@ public:
     QString valueText(int column, int recordNo) const override;
     bool isNull(int column) const override;
     bool readValue(int column, int recordNo, QString& text) const override;
+    bool readServerValue(int column, int recordNo, QString& text) const override;
     std::optional<QByteArray> blobBytes(int column) const override;
     bool invariantText() const override { return true; }
     void disableControls() override;
@@ -44,6 +45,10 @@ public:
 
     // The same column description for a field of the layer (grids use it too).
     static SourceColumn describeField(const db::Query& query, int index);
+    // The column type of `field` as CREATE TABLE declares it, from the result's metadata:
+    // sign, precision and scale, length, fractional seconds and the character set of text
+    // (`charset`, the one the values arrive in).
+    static QString sqlTypeOfField(const db::Field& field, const QString& charset);
 
 private:
     QPointer<db::Query> m_query;

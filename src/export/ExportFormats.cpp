@@ -1,28 +1,13 @@
 #include "export/ExportFormats.h"
 
-#include "text/DateTimeFormat.h"
-
 namespace calvenor::exporter {
 
 namespace {
 
-const QString kIntegerFormat = QStringLiteral("#,###,##0");
-const QString kFloatFormat = QStringLiteral("#,###,##0.00");
-
-QString currencyDefault(const QLocale& locale)
-{
-    const QString symbol = locale.currencySymbol();
-    const QString sample = locale.toCurrencyString(1.0);
-    if (symbol.isEmpty())
-        return kFloatFormat;
-    if (sample.startsWith(symbol)) {
-        const bool blank = sample.size() > symbol.size() && sample[symbol.size()].isSpace();
-        return symbol + (blank ? QStringLiteral(" ") : QString()) + kFloatFormat;
-    }
-    const bool blank =
-        sample.size() > symbol.size() && sample[sample.size() - symbol.size() - 1].isSpace();
-    return kFloatFormat + (blank ? QStringLiteral(" ") : QString()) + symbol;
-}
+// The defaults lose no digit and add nothing: whole numbers as they are, other numbers in
+// their shortest exact form, dates and times as the source gives them (an empty format).
+const QString kIntegerFormat = QStringLiteral("0");
+const QString kFloatFormat;
 
 } // namespace
 
@@ -35,22 +20,8 @@ ExportFormats::ExportFormats(const QLocale& locale)
 
 void ExportFormats::setLocale(const QLocale& locale)
 {
-    const QString date = text::toExporterDateFormat(locale.dateFormat(QLocale::ShortFormat));
-    const QString time = text::toExporterDateFormat(locale.timeFormat(QLocale::ShortFormat));
-    const QString dateTime = date + QLatin1Char(' ') + time;
-    const QString currency = currencyDefault(locale);
-    auto follow = [](QString& value, const QString& oldDefault, const QString& newDefault) {
-        if (value.isEmpty() || value == oldDefault)
-            value = newDefault;
-    };
-    follow(m_dateFormat, m_defDate, date);
-    follow(m_timeFormat, m_defTime, time);
-    follow(m_dateTimeFormat, m_defDateTime, dateTime);
-    follow(m_currencyFormat, m_defCurrency, currency);
-    m_defDate = date;
-    m_defTime = time;
-    m_defDateTime = dateTime;
-    m_defCurrency = currency;
+    // The defaults do not depend on the locale; its separators still apply to numbers.
+    Q_UNUSED(locale)
 }
 
 void ExportFormats::setIntegerFormat(const QString& v)
@@ -63,19 +34,19 @@ void ExportFormats::setFloatFormat(const QString& v)
 }
 void ExportFormats::setDateFormat(const QString& v)
 {
-    m_dateFormat = v.isEmpty() ? m_defDate : v;
+    m_dateFormat = v;
 }
 void ExportFormats::setTimeFormat(const QString& v)
 {
-    m_timeFormat = v.isEmpty() ? m_defTime : v;
+    m_timeFormat = v;
 }
 void ExportFormats::setDateTimeFormat(const QString& v)
 {
-    m_dateTimeFormat = v.isEmpty() ? m_defDateTime : v;
+    m_dateTimeFormat = v;
 }
 void ExportFormats::setCurrencyFormat(const QString& v)
 {
-    m_currencyFormat = v.isEmpty() ? m_defCurrency : v;
+    m_currencyFormat = v.isEmpty() ? kFloatFormat : v;
 }
 void ExportFormats::setBooleanTrue(const QString& v)
 {

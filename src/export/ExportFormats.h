@@ -6,7 +6,9 @@
 namespace calvenor::exporter {
 
 // The value formats of an export. Setting a format (not NullString) to the empty text gives
-// its default; the defaults come from the locale.
+// its default. The defaults change no value: integers "0", the other numbers and the dates
+// and times empty (numbers in their shortest exact form, dates and times as the source gives
+// them), so that nothing is rounded, grouped or reordered unless the user sets a format.
 class ExportFormats
 {
 public:
@@ -32,7 +34,7 @@ public:
     // Trimmed at both ends.
     void setNullString(const QString& v);
 
-    // The defaults of `locale`; values equal to the old defaults follow the new ones.
+    // Kept for callers that pass the run's locale; the defaults do not depend on it.
     void setLocale(const QLocale& locale);
     void assign(const ExportFormats& other);
     bool operator==(const ExportFormats& other) const;
@@ -40,7 +42,6 @@ public:
 private:
     QString m_integerFormat, m_floatFormat, m_dateFormat, m_timeFormat, m_dateTimeFormat,
         m_currencyFormat, m_booleanTrue, m_booleanFalse, m_nullString;
-    QString m_defDate, m_defTime, m_defDateTime, m_defCurrency;
 };
 
 } // namespace calvenor::exporter

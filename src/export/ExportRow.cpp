@@ -17,7 +17,7 @@ void ExportRow::setValue(const QString& name, const QString& value)
 {
     const int i = indexOf(name);
     if (i >= 0)
-        m_cols[i].value = value.trimmed();
+        m_cols[i].value = value;
 }
 
 void ExportRow::add(const QString& name, int columnIndex)

@@ -25,7 +25,7 @@ public:
     // position of the value named `name` (any case), or -1.
     int indexOf(const QString& name) const;
     QString value(const QString& name) const;
-    // Sets the value of `name`, trimmed; a name not in the row is ignored.
+    // Sets the value of `name` as it is; a name not in the row is ignored.
     void setValue(const QString& name, const QString& value);
     void add(const QString& name, int columnIndex);
     void remove(int i);

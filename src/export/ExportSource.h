@@ -72,6 +72,12 @@ public:
         text = valueText(column, recordNo);
         return isNull(column);
     }
+    // The value as the server gives it, for writers that restore values on a server (a Boolean
+    // field of a data set keeps its number); the same as readValue() for other sources.
+    virtual bool readServerValue(int column, int recordNo, QString& text) const
+    {
+        return readValue(column, recordNo, text);
+    }
     // The bytes of a BLOB field (data sets and data grids); nullopt when the column is none.
     virtual std::optional<QByteArray> blobBytes(int column) const { return std::nullopt; }
     // True when values come in the C form ("1234.5", "2024-01-31"), false when they are the

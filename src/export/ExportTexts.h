@@ -26,6 +26,7 @@ enum ExportText : int
     NotADateTime = 35004,
     MemoNotStorable = 35005,
     NoClipboard = 35006,
+    NotInCodePage = 35007,
 };
 
 // The export texts by id. A hook may give other texts (translations); an empty answer of the

@@ -194,17 +194,16 @@ void Exporter::fetchRow()
     ExportSource* src = source();
     const int recNo = m_skipRecCount + m_recordCounter;
     const ExportColumns& columns = m_columns;
+    const bool server = serverValues();
     for (int i = 0; i < columns.count(); ++i) {
         const ExportColumn& column = columns[i];
         QString text;
-        const bool null = src->readValue(column.columnIndex, recNo, text);
+        // Values go on as they are, blanks and line breaks at either end included.
+        const bool null = server ? src->readServerValue(column.columnIndex, recNo, text)
+                                 : src->readValue(column.columnIndex, recNo, text);
         if (m_onGetExportText)
             m_onGetExportText(*this, i, text);
         ExportCell& col = m_row[i];
-        // Bytes keep their blanks: trimming would change the data.
-        if (!column.isBinary && !text.isEmpty() &&
-            (text.front().isSpace() || text.back().isSpace()))
-            text = std::move(text).trimmed();
         col.value = std::move(text);
         col.isNull = null;
     }
@@ -256,6 +255,10 @@ QString Exporter::formatValue(const ExportColumn& column, const QString& raw, bo
     case ColumnType::Date:
     case ColumnType::Time:
     case ColumnType::DateTime: {
+        if (column.format.isEmpty()) {
+            text = raw; // no format: the value as the source gives it
+            break;
+        }
         const auto v = text::parseDateTime(raw, sourceLocale());
         if (!v)
             throw Error(exportText(ExportText::NotADateTime, {raw}));
@@ -286,6 +289,12 @@ bool Exporter::appendFormatted(QString& out, const ExportColumn& column, const Q
     case ColumnType::Date:
     case ColumnType::Time:
     case ColumnType::DateTime: {
+        if (column.format.isEmpty()) {
+            if (sourceLocale())
+                return false; // the user's text: only formatValue() escapes it
+            out += raw;
+            return true;
+        }
         const auto v = text::parseDateTime(raw, sourceLocale());
         if (!v)
             return false;
@@ -331,14 +340,13 @@ void Exporter::widthPreScan()
             src->next();
         int scanned = 0;
         while (!src->atEnd(skip, m_exportRecCount, scanned) &&
-               !(m_exportRecCount != 0 && scanned >= m_exportRecCount) && !m_aborted) {
+               !(m_exportRecCount != 0 && scanned >= m_exportRecCount) && !checkAbort()) {
             for (int i = 0; i < m_columns.count(); ++i) {
                 ExportColumn& c = m_columns[i];
                 const QString text =
                     src->isNull(c.columnIndex)
                         ? escapeText(m_formats.nullString())
-                        : formatValue(c, src->valueText(c.columnIndex, skip + scanned).trimmed(),
-                                      true);
+                        : formatValue(c, src->valueText(c.columnIndex, skip + scanned), true);
                 c.width = qMax(c.width, int(text.size()));
             }
             src->next();
@@ -420,33 +428,27 @@ void Exporter::exportLoop()
 
     try {
         startExport();
-        if (m_aborted)
-            return;
-        if (m_autoCalcColWidth) {
-            widthPreScan();
-            if (m_aborted)
-                return;
-        }
-        // From here on finishExport() runs whatever happens.
+        // From here on the output is completed whatever happens: an abort skips the records
+        // still to come and the writer closes its file with the rows written so far; after a
+        // failure finishExport() still lets it release what it opened.
         try {
             [&] {
-                if (m_allowCaptions) {
+                if (m_autoCalcColWidth && !m_aborted)
+                    widthPreScan();
+                if (m_allowCaptions)
                     exportCaptions();
-                    if (m_aborted)
-                        return;
-                }
-                if (m_goToFirstRecord) {
+                if (m_goToFirstRecord && !m_aborted) {
                     m_recordCounter = 0;
                     src->first();
                 }
                 beforeRows();
-                if (m_aborted)
-                    return;
-                skipRecords();
-                if (m_aborted)
-                    return;
+                if (!m_aborted)
+                    skipRecords();
                 m_recordCounter = 0;
-                for (;;) {
+                // An abort asked for before the rows needs no confirmation; during the rows
+                // OnStopExport confirms it.
+                const bool rows = !m_aborted;
+                while (rows) {
                     if (sourceAtEnd())
                         break;
                     if (m_exportRecCount != 0 && m_recordCounter >= m_exportRecCount)

@@ -42,8 +42,9 @@ class ExportWriter;
 // steps startExport() (call the base first), exportCaptions(), beforeRows(), exportRow(),
 // afterRows(), finishExport() (call the base last), and escapeText()/valueText()/captionText()
 // for its text rules. runExport() checks the source before any file is touched; file writers
-// write into temporary files that replace their targets only after a run that neither failed
-// nor was aborted.
+// write into temporary files that replace their targets only after a run that did not fail.
+// An aborted run skips the records still to come but still ends the output (afterRows(),
+// finishExport()), so that an aborted file is complete in form with the rows written so far.
 class Exporter : public QObject
 {
     Q_OBJECT
@@ -190,6 +191,9 @@ protected:
     virtual QString captionLine();
     virtual void exportCaptions() {}
     virtual void fetchRow();
+    // True for writers that take the values in the server's own text (ExportSource::
+    // readServerValue), such as SQL scripts.
+    virtual bool serverValues() const { return false; }
     virtual QString dataLine(bool formatted);
     virtual void exportRow() {}
     virtual void valueText(const ExportCell& entry, QString& text)

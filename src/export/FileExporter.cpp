@@ -50,9 +50,8 @@ void FileExporter::runExport()
 {
     checkSource();
     ExportFile file(prepareTargetPath(m_fileName));
+    // A failure leaves the target as it was; an aborted run puts its finished file in place.
     runWithWriter(file.device());
-    if (aborted())
-        return; // the target stays as it was
     file.commit();
     afterExport();
 }

@@ -125,9 +125,11 @@ TEST_F(Framework, AbortWithoutHandlerStopsBeforeTheNextRecord)
     rec.runExport();
     EXPECT_EQ(rec.values.size(), 2);
     EXPECT_TRUE(rec.aborted());
-    EXPECT_TRUE(rec.log.contains(QStringLiteral("after")));
-    EXPECT_EQ(readFile(rec.fileName()), QByteArray("old contents"))
-        << "an aborted run leaves the target as it was";
+    EXPECT_EQ(rec.log.mid(rec.log.size() - 3).join(QLatin1Char(' ')),
+              QStringLiteral("after finish end"))
+        << "the output is ended in form";
+    EXPECT_EQ(readFile(rec.fileName()), QByteArray())
+        << "an aborted run puts what it wrote in place of the target";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
 }
 
@@ -152,7 +154,7 @@ TEST_F(Framework, AbortAnsweredWithContinueGoesOn)
 TEST_F(Framework, BeforeExportRowMayVetoAndChangeValues)
 {
     rec.setOnBeforeExportRow([](Exporter&, ExportRow& row, bool& accept) {
-        accept = row.value(QStringLiteral("id")) != QLatin1String("2");
+        accept = row.value(QStringLiteral("id")) != QLatin1String(" 2 ");
         row.setValue(QStringLiteral("NAME"), QStringLiteral("  x  "));
     });
     rec.setOnGetExportText([](Exporter&, int col, QString& text) {
@@ -161,7 +163,8 @@ TEST_F(Framework, BeforeExportRowMayVetoAndChangeValues)
     });
     rec.setExportRecCount(3);
     rec.runExport();
-    EXPECT_EQ(rec.values, (QStringList{QStringLiteral("1x"), QStringLiteral("3x")}));
+    EXPECT_EQ(rec.values, (QStringList{QStringLiteral(" 1   x  "), QStringLiteral(" 3   x  ")}))
+        << "values as the handlers give them, blanks included";
 }
 
 TEST_F(Framework, SourceChecksNameTheSourceAndTouchNoFile)
@@ -267,11 +270,12 @@ TEST(Columns, SettingsDecideCaptionWidthFormatAndAlignment)
     EXPECT_EQ(cols[1].format, QStringLiteral("0.0"));
     EXPECT_EQ(cols[1].width, 0) << "a width that is not a number";
     EXPECT_EQ(cols[1].align, ColumnAlignment::Right);
-    EXPECT_EQ(cols[1].sqlType, QStringLiteral("DOUBLE PRECISION"));
+    EXPECT_EQ(cols[1].sqlType, QStringLiteral("DOUBLE PRECISION"))
+        << "a custom column has no field to take its type from";
     EXPECT_EQ(cols[2].align, ColumnAlignment::Center);
     EXPECT_EQ(cols[3].width, 7);
     EXPECT_EQ(cols[3].align, ColumnAlignment::Left);
-    EXPECT_EQ(cols[3].format, QStringLiteral("#,###,##0"));
+    EXPECT_EQ(cols[3].format, QStringLiteral("0"));
     EXPECT_EQ(cols.indexOf(QStringLiteral("price")), 1);
 }
 
@@ -311,19 +315,27 @@ TEST(Settings, RoundTripKeepsListsInOrder)
     EXPECT_TRUE(b.formats() == a.formats());
 }
 
-TEST(Formats, DefaultsComeFromTheLocaleAndEmptyGivesTheDefault)
+TEST(Formats, DefaultsChangeNoValueWhateverTheLocaleAndEmptyGivesTheDefault)
 {
-    ExportFormats f(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(f.dateFormat(), QStringLiteral("dd.mm.yy"));
-    EXPECT_EQ(f.dateTimeFormat(), QStringLiteral("dd.mm.yy hh:nn"));
-    EXPECT_EQ(f.currencyFormat(), QStringLiteral("#,###,##0.00 €"));
-    f.setIntegerFormat(QStringLiteral("0"));
-    f.setIntegerFormat(QString());
-    EXPECT_EQ(f.integerFormat(), QStringLiteral("#,###,##0"));
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        ExportFormats f(locale);
+        EXPECT_EQ(f.integerFormat(), QStringLiteral("0"));
+        EXPECT_EQ(f.floatFormat(), QString()) << "the shortest exact form";
+        EXPECT_EQ(f.currencyFormat(), QString());
+        EXPECT_EQ(f.dateFormat(), QString()) << "dates as the source gives them";
+        EXPECT_EQ(f.timeFormat(), QString());
+        EXPECT_EQ(f.dateTimeFormat(), QString());
+        f.setIntegerFormat(QStringLiteral("#,##0"));
+        f.setIntegerFormat(QString());
+        EXPECT_EQ(f.integerFormat(), QStringLiteral("0"));
+        f.setDateFormat(QStringLiteral("dd.mm.yyyy"));
+        f.setLocale(QLocale::c());
+        EXPECT_EQ(f.dateFormat(), QStringLiteral("dd.mm.yyyy")) << "a set format stays";
+    }
+    ExportFormats f;
     f.setNullString(QStringLiteral("  n/a "));
     EXPECT_EQ(f.nullString(), QStringLiteral("n/a"));
-    EXPECT_EQ(ExportFormats(QLocale(QLocale::English, QLocale::UnitedStates)).currencyFormat(),
-              QStringLiteral("$#,###,##0.00"));
 }
 
 } // namespace

@@ -95,8 +95,65 @@ QString runReader(const QString& kind, const QString& file, const QJsonObject& e
     return {};
 }
 
+// Runs an SQL script through the `mariadb` client in `database`; its error output on failure.
+QString restore(const QString& script, const QString& database)
+{
+    const db::ConnectionParams p = calvenor::test::serverParams();
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MYSQL_PWD"), p.password);
+    client.setProcessEnvironment(env);
+    client.setStandardInputFile(script);
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"),
+                  QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-h"), p.server,
+                  QStringLiteral("-P"), QString::number(p.port), QStringLiteral("-u"), p.user,
+                  database});
+    if (!client.waitForFinished(60000))
+        return QStringLiteral("the client did not finish");
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        return QString::fromUtf8(client.readAllStandardError());
+    return {};
+}
+
+// Columns whose values a careless writer changes: the widest numbers, fractions of seconds,
+// text with blanks and line breaks at its ends, bytes, non-Latin text.
+const QStringList kWideFields = {
+    QStringLiteral("id"),   QStringLiteral("u"),    QStringLiteral("d"),  QStringLiteral("s"),
+    QStringLiteral("f"),    QStringLiteral("dbl"),  QStringLiteral("dt"), QStringLiteral("tm"),
+    QStringLiteral("flag"), QStringLiteral("ts"),   QStringLiteral("c"),  QStringLiteral("vb"),
+    QStringLiteral("yr"),   QStringLiteral("bits"), QStringLiteral("t")};
+
+void createWide(calvenor::test::TestDatabase& db)
+{
+    db.exec(QStringLiteral(
+        "CREATE TABLE wide (id INT NOT NULL PRIMARY KEY, u BIGINT UNSIGNED, d DECIMAL(65,30), "
+        "s VARCHAR(20), f FLOAT, dbl DOUBLE, dt DATETIME(6), tm TIME(3), flag TINYINT(1), "
+        "ts TIMESTAMP(2) NULL, c CHAR(3), vb VARBINARY(8), yr YEAR, bits BIT(5), t TEXT) "
+        "DEFAULT CHARSET=utf8mb4"));
+    db.exec(QStringLiteral(
+        "INSERT INTO wide VALUES "
+        "(1, 18446744073709551615, "
+        "'12345678901234567890123456789012345.123456789012345678901234567891', '  padded  ', "
+        "0.1, 0.333333333, '2024-01-01 00:00:01.123456', '100:00:00.5', 5, "
+        "'2024-03-01 10:00:00.25', '\u65e5\u672c', X'00FF', 2024, b'10101', '\r\nline\n '),"
+        "(2, 101000, -0.000000000000000000000000000001, '\n', -3.4e38, 1e-300, "
+        "'1000-01-01 00:00:00', '-838:59:59', 0, NULL, 'a', X'', 1901, b'0', ''),"
+        "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+}
+
 class ServerExport : public ::testing::Test
 {
+public:
+    // The awkward rows without the characters that a dBASE file's code page lacks.
+    void westernOnly()
+    {
+        db->exec(QStringLiteral("UPDATE awkward SET name = 'Gr\u00fc\u00dfe \u20ac na\u00efve' "
+                                "WHERE id = 3"));
+        query->close();
+        query->open();
+    }
+
 protected:
     void SetUp() override
     {
@@ -158,7 +215,7 @@ protected:
                     row.append(q.value(c).toBool() ? QStringLiteral("True")
                                                    : QStringLiteral("False"));
                 else
-                    row.append(q.text(c).trimmed());
+                    row.append(q.text(c));
             }
             rows.append(row);
         }
@@ -318,7 +375,8 @@ const GoldenCase kGolden[] = {
     {"latex", "out.tex", [](ServerExport&, auto& e) { as<LatexExporter>(e); }, {}},
     {"dbf",
      "out.dbf",
-     [](ServerExport&, auto& e) {
+     [](ServerExport& t, auto& e) {
+         t.westernOnly();
          auto& d = as<DbfExporter>(e);
          d.setExportedFields(kAllFields);
          d.setColumnsPrecision({QStringLiteral("amount=12,2")});
@@ -394,6 +452,7 @@ TEST_F(ServerExport, HtmlParsesWithoutErrorsAndShowsTheText)
 
 TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
 {
+    westernOnly();
     DbfExporter e;
     e.setLocale(QLocale(QLocale::German, QLocale::Germany)); // numbers still use "."
     e.setDataSet(query.get());
@@ -420,7 +479,7 @@ TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
             if (q.isNull(i)) {
                 row.append(QJsonValue::Null);
             } else if (f == QLatin1String("note")) {
-                QString cut = text.left(255); // a character field holds 255 bytes
+                QString cut = text.left(255); // a character field holds 255 characters
                 while (cut.endsWith(QLatin1Char(' ')))
                     cut.chop(1);
                 row.append(cut);
@@ -458,19 +517,7 @@ TEST_F(ServerExport, SqlScriptRestoresTheRowsOnTheServer)
     e.setFileName(dir.filePath(QStringLiteral("out.sql")));
     e.runExport();
 
-    const db::ConnectionParams p = calvenor::test::serverParams();
-    QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MYSQL_PWD"), p.password);
-    client.setProcessEnvironment(env);
-    client.setStandardInputFile(e.fileName());
-    client.start(QStringLiteral("mariadb"),
-                 {QStringLiteral("--no-defaults"),
-                  QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-h"), p.server,
-                  QStringLiteral("-P"), QString::number(p.port), QStringLiteral("-u"), p.user,
-                  db->name()});
-    ASSERT_TRUE(client.waitForFinished(60000));
-    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    ASSERT_EQ(restore(e.fileName(), db->name()), QString());
 
     const QString columns = QStringLiteral(
         "id, name, note, CAST(amount AS DECIMAL(14,2)), big, ratio, born, stamp, at_time, flag, "
@@ -491,6 +538,121 @@ TEST_F(ServerExport, SqlScriptRestoresTheRowsOnTheServer)
     const QStringList original = rows(QStringLiteral("awkward"));
     ASSERT_EQ(original.size(), 5);
     EXPECT_EQ(rows(QStringLiteral("`awkward``copy`")), original);
+}
+
+TEST_F(ServerExport, SqlScriptKeepsTheTypesAndValuesOfEveryColumn)
+{
+    createWide(*db);
+    db::Query q(conn.get());
+    q.setTinyIntAsBoolean(true);
+    q.setSql(QStringLiteral("SELECT * FROM wide ORDER BY id"));
+    q.open();
+    SqlExporter e;
+    e.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    e.setDataSet(&q);
+    e.setTableName(QStringLiteral("wide copy"));
+    e.setCreateTable(true);
+    e.setExportedFields(kWideFields);
+    e.setFileName(dir.filePath(QStringLiteral("wide.sql")));
+    e.runExport();
+    // Text columns must say their character set: the database's own is one of few characters.
+    db->exec(QStringLiteral("ALTER DATABASE `%1` CHARACTER SET latin1").arg(db->name()));
+    ASSERT_EQ(restore(e.fileName(), db->name()), QString()) << readFile(e.fileName()).toStdString();
+
+    auto columns = [&](const QString& table) {
+        return calvenor::test::queryRows(
+            db->admin(), QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, CHARACTER_SET_NAME FROM "
+                                        "information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' "
+                                        "AND TABLE_NAME = '%2' ORDER BY ORDINAL_POSITION")
+                             .arg(db->name(), table));
+    };
+    EXPECT_EQ(columns(QStringLiteral("wide copy")), columns(QStringLiteral("wide")));
+    const QString select = QStringLiteral(
+        "SELECT id, u, d, CONCAT('[', s, ']'), f, dbl, dt, tm, flag, ts, c, HEX(vb), yr, bits + 0, "
+        "CONCAT('[', t, ']') FROM %1 ORDER BY id");
+    const QStringList original =
+        calvenor::test::queryRows(db->admin(), select.arg(QStringLiteral("wide")));
+    ASSERT_EQ(original.size(), 3);
+    EXPECT_EQ(calvenor::test::queryRows(db->admin(), select.arg(QStringLiteral("`wide copy`"))),
+              original);
+}
+
+TEST_F(ServerExport, CsvWithDefaultSettingsGivesEveryValueBack)
+{
+    createWide(*db);
+    const QStringList fields = {QStringLiteral("id"), QStringLiteral("u"),  QStringLiteral("d"),
+                                QStringLiteral("s"),  QStringLiteral("f"),  QStringLiteral("dbl"),
+                                QStringLiteral("dt"), QStringLiteral("tm"), QStringLiteral("flag"),
+                                QStringLiteral("ts"), QStringLiteral("c"),  QStringLiteral("yr"),
+                                QStringLiteral("t")};
+    db::Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT * FROM wide ORDER BY id"));
+    q.open();
+    TextExporter e;
+    e.setLocale(QLocale::c());
+    e.setDataSet(&q);
+    e.setExportType(TextFormat::Csv);
+    e.setCSVComma(QLatin1Char(','));
+    e.setExportedFields(fields);
+    e.setFileName(dir.filePath(QStringLiteral("wide.csv")));
+    e.runExport();
+
+    // Every value as the server gives it: numbers compared digit for digit, text untrimmed.
+    const QString kinds = QStringLiteral("iinsnnssissis");
+    QJsonArray kindList, rows;
+    for (QChar k : kinds)
+        kindList.append(QString(k));
+    db::Query check(conn.get());
+    check.setSql(QStringLiteral("SELECT * FROM wide ORDER BY id"));
+    check.open();
+    for (check.first(); !check.eof(); check.next()) {
+        QJsonArray row;
+        for (const QString& f : fields) {
+            const int c = check.fieldIndexOf(f);
+            row.append(check.isNull(c) ? QJsonValue() : QJsonValue(check.text(c)));
+        }
+        rows.append(row);
+    }
+    EXPECT_EQ(
+        runReader(QStringLiteral("csv"), e.fileName(),
+                  QJsonObject{{QStringLiteral("kinds"), kindList}, {QStringLiteral("rows"), rows}},
+                  dir.path()),
+        QString());
+    const QByteArray csv = readFile(e.fileName());
+    EXPECT_NE(csv.indexOf("\"0.333333333\""), -1);
+    EXPECT_NE(csv.indexOf("\"101000\""), -1);
+    EXPECT_NE(csv.indexOf("\"2024-01-01 00:00:01.123456\""), -1);
+}
+
+TEST_F(ServerExport, DbfValueOutsideItsCodePageIsReportedWithItsRecord)
+{
+    DbfExporter e;
+    e.setDataSet(query.get());
+    e.setExportedFields({QStringLiteral("id"), QStringLiteral("name")});
+    e.setFileName(dir.filePath(QStringLiteral("far.dbf")));
+    try {
+        e.runExport();
+        FAIL() << "row 3 holds characters that Windows-1252 lacks";
+    } catch (const Error& err) {
+        EXPECT_EQ(err.message(),
+                  QStringLiteral("The value of field name in record 3 holds characters that the "
+                                 "dBASE file's code page (Windows-1252) lacks; leave the field out "
+                                 "of the export or change the value"));
+    }
+    EXPECT_FALSE(QFile::exists(e.fileName()));
+
+    // Characters of the code page are written one byte each, cut to the field's width.
+    westernOnly();
+    e.runExport();
+    const QByteArray dbf = readFile(e.fileName());
+    EXPECT_EQ(quint8(dbf[29]), 0x03) << "language driver: Windows ANSI";
+    const int headerLength = quint8(dbf[8]) | quint8(dbf[9]) << 8;
+    const int recordLength = quint8(dbf[10]) | quint8(dbf[11]) << 8;
+    EXPECT_EQ(recordLength, 1 + 11 + 40);
+    const QByteArray third = dbf.mid(headerLength + 2 * recordLength, recordLength);
+    EXPECT_EQ(third.mid(12), QByteArray("Gr\xfc\xdf"
+                                        "e \x80 na\xefve") +
+                                 QByteArray(27, ' '));
 }
 
 // --- big and forward-only sources -------------------------------------------------------------

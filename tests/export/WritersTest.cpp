@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace calvenor;
 using namespace calvenor::exporter;
 using namespace calvenor::exporter::test;
@@ -89,15 +91,15 @@ TEST_F(Writers, DifAndSylkWriteNumbersWithoutGrouping)
     const QByteArray dif = run(e, rows);
     EXPECT_TRUE(
         dif.startsWith("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,3\r\n"));
-    EXPECT_NE(dif.indexOf("-1,0\r\nBOT\r\n0,1234.50\r\nV\r\n1,0\r\n\"x\"\r\n"), -1);
+    EXPECT_NE(dif.indexOf("-1,0\r\nBOT\r\n0,1234.5\r\nV\r\n1,0\r\n\"x\"\r\n"), -1);
     EXPECT_TRUE(dif.endsWith("-1,0\r\nEOD\r\n"));
     e.setExportType(TextFormat::Sylk);
     const QByteArray slk = run(e, rows);
     EXPECT_TRUE(slk.startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"N\"\r\nC;X2;Y1;K\"S\"\r\n"
-                               "C;X1;Y2;K\"1234.50\"\r\n"));
+                               "C;X1;Y2;K\"1234.5\"\r\n"));
     EXPECT_TRUE(slk.endsWith("C;X2;Y4;K\"\"\r\nE\r\n"));
     e.setAllowCaptions(false);
-    EXPECT_TRUE(run(e, rows).startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"1234.50\"\r\n"));
+    EXPECT_TRUE(run(e, rows).startsWith("ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"1234.5\"\r\n"));
 }
 
 TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
@@ -123,30 +125,202 @@ TEST_F(Writers, SqlScriptStatementsCommitsAndValues)
     EXPECT_EQ(run(e, idName({{1, QStringLiteral("a")}})).indexOf("CREATE TABLE"), -1);
 }
 
-TEST_F(Writers, SqlFloatsLoseLocaleSeparatorsAndBadNumbersAreQuoted)
+TEST_F(Writers, SqlValuesNeverGoThroughDisplayFormatsAndBadNumbersAreQuoted)
 {
     Rows rows;
     rows.columns = {{QStringLiteral("F"), ColumnType::Float},
                     {QStringLiteral("I"), ColumnType::Integer},
-                    {QStringLiteral("B"), ColumnType::Boolean}};
-    rows.rows = {{1234.5, QStringLiteral("1 or 1=1"), QStringLiteral("TRUE")}};
+                    {QStringLiteral("B"), ColumnType::Boolean},
+                    {QStringLiteral("D"), ColumnType::DateTime}};
+    rows.rows = {{1234.5678, QStringLiteral("1 or 1=1"), QStringLiteral("TRUE"),
+                  QStringLiteral("2024-01-01 00:00:01.5")},
+                 {QStringLiteral("123456789012345678901234567890.5"), 101000, QStringLiteral("5"),
+                  QStringLiteral("2024-01-02 00:00:00")}};
     SqlExporter e;
     e.setTableName(QStringLiteral("T"));
+    // Display formats of the user, and the old switch that applied them: a script ignores both.
     e.setFormatValues(true);
+    e.formats().setFloatFormat(QStringLiteral("#,##0.00"));
+    e.formats().setIntegerFormat(QStringLiteral("#,##0"));
+    e.formats().setDateTimeFormat(QStringLiteral("d mmm yyyy"));
     source = makeSource(rows);
     e.setExportSource(SourceKind::Custom);
     e.setCustomSource(source.get());
     e.setLocale(QLocale(QLocale::German, QLocale::Germany));
     e.setFileName(dir.filePath(QStringLiteral("f.sql")));
     e.runExport();
-    EXPECT_NE(readFile(e.fileName()).indexOf("VALUES(1234.50,0,true);"), -1)
-        << readFile(e.fileName()).toStdString();
+    const QByteArray out = readFile(e.fileName());
     // Raw values that are no numbers go in as text, never as SQL.
-    e.setFormatValues(false);
-    e.runExport();
-    EXPECT_NE(readFile(e.fileName()).indexOf("VALUES(1234.5,'1 or 1=1',true);"), -1)
-        << readFile(e.fileName()).toStdString();
+    EXPECT_NE(out.indexOf("VALUES(1234.5678,'1 or 1=1',1,'2024-01-01 00:00:01.5');"), -1)
+        << out.toStdString();
+    EXPECT_NE(
+        out.indexOf("VALUES(123456789012345678901234567890.5,101000,5,'2024-01-02 00:00:00');"), -1)
+        << out.toStdString();
 }
+
+TEST_F(Writers, DefaultFormatsChangeNoValueAndSetOnesApply)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("F"), ColumnType::Float},
+                    {QStringLiteral("I"), ColumnType::Integer},
+                    {QStringLiteral("DT"), ColumnType::DateTime},
+                    {QStringLiteral("T"), ColumnType::Time},
+                    {QStringLiteral("S"), ColumnType::String}};
+    const QString wide =
+        QStringLiteral("-12345678901234567890123456789012345.000000000000000000000000000001");
+    rows.rows = {
+        {QStringLiteral("0.333333333"), 101000, QStringLiteral("2024-01-01 00:00:01.123456"),
+         QStringLiteral("100:00:00"), QStringLiteral("  padded  ")},
+        {wide, QStringLiteral("-9223372036854775808"), QStringLiteral("2024-01-01 00:00:00"),
+         QStringLiteral("-00:00:01"), QStringLiteral("\r\nbreaks\n")}};
+    TextExporter e;
+    e.setExportType(TextFormat::Csv);
+    e.setCSVComma(QLatin1Char(','));
+    EXPECT_EQ(
+        run(e, rows),
+        "\"F\",\"I\",\"DT\",\"T\",\"S\"\r\n"
+        "\"0.333333333\",\"101000\",\"2024-01-01 00:00:01.123456\",\"100:00:00\",\"  padded  \"\r\n"
+        "\"" +
+            wide.toLatin1() +
+            "\",\"-9223372036854775808\",\"2024-01-01 "
+            "00:00:00\",\"-00:00:01\",\"\r\nbreaks\n\"\r\n");
+    // A format the user sets is applied as set.
+    e.formats().setFloatFormat(QStringLiteral("#,##0.00"));
+    e.formats().setIntegerFormat(QStringLiteral("#,##0"));
+    e.formats().setDateTimeFormat(QStringLiteral("d mmm yyyy hh:nn:ss"));
+    const QByteArray set = run(e, rows);
+    EXPECT_NE(set.indexOf("\"0.33\",\"101,000\",\"1 Jan 2024 00:00:01\""), -1) << set.toStdString();
+}
+
+// An aborted run ends the file in form with the rows written so far and puts it in place.
+struct AbortCase
+{
+    const char* name;
+    const char* file;
+    std::function<std::unique_ptr<FileExporter>()> make;
+    std::function<void(const QByteArray& out, const QString& dir)> check;
+    QStringList files; // every file in the folder afterwards
+    friend void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AbortedWriters : public Writers, public ::testing::WithParamInterface<AbortCase>
+{
+};
+
+TEST_P(AbortedWriters, FinishTheFileWithTheRowsWrittenSoFar)
+{
+    const AbortCase& c = GetParam();
+    QList<QVariantList> values;
+    for (int i = 1; i <= 12; ++i)
+        values << QVariantList{i, QStringLiteral("n%1").arg(i)};
+    std::unique_ptr<FileExporter> e = c.make();
+    int asked = 0;
+    e->setOnExportedRecord([](Exporter& x, int n) {
+        if (n == 1)
+            x.abortExport();
+    });
+    e->setOnStopExport([&](Exporter&, bool& canContinue) {
+        ++asked;
+        canContinue = false;
+    });
+    writeFile(dir.filePath(QString::fromLatin1(c.file)), "old contents");
+    const QByteArray out = run(*e, idName(values), QString::fromLatin1(c.file));
+    EXPECT_TRUE(e->aborted());
+    EXPECT_EQ(asked, 1);
+    c.check(out, dir.path());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.files)
+        << "the files in place, and no temporary file left";
+}
+
+template <class W> std::unique_ptr<FileExporter> make(std::function<void(W&)> set = {})
+{
+    auto w = std::make_unique<W>();
+    if (set)
+        set(*w);
+    return w;
+}
+
+const AbortCase kAbortCases[] = {
+    {"csv",
+     "out.csv",
+     [] {
+         return make<TextExporter>([](TextExporter& t) {
+             t.setExportType(TextFormat::Csv);
+             t.setCSVComma(QLatin1Char(','));
+             t.setFooter({QStringLiteral("end")});
+         });
+     },
+     [](const QByteArray& out, const QString&) {
+         EXPECT_EQ(out, "\"ID\",\"NAME\"\r\n\"1\",\"n1\"\r\n\"2\",\"n2\"\r\nend,\r\n");
+     },
+     {QStringLiteral("out.csv")}},
+    {"dif",
+     "out.dif",
+     [] { return make<TextExporter>([](TextExporter& t) { t.setExportType(TextFormat::Dif); }); },
+     [](const QByteArray& out, const QString&) {
+         // The head counted twelve; it holds the two rows written, in the room of "12".
+         EXPECT_NE(out.indexOf("TUPLES\r\n0,02\r\n"), -1) << out.toStdString();
+         EXPECT_EQ(out.count("BOT"), 3);
+         EXPECT_TRUE(out.endsWith("-1,0\r\nEOD\r\n"));
+     },
+     {QStringLiteral("out.dif")}},
+    {"html",
+     "out.html",
+     [] { return make<HtmlExporter>(); },
+     [](const QByteArray& out, const QString&) {
+         EXPECT_EQ(out.count("<td class=\"Tr"), 4);
+         EXPECT_TRUE(out.endsWith("</Table>\r\n<br>\r\n</BODY>\r\n</HTML>\r\n"))
+             << out.toStdString();
+     },
+     {QStringLiteral("out.html")}},
+    {"html_paged",
+     "p.html",
+     [] {
+         return make<HtmlExporter>([](HtmlExporter& h) {
+             h.setMaxRecords(1);
+             h.setGenerateIndex(true);
+         });
+     },
+     [](const QByteArray& index, const QString& dir) {
+         EXPECT_EQ(index.count("<LI>"), 2);
+         EXPECT_TRUE(readFile(dir + QStringLiteral("/p02.html")).endsWith("</HTML>\r\n"));
+     },
+     {QStringLiteral("p.html"), QStringLiteral("p01.html"), QStringLiteral("p02.html")}},
+    {"xml",
+     "out.xml",
+     [] { return make<XmlExporter>(); },
+     [](const QByteArray& out, const QString&) {
+         EXPECT_EQ(out.count("<ROW "), 2);
+         EXPECT_TRUE(out.endsWith("</ROWDATA>\r\n</DATAPACKET>\r\n"));
+     },
+     {QStringLiteral("out.xml")}},
+    {"sql",
+     "out.sql",
+     [] {
+         return make<SqlExporter>([](SqlExporter& q) {
+             q.setTableName(QStringLiteral("T"));
+             q.setCommitAfterScript(true);
+         });
+     },
+     [](const QByteArray& out, const QString&) {
+         EXPECT_EQ(out.count("INSERT INTO"), 2);
+         EXPECT_TRUE(out.endsWith("VALUES(2,'n2');\r\n\r\nCOMMIT WORK;\r\n"));
+     },
+     {QStringLiteral("out.sql")}},
+    {"dbf",
+     "out.dbf",
+     [] { return make<DbfExporter>(); },
+     [](const QByteArray& out, const QString&) {
+         EXPECT_EQ(out.mid(4, 4), QByteArray("\x02\0\0\0", 4)) << "two records";
+         const int record = quint8(out[10]) | quint8(out[11]) << 8;
+         EXPECT_EQ(out.size(), 32 + 2 * 32 + 1 + 2 * record + 1);
+         EXPECT_TRUE(out.endsWith('\x1a'));
+     },
+     {QStringLiteral("out.dbf")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, AbortedWriters, ::testing::ValuesIn(kAbortCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Writers, XmlNamesAreValidAndValuesEscaped)
 {

@@ -24,14 +24,17 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
     calvenor::test::TestDatabase db(QStringLiteral("xls"));
     db.exec(QStringLiteral(
         "CREATE TABLE t (id INT PRIMARY KEY, big BIGINT, amount DECIMAL(14,2), ratio DOUBLE, "
-        "born DATE, stamp DATETIME, name VARCHAR(40), flag TINYINT(1), note VARCHAR(12000)) "
+        "born DATE, stamp DATETIME, name VARCHAR(40), flag TINYINT(1), note VARCHAR(12000), "
+        "huge DECIMAL(65,30)) "
         "DEFAULT CHARSET=utf8mb4"));
-    db.exec(QStringLiteral("INSERT INTO t VALUES "
-                           "(1, 9223372036854775807, 1234.5, -0.5, '2024-01-31', '2024-01-31 "
-                           "13:45:07', 'O''Brien \"Bob\"', 1, 'a, b; c'),"
-                           "(2, -42, -9876543.21, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
-                           "'Gr\u00fc\u00dfe \u20ac \u65e5\u672c', 0, NULL),"
-                           "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, REPEAT('long ', 2000))"));
+    db.exec(QStringLiteral(
+        "INSERT INTO t VALUES "
+        "(1, 9223372036854775807, 1234.5, -0.5, '2024-01-31', '2024-01-31 "
+        "13:45:07', 'O''Brien \"Bob\"', 1, 'a, b; c', "
+        "'12345678901234567890123456789012345.123456789012345678901234567891'),"
+        "(2, -42, -9876543.21, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
+        "'Gr\u00fc\u00dfe \u20ac \u65e5\u672c', 0, NULL, -0.5),"
+        "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, REPEAT('long ', 2000), NULL)"));
     auto conn = calvenor::test::connect(db.name());
     db::Query query(conn.get());
     query.setTinyIntAsBoolean(true);
@@ -41,25 +44,33 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
     XlsExporter x;
     x.setLocale(QLocale::c());
     x.setDataSet(&query);
-    x.formats().setDateFormat(QStringLiteral("yyyy-mm-dd"));
-    x.formats().setDateTimeFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    // Default formats: dates show every part, numbers every digit a double holds.
     x.setFileName(dir.filePath("table.xls"));
     x.runExport();
 
     const QList<QList<QStringList>> csv = libreOfficeCsv(dir.filePath("table.xls"), dir.path(), 1);
     ASSERT_EQ(csv.size(), 1);
-    const QString longNote = QString(QStringLiteral("long ")).repeated(2000).trimmed();
+    const QString longNote = QString(QStringLiteral("long ")).repeated(2000); // blanks kept
     const QList<QStringList> expected = {
-        {"id", "big", "amount", "ratio", "born", "stamp", "name", "flag", "note"},
+        {"id", "big", "amount", "ratio", "born", "stamp", "name", "flag", "note", "huge"},
         {"1", "9223372036854775807", "1234.5", "-0.5", "2024-01-31", "2024-01-31 13:45:07",
          "O'Brien \"Bob\"", "1", "a, b; c"},
         {"2", "-42", "-9876543.21", "0.0000001", "1999-12-31", "1970-01-01 00:00:00",
-         QStringLiteral("Grüße € 日本"), "0", ""},
-        {"3", "", "", "", "", "", "", "", longNote},
+         QStringLiteral("Grüße € 日本"), "0", "", "-0.5"},
+        {"3", "", "", "", "", "", "", "", longNote, ""},
     };
     ASSERT_EQ(csv[0].size(), expected.size());
-    for (qsizetype r = 0; r < expected.size(); ++r)
-        EXPECT_EQ(csv[0][r], expected[r]) << "row " << r;
+    for (qsizetype r = 0; r < expected.size(); ++r) {
+        QStringList got = csv[0][r];
+        if (r == 1 && got.size() == 10) {
+            // A DECIMAL(65,30) of 35 digits before the point: the nearest double, never 0.
+            bool ok = false;
+            const double huge = got.takeLast().toDouble(&ok);
+            EXPECT_TRUE(ok);
+            EXPECT_NEAR(huge / 1.2345678901234568e34, 1.0, 1e-14);
+        }
+        EXPECT_EQ(got, expected[r]) << "row " << r;
+    }
 }
 
 } // namespace

@@ -200,7 +200,7 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{1, 7}, "B:1"},
         {{2, 1}, "S:-9007199254740993"},
         {{3, 1}, "N:9007199254740992"}, // 2^53 itself is held exactly
-        {{2, 2}, "N:0"},                // not a number
+        {{2, 2}, "S:abc"},              // not a number: the text, never 0
         {{2, 3}, "N:59"},               // before 1 March 1900 one day lower
         {{2, 4}, "N:61"},
         {{2, 5}, "E"}, // NULL
@@ -221,11 +221,31 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
     // Used range: rows 0-4, columns 0-7.
     EXPECT_EQ(s.dimensions.toHex(' '),
               hexBytes("00 00 00 00 05 00 00 00 00 00 08 00 00 00").toHex(' '));
-    // Number formats in Excel's codes.
+    // Number formats in Excel's codes; numbers without a format of the user's keep General.
     EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("dd.mm.yyyy hh:mm")),
               wb.formats.end());
-    EXPECT_NE(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("#,###,##0.00")),
+    EXPECT_EQ(std::find(wb.formats.begin(), wb.formats.end(), QStringLiteral("#,###,##0.00")),
               wb.formats.end());
+}
+
+TEST(XlsWorkbook, LongNumbersBecomeTheNearestDoubleOrStayText)
+{
+    // DECIMAL(65,30) gives texts of 64 and more characters.
+    const QString wide = QStringLiteral("12345678901234567890123456789012345.") + QString(30, u'7');
+    const QString tiny = QStringLiteral("-0.") + QString(70, u'0') + QStringLiteral("25");
+    const QString huge = QStringLiteral("1") + QString(400, u'0');
+    QTemporaryDir dir;
+    XlsExporter x;
+    const Workbook wb = readWorkbook(exportRows(
+        x, Rows{{{"n", F}, {"i", BI}}, {{wide, huge}, {tiny, "-" + huge}, {huge, QVariant()}}},
+        dir.filePath("long.xls")));
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    const auto& cells = wb.sheets[0].cells;
+    EXPECT_EQ(cells.at({1, 0}), QStringLiteral("N:") + QString::number(wide.toDouble(), 'g', 17));
+    EXPECT_EQ(cells.at({2, 0}), QStringLiteral("N:") + QString::number(tiny.toDouble(), 'g', 17));
+    EXPECT_EQ(cells.at({3, 0}), QStringLiteral("S:") + huge) << "no double holds it";
+    EXPECT_EQ(cells.at({1, 1}), QStringLiteral("S:") + huge);
+    EXPECT_EQ(cells.at({2, 1}), QStringLiteral("S:-") + huge);
 }
 
 TEST(XlsWorkbook, AggregateOverNoRowsDoesNotReferToItself)
@@ -422,17 +442,24 @@ TEST(XlsWorkbook, AbortEndsTheSheetOrTheRun)
     EXPECT_EQ(wb.sheets[1].cells.size(), 4u);
     EXPECT_EQ(wb.sheets[1].cells.at({2, 0}), QStringLiteral("N:5"));
 
-    // Confirmed while the header is written: the run stops and the target stays as it was.
+    // Confirmed while the header is written: the run stops, and the workbook is still put in
+    // place, complete with the sheet begun (header and captions, no rows).
     writeFile(path, "old");
     XlsExporter y;
     y.setHeader({QStringLiteral("title")});
+    y.setFooter({QStringLiteral("end")});
     y.setOnGetHeaderParams([&](XlsSheet&, int, int col, int, XlsFormat&, QString&) {
         if (col == 0)
             y.abortExport();
     });
-    exportRows(y, Rows{{{"a", I}}, {{1}}}, path);
+    exportRows(y, Rows{{{"a", I}}, {{1}, {2}}}, path);
     EXPECT_TRUE(y.aborted());
-    EXPECT_EQ(readFile(path), QByteArray("old"));
+    const Workbook stopped = readWorkbook(path);
+    ASSERT_EQ(stopped.sheets.size(), 1u);
+    EXPECT_EQ(stopped.sheets[0].cells.at({0, 0}), QStringLiteral("S:title"));
+    EXPECT_EQ(stopped.sheets[0].cells.at({1, 0}), QStringLiteral("S:a"));
+    EXPECT_EQ(stopped.sheets[0].cells.at({2, 0}), QStringLiteral("S:end"));
+    EXPECT_EQ(stopped.sheets[0].cells.size(), 3u);
 }
 
 TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)

@@ -8,7 +8,8 @@ package and compares what it finds with the values the test expects.
     readers.py html FILE EXPECTED.json
 
 EXPECTED.json: {"kinds": [...], "rows": [[...], ...]} with one kind per column:
-"s" text, "i" integer, "f" floating number (compared as numbers), "d" date "yyyy-mm-dd",
+"s" text, "i" integer, "f" floating number (compared as numbers), "n" decimal number
+(compared exactly, every digit), "d" date "yyyy-mm-dd",
 "l" Boolean ("T"/"F"/""), "m" memo text, "b" BLOB as hex; a null cell is null.
 Exits 1 with the differences on stderr.
 """
@@ -31,6 +32,13 @@ def same(kind, got, want):
         return got not in ("", None) and int(got) == int(want)
     if kind == "f":
         return got not in ("", None) and float(got) == float(want)
+    if kind == "n":
+        import decimal
+
+        try:
+            return decimal.Decimal(got) == decimal.Decimal(want)
+        except (decimal.InvalidOperation, TypeError):
+            return False
     return got == want
 
 
@@ -67,11 +75,14 @@ def read_html(path, expected):
     import html5lib
 
     parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+    # The encoding comes from the page itself, as a browser opening the file finds it.
     with open(path, "rb") as f:
-        doc = parser.parse(f, transport_encoding="utf-8")
+        doc = parser.parse(f, useChardet=False)
     # The pages carry no doctype, as they always have; everything else must parse cleanly.
     errors = ["html parse error: %r" % (e,) for e in parser.errors
               if e[1] != "expected-doctype-but-got-start-tag"]
+    if parser.documentEncoding != "utf-8":
+        errors.append("html: the page declares no UTF-8 (read as %r)" % parser.documentEncoding)
     rows = []
     for tr in doc.iter("tr"):
         cells = tr.findall("td")
@@ -90,9 +101,13 @@ def read_dbf(path, expected):
 
     import codecs
 
-    table = dbf.Table(path, codepage="utf8")
+    # The code page is the one the header's language driver byte declares.
+    table = dbf.Table(path)
     table.open(dbf.READ_ONLY)
-    # Bytes as they are: text fields are decoded as UTF-8 below, BLOB memos compared as hex.
+    errors = []
+    if "1252" not in str(table.codepage):
+        errors.append("dbf: code page %r, expected Windows-1252" % (table.codepage,))
+    # Bytes as they are: text fields are decoded as Windows-1252 below, BLOB memos as hex.
     table._meta.decoder = codecs.getdecoder("latin-1")
     rows = []
     try:
@@ -100,7 +115,7 @@ def read_dbf(path, expected):
             row = []
             for kind, value in zip(expected["kinds"], record):
                 if kind in ("s", "m"):
-                    value = None if value is None else value.encode("latin1").decode("utf-8").rstrip(" ")
+                    value = None if value is None else value.encode("latin1").decode("cp1252").rstrip(" ")
                 elif kind == "b":
                     value = None if value is None else value.encode("latin1").hex().upper()
                 elif kind == "d":
@@ -113,7 +128,7 @@ def read_dbf(path, expected):
             rows.append(row)
     finally:
         table.close()
-    return compare(expected["kinds"], rows, expected["rows"], "dbf")
+    return errors + compare(expected["kinds"], rows, expected["rows"], "dbf")
 
 
 def main():

@@ -199,6 +199,16 @@ QString DBGridSource::valueText(int column, int recordNo) const
     return field < 0 ? QString() : m_data->valueText(field, recordNo);
 }
 
+bool DBGridSource::readServerValue(int column, int recordNo, QString& text) const
+{
+    const int field = fieldOf(column);
+    if (field < 0) {
+        text.clear();
+        return false;
+    }
+    return m_data->readServerValue(field, recordNo, text);
+}
+
 bool DBGridSource::isNull(int column) const
 {
     const int field = fieldOf(column);

@@ -73,6 +73,7 @@ public:
     bool atEnd(int skipCount, int exportCount, int counter) const override;
     QString valueText(int column, int recordNo) const override;
     bool isNull(int column) const override;
+    bool readServerValue(int column, int recordNo, QString& text) const override;
     std::optional<QByteArray> blobBytes(int column) const override;
     bool invariantText() const override { return true; }
     void disableControls() override;

@@ -29,16 +29,38 @@ QByteArray le32(quint32 v)
     return b;
 }
 
-// UTF-8 bytes of `text`, cut at a character boundary so that they fit `width`.
-QByteArray fitBytes(const QString& text, int width)
+// The language driver byte of the header for Windows ANSI (code page 1252).
+constexpr char kLanguageDriver1252 = 0x03;
+
+// The Windows-1252 byte of `c`, or -1 where the code page lacks it.
+int cp1252Byte(char16_t c)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= width)
-        return bytes;
-    qsizetype n = width;
-    while (n > 0 && (quint8(bytes[n]) & 0xC0) == 0x80)
-        --n;
-    return bytes.left(n);
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    static const char16_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (high[i] == c && c != 0)
+            return 0x80 + i;
+    return -1;
+}
+
+// `text` in Windows-1252, cut to at most `limit` characters (-1: all); nullopt when it holds a
+// character the code page lacks.
+std::optional<QByteArray> toCp1252(QStringView text, qsizetype limit = -1)
+{
+    QByteArray out;
+    const qsizetype n = limit < 0 ? text.size() : qMin(limit, text.size());
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const int b = cp1252Byte(text[i].unicode());
+        if (b < 0)
+            return std::nullopt;
+        out.append(char(b));
+    }
+    return out;
 }
 
 QByteArray rightAligned(const QByteArray& value, int width)
@@ -135,6 +157,7 @@ void DbfExporter::startExport()
     head[2] = char(today.month());
     head[3] = char(today.day());
     putLe16(head, 8, quint16(32 * n + 33));
+    head[29] = kLanguageDriver1252;
     ShortFieldNameGenerator names;
     int offset = 0;
     QByteArray descriptors;
@@ -188,6 +211,13 @@ int DbfExporter::writeMemo(const QByteArray& data, int entry)
     return int(first);
 }
 
+Error DbfExporter::notInCodePage(int entry) const
+{
+    return Error(exportText(ExportText::NotInCodePage,
+                            {m_columns[m_row[entry].columnIndex].name,
+                             QString::number(skipRecCount() + m_recordCounter + 1)}));
+}
+
 QByteArray DbfExporter::fieldBytes(int entry, const FieldDef& def)
 {
     const ExportCell& col = m_row[entry];
@@ -197,6 +227,15 @@ QByteArray DbfExporter::fieldBytes(int entry, const FieldDef& def)
         value.clear();
     const QByteArray blanks(def.width, ' ');
     if (def.type == 'M') {
+        if (column.isMemo && !column.isBinary) {
+            // Memo text in the file's code page, like the character fields.
+            if (col.isNull || col.value.isEmpty() || !m_memo)
+                return blanks;
+            const std::optional<QByteArray> text = toCp1252(col.value);
+            if (!text)
+                throw notInCodePage(entry);
+            return rightAligned(QByteArray::number(writeMemo(*text, entry)), 10);
+        }
         const std::optional<QByteArray> bytes =
             col.isNull ? std::nullopt : source()->blobBytes(column.columnIndex);
         if (!bytes || bytes->isEmpty() || !m_memo)
@@ -235,8 +274,11 @@ QByteArray DbfExporter::fieldBytes(int entry, const FieldDef& def)
         return blanks;
     }
     default: {
-        const QByteArray bytes = fitBytes(value, def.width);
-        return bytes + QByteArray(def.width - bytes.size(), ' ');
+        // Cut by characters, one byte each in the file's code page.
+        const std::optional<QByteArray> bytes = toCp1252(value, def.width);
+        if (!bytes)
+            throw notInCodePage(entry);
+        return *bytes + QByteArray(def.width - bytes->size(), ' ');
     }
     }
 }
@@ -279,8 +321,6 @@ void DbfExporter::runExport()
         ~DropMemo() { memo.reset(); }
     } dropMemo{m_memo};
     runWithWriter(file.device());
-    if (aborted())
-        return;
     if (m_memo)
         m_memo->commit();
     file.commit();

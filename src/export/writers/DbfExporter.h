@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/FileExporter.h"
+#include "platform/Error.h"
 
 namespace calvenor::exporter {
 
@@ -18,8 +19,10 @@ private:
 };
 
 // A dBASE III table; BLOB and memo columns go to a memo file (".dbt") in 512-byte blocks.
-// Numbers are written in the C form whatever the locale; NULL numbers are blanks. A BLOB that
-// holds the memo end mark cannot be stored and ends the run with an error naming it.
+// Numbers are written in the C form whatever the locale; NULL numbers are blanks. Text is
+// written in Windows-1252, the code page the header declares, and cut by characters; a value
+// with a character that code page lacks ends the run with an error naming field and record, and
+// so does a BLOB that holds the memo end mark.
 class DbfExporter : public FileExporter
 {
     Q_OBJECT
@@ -59,6 +62,7 @@ private:
     FieldDef fieldOf(const ExportColumn& column) const;
     QByteArray fieldBytes(int entry, const FieldDef& def);
     int writeMemo(const QByteArray& data, int entry);
+    Error notInCodePage(int entry) const;
 
     QStringList m_columnsPrecision;
     int m_defaultFloatSize = 15;

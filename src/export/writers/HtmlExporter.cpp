@@ -14,6 +14,10 @@ namespace calvenor::exporter {
 
 namespace {
 
+// Pages are written in UTF-8; the HTML 4 form of the declaration, as the pages have no doctype.
+constexpr QStringView kCharsetMeta =
+    u" <META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+
 class TQHTMLWriter : public ExportWriter
 {
 public:
@@ -315,6 +319,7 @@ void HtmlExporter::pageHead()
     ExportWriter& w = *writer();
     w.writeLn(u"<HTML>");
     w.writeLn(u"<HEAD>");
+    w.writeLn(kCharsetMeta);
     w.writeLn(QStringLiteral(" <Title>") + title() + QStringLiteral("</Title>"));
     writeStyle(true);
     w.writeLn(u"</HEAD>");
@@ -515,6 +520,7 @@ void HtmlExporter::writeIndex()
     w.setDevice(m_main->device());
     w.writeLn(u"<HTML>");
     w.writeLn(u"<HEAD>");
+    w.writeLn(kCharsetMeta);
     writeStyle(false);
     w.writeLn(u"</HEAD>");
     w.writeLn(u"<BODY>");
@@ -599,10 +605,8 @@ void HtmlExporter::runExport()
         throw;
     }
     m_pages.clear();
-    if (!aborted()) {
-        for (auto& f : m_files)
-            f->commit();
-    }
+    for (auto& f : m_files)
+        f->commit();
     m_files.clear();
     m_main = nullptr;
     if (!aborted())

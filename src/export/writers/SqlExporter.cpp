@@ -86,7 +86,7 @@ void SqlExporter::exportRow()
     for (int i = 0; i < m_row.count(); ++i) {
         if (i)
             statement += QLatin1Char(',');
-        statement += colValueText(i, m_formatValues);
+        statement += colValueText(i, false);
     }
     statement += QLatin1Char(')');
     statement += m_statementTerm;
@@ -120,8 +120,8 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
     switch (column.colType) {
     case ColumnType::Float:
     case ColumnType::Currency:
-        // Values in the C form stay as they are; locale text loses its grouping.
-        if (m_formatValues || sourceLocale()) {
+        // A source of the user's text (list views) gives numbers in the locale's form.
+        if (sourceLocale()) {
             const QString group = locale().groupSeparator();
             const QString point = locale().decimalPoint();
             if (!group.isEmpty())
@@ -138,10 +138,13 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
             text = db::quoteString(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Boolean: {
+        // The server's number as it is; a source's Boolean text as 1 or 0.
+        if (isNumberLiteral(text))
+            break;
         const QString v = entry.value.trimmed();
         const bool isTrue = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
                             v.compare(formats().booleanTrue(), Qt::CaseInsensitive) == 0;
-        text = isTrue ? formats().booleanTrue() : formats().booleanFalse();
+        text = isTrue ? QStringLiteral("1") : QStringLiteral("0");
         break;
     }
     case ColumnType::String:

@@ -6,7 +6,9 @@ namespace calvenor::exporter {
 
 // An SQL script: an optional CREATE TABLE and one INSERT per record, with commits every N
 // records and at the end. Names are back-quoted and text values are escaped (quotes and
-// backslashes), so the script restores the rows on the server whatever they hold.
+// backslashes), so the script restores the rows on the server whatever they hold. Values are
+// written in the server's own text, never through the display formats, and CREATE TABLE
+// declares each column with the type of its field (sign, precision, length, character set).
 class SqlExporter : public SqlScriptExporterBase
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     // The text written for NULL (Formats.NullString).
     QString nullValue() const { return formats().nullString(); }
     void setNullValue(const QString& v) { formats().setNullString(v); }
+    // Kept with the settings; values are never formatted in a script.
     bool formatValues() const { return m_formatValues; }
     void setFormatValues(bool v) { m_formatValues = v; }
 
@@ -36,6 +39,7 @@ protected:
     void exportRow() override;
     void finishExport() override;
     void valueText(const ExportCell& entry, QString& text) override;
+    bool serverValues() const override { return true; }
 
 private:
     QString m_tableName;

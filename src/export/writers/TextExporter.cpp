@@ -2,7 +2,11 @@
 
 #include "export/ExportUtil.h"
 #include "export/ExportWriter.h"
+#include "export/ExportTexts.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
+
+#include <QIODevice>
 
 namespace calvenor::exporter {
 
@@ -107,8 +111,11 @@ void TextExporter::startText()
         w.writeLn(u"TUPLES");
         m_tuples = countRecords();
         if (aborted())
-            return; // the head stops here
-        w.writeLn(QStringLiteral("0,%1").arg(m_tuples));
+            m_tuples = 0; // no row follows
+        m_dataRows = 0;
+        w.write(u"0,");
+        m_tuplesAt = w.position();
+        w.writeLn(QString::number(m_tuples));
         w.writeLn(u"\"\"");
         w.writeLn(u"DATA");
         w.writeLn(u"0,0");
@@ -214,6 +221,8 @@ void TextExporter::exportRow()
         return;
     }
     const bool plainNumbers = m_exportType == TextFormat::Dif || m_exportType == TextFormat::Sylk;
+    if (m_exportType == TextFormat::Dif)
+        ++m_dataRows;
     const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
     beginLine();
     for (int i = 0; i < m_row.count(); ++i) {
@@ -277,12 +286,31 @@ void TextExporter::finishExport()
     case TextFormat::Dif:
         w.writeLn(u"-1,0");
         w.writeLn(u"EOD");
+        if (m_dataRows < m_tuples)
+            patchTuples();
         break;
     case TextFormat::Sylk:
         w.writeLn(u"E");
         break;
     }
     FormattedExporter::finishExport();
+}
+
+void TextExporter::patchTuples()
+{
+    // Fewer rows than counted (an aborted run, rows a handler refused): the head gets the
+    // number written, with leading zeros in the room of the counted one.
+    ExportWriter& w = *writer();
+    w.flush();
+    QIODevice* out = w.device();
+    if (!out || out->isSequential())
+        return;
+    const QString counted = QString::number(m_tuples);
+    const QByteArray written =
+        QStringLiteral("%1").arg(m_dataRows, int(counted.size()), 10, QLatin1Char('0')).toLatin1();
+    const qint64 end = out->pos();
+    if (!out->seek(m_tuplesAt) || out->write(written) != written.size() || !out->seek(end))
+        throw Error(exportText(ExportText::CannotWriteFile, {fileName(), out->errorString()}));
 }
 
 void TextExporter::saveSettings(IniFile& ini) const

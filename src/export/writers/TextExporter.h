@@ -43,6 +43,7 @@ protected:
     void finishExport() override;
 
 private:
+    void patchTuples();
     QString cell(const QString& text, const ExportColumn& column) const;
     // One caption or value of the line (rowNo: the SYLK row).
     void appendCell(const QString& text, const ExportColumn& column, int col, int rowNo,
@@ -58,9 +59,11 @@ private:
     QChar m_csvQuote = QLatin1Char('"');
     bool m_csvQuoteStrings = true;
     int m_txtSpacing = 1;
-    int m_tuples = 0;
-    QString m_line;       // reused between rows
-    QList<bool> m_direct; // per column: formatted straight into the CSV line
+    int m_tuples = 0;      // the record count written into the DIF head
+    int m_dataRows = 0;    // DIF data rows written
+    qint64 m_tuplesAt = 0; // where the DIF head's count stands in the file
+    QString m_line;        // reused between rows
+    QList<bool> m_direct;  // per column: formatted straight into the CSV line
     QString m_nullText;
 };
 

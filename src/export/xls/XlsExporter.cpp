@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -39,13 +40,14 @@ ExportFont exportFontOf(const XlsFont& f)
     return e;
 }
 
-// A number in the C form, read without allocating.
+// A number in the C form as the nearest double, read without allocating for the usual
+// lengths; false for other text and for a number beyond the range of a double.
 bool parseCNumber(QStringView text, double& out)
 {
-    char buf[64];
     const qsizetype n = text.size();
-    if (n == 0 || n >= qsizetype(sizeof buf))
+    if (n == 0)
         return false;
+    QVarLengthArray<char, 64> buf(n);
     qsizetype j = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
@@ -55,25 +57,42 @@ bool parseCNumber(QStringView text, double& out)
             continue;
         buf[j++] = char(c);
     }
-    const auto r = std::from_chars(buf, buf + j, out);
-    return r.ec == std::errc() && r.ptr == buf + j;
+    const auto r = std::from_chars(buf.data(), buf.data() + j, out);
+    return r.ec == std::errc() && r.ptr == buf.data() + j && std::isfinite(out);
+}
+
+// The display of date and time cells that have no format of their own: every part shown.
+QString defaultDateTimeFormat(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Date:
+        return QStringLiteral("yyyy-mm-dd");
+    case ColumnType::Time:
+        return QStringLiteral("hh:mm:ss");
+    default:
+        return QStringLiteral("yyyy-mm-dd hh:mm:ss");
+    }
 }
 
 // True for a whole number that a double cannot hold exactly (beyond 2^53 either way).
 bool beyondExactInteger(QStringView text)
 {
-    if (text.size() < 16 || text.size() > 40)
+    if (text.size() < 16)
         return false;
-    char buf[48];
-    qsizetype j = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (i == 0 && c == u'+')
-            continue;
-        if (!((c >= u'0' && c <= u'9') || (i == 0 && c == u'-')))
+    qsizetype start = 0;
+    if (text[0] == u'+' || text[0] == u'-')
+        start = 1;
+    if (start == text.size())
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9')
             return false;
-        buf[j++] = char(c);
-    }
+    if (text.size() - start > 19)
+        return true; // beyond 64 bits, so far beyond 2^53
+    char buf[24];
+    qsizetype j = 0;
+    for (qsizetype i = text[0] == u'+' ? 1 : 0; i < text.size(); ++i)
+        buf[j++] = char(text[i].unicode());
     long long v = 0;
     const auto r = std::from_chars(buf, buf + j, v);
     if (r.ec == std::errc::result_out_of_range)
@@ -129,8 +148,8 @@ private:
     void writeWorkbookHeader(RecordStream& out) const;
     void writeGlobals(QIODevice& device);
     void checkSheetSource(const XlsSheet& sheet) const;
-    // false when the run is to stop.
-    bool exportSheet(XlsSheet& sheet, int index);
+    // false when the run is to stop; a stopped run writes the sheet without rows.
+    bool exportSheet(XlsSheet& sheet, int index, bool stopped);
     void prepareSheet();
     void beginSheet(const QString& title);
     void endSheet();
@@ -321,11 +340,8 @@ void XlsRun::execute()
 
     x.startExport();
     x.beforeRows();
-    if (x.aborted()) {
-        failed = false;
-        return;
-    }
-    bool complete = true;
+    // An abort before the first sheet still gives a workbook: that sheet without rows.
+    bool stopped = x.aborted();
     try {
         for (XlsSheet* s : sheets) {
             // Sheets report their place in the collection, the temporary one 0.
@@ -333,10 +349,8 @@ void XlsRun::execute()
             for (size_t i = 0; i < x.m_sheets.size(); ++i)
                 if (x.m_sheets[i].get() == s)
                     index = int(i);
-            if (!exportSheet(*s, index)) {
-                complete = false;
-                break;
-            }
+            if (!exportSheet(*s, index, stopped))
+                break; // stopped: the workbook ends with this sheet
         }
     } catch (...) {
         try {
@@ -344,12 +358,6 @@ void XlsRun::execute()
         } catch (...) {
         }
         throw;
-    }
-    if (!complete) {
-        // Stopped: the target is left as it was.
-        failed = false;
-        x.finishExport();
-        return;
     }
     m_out->flush();
     x.afterRows();
@@ -359,7 +367,7 @@ void XlsRun::execute()
     failed = false;
 }
 
-bool XlsRun::exportSheet(XlsSheet& sheet, int index)
+bool XlsRun::exportSheet(XlsSheet& sheet, int index, bool stopped)
 {
     m_sheet = &sheet;
     m_sheetIndex = index;
@@ -378,7 +386,8 @@ bool XlsRun::exportSheet(XlsSheet& sheet, int index)
     } enable{src};
 
     prepareSheet();
-    x.clearAbort();
+    if (!stopped)
+        x.clearAbort();
     int skip = sheet.skipRecCount;
     int exportCount = sheet.exportRecCount;
     if (sheet.exportSource == SourceKind::ListView && src->itemCount() >= 0) {
@@ -389,21 +398,21 @@ bool XlsRun::exportSheet(XlsSheet& sheet, int index)
     m_baseTitle = sheet.title;
     m_piece = 1;
     beginSheet(sheet.title);
-    if (x.aborted())
-        return false;
-    if (sheet.goToFirstRecord)
+    // An abort outside the rows (header, skipping) ends the run after this sheet, which is
+    // still closed in form.
+    bool go = !x.aborted();
+    if (go && sheet.goToFirstRecord)
         src->first();
     m_counter = 0;
-    for (int i = 0; i < skip; ++i) {
+    for (int i = 0; go && i < skip; ++i) {
         src->next();
         ++m_counter;
         x.fireSkippedRecord(m_counter);
     }
-    if (x.aborted())
-        return false;
+    go = go && !x.aborted();
     m_counter = 0;
     const int reserved = (hasAggregateRow() ? 1 : 0) + sheet.footerLineRows();
-    while (!src->atEnd(skip, exportCount, m_counter)) {
+    while (go && !src->atEnd(skip, exportCount, m_counter)) {
         if (exportCount > 0 && m_counter >= exportCount)
             break;
         if (x.checkAbort())
@@ -429,7 +438,7 @@ bool XlsRun::exportSheet(XlsSheet& sheet, int index)
     endSheet();
     if (x.m_onAfterExportSheet)
         x.m_onAfterExportSheet(x, index);
-    return true;
+    return go;
 }
 
 void XlsRun::prepareSheet()
@@ -466,7 +475,9 @@ void XlsRun::prepareSheet()
         if (c.isNumeric())
             m_colFormat[size_t(i)] = excelNumberFormat(c.format);
         else if (c.isFormatted())
-            m_colFormat[size_t(i)] = excelDateTimeFormat(c.format, x.dateSymbols());
+            m_colFormat[size_t(i)] = c.format.isEmpty()
+                                         ? defaultDateTimeFormat(c.colType)
+                                         : excelDateTimeFormat(c.format, x.dateSymbols());
     }
     const XlsFont& dataFont = s.options.dataFormat.font;
     const int strips = int(s.stripStyles.size());
@@ -568,8 +579,6 @@ void XlsRun::beginSheet(const QString& title)
     m_rowNo = 0;
 
     writeLines(s.header, s.headerLineRows(), s.options.headerFormat, x.m_onGetHeaderParams);
-    if (x.aborted())
-        return;
     if (s.allowCaptions)
         writeCaptions();
     m_firstDataRow = m_rowNo;
@@ -714,9 +723,6 @@ void XlsRun::readRow(ExportSource* src, int recNo)
         col.isNull = src->readValue(c.columnIndex, recNo, text);
         if (col.isNull)
             text.clear();
-        else if (!c.isBinary && !text.isEmpty() &&
-                 (text.front().isSpace() || text.back().isSpace()))
-            text = std::move(text).trimmed();
     }
 }
 
@@ -791,13 +797,14 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
             v = x.locale().toDouble(text, &ok);
         if (!ok)
             ok = parseCNumber(text, v);
-        // Whole numbers a double cannot hold keep every digit as text.
-        if (ok && (c.colType == ColumnType::Integer || c.colType == ColumnType::Bigint) &&
-            std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text)) {
+        // Whole numbers a double cannot hold keep every digit as text, and so does a number
+        // that no double holds at all; any other number is the nearest double.
+        if (!ok || ((c.colType == ColumnType::Integer || c.colType == ColumnType::Bigint) &&
+                    std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text))) {
             label(row, col, xf, text);
             return;
         }
-        m_out->number(row, col, xf, ok && std::isfinite(v) ? v : 0.0);
+        m_out->number(row, col, xf, v);
         break;
     }
     case ColumnType::Date:
@@ -812,7 +819,8 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
         const double v = double(text::dayZero().daysTo(dt->date)) +
                          (dt->time.isValid() ? dt->time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
         if (v <= 1) {
-            label(row, col, xf, c.dateTimeFormat().format(*dt, x.dateSymbols()));
+            label(row, col, xf,
+                  c.format.isEmpty() ? text : c.dateTimeFormat().format(*dt, x.dateSymbols()));
             return;
         }
         // Serials count from 1 January 1900 and hold a 29 February 1900.
