@@ -2,9 +2,121 @@
 
 #include "db/Connection.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace calvenor::db {
+
+namespace {
+
+// Words of the outer query that merge rows, and the aggregate functions (when followed by "(").
+bool mergesRows(QStringView word)
+{
+    static const char* const words[] = {"DISTINCT", "DISTINCTROW", "GROUP",  "HAVING",
+                                        "UNION",    "INTERSECT",   "EXCEPT", "MINUS"};
+    for (const char* w : words) {
+        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isAggregate(QStringView word)
+{
+    static const char* const names[] = {
+        "COUNT",       "SUM",      "AVG",     "MIN",      "MAX",           "GROUP_CONCAT",
+        "BIT_AND",     "BIT_OR",   "BIT_XOR", "STD",      "STDDEV",        "STDDEV_POP",
+        "STDDEV_SAMP", "VARIANCE", "VAR_POP", "VAR_SAMP", "JSON_ARRAYAGG", "JSON_OBJECTAGG",
+        "JSON_AGG",    "LISTAGG"};
+    for (const char* n : names) {
+        if (word.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+} // namespace
+
+bool Query::selectsTableRows(QStringView sql)
+{
+    const qsizetype n = sql.size();
+    int depth = 0;
+    bool first = true;
+    qsizetype i = 0;
+    auto skipQuoted = [&](QChar quote) {
+        ++i;
+        while (i < n) {
+            const QChar c = sql[i];
+            if (c == u'\\' && quote != u'`') {
+                i += 2;
+                continue;
+            }
+            ++i;
+            if (c == quote) {
+                if (i < n && sql[i] == quote) {
+                    ++i; // a doubled quote stays inside
+                    continue;
+                }
+                return;
+            }
+        }
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'#' ||
+                   (c == u'-' && i + 2 < n && sql[i + 1] == u'-' && sql[i + 2].isSpace())) {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(u"*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            if (first)
+                return false;
+            skipQuoted(c);
+        } else if (c == u'(') {
+            if (first)
+                return false; // a parenthesised query: a set operation or a table value
+            ++depth;
+            ++i;
+        } else if (c == u')') {
+            depth = std::max(depth - 1, 0);
+            ++i;
+        } else if (isWordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(sql[i]))
+                ++i;
+            const QStringView word = sql.mid(start, i - start);
+            if (first) {
+                if (word.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0)
+                    return false;
+                first = false;
+                continue;
+            }
+            if (depth > 0 || (start > 0 && sql[start - 1] == u'.'))
+                continue; // inside a subquery, or a qualified name
+            if (mergesRows(word))
+                return false;
+            qsizetype next = i;
+            while (next < n && sql[next].isSpace())
+                ++next;
+            if (next < n && sql[next] == u'(' && isAggregate(word))
+                return false;
+        } else {
+            if (first)
+                return false;
+            ++i;
+        }
+    }
+    return !first;
+}
 
 Query::Query(Connection* connection, QObject* parent) : RowSource(parent), m_connection(connection)
 {
@@ -60,6 +172,9 @@ void Query::run(bool wantRows)
 
     m_rows.reset(m_stream.fields(), {}, false);
     m_writer.forgetKey();
+    m_tableRows = selectsTableRows(text) &&
+                  std::all_of(fields().begin(), fields().end(),
+                              [](const Field& f) { return !f.originalName.isEmpty(); });
     setState(State::Browse);
     readRows(m_fetchAll ? INT_MAX : m_fetchRows);
     m_rows.toFirst();
@@ -72,6 +187,7 @@ void Query::close()
     const bool wasActive = isActive();
     m_rows.clear();
     m_writer.forgetKey();
+    m_tableRows = false;
     if (wasActive)
         emit closed();
 }
@@ -200,6 +316,7 @@ bool Query::nextResultSet()
     RowStream::ResultSet set = m_stream.takeResultSet();
     m_rows.reset(std::move(set.fields), std::move(set.rows), true);
     m_writer.forgetKey();
+    m_tableRows = false; // the statement that made the rows is not known
     setState(State::Browse);
     m_rows.toFirst();
     emit opened();
@@ -393,9 +510,17 @@ Connection* Query::writeConnection() const
 
 bool Query::canModify() const
 {
-    if (m_readOnly || m_unidirectional || !isActive())
+    if (m_readOnly || m_unidirectional || !isActive() || !m_tableRows)
         return false;
     return m_writer.hasTable(fields());
+}
+
+bool Query::isModified() const
+{
+    if (!m_rows.isEditing())
+        return false;
+    const QList<bool>& changed = m_rows.changedColumns();
+    return std::find(changed.begin(), changed.end(), true) != changed.end();
 }
 
 QString Query::writeDatabase() const
@@ -489,17 +614,42 @@ void Query::post()
     if (state() == State::Insert) {
         m_lastInsertId =
             m_writer.insertRow(*conn, fields(), m_rows.pendingRow(), m_rows.changedColumns());
+        const QList<bool> given = m_rows.changedColumns();
         for (int i = 0; i < fieldCount(); ++i) {
             if (field(i).autoIncrement && m_rows.pendingRow().isNull(i) && m_lastInsertId)
                 m_rows.setPendingCell(i, QByteArray::number(m_lastInsertId));
         }
+        // Without a key the new row is found by the values given (the others are defaults).
+        reloadPosted(*conn, given);
     } else {
-        m_writer.updateRow(*conn, fields(), m_rows.storedRow(row), m_rows.pendingRow(),
-                           m_rows.changedColumns());
+        const QList<bool>& changed = m_rows.changedColumns();
+        if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
+            m_writer.updateRow(*conn, fields(), m_rows.storedRow(row), m_rows.pendingRow(),
+                               changed);
+            reloadPosted(*conn, QList<bool>(fieldCount(), true));
+        }
     }
     m_rows.keepPending();
     setState(State::Browse);
     emit rowChanged(row);
+}
+
+void Query::reloadPosted(Connection& connection, const QList<bool>& match)
+{
+    const QString sql = m_writer.rereadSql(fields(), m_rows.pendingRow(), match, connection);
+    if (sql.isEmpty())
+        return;
+    try {
+        Query again(&connection);
+        again.setMacroCheck(false);
+        again.setFetchAll(true);
+        again.setSql(sql);
+        again.open();
+        if (again.rowCount() == 1 && again.fieldCount() == fieldCount())
+            m_rows.setPendingRow(again.m_rows.storedRow(0));
+    } catch (const Error&) {
+        // The row was written; it shows the values sent when it cannot be read back.
+    }
 }
 
 void Query::cancel()

@@ -155,8 +155,17 @@ public:
 
     // --- editing ---
     State state() const override { return m_rows.state(); }
-    // True when the rows come from one table that edits can write to.
+    // True when each row of the result is one row of one table that edits can write to: a SELECT
+    // without GROUP BY, HAVING, DISTINCT, aggregates or set operators (UNION, INTERSECT, EXCEPT)
+    // in its outer query, whose every column is a column of that table (none computed), and the
+    // query is neither read-only nor forward-only.
     bool canModify() const override;
+    // True when the outer query of `sql` keeps the rows of its table apart: a SELECT without
+    // GROUP BY, HAVING, DISTINCT, aggregate functions or set operators (subqueries in
+    // parentheses do not count).
+    static bool selectsTableRows(QStringView sql);
+    // True while the pending row (edit or insert) has a column set since it began.
+    bool isModified() const override;
     // The table that edits write to (setUpdatingTable, else the fields' table); empty when the
     // query cannot be modified.
     QString writeDatabase() const;
@@ -169,8 +178,10 @@ public:
     void edit();
     void setValue(int col, const QVariant& value) override;
     void setValue(QStringView name, const QVariant& value);
-    // Writes the pending row to the server. On failure the row stays in Edit or Insert with the
-    // typed values and the DbError is thrown.
+    // Writes the pending row to the server, then reads it back by its key on the same connection,
+    // so the row shows what the server stored (its conversions, defaults, triggers). A row that
+    // cannot be found again (no primary key and not exactly one match) keeps the values written.
+    // On failure the row stays in Edit or Insert with the typed values and the DbError is thrown.
     void post() override;
     void cancel() override;
     // Deletes the current row on the server and from the rows.
@@ -202,6 +213,7 @@ private:
     void moveCurrent(int row);
     void ensureKey();
     Connection* writeConnection() const;
+    void reloadPosted(Connection& connection, const QList<bool>& match);
 
     QPointer<Connection> m_connection;
     Statement m_statement;
@@ -214,6 +226,7 @@ private:
     bool m_unidirectional = false;
     bool m_readOnly = false;
     bool m_streamOnReader = false;
+    bool m_tableRows = false; // the open result's rows are rows of one table (selectsTableRows)
     ValueOptions m_valueOptions;
 
     quint64 m_lastInsertId = 0;

@@ -80,6 +80,8 @@ public:
     void beginEdit(int row, Row cells);
     void setPendingNull(int col);
     void setPendingCell(int col, QByteArrayView bytes);
+    // Every cell of the pending row at once (the row as read back); the changed columns stay.
+    void setPendingRow(Row cells) { m_pending = std::move(cells); }
     // Stores the pending row as the row read and lets go of it (the state stays as it is).
     void keepPending();
     // Lets go of the pending row without storing it.

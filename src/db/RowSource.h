@@ -49,6 +49,8 @@ public:
     virtual bool canModify() const = 0;
     // Puts a value into the current row's pending copy, starting an edit when browsing.
     virtual void setValue(int col, const QVariant& value) = 0;
+    // True while the pending row has a value set since the edit or insert began.
+    virtual bool isModified() const { return state() == State::Edit || state() == State::Insert; }
     // Writes the pending row; on failure it stays pending and the error is thrown.
     virtual void post() = 0;
     virtual void cancel() = 0;

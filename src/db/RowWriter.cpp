@@ -229,6 +229,34 @@ QString RowWriter::deleteSql(const FieldList& fields, const Row& row,
     return QStringLiteral("DELETE FROM ") + tableName() + whereForRow(fields, row, connection);
 }
 
+QString RowWriter::rereadSql(const FieldList& fields, const Row& row, const QList<bool>& match,
+                             const Connection& connection) const
+{
+    QStringList columns;
+    for (const Field& f : fields) {
+        if (f.originalName.isEmpty())
+            return {};
+        columns.append(columnName(f));
+    }
+    QString where;
+    if (!m_keyColumns.isEmpty()) {
+        where = whereForRow(fields, row, connection);
+    } else {
+        QStringList terms;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i < match.size() && match[i])
+                terms.append(columnName(fields[i]) + QStringLiteral(" <=> ") +
+                             cellLiteral(fields[i], row, i, connection));
+        }
+        if (terms.isEmpty())
+            return {};
+        where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) +
+                QStringLiteral(" LIMIT 2");
+    }
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM ") + tableName() + where;
+}
+
 bool RowWriter::matchedNoRow(const QString& info)
 {
     static const QRegularExpression matched(QStringLiteral("Rows matched: (\\d+)"));

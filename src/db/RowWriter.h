@@ -56,6 +56,11 @@ public:
     QString updateSql(const FieldList& fields, const Row& original, const Row& edited,
                       const QList<bool>& changed, const Connection& connection) const;
     QString deleteSql(const FieldList& fields, const Row& row, const Connection& connection) const;
+    // SELECT of every field's column for the row `row` was written as: by the primary key, or
+    // without one by the `match` columns (NULL-safe) with LIMIT 2, so that the caller can tell a
+    // single match. Empty when a field is not a column of the table or nothing finds the row.
+    QString rereadSql(const FieldList& fields, const Row& row, const QList<bool>& match,
+                      const Connection& connection) const;
     // True when the server's info text of an UPDATE says it matched no row.
     static bool matchedNoRow(const QString& info);
 

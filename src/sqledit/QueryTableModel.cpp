@@ -209,9 +209,9 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows)
         return false;
     return guarded([&] {
-        const int row = index.row();
-        if (isEditing() && m_source->recNo() != row)
-            m_source->post();
+        int row = index.row();
+        if (isEditing() && m_source->recNo() != row && !leavePending(row))
+            return false;
         if (m_source->recNo() != row && !m_source->moveTo(row))
             return false;
         m_source->setValue(index.column(), value);
@@ -221,12 +221,45 @@ bool QueryTableModel::setData(const QModelIndex& index, const QVariant& value, i
 
 bool QueryTableModel::submit()
 {
+    if (!isEditing() || m_source->state() == db::RowSource::State::Insert)
+        return true;
+    return post();
+}
+
+bool QueryTableModel::post()
+{
     if (!isEditing())
         return true;
     return guarded([&] {
         m_source->post();
         return true;
     });
+}
+
+bool QueryTableModel::leaveRow(int* row)
+{
+    if (!isEditing())
+        return true;
+    int at = row ? *row : -1;
+    const bool done = guarded([&] { return leavePending(at); });
+    if (row)
+        *row = at;
+    return done;
+}
+
+// Called inside guarded: posts the pending row, or drops a new row nothing was typed into,
+// moving `row` up when it was below the dropped one.
+bool QueryTableModel::leavePending(int& row)
+{
+    if (m_source->state() == db::RowSource::State::Insert && !m_source->isModified()) {
+        const int dropped = m_source->recNo();
+        m_source->cancel();
+        if (row > dropped)
+            --row;
+        return true;
+    }
+    m_source->post();
+    return true;
 }
 
 void QueryTableModel::revert()
@@ -241,7 +274,7 @@ bool QueryTableModel::insertRows(int row, int count, const QModelIndex& parent)
         return false;
     return guarded([&] {
         if (isEditing())
-            m_source->post();
+            leavePending(row);
         if (row == m_rows) {
             m_source->append();
         } else {
@@ -258,7 +291,7 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     return guarded([&] {
         if (isEditing() && m_source->recNo() != row)
-            m_source->post();
+            leavePending(row);
         m_source->moveTo(row);
         m_source->remove();
         return true;

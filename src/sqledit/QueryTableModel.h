@@ -27,9 +27,12 @@ namespace calvenor::sqledit {
 // QString); EditRole is the typed value; CellStateRole (and cellState) tell NULL, a value and a
 // row not read yet apart.
 //
-// Editing goes through the data set: setData puts a value into the pending row (posting a pending
-// row of another row first), submit posts it, revert cancels. A failed post keeps the typed
-// values; the failure is reported by editFailed and the call returns false.
+// Editing goes through the data set: setData puts a value into the pending row (leaving a pending
+// row of another row first), post writes it, revert cancels. Leaving a row (leaveRow) posts it
+// when something was typed and drops a new row nothing was typed into. submit, which a view calls
+// when an editor closes, posts an edited row but keeps a new row pending: the user finishes it
+// first. A failed post keeps the typed values; the failure is reported by editFailed and the
+// call returns false.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -74,6 +77,12 @@ public:
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool submit() override;
     void revert() override;
+    // Writes the pending row, a new one too.
+    bool post();
+    // Before moving off the pending row: posts it when a value was set, drops a new row that
+    // none was set in. `row`, when given, is a row number that stays on the same row when the
+    // dropped row goes. False when the post failed.
+    bool leaveRow(int* row = nullptr);
 
     CellState cellState(int row, int column) const;
     // Reads every remaining row.
@@ -109,6 +118,7 @@ private:
     void onRowRemoved(int row);
     void onRowChanged(int row);
     bool isEditing() const;
+    bool leavePending(int& row);
     template <typename Action> bool guarded(Action action);
 
     QPointer<db::RowSource> m_source;

@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::array Keys = {
     "UnknownSymbol",   "MacroNotFound",    "RecordUnknown",   "RecordPosition",
-    "RecordsForTable", "VariableNotFound", "HistoryNotSaved",
+    "RecordsForTable", "VariableNotFound", "HistoryNotSaved", "NullCell",
 };
-static_assert(Keys.size() == size_t(TextId::HistoryNotSaved) + 1);
+static_assert(Keys.size() == size_t(TextId::NullCell) + 1);
 
 } // namespace
 

@@ -14,6 +14,7 @@ enum class TextId
     RecordsForTable, // %1 table name, %2 count
     VariableNotFound,
     HistoryNotSaved, // %1 the file error
+    NullCell,        // what a grid cell holding NULL shows
 };
 
 // The text of an id; the id's name when the table lacks it.

@@ -170,3 +170,37 @@ TEST(Editing, RowInsertionsAndRemovalsAreAnnouncedBeforeTheRowsChange)
               QStringList({"before insert 1 of 3", "inserted 1 of 4", "before remove 1 of 4",
                            "removed 1 of 3", "before remove 0 of 3", "removed 0 of 2"}));
 }
+
+TEST(Editing, OnlyStatementsWhoseRowsAreTableRowsCanBeEdited)
+{
+    struct Case
+    {
+        const char* sql;
+        bool tableRows;
+    };
+    const Case cases[] = {
+        {"select * from t", true},
+        {"SELECT id, name FROM shop.customers WHERE name = 'group by' ORDER BY id", true},
+        {"select id from t where id in (select max(id) from u group by k)", true},
+        {"select `group`, `distinct` from t -- group by\n", true},
+        {"select id /* distinct */ from t # union", true},
+        {"select t.count from t", true},
+        {"select name, count(*) from t group by name", false},
+        {"select name from t GROUP\nBY name", false},
+        {"select distinct name from t", false},
+        {"select DISTINCTROW name from t", false},
+        {"select max(id) as id from t", false},
+        {"select id from t order by count (*)", false},
+        {"select id from t having id > 1", false},
+        {"select id from t union select id from u", false},
+        {"(select id from t)", false},
+        {"with x as (select * from t) select * from x", false},
+        {"show tables", false},
+        {"call p()", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Query::selectsTableRows(QString::fromLatin1(c.sql)), c.tableRows);
+    }
+}

@@ -8,7 +8,7 @@ using namespace calvenor::sqledit;
 
 TEST(SqlEditStrings, EveryIdHasItsText)
 {
-    for (int id = 0; id <= int(TextId::HistoryNotSaved); ++id) {
+    for (int id = 0; id <= int(TextId::NullCell); ++id) {
         const TextId t = TextId(id);
         EXPECT_NE(text(t), textKey(t)) << textKey(t).toStdString();
         EXPECT_FALSE(text(t).isEmpty());
@@ -20,7 +20,7 @@ TEST(SqlEditStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
 {
     const calvenor::TextTable& table = calvenor::TextTable::forSubsystem(QStringLiteral("sqledit"));
     QStringList ids;
-    for (int id = 0; id <= int(TextId::HistoryNotSaved); ++id)
+    for (int id = 0; id <= int(TextId::NullCell); ++id)
         ids.append(textKey(TextId(id)));
     for (int id = 0; id < int(EditorText::Count); ++id)
         ids.append(textKey(EditorText(id)));

@@ -733,10 +733,17 @@ void DataGridFrame::viewRowChanged(const QModelIndex& current, const QModelIndex
 {
     if (m_syncing || !m_query || !m_query->isActive() || !current.isValid())
         return;
-    const int row = m_proxy->mapToSource(current).row();
+    int row = m_proxy->mapToSource(current).row();
     const bool editing =
         m_query->state() == db::Query::State::Edit || m_query->state() == db::Query::State::Insert;
-    if (editing && row != m_query->recNo() && !m_model->submit()) {
+    bool left = true;
+    if (editing && row != m_query->recNo()) {
+        // Leaving the pending row posts what was typed; a new row nothing was typed into goes.
+        m_syncing = true;
+        left = m_model->leaveRow(&row);
+        m_syncing = false;
+    }
+    if (!left) {
         // The row keeps its typed values and stays current until it is posted or cancelled.
         const QPersistentModelIndex back = previous;
         QMetaObject::invokeMethod(
@@ -760,7 +767,7 @@ void DataGridFrame::viewRowChanged(const QModelIndex& current, const QModelIndex
     }
     m_syncing = false;
     if (m_pages->currentWidget() == m_form)
-        m_form->setCurrentRow(current.row());
+        m_form->setCurrentRow(m_proxy->mapFromSource(m_model->index(row, 0)).row());
     updateRecord();
     updateActions();
 }
@@ -870,7 +877,7 @@ void closeEditor(QTableView* grid, bool commit)
 void DataGridFrame::doFirst()
 {
     closeEditor(m_grid, true);
-    if (!m_model->submit())
+    if (!leaveRow())
         return;
     m_query->first();
 }
@@ -878,7 +885,7 @@ void DataGridFrame::doFirst()
 void DataGridFrame::doPrior()
 {
     closeEditor(m_grid, true);
-    if (!m_model->submit())
+    if (!leaveRow())
         return;
     m_query->prior();
 }
@@ -886,7 +893,7 @@ void DataGridFrame::doPrior()
 void DataGridFrame::doNext()
 {
     closeEditor(m_grid, true);
-    if (!m_model->submit())
+    if (!leaveRow())
         return;
     try {
         m_query->next();
@@ -898,7 +905,7 @@ void DataGridFrame::doNext()
 void DataGridFrame::doLast()
 {
     closeEditor(m_grid, true);
-    if (!m_model->submit())
+    if (!leaveRow())
         return;
     readAllRows([this] {
         try {
@@ -967,7 +974,11 @@ void DataGridFrame::doInsert()
     closeEditor(m_grid, true);
     const int row = std::max(currentRow(), 0);
     const int at = m_model->rowCount() == 0 ? 0 : row;
-    if (!m_model->insertRows(at, 1))
+    // The rows below move down under the view; that is no move of the user's to another row.
+    m_syncing = true;
+    const bool inserted = m_model->insertRows(at, 1);
+    m_syncing = false;
+    if (!inserted)
         return;
     // The new record starts in its first cell ("Focus Firts cell on new record") or in the
     // column the user was in.
@@ -1004,7 +1015,15 @@ void DataGridFrame::doEdit()
 void DataGridFrame::doPost()
 {
     closeEditor(m_grid, true);
-    m_model->submit();
+    m_model->post();
+}
+
+bool DataGridFrame::leaveRow()
+{
+    m_syncing = true; // a new row dropped moves the rows under the view
+    const bool left = m_model->leaveRow();
+    m_syncing = false;
+    return left;
 }
 
 void DataGridFrame::doCancel()
@@ -1018,7 +1037,7 @@ void DataGridFrame::doRefresh()
     if (!m_query || m_query->sql().isEmpty())
         return;
     closeEditor(m_grid, true);
-    if (!m_model->submit())
+    if (!leaveRow())
         return;
     reopenWithSql(m_query->sql());
 }

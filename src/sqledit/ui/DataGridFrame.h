@@ -202,6 +202,9 @@ private:
     void doDelete();
     void doEdit();
     void doPost();
+    // Posts the pending row before a move, or drops a new row nothing was typed into; false when
+    // the post failed.
+    bool leaveRow();
     void doCancel();
     void doRefresh();
     void doRecordCount();

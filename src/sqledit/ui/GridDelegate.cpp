@@ -1,16 +1,60 @@
 #include "sqledit/ui/GridDelegate.h"
 
 #include "db/Field.h"
+#include "sqledit/QueryTableModel.h"
+#include "sqledit/SqlEditStrings.h"
 
 #include <QAbstractItemView>
 #include <QDateTimeEdit>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QToolTip>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace calvenor::sqledit {
+
+namespace {
+
+// The date-time cell editor. A section filled up by its digits moves on to the next one by
+// itself, so the separator typed after it ("2024-", "06-", "01 ", "10:") is the one the editor
+// already passed over and must not move on once more.
+class DateTimeCellEdit : public QDateTimeEdit
+{
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+    // The value shown when the editor was filled: leaving it so changes nothing.
+    QDateTime initialValue;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString typed = event->text();
+        const bool separator = typed.size() == 1 && typed[0].isPrint() &&
+                               !typed[0].isLetterOrNumber() &&
+                               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (separator && m_movedOn) {
+            m_movedOn = false;
+            event->accept();
+            return;
+        }
+        const int section = currentSectionIndex();
+        QDateTimeEdit::keyPressEvent(event);
+        m_movedOn = typed.size() == 1 && typed[0].isDigit() && currentSectionIndex() != section;
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_movedOn = false;
+        QDateTimeEdit::focusInEvent(event);
+    }
+
+private:
+    bool m_movedOn = false;
+};
+
+} // namespace
 
 GridDelegate::GridDelegate(FieldOf fieldOf, QObject* parent)
     : QStyledItemDelegate(parent), m_fieldOf(std::move(fieldOf))
@@ -38,6 +82,19 @@ GridDelegate::Kind GridDelegate::kindOf(int column) const
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(QueryTableModel::CellStateRole).toInt() ==
+        int(QueryTableModel::CellState::Null)) {
+        // NULL is drawn unlike any text, the empty text and the text "NULL" included.
+        option->features |= QStyleOptionViewItem::HasDisplay;
+        option->text = text(TextId::NullCell);
+        option->font.setItalic(true);
+        option->fontMetrics = QFontMetrics(option->font);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Text,
+                                     option->palette.color(QPalette::Disabled, QPalette::Text));
+        }
+        return;
+    }
     if (kindOf(index.column()) == Kind::Blob && option->features & QStyleOptionViewItem::HasDisplay)
         option->text = QStringLiteral("(BLOB)"); // the bytes themselves go to the BLOB viewer
 }
@@ -52,7 +109,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         return edit;
     }
     case Kind::DateTime: {
-        auto* edit = new QDateTimeEdit(parent);
+        auto* edit = new DateTimeCellEdit(parent);
+        edit->setMinimumDate(QDate(1000, 1, 1)); // the server's earliest date
         edit->setDisplayFormat(QLatin1String(DateTimeFormat));
         edit->setCalendarPopup(true);
         return edit;
@@ -79,9 +137,20 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         memo->setPlainText(index.data(Qt::EditRole).toString());
         return;
     }
-    if (auto* date = qobject_cast<QDateTimeEdit*>(editor)) {
+    if (auto* date = dynamic_cast<DateTimeCellEdit*>(editor)) {
         const QVariant v = index.data(Qt::EditRole);
-        date->setDateTime(v.isValid() ? v.toDateTime() : QDateTime::currentDateTime());
+        if (v.isValid()) {
+            date->setDateTime(v.toDateTime());
+        } else {
+            // A NULL cell starts at the current time to the second, for the user to change.
+            const QDateTime now = QDateTime::currentDateTime();
+            const QTime t = now.time();
+            date->setDateTime(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));
+        }
+        date->initialValue = date->dateTime();
+        // Typing starts over the first section, the year.
+        date->setCurrentSectionIndex(0);
+        date->setSelectedSection(date->sectionAt(0));
         return;
     }
     if (qobject_cast<QToolButton*>(editor))
@@ -102,8 +171,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
             model->setData(index, memo->toPlainText());
         return;
     }
-    if (auto* date = qobject_cast<QDateTimeEdit*>(editor)) {
-        if (!old.isValid() || old.toDateTime() != date->dateTime())
+    if (auto* date = dynamic_cast<DateTimeCellEdit*>(editor)) {
+        if (date->dateTime() != date->initialValue)
             model->setData(index, date->dateTime());
         return;
     }

@@ -82,6 +82,20 @@ protected:
         return *m_frame;
     }
 
+    // The frame on a statement of its own, as the SQL editor shows one.
+    DataGridFrame& openSql(const QString& sql)
+    {
+        if (!m_frame)
+            m_frame = std::make_unique<DataGridFrame>(m_session);
+        m_frame->resize(800, 600);
+        m_frame->show();
+        m_frame->setConnection(m_conn.get());
+        m_frame->setSQLText(sql);
+        EXPECT_TRUE(m_frame->openData());
+        m_frame->setKeyFields(QString());
+        return *m_frame;
+    }
+
     QTableView& grid() { return *m_frame->cxdbgrData(); }
     QString cell(int row, int column)
     {
@@ -123,6 +137,33 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents(); // the delegate commits and closes from the event loop
+    }
+
+    // Types into the cell as a user does: the first key opens the cell's editor, the rest go to
+    // the editor, Enter closes it.
+    void typeIntoGrid(int row, int column, const QString& text)
+    {
+        const QModelIndex index = grid().model()->index(row, column);
+        grid().setCurrentIndex(index);
+        grid().setFocus();
+        QTest::keyClicks(&grid(), text.left(1));
+        QWidget* editor = grid().indexWidget(index);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // The statements of the grid's connection that change rows.
+    QStringList writes()
+    {
+        QStringList out;
+        for (const QString& s : loggedStatements(m_conn->threadId())) {
+            if (s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) ||
+                s.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive) ||
+                s.startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive))
+                out.append(s);
+        }
+        return out;
     }
 
     QTemporaryDir m_settings;
@@ -424,4 +465,177 @@ TEST_F(DataGrid, ColumnsHiddenByCustomizationComeBackWithRestore)
     EXPECT_FALSE(grid().isColumnHidden(1));
     trigger("actRestoreColumns");
     EXPECT_FALSE(grid().isColumnHidden(0));
+}
+
+TEST_F(DataGrid, DateEditorsLeftAloneKeepNullAndTypedDatesLandAsTyped)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE d (id INT PRIMARY KEY, at DATETIME(3) NULL, "
+                                  "ts TIMESTAMP NULL DEFAULT NULL)"),
+                   QStringLiteral("INSERT INTO d VALUES (1, NULL, NULL), "
+                                  "(2, '2024-02-29 13:14:15', NULL)")});
+    DataGridFrame& frame = openSql(QStringLiteral("select * from d"));
+    DialogDriver driver;
+
+    // Opening the date editors on NULL cells and leaving them as they were changes nothing.
+    for (int column : {1, 2}) {
+        const QModelIndex index = grid().model()->index(0, column);
+        grid().setCurrentIndex(index);
+        grid().edit(index);
+        auto* date = qobject_cast<QDateTimeEdit*>(grid().indexWidget(index));
+        ASSERT_NE(date, nullptr);
+        QTest::keyClick(date, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    trigger("actPost");
+    grid().setCurrentIndex(grid().model()->index(1, 1));
+    EXPECT_EQ(writes(), QStringList());
+    EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Browse);
+
+    // Typed dates land as typed, in a NULL cell, a cell with a value and a new row.
+    typeIntoGrid(0, 1, QStringLiteral("2024-06-01 10:00:00"));
+    typeIntoGrid(1, 2, QStringLiteral("2023-01-02 03:04:05"));
+    trigger("actInsert");
+    typeIntoGrid(frame.currentRow(), 0, QStringLiteral("3"));
+    typeIntoGrid(frame.currentRow(), 1, QStringLiteral("2025-07-08 09:10:11"));
+    trigger("actPost");
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT * FROM d ORDER BY id")),
+              (QStringList{"1|2024-06-01 10:00:00.000|<null>",
+                           "2|2024-02-29 13:14:15.000|2023-01-02 03:04:05",
+                           "3|2025-07-08 09:10:11.000|<null>"}));
+}
+
+TEST_F(DataGrid, NewRowsArePostedOnlyWhenTheUserPostsOrLeavesThem)
+{
+    makeTable(3);
+    DataGridFrame& frame = open();
+    DialogDriver driver;
+    const int opened = loggedStatements(m_conn->threadId()).size();
+    auto sent = [&] { return loggedStatements(m_conn->threadId()).mid(opened); };
+
+    // Insert above row 2: the new row waits, Post and Cancel are offered, Cancel drops it.
+    grid().setCurrentIndex(grid().model()->index(1, 0));
+    trigger("actInsert");
+    EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Insert);
+    EXPECT_EQ(grid().model()->rowCount(), 4);
+    EXPECT_EQ(frame.currentRow(), 1);
+    EXPECT_EQ(cell(1, 0), QString());
+    EXPECT_TRUE(frame.action(QStringLiteral("actPost"))->isEnabled());
+    EXPECT_TRUE(frame.action(QStringLiteral("actCancel"))->isEnabled());
+    trigger("actCancel");
+    EXPECT_EQ(column(0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Browse);
+
+    // Leaving a new row nothing was typed into drops it too.
+    trigger("actInsert");
+    grid().setCurrentIndex(grid().model()->index(3, 1));
+    EXPECT_EQ(column(0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(frame.currentRow(), 2);
+    EXPECT_EQ(cell(frame.currentRow(), 1), QStringLiteral("row 3"));
+    EXPECT_EQ(sent(), QStringList());
+
+    // Typed cells keep the row pending until the user leaves it; then it is posted.
+    trigger("actInsert");
+    typeIntoGrid(frame.currentRow(), 0, QStringLiteral("7"));
+    typeIntoGrid(frame.currentRow(), 1, QStringLiteral("seven"));
+    EXPECT_EQ(sent(), QStringList());
+    EXPECT_EQ(frame.mySqlTable()->state(), db::Query::State::Insert);
+    trigger("actFirst");
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    EXPECT_EQ(writes(), QStringList{"INSERT INTO `" + m_db->name() +
+                                    "`.`n` (`id`, `s`) VALUES (7, 'seven')"});
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT * FROM n ORDER BY id")),
+              (QStringList{"1|row 1", "2|row 2", "3|row 3", "7|seven"}));
+}
+
+TEST_F(DataGrid, ResultsWhoseRowsAreNotTableRowsAreReadOnly)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(20))"),
+                   QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT)"),
+                   QStringLiteral("INSERT INTO customers VALUES (1, 'Eve Adams'), (2, 'Bo')"),
+                   QStringLiteral("INSERT INTO orders VALUES (1, 1), (2, 1), (3, 2)")});
+    struct Case
+    {
+        const char* sql;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"select c.name, count(o.id) from customers c join orders o on o.customer_id = c.id "
+         "group by c.name",
+         false},
+        {"select name from customers group by name", false},
+        {"select distinct name from customers", false},
+        {"select name from customers union select name from customers", false},
+        {"select id, name, upper(name) from customers", false},
+        {"select id, name from customers where id in (select customer_id from orders group by "
+         "customer_id)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        DataGridFrame& frame = openSql(QString::fromLatin1(c.sql));
+        grid().setCurrentIndex(grid().model()->index(0, 0));
+        for (const char* name : {"actInsert", "actDelete", "actEdit"})
+            EXPECT_EQ(frame.action(QString::fromLatin1(name))->isEnabled(), c.editable) << name;
+        const QModelIndex index = grid().model()->index(0, 0);
+        EXPECT_EQ(grid().model()->flags(index).testFlag(Qt::ItemIsEditable), c.editable);
+        if (c.editable)
+            continue;
+        trigger("actDelete");
+        grid().edit(index);
+        EXPECT_EQ(grid().indexWidget(index), nullptr);
+    }
+    EXPECT_EQ(writes(), QStringList());
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT count(*) FROM customers")),
+              QStringList{"2"});
+}
+
+TEST_F(DataGrid, APostedRowShowsWhatTheServerStored)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE p (id INT AUTO_INCREMENT PRIMARY KEY, "
+                                  "price DECIMAL(6,2), note VARCHAR(10) DEFAULT 'dflt', "
+                                  "at DATETIME NULL)"),
+                   QStringLiteral("INSERT INTO p VALUES (1, 3, 'x', NULL)")});
+    DataGridFrame& frame = openSql(QStringLiteral("select * from p"));
+    DialogDriver driver;
+
+    typeIntoGrid(0, 1, QStringLiteral("12.5"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("12.50"));
+    // A value with milliseconds the column does not keep.
+    grid().model()->setData(grid().model()->index(0, 3),
+                            QDateTime(QDate(2024, 6, 1), QTime(10, 0, 5, 250)));
+    trigger("actPost");
+    EXPECT_EQ(cell(0, 3), queryRows(*m_conn, QStringLiteral("SELECT at FROM p WHERE id = 1"))[0]);
+    EXPECT_FALSE(cell(0, 3).contains(QLatin1Char('.')));
+
+    trigger("actInsert");
+    typeIntoGrid(frame.currentRow(), 1, QStringLiteral("7.5"));
+    trigger("actPost");
+    const int row = frame.currentRow();
+    EXPECT_EQ((QStringList{cell(row, 0), cell(row, 1), cell(row, 2)}),
+              (QStringList{"2", "7.50", "dflt"}));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    // Read back by the key on the grid's own connection.
+    EXPECT_TRUE(loggedStatements(m_conn->threadId())
+                    .contains("SELECT `id`, `price`, `note`, `at` FROM `" + m_db->name() +
+                              "`.`p` WHERE `id` = 2"));
+}
+
+TEST_F(DataGrid, NullIsDrawnUnlikeAnyText)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE v (id INT PRIMARY KEY, s VARCHAR(10))"),
+                   QStringLiteral("INSERT INTO v VALUES (1, NULL), (2, ''), (3, 'NULL'), "
+                                  "(4, '(NULL)'), (5, 'x')")});
+    openSql(QStringLiteral("select * from v"));
+    grid().setCurrentIndex(grid().model()->index(4, 0)); // the highlighted row is another
+    auto drawn = [&](int row) {
+        const QRect rect = grid().visualRect(grid().model()->index(row, 1));
+        return grid().viewport()->grab(rect).toImage();
+    };
+    const QImage null = drawn(0);
+    for (int row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        EXPECT_NE(drawn(row), null);
+    }
+    EXPECT_EQ(cell(0, 1), QString()); // the cell's text stays empty for copies and exports
 }
