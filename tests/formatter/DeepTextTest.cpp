@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <string>
 
 namespace calvenor::formatter::test {
 namespace {
@@ -32,54 +33,63 @@ void onSmallStack(const std::function<void()>& work)
         (*static_cast<const std::function<void()>*>(arg))();
         return nullptr;
     };
-    const int created = pthread_create(&thread, &attr, run, const_cast<void*>(static_cast<const void*>(&work)));
+    const int created =
+        pthread_create(&thread, &attr, run, const_cast<void*>(static_cast<const void*>(&work)));
     pthread_attr_destroy(&attr);
     ASSERT_EQ(created, 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
+// A text nested n times: the head, n openings, the middle, n closings and the tail.
 struct DeepCase
 {
     const char* name;
-    std::function<std::string(int)> text; // the text nested the given number of times
-    int deepest;                          // the most the parser accepts
-    int refusedLine;                      // the error line one level deeper
+    const char* head;
+    const char* opening;
+    const char* middle;
+    const char* closing;
+    const char* tail;
+    int deepest;     // the most the parser accepts
+    int refusedLine; // the error line one level deeper
+
+    std::string text(int n) const
+    {
+        return head + repeated(opening, n) + middle + repeated(closing, n) + tail;
+    }
 };
 
-std::vector<DeepCase> deepCases()
-{
-    return {
-        {"parentheses", [](int n) { return "select " + repeated("(", n) + "1" + repeated(")", n) + " from t;"; }, 1000, 1},
-        {"conditions", [](int n) { return "select a from t where " + repeated("(", n) + "a = 1" + repeated(")", n) + ";"; }, 1000, 1},
-        {"calls", [](int n) { return "begin\nx := " + repeated("f(", n) + "1" + repeated(")", n) + ";\nend;"; }, 1000, 2},
-        {"subqueries", [](int n) { return "select a from " + repeated("(select a from ", n) + "t" + repeated(")", n) + ";"; }, 1000, 1},
-        {"blocks", [](int n) { return repeated("begin\n", n) + "null;\n" + repeated("end;\n", n); }, 2498, 2499},
-        {"if statements", [](int n) { return "begin\n" + repeated("if a then\n", n) + "null;\n" + repeated("end if;\n", n) + "end;"; }, 2496, 2498},
-        {"unions", [](int n) { return "select a from t" + repeated(" union select a from t", n - 1) + ";"; }, 2498, 1},
-        {"sums", [](int n) { return "begin\nx := 1" + repeated(" + 1", n - 1) + ";\nend;"; }, 4990, 2},
-        {"concatenations", [](int n) { return "begin\nx := 'a'" + repeated(" || 'a'", n - 1) + ";\nend;"; }, 4991, 2},
-        {"negations", [](int n) { return "select a from t where " + repeated("not ", n) + "a = 1;"; }, 4992, 1},
-    };
-}
+const DeepCase deepCases[] = {
+    {"parentheses", "select ", "(", "1", ")", " from t;", 1000, 1},
+    {"conditions", "select a from t where ", "(", "a = 1", ")", ";", 1000, 1},
+    {"calls", "begin\nx := ", "f(", "1", ")", ";\nend;", 1000, 2},
+    {"subqueries", "select a from ", "(select a from ", "t", ")", ";", 1000, 1},
+    {"blocks", "", "begin\n", "null;\n", "end;\n", "", 2498, 2499},
+    {"if statements", "begin\n", "if a then\n", "null;\n", "end if;\n", "end;", 2496, 2498},
+    {"unions", "select a from t", " union select a from t", "", "", ";", 2497, 1},
+    {"sums", "begin\nx := 1", " + 1", "", "", ";\nend;", 4989, 2},
+    {"concatenations", "begin\nx := 'a'", " || 'a'", "", "", ";\nend;", 4990, 2},
+    {"negations", "select a from t where ", "not ", "a = 1", "", ";", 4992, 1},
+};
 
 TEST(DeepTexts, AreLaidOutOnASmallStackUpToTheLimitAndRefusedBeyondIt)
 {
-    for (const DeepCase& c : deepCases()) {
-        const std::string deepest = c.text(c.deepest);
-        const std::string beyond = c.text(c.deepest + 1);
-        std::string laidOut;
-        std::string refused;
-        int deepestLine = 0;
-        int beyondLine = 0;
-        onSmallStack([&] {
-            laidOut = format(deepest, "", &deepestLine);
-            refused = format(beyond, "", &beyondLine);
-        });
-        EXPECT_EQ(deepestLine, -1) << c.name;
-        EXPECT_EQ(normalisedTokens(laidOut), normalisedTokens(deepest)) << c.name;
-        EXPECT_EQ(beyondLine, c.refusedLine) << c.name;
-        EXPECT_EQ(refused, beyond) << c.name;
-    }
+    for (const std::string& settings : {std::string(), defaultSettingsPath()})
+        for (const DeepCase& c : deepCases) {
+            const std::string deepest = c.text(c.deepest);
+            const std::string beyond = c.text(c.deepest + 1);
+            std::string laidOut;
+            std::string refused;
+            int deepestLine = 0;
+            int beyondLine = 0;
+            onSmallStack([&] {
+                laidOut = format(deepest, settings, &deepestLine);
+                refused = format(beyond, settings, &beyondLine);
+            });
+            EXPECT_EQ(deepestLine, -1) << c.name;
+            EXPECT_EQ(normalisedTokens(laidOut), normalisedTokens(deepest)) << c.name;
+            EXPECT_EQ(beyondLine, c.refusedLine) << c.name;
+            EXPECT_EQ(refused, beyond) << c.name;
+        }
 }
 
 } // namespace

@@ -47,7 +47,8 @@ void* take(std::size_t size)
         pool.free[c] = block->next;
         return block;
     }
-    return ::operator new(c * Step);
+    const std::size_t bytes = c * Step;
+    return ::operator new(bytes);
 }
 
 void give(void* block, std::size_t size) noexcept
