@@ -185,3 +185,28 @@ TEST(EditorLineEnds, WriteEveryKindOfLineEndAsTheEditorWants)
 
 } // namespace
 } // namespace calvenor::formatter::test
+
+namespace calvenor::formatter::test {
+namespace {
+
+// A text of comments only comes back as its comments: the inline ones each after a blank, the
+// line-end ones continuing that line, the own-line ones on lines of their own. Formatting the
+// result again changes nothing.
+TEST(Formatter, LaysATextOfCommentsOnlyOutAsItsComments)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/* x */", " /* x */ \r\n"},
+        {"/* x */ /* y */ -- z\n-- w", " /* x */ /* y */ -- z\r\n-- w\r\n"},
+        {"-- a\n/* b\nc */", "-- a\r\n/* b\nc */\r\n"},
+        {"/* b */\n// a", " /* b */ // a\r\n"},
+    };
+    for (const auto& [source, expected] : cases) {
+        int errorLine = 0;
+        EXPECT_EQ(format(source, "", &errorLine), expected) << source;
+        EXPECT_EQ(errorLine, -1) << source;
+        EXPECT_EQ(format(expected, "", &errorLine), expected) << source;
+    }
+}
+
+} // namespace
+} // namespace calvenor::formatter::test

@@ -113,16 +113,16 @@ TEST_P(ErrorLines, NameTheLineWhereTheParseFailed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorLines,
-    ::testing::Values(ErrorLineCase{";", 1}, ErrorLineCase{"x := 1;", 1},
-                      ErrorLineCase{"DROP TABLE t", 1},
-                      ErrorLineCase{"select a\nfrom t\nwhere from", 3},
-                      ErrorLineCase{"select a\r\nfrom t\r\nwhere from", 3},
-                      ErrorLineCase{"select a\rfrom t\rwhere from", 3},
-                      ErrorLineCase{"select a\r\nfrom\r\n\r\n", 3},
-                      ErrorLineCase{"select a\nfrom", 2},
-                      ErrorLineCase{"select * from t limit 10;", 1},
-                      ErrorLineCase{"create global temporary table t (a number);", 1},
-                      ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2}),
+    ::testing::Values(
+        ErrorLineCase{";", 1}, ErrorLineCase{"x := 1;", 1}, ErrorLineCase{"DROP TABLE t", 1},
+        ErrorLineCase{"select a\nfrom t\nwhere from", 3},
+        ErrorLineCase{"select a\r\nfrom t\r\nwhere from", 3},
+        ErrorLineCase{"select a\rfrom t\rwhere from", 3},
+        ErrorLineCase{"select a\r\nfrom\r\n\r\n", 3}, ErrorLineCase{"select a\nfrom", 2},
+        ErrorLineCase{"select * from t limit 10;", 1},
+        ErrorLineCase{"create global temporary table t (a number);", 1},
+        ErrorLineCase{"select a from t;\nselect b frm u;\nselect c from v;", 2},
+        ErrorLineCase{"begin null; end /* x", 1}, ErrorLineCase{"begin\nnull;\nend;\n/* x\n*", 4}),
     ::testing::PrintToStringParamName());
 
 TEST(Parser, AcceptsATextOfCommentsOnly)

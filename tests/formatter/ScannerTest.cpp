@@ -110,9 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommentFiling,
                                            CommentCase{"a /* x\n y */ b", 'o', 1, "/* x\n y */"},
                                            CommentCase{"a\n// c", 'e', 1, "// c"},
                                            CommentCase{"-- first\nselect", 'e', 0, "-- first"},
-                                           CommentCase{"a /* *x */", 'i', 1, "/* *x */"},
-                                           CommentCase{"a /* open to the end", 'i', 1,
-                                                       "/* open to the end"}),
+                                           CommentCase{"a /* *x */", 'i', 1, "/* *x */"}),
                          ::testing::PrintToStringParamName());
 
 TEST(Scanner, KeepsTwoCommentsOfOneAnchorInSourceOrder)
@@ -156,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{"select a | b from t", 1}, ErrorCase{"select\na ! b", 2},
                       ErrorCase{"select\r\n\r\na \\ b", 3}, ErrorCase{"select 'open\nfrom t", 1},
                       ErrorCase{"a\rb\r\"open", 3}, ErrorCase{"select 'It\\'s' from t", 1},
-                      ErrorCase{std::string("a\nb\0c", 5), 2}),
+                      ErrorCase{"a /* open to the end", 1}, ErrorCase{"a\n  /* open\r\nb", 2},
+                      ErrorCase{"a /* x */\n/* y *", 2}, ErrorCase{std::string("a\nb\0c", 5), 2}),
     ::testing::PrintToStringParamName());
 
 TEST(Scanner, FailsOnATokenLongerThan255Characters)

@@ -73,7 +73,7 @@ private:
     int m_scanError = 0;
     int m_parenDepth = 0;
     bool m_heightsUnsure = false;
-    // The printer walks nested parentheses recursively; deeper nesting is refused as an error.
+    // Parentheses nested deeper than this are refused as an error, at the one too many.
     static constexpr int MaxParenDepth = 1000;
     static constexpr int UnusedToken = 408;
 };

@@ -8,8 +8,8 @@ namespace calvenor::formatter {
 
 namespace {
 
-// The printer walks the tree recursively; a tree deeper than this is refused like a syntax
-// error, at the line of its deepest word.
+// A tree deeper than this is refused like a syntax error, at the line of its deepest word. The
+// printer keeps the handlers of the levels above the one it prints on the heap, not the stack.
 constexpr int MaxTreeDepth = 5000;
 
 bool isFollowed(const ParseNode& node)

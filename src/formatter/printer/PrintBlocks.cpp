@@ -28,51 +28,51 @@ void TreePrinter::printBegin(const ParseNode& n)
 
 // BEGIN, the statements one step in, the exception section; END for a block of its own (a
 // routine's body leaves END to the routine, which names it).
-void TreePrinter::printBody(const ParseNode& n)
+PrintTask TreePrinter::printBody(const ParseNode& n)
 {
     newLine();
-    printChild(n, 0);
+    co_await printChild(n, 0);
     {
         Indented in(*this);
-        printChild(n, 1);
+        co_await printChild(n, 1);
     }
-    printChild(n, 2);
+    co_await printChild(n, 2);
     if (n.kind == Kind::BeginBlock)
         printKeyword("END", false, false);
 }
 
-void TreePrinter::printDeclareSection(const ParseNode& n)
+PrintTask TreePrinter::printDeclareSection(const ParseNode& n)
 {
     printKeyword("DECLARE", false, false);
-    printChild(n, 0);
+    co_await printChild(n, 0);
 }
 
-void TreePrinter::printDeclarationList(const ParseNode& n)
+PrintTask TreePrinter::printDeclarationList(const ParseNode& n)
 {
     if (n.childCount() == 0)
-        return;
+        co_return;
     Pushed<int> second(m_widths, n.secondWidth);
     Pushed<int> first(m_widths, n.firstWidth);
     Indented in(*this);
     for (int i = n.childCount() - 1; i >= 0; --i)
-        printChild(n, i);
+        co_await printChild(n, i);
 }
 
-void TreePrinter::printExceptionSection(const ParseNode& n)
+PrintTask TreePrinter::printExceptionSection(const ParseNode& n)
 {
     printKeyword("EXCEPTION", false, false);
     Indented in(*this);
-    printChild(n, 0);
+    co_await printChild(n, 0);
 }
 
-void TreePrinter::printExceptionHandler(const ParseNode& n)
+PrintTask TreePrinter::printExceptionHandler(const ParseNode& n)
 {
     printKeyword("WHEN", false, true);
-    printChild(n, 0);
+    co_await printChild(n, 0);
     newLineOrBlank(m_settings.newLineBeforeThen);
     printKeyword("THEN", false, false);
     Indented in(*this);
-    printChild(n, 1);
+    co_await printChild(n, 1);
 }
 
 } // namespace calvenor::formatter

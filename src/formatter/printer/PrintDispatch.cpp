@@ -12,14 +12,17 @@ namespace {
 
 struct Entry
 {
+    constexpr Entry(Kind k, PrintTask (TreePrinter::*h)(const ParseNode&)) : kind(k), handler(h) {}
+    constexpr Entry(Kind k, void (TreePrinter::*w)(const ParseNode&)) : kind(k), words(w) {}
     Kind kind;
-    void (TreePrinter::*handler)(const ParseNode&);
+    PrintTask (TreePrinter::*handler)(const ParseNode&) = nullptr;
+    void (TreePrinter::*words)(const ParseNode&) = nullptr;
 };
 
 } // namespace
 
 // A member of TreePrinter, so that the table may name the private handlers.
-TreePrinter::Handler TreePrinter::handlerOf(Kind kind)
+TreePrinter::Handlers TreePrinter::handlerOf(Kind kind)
 {
     using P = TreePrinter;
     static constexpr Entry entries[] = {
@@ -225,41 +228,45 @@ TreePrinter::Handler TreePrinter::handlerOf(Kind kind)
     };
 
     constexpr std::size_t kindCount = static_cast<std::size_t>(Kind::Count);
-    using Table = std::array<Handler, kindCount>;
+    using Table = std::array<Handlers, kindCount>;
     static constexpr Table table = [] {
         Table t{};
         for (const Entry& e : entries)
-            t[static_cast<std::size_t>(e.kind)] = e.handler;
+            t[static_cast<std::size_t>(e.kind)] = {e.handler, e.words};
         for (const FixedWords& f : fixedWordKinds)
-            t[static_cast<std::size_t>(f.kind)] = &P::printFixedWords;
+            t[static_cast<std::size_t>(f.kind)] = {nullptr, &P::printFixedWords};
         return t;
     }();
     static_assert(std::size(entries) + std::size(fixedWordKinds) == kindCount,
                   "a kind is listed twice or not at all");
     static_assert(
         [] {
-            for (Handler h : table)
-                if (h == nullptr)
+            for (const Handlers& h : table)
+                if ((h.handler == nullptr) == (h.words == nullptr))
                     return false;
             return true;
         }(),
         "a kind has no handler");
 
     const auto index = static_cast<std::size_t>(kind);
-    return index < kindCount ? table[index] : &P::printNothing;
+    return index < kindCount ? table[index] : Handlers{nullptr, &P::printNothing};
 }
 
-void TreePrinter::printNode(const ParseNode& node)
+PrintTask TreePrinter::printNode(const ParseNode& node)
 {
-    // The parser refuses trees deeper than 5,000 levels; this only keeps a broken tree harmless.
-    if (m_depth > 6000)
-        return;
-    ++m_depth;
-    try {
-        (this->*handlerOf(node.kind))(node);
-    } catch (const ShortNode&) {
+    // The parser refuses trees deeper than 5,000 levels, which keep far fewer handlers waiting;
+    // this only keeps a broken tree harmless.
+    if (m_running.size() > 100000)
+        return {};
+    const Handlers h = handlerOf(node.kind);
+    if (h.words) {
+        try {
+            (this->*h.words)(node);
+        } catch (const ShortNode&) {
+        }
+        return {};
     }
-    --m_depth;
+    return (this->*h.handler)(node).endingShortNodes();
 }
 
 } // namespace calvenor::formatter

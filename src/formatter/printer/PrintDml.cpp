@@ -5,7 +5,7 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printInsert(const ParseNode& n)
+PrintTask TreePrinter::printInsert(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.insertStacked);
     Pushed<bool> align(m_alignLeft, m_settings.insertAlignLeft);
@@ -16,85 +16,85 @@ void TreePrinter::printInsert(const ParseNode& n)
             Pushed<bool> into(m_stacked, m_settings.intoStacked);
             backAlign("INTO ", m_settings.insertAlignLeft);
             printKeyword("INTO", false, true);
-            printChild(n, 0);
+            co_await printChild(n, 0);
         }
-        printChild(n, 1);
+        co_await printChild(n, 1);
         if (n.kind == Kind::InsertCommandValues) {
             newLine();
             backAlign("VALUES ", m_settings.insertAlignLeft);
             printKeyword("VALUES", false, !m_settings.spaceBeforeParens);
-            printChild(n, 2);
-            printChild(n, 3);
-            return;
+            co_await printChild(n, 2);
+            co_await printChild(n, 3);
+            co_return;
         }
     }
     // INSERT ... SELECT: the query starts a line of its own.
     newLine();
-    printChild(n, 2);
+    co_await printChild(n, 2);
 }
 
-void TreePrinter::printUpdate(const ParseNode& n)
+PrintTask TreePrinter::printUpdate(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.updateStacked);
     Pushed<bool> align(m_alignLeft, m_settings.updateAlignLeft);
     Aligned update(*this, "UPDATE ");
-    printChild(n, 0);
+    co_await printChild(n, 0);
     newLine();
     backAlign("SET ", m_settings.updateAlignLeft);
     printKeyword("SET", false, true);
-    printChild(n, 1);
+    co_await printChild(n, 1);
     if (n.kind == Kind::UpdateCommandSubquery) {
         printText("=", true, !m_settings.spaceBeforeParens);
-        printChild(n, 2);
-        printChild(n, 3);
+        co_await printChild(n, 2);
+        co_await printChild(n, 3);
     } else {
-        printChild(n, 2);
+        co_await printChild(n, 2);
     }
 }
 
-void TreePrinter::printDelete(const ParseNode& n)
+PrintTask TreePrinter::printDelete(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.deleteStacked);
     Pushed<bool> align(m_alignLeft, m_settings.deleteAlignLeft);
     Aligned del(*this, "DELETE ");
-    printChildren(n);
+    co_await printChildren(n);
 }
 
-void TreePrinter::printReturning(const ParseNode& n)
+PrintTask TreePrinter::printReturning(const ParseNode& n)
 {
     startClause("RETURN ", alignedLeft());
     printKeyword("RETURN", false, true);
     {
         Pushed<bool> stacked(m_stacked, m_settings.intoStacked);
-        printChild(n, 0);
+        co_await printChild(n, 0);
     }
-    printChild(n, 1);
+    co_await printChild(n, 1);
 }
 
-void TreePrinter::printLockTable(const ParseNode& n)
+PrintTask TreePrinter::printLockTable(const ParseNode& n)
 {
     printKeyword("LOCK", false, true);
     printKeyword("TABLE", false, true);
-    printChild(n, 0);
+    co_await printChild(n, 0);
     printKeyword("IN", true, true);
-    printChild(n, 1);
+    co_await printChild(n, 1);
     printKeyword("MODE", true, false);
     if (n.kind == Kind::LockTableStatementNowait)
         printKeyword("NOWAIT", true, false);
 }
 
 // table@link and schema.table@link
-void TreePrinter::printRemoteTable(const ParseNode& n)
+PrintTask TreePrinter::printRemoteTable(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
     if (n.kind == Kind::TablespecDotAt) {
         printSymbol(".", false, false);
-        printChild(n, 1);
+        co_await printChild(n, 1);
         printSymbol("@", true, false);
-        printChild(n, 2);
+        co_await printChild(n, 2);
     } else {
         printSymbol("@", true, false);
-        printChild(n, 1);
+        co_await printChild(n, 1);
     }
 }
 

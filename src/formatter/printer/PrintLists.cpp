@@ -5,41 +5,41 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printCommaListNode(const ParseNode& n)
+PrintTask TreePrinter::printCommaListNode(const ParseNode& n)
 {
-    printCommaList(n);
+    co_await printCommaList(n);
 }
 
 // Columns with an optional alias, or SET targets with their values: two children per item.
-void TreePrinter::printPairList(const ParseNode& n)
+PrintTask TreePrinter::printPairList(const ParseNode& n)
 {
     const int pairs = n.childCount() / 2;
     for (int i = pairs - 1; i >= 0; --i) {
         if (i != pairs - 1)
             separateItems(false);
-        printNode(childOf(n, 2 * i));
+        co_await printNode(childOf(n, 2 * i));
         if (n.kind == Kind::ListSet) {
             printText("=", true, true);
-            printNode(childOf(n, 2 * i + 1));
+            co_await printNode(childOf(n, 2 * i + 1));
         } else if (!isEmptyNode(childOf(n, 2 * i + 1))) {
             printText("", false, true);
-            printNode(childOf(n, 2 * i + 1));
+            co_await printNode(childOf(n, 2 * i + 1));
         }
     }
 }
 
-void TreePrinter::printAndList(const ParseNode& n)
+PrintTask TreePrinter::printAndList(const ParseNode& n)
 {
-    printConditionList(n, "AND", "AND ");
+    co_await printConditionList(n, "AND", "AND ");
 }
 
-void TreePrinter::printOrList(const ParseNode& n)
+PrintTask TreePrinter::printOrList(const ParseNode& n)
 {
-    printConditionList(n, "OR", "OR ");
+    co_await printConditionList(n, "OR", "OR ");
 }
 
-void TreePrinter::printConditionList(const ParseNode& n, std::string_view word,
-                                     std::string_view back)
+PrintTask TreePrinter::printConditionList(const ParseNode& n, std::string_view word,
+                                          std::string_view back)
 {
     const int k = n.childCount();
     for (int i = k - 1; i >= 0; --i) {
@@ -55,75 +55,71 @@ void TreePrinter::printConditionList(const ParseNode& n, std::string_view word,
                 printKeyword(word, false, true);
             }
         }
-        printChild(n, i);
+        co_await printChild(n, i);
     }
 }
 
-void TreePrinter::printSequence(const ParseNode& n)
+PrintTask TreePrinter::printSequence(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
     for (int i = 1; i < n.childCount(); ++i) {
         // An absent part gets no blank, so nothing stands before a following ";" or ",".
         if (!isEmptyNode(childOf(n, i)))
             printBlank();
-        printChild(n, i);
+        co_await printChild(n, i);
     }
 }
 
-void TreePrinter::printDotList(const ParseNode& n)
+PrintTask TreePrinter::printDotList(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
     for (int i = 1; i < n.childCount(); ++i) {
         printSymbol(".", false, false);
-        printChild(n, i);
+        co_await printChild(n, i);
     }
 }
 
-void TreePrinter::printList(const ParseNode& n)
+PrintTask TreePrinter::printList(const ParseNode& n)
 {
     Pushed<int> width(m_widths, n.firstWidth);
     for (int i = n.childCount() - 1; i >= 0; --i)
-        printChild(n, i);
+        co_await printChild(n, i);
 }
 
-void TreePrinter::printParens(const ParseNode& n)
+PrintTask TreePrinter::printParens(const ParseNode& n)
 {
-    printParenBlock([&] { printChildren(n); }, false);
+    ParenBlock block(*this, false);
+    co_await printChildren(n);
+    block.close();
 }
 
-void TreePrinter::printFunctionCall(const ParseNode& n)
+PrintTask TreePrinter::printFunctionCall(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
+    ParenBlock block(*this, true);
     switch (n.kind) {
     case Kind::FunctionCallAll:
-        printParenBlock(
-            [&] {
-                printKeyword("ALL", false, true);
-                printChild(n, 1);
-            },
-            true);
+        printKeyword("ALL", false, true);
+        co_await printChild(n, 1);
         break;
     case Kind::FunctionCallDistinct:
-        printParenBlock(
-            [&] {
-                printKeyword("DISTINCT", false, true);
-                printChild(n, 1);
-            },
-            true);
+        printKeyword("DISTINCT", false, true);
+        co_await printChild(n, 1);
         break;
     case Kind::FunctionCallAsterisk:
-        printParenBlock([&] { printSymbol("*", false, false); }, true);
+        printSymbol("*", false, false);
         break;
     default:
-        printParenBlock([&] { printChild(n, 1); }, true);
+        co_await printChild(n, 1);
         break;
     }
+    block.close();
 }
 
 // The outer-join mark "(+)" after a column.
-void TreePrinter::printOuterJoinMark(const ParseNode& n)
+PrintTask TreePrinter::printOuterJoinMark(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
     openParen();
     printSymbol("+", false, false);
     closeParen();

@@ -6,86 +6,86 @@
 namespace calvenor::formatter {
 
 // PROCEDURE or FUNCTION with a body; the "with start" kinds have CREATE [OR REPLACE] first.
-void TreePrinter::printRoutineBody(const ParseNode& n)
+PrintTask TreePrinter::printRoutineBody(const ParseNode& n)
 {
     const bool procedure = n.kind == Kind::ProcedureBody || n.kind == Kind::ProcedureBodyWithStart;
     newLine();
     if (n.kind == Kind::ProcedureBody || n.kind == Kind::FunctionBody) {
         printKeyword(procedure ? "PROCEDURE" : "FUNCTION", false, true);
-        printChild(n, 0);
-        printRoutineTail(n, 1);
+        co_await printChild(n, 0);
+        co_await printRoutineTail(n, 1);
     } else {
-        printChild(n, 0);
+        co_await printChild(n, 0);
         printKeyword(procedure ? "PROCEDURE" : "FUNCTION", true, true);
-        printChild(n, 1);
-        printRoutineTail(n, 2);
+        co_await printChild(n, 1);
+        co_await printRoutineTail(n, 2);
     }
 }
 
 // The children from `first` on: arguments, return, IS/AS, declarations, body, END name, ";", "/".
-void TreePrinter::printRoutineTail(const ParseNode& n, int first)
+PrintTask TreePrinter::printRoutineTail(const ParseNode& n, int first)
 {
     for (int i = first; i < first + 5; ++i)
-        printChild(n, i);
+        co_await printChild(n, i);
     printKeyword("END", false, true);
-    printChild(n, first + 5);
+    co_await printChild(n, first + 5);
     dropTrailingBlank();
-    printChild(n, first + 6);
-    printChild(n, first + 7);
+    co_await printChild(n, first + 6);
+    co_await printChild(n, first + 7);
 }
 
-void TreePrinter::printProcedureSpec(const ParseNode& n)
+PrintTask TreePrinter::printProcedureSpec(const ParseNode& n)
 {
     newLine();
     printKeyword("PROCEDURE", false, true);
-    printChild(n, 0);
-    printChild(n, 1);
+    co_await printChild(n, 0);
+    co_await printChild(n, 1);
     dropTrailingBlank();
-    printChild(n, 2);
+    co_await printChild(n, 2);
 }
 
-void TreePrinter::printFunctionSpec(const ParseNode& n)
+PrintTask TreePrinter::printFunctionSpec(const ParseNode& n)
 {
     newLine();
     printKeyword("FUNCTION", false, true);
-    printChild(n, 0);
-    printChild(n, 1);
-    printChild(n, 2);
+    co_await printChild(n, 0);
+    co_await printChild(n, 1);
+    co_await printChild(n, 2);
     dropTrailingBlank();
-    printChild(n, 3);
+    co_await printChild(n, 3);
 }
 
-void TreePrinter::printPackageBody(const ParseNode& n)
+PrintTask TreePrinter::printPackageBody(const ParseNode& n)
 {
     printKeyword("PACKAGE", false, true);
     if (n.kind == Kind::PackageBodyWithBody)
         printKeyword("BODY", false, true);
-    printChild(n, 0);
-    printChild(n, 1);
-    printChild(n, 2);
+    co_await printChild(n, 0);
+    co_await printChild(n, 1);
+    co_await printChild(n, 2);
     {
         Indented in(*this);
-        printChild(n, 3);
+        co_await printChild(n, 3);
     }
     printKeyword("END", false, true);
-    printChild(n, 4);
+    co_await printChild(n, 4);
     dropTrailingBlank();
 }
 
-void TreePrinter::printCursorSpec(const ParseNode& n)
+PrintTask TreePrinter::printCursorSpec(const ParseNode& n)
 {
     printKeyword("CURSOR", false, true);
-    printChild(n, 0);
-    printChild(n, 1);
-    printChild(n, 2);
-    printChild(n, 3);
+    co_await printChild(n, 0);
+    co_await printChild(n, 1);
+    co_await printChild(n, 2);
+    co_await printChild(n, 3);
 }
 
-void TreePrinter::printReturnType(const ParseNode& n)
+PrintTask TreePrinter::printReturnType(const ParseNode& n)
 {
     Indented in(*this);
     printKeyword("RETURN", false, true);
-    printChild(n, 0);
+    co_await printChild(n, 0);
 }
 
 void TreePrinter::printIsOrAs(const ParseNode& n)
@@ -94,7 +94,7 @@ void TreePrinter::printIsOrAs(const ParseNode& n)
     printKeyword(n.kind == Kind::Is ? "IS" : "AS", false, false);
 }
 
-void TreePrinter::printArgumentList(const ParseNode& n)
+PrintTask TreePrinter::printArgumentList(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.argumentsStacked);
     Pushed<bool> align(m_alignLeft, m_settings.argumentsAligned);
@@ -103,14 +103,14 @@ void TreePrinter::printArgumentList(const ParseNode& n)
     printSymbol("(", m_settings.spaceBeforeParens, false);
     {
         Indented in(*this);
-        printCommaList(n);
+        co_await printCommaList(n);
     }
     newLine();
     printSymbol(")", false, false);
 }
 
 // An argument with mode words: the gap for them is padded to the widest modes of the list.
-void TreePrinter::printArgumentWithMode(const ParseNode& n)
+PrintTask TreePrinter::printArgumentWithMode(const ParseNode& n)
 {
     struct Modes
     {
@@ -135,7 +135,7 @@ void TreePrinter::printArgumentWithMode(const ParseNode& n)
         modes = {{"OUT", "NOCOPY", ""}, 10};
         break; // OUT NOCOPY
     }
-    printChild(n, 0);
+    co_await printChild(n, 0);
     if (m_settings.argumentsAligned)
         writePad(innerWidth() - leadingWidth(n));
     printKeyword(modes.words[0], true, true);
@@ -144,24 +144,24 @@ void TreePrinter::printArgumentWithMode(const ParseNode& n)
             printKeyword(modes.words[i], false, true);
     if (m_settings.argumentsAligned)
         writePad(outerWidth() - modes.width);
-    printChild(n, 1);
-    printChild(n, 2);
+    co_await printChild(n, 1);
+    co_await printChild(n, 2);
 }
 
-void TreePrinter::printArgument(const ParseNode& n)
+PrintTask TreePrinter::printArgument(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
     if (m_settings.argumentsAligned)
         writePad(innerWidth() - leadingWidth(n) + 1);
     printBlank();
     if (m_settings.argumentsAligned)
         writePad(outerWidth());
-    printChild(n, 1);
-    printChild(n, 2);
+    co_await printChild(n, 1);
+    co_await printChild(n, 2);
 }
 
 // "DEFAULT value" or ":= DEFAULT value"
-void TreePrinter::printArgumentDefault(const ParseNode& n)
+PrintTask TreePrinter::printArgumentDefault(const ParseNode& n)
 {
     if (n.kind == Kind::ArgumentDefaultWithAssignment) {
         printSymbol(":=", true, true);
@@ -169,24 +169,26 @@ void TreePrinter::printArgumentDefault(const ParseNode& n)
     } else {
         printKeyword("DEFAULT", true, true);
     }
-    printChild(n, 0);
+    co_await printChild(n, 0);
 }
 
-void TreePrinter::printParameterList(const ParseNode& n)
+PrintTask TreePrinter::printParameterList(const ParseNode& n)
 {
     Pushed<bool> stacked(m_stacked, m_settings.parametersStacked);
     Pushed<bool> align(m_alignLeft, m_settings.parametersAligned);
     Pushed<int> width(m_widths, n.firstWidth);
-    printParenBlock([&] { printChildren(n); }, false);
+    ParenBlock block(*this, false);
+    co_await printChildren(n);
+    block.close();
 }
 
-void TreePrinter::printParameter(const ParseNode& n)
+PrintTask TreePrinter::printParameter(const ParseNode& n)
 {
-    printChild(n, 0);
+    co_await printChild(n, 0);
     if (m_settings.parametersAligned)
         writePad(innerWidth() - leadingWidth(n));
     printText("", false, true);
-    printChild(n, 1);
+    co_await printChild(n, 1);
 }
 
 } // namespace calvenor::formatter

@@ -4,15 +4,15 @@
 
 namespace calvenor::formatter {
 
-void TreePrinter::printChild(const ParseNode& n, int i)
+PrintTask TreePrinter::printChild(const ParseNode& n, int i)
 {
-    printNode(childOf(n, i));
+    return printNode(childOf(n, i));
 }
 
-void TreePrinter::printChildren(const ParseNode& n, int from)
+PrintTask TreePrinter::printChildren(const ParseNode& n, int from)
 {
     for (int i = from; i < n.childCount(); ++i)
-        printChild(n, i);
+        co_await printChild(n, i);
 }
 
 void TreePrinter::printChildText(const ParseNode& n, int i)
@@ -68,7 +68,7 @@ void TreePrinter::separateItems(bool leadingBlank)
 }
 
 // A list holds its items last first.
-void TreePrinter::printCommaList(const ParseNode& list)
+PrintTask TreePrinter::printCommaList(const ParseNode& list)
 {
     const int k = list.childCount();
     const bool leadingBlank =
@@ -78,8 +78,46 @@ void TreePrinter::printCommaList(const ParseNode& list)
     for (int i = k - 1; i >= 0; --i) {
         if (i != k - 1)
             separateItems(leadingBlank);
-        printChild(list, i);
+        co_await printChild(list, i);
     }
+}
+
+ParenBlock::ParenBlock(TreePrinter& printer, bool call) : m_printer(printer), m_pushed(call)
+{
+    m_printer.openParen();
+    m_savedIndentation = m_printer.indentation();
+    m_lines = m_printer.lineCount();
+    m_column = m_printer.lineLength();
+    m_printer.setIndentation(m_column);
+    if (m_pushed)
+        m_printer.m_stacked.push_back(m_printer.m_settings.parenListsStacked);
+}
+
+ParenBlock::~ParenBlock()
+{
+    if (m_pushed)
+        m_printer.m_stacked.pop_back();
+    if (m_open)
+        m_printer.setIndentation(m_savedIndentation);
+}
+
+void ParenBlock::close()
+{
+    if (!m_open)
+        return;
+    if (m_pushed)
+        m_printer.m_stacked.pop_back();
+    m_pushed = false;
+    m_open = false;
+    const bool inside = m_printer.m_settings.spaceInsideParens;
+    bool broke = false;
+    if (m_printer.lineCount() != m_lines) {
+        m_printer.setIndentation(m_column - (inside ? 2 : 1));
+        m_printer.newLine();
+        broke = true;
+    }
+    m_printer.setIndentation(m_savedIndentation);
+    m_printer.printSymbol(")", inside && !broke, false);
 }
 
 } // namespace calvenor::formatter

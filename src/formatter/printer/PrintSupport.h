@@ -8,12 +8,6 @@
 
 namespace calvenor::formatter {
 
-// Raised when a handler asks for a child its node does not have; printNode stops the handler
-// there and goes on with the rest of the tree.
-struct ShortNode
-{
-};
-
 inline const ParseNode& childOf(const ParseNode& n, int i)
 {
     if (!n.children || i < 0 || i >= static_cast<int>(n.children->size()))
@@ -91,30 +85,25 @@ private:
     int m_saved;
 };
 
-// The paren block: "(" inside ")", continuation lines aligned behind the "(". A call's block
-// stacks its items as the settings say for call arguments.
-template <typename Inside> void TreePrinter::printParenBlock(const Inside& inside, bool call)
+// The paren block: "(" when it starts, continuation lines aligned behind the "(", and ")" at
+// close. A call's block stacks its items as the settings say for call arguments. A block left
+// without close (a handler stopped short) only gives back the layout state.
+class ParenBlock
 {
-    openParen();
-    bool broke = false;
-    {
-        KeepIndentation keep(*this);
-        const int lines = lineCount();
-        const int col = lineLength();
-        setIndentation(col);
-        if (call) {
-            Pushed<bool> stacked(m_stacked, m_settings.parenListsStacked);
-            inside();
-        } else {
-            inside();
-        }
-        if (lineCount() != lines) {
-            setIndentation(col - (m_settings.spaceInsideParens ? 2 : 1));
-            newLine();
-            broke = true;
-        }
-    }
-    printSymbol(")", m_settings.spaceInsideParens && !broke, false);
-}
+public:
+    ParenBlock(TreePrinter& printer, bool call);
+    ~ParenBlock();
+    ParenBlock(const ParenBlock&) = delete;
+    ParenBlock& operator=(const ParenBlock&) = delete;
+    void close();
+
+private:
+    TreePrinter& m_printer;
+    int m_savedIndentation = 0;
+    int m_lines = 0;
+    int m_column = 0;
+    bool m_pushed;
+    bool m_open = true;
+};
 
 } // namespace calvenor::formatter

@@ -335,6 +335,39 @@ void TreePrinter::writeLeftoverComments()
     }
 }
 
+void TreePrinter::writeCommentsOnly()
+{
+    // A text without a word is its comments: the inline ones on the first line, each after a
+    // blank as they stand beside a word; the line-end ones continue that line, each ending a
+    // line; then the own-line ones. So the result reads back into the same maps.
+    const CommentMaps& maps = m_tree.comments;
+    const auto at0 = [](const CommentMap& map) {
+        const auto it = map.find(0);
+        return it == map.end() ? std::vector<std::string>{} : it->second;
+    };
+    const std::vector<std::string> inlines = at0(maps.inlineComments);
+    const std::vector<std::string> lineEnds = at0(maps.lineEndComments);
+    if (!inlines.empty()) {
+        writeText(" ");
+        for (const std::string& c : inlines) {
+            writeText(c);
+            writeText(" ");
+        }
+        if (lineEnds.empty())
+            writeRaw("\r\n");
+    }
+    for (const std::string& c : lineEnds) {
+        writeRaw(c);
+        writeRaw("\r\n");
+    }
+    for (const std::string& c : at0(maps.ownLineComments)) {
+        writeRaw(c);
+        writeRaw("\r\n");
+    }
+    m_column = 0;
+    m_lineStart = m_pos;
+}
+
 void TreePrinter::run()
 {
     m_buf.clear();
@@ -352,7 +385,12 @@ void TreePrinter::run()
     m_stacked.assign(1, true);
     m_alignLeft.assign(1, true);
     m_widths.assign(1, 0);
-    m_depth = 0;
+    m_running.clear();
+
+    if (m_tree.anchorLines.size() <= 1) {
+        writeCommentsOnly();
+        return;
+    }
 
     // Comments before the first anchor word open the text, each on a line of its own (an inline
     // one too: at the start of the text it would be read as a comment of its own line next time).
@@ -367,7 +405,7 @@ void TreePrinter::run()
             }
     m_lineStart = m_pos;
 
-    printNode(m_tree.root);
+    printNode(m_tree.root).runToEnd(m_running);
     writeLeftoverComments();
 }
 

@@ -11,6 +11,7 @@
 // PrintDispatch.cpp maps each kind to its handler.
 
 #include "formatter/ParseTree.h"
+#include "formatter/printer/PrintTask.h"
 
 #include <string>
 #include <string_view>
@@ -97,7 +98,8 @@ public:
     void printCased(std::string_view text, CaseStyle style);
     void dropTrailingBlank();
     void flushComments(int anchor);
-    void printNode(const ParseNode& node);
+    // The node's handler, to be awaited by the handler of its parent.
+    PrintTask printNode(const ParseNode& node);
 
     int column() const { return m_column; }
     int indentation() const { return m_indentation; }
@@ -107,17 +109,26 @@ public:
     char lastChar() const { return m_pos > 0 ? m_buf[m_pos - 1] : '\0'; }
 
 private:
-    using Handler = void (TreePrinter::*)(const ParseNode&);
-    static Handler handlerOf(Kind kind);
+    friend class ParenBlock;
+    // A handler prints its children (a coroutine) or only words of its own (called at once).
+    using Handler = PrintTask (TreePrinter::*)(const ParseNode&);
+    using WordsHandler = void (TreePrinter::*)(const ParseNode&);
+    struct Handlers
+    {
+        Handler handler = nullptr;
+        WordsHandler words = nullptr;
+    };
+    static Handlers handlerOf(Kind kind);
 
     void pullBack(int oldIndentation);
     bool pastMargin() const { return lineLength() > m_settings.rightMargin; }
     void writeRaw(std::string_view text);
     void writeLeftoverComments();
+    void writeCommentsOnly();
 
     // Helpers shared by the handlers (PrintSupport.cpp, PrintSupport.h).
-    void printChild(const ParseNode& n, int i);
-    void printChildren(const ParseNode& n, int from = 0);
+    PrintTask printChild(const ParseNode& n, int i);
+    PrintTask printChildren(const ParseNode& n, int from = 0);
     void printChildText(const ParseNode& n, int i); // a token child as written, then its comments
     void printBlank();
     void startClause(std::string_view text, bool useTop); // new line, backed into the padding
@@ -129,8 +140,7 @@ private:
     int innerWidth() const { return m_widths.back(); }
     int outerWidth() const { return m_widths.size() > 1 ? m_widths[m_widths.size() - 2] : 0; }
     void separateItems(bool leadingBlank);
-    void printCommaList(const ParseNode& list);
-    template <typename Inside> void printParenBlock(const Inside& inside, bool call);
+    PrintTask printCommaList(const ParseNode& list);
 
     // Words that stand alone: keywords, data types without a length, trigger events
     // (PrintWords.cpp).
@@ -138,52 +148,52 @@ private:
     void printNothing(const ParseNode&) {}
 
     // queries (PrintQueries.cpp).
-    void printSelect(const ParseNode& n);
-    void printInto(const ParseNode& n);
-    void printFrom(const ParseNode& n);
-    void printWhere(const ParseNode& n);
-    void printConnectBy(const ParseNode& n);
-    void printStartWith(const ParseNode& n);
-    void printGroupBy(const ParseNode& n);
-    void printHaving(const ParseNode& n);
-    void printOrderBy(const ParseNode& n);
-    void printForUpdate(const ParseNode& n);
+    PrintTask printSelect(const ParseNode& n);
+    PrintTask printInto(const ParseNode& n);
+    PrintTask printFrom(const ParseNode& n);
+    PrintTask printWhere(const ParseNode& n);
+    PrintTask printConnectBy(const ParseNode& n);
+    PrintTask printStartWith(const ParseNode& n);
+    PrintTask printGroupBy(const ParseNode& n);
+    PrintTask printHaving(const ParseNode& n);
+    PrintTask printOrderBy(const ParseNode& n);
+    PrintTask printForUpdate(const ParseNode& n);
     void printSelectPrefix(const ParseNode& n);
-    void printAlias(const ParseNode& n);
-    void printSetOperator(const ParseNode& n);
+    PrintTask printAlias(const ParseNode& n);
+    PrintTask printSetOperator(const ParseNode& n);
 
     // Lists, parentheses and calls (PrintLists.cpp).
-    void printCommaListNode(const ParseNode& n);
-    void printPairList(const ParseNode& n);
-    void printAndList(const ParseNode& n);
-    void printOrList(const ParseNode& n);
-    void printConditionList(const ParseNode& n, std::string_view word, std::string_view back);
-    void printSequence(const ParseNode& n);
-    void printDotList(const ParseNode& n);
-    void printList(const ParseNode& n);
-    void printParens(const ParseNode& n);
-    void printFunctionCall(const ParseNode& n);
-    void printOuterJoinMark(const ParseNode& n);
+    PrintTask printCommaListNode(const ParseNode& n);
+    PrintTask printPairList(const ParseNode& n);
+    PrintTask printAndList(const ParseNode& n);
+    PrintTask printOrList(const ParseNode& n);
+    PrintTask printConditionList(const ParseNode& n, std::string_view word, std::string_view back);
+    PrintTask printSequence(const ParseNode& n);
+    PrintTask printDotList(const ParseNode& n);
+    PrintTask printList(const ParseNode& n);
+    PrintTask printParens(const ParseNode& n);
+    PrintTask printFunctionCall(const ParseNode& n);
+    PrintTask printOuterJoinMark(const ParseNode& n);
 
     // Statements that change data (PrintDml.cpp).
-    void printInsert(const ParseNode& n);
-    void printUpdate(const ParseNode& n);
-    void printDelete(const ParseNode& n);
-    void printReturning(const ParseNode& n);
-    void printLockTable(const ParseNode& n);
-    void printRemoteTable(const ParseNode& n);
+    PrintTask printInsert(const ParseNode& n);
+    PrintTask printUpdate(const ParseNode& n);
+    PrintTask printDelete(const ParseNode& n);
+    PrintTask printReturning(const ParseNode& n);
+    PrintTask printLockTable(const ParseNode& n);
+    PrintTask printRemoteTable(const ParseNode& n);
 
     // Cursors, dynamic SQL and transactions (PrintCursors.cpp).
-    void printOpen(const ParseNode& n);
-    void printFetch(const ParseNode& n);
-    void printClose(const ParseNode& n);
-    void printExecute(const ParseNode& n);
-    void printForClause(const ParseNode& n);
-    void printUsing(const ParseNode& n);
-    void printBindArgument(const ParseNode& n);
-    void printRollback(const ParseNode& n);
-    void printRollbackTarget(const ParseNode& n);
-    void printSavepoint(const ParseNode& n);
+    PrintTask printOpen(const ParseNode& n);
+    PrintTask printFetch(const ParseNode& n);
+    PrintTask printClose(const ParseNode& n);
+    PrintTask printExecute(const ParseNode& n);
+    PrintTask printForClause(const ParseNode& n);
+    PrintTask printUsing(const ParseNode& n);
+    PrintTask printBindArgument(const ParseNode& n);
+    PrintTask printRollback(const ParseNode& n);
+    PrintTask printRollbackTarget(const ParseNode& n);
+    PrintTask printSavepoint(const ParseNode& n);
 
     // Names, literals and expressions (PrintExpressions.cpp).
     void printIdentifier(const ParseNode& n);
@@ -191,87 +201,87 @@ private:
     void printBuiltin(const ParseNode& n);
     void printOperatorText(const ParseNode& n);
     void printAsterisk(const ParseNode& n);
-    void printBinaryOperator(const ParseNode& n);
-    void printPrefixOperator(const ParseNode& n);
-    void printAttribute(const ParseNode& n);
-    void printNotCondition(const ParseNode& n);
-    void printExists(const ParseNode& n);
-    void printInCondition(const ParseNode& n);
-    void printLike(const ParseNode& n);
+    PrintTask printBinaryOperator(const ParseNode& n);
+    PrintTask printPrefixOperator(const ParseNode& n);
+    PrintTask printAttribute(const ParseNode& n);
+    PrintTask printNotCondition(const ParseNode& n);
+    PrintTask printExists(const ParseNode& n);
+    PrintTask printInCondition(const ParseNode& n);
+    PrintTask printLike(const ParseNode& n);
     void printEscape(const ParseNode& n);
-    void printBetween(const ParseNode& n);
-    void printIsNull(const ParseNode& n);
-    void printQuantified(const ParseNode& n);
-    void printIsNullSuffix(const ParseNode& n);
-    void printLikeSuffix(const ParseNode& n);
-    void printBetweenSuffix(const ParseNode& n);
-    void printInSuffix(const ParseNode& n);
+    PrintTask printBetween(const ParseNode& n);
+    PrintTask printIsNull(const ParseNode& n);
+    PrintTask printQuantified(const ParseNode& n);
+    PrintTask printIsNullSuffix(const ParseNode& n);
+    PrintTask printLikeSuffix(const ParseNode& n);
+    PrintTask printBetweenSuffix(const ParseNode& n);
+    PrintTask printInSuffix(const ParseNode& n);
 
     // Blocks and their terminators (PrintBlocks.cpp).
     void printSemicolon(const ParseNode& n);
     void printSlash(const ParseNode& n);
     void printBegin(const ParseNode& n);
-    void printBody(const ParseNode& n);
-    void printDeclareSection(const ParseNode& n);
-    void printDeclarationList(const ParseNode& n);
-    void printExceptionSection(const ParseNode& n);
-    void printExceptionHandler(const ParseNode& n);
+    PrintTask printBody(const ParseNode& n);
+    PrintTask printDeclareSection(const ParseNode& n);
+    PrintTask printDeclarationList(const ParseNode& n);
+    PrintTask printExceptionSection(const ParseNode& n);
+    PrintTask printExceptionHandler(const ParseNode& n);
 
     // Control statements (PrintControl.cpp).
-    void printIf(const ParseNode& n);
-    void printLoop(const ParseNode& n);
-    void printWhileOrForLoop(const ParseNode& n);
-    void printLoopLabel(const ParseNode& n);
-    void printNumericLoopRange(const ParseNode& n);
-    void printCursorLoopRange(const ParseNode& n);
-    void printExit(const ParseNode& n);
-    void printWhenCondition(const ParseNode& n);
-    void printKeywordAndChild(const ParseNode& n);
-    void printAssignment(const ParseNode& n);
+    PrintTask printIf(const ParseNode& n);
+    PrintTask printLoop(const ParseNode& n);
+    PrintTask printWhileOrForLoop(const ParseNode& n);
+    PrintTask printLoopLabel(const ParseNode& n);
+    PrintTask printNumericLoopRange(const ParseNode& n);
+    PrintTask printCursorLoopRange(const ParseNode& n);
+    PrintTask printExit(const ParseNode& n);
+    PrintTask printWhenCondition(const ParseNode& n);
+    PrintTask printKeywordAndChild(const ParseNode& n);
+    PrintTask printAssignment(const ParseNode& n);
 
     // Declarations and data types (PrintDeclarations.cpp).
-    void printVariable(const ParseNode& n);
-    void printConstant(const ParseNode& n);
-    void printExceptionDeclaration(const ParseNode& n);
-    void printInitialValue(const ParseNode& n);
-    void printSubtype(const ParseNode& n);
-    void printTableType(const ParseNode& n);
-    void printRecordType(const ParseNode& n);
-    void printRefCursorType(const ParseNode& n);
-    void printCursorDeclaration(const ParseNode& n);
-    void printExceptionPragma(const ParseNode& n);
-    void printTypeAttribute(const ParseNode& n);
+    PrintTask printVariable(const ParseNode& n);
+    PrintTask printConstant(const ParseNode& n);
+    PrintTask printExceptionDeclaration(const ParseNode& n);
+    PrintTask printInitialValue(const ParseNode& n);
+    PrintTask printSubtype(const ParseNode& n);
+    PrintTask printTableType(const ParseNode& n);
+    PrintTask printRecordType(const ParseNode& n);
+    PrintTask printRefCursorType(const ParseNode& n);
+    PrintTask printCursorDeclaration(const ParseNode& n);
+    PrintTask printExceptionPragma(const ParseNode& n);
+    PrintTask printTypeAttribute(const ParseNode& n);
     void printSizedType(const ParseNode& n);
     void printNumberType(const ParseNode& n);
 
     // Routines and packages (PrintRoutines.cpp).
-    void printRoutineBody(const ParseNode& n);
-    void printRoutineTail(const ParseNode& n, int first);
-    void printProcedureSpec(const ParseNode& n);
-    void printFunctionSpec(const ParseNode& n);
-    void printPackageBody(const ParseNode& n);
-    void printCursorSpec(const ParseNode& n);
-    void printReturnType(const ParseNode& n);
+    PrintTask printRoutineBody(const ParseNode& n);
+    PrintTask printRoutineTail(const ParseNode& n, int first);
+    PrintTask printProcedureSpec(const ParseNode& n);
+    PrintTask printFunctionSpec(const ParseNode& n);
+    PrintTask printPackageBody(const ParseNode& n);
+    PrintTask printCursorSpec(const ParseNode& n);
+    PrintTask printReturnType(const ParseNode& n);
     void printIsOrAs(const ParseNode& n);
-    void printArgumentList(const ParseNode& n);
-    void printArgumentWithMode(const ParseNode& n);
-    void printArgument(const ParseNode& n);
-    void printArgumentDefault(const ParseNode& n);
-    void printParameterList(const ParseNode& n);
-    void printParameter(const ParseNode& n);
+    PrintTask printArgumentList(const ParseNode& n);
+    PrintTask printArgumentWithMode(const ParseNode& n);
+    PrintTask printArgument(const ParseNode& n);
+    PrintTask printArgumentDefault(const ParseNode& n);
+    PrintTask printParameterList(const ParseNode& n);
+    PrintTask printParameter(const ParseNode& n);
 
     // Data definition and triggers (PrintDdl.cpp).
-    void printCreateTable(const ParseNode& n);
-    void printConstraint(const ParseNode& n);
-    void printCreateIndex(const ParseNode& n);
-    void printCreateView(const ParseNode& n);
-    void printAlterTable(const ParseNode& n);
-    void printAddTarget(const ParseNode& n);
-    void printCommentOn(const ParseNode& n);
-    void printCreateSequence(const ParseNode& n);
-    void printCreateTrigger(const ParseNode& n);
-    void printTriggerTarget(const ParseNode& n);
-    void printUpdateEvent(const ParseNode& n);
+    PrintTask printCreateTable(const ParseNode& n);
+    PrintTask printConstraint(const ParseNode& n);
+    PrintTask printCreateIndex(const ParseNode& n);
+    PrintTask printCreateView(const ParseNode& n);
+    PrintTask printAlterTable(const ParseNode& n);
+    PrintTask printAddTarget(const ParseNode& n);
+    PrintTask printCommentOn(const ParseNode& n);
+    PrintTask printCreateSequence(const ParseNode& n);
+    PrintTask printCreateTrigger(const ParseNode& n);
+    PrintTask printTriggerTarget(const ParseNode& n);
+    PrintTask printUpdateEvent(const ParseNode& n);
 
     const ParsedText& m_tree;
     PrinterSettings m_settings;
@@ -290,7 +300,7 @@ private:
     std::vector<bool> m_stacked;
     std::vector<bool> m_alignLeft;
     std::vector<int> m_widths;
-    int m_depth = 0;
+    PrintTask::Running m_running; // the handlers waiting for their children, innermost last
 };
 
 } // namespace calvenor::formatter

@@ -80,9 +80,12 @@ void PlsqlScanner::lineComment()
 
 void PlsqlScanner::blockComment()
 {
-    // The opening slash and star are consumed; block comments have no length cap.
+    // The opening slash and star are consumed; block comments have no length cap. One left open
+    // would swallow the rest of the text, so it fails like an open quote, at its first line.
     const int startLine = m_line;
-    while (!atEnd()) {
+    for (;;) {
+        if (atEnd())
+            throw ScannerError("unterminated comment", startLine);
         const char c = takeChar();
         if (c == '*' && peek() == '/') {
             takeChar();
@@ -161,7 +164,9 @@ int PlsqlScanner::nextToken()
                     takeChar();
                 blockComment();
             } else {
-                takeChar();
+                // No comment follows the run: none follows any of its later blanks either.
+                for (std::size_t i = 0; i < k; ++i)
+                    takeChar();
             }
             continue;
         }

@@ -2,8 +2,9 @@
 // The PL/SQL scanner: cuts the text into the parser's tokens by longest match (a keyword wins
 // over a word of the same length) and files every comment under the current anchor number.
 //
-// A character that starts no token, a quote left open at the end of its line and a NUL are
-// scan errors (ScannerError with their line): the text must never lose a character.
+// A character that starts no token, a quote left open at the end of its line, a block comment
+// left open at the end of the text and a NUL are scan errors (ScannerError with their line): the
+// text must never lose a character.
 
 #include "formatter/scanner/BaseScanner.h"
 #include "formatter/ParseTree.h"
