@@ -86,7 +86,7 @@ measure() {
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-ratio() { echo "$1 $2" | awk '{printf "%.2f", $2 > 0 ? $1 / $2 : 0}'; }
+ratio() { echo "$1 $2" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
 
 target() {
     local label=$1 value=$2 op=$3 limit=$4 met

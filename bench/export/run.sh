@@ -63,38 +63,48 @@ for ((round = 0; round < rounds; round++)); do
     done
 done
 
-# Every tool's file back into the server: the same rows must arrive.
+# Every tool's file back into the server: the same rows must arrive. The CSV export writes the
+# values as they are shown (thousands separators, dates as "2 Jan 2000", True/False, NULL as an
+# empty field, DOUBLE with two decimals): the loading converts them back, and its checksum
+# leaves out the DOUBLE column that the display rounds.
 check=calvenor_check
 sql -e "DROP DATABASE IF EXISTS $check; CREATE DATABASE $check"
-expected=$(table_sum "$db.big" "$cols")
-verified() { # TOOL TABLE: compares the loaded table with the source and drops it
-    local got
-    got=$(table_sum "$check.$2" "$cols")
-    sql -e "DROP TABLE $check.$2"
-    if [ "$got" = "$expected" ]; then
+csv_cols=${cols/ ratio,/}
+declare -A expected=([all]="$(table_sum "$db.big" "$cols")"
+    [csv]="$(table_sum "$db.big" "$csv_cols")")
+verified() { # TABLE [csv]: compares the loaded table with the source and drops it
+    local got want=${expected[${2:-all}]}
+    got=$(table_sum "$check.$1" "$([ "${2:-}" = csv ] && echo "$csv_cols" || echo "$cols")")
+    sql -e "DROP TABLE $check.$1"
+    if [ "$got" = "$want" ]; then
         echo "ok"
     else
-        echo "MISMATCH ($got, expected $expected)"
+        echo "MISMATCH ($got, expected $want)"
     fi
 }
 declare -A check_result
 sql -e "CREATE TABLE $check.t LIKE $db.big"
 sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/client.tsv' INTO TABLE $check.t IGNORE 1 LINES
     (id, big, amount, ratio, born, stamp, name, flag, @maybe) SET maybe = NULLIF(@maybe, 'NULL')"
-check_result[batch]=$(verified batch t)
+check_result[batch]=$(verified t)
 sql -e "CREATE TABLE $check.t LIKE $db.big"
 sql -e "LOAD DATA INFILE '$work/outfile.csv' INTO TABLE $check.t $csv_options"
-check_result[outfile]=$(verified outfile t)
-# The CSV export: a header line, TINYINT(1) as True/False, NULL as an empty field.
+check_result[outfile]=$(verified t)
 sql -e "CREATE TABLE $check.t LIKE $db.big"
 sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/export.csv' INTO TABLE $check.t
-    $csv_options IGNORE 1 LINES (id, big, amount, ratio, born, stamp, name, @flag, @maybe)
-    SET flag = (@flag = 'True'), maybe = NULLIF(@maybe, '')"
-check_result[csv]=$(verified csv t)
+    $csv_options IGNORE 1 LINES (@id, @big, @amount, @ratio, @born, @stamp, name, @flag, @maybe)
+    SET id = REPLACE(@id, ',', ''), big = REPLACE(@big, ',', ''),
+        amount = REPLACE(@amount, ',', ''), born = STR_TO_DATE(@born, '%e %b %Y'),
+        stamp = STR_TO_DATE(@stamp, '%e %b %Y %H:%i:%s'), flag = (@flag = 'True'),
+        maybe = NULLIF(@maybe, '')"
+check_result[csv]=$(verified t csv)
+# The SQL script creates big_copy with types of its own; copied into the table's own types.
 sql "$check" <"$work/export.sql"
-check_result[sql]=$(verified sql big_copy)
+sql -e "CREATE TABLE $check.t LIKE $db.big; INSERT INTO $check.t SELECT * FROM $check.big_copy;
+        DROP TABLE $check.big_copy"
+check_result[sql]=$(verified t)
 sql "$check" <"$work/dump.sql"
-check_result[dump]=$(verified dump big)
+check_result[dump]=$(verified big)
 
 declare -A names=([batch]="mariadb --batch --quick" [outfile]="SELECT ... INTO OUTFILE (server)"
     [csv]="export CSV (formatted values)" [sql]="export SQL script"

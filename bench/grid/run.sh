@@ -22,6 +22,8 @@ bin=$build/bench/grid/bench_grid
 runtime=$(mktemp -d)
 bench_cleanup+=("rm -rf '$runtime'")
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen
+# The offscreen platform's warning about size hints says nothing about the grid.
+exec 2> >(grep -v --line-buffered propagateSizeHints >&2)
 
 "$bin" setup "$rows"
 "$bin" setup 10000
@@ -59,7 +61,8 @@ echo "medians of $runs runs             ours      mariadb     ours / mariadb"
 printf 'first 50 rows, ms          %10s %12s %12s\n' "$(med "${ours_first[@]}")" \
     "$(med "${theirs_first[@]}")" "$(ratio "$(med "${ours_first[@]}")" "$(med "${theirs_first[@]}")")"
 printf 'first 50 rows, peak MiB    %10s %12s %12s\n' \
-    "$(($(med "${ours_first_kb[@]}") / 1024))" "$(($(med "${theirs_first_kb[@]}") / 1024))" \
+    "$(med "${ours_first_kb[@]}" | awk '{printf "%.1f", $1 / 1024}')" \
+    "$(med "${theirs_first_kb[@]}" | awk '{printf "%.1f", $1 / 1024}')" \
     "$(ratio "$(med "${ours_first_kb[@]}")" "$(med "${theirs_first_kb[@]}")")"
 printf 'all rows, ms               %10s %12s %12s\n' "$(med "${ours_all[@]}")" \
     "$(med "${theirs_all[@]}")" "$(ratio "$(med "${ours_all[@]}")" "$(med "${theirs_all[@]}")")"
