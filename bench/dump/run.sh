@@ -32,7 +32,7 @@ CNF
 client=(mariadb --defaults-extra-file="$cnf" --default-character-set=utf8mb4)
 
 db=bench_dump
-"${client[@]}" <<SQL
+"${client[@]}" >/dev/null <<SQL
 DROP DATABASE IF EXISTS $db;
 CREATE DATABASE $db CHARACTER SET utf8mb4;
 USE $db;

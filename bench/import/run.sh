@@ -62,8 +62,8 @@ echo "every run: $rows rows and the file's checksum in the table"
 med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
 med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
 echo
-printf '%-28s %9s %11s %12s %10s %12s\n' "median of $rounds runs" ms rows/s "x LOAD DATA" \
-    "peak MiB" "x LOAD DATA"
+printf '%-28s %9s %11s %12s %10s %12s\n' "median of $rounds runs" ms rows/s "speed x LOAD" \
+    "peak MiB" "mem x LOAD"
 for tool in "${tools[@]}"; do
     printf '%-28s %9s %11.0f %12s %10.1f %12s\n' "${names[$tool]}" "$(med_ms "$tool")" \
         "$(echo "$rows * 1000 / $(med_ms "$tool")" | bc -l)" \
