@@ -1,48 +1,38 @@
 #!/usr/bin/env bash
-# Dumps a database holding a 1,000,000-row table three ways, to files on the same disk, and
-# prints wall time, the dump program's own CPU time and its peak memory side by side (median
-# of ROUNDS runs, default 5; the order of the tools turns each round):
+# Dumps a database holding a table of ROWS rows (default 1,000,000) three ways, to files on the
+# same disk, and prints wall time, the dump program's own CPU time and its peak memory side by
+# side (median of ROUNDS runs, default 5; the order of the tools turns each round):
 #   - our dump writer (bench_dump: extended inserts, one consistent snapshot),
 #   - mariadb-dump --single-transaction --extended-insert,
 #   - mydumper with one thread.
+# Target: our peak memory at most 1.5 times mariadb-dump's.
+#   bench/dump/run.sh [ROWS]
 # Uses its own build folder (build-bench) and its own throwaway server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-scripts/setup-deps.sh --bench
-build=${CALVENOR_BENCH_BUILD_DIR:-$root/build-bench}
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
+rows=${1:-1000000}
 rounds=${ROUNDS:-5}
-cmake -S . -B "$build" -G Ninja -DCALVENOR_BUILD_BENCH=ON -DCALVENOR_BUILD_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_dump -j"$(nproc)" >/dev/null
-
-scripts/test-server.sh start "$build/test-server" >/dev/null
-trap 'scripts/test-server.sh stop "$build/test-server"' EXIT
-# shellcheck disable=SC1091
-source "$build/test-server/env"
+bench_build bench_dump
+bench_server dump
 
 work="$build/bench-dump"
 rm -rf "$work"
 mkdir -p "$work"
 chmod 700 "$work"
-# The password goes to the outside tools in an option file, never on their command line.
-cat >"$work/client.cnf" <<CNF
-[client]
-host=$CALVENOR_TEST_HOST
-port=$CALVENOR_TEST_PORT
-user=$CALVENOR_TEST_USER
-password=$CALVENOR_TEST_PASSWORD
+# mydumper reads the account from a group of its own in the same option file.
+cat >>"$cnf" <<CNF
 [mydumper]
 host=$CALVENOR_TEST_HOST
 port=$CALVENOR_TEST_PORT
 user=$CALVENOR_TEST_USER
 password=$CALVENOR_TEST_PASSWORD
 CNF
-chmod 600 "$work/client.cnf"
-client=(mariadb --defaults-extra-file="$work/client.cnf" --default-character-set=utf8mb4)
+client=(mariadb --defaults-extra-file="$cnf" --default-character-set=utf8mb4)
 
 db=bench_dump
-"${client[@]}" <<SQL
+"${client[@]}" >/dev/null <<SQL
 DROP DATABASE IF EXISTS $db;
 CREATE DATABASE $db CHARACTER SET utf8mb4;
 USE $db;
@@ -50,7 +40,7 @@ CREATE TABLE $db.big (id INT PRIMARY KEY, a INT, s VARCHAR(40), d DECIMAL(12,2),
                       f DOUBLE) ENGINE=InnoDB;
 INSERT INTO $db.big SELECT seq, seq * 7 % 1000,
     CONCAT('name ', seq, IF(seq % 100 = 0, ' it''s', '')), seq / 100,
-    '2024-01-01' + INTERVAL seq SECOND, seq / 3 FROM seq_1_to_1000000;
+    '2024-01-01' + INTERVAL seq SECOND, seq / 3 FROM seq_1_to_$rows;
 ANALYZE TABLE $db.big;
 SQL
 
@@ -60,9 +50,9 @@ run() {
     rm -rf "$work/out-$name" && mkdir -p "$work/out-$name"
     case $name in
     calvenor) set -- "$build/bench/dump/bench_dump" "$db" "$work/out-calvenor/dump.sql" ;;
-    mariadb-dump) set -- sh -c "mariadb-dump --defaults-extra-file='$work/client.cnf' \
+    mariadb-dump) set -- sh -c "mariadb-dump --defaults-extra-file='$cnf' \
         --single-transaction --extended-insert $db > '$work/out-mariadb-dump/dump.sql'" ;;
-    mydumper) set -- mydumper --defaults-file="$work/client.cnf" --threads 1 -B "$db" \
+    mydumper) set -- mydumper --defaults-file="$cnf" --threads 1 -B "$db" \
         -o "$work/out-mydumper" ;;
     esac
     /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null
@@ -85,3 +75,7 @@ for name in "${tools[@]}"; do
     size=$(du -sm "$work/out-$name" | cut -f1)
     printf '%-14s %10s %10s %14s %12s\n' "$name" "$t" "$cpu" "$rss" "$size"
 done
+rss_of() { cut -d' ' -f3 "$work/$1.times" | median; }
+echo
+target "dump peak memory / mariadb-dump" "$(ratio "$(rss_of calvenor)" "$(rss_of mariadb-dump)")" \
+    "<=" 1.5

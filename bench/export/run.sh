@@ -1,16 +1,134 @@
 #!/usr/bin/env bash
-# Builds the export benchmark, starts a private test server and runs it:
-#   bench/export/run.sh [rows]      (default 1000000)
+# Exports a table of ROWS rows x 9 mixed columns (default 1,000,000) from a private server, each
+# run its own process under /usr/bin/time -v (wall time, peak memory), ROUNDS rounds (default 5)
+# with the order of the tools turning each round, and prints the medians side by side:
+#   - mariadb --batch --quick into a TSV file (the same client path as ours),
+#   - SELECT ... INTO OUTFILE (the server writes the file: a lower bound for time; the client's
+#     memory says nothing, so none is shown),
+#   - our CSV export (bench_export csv) and our SQL script export (bench_export sql),
+#   - mariadb-dump --single-transaction of the table, beside the SQL script.
+# Every tool's output is then loaded back into a scratch database and its row count and
+# checksum compared with the table's. Targets: CSV export within 1.5 times the time and 1.5
+# times the peak memory of mariadb --batch.
+#   bench/export/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-scripts/setup-deps.sh --bench
-build=${CALVENOR_BUILD_DIR:-$root/build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALVENOR_BUILD_BENCH=ON \
-    -DCALVENOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_export
-scripts/test-server.sh start "$build/test-server" >/dev/null
-trap 'scripts/test-server.sh stop "$build/test-server"' EXIT
-# shellcheck disable=SC1091
-source "$build/test-server/env"
-"$build/bench/export/bench_export" "$@"
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
+rows=${1:-1000000}
+rounds=${ROUNDS:-5}
+bench_build bench_export
+bench_server export
+bin=$build/bench/export/bench_export
+work=$build/bench-export
+rm -rf "$work"
+mkdir -p "$work"
+chmod 700 "$work"
+
+"$bin" setup "$rows"
+db=calvenor_bench
+cols="id, big, amount, ratio, born, stamp, name, flag, IFNULL(maybe, '(null)')"
+csv_options="FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n'"
+
+# run TOOL: one timed run of a tool, writing its file under $work; appends "ms kb" to TOOL.times
+run() {
+    local tool=$1 out
+    case $tool in
+    batch)
+        out=$work/client.tsv
+        to=$out measure "mariadb --batch --quick" \
+            mariadb --defaults-extra-file="$cnf" --batch --quick -e "SELECT * FROM big" "$db" ;;
+    outfile)
+        out=$work/outfile.csv
+        rm -f "$out"
+        measure "SELECT ... INTO OUTFILE (server)" \
+            mariadb --defaults-extra-file="$cnf" "$db" \
+            -e "SELECT * FROM big INTO OUTFILE '$out' $csv_options" ;;
+    csv)
+        measure "export CSV (formatted values)" "$bin" csv "$work/export.csv" ;;
+    sql)
+        measure "export SQL script" "$bin" sql "$work/export.sql" ;;
+    dump)
+        to=$work/dump.sql measure "mariadb-dump --single-transaction" \
+            mariadb-dump --defaults-extra-file="$cnf" --single-transaction "$db" big ;;
+    esac
+    echo "$wall_ms $peak_kb" >>"$work/$tool.times"
+}
+
+echo "$rows rows x 9 columns, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+tools=(batch outfile csv sql dump)
+for ((round = 0; round < rounds; round++)); do
+    for ((k = 0; k < ${#tools[@]}; k++)); do
+        run "${tools[$(((round + k) % ${#tools[@]}))]}"
+    done
+done
+
+# Every tool's file back into the server: the same rows must arrive. The CSV export writes the
+# values as they are shown (thousands separators, dates as "2 Jan 2000", True/False, NULL as an
+# empty field, DOUBLE with two decimals): the loading converts them back, and its checksum
+# leaves out the DOUBLE column that the display rounds.
+check=calvenor_check
+sql -e "DROP DATABASE IF EXISTS $check; CREATE DATABASE $check"
+csv_cols=${cols/ ratio,/}
+declare -A expected=([all]="$(table_sum "$db.big" "$cols")"
+    [csv]="$(table_sum "$db.big" "$csv_cols")")
+verified() { # TABLE [csv]: compares the loaded table with the source and drops it
+    local got want=${expected[${2:-all}]}
+    got=$(table_sum "$check.$1" "$([ "${2:-}" = csv ] && echo "$csv_cols" || echo "$cols")")
+    sql -e "DROP TABLE $check.$1"
+    if [ "$got" = "$want" ]; then
+        echo "ok"
+    else
+        echo "MISMATCH ($got, expected $want)"
+    fi
+}
+declare -A check_result
+sql -e "CREATE TABLE $check.t LIKE $db.big"
+sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/client.tsv' INTO TABLE $check.t IGNORE 1 LINES
+    (id, big, amount, ratio, born, stamp, name, flag, @maybe) SET maybe = NULLIF(@maybe, 'NULL')"
+check_result[batch]=$(verified t)
+sql -e "CREATE TABLE $check.t LIKE $db.big"
+sql -e "LOAD DATA INFILE '$work/outfile.csv' INTO TABLE $check.t $csv_options"
+check_result[outfile]=$(verified t)
+sql -e "CREATE TABLE $check.t LIKE $db.big"
+sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/export.csv' INTO TABLE $check.t
+    $csv_options IGNORE 1 LINES (@id, @big, @amount, @ratio, @born, @stamp, name, @flag, @maybe)
+    SET id = REPLACE(@id, ',', ''), big = REPLACE(@big, ',', ''),
+        amount = REPLACE(@amount, ',', ''), born = STR_TO_DATE(@born, '%e %b %Y'),
+        stamp = STR_TO_DATE(@stamp, '%e %b %Y %H:%i:%s'), flag = (@flag = 'True'),
+        maybe = NULLIF(@maybe, '')"
+check_result[csv]=$(verified t csv)
+# The SQL script creates big_copy with types of its own; copied into the table's own types.
+sql "$check" <"$work/export.sql"
+sql -e "CREATE TABLE $check.t LIKE $db.big; INSERT INTO $check.t SELECT * FROM $check.big_copy;
+        DROP TABLE $check.big_copy"
+check_result[sql]=$(verified t)
+sql "$check" <"$work/dump.sql"
+check_result[dump]=$(verified big)
+
+declare -A names=([batch]="mariadb --batch --quick" [outfile]="SELECT ... INTO OUTFILE (server)"
+    [csv]="export CSV (formatted values)" [sql]="export SQL script"
+    [dump]="mariadb-dump --single-transaction")
+med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
+med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
+echo
+printf '%-36s %9s %8s %10s %8s %10s  %s\n' "median of $rounds runs" "ms" "x batch" "peak MiB" \
+    "x batch" "MiB out" "rows and checksum"
+for tool in "${tools[@]}"; do
+    file=$work/export.$tool
+    case $tool in batch) file=$work/client.tsv ;; outfile) file=$work/outfile.csv ;;
+    dump) file=$work/dump.sql ;; esac
+    mem=$(med_kb "$tool" | awk '{printf "%.1f", $1 / 1024}')
+    mem_ratio=$(ratio "$(med_kb "$tool")" "$(med_kb batch)")
+    [ "$tool" = outfile ] && mem=- mem_ratio=-
+    printf '%-36s %9s %8s %10s %8s %10.1f  %s\n' "${names[$tool]}" "$(med_ms "$tool")" \
+        "$(ratio "$(med_ms "$tool")" "$(med_ms batch)")" "$mem" "$mem_ratio" \
+        "$(echo "$(stat -c %s "$file") / 1048576" | bc -l)" "${check_result[$tool]}"
+done
+echo
+target "CSV export time / mariadb --batch" "$(ratio "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
+target "CSV export peak memory / mariadb --batch" "$(ratio "$(med_kb csv)" "$(med_kb batch)")" \
+    "<=" 1.5
+for tool in "${tools[@]}"; do
+    [ "${check_result[$tool]}" = ok ] || { echo "$tool: output does not hold the table's rows" >&2; exit 1; }
+done

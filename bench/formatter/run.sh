@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Formats generated scripts of 500 and 50,000 statements three ways and prints the times side by
-# side (median of ROUNDS in-process runs, default 5; one run of the slow tools on 50,000):
-#   - our formatter (bench_formatter, parse and layout with the shipped settings file),
-#   - the npm package sql-formatter, language "plsql", in-process under Node,
-#   - Debian's pg_format command (its start-up time is shown on its own line).
+# Formats generated scripts of 500 and 50,000 statements three ways and prints the times, the
+# peak memory and a check of the output side by side:
+#   - our formatter (bench_formatter, parse and layout with the shipped settings file; median of
+#     ROUNDS in-process runs, default 5, three on 50,000),
+#   - the npm package sql-formatter, language "plsql", in-process under Node (the same),
+#   - Debian's pg_format command (median of three runs, one on 50,000; its start-up time is
+#     shown on its own line).
+# Every tool runs as its own process under /usr/bin/time -v, which gives its peak memory (the
+# whole process: for ours the program, for sql-formatter Node with the package). Every tool's
+# output is checked: as many statements as the input, and the same text once blanks and line
+# breaks are taken out and letters lower-cased (a formatter moves blanks and changes case only).
 # A tool that fails (sql-formatter runs out of memory on 50,000 statements) or takes longer than
-# TIME_LIMIT seconds (default 600) shows "failed" or "timeout". Targets: at least 30 times faster
-# than sql-formatter on 500 statements, and 50,000 statements within 120 times our 500-statement
+# TIME_LIMIT seconds (default 600) shows "failed". Targets: at least 30 times faster than
+# sql-formatter on 500 statements, and 50,000 statements within 120 times our 500-statement
 # time. SKIP_LARGE=1 leaves the outside tools out of the 50,000-statement run (they take minutes).
-# Uses its own build folder (build-bench).
+#   bench/formatter/run.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-scripts/setup-deps.sh --bench
-build=${CALVENOR_BENCH_BUILD_DIR:-$root/build-bench}
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
 rounds=${ROUNDS:-5}
 limit=${TIME_LIMIT:-600} # seconds allowed to one run of an outside tool
-cmake -S . -B "$build" -G Ninja -DCALVENOR_BUILD_BENCH=ON -DCALVENOR_BUILD_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_formatter -j"$(nproc)" >/dev/null
+bench_build bench_formatter
 
 work="$build/bench-formatter"
 mkdir -p "$work"
@@ -29,53 +32,90 @@ if [ ! -d "$work/node/node_modules/sql-formatter" ]; then
 fi
 export NODE_PATH="$work/node/node_modules"
 
-node "$here/gen-script.js" 500 >"$work/s500.sql"
-node "$here/gen-script.js" 50000 >"$work/s50000.sql"
-node "$here/gen-script.js" 1 >"$work/s1.sql"
+for n in 1 500 50000; do
+    node "$here/gen-script.js" "$n" >"$work/s$n.sql"
+done
 settings="$root/src/resources/formatter/conf-formatter.xml"
 
-# seconds of one command, wall clock
-wall() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || return 1
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
-}
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-pg_ms() { # file runs
-    local f=$1 n=$2 i t
-    for ((i = 0; i < n; i++)); do
-        if t=$(wall timeout "$limit" pg_format -o "$work/pg.out" "$f"); then
-            echo "$t * 1000" | bc -l
-        else
-            echo "timeout"
-            return
-        fi
-    done | median | awk '{ if ($1 ~ /^[0-9.]+$/) printf "%.2f\n", $1; else print $1 }'
+# The input's statements and words, to compare each output with.
+statements() { tr -cd ';' <"$1" | wc -c; }
+words() { tr -d ' \t\r\n' <"$1" | tr '[:upper:]' '[:lower:]' | md5sum | cut -d' ' -f1; }
+checked() { # INPUT OUTPUT
+    if [ "$(statements "$2")" = "$(statements "$1")" ] && [ "$(words "$2")" = "$(words "$1")" ]
+    then echo "ok"; else echo "DIFFERS"; fi
 }
 
-ours500=$("$build/bench/formatter/bench_formatter" "$work/s500.sql" "$settings" "$rounds" "$work/ours500.out")
-ours50k=$("$build/bench/formatter/bench_formatter" "$work/s50000.sql" "$settings" 3 "$work/ours50000.out")
-# node stops with "heap out of memory" on large scripts: that is reported, not fatal.
-sqlf() {
-    timeout "$limit" node "$here/sql-formatter-bench.js" "$1" "$2" 2>/dev/null || echo "failed"
+# tool NAME SIZE RUNS: runs one tool on s<SIZE>.sql under /usr/bin/time -v and sets $ms (the
+# median the tool prints of RUNS in-process runs; for pg_format the median wall time of RUNS
+# processes), $kb (peak memory, the largest of the runs) and $check ("ok", or what went wrong).
+tool() {
+    local name=$1 size=$2 runs=$3 in=$work/s$2.sql out=$work/$1.$2.out i said walls=()
+    ms=failed kb=- check=-
+    rm -f "$out"
+    case $name in
+    ours)
+        if to=$work/said measure "ours, $size statements" "$build/bench/formatter/bench_formatter" \
+            "$in" "$settings" "$runs" "$out" >/dev/null; then ms=$(cat "$work/said") kb=$peak_kb; fi ;;
+    sql-formatter)
+        if to=$work/said measure "sql-formatter, $size statements" timeout "$limit" node \
+            "$here/sql-formatter-bench.js" "$in" "$runs" "$out" >/dev/null 2>&1
+        then ms=$(cat "$work/said") kb=$peak_kb; fi ;;
+    pg_format)
+        kb=0
+        for ((i = 0; i < runs; i++)); do
+            if ! to=/dev/null measure "pg_format, $size statements" timeout "$limit" pg_format \
+                -o "$out" "$in" >/dev/null; then
+                ms=failed kb=-
+                return
+            fi
+            walls+=("$wall_ms")
+            if ((peak_kb > kb)); then kb=$peak_kb; fi
+        done
+        ms=$(printf '%s\n' "${walls[@]}" | median) ;;
+    esac
+    [ "$ms" = failed ] || check=$(checked "$in" "$out")
 }
-sqlf500=$(sqlf "$work/s500.sql" "$rounds")
-sqlf50k=skipped
-[ "${SKIP_LARGE:-0}" = 1 ] || sqlf50k=$(sqlf "$work/s50000.sql" 1)
-pgstart=$(pg_ms "$work/s1.sql" 3)
-pg500=$(pg_ms "$work/s500.sql" 3)
-pg50k=skipped
-[ "${SKIP_LARGE:-0}" = 1 ] || pg50k=$(pg_ms "$work/s50000.sql" 1)
 
-printf '%-34s %14s %16s\n' "milliseconds (median)" "500 statements" "50,000 statements"
-printf '%-34s %14s %16s\n' "ours (bench_formatter, in-process)" "$ours500" "$ours50k"
-printf '%-34s %14s %16s\n' "sql-formatter plsql (Node, in-process)" "$sqlf500" "$sqlf50k"
-printf '%-34s %14s %16s\n' "pg_format (command)" "$pg500" "$pg50k"
-printf '%-34s %14s\n' "pg_format start-up (1 statement)" "$pgstart"
-printf 'input: %s bytes and %s bytes\n' "$(wc -c <"$work/s500.sql")" "$(wc -c <"$work/s50000.sql")"
-if [ "$sqlf500" != failed ]; then
-    printf 'sql-formatter / ours on 500: %.1f times (target: at least 30)\n' "$(echo "$sqlf500 / $ours500" | bc -l)"
+declare -A ms_of kb_of check_of
+row() { # NAME SIZE RUNS
+    tool "$1" "$2" "$3"
+    ms_of[$1.$2]=$ms kb_of[$1.$2]=$kb check_of[$1.$2]=$check
+}
+skipped() { ms_of[$1.$2]=skipped kb_of[$1.$2]=- check_of[$1.$2]=-; }
+
+row ours 500 "$rounds"
+row ours 50000 3
+row sql-formatter 500 "$rounds"
+if [ "${SKIP_LARGE:-0}" = 1 ]; then skipped sql-formatter 50000; else row sql-formatter 50000 1; fi
+row pg_format 1 3
+row pg_format 500 3
+if [ "${SKIP_LARGE:-0}" = 1 ]; then skipped pg_format 50000; else row pg_format 50000 1; fi
+
+mib() { if [ "$1" = - ]; then echo -; else awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; fi; }
+times_ours() { # KB: how many times ours, or -
+    if [ "$1" = - ]; then echo -; else ratio "$1" "${kb_of[ours.$2]}"; fi
+}
+printf '%-38s %10s %10s %8s %7s %10s %10s %8s %7s\n' "" "500: ms" "peak MiB" "x ours" output \
+    "50,000: ms" "peak MiB" "x ours" output
+line() { # LABEL NAME
+    printf '%-38s %10s %10s %8s %7s %10s %10s %8s %7s\n' "$1" "${ms_of[$2.500]}" \
+        "$(mib "${kb_of[$2.500]}")" "$(times_ours "${kb_of[$2.500]}" 500)" "${check_of[$2.500]}" \
+        "${ms_of[$2.50000]}" "$(mib "${kb_of[$2.50000]}")" \
+        "$(times_ours "${kb_of[$2.50000]}" 50000)" "${check_of[$2.50000]}"
+}
+line "ours (bench_formatter, in-process)" ours
+line "sql-formatter plsql (Node, in-process)" sql-formatter
+line "pg_format (command, wall)" pg_format
+printf '%-38s %10s %10s\n' "pg_format start-up (1 statement)" "${ms_of[pg_format.1]}" \
+    "$(mib "${kb_of[pg_format.1]}")"
+printf 'input: %s bytes and %s bytes; ms: median, peak MiB: the whole process\n' \
+    "$(wc -c <"$work/s500.sql")" "$(wc -c <"$work/s50000.sql")"
+if [ "${ms_of[sql-formatter.500]}" != failed ]; then
+    target "sql-formatter / ours on 500 statements (time)" \
+        "$(ratio "${ms_of[sql-formatter.500]}" "${ms_of[ours.500]}")" ">=" 30
 fi
-printf 'ours 50,000 / ours 500: %.1f (target: at most 120)\n' "$(echo "$ours50k / $ours500" | bc -l)"
+target "ours 50,000 / ours 500 (time)" "$(ratio "${ms_of[ours.50000]}" "${ms_of[ours.500]}")" \
+    "<=" 120
+for key in ours.500 ours.50000; do
+    [ "${check_of[$key]}" = ok ] || { echo "our output ($key) is not the input reformatted" >&2; exit 1; }
+done

@@ -85,8 +85,9 @@ int runLast(db::Connection& c, const QString& table)
     double totalMs = 0;
     double stallMs = 0;
     int rows = 0;
+    session::Session session;
     {
-        sqledit::DataGridFrame frame;
+        sqledit::DataGridFrame frame(session);
         if (!openFrame(frame))
             return 1;
         StallMeter meter;
@@ -101,7 +102,7 @@ int runLast(db::Connection& c, const QString& table)
     double cancelMs = 0;
     int cancelledRows = 0;
     {
-        sqledit::DataGridFrame frame;
+        sqledit::DataGridFrame frame(session);
         if (!openFrame(frame))
             return 1;
         frame.action(QStringLiteral("actLast"))->trigger();

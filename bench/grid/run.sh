@@ -1,51 +1,68 @@
 #!/usr/bin/env bash
-# The data grid frame opening a 1,000,000-row table offscreen: time until the first 50 rows are
-# in its model and peak memory, paged and with "FetchAll Records", beside `mariadb --batch
-# --quick` reading the same table (piped into head, and whole); then "&Last" read in the
-# background: total time, the GUI thread's longest stall and the time Cancel takes. Each run is
-# its own process under /usr/bin/time.
-#   bench/grid/run.sh [ROWS]      (needs a build with -DCALVENOR_BUILD_BENCH=ON)
+# The data grid frame opening a 1,000,000-row table offscreen, each run its own process under
+# /usr/bin/time -v (wall time from process start to exit, peak memory):
+#   - first rows: the paged grid, which exits as soon as its first 50 rows are painted, beside
+#     `mariadb --batch --quick` asked for `SELECT ... LIMIT 50` (a client that stops after them);
+#     both figures run from process start, so start-up and connecting count on both sides;
+#   - all rows: the grid with "FetchAll Records" beside `mariadb --batch --quick` reading the
+#     whole table;
+#   - "&Last" read in the background: total time, the GUI thread's longest stall and the time
+#     Cancel takes.
+# The outside client runs as many times as ours (RUNS, default 3), turn about with it.
+#   bench/grid/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${CALVENOR_BUILD_DIR:-$root/build}
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
 rows=${1:-1000000}
-"$root/scripts/setup-deps.sh" --bench
-cmake -S "$root" -B "$build" -G Ninja -DCALVENOR_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_grid >/dev/null
-server=$build/bench-grid-server
-CALVENOR_GENERAL_LOG=0 "$root/scripts/test-server.sh" start "$server" >/dev/null
-trap '"$root/scripts/test-server.sh" stop "$server" >/dev/null' EXIT
-# shellcheck disable=SC1091
-source "$server/env"
+runs=${RUNS:-3}
+bench_build bench_grid
+bench_server grid
 bin=$build/bench/grid/bench_grid
 runtime=$(mktemp -d)
+bench_cleanup+=("rm -rf '$runtime'")
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen
+# The offscreen platform's warning about size hints says nothing about the grid.
+exec 2> >(grep -v --line-buffered propagateSizeHints >&2)
 
 "$bin" setup "$rows"
 "$bin" setup 10000
+client=(mariadb --defaults-extra-file="$cnf" --batch --quick)
 
-measure() { # label, command...
-    local label=$1; shift
-    local out
-    out=$( { /usr/bin/time -f 'maxrss_kb=%M wall_s=%e' "$@" ; } 2>&1 )
-    out=$(echo "$out" | grep -v propagateSizeHints)
-    printf '%-40s %s\n' "$label" "$(echo "$out" | tr '\n' ' ')"
-}
-client="mariadb --no-defaults -h $CALVENOR_TEST_HOST -P $CALVENOR_TEST_PORT -u $CALVENOR_TEST_USER"
-client+=" -p$CALVENOR_TEST_PASSWORD --batch --quick"
-
-echo "table bench_grid.t$rows, $(nproc) cores"
-for i in 1 2 3; do
-    measure "grid, paged ($rows)" "$bin" paged "$rows"
+echo "table bench_grid.t$rows, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "                                             wall (start to exit)  peak RSS"
+ours_first=() theirs_first=() ours_first_kb=() theirs_first_kb=()
+for ((i = 0; i < runs; i++)); do
+    measure "grid, first 50 rows painted ($rows)" "$bin" paged "$rows"
+    ours_first+=("$wall_ms") ours_first_kb+=("$peak_kb")
+    to=/dev/null measure "mariadb --batch --quick, LIMIT 50" \
+        "${client[@]}" -e "select * from bench_grid.t$rows limit 50"
+    theirs_first+=("$wall_ms") theirs_first_kb+=("$peak_kb")
 done
-measure "grid, paged (10000)" "$bin" paged 10000
-measure "mariadb --batch --quick | head -51" sh -c "$client -e 'select * from bench_grid.t$rows' | head -51 >/dev/null"
-for i in 1 2; do
+measure "grid, first 50 rows painted (10000)" "$bin" paged 10000
+
+ours_all=() theirs_all=()
+for ((i = 0; i < runs; i++)); do
     measure "grid, FetchAll Records ($rows)" "$bin" fetchall "$rows"
-    measure "mariadb --batch --quick, all rows" sh -c "$client -e 'select * from bench_grid.t$rows' >/dev/null"
+    ours_all+=("$wall_ms")
+    to=/dev/null measure "mariadb --batch --quick, all rows" \
+        "${client[@]}" -e "select * from bench_grid.t$rows"
+    theirs_all+=("$wall_ms")
 done
+
 # "&Last" through its background job: total, longest GUI stall, time for Cancel to stop it.
-for i in 1 2; do
+for ((i = 0; i < 2; i++)); do
     measure "grid, Last in the background ($rows)" "$bin" last "$rows"
 done
-rm -rf "$runtime"
+
+med() { printf '%s\n' "$@" | median; }
+echo
+echo "medians of $runs runs             ours      mariadb     ours / mariadb"
+printf 'first 50 rows, ms          %10s %12s %12s\n' "$(med "${ours_first[@]}")" \
+    "$(med "${theirs_first[@]}")" "$(ratio "$(med "${ours_first[@]}")" "$(med "${theirs_first[@]}")")"
+printf 'first 50 rows, peak MiB    %10s %12s %12s\n' \
+    "$(med "${ours_first_kb[@]}" | awk '{printf "%.1f", $1 / 1024}')" \
+    "$(med "${theirs_first_kb[@]}" | awk '{printf "%.1f", $1 / 1024}')" \
+    "$(ratio "$(med "${ours_first_kb[@]}")" "$(med "${theirs_first_kb[@]}")")"
+printf 'all rows, ms               %10s %12s %12s\n' "$(med "${ours_all[@]}")" \
+    "$(med "${theirs_all[@]}")" "$(ratio "$(med "${ours_all[@]}")" "$(med "${theirs_all[@]}")")"

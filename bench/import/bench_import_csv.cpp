@@ -1,4 +1,7 @@
 // bench_import_csv generate FILE ROWS   writes a CSV file of ROWS rows (id, name, amount, date)
+//                                       and prints "ROWS SUM": SUM is what the server gives for
+//                                       SUM(CRC32(CONCAT_WS('|', id, name, amount, created)))
+//                                       over the rows once they are imported
 // bench_import_csv import FILE DB TABLE imports it in Insert All mode into DB.TABLE
 // The server account comes from CALVENOR_TEST_HOST, _PORT, _USER and _PASSWORD.
 #include "BenchServer.h"
@@ -11,11 +14,31 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <array>
 #include <cstdio>
 
 using namespace calvenor;
 
 namespace {
+
+// CRC-32 (the polynomial of zlib and of the server's CRC32()).
+quint32 crc32(const QByteArray& bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFU;
+    for (const char ch : bytes)
+        c = table[(c ^ quint8(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFU;
+}
 
 int generate(const QString& path, int rows)
 {
@@ -26,21 +49,27 @@ int generate(const QString& path, int rows)
     }
     QByteArray block;
     quint64 seed = 12345;
+    quint64 sum = 0;
     for (int i = 1; i <= rows; ++i) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         const quint64 cents = (seed >> 33) % 10000000;
-        block += QByteArray::number(i) + ",\"name " + QByteArray::number(i) + ", the " +
-                 QByteArray::number(seed % 997) + "th\"," + QByteArray::number(cents / 100) + '.' +
-                 QByteArray::number(cents % 100).rightJustified(2, '0') + ",20" +
-                 QByteArray::number(10 + i % 15) + '-' +
-                 QByteArray::number(1 + i % 12).rightJustified(2, '0') + '-' +
-                 QByteArray::number(1 + i % 28).rightJustified(2, '0') + '\n';
+        const QByteArray id = QByteArray::number(i);
+        const QByteArray name =
+            "name " + QByteArray::number(i) + ", the " + QByteArray::number(seed % 997) + "th";
+        const QByteArray amount = QByteArray::number(cents / 100) + '.' +
+                                  QByteArray::number(cents % 100).rightJustified(2, '0');
+        const QByteArray date = "20" + QByteArray::number(10 + i % 15) + '-' +
+                                QByteArray::number(1 + i % 12).rightJustified(2, '0') + '-' +
+                                QByteArray::number(1 + i % 28).rightJustified(2, '0');
+        block += id + ",\"" + name + "\"," + amount + ',' + date + '\n';
+        sum += crc32(id + '|' + name + '|' + amount + '|' + date);
         if (block.size() > (1 << 20)) {
             file.write(block);
             block.clear();
         }
     }
     file.write(block);
+    std::printf("%d %llu\n", rows, static_cast<unsigned long long>(sum));
     return 0;
 }
 

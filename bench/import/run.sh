@@ -1,52 +1,75 @@
 #!/usr/bin/env bash
-# Times a CSV import of ROWS rows (default 1,000,000) into an empty InnoDB table three ways on
-# the same file and the same private server: the importer (Insert All mode), the server's
-# LOAD DATA LOCAL INFILE through the mariadb client, and mariadb-import.
+# Imports a CSV file of ROWS rows (default 1,000,000) into an empty InnoDB table three ways on the
+# same file and the same private server, each run its own process under /usr/bin/time -v (wall
+# time, peak memory), ROUNDS rounds (default 3) with the order of the tools turning each round:
+#   - the importer (bench_import_csv, Insert All mode),
+#   - the server's LOAD DATA LOCAL INFILE through the mariadb client,
+#   - mariadb-import --local.
+# After every run the table's row count and checksum are compared with the file's. Prints the
+# medians side by side; target: the importer at least 0.9 times the speed of LOAD DATA LOCAL.
 #   bench/import/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
 rows=${1:-1000000}
-build=${CALVENOR_BENCH_BUILD_DIR:-$root/build-bench}
-scripts/setup-deps.sh --bench
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALVENOR_BUILD_BENCH=ON \
-    -DCALVENOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_import_csv >/dev/null
-
-CALVENOR_GENERAL_LOG=0 scripts/test-server.sh start "$build/bench-server" >/dev/null
-trap 'scripts/test-server.sh stop "$build/bench-server"' EXIT
-# shellcheck disable=SC1091
-source "$build/bench-server/env"
-
-# The clients read the account from a file of their own, not from the command line.
-work="$build/bench-import"
+rounds=${ROUNDS:-3}
+bench_build bench_import_csv
+bench_server import
+bin=$build/bench/import/bench_import_csv
+work=$build/bench-import
+rm -rf "$work"
 mkdir -p "$work"
-cnf="$work/client.cnf"
-umask 077
-cat >"$cnf" <<CNF
-[client]
-host=$CALVENOR_TEST_HOST
-port=$CALVENOR_TEST_PORT
-user=$CALVENOR_TEST_USER
-password=$CALVENOR_TEST_PASSWORD
-default-character-set=utf8mb4
-CNF
-umask 022
 
-csv="$work/bench_rows.csv" # mariadb-import takes the table name from the file name
-"$build/bench/import/bench_import_csv" generate "$csv" "$rows"
-sql() { mariadb --defaults-file="$cnf" "$@"; }
+csv=$work/bench_rows.csv # mariadb-import takes the table name from the file name
+expected=$("$bin" generate "$csv" "$rows")
 sql -e "DROP DATABASE IF EXISTS bench_import; CREATE DATABASE bench_import;
         CREATE TABLE bench_import.bench_rows (id INT PRIMARY KEY, name VARCHAR(60),
         amount DECIMAL(12,2), created DATE) ENGINE=InnoDB"
-empty="mariadb --defaults-file=$cnf -e 'TRUNCATE bench_import.bench_rows'"
 
-echo "$rows rows, $(du -h "$csv" | cut -f1) of CSV, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-hyperfine --runs "${CALVENOR_BENCH_RUNS:-3}" --prepare "$empty" --export-markdown "$work/result.md" \
-    -n importer "$build/bench/import/bench_import_csv import $csv bench_import bench_rows" \
-    -n "LOAD DATA LOCAL INFILE" "mariadb --defaults-file=$cnf --local-infile=1 bench_import -e \"LOAD DATA LOCAL INFILE '$csv' INTO TABLE bench_rows FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\\\"'\"" \
-    -n mariadb-import "mariadb-import --defaults-file=$cnf --local --silent --fields-terminated-by=, --fields-optionally-enclosed-by='\"' bench_import $csv"
-sql -N -e "SELECT COUNT(*) FROM bench_import.bench_rows" | grep -qx "$rows" ||
-    { echo "the last run did not import every row" >&2; exit 1; }
-cat "$work/result.md"
+declare -A names=([importer]="importer (Insert All)" [load]="LOAD DATA LOCAL INFILE"
+    [mariadb-import]="mariadb-import --local")
+run() { # TOOL: one timed run into the emptied table, then the check of what arrived
+    local tool=$1 got
+    sql -e "TRUNCATE bench_import.bench_rows"
+    case $tool in
+    importer) measure "${names[$tool]}" "$bin" import "$csv" bench_import bench_rows ;;
+    load) measure "${names[$tool]}" mariadb --defaults-extra-file="$cnf" --local-infile=1 \
+        bench_import -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE bench_rows
+        FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'" ;;
+    mariadb-import) measure "${names[$tool]}" mariadb-import --defaults-extra-file="$cnf" \
+        --local --silent --fields-terminated-by=, --fields-optionally-enclosed-by='"' \
+        bench_import "$csv" ;;
+    esac
+    got=$(table_sum bench_import.bench_rows "id, name, amount, created")
+    if [ "$got" != "$expected" ]; then
+        echo "$tool: the table holds \"$got\" (rows, checksum), the file \"$expected\"" >&2
+        exit 1
+    fi
+    echo "$wall_ms $peak_kb" >>"$work/$tool.times"
+}
+
+echo "$rows rows, $(du -h "$csv" | cut -f1) of CSV, $(nproc) cores," \
+    "load $(cut -d' ' -f1-3 /proc/loadavg)"
+tools=(importer load mariadb-import)
+for ((round = 0; round < rounds; round++)); do
+    for ((k = 0; k < ${#tools[@]}; k++)); do
+        run "${tools[$(((round + k) % ${#tools[@]}))]}"
+    done
+done
+echo "every run: $rows rows and the file's checksum in the table"
+
+med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
+med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
+echo
+printf '%-28s %9s %11s %12s %10s %12s\n' "median of $rounds runs" ms rows/s "speed x LOAD" \
+    "peak MiB" "mem x LOAD"
+for tool in "${tools[@]}"; do
+    printf '%-28s %9s %11.0f %12s %10.1f %12s\n' "${names[$tool]}" "$(med_ms "$tool")" \
+        "$(echo "$rows * 1000 / $(med_ms "$tool")" | bc -l)" \
+        "$(ratio "$(med_ms load)" "$(med_ms "$tool")")" \
+        "$(echo "$(med_kb "$tool") / 1024" | bc -l)" "$(ratio "$(med_kb "$tool")" "$(med_kb load)")"
+done
+echo
+target "importer speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms importer)")" \
+    ">=" 0.9

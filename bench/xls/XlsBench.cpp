@@ -233,7 +233,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             std::printf("%-34s %9s %14s %14ld %12s\n",
-                        kind[3] ? "libxlsxwriter XLSX (constant mem)" : "TZIvivid3XLS XLS",
+                        kind[3] ? "libxlsxwriter XLSX (constant mem)" : "our XLS export",
                         qPrintable(f[0]), qPrintable(f[2]), f[2].toLong() - f[1].toLong(),
                         qPrintable(f[3].trimmed()));
         }

@@ -4,10 +4,7 @@
 #   bench/xls/run.sh [rows]      (default 65535)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-scripts/setup-deps.sh --bench
-build=${CALVENOR_BUILD_DIR:-$root/build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALVENOR_BUILD_BENCH=ON \
-    -DCALVENOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_xls
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
+bench_build bench_xls
 QT_QPA_PLATFORM=offscreen "$build/bench/xls/bench_xls" "$@"

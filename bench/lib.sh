@@ -1,0 +1,102 @@
+# shellcheck shell=bash
+# Helpers shared by the benchmarks' run.sh scripts; sourced, not run. A script sets `root` (the
+# source tree) before sourcing it. What it gives:
+#   bench_build TARGET...     install the benchmark tools, configure the Release build folder
+#                             ($build, default build-bench) and build the targets
+#   bench_server NAME         start a private server in $build/bench-NAME-server, stopped on any
+#                             exit of the script; source its env; write $cnf, an option file
+#                             (mode 600) holding the account, for the outside clients
+#   measure LABEL CMD...      run CMD as its own process under /usr/bin/time -v; sets
+#                             $wall_ms (from the shell, process start to exit) and $peak_kb
+#                             and prints one line with both and the start of what CMD printed;
+#                             to=FILE measure ... sends CMD's output to FILE instead; fails
+#                             when CMD fails
+#   median                    the median of the numbers on stdin
+#   ratio A B                 A / B with two decimals
+#   target LABEL VALUE OP LIMIT   prints "LABEL: VALUE (target OP LIMIT) met|NOT met"
+#   table_sum DB.TABLE COLS   "count crc" of the table: row count and a sum of CRC32 over the
+#                             columns, the same for the same rows in any order
+
+build=${CALVENOR_BENCH_BUILD_DIR:-$root/build-bench}
+
+bench_build() {
+    "$root/scripts/setup-deps.sh" --bench
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALVENOR_BUILD_BENCH=ON \
+        -DCALVENOR_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" --target "$@" >/dev/null # CMAKE_BUILD_PARALLEL_LEVEL sets the jobs
+}
+
+bench_cleanup=()
+bench_on_exit() {
+    local step
+    for step in "${bench_cleanup[@]}"; do eval "$step" || true; done
+}
+trap bench_on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+bench_server() {
+    local server=$build/bench-$1-server
+    bench_cleanup+=("'$root/scripts/test-server.sh' stop '$server' >/dev/null 2>&1")
+    CALVENOR_GENERAL_LOG=0 "$root/scripts/test-server.sh" start "$server" >/dev/null
+    # shellcheck disable=SC1091
+    source "$server/env"
+    cnf=$server/client.cnf
+    (
+        umask 077
+        cat >"$cnf" <<CNF
+[client]
+host=$CALVENOR_TEST_HOST
+port=$CALVENOR_TEST_PORT
+user=$CALVENOR_TEST_USER
+password=$CALVENOR_TEST_PASSWORD
+default-character-set=utf8mb4
+CNF
+    )
+}
+
+# The mariadb client reading the account from $cnf: sql -e "..." or sql <file.
+sql() { mariadb --defaults-extra-file="$cnf" "$@"; }
+
+measure() {
+    local label=$1
+    shift
+    local times out start end
+    times=$(mktemp)
+    out=${to:-$(mktemp)}
+    start=$(date +%s%N)
+    if ! /usr/bin/time -v -o "$times" "$@" >"$out"; then
+        echo "$label: the command failed" >&2
+        rm -f "$times"
+        [ -n "${to:-}" ] || rm -f "$out"
+        return 1
+    fi
+    end=$(date +%s%N)
+    wall_ms=$(((end - start) / 1000000))
+    peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$times")
+    local said=
+    [ -n "${to:-}" ] || said=$(head -c 200 "$out" | tr '\n' ' ')
+    printf '%-44s %8d ms %9.1f MiB  %s\n' "$label" "$wall_ms" "$(echo "$peak_kb / 1024" | bc -l)" \
+        "$said"
+    rm -f "$times"
+    [ -n "${to:-}" ] || rm -f "$out"
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+ratio() { echo "$1 $2" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
+
+target() {
+    local label=$1 value=$2 op=$3 limit=$4 met
+    met=$(echo "$value $limit" | awk -v op="$op" \
+        '{ok = (op == "<=") ? $1 <= $2 : $1 >= $2; print ok ? "met" : "NOT met"}')
+    printf '%s: %s (target %s %s) %s\n' "$label" "$value" "$op" "$limit" "$met"
+}
+
+table_sum() {
+    local table=$1 cols=$2
+    sql -N -e "SELECT COUNT(*), COALESCE(SUM(CRC32(CONCAT_WS('|', $cols))), 0) FROM $table" |
+        tr '\t' ' '
+}
