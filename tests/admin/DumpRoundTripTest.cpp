@@ -281,10 +281,13 @@ TEST_P(MultiByteDump, RestoresWithTheClientUnchanged)
     }
     values.append(QStringLiteral("); CREATE TABLE pwned (i INT); -- "));
     values.append(QStringLiteral("', 'x'); CREATE TABLE pwned2 (i INT); -- "));
+    // The column in the session's character set holds what that set brings through Unicode
+    // unchanged (the server's sjis writes the back-slash back as 0x815F).
     for (int i = 0; i < values.size(); ++i) {
-        c.execute(QStringLiteral("INSERT INTO t VALUES (%1, %2, %2)")
+        c.execute(QStringLiteral("INSERT INTO t VALUES (%1, %2, IF(CAST(CONVERT(CONVERT(%2 USING "
+                                 "utf8mb4) USING %3) AS BINARY) = CAST(%2 AS BINARY), %2, NULL))")
                       .arg(i)
-                      .arg(c.quoteString(values[i])));
+                      .arg(c.quoteString(values[i]), params.charset));
     }
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("dump.sql"));

@@ -61,10 +61,9 @@ QString agreedByServer(Connection& c, const QString& chars)
         columns.append(QStringLiteral("HEX(CONVERT(%1 USING utf8mb4))").arg(c.quoteString(ch)));
     if (columns.isEmpty())
         return {};
-    const QStringList row =
-        queryRows(c, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')))
-            .value(0)
-            .split(QLatin1Char('|'));
+    const QStringList row = queryRows(c, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')))
+                                .value(0)
+                                .split(QLatin1Char('|'));
     QString out;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         if (row.value(i) == QString::fromLatin1(QString(chars[i]).toUtf8().toHex().toUpper()))
@@ -120,7 +119,8 @@ TEST_P(QuotedLiterals, ComeBackAsTheyWereOverEveryCharsetAndMode)
     c.open();
     ASSERT_EQ(c.codec()->serverName(), params.charset);
     if (GetParam().noBackslashEscapes)
-        c.execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+        c.execute(
+            QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
     ASSERT_EQ(c.noBackslashEscapes(), GetParam().noBackslashEscapes);
 
     const QStringList values = valuesFor(*c.codec());
@@ -152,7 +152,8 @@ TEST_P(QuotedLiterals, QuotedNamesSelectTheirOwnObject)
     c.setParams(params);
     c.open();
     if (GetParam().noBackslashEscapes)
-        c.execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+        c.execute(
+            QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
 
     const QString trails = agreedByServer(c, backslashTrailCharacters(*c.codec()));
     QString letter = roundTripping(*c.codec(), "\xe9\xe1").left(1);
@@ -163,9 +164,8 @@ TEST_P(QuotedLiterals, QuotedNamesSelectTheirOwnObject)
                                QStringLiteral("a'b\\"), odd + QStringLiteral("\\`; #")};
     for (int i = 0; i < names.size(); ++i) {
         c.execute(QStringLiteral("CREATE TABLE %1 (tag INT)").arg(quoteIdentifier(names[i])));
-        c.execute(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                      .arg(quoteIdentifier(names[i]))
-                      .arg(i));
+        c.execute(
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteIdentifier(names[i])).arg(i));
     }
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_EQ(queryRows(c, QStringLiteral("SELECT tag FROM %1").arg(quoteIdentifier(names[i]))),
@@ -174,15 +174,16 @@ TEST_P(QuotedLiterals, QuotedNamesSelectTheirOwnObject)
     EXPECT_EQ(queryRows(c, QStringLiteral("SHOW TABLES")).size(), names.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, QuotedLiterals,
-    ::testing::Values(CharsetMode{"utf8mb4", false}, CharsetMode{"utf8mb4", true},
-                      CharsetMode{"latin1", false}, CharsetMode{"latin1", true},
-                      CharsetMode{"gbk", false}, CharsetMode{"gbk", true},
-                      CharsetMode{"sjis", false}, CharsetMode{"sjis", true},
-                      CharsetMode{"cp932", false}, CharsetMode{"cp932", true},
-                      CharsetMode{"big5", false}, CharsetMode{"big5", true},
-                      CharsetMode{"koi8r", false}, CharsetMode{"koi8r", true}));
+INSTANTIATE_TEST_SUITE_P(Charsets, QuotedLiterals,
+                         ::testing::Values(CharsetMode{"utf8mb4", false},
+                                           CharsetMode{"utf8mb4", true},
+                                           CharsetMode{"latin1", false},
+                                           CharsetMode{"latin1", true}, CharsetMode{"gbk", false},
+                                           CharsetMode{"gbk", true}, CharsetMode{"sjis", false},
+                                           CharsetMode{"sjis", true}, CharsetMode{"cp932", false},
+                                           CharsetMode{"cp932", true}, CharsetMode{"big5", false},
+                                           CharsetMode{"big5", true}, CharsetMode{"koi8r", false},
+                                           CharsetMode{"koi8r", true}));
 
 TEST(QuotedLiterals, FollowASqlModeSetLaterOnTheSession)
 {

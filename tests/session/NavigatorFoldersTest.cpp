@@ -40,8 +40,8 @@ TEST(NavigatorFolders, ListTheRoutinesOfExactlyTheirDatabase)
         c.execute(QStringLiteral("SET sql_mode = 'NO_BACKSLASH_ESCAPES'"));
         for (int i = 0; i < names.size(); ++i) {
             const FolderPlace place{names[i], {}, {}};
-            const QStringList procedures = queryRows(
-                c, folderStatement(NavigatorFolder::Procedures, 10, place));
+            const QStringList procedures =
+                queryRows(c, folderStatement(NavigatorFolder::Procedures, 10, place));
             const QStringList functions =
                 queryRows(c, folderStatement(NavigatorFolder::Functions, 10, place));
             ASSERT_EQ(procedures.size(), 1) << charset << " " << names[i].toStdString();

@@ -27,8 +27,7 @@ TEST(GridSqlOnTheServer, SortAndFilterNameExactlyTheirTableAndColumns)
     db.exec(QStringLiteral("CREATE TABLE x (i INT)"));
 
     auto c = connect(db.name());
-    const QString select =
-        QStringLiteral("select * from ") + db::quoteQualified(db.name(), table);
+    const QString select = QStringLiteral("select * from ") + db::quoteQualified(db.name(), table);
     const QString sorted = sortedSql(select, QString(), {{b, Qt::AscendingOrder}});
     const QString clause = filterClause(
         filterText({ColumnFilter{a, {{FilterOperator::GreaterOrEqual, 2}}, true}}, *c));
