@@ -2,6 +2,7 @@
 
 #include "db/Field.h"
 #include "db/SqlText.h"
+#include "db/TextCodec.h"
 
 #include <array>
 #include <charconv>
@@ -105,7 +106,7 @@ void appendFloat(std::string& out, QByteArrayView doubleText)
     out.append(buffer, written.ptr - buffer);
 }
 
-void appendValue(std::string& out, ValueForm form, QByteArrayView value)
+void appendValue(std::string& out, ValueForm form, QByteArrayView value, const db::TextCodec* codec)
 {
     switch (form) {
     case ValueForm::Number:
@@ -120,7 +121,10 @@ void appendValue(std::string& out, ValueForm form, QByteArrayView value)
         out.push_back('\'');
         return;
     case ValueForm::Escaped:
-        db::appendQuotedBytes(out, value);
+        if (codec && !codec->isUtf8())
+            db::appendQuotedBytes(out, codec->decode(value).toUtf8());
+        else
+            db::appendQuotedBytes(out, value);
         return;
     case ValueForm::Hex:
         appendHex(out, value);

@@ -6,7 +6,8 @@
 
 namespace calvenor::db {
 struct Field;
-}
+class TextCodec;
+} // namespace calvenor::db
 
 namespace calvenor::admin {
 
@@ -17,7 +18,7 @@ enum class ValueForm
     Number,  // integers, DECIMAL, DOUBLE, YEAR: the server's text as it is
     Float,   // FLOAT read as a DOUBLE: the shortest text that gives the same FLOAT back
     Quoted,  // dates and times: the server's text between single quotes (fractions kept)
-    Escaped, // text, ENUM, SET, JSON: an escaped string literal (db::appendQuotedBytes)
+    Escaped, // text, ENUM, SET, JSON: an escaped string literal in UTF-8 (db::appendQuotedBytes)
     Hex,     // binary strings and BLOBs: 0x hexadecimal ('' when empty)
     Bits,    // BIT(n): b'...'
 };
@@ -25,8 +26,11 @@ enum class ValueForm
 // The form for a result column. `floatAsDouble`: the column is a FLOAT selected as a DOUBLE.
 ValueForm valueFormFor(const db::Field& field, bool floatAsDouble);
 
-// Appends the literal of one non-NULL value.
-void appendValue(std::string& out, ValueForm form, QByteArrayView value);
+// Appends the literal of one non-NULL value. Scripts are written in utf8mb4: text in another
+// character set (`codec`, null for UTF-8) is converted first, so that the escaping, which goes
+// byte by byte, never meets a multi-byte character holding a back-slash or quote byte.
+void appendValue(std::string& out, ValueForm form, QByteArrayView value,
+                 const db::TextCodec* codec = nullptr);
 
 void appendHex(std::string& out, QByteArrayView value);
 // The big-endian bytes of a BIT value as b'...' without leading zeros (b'0' for zero).

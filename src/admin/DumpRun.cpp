@@ -135,9 +135,9 @@ void DumpRun::execute()
     const Rows session = rows(QLatin1String(SessionSettings));
     const QString savedMode = session.value(0).value(0);
     const QString savedZone = session.value(0).value(1);
-    QString charset = session.value(0).value(2);
-    if (charset.isEmpty())
-        charset = QStringLiteral("utf8mb4");
+    // The script is written in utf8mb4 whatever the session's character set: its values are
+    // converted on the way out (appendValue).
+    const QString charset = QStringLiteral("utf8mb4");
     const bool client = m_options.ClientScript;
     // TIMESTAMP values are read in the zone the script sets; a bare definition keeps the
     // session's own zone.
@@ -583,7 +583,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             if (row.isNull(c))
                 out.append("NULL", 4);
             else
-                appendValue(out, forms[c], row.cell(c));
+                appendValue(out, forms[c], row.cell(c), m_c.codec());
         }
         out.push_back(')');
         if (extended) {

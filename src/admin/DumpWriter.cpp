@@ -124,8 +124,8 @@ void DumpWriter::backup(QIODevice& device)
 void DumpWriter::backupToFile(const QString& path)
 {
     const QFileInfo info(path);
-    // A temporary file is created readable by its owner alone; a script without the users'
-    // password hashes is then opened to others as a normal file would be.
+    // A script holds data and may hold password hashes: it stays readable by its owner alone,
+    // as the temporary file is created.
     QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX"));
     if (!file.open())
@@ -134,9 +134,6 @@ void DumpWriter::backupToFile(const QString& path)
     backup(file);
     if (!file.flush())
         throw Error(adminText("dump.cannotWrite").arg(path, file.errorString()));
-    if (!m_objects.testFlag(DumpObject::Users))
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
     const QByteArray from = QFile::encodeName(file.fileName());
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
     if (std::rename(from.constData(), to.constData()) != 0)

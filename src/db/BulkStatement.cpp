@@ -67,7 +67,7 @@ void BulkStatement::prepare(const QString& sql)
     if (!m_stmt)
         m_connection->raise(DbError(2008, QStringLiteral("MySQL client ran out of memory")));
     m_connection->mainConnection()->monitor()->notify(maskPasswords(sql));
-    const QByteArray bytes = m_connection->decodesUtf8() ? sql.toUtf8() : sql.toLatin1();
+    const QByteArray bytes = m_connection->encode(sql);
     if (mysql_stmt_prepare(m_stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
         const DbError error = stmtError(m_stmt);
         mysql_stmt_close(m_stmt);

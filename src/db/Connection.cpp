@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "db/SqlMonitor.h"
 #include "db/SqlText.h"
+#include "db/TextCodec.h"
 
 #include <QDate>
 #include <QLocale>
@@ -33,9 +34,10 @@ const char* cstr(const QByteArray& b)
     return b.isNull() ? nullptr : b.constData();
 }
 
-DbError errorOf(MYSQL* m)
+DbError errorOf(MYSQL* m, const TextCodec* codec = nullptr)
 {
-    return DbError(mysql_errno(m), QString::fromUtf8(mysql_error(m)),
+    // A syntax error quotes the statement near its fault, passwords and all.
+    return DbError(mysql_errno(m), maskPasswords(TextCodec::decode(codec, mysql_error(m))),
                    QString::fromLatin1(mysql_sqlstate(m)));
 }
 
@@ -97,7 +99,8 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database)
 
 } // namespace
 
-Connection::Connection(QObject* parent) : QObject(parent), m_monitor(new SqlMonitor(this))
+Connection::Connection(QObject* parent)
+    : QObject(parent), m_codec(TextCodec::utf8()), m_monitor(new SqlMonitor(this))
 {
     initLibrary();
 }
@@ -116,6 +119,7 @@ void Connection::connectHandle()
         raise(e);
     }
     m_lost = false;
+    m_codec = TextCodec::forCharset(QString::fromLatin1(mysql_character_set_name(m_mysql)));
     {
         std::lock_guard lock(m_cancelMutex);
         m_cancelParams = m_params;
@@ -229,8 +233,32 @@ unsigned long Connection::threadId() const
 
 bool Connection::decodesUtf8() const
 {
-    return m_params.unicode ||
-           m_params.charset.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+    return m_codec->isUtf8();
+}
+
+QByteArray Connection::encode(QStringView text) const
+{
+    return m_codec->encode(text);
+}
+
+QString Connection::decode(QByteArrayView bytes) const
+{
+    return m_codec->decode(bytes);
+}
+
+DbError Connection::lastError() const
+{
+    return errorOf(m_mysql, m_codec);
+}
+
+bool Connection::noBackslashEscapes() const
+{
+    if (!m_mysql)
+        return false;
+    unsigned int status = 0;
+    if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status))
+        return false;
+    return status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
 }
 
 void Connection::readyToSend()
@@ -251,8 +279,10 @@ void Connection::readyToSend()
 void Connection::send(const QString& sql)
 {
     readyToSend();
-    mainConnection()->m_monitor->notify(maskPasswords(sql));
-    const QByteArray bytes = decodesUtf8() ? sql.toUtf8() : sql.toLatin1();
+    SqlMonitor* monitor = mainConnection()->m_monitor;
+    if (monitor->isActive())
+        monitor->notify(maskPasswords(sql));
+    const QByteArray bytes = encode(sql);
     if (mysql_real_query(m_mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())))
         raiseLastError();
 }
@@ -261,16 +291,16 @@ void Connection::rememberOutcome()
 {
     m_lastInsertId = mysql_insert_id(m_mysql);
     const char* info = mysql_info(m_mysql);
-    m_lastInfo = info ? QString::fromUtf8(info) : QString();
+    m_lastInfo = info ? decode(info) : QString();
     const char* data = nullptr;
     size_t length = 0;
     if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_SCHEMA, &data, &length) == 0)
-        m_database = QString::fromUtf8(data, qsizetype(length));
+        m_database = decode(QByteArrayView(data, qsizetype(length)));
 }
 
 void Connection::raiseLastError()
 {
-    raise(errorOf(m_mysql));
+    raise(lastError());
 }
 
 void Connection::raise(const DbError& error)
@@ -350,40 +380,49 @@ void Connection::rollback()
     execute(QStringLiteral("ROLLBACK"));
 }
 
-QString Connection::escapeString(const QString& value) const
+void Connection::appendEscaped(QByteArray& out, QByteArrayView in) const
 {
     if (!m_mysql) {
-        const QString quoted = db::quoteString(value);
-        return quoted.mid(1, quoted.size() - 2);
+        const QString quoted = db::quoteString(decode(in), QuoteStyle::Doubled);
+        out += encode(QStringView(quoted).mid(1, quoted.size() - 2));
+        return;
     }
-    const QByteArray in = decodesUtf8() ? value.toUtf8() : value.toLatin1();
-    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), in.constData(),
+    if (noBackslashEscapes()) {
+        // A back-slash is a plain character now: only the quote needs doubling. No character
+        // set the server takes from a client has 0x27 inside a multi-byte character.
+        out.reserve(out.size() + in.size() + 8);
+        for (char c : in) {
+            out += c;
+            if (c == '\'')
+                out += c;
+        }
+        return;
+    }
+    // The client library escapes by characters of the connection's character set, so a
+    // multi-byte character ending in 0x5C stays one character.
+    const qsizetype start = out.size();
+    out.resize(start + in.size() * 2 + 1);
+    const unsigned long n = mysql_real_escape_string(m_mysql, out.data() + start, in.data(),
                                                      static_cast<unsigned long>(in.size()));
-    out.truncate(qsizetype(n));
-    return decodesUtf8() ? QString::fromUtf8(out) : QString::fromLatin1(out);
+    out.resize(start + qsizetype(n));
+}
+
+QString Connection::escapeString(const QString& value) const
+{
+    QByteArray out;
+    appendEscaped(out, encode(value));
+    return decode(out);
 }
 
 void Connection::appendQuoted(QByteArray& out, QStringView value) const
 {
-    appendQuotedBytes(out, decodesUtf8() ? value.toUtf8() : value.toLatin1());
+    appendQuotedBytes(out, encode(value));
 }
 
 void Connection::appendQuotedBytes(QByteArray& out, QByteArrayView in) const
 {
     out += '\'';
-    if (!m_mysql) {
-        const QString text = decodesUtf8() ? QString::fromUtf8(in) : QString::fromLatin1(in);
-        const QString quoted = db::quoteString(text);
-        const QStringView inner = QStringView(quoted).mid(1, quoted.size() - 2);
-        out += decodesUtf8() ? inner.toUtf8() : inner.toLatin1();
-    } else {
-        const qsizetype start = out.size();
-        out.resize(start + in.size() * 2 + 1);
-        const unsigned long n = mysql_real_escape_string(m_mysql, out.data() + start, in.data(),
-                                                         static_cast<unsigned long>(in.size()));
-        out.resize(start + qsizetype(n));
-    }
+    appendEscaped(out, in);
     out += '\'';
 }
 
@@ -398,8 +437,7 @@ void Connection::beginExecute(const QByteArray& sql)
     }
     SqlMonitor* monitor = mainConnection()->m_monitor;
     if (monitor->isActive()) {
-        monitor->notify(
-            maskPasswords(decodesUtf8() ? QString::fromUtf8(sql) : QString::fromLatin1(sql)));
+        monitor->notify(maskPasswords(decode(sql)));
     }
     if (mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseLastError();
@@ -413,7 +451,7 @@ void Connection::completePending()
         return;
     m_pending = false;
     if (mysql_read_query_result(m_mysql)) {
-        m_pendingError = errorOf(m_mysql);
+        m_pendingError = lastError();
         if (m_pendingError->isConnectionLost()) {
             m_lost = true;
             releaseStream();

@@ -18,6 +18,7 @@ namespace calvenor::db {
 
 class Query;
 class SqlMonitor;
+class TextCodec;
 
 // One session with a MySQL or MariaDB server over MariaDB Connector/C. Lives on one thread (the
 // one that opens it); only cancelRunningStatement may be called from another.
@@ -69,10 +70,23 @@ public:
     // The server's info text of the last statement ("Rows matched: 1  Changed: 1  Warnings: 0").
     QString lastInfo() const { return m_lastInfo; }
 
-    // Escapes with the connection's character set; no quotes added.
+    // Every string literal the program sends is made here. Escapes for the session as it is
+    // now: in the connection's character set, with back-slashes, or with doubled quotes alone
+    // while the session's sql_mode holds NO_BACKSLASH_ESCAPES (the server reports its sql_mode
+    // with every answer, so a SET sql_mode sent through this connection counts at once).
+    // Without a session, quotes are doubled and back-slashes escaped, which no sql_mode can
+    // read as the end of the literal. No quotes added.
     QString escapeString(const QString& value) const;
     // 'value' escaped by the connection.
     QString quoteString(const QString& value) const;
+    // True while the session's sql_mode holds NO_BACKSLASH_ESCAPES.
+    bool noBackslashEscapes() const;
+
+    // The character set the server reported after connect: statements are encoded with it and
+    // text results decoded with it.
+    const TextCodec* codec() const { return m_codec; }
+    QByteArray encode(QStringView text) const;
+    QString decode(QByteArrayView bytes) const;
     // An SQL literal for a value: NULL, a number, 'text', X'bytes', 'date'.
     QString literal(const QVariant& value) const;
     // Appends 'value' escaped by the connection to statement bytes in the connection's encoding
@@ -130,7 +144,10 @@ public:
     bool supportsBulkBinding() const;
     // Closes the session at once; the next statement opens a new one (abandoned reader streams).
     void dropSession();
+    // The connection's character set is a UTF-8 one.
     bool decodesUtf8() const;
+    // A server error with its message in the connection's character set and passwords masked.
+    DbError lastError() const;
 
 signals:
     void afterConnect();
@@ -146,8 +163,11 @@ private:
     void completePending();
     void readyToSend();
 
+    void appendEscaped(QByteArray& out, QByteArrayView in) const;
+
     ConnectionParams m_params;
     st_mysql* m_mysql = nullptr;
+    const TextCodec* m_codec;
     QString m_database;
     bool m_lost = false;
     quint64 m_lastInsertId = 0;

@@ -24,7 +24,7 @@ struct ConnectionParams
     QString unixSocket;      // used instead of TCP when set and server is "localhost"
     int connectTimeout = 15; // seconds
     QString charset = QStringLiteral("utf8mb4");
-    bool unicode = true;
+    bool unicode = true; // kept with the account; text always travels in `charset`
     bool compress = false;
     SslParams ssl;
 };

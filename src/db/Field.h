@@ -5,6 +5,8 @@
 
 namespace calvenor::db {
 
+class TextCodec;
+
 // What kind of value a column holds, in the terms the windows and the export and import
 // components work with. The server's own type stays available in Field::serverType.
 enum class FieldType
@@ -79,6 +81,8 @@ struct Field
     bool isUnsigned = false;
     bool binary = false; // binary character set: values are bytes
     bool zeroFill = false;
+    // The character set text values come in (the connection's); null for UTF-8.
+    const TextCodec* codec = nullptr;
 
     bool isBlobOrText() const { return type == FieldType::Blob || type == FieldType::Memo; }
     bool isNumeric() const;

@@ -1,6 +1,7 @@
 #include "db/RowStream.h"
 
 #include "db/Connection.h"
+#include "db/TextCodec.h"
 
 #include <mysql.h>
 
@@ -28,19 +29,23 @@ bool isStringType(ServerType t)
     }
 }
 
-FieldList fieldsOf(MYSQL_RES* result, const ValueOptions& options)
+FieldList fieldsOf(MYSQL_RES* result, const ValueOptions& options, const TextCodec* codec)
 {
+    auto text = [codec](const char* s, unsigned length) {
+        return codec->decode(QByteArrayView(s, qsizetype(length)));
+    };
     FieldList out;
     const unsigned n = mysql_num_fields(result);
     const MYSQL_FIELD* f = mysql_fetch_fields(result);
     out.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
         Field field;
-        field.name = QString::fromUtf8(f[i].name, f[i].name_length);
-        field.originalName = QString::fromUtf8(f[i].org_name, f[i].org_name_length);
-        field.table = QString::fromUtf8(f[i].table, f[i].table_length);
-        field.originalTable = QString::fromUtf8(f[i].org_table, f[i].org_table_length);
-        field.database = QString::fromUtf8(f[i].db, f[i].db_length);
+        field.name = text(f[i].name, f[i].name_length);
+        field.originalName = text(f[i].org_name, f[i].org_name_length);
+        field.table = text(f[i].table, f[i].table_length);
+        field.originalTable = text(f[i].org_table, f[i].org_table_length);
+        field.database = text(f[i].db, f[i].db_length);
+        field.codec = codec->isUtf8() ? nullptr : codec;
         field.serverType = ServerType(f[i].type);
         field.binary = f[i].charsetnr == 63 && isStringType(field.serverType);
         unsigned long length = f[i].length;
@@ -89,7 +94,7 @@ bool RowStream::open(Connection* connection, const QString& sql, Query* owner,
     m_result = result;
     m_connection = connection;
     connection->setStreamOwner(owner);
-    m_fields = fieldsOf(result, m_options);
+    m_fields = fieldsOf(result, m_options, connection->codec());
     return true;
 }
 
@@ -109,8 +114,7 @@ RowStream::Step RowStream::next(RowCells& row)
     Connection* conn = m_connection;
     MYSQL* m = conn->handle();
     if (mysql_errno(m)) {
-        m_error.emplace(mysql_errno(m), QString::fromUtf8(mysql_error(m)),
-                        QString::fromLatin1(mysql_sqlstate(m)));
+        m_error.emplace(conn->lastError());
         m_errorConnection = conn;
         releaseResult();
         conn->setStreamOwner(nullptr);
@@ -152,7 +156,7 @@ void RowStream::readRemainingResultSets()
             continue;
         }
         ResultSet set;
-        set.fields = fieldsOf(r, m_options);
+        set.fields = fieldsOf(r, m_options, conn->codec());
         const int n = int(set.fields.size());
         while (MYSQL_ROW row = mysql_fetch_row(r))
             set.rows.emplace_back(row, mysql_fetch_lengths(r), n);

@@ -57,7 +57,7 @@ QString cellLiteral(const Field& f, const Row& row, int col, const Connection& c
     default:
         break;
     }
-    return connection.quoteString(QString::fromUtf8(bytes));
+    return connection.quoteString(connection.decode(bytes));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "db/SqlText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <iterator>
 #include <array>
 
 namespace calvenor::db {
@@ -217,6 +220,18 @@ QList<SqlMarker> findMarkers(const QString& sql, QChar marker, IsMarkerStart isS
 
 } // namespace
 
+qsizetype nextLineBreak(const QString& sql, qsizetype from)
+{
+    qsizetype i = from;
+    while (i < sql.size()) {
+        if (sql[i] == QLatin1Char('\n'))
+            return i;
+        const qsizetype skipped = skipNonCode(sql, i);
+        i = skipped >= 0 ? skipped : i + 1;
+    }
+    return -1;
+}
+
 QList<SqlMarker> findMacros(const QString& sql)
 {
     const QChar amp = QLatin1Char('&');
@@ -293,16 +308,13 @@ QList<Token> tokenize(const QString& s)
 
 } // namespace
 
-QString maskPasswords(const QString& sql)
-{
-    // Cheap test first: most statements name no password at all.
-    if (!sql.contains(QLatin1String("identified"), Qt::CaseInsensitive) &&
-        !sql.contains(QLatin1String("password"), Qt::CaseInsensitive))
-        return sql;
+namespace {
 
-    const QList<Token> tokens = tokenize(sql);
+// The string tokens that hold a password, by index.
+QList<qsizetype> passwordLiterals(const QString& sql, const QList<Token>& tokens)
+{
     auto word = [&](qsizetype k, const char* w) {
-        return k < tokens.size() && tokens[k].kind == Token::Word &&
+        return k >= 0 && k < tokens.size() && tokens[k].kind == Token::Word &&
                QStringView(sql)
                        .mid(tokens[k].start, tokens[k].end - tokens[k].start)
                        .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
@@ -311,15 +323,16 @@ QString maskPasswords(const QString& sql)
         return k < tokens.size() && tokens[k].kind == Token::Symbol &&
                sql[tokens[k].start] == QLatin1Char(ch);
     };
+    auto string = [&](qsizetype k) { return k < tokens.size() && tokens[k].kind == Token::String; };
 
-    QList<qsizetype> masked; // indexes of string tokens to mask
+    QList<qsizetype> masked;
     for (qsizetype k = 0; k < tokens.size(); ++k) {
         if (word(k, "identified") &&
             (word(k + 1, "by") || word(k + 1, "with") || word(k + 1, "via") || word(k + 1, "as") ||
              word(k + 1, "using"))) {
             // IDENTIFIED BY 'x' | BY PASSWORD 'x' | WITH plugin BY|AS 'x' | VIA plugin USING 'x'
             for (qsizetype j = k + 1; j < tokens.size() && j <= k + 5; ++j) {
-                if (tokens[j].kind == Token::String) {
+                if (string(j)) {
                     masked.append(j);
                     break;
                 }
@@ -327,25 +340,45 @@ QString maskPasswords(const QString& sql)
                     break;
             }
         } else if ((word(k, "password") || word(k, "old_password")) && symbol(k + 1, '(')) {
-            if (k + 2 < tokens.size() && tokens[k + 2].kind == Token::String)
+            if (string(k + 2))
                 masked.append(k + 2);
-        } else if (word(k, "set") && word(k + 1, "password")) {
-            for (qsizetype j = k + 2; j < tokens.size(); ++j) {
-                if (symbol(j, ';'))
-                    break;
-                if (symbol(j, '=')) {
-                    if (j + 1 < tokens.size() && tokens[j + 1].kind == Token::String)
-                        masked.append(j + 1);
-                    break;
+        } else if (word(k, "password") || word(k, "master_password")) {
+            // PASSWORD 'x' (server options), PASSWORD = 'x' (START SLAVE), MASTER_PASSWORD = 'x'
+            const qsizetype j = symbol(k + 1, '=') ? k + 2 : k + 1;
+            if (string(j))
+                masked.append(j);
+            else if (word(k - 1, "set")) {
+                // SET PASSWORD [FOR account] = 'x'
+                for (qsizetype i = k + 1; i < tokens.size() && !symbol(i, ';'); ++i) {
+                    if (symbol(i, '=')) {
+                        if (string(i + 1))
+                            masked.append(i + 1);
+                        break;
+                    }
                 }
             }
+        } else if (word(k, "replace") && string(k + 1)) {
+            // ALTER USER ... IDENTIFIED BY 'new' REPLACE 'current'
+            masked.append(k + 1);
+        } else if (word(k, "by") && string(k + 1) && !word(k - 1, "terminated") &&
+                   !word(k - 1, "enclosed") && !word(k - 1, "escaped") &&
+                   !word(k - 1, "starting") && !word(k - 1, "order") && !word(k - 1, "group") &&
+                   !word(k - 1, "partition")) {
+            // BY 'x' after a misspelt IDENTIFIED still names a password.
+            masked.append(k + 1);
         }
     }
-    if (masked.isEmpty())
-        return sql;
     std::sort(masked.begin(), masked.end());
     masked.erase(std::unique(masked.begin(), masked.end()), masked.end());
+    return masked;
+}
 
+QString maskStatement(const QString& sql)
+{
+    const QList<Token> tokens = tokenize(sql);
+    const QList<qsizetype> masked = passwordLiterals(sql, tokens);
+    if (masked.isEmpty())
+        return sql;
     QString out;
     qsizetype pos = 0;
     for (qsizetype k : masked) {
@@ -359,6 +392,32 @@ QString maskPasswords(const QString& sql)
     }
     out += QStringView(sql).mid(pos);
     return out;
+}
+
+} // namespace
+
+QString maskPasswords(const QString& text)
+{
+    // Cheap tests first: most statements hold no literal, or name no password at all.
+    if (!text.contains(QLatin1Char('\'')) && !text.contains(QLatin1Char('"')))
+        return text;
+    static const char* const Keys[] = {"password", "identif", "by", "replace"};
+    if (std::none_of(std::begin(Keys), std::end(Keys), [&](const char* key) {
+            return text.contains(QLatin1String(key), Qt::CaseInsensitive);
+        }))
+        return text;
+
+    // A server error quotes the statement from its fault on, as it was written: near '...' at
+    // line n. That piece is masked as a statement of its own.
+    static const QRegularExpression Near(QStringLiteral("near '(.*)' at line \\d+"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QString masked = text;
+    const QRegularExpressionMatch near = Near.match(text);
+    if (near.hasMatch()) {
+        masked = text.left(near.capturedStart(1)) + maskStatement(near.captured(1)) +
+                 text.mid(near.capturedEnd(1));
+    }
+    return maskStatement(masked);
 }
 
 } // namespace calvenor::db

@@ -63,6 +63,10 @@ QList<SqlMarker> findMacros(const QString& sql);
 // back-quote, another ":" or "@" (so "a::b", "@a:=1" and "`t`:x" are left alone).
 QList<SqlMarker> findParameters(const QString& sql);
 
+// Offset of the first line break at or after `from` that ends a line of the statement: one
+// inside a string, a quoted name or a /* */ comment does not; -1 when there is none.
+qsizetype nextLineBreak(const QString& sql, qsizetype from = 0);
+
 // Replaces each marker with the text `valueOf` gives for its name. Values are inserted as they
 // are and never scanned again.
 template <typename ValueOf>
@@ -80,8 +84,11 @@ QString replaceMarkers(const QString& sql, const QList<SqlMarker>& markers, Valu
     return out;
 }
 
-// Statement text with password literals replaced by '*****': the literal after IDENTIFIED BY
-// (and IDENTIFIED BY PASSWORD), inside PASSWORD(...), and after SET PASSWORD ... =.
-QString maskPasswords(const QString& sql);
+// Text with password literals replaced by '*****', for the output pane, the SQL history and
+// error messages alike: the literal after IDENTIFIED BY (also BY PASSWORD, WITH plugin BY|AS,
+// VIA plugin USING) and after a BY that is not a field or line delimiter (a misspelt
+// IDENTIFIED), inside PASSWORD(...), after SET PASSWORD ... =, PASSWORD [=], MASTER_PASSWORD [=]
+// and REPLACE; in a server error, also inside the statement piece it quotes (near '...').
+QString maskPasswords(const QString& text);
 
 } // namespace calvenor::db

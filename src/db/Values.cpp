@@ -1,5 +1,7 @@
 #include "db/Values.h"
 
+#include "db/TextCodec.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
@@ -159,7 +161,7 @@ QVariant cellToVariant(const Field& field, QByteArrayView bytes, const ValueOpti
     case FieldType::Unknown:
         break;
     }
-    return QVariant(QString::fromUtf8(bytes));
+    return QVariant(TextCodec::decode(field.codec, bytes));
 }
 
 QString cellToText(const Field& field, QByteArrayView bytes)
@@ -171,7 +173,7 @@ QString cellToText(const Field& field, QByteArrayView bytes)
     case FieldType::Blob:
         return QString::fromLatin1(bytes);
     default:
-        return QString::fromUtf8(bytes);
+        return TextCodec::decode(field.codec, bytes);
     }
 }
 
@@ -215,7 +217,7 @@ QByteArray variantToCell(const Field& field, const QVariant& value)
     }
     if (field.type == FieldType::Bytes || field.type == FieldType::Blob)
         return value.toString().toLatin1();
-    return value.toString().toUtf8();
+    return TextCodec::encode(field.codec, value.toString());
 }
 
 } // namespace calvenor::db

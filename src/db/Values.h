@@ -9,7 +9,7 @@ namespace calvenor::db {
 
 // Conversions between the server's text form of a cell and QVariant, without loss:
 // - DECIMAL stays text; BIGINT UNSIGNED is quint64; BIT is quint64;
-// - binary columns are QByteArray; text columns QString (UTF-8);
+// - binary columns are QByteArray; text columns QString (decoded with Field::codec);
 // - DATE is QDate, DATETIME/TIMESTAMP QDateTime (UTC spec, no zone shift) and TIME QTime when the
 //   value fits those types exactly (no microseconds beyond milliseconds, no zero dates, TIME within
 //   a day); otherwise the exact server text as QString;

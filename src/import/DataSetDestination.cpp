@@ -170,12 +170,12 @@ bool DataSetDestination::isActive() const
 
 QByteArray DataSetDestination::bytes(const QString& text) const
 {
-    return m_conn->decodesUtf8() ? text.toUtf8() : text.toLatin1();
+    return m_conn->encode(text);
 }
 
 QString DataSetDestination::text(const QByteArray& b) const
 {
-    return m_conn->decodesUtf8() ? QString::fromUtf8(b) : QString::fromLatin1(b);
+    return m_conn->decode(b);
 }
 
 bool DataSetDestination::isFatal(const db::DbError& e) const
@@ -377,7 +377,7 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
             char* end = m_encoder.appendToBuffer(cell.bytes.data() + start, value);
             cell.bytes.resize(end - cell.bytes.constData());
         } else {
-            cell.bytes += value.toLatin1();
+            cell.bytes += m_conn->encode(value);
         }
         return true;
     }

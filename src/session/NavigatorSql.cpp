@@ -23,6 +23,14 @@ QString likeClause(const QString& filter)
                                   db::quoteString(filter, db::QuoteStyle::Doubled);
 }
 
+// The database name exactly, whatever the collation of the column it is compared with and
+// whatever the session's character set and sql_mode: its UTF-8 bytes as a hexadecimal literal.
+QString exactName(const QString& database)
+{
+    return QStringLiteral("X'") + QString::fromLatin1(database.toUtf8().toHex()) +
+           QLatin1Char('\'');
+}
+
 } // namespace
 
 QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place)
@@ -43,11 +51,9 @@ QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPl
     case NavigatorFolder::Users:
         return sqlTemplate(SQLTemplate::SelectUserNames);
     case NavigatorFolder::Procedures:
-        return sqlTemplate(SQLTemplate::ShowProcedureStatusOfDb) +
-               db::quoteString(place.database.toLower(), db::QuoteStyle::Doubled);
+        return sqlTemplate(SQLTemplate::ShowProcedureStatusOfDb) + exactName(place.database);
     case NavigatorFolder::Functions:
-        return sqlTemplate(SQLTemplate::ShowFunctionStatusOfDb) +
-               db::quoteString(place.database.toLower(), db::QuoteStyle::Doubled);
+        return sqlTemplate(SQLTemplate::ShowFunctionStatusOfDb) + exactName(place.database);
     case NavigatorFolder::Triggers:
         return sqlTemplate(SQLTemplate::ShowTriggersFrom) + db::quoteIdentifier(place.database);
     }

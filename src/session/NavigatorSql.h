@@ -6,7 +6,8 @@ namespace calvenor::session {
 
 // The statements the object navigator sends, built from the names its nodes hold. Every name is
 // back-quoted (inner back-quotes doubled) and every value is a string literal (quote and
-// backslash doubled), so names from the server never shape the statement.
+// backslash doubled) or, where a database is matched, its exact bytes in hexadecimal, so names
+// from the server never shape the statement.
 
 // The folders whose content comes from the server.
 enum class NavigatorFolder

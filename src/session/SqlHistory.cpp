@@ -1,5 +1,6 @@
 #include "session/SqlHistory.h"
 
+#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "platform/TextTable.h"
 #include "session/TableFile.h"
@@ -92,7 +93,8 @@ bool SqlHistory::deleteDuplicate(const QString& text)
 
 void SqlHistory::appendStatement(const QString& sql, const QString& owner)
 {
-    const QString statement = sql.trimmed();
+    // Passwords stay out of the file, masked as the output pane shows them.
+    const QString statement = db::maskPasswords(sql.trimmed());
     deleteDuplicate(statement);
     checkedTable().append({statement, owner, dateText(QDateTime::currentDateTime(), m_locale)});
 }

@@ -83,12 +83,19 @@ QString filterClause(const QString& filterText)
 
 QString replaceLine1(const QString& sql, const QString& line1)
 {
-    const bool crlf = sql.contains(QLatin1String("\r\n"));
-    QStringList lines = sql.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // Lines of the statement: a line break inside a quoted name or a string (a table named
+    // with one) belongs to its line.
+    QStringList lines;
+    bool crlf = false;
+    qsizetype start = 0;
+    for (qsizetype end = db::nextLineBreak(sql); end >= 0; end = db::nextLineBreak(sql, start)) {
+        const bool cr = end > start && sql[end - 1] == QLatin1Char('\r');
+        if (lines.isEmpty())
+            crlf = cr;
+        lines.append(sql.mid(start, end - start - (cr ? 1 : 0)));
+        start = end + 1;
     }
+    lines.append(sql.mid(start));
     if (lines.size() > 1 && lines.last().isEmpty())
         lines.removeLast(); // a final line break ends the last line, it starts none
     if (lines.size() > 1)

@@ -27,7 +27,9 @@ QString orderByText(const QList<SortColumn>& columns);
 QString filterClause(const QString& filterText);
 
 // sql with its line 1 (the second line) replaced by line1; a one-line sql gets line1 appended
-// as a new line. A final line break does not count as a line; CR LF line ends are kept.
+// as a new line. A final line break does not count as a line; CR LF line ends are kept. Lines
+// are the statement's: a line break inside a back-quoted name, a string or a /* */ comment
+// moves no line, so the SELECT of line 0 stays whole whatever its names hold.
 QString replaceLine1(const QString& sql, const QString& line1);
 
 // A sort change: line 1 becomes the filter clause followed directly by the order text.

@@ -1,6 +1,7 @@
 #include "admin/DumpLiterals.h"
 
 #include "db/Field.h"
+#include "db/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,32 @@ TEST(DumpLiterals, EscapesTheSevenSpecialBytesAndKeepsTheRest)
     EXPECT_EQ(literalOf(ValueForm::Escaped, value),
               QByteArray("'a\\'b\\\"c\\\\d\\ne\\rf\\Zg\\0h\xc3\xa9'"));
     EXPECT_EQ(literalOf(ValueForm::Escaped, ""), QByteArray("''"));
+}
+
+// Text of a multi-byte session is written in UTF-8: the back-slash byte inside a character is
+// no back-slash and gets no escape.
+TEST(DumpLiterals, TextOfOtherCharacterSetsIsWrittenInUtf8)
+{
+    struct Case
+    {
+        const char* charset;
+        QByteArray value;
+        QByteArray literal;
+    };
+    const Case cases[] = {
+        {"sjis", "\x83\x5c'\\", "'\xe3\x82\xbd\\'\\\\'"},
+        {"cp932", "\x95\x5c", "'\xe8\xa1\xa8'"},
+        {"big5", "\xa5\x5c'", "'\xe5\x8a\x9f\\''"},
+        {"gbk", QByteArray("\x81\x5c\x00", 3), "'\xe4\xb9\x97\\0'"},
+        {"koi8r", "\xc1'", "'\xd0\xb0\\''"},
+        {"utf8mb4", "\xe3\x82\xbd\\", "'\xe3\x82\xbd\\\\'"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        appendValue(out, ValueForm::Escaped, c.value,
+                    calvenor::db::TextCodec::forCharset(QString::fromLatin1(c.charset)));
+        EXPECT_EQ(QByteArray::fromStdString(out), c.literal) << c.charset;
+    }
 }
 
 TEST(DumpLiterals, WritesBytesAsHexAndBitsAsBitLiterals)

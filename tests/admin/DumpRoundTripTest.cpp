@@ -4,6 +4,7 @@
 
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "db/TextCodec.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -227,5 +228,91 @@ INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
                          ::testing::Values(RestorePath{"MariadbClient", restoreWithClient},
                                            RestorePath{"ScriptRunner", restoreWithScriptRunner}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Characters of a multi-byte character set whose second byte is 0x5C, the back-slash.
+QString backslashTrailCharacters(const db::TextCodec& codec)
+{
+    QString out;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        const char pair[2] = {char(lead), '\\'};
+        const QString c = codec.decode(QByteArrayView(pair, 2));
+        if (c.size() == 1 && c != QChar::ReplacementCharacter &&
+            codec.encode(c) == QByteArrayView(pair, 2))
+            out += c;
+    }
+    return out;
+}
+
+class MultiByteDump : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Text whose characters hold the back-slash byte, dumped over a session in such a character
+// set, comes back unchanged, and none of it runs as SQL.
+TEST_P(MultiByteDump, RestoresWithTheClientUnchanged)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase source(QStringLiteral("dump_mb"));
+    test::TestDatabase target(QStringLiteral("restore_mb"));
+    db::ConnectionParams params = test::serverParams();
+    params.charset = QString::fromLatin1(GetParam());
+    params.database = source.name();
+    db::Connection c;
+    c.setParams(params);
+    c.open();
+    c.execute(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(200), "
+                             "m VARCHAR(200) CHARACTER SET %1)")
+                  .arg(params.charset));
+    // The candidates the server reads as the same characters.
+    const QString candidates = backslashTrailCharacters(*c.codec());
+    QString trails;
+    for (QChar t : candidates) {
+        const auto hex = rowsOf(
+            c, QStringLiteral("SELECT HEX(CONVERT(%1 USING utf8mb4))").arg(c.quoteString(t)));
+        if (hex.at(0).at(0) == QString(t).toUtf8().toHex().toUpper().toStdString())
+            trails += t;
+    }
+    ASSERT_GE(trails.size(), 5);
+    QStringList values;
+    for (QChar t : trails.left(40)) {
+        values.append(QString(t));
+        values.append(QString(t) + QLatin1Char('\''));
+        values.append(QString(t) + QLatin1Char('\\'));
+    }
+    values.append(QStringLiteral("); CREATE TABLE pwned (i INT); -- "));
+    values.append(QStringLiteral("', 'x'); CREATE TABLE pwned2 (i INT); -- "));
+    // The column in the session's character set holds what that set brings through Unicode
+    // unchanged (the server's sjis writes the back-slash back as 0x815F).
+    for (int i = 0; i < values.size(); ++i) {
+        c.execute(QStringLiteral("INSERT INTO t VALUES (%1, %2, IF(CAST(CONVERT(CONVERT(%2 USING "
+                                 "utf8mb4) USING %3) AS BINARY) = CAST(%2 AS BINARY), %2, NULL))")
+                      .arg(i)
+                      .arg(c.quoteString(values[i]), params.charset));
+    }
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dump.sql"));
+    {
+        DumpWriter dump(&c);
+        dump.setObjects(DumpObject::Tables | DumpObject::Data);
+        dump.backupToFile(script);
+    }
+    restoreWithClient(script, target.name());
+
+    auto a = test::connect(source.name());
+    auto b = test::connect(target.name());
+    EXPECT_EQ(rowsOf(*b, QStringLiteral("SHOW TABLES")), rowsOf(*a, QStringLiteral("SHOW TABLES")));
+    auto left = rowsOf(*a, QStringLiteral("CHECKSUM TABLE t EXTENDED"));
+    auto right = rowsOf(*b, QStringLiteral("CHECKSUM TABLE t EXTENDED"));
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(right.size(), 1u);
+    EXPECT_EQ(right[0][1], left[0][1]);
+    EXPECT_EQ(rowsOf(*b, QStringLiteral("SELECT * FROM t ORDER BY id")),
+              rowsOf(*a, QStringLiteral("SELECT * FROM t ORDER BY id")));
+    EXPECT_EQ(rowsOf(*b, QStringLiteral("SELECT COUNT(*) FROM t")),
+              (Cells{{std::to_string(values.size())}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, MultiByteDump, ::testing::Values("sjis", "cp932", "gbk", "big5"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace

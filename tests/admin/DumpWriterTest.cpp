@@ -301,13 +301,15 @@ TEST(MyDump, CancelStopsTheDumpAndLeavesNoFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_FALSE(db.admin().inTransaction());
 
-    // A finished dump replaces the file; without the users it is readable by others.
+    // A finished dump replaces the file, readable by its owner alone whatever the umask.
     dump.setOnBackupProgress({});
     dump.backupToFile(path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("  (200000, 'yyyy"));
-    EXPECT_TRUE(file.permissions().testFlag(QFileDevice::ReadOther));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther),
+              0);
 }
 
 TEST(MyDump, DefinitionsForTheWindows)

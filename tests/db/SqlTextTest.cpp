@@ -159,4 +159,36 @@ INSTANTIATE_TEST_SUITE_P(
                                "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('*****')"},
                       MaskCase{"select password from t where identified = 'x'",
                                "select password from t where identified = 'x'"},
-                      MaskCase{"select 'identified by' as a", "select 'identified by' as a"}));
+                      MaskCase{"select 'identified by' as a", "select 'identified by' as a"},
+                      MaskCase{"CHANGE MASTER TO MASTER_HOST='h', MASTER_PASSWORD='s3', "
+                               "MASTER_USER='r'",
+                               "CHANGE MASTER TO MASTER_HOST='h', MASTER_PASSWORD='*****', "
+                               "MASTER_USER='r'"},
+                      MaskCase{"CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'r', "
+                               "PASSWORD 's3', HOST 'h')",
+                               "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'r', "
+                               "PASSWORD '*****', HOST 'h')"},
+                      MaskCase{"START SLAVE USER='r' PASSWORD='s3' DEFAULT_AUTH='p'",
+                               "START SLAVE USER='r' PASSWORD='*****' DEFAULT_AUTH='p'"},
+                      MaskCase{"ALTER USER u IDENTIFIED BY 'new' REPLACE 'old'",
+                               "ALTER USER u IDENTIFIED BY '*****' REPLACE '*****'"},
+                      MaskCase{"CREATE USER u IDENTIFED BY 'S3cr3t'",
+                               "CREATE USER u IDENTIFED BY '*****'"},
+                      MaskCase{"CREATE USER u IDENTIFIED WITH mysql_native_password AS '*AB'",
+                               "CREATE USER u IDENTIFIED WITH mysql_native_password AS '*****'"},
+                      MaskCase{"You have an error in your SQL syntax; check the manual that "
+                               "corresponds to your MariaDB server version for the right syntax "
+                               "to use near 'IDENTIFED BY 'S3cr3t'' at line 1",
+                               "You have an error in your SQL syntax; check the manual that "
+                               "corresponds to your MariaDB server version for the right syntax "
+                               "to use near 'IDENTIFED BY '*****'' at line 1"},
+                      MaskCase{"1064 ... near 'PASSWORD='s3 x' at line 2",
+                               "1064 ... near 'PASSWORD='*****'' at line 2"},
+                      MaskCase{"LOAD DATA INFILE 'f' INTO TABLE t FIELDS TERMINATED BY ',' "
+                               "OPTIONALLY ENCLOSED BY '\"' ESCAPED BY '\\\\' LINES "
+                               "STARTING BY 'x' TERMINATED BY '\\n'",
+                               "LOAD DATA INFILE 'f' INTO TABLE t FIELDS TERMINATED BY ',' "
+                               "OPTIONALLY ENCLOSED BY '\"' ESCAPED BY '\\\\' LINES "
+                               "STARTING BY 'x' TERMINATED BY '\\n'"},
+                      MaskCase{"SELECT REPLACE('a', 'b', 'c'), 'by' FROM t ORDER BY 'x'",
+                               "SELECT REPLACE('a', 'b', 'c'), 'by' FROM t ORDER BY 'x'"}));

@@ -7,6 +7,7 @@
 #include "export/xls/XlsRecords.h"
 #include "export/xls/XlsSharedStrings.h"
 #include "export/xls/XlsStyles.h"
+#include "export/xls/XlsCompoundFile.h"
 #include "export/xls/XlsExporter.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -18,6 +19,8 @@
 
 #include <map>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace calvenor::exporter;
 using namespace calvenor::exporter::xls;
@@ -443,3 +446,19 @@ TEST(XlsFormatModel, DefaultsAndSettingsFiles)
 }
 
 } // namespace
+
+// A workbook file is an export: it gets the mode the user's umask gives new files.
+TEST(XlsCompoundFile, FileModeFollowsTheUmask)
+{
+    QTemporaryDir dir;
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        const mode_t saved = ::umask(mask);
+        const QString path = dir.filePath(QStringLiteral("book.xls"));
+        writeWorkbookFile(
+            path, [](QIODevice& device) { device.write("x", 1); }, nullptr);
+        ::umask(saved);
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+}

@@ -36,11 +36,11 @@ TEST(NavigatorSql, FolderStatementsKeepTheirBlanksAndQuoteEveryName)
         {NavigatorFolder::Procedures,
          10,
          {"Shop", "", ""},
-         "SHOW PROCEDURE STATUS where lower(db) = 'shop'"},
+         "SHOW PROCEDURE STATUS where cast(db as binary) = X'53686f70'"},
         {NavigatorFolder::Functions,
          10,
          {"a\\'B", "", ""},
-         "SHOW FUNCTION STATUS where lower(db) = 'a\\\\''b'"},
+         "SHOW FUNCTION STATUS where cast(db as binary) = X'615c2742'"},
         {NavigatorFolder::Triggers, 10, {"sh`op", "", ""}, "SHOW TRIGGERS FROM `sh``op`"},
     };
     for (const FolderCase& c : cases)

@@ -169,10 +169,10 @@ TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
          {"Orders 24 -600", "back`tick 24 -600", "my table 24 -600"}},
         {"Views", "show full tables  from " + quotedDb(), {"Order View 151 -600"}},
         {"Procedures",
-         "SHOW PROCEDURE STATUS where lower(db) = '" + name.toLower() + "'",
+         "SHOW PROCEDURE STATUS where cast(db as binary) = X'" + name.toUtf8().toHex() + "'",
          {"Proc One 113 -600"}},
         {"Functions",
-         "SHOW FUNCTION STATUS where lower(db) = '" + name.toLower() + "'",
+         "SHOW FUNCTION STATUS where cast(db as binary) = X'" + name.toUtf8().toHex() + "'",
          {"fn_one 114 -600"}},
         {"Triggers", "SHOW TRIGGERS FROM " + quotedDb(), {"trg`x 171 -600"}},
         {"UDFs", "SELECT * FROM mysql.func ", {}},
@@ -217,7 +217,7 @@ TEST_F(Navigator, HostileNamesAreListedFromTheirOwnDatabase)
     } cases[] = {
         {"Tables", "show full tables  from " + quoted, {"T'\\ 24 -600"}},
         {"Procedures",
-         "SHOW PROCEDURE STATUS where lower(db) = 'h\\\\''b`x" + name.mid(6) + "'",
+         "SHOW PROCEDURE STATUS where cast(db as binary) = X'" + name.toUtf8().toHex() + "'",
          {"Proc One 113 -600"}},
         {"Triggers", "SHOW TRIGGERS FROM " + quoted, {"t'g 171 -600"}},
     };

@@ -45,6 +45,12 @@ TEST(GridSql, LineOneIsTheSecondLineWhateverTheText)
          QStringLiteral("select *\nX\nwhere a = 1")},
         {QStringLiteral("select 1\r\nold\r\n"), QStringLiteral("select 1\r\nX")},
         {QString(), QStringLiteral("\nX")},
+        // Line breaks inside names, strings and block comments move no line.
+        {QStringLiteral("select * from `a\nb`\nold"), QStringLiteral("select * from `a\nb`\nX")},
+        {QStringLiteral("select '\n' /* \n */ from `a\r\n`"),
+         QStringLiteral("select '\n' /* \n */ from `a\r\n`\nX")},
+        {QStringLiteral("select 1 # c\nold"), QStringLiteral("select 1 # c\nX")},
+        {QStringLiteral("select `x``\n#`\r\nold"), QStringLiteral("select `x``\n#`\r\nX")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(replaceLine1(c.sql, QStringLiteral("X")), c.expected) << c.sql.toStdString();
@@ -64,7 +70,9 @@ TEST(GridSql, NamesAreBackQuoted)
 
 TEST(GridSql, FilterTextFromColumnConditions)
 {
-    const db::Connection literals; // not connected: escapes as the server does by default
+    // Not connected: quotes doubled and back-slashes escaped, which ends the literal early in no
+    // sql_mode.
+    const db::Connection literals;
     using Op = FilterOperator;
     struct Case
     {
@@ -80,7 +88,7 @@ TEST(GridSql, FilterTextFromColumnConditions)
          QStringLiteral("(`a` = 'x')")},
         {"quotes and backslashes escaped",
          {{QStringLiteral("a"), {{Op::Equal, QStringLiteral("x') OR ('1'='1 \\")}}, true}},
-         QStringLiteral("(`a` = 'x\\') OR (\\'1\\'=\\'1 \\\\')")},
+         QStringLiteral("(`a` = 'x'') OR (''1''=''1 \\\\')")},
         {"values of one column",
          {{QStringLiteral("n"), {{Op::Equal, 1}, {Op::Equal, 2.5}}, true}},
          QStringLiteral("((`n` = 1) OR (`n` = 2.5))")},

@@ -99,6 +99,20 @@ TEST(SqlHistory, RecordsTrimmedStatementsNewestLastWithoutDuplicates)
     EXPECT_EQ(f.table.value(3, u"owner").toString(), owner.left(20));
 }
 
+TEST(SqlHistory, KeepsPasswordsOutOfTheFile)
+{
+    HistoryFixture f;
+    f.history.addStatement(QStringLiteral("CREATE USER u IDENTIFIED BY 'S3cr3t'"),
+                           QStringLiteral("o"));
+    f.history.addStatement(QStringLiteral("CHANGE MASTER TO MASTER_PASSWORD='S3cr3t'"),
+                           QStringLiteral("o"));
+    EXPECT_EQ(f.saved(), QStringList({"CREATE USER u IDENTIFIED BY '*****'",
+                                      "CHANGE MASTER TO MASTER_PASSWORD='*****'"}));
+    QFile file(f.history.fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("S3cr3t"));
+}
+
 TEST(SqlHistory, KeepsAHundredOldRowsPlusTheNewOne)
 {
     HistoryFixture f;

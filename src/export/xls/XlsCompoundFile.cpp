@@ -19,6 +19,8 @@
 #include <mutex>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace calvenor::exporter::xls {
 
 namespace {
@@ -133,9 +135,14 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
     stream.reset();
     ole.reset();
     file.reset();
-    // As other files the program writes: readable by all, written by the owner.
-    QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // The mode a file created by open() would have: read and write for all, less the umask.
+    {
+        static std::mutex umaskMutex;
+        std::lock_guard lock(umaskMutex);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(tempPath).constData(), 0666 & ~mask);
+    }
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) !=
         0)
         failWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
