@@ -1,5 +1,6 @@
 #include "sqledit/ParameterHistory.h"
 
+#include "db/Connection.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
 #include "session/TableFile.h"
@@ -24,19 +25,23 @@ QString defaultParamType()
     return QStringLiteral("String");
 }
 
-QString formatParamValue(const QString& value, const QString& type, const QLocale& locale)
+QString formatParamValue(const QString& value, const QString& type, const QLocale& locale,
+                         const db::Connection* connection)
 {
+    const auto quote = [connection](const QString& text) {
+        return connection ? connection->quoteString(text) : db::quoteString(text);
+    };
     static const QStringList quoted = {QStringLiteral("String"), QStringLiteral("Char"),
                                        QStringLiteral("Date"), QStringLiteral("DateTime"),
                                        QStringLiteral("Time")};
     if (quoted.contains(type))
-        return db::quoteString(value);
+        return quote(value);
     if (type == QLatin1String("Float")) {
         QString number = value;
         const QString point = locale.decimalPoint();
         if (point != QLatin1String("."))
             number.replace(point, QLatin1String("."));
-        return db::quoteString(number);
+        return quote(number);
     }
     return value;
 }
@@ -107,11 +112,12 @@ int ParameterHistory::findParam(const QString& name, int fromRow) const
     return -1;
 }
 
-QString ParameterHistory::storedValue(int row, const QLocale& locale) const
+QString ParameterHistory::storedValue(int row, const QLocale& locale,
+                                      const db::Connection* connection) const
 {
     const db::MemTable& table = checkedTable();
     return formatParamValue(table.value(row, ValueField).toString(),
-                            table.value(row, TypeField).toString(), locale);
+                            table.value(row, TypeField).toString(), locale, connection);
 }
 
 } // namespace calvenor::sqledit

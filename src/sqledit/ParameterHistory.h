@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace calvenor::db {
+class Connection;
+}
+
 namespace calvenor::sqledit {
 
 // The parameter types of the Parameter Manager, in list order ("String" is preselected).
@@ -14,11 +18,13 @@ QStringList paramTypeNames();
 QString defaultParamType();
 
 // A macro value as an SQL literal of its type (type names compared exactly):
-// "String", "Char", "Date", "DateTime", "Time": a string literal, quotes and backslashes escaped;
+// "String", "Char", "Date", "DateTime", "Time": a string literal, escaped by the connection for
+// its session (character set, sql_mode) when one is given, else quotes and backslashes escaped;
 // "Integer": unchanged; "Float": the locale's decimal separator becomes "." and the number is
 // written as a string literal. Any other type: unchanged.
 QString formatParamValue(const QString& value, const QString& type,
-                         const QLocale& locale = QLocale::system());
+                         const QLocale& locale = QLocale::system(),
+                         const db::Connection* connection = nullptr);
 
 // The parameter history: macro values the user chose to keep, newest last, at most MaxRows of
 // them, in "params.vtd" in the store's folder. Fields "VarName" (30), "VarValue" (100, the value
@@ -58,7 +64,8 @@ public:
     // case; -1 when there is none.
     int findParam(const QString& name, int fromRow = 0) const;
     // That row's value formatted by its stored type.
-    QString storedValue(int row, const QLocale& locale = QLocale::system()) const;
+    QString storedValue(int row, const QLocale& locale = QLocale::system(),
+                        const db::Connection* connection = nullptr) const;
 
 private:
     db::MemTable& checkedTable() const;

@@ -191,10 +191,12 @@ void ParameterManagerDialog::accept()
             QMessageBox::information(this, windowTitle(), text(TextId::VariableNotFound));
             return;
         }
-        m_paramValue = m_quote ? m_params.storedValue(row) : m_vitaParams->value(row, 1).toString();
+        m_paramValue = m_quote ? m_params.storedValue(row, QLocale::system(), m_connection)
+                               : m_vitaParams->value(row, 1).toString();
     } else {
-        m_paramValue =
-            m_quote ? formatParamValue(m_value->text(), m_type->currentText()) : m_value->text();
+        m_paramValue = m_quote ? formatParamValue(m_value->text(), m_type->currentText(),
+                                                  QLocale::system(), m_connection)
+                               : m_value->text();
     }
     if (m_save->isChecked() && !useOld) {
         try {
@@ -214,8 +216,9 @@ ParameterInputCancelled::ParameterInputCancelled() : Error(QString())
 
 void installParameterManager(session::Session& session, QWidget* parent)
 {
-    session.setParameterAsker([parent](const QString& name) {
+    session.setParameterAsker([&session, parent](const QString& name) {
         ParameterManagerDialog dialog(parent);
+        dialog.setConnection(&session.connection());
         dialog.setParamName(name);
         dialog.setQuoteValue(true);
         if (dialog.exec() != QDialog::Accepted)

@@ -11,8 +11,9 @@ class QLineEdit;
 class QTableWidget;
 
 namespace calvenor::db {
+class Connection;
 class MemTable;
-}
+} // namespace calvenor::db
 
 namespace calvenor::session {
 class Session;
@@ -35,6 +36,8 @@ public:
 
     void setParamName(const QString& name);
     void setQuoteValue(bool quote) { m_quote = quote; }
+    // Quoted values are escaped by this connection for its session; null: without one.
+    void setConnection(const db::Connection* connection) { m_connection = connection; }
     // The formatted value after OK; empty after Cancel.
     const QString& paramValue() const { return m_paramValue; }
 
@@ -56,6 +59,7 @@ private:
     QCheckBox* m_save;
     QCheckBox* m_useOld;
     bool m_quote = false;
+    const db::Connection* m_connection = nullptr;
     bool m_filling = false;
     QString m_paramValue;
 };
