@@ -342,14 +342,15 @@ TEST_F(ConnectDialog, OpensOnTheKeptAccountWithItsStoredValues)
     m_window->show();
     showDialog([&](QDialog* dialog) {
         QTreeWidgetItem* current = child<QTreeWidget>(dialog, "dxtrAccounts")->currentItem();
-        ASSERT_NE(current, nullptr);
-        EXPECT_EQ(current->text(0), QStringLiteral("Test server"));
+        EXPECT_EQ(current ? current->text(0) : QString(), QStringLiteral("Test server"));
         EXPECT_EQ(text(dialog, "edLogin"), p.user);
         EXPECT_EQ(text(dialog, "edPassword"), p.password);
         EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
         EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
         EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
         click(dialog, "btnOk");
+        if (dialog->isVisible()) // the connect failed
+            dialog->reject();
     });
     ASSERT_TRUE(session().isConnected());
     EXPECT_EQ(m_window->session().databaseFilter(), QString());
