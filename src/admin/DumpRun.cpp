@@ -152,6 +152,9 @@ void DumpRun::execute()
     auto restore = [&] {
         if (snapshot)
             m_c.rollback();
+        // There is no way back to "no database": a session that had none keeps the dump's.
+        if (m_switched && !m_savedDatabase.isEmpty() && m_c.database() != m_savedDatabase)
+            m_c.setDatabase(m_savedDatabase);
         if (client)
             m_c.execute(QString::fromLatin1(SetSessionModeAndZone)
                             .arg(literal(savedMode), literal(savedZone)));
@@ -287,6 +290,17 @@ void DumpRun::writeDefinition(const QString& definition, const QString& sqlMode)
     m_out.line("/*!50003 SET sql_mode = @saved_sql_mode */;");
 }
 
+void DumpRun::useDatabase(const QString& database)
+{
+    if (database.isEmpty() || m_c.database() == database)
+        return;
+    if (!m_switched) {
+        m_savedDatabase = m_c.database();
+        m_switched = true;
+    }
+    m_c.setDatabase(database);
+}
+
 void DumpRun::writeRoutines()
 {
     struct Routine
@@ -320,6 +334,7 @@ void DumpRun::writeRoutines()
         commentBlock(QStringLiteral("-- StoredProc  %1").arg(name));
         if (m_options.AddDrop)
             m_out.line(QStringLiteral("DROP %1 IF EXISTS %2;").arg(routine.type, name));
+        useDatabase(routine.database);
         db::Query q(&m_c);
         q.setMacroCheck(false);
         q.setFetchAll(true);
@@ -403,6 +418,7 @@ void DumpRun::writeTables()
 
     // Views come after the tables, each after the views it reads from.
     for (TableEntry& v : views) {
+        useDatabase(v.database);
         const Rows create = rows(QString::fromLatin1(catalog::ShowCreateView)
                                      .arg(db::quoteQualified(v.database, v.name)));
         v.viewDefinition = create.value(0).value(1);
@@ -622,6 +638,7 @@ void DumpRun::writeTriggers(const TableEntry& table, const QString& t)
     if (triggers.isEmpty())
         return;
     commentBlock(QStringLiteral("-- Triggers of table  %1").arg(t));
+    useDatabase(table.database);
     for (const QStringList& trigger : triggers) {
         const QString name = db::quoteQualified(table.database, trigger.value(0));
         db::Query q(&m_c);

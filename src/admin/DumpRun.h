@@ -53,6 +53,9 @@ private:
     void writeTriggers(const TableEntry& table, const QString& quoted);
     // A routine or trigger definition with its own sql_mode.
     void writeDefinition(const QString& definition, const QString& sqlMode);
+    // Makes `database` the connection's current one, so that the server's CREATE texts of views,
+    // routines and triggers name no database of their own; finish() puts the first one back.
+    void useDatabase(const QString& database);
 
     DumpWriter& m_dump;
     db::Connection& m_c;
@@ -60,6 +63,8 @@ private:
     const DumpOptions m_options;
     const TMyDumpObjects m_objects;
     QString m_database;
+    QString m_savedDatabase; // the connection's current database before useDatabase
+    bool m_switched = false;
 };
 
 } // namespace calvenor::admin

@@ -177,7 +177,10 @@ QString DumpWriter::tableScript(db::Connection& connection, const QString& datab
     dump.setObjects(DumpObject::Tables);
     dump.options().GenerateHeader = false;
     dump.options().ClientScript = false;
-    dump.m_tableNames = {database.isEmpty() ? QStringList{table} : QStringList{database, table}};
+    // The script names the table alone, both in DROP and CREATE: it is run where the user
+    // chooses, and must not touch the source database there.
+    dump.m_database = database;
+    dump.m_tableNames = {QStringList{table}};
     dump.backup();
     return dump.Text();
 }

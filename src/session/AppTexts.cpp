@@ -25,6 +25,7 @@ constexpr const char* Ids[] = {
     "InvalidDataType",
     "ListIndexOutOfBounds",
     "RoutineDdlUnavailable",
+    "NoMailProgram",
     "ButtonOk",
     "ButtonCancel",
     "ChooseDatabaseCaption",

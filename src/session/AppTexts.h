@@ -25,6 +25,7 @@ enum class AppText
     InvalidDataType,
     ListIndexOutOfBounds,
     RoutineDdlUnavailable,
+    NoMailProgram,
     // Dialogs
     ButtonOk,
     ButtonCancel,

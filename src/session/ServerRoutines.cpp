@@ -10,6 +10,7 @@
 #include "session/SqlTemplates.h"
 
 #include <memory>
+#include <optional>
 
 namespace calvenor::session {
 
@@ -21,6 +22,7 @@ std::unique_ptr<db::Query> openQuietly(db::Connection& session, const QString& s
     auto query = std::make_unique<db::Query>(&session);
     query->setMacroCheck(false);
     query->setFetchAll(true);
+    query->setStreamOnReader(true);
     query->setSql(sql);
     try {
         query->open();
@@ -42,7 +44,7 @@ template <typename F> void forEachRow(db::Query& query, F f)
 bool executeQuietly(db::Connection& session, const QString& sql)
 {
     try {
-        session.execute(sql);
+        executeBesideStreams(session, sql);
         return true;
     } catch (const Error&) {
         return false;
@@ -56,7 +58,37 @@ bool userTableIsView(db::Connection& session)
            query->text(0).contains(QLatin1String("VIEW"), Qt::CaseInsensitive);
 }
 
+// MySQL and MariaDB: the lock wait timed out.
+constexpr unsigned LockWaitTimeout = 1205;
+
 } // namespace
+
+void executeBesideStreams(db::Connection& session, const QString& sql)
+{
+    if (session.isReader() || !session.streamOwner()) {
+        session.execute(sql);
+        return;
+    }
+    db::Connection& reader = *session.readerConnection();
+    // The editor's open statement holds the tables it reads until its result ends: a drop or
+    // change of one of them would wait for it for good.
+    reader.execute(QStringLiteral("SET SESSION lock_wait_timeout = 2"));
+    std::optional<db::DbError> failure;
+    const bool paused = session.isErrorHandlerPaused();
+    session.setErrorHandlerPaused(true);
+    try {
+        reader.execute(sql);
+    } catch (const db::DbError& e) {
+        failure = e;
+    }
+    session.setErrorHandlerPaused(paused);
+    reader.execute(QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT"));
+    if (!failure)
+        return;
+    if (failure->code() != LockWaitTimeout)
+        reader.raise(*failure); // shown as any error of the session
+    session.execute(sql);
+}
 
 bool DeleteUser(db::Connection& session, const QString& QuotedUser)
 {

@@ -13,6 +13,15 @@ namespace calvenor::session {
 // for the windows that use them). A statement that fails leaves an empty result and the next
 // one runs; the connection's error handler has shown the failure. GUI thread only.
 
+// The program's own statements (navigator, lists, look-ups, drops) leave a result that an SQL
+// editor still streams on the session's connection alone: their rows are read on a reader
+// connection of it, so that result is never read to its end behind the user's back.
+// Runs a statement that returns no rows. While an editor's result streams it runs on a reader,
+// waiting a moment at most for a table that result still holds; a statement that cannot have
+// that table then runs on the session's own connection, after the result was read to its end.
+// Throws DbError.
+void executeBesideStreams(db::Connection& session, const QString& sql);
+
 // Deletes a user (QuotedUser: the name as an SQL string literal) for every host. Where
 // mysql.user is a table, the user's rows of mysql.user, mysql.db, mysql.tables_priv and
 // mysql.columns_priv are deleted and the privileges flushed; where it is a view (servers of

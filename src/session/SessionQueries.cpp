@@ -4,18 +4,21 @@
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "session/AppTexts.h"
+#include "session/ServerRoutines.h"
 #include "session/Session.h"
 
 namespace calvenor::session {
 
 namespace {
 
-// A query on the session's connection over the whole text; every row is read at open.
+// A query on the session's connection over the whole text; every row is read at open, on a
+// reader connection, so a result an SQL editor streams on the session's own stays as it is.
 std::unique_ptr<db::Query> newQuery(Session& session, const QString& sql)
 {
     auto query = std::make_unique<db::Query>(&session.connection());
     query->setMacroCheck(false);
     query->setFetchAll(true);
+    query->setStreamOnReader(true);
     query->setSql(sql);
     return query;
 }
@@ -75,8 +78,7 @@ QString queryValue(Session& session, const QString& SQL, const QString& ParamNam
 bool executeSQL(Session& session, const QString& SQL)
 {
     try {
-        auto query = newQuery(session, SQL);
-        query->execute();
+        executeBesideStreams(session.connection(), SQL);
         return true;
     } catch (const Error& e) {
         session.showError(e);

@@ -158,6 +158,7 @@ ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)
     restoreFields();
     applyOptions();
     fillAccounts();
+    selectKeptAccount();
     m_edLogin->setFocus();
 }
 
@@ -361,7 +362,9 @@ void ConnectDialog::applyOptions()
                 session::readOptionString(session::opt::DefaultDatabaseHost, QString()));
         m_edPort->setText(
             session::readOptionString(session::opt::DefaultDataBasePort, m_edPort->text()));
-        m_chkAlldb->setChecked(session::readOptionBool(session::opt::ShowAllDatabases, false));
+        // Without an option of its own the box keeps what the form store restored.
+        m_chkAlldb->setChecked(
+            session::readOptionBool(session::opt::ShowAllDatabases, m_chkAlldb->isChecked()));
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
     }
@@ -375,6 +378,28 @@ void ConnectDialog::fillAccounts()
         const session::StoredAccount& a = m_accounts[i];
         auto* row = new QTreeWidgetItem(m_dxtrAccounts, {a.name, a.login, a.server, a.database});
         row->setData(0, AccountRole, qulonglong(i));
+    }
+}
+
+void ConnectDialog::selectKeptAccount()
+{
+    const QString login = m_edLogin->text();
+    const QString server = m_cobohost->currentText().trimmed();
+    const QString database = m_cobodb->currentText().trimmed();
+    if (login.isEmpty() && server.isEmpty())
+        return;
+    for (int i = 0; i < m_dxtrAccounts->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_dxtrAccounts->topLevelItem(i);
+        const auto index = std::size_t(item->data(0, AccountRole).toULongLong());
+        if (index >= m_accounts.size())
+            continue;
+        const session::StoredAccount& a = m_accounts[index];
+        if (a.login == login && a.server.trimmed().compare(server, Qt::CaseInsensitive) == 0 &&
+            a.database.trimmed() == database) {
+            m_dxtrAccounts->setCurrentItem(item);
+            accountClicked(item);
+            return;
+        }
     }
 }
 

@@ -42,6 +42,9 @@ private:
     void saveFields() const;
     void applyOptions();
     void fillAccounts();
+    // Selects the stored account the kept fields belong to (same login, server and database)
+    // and shows its stored values: its port and "Show all databases" win over the last run's.
+    void selectKeptAccount();
     void accountClicked(QTreeWidgetItem* item);
     const session::StoredAccount* focusedAccount() const;
     void btnAddClick();

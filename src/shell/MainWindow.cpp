@@ -53,6 +53,7 @@
 #include <QMenuBar>
 #include <QTime>
 #include <QTimer>
+#include <QSettings>
 #include <QToolBar>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -122,18 +123,31 @@ constexpr const char* EditorRunActions[] = {"actRun", "actRunSelec", "actRunScri
                                             "actRunCurrentSQL", "actExplain"};
 
 constexpr int SideBarWidth = 177;
+
+// The form-placement store: the window's placement and its toolbars' and docks' places.
+const QString PlacementGeometryKey = QStringLiteral("formppal/Geometry");
+const QString PlacementStateKey = QStringLiteral("formppal/State");
+
+QSettings placementStore()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Drovane"),
+                     QStringLiteral("MySQL Calvenor"));
+}
 constexpr int DefaultOutputHeight = 80;
 
 // The Script tab of table windows: the dump writer's text of the table's structure.
 QString dumpTableScript(db::Connection& connection, const QString& database, const QString& table,
                         bool withDrop)
 {
-    admin::DumpWriter dump(&connection);
+    // Read beside whatever an SQL editor still streams on the session's connection.
+    admin::DumpWriter dump(connection.readerConnection());
     dump.setObjects(admin::DumpObject::Tables);
     dump.options().GenerateHeader = false;
     dump.options().ClientScript = false;
     dump.options().AddDrop = withDrop;
-    dump.setTableNames(db::quoteQualified(database, table));
+    // The table alone in DROP and CREATE: the script runs in the database the user chooses.
+    dump.setDatabase(database);
+    dump.setTableNames(db::quoteIdentifier(table));
     dump.backup();
     return dump.Text();
 }
@@ -182,6 +196,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_session, &session::Session::disconnected, this, &MainWindow::updateEditorRunActions);
     connect(connection.monitor(), &db::SqlMonitor::statementSent, this,
             [this](const QString& sql) { writeOutput(sql, QString()); });
+    restorePlacement();
     qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
 }
 
@@ -355,7 +370,26 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_session->close();
         m_session->connection().monitor()->setActive(false);
     }
+    savePlacement();
     event->accept();
+}
+
+void MainWindow::restorePlacement()
+{
+    const QSettings store = placementStore();
+    restoreGeometry(store.value(PlacementGeometryKey).toByteArray());
+    // The side bar and the output pane show as the connection and the user ask, not as the
+    // last run left them; their places and sizes are kept.
+    restoreState(store.value(PlacementStateKey).toByteArray());
+    m_paneSideBar->hide();
+    m_paneOut->hide();
+}
+
+void MainWindow::savePlacement() const
+{
+    QSettings store = placementStore();
+    store.setValue(PlacementGeometryKey, saveGeometry());
+    store.setValue(PlacementStateKey, saveState());
 }
 
 // --- connection -------------------------------------------------------------------------------

@@ -125,6 +125,9 @@ private:
     void createActions();
     void createMenus();
     void createPanes();
+    // The window's placement and the places of its toolbars and docks, kept between runs.
+    void restorePlacement();
+    void savePlacement() const;
     QAction* action(const char* name) const;
     void toggleNavigator();
     void sessionAfterConnect();

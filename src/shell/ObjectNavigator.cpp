@@ -36,8 +36,8 @@ namespace {
 // Actions whose enabled state their own feature manages; connecting leaves them alone.
 constexpr int SelfManaged = -500;
 
-// Keys of the filter box: letters become capitals; digits, "_", "%" and "$" pass; every other
-// character is dropped (typed or pasted).
+// Keys of the filter box: letters, digits, "_", "%" and "$" pass as typed (names may differ by
+// case on the server); every other character is dropped (typed or pasted).
 class FilterKeys : public QValidator
 {
 public:
@@ -49,15 +49,10 @@ public:
         int keptBeforeCursor = 0;
         for (int i = 0; i < input.size(); ++i) {
             const QChar c = input.at(i);
-            QChar out;
-            if (c.isLetter())
-                out = c.toUpper();
-            else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-                     c == QLatin1Char('%') || c == QLatin1Char('$'))
-                out = c;
-            else
+            if (!c.isLetter() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
+                c != QLatin1Char('_') && c != QLatin1Char('%') && c != QLatin1Char('$'))
                 continue;
-            kept += out;
+            kept += c;
             if (i < pos)
                 ++keptBeforeCursor;
         }
@@ -310,6 +305,8 @@ db::Query& ObjectNavigator::sharedQuery()
         m_mySqlTable = new db::Query(&m_main.session().connection(), this);
         m_mySqlTable->setObjectName(QStringLiteral("mySqlTable"));
         m_mySqlTable->setMacroCheck(false);
+        // Read beside whatever an SQL editor still streams on the session's connection.
+        m_mySqlTable->setStreamOnReader(true);
     }
     return *m_mySqlTable;
 }

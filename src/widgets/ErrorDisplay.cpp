@@ -1,13 +1,13 @@
 #include "widgets/ErrorDisplay.h"
 
 #include "session/ErrorReport.h"
+#include "session/AppTexts.h"
 #include "session/OptionsStore.h"
 #include "widgets/ErrorDialog.h"
 #include "platform/Error.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-#include <QUrlQuery>
+#include <QCoreApplication>
+#include <QProcess>
 
 namespace calvenor::widgets {
 
@@ -25,16 +25,49 @@ ReportConnectionSource& connectionSource()
     return source;
 }
 
+// Says that the report did not reach a mail program, with the system's reason.
+void reportNoMailProgram(const QString& reason)
+{
+    showErrorMessage(session::appText(session::AppText::NoMailProgram).arg(reason));
+}
+
+// Opens the desktop's mail client with the report through the mail command (xdg-email). It
+// runs on its own; when it cannot start or gives up (no mail program on this desktop), the
+// user is told so.
 void mailThroughDesktop(const QString& subject, const QString& body)
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    url.setPath(session::readOptionString(session::opt::SupportAddress, QString()));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), subject);
-    query.addQueryItem(QStringLiteral("body"), body);
-    url.setQuery(query);
-    QDesktopServices::openUrl(url);
+    const QString command =
+        session::readOptionString(session::opt::MailCommand, QString()).trimmed();
+    const QString program = command.isEmpty() ? QStringLiteral("xdg-email") : command;
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject,
+                          QStringLiteral("--body"), body};
+    const QString address =
+        session::readOptionString(session::opt::SupportAddress, QString()).trimmed();
+    if (!address.isEmpty())
+        arguments.append(address);
+
+    auto* mail = new QProcess(qApp);
+    mail->setProgram(program);
+    mail->setArguments(arguments);
+    mail->setStandardInputFile(QProcess::nullDevice());
+    mail->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(mail, &QProcess::errorOccurred, mail, [mail](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        reportNoMailProgram(mail->program() + QStringLiteral(": ") + mail->errorString());
+        mail->deleteLater();
+    });
+    QObject::connect(
+        mail, &QProcess::finished, mail, [mail](int exitCode, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || exitCode != 0) {
+                QString reason = QString::fromLocal8Bit(mail->readAllStandardError()).trimmed();
+                if (reason.isEmpty())
+                    reason = mail->program() + QStringLiteral(": ") + QString::number(exitCode);
+                reportNoMailProgram(reason);
+            }
+            mail->deleteLater();
+        });
+    mail->start();
 }
 
 } // namespace

@@ -23,7 +23,9 @@ void showErrorMessage(const QString& message);
 void showErrorMessage(const Error& error);
 
 // Sends the error report ("&Send " of the error display). The mail feature installs its own;
-// until then the desktop's mail client opens with subject and body filled in.
+// until then the mail command (option "Mail Command", xdg-email by default) opens the desktop's
+// mail client with subject and body filled in, and the user is told when no mail program
+// takes the report.
 using ErrorReportSender = std::function<void(const QString& subject, const QString& body)>;
 void setErrorReportSender(ErrorReportSender sender);
 void sendErrorReport(const QString& subject, const QString& body);

@@ -223,6 +223,56 @@ TEST_P(DumpRoundTrip, RestoresEveryTableAndObjectUnchanged)
     }
 }
 
+// A database that is not the connection's current one: its views, routines and triggers name
+// no database in the script, so it restores into any other database, which then works alone.
+TEST(DumpOfAnotherDatabase, RestoresIntoAThirdDatabaseThatWorksOnItsOwn)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase source(QStringLiteral("dump_src"));
+    source.execAll({
+        QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, n INT)"),
+        QStringLiteral("INSERT INTO t VALUES (1, 10), (2, 20)"),
+        QStringLiteral("CREATE VIEW v AS SELECT t.id, t.n FROM t WHERE t.n > 10"),
+        QStringLiteral("CREATE VIEW a_on_v AS SELECT v.id FROM v"),
+        QStringLiteral("CREATE TABLE log (id INT)"),
+        QStringLiteral("CREATE TRIGGER trg AFTER INSERT ON t FOR EACH ROW "
+                       "INSERT INTO log VALUES (NEW.id)"),
+        QStringLiteral("CREATE FUNCTION total() RETURNS INT RETURN (SELECT SUM(n) FROM t)"),
+    });
+    test::TestDatabase current(QStringLiteral("dump_cur"));
+    test::TestDatabase target(QStringLiteral("dump_tgt"));
+
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dump.sql"));
+    auto c = test::connect(current.name());
+    DumpWriter dump(c.get());
+    dump.setObjects(DumpObject::StoredProcs | DumpObject::Tables | DumpObject::Data);
+    dump.setDatabase(source.name());
+    dump.backupToFile(script);
+    // The session is back in its own database.
+    EXPECT_EQ(c->database(), current.name());
+    EXPECT_EQ(test::queryRows(*c, QStringLiteral("SELECT DATABASE()")),
+              QStringList{current.name()});
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith("--")) { // the header names the database dumped
+            EXPECT_FALSE(QString::fromUtf8(line).contains(source.name())) << line.toStdString();
+        }
+    }
+
+    restoreWithClient(script, target.name());
+    // The copy reads its own tables: the source's rows change, the copy's stay.
+    source.execAll({QStringLiteral("DELETE FROM t"), QStringLiteral("DROP FUNCTION total")});
+    auto b = test::connect(target.name());
+    EXPECT_EQ(test::queryRows(*b, QStringLiteral("SELECT id FROM a_on_v")), QStringList{"2"});
+    EXPECT_EQ(test::queryRows(*b, QStringLiteral("SELECT total()")), QStringList{"30"});
+    b->execute(QStringLiteral("INSERT INTO t VALUES (3, 30)"));
+    EXPECT_EQ(test::queryRows(*b, QStringLiteral("SELECT id FROM log")), QStringList{"3"});
+    EXPECT_EQ(test::queryRows(source.admin(), QStringLiteral("SELECT COUNT(*) FROM log")),
+              QStringList{"0"});
+}
+
 // Each way a script can be restored is one entry here.
 INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
                          ::testing::Values(RestorePath{"MariadbClient", restoreWithClient},

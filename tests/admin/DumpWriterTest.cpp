@@ -332,11 +332,9 @@ TEST(MyDump, DefinitionsForTheWindows)
 
     const QString script = DumpWriter::tableScript(c, db.name(), QStringLiteral("t x"));
     const QString trigger = value(c, QStringLiteral("SHOW CREATE TRIGGER trg"), 2);
-    EXPECT_EQ(
-        script,
-        QStringLiteral("DROP TABLE IF EXISTS %1.`t x`;\n").arg(db::quoteIdentifier(db.name())) +
-            createText(c, QStringLiteral("t x")) + QStringLiteral(";\n\n") + trigger +
-            QStringLiteral(";\n\n"));
+    EXPECT_EQ(script, QStringLiteral("DROP TABLE IF EXISTS `t x`;\n") +
+                          createText(c, QStringLiteral("t x")) + QStringLiteral(";\n\n") + trigger +
+                          QStringLiteral(";\n\n"));
 
     // A routine that is not there gives the server's own error.
     EXPECT_THROW(DumpWriter::procedureDDL(c, QString(), QStringLiteral("missing")), db::DbError);

@@ -41,7 +41,8 @@ TEST_F(ServerRoutines, TableNamesListEveryTableAndViewAsTable)
     std::sort(names.begin() + 1, names.end());
     EXPECT_EQ(names, (QStringList{"kept", "Keyed", "a view", "no keys"}));
     EXPECT_EQ(kinds, (QStringList{"kept", "Table", "Table", "Table"}));
-    EXPECT_EQ(test::loggedStatements(m_session->threadId()).last(),
+    // Look-ups read on a reader of the session's connection.
+    EXPECT_EQ(test::loggedStatements(m_session->readerConnection()->threadId()).last(),
               QStringLiteral("show table status  from `") + m_database->name() + QLatin1Char('`'));
 
     auto bare = test::connect();

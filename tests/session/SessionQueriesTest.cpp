@@ -49,7 +49,9 @@ TEST_F(QueryHelpers, OpenQueryWithAppendsTheSuffixOnlyWhenGiven)
 {
     openQueryWith(m_session, QStringLiteral("show tables"), QString());
     openQueryWith(m_session, QStringLiteral("show tables"), QStringLiteral(" like 'x%'"));
-    const QStringList statements = sent();
+    // The program's own statements read on a reader of the session's connection.
+    const QStringList statements =
+        test::loggedStatements(connection().readerConnection()->threadId());
     EXPECT_TRUE(statements.contains(QStringLiteral("show tables")));
     EXPECT_TRUE(statements.contains(QStringLiteral("show tables like 'x%'")));
 }

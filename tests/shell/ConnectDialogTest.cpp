@@ -320,6 +320,53 @@ TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
     EXPECT_EQ(m_window->session().databaseFilter(), QString());
 }
 
+// The next time the dialog opens it selects the account the kept fields belong to and shows
+// that account's stored port and "Show all databases", whatever server was used since.
+TEST_F(ConnectDialog, OpensOnTheKeptAccountWithItsStoredValues)
+{
+    const db::ConnectionParams p = test::serverParams();
+    writeAccount(QStringLiteral("Other"), QStringLiteral("nobody"), QString(),
+                 QStringLiteral("elsewhere"), QString(), QStringLiteral("3399"), false);
+    writeAccount(QStringLiteral("Test server"), p.user, p.password, p.server, m_database->name(),
+                 QString::number(p.port), true);
+    showDialog([&](QDialog* dialog) {
+        clickAccount(dialog, QStringLiteral("Test server"));
+        click(dialog, "btnOk");
+    });
+    ASSERT_TRUE(session().isConnected());
+    m_window->closeConnection();
+    // Another server was used since: the option holds its port.
+    writeOptionString(opt::DefaultDataBasePort, QStringLiteral("3399"));
+
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    showDialog([&](QDialog* dialog) {
+        QTreeWidgetItem* current = child<QTreeWidget>(dialog, "dxtrAccounts")->currentItem();
+        EXPECT_EQ(current ? current->text(0) : QString(), QStringLiteral("Test server"));
+        EXPECT_EQ(text(dialog, "edLogin"), p.user);
+        EXPECT_EQ(text(dialog, "edPassword"), p.password);
+        EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
+        EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
+        click(dialog, "btnOk");
+        if (dialog->isVisible()) // the connect failed
+            dialog->reject();
+    });
+    ASSERT_TRUE(session().isConnected());
+    EXPECT_EQ(m_window->session().databaseFilter(), QString());
+
+    // No stored account matches: the typed fields of the last run stand, the box as kept.
+    m_window->closeConnection();
+    deleteAccount(QStringLiteral("Test server"));
+    showDialog([&](QDialog* dialog) {
+        EXPECT_EQ(child<QTreeWidget>(dialog, "dxtrAccounts")->currentItem(), nullptr);
+        EXPECT_EQ(text(dialog, "edLogin"), p.user);
+        EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
+        EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
+        dialog->reject();
+    });
+}
+
 TEST_F(ConnectDialog, AccountsAreAddedEditedAndDeletedFromTheDialog)
 {
     QStringList accountErrors;

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace calvenor;
@@ -271,6 +272,39 @@ TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
     EXPECT_FALSE(pane->isVisible());
     executeSQL(m_window->session(), QStringLiteral("SELECT 'closed'"));
     EXPECT_FALSE(log->text().contains(QStringLiteral("closed")));
+}
+
+// The window's place and size, its toolbar's dock and its panes' docks are those of the last
+// run; the panes stay hidden until the connection or the user shows them.
+TEST(MainWindowPlacement, IsKeptBetweenRuns)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    const QRect placed(60, 40, 700, 500);
+    {
+        MainWindow window;
+        window.show();
+        window.setGeometry(placed);
+        window.addToolBar(Qt::LeftToolBarArea,
+                          window.findChild<QToolBar*>(QStringLiteral("ConnectionBar")));
+        window.addDockWidget(Qt::RightDockWidgetArea,
+                             window.findChild<QDockWidget*>(QStringLiteral("paneSideBar")));
+        window.addDockWidget(Qt::TopDockWidgetArea,
+                             window.findChild<QDockWidget*>(QStringLiteral("paneOut")));
+        ASSERT_TRUE(window.close());
+    }
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(window.geometry(), placed);
+    EXPECT_EQ(window.toolBarArea(window.findChild<QToolBar*>(QStringLiteral("ConnectionBar"))),
+              Qt::LeftToolBarArea);
+    auto* sideBar = window.findChild<QDockWidget*>(QStringLiteral("paneSideBar"));
+    auto* output = window.findChild<QDockWidget*>(QStringLiteral("paneOut"));
+    EXPECT_EQ(window.dockWidgetArea(sideBar), Qt::RightDockWidgetArea);
+    EXPECT_EQ(window.dockWidgetArea(output), Qt::TopDockWidgetArea);
+    EXPECT_FALSE(sideBar->isVisible());
+    EXPECT_FALSE(output->isVisible());
 }
 
 } // namespace

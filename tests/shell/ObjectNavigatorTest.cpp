@@ -4,6 +4,10 @@
 #include "shell/ObjectNavigator.h"
 #include "session/Session.h"
 #include "db/SqlText.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/SqlTextFrame.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -13,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -142,11 +147,19 @@ protected:
         ASSERT_EQ(tree()->currentItem(), node);
     }
 
-    // The server's general log trims the blanks around a statement; the exact texts, blanks
-    // included, are checked where they are built.
+    // The last statement the window sent, on the session's connection or one of its readers
+    // (every connection of the window in the test database). The server's general log trims
+    // the blanks around a statement; the exact texts, blanks included, are checked where they
+    // are built.
     QString lastStatement()
     {
-        const QStringList sent = test::loggedStatements(session().threadId());
+        const QStringList sent = test::queryRows(
+            m_database->admin(),
+            QStringLiteral("SELECT argument FROM mysql.general_log WHERE thread_id IN (SELECT ID "
+                           "FROM information_schema.PROCESSLIST WHERE DB = %1 AND ID <> "
+                           "CONNECTION_ID()) AND command_type IN ('Query', 'Init DB') "
+                           "ORDER BY event_time")
+                .arg(m_database->admin().quoteString(m_database->name())));
         return sent.isEmpty() ? QString() : sent.last();
     }
 
@@ -241,25 +254,28 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
     m_window->findChild<QToolButton*>(QStringLiteral("btnFilter"))->click();
     ASSERT_TRUE(filter->isVisible());
 
-    // Letters become capitals; digits, "_", "%" and "$" pass; other keys are dropped.
+    // Letters pass as typed, so are digits, "_", "%" and "$"; other keys are dropped.
     QTest::keyClicks(filter->lineEdit(), QStringLiteral("o' r0_$-%"));
-    EXPECT_EQ(filter->currentText(), QStringLiteral("OR0_$%"));
-    filter->lineEdit()->clear();
-    QTest::keyClicks(filter->lineEdit(), QStringLiteral("o%"));
-    EXPECT_EQ(filter->currentText(), QStringLiteral("O%"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("or0_$%"));
 
+    // Names differ by case on this server: the filter finds only what matches as typed.
+    m_database->exec(QStringLiteral("CREATE TABLE `orders` (x INT)"));
     const QString name = m_database->name();
     auto* refresh = m_window->findChild<QToolButton*>(QStringLiteral("btnFilterRefresh"));
     const struct
     {
         const char* select; // the node selected before the refresh button is pressed
         const char* folder;
+        const char* typed;
         QStringList children;
     } cases[] = {
-        {"Tables", "Tables", {"Orders 24 -600"}},
-        {"Order View", "Views", {"Order View 151 -600"}},
+        {"Tables", "Tables", "or%", {"orders 24 -600"}},
+        {"Tables", "Tables", "Or%", {"Orders 24 -600"}},
+        {"Order View", "Views", "Order%", {"Order View 151 -600"}},
     };
     for (const auto& c : cases) {
+        filter->lineEdit()->clear();
+        QTest::keyClicks(filter->lineEdit(), QLatin1String(c.typed));
         QTreeWidgetItem* folder = openFolder(name, QString::fromLatin1(c.folder));
         ASSERT_NE(folder, nullptr);
         QTreeWidgetItem* selection = folder->text(0) == QLatin1String(c.select)
@@ -269,8 +285,9 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
         tree()->setCurrentItem(selection);
         EXPECT_EQ(navigator()->filterFolder(), folder);
         refresh->click();
-        EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb() + " like 'O%'");
-        EXPECT_EQ(describeChildren(folder), c.children) << c.folder;
+        EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb() + " like '" +
+                                       QLatin1String(c.typed) + "'");
+        EXPECT_EQ(describeChildren(folder), c.children) << c.typed;
     }
 
     // Nothing to re-read while a database is selected.
@@ -281,6 +298,65 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
     openFolder(name, QStringLiteral("Tables"));
     refresh->click();
     EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb());
+}
+
+// A result that an SQL editor reads page by page stays where the user left it while the
+// navigator reads folders and drops objects beside it.
+TEST_F(Navigator, LeavesAResultTheEditorStreamsAsItIs)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE `big` (id INT PRIMARY KEY, note VARCHAR(100))"),
+        QStringLiteral("INSERT INTO `big` SELECT seq, REPEAT('x', 100) FROM seq_1_to_100000"),
+    });
+    action("actSqlEditor")->trigger();
+    QMdiSubWindow* sub = m_window->documentArea()->activeSubWindow();
+    auto* editor = sub ? qobject_cast<sqledit::SqlEditorWindow*>(sub->widget()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select * from `big`"));
+    editor->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+    ASSERT_TRUE(test::waitUntil([editor] { return !editor->isRunning(); }));
+    QAbstractItemModel* grid = editor->resultView()->model();
+    ASSERT_EQ(grid->rowCount(), 50);
+    ASSERT_NE(session().streamOwner(), nullptr);
+
+    const QString name = m_database->name();
+    QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(describeChildren(tables), (QStringList{"Orders 24 -600", "back`tick 24 -600",
+                                                     "big 24 -600", "my table 24 -600"}));
+    QTreeWidgetItem* indexes = child(child(tables, QStringLiteral("Orders")), "Index");
+    indexes->setExpanded(true);
+    EXPECT_EQ(indexes->childCount(), 3);
+    openFolder(name, QStringLiteral("Procedures"));
+
+    // A drop of another table goes through; one of the table the result still reads waits for
+    // it, so that result is read to its end first and the drop follows.
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+        static_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    click(child(tables, QStringLiteral("my table")));
+    action("actDropProc")->trigger();
+    EXPECT_EQ(child(tables, QStringLiteral("my table")), nullptr);
+
+    EXPECT_NE(session().streamOwner(), nullptr);
+    EXPECT_EQ(grid->rowCount(), 50);
+    EXPECT_TRUE(grid->canFetchMore({}));
+    // Not a row of the result was read behind the user's back: the server still sends it.
+    EXPECT_EQ(test::queryRows(m_database->admin(),
+                              QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                             "WHERE ID = %1 AND INFO = 'select * from `big`'")
+                                  .arg(session().threadId())),
+              QStringList{"1"});
+
+    click(child(tables, QStringLiteral("big")));
+    action("actDropProc")->trigger();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_EQ(child(tables, QStringLiteral("big")), nullptr);
+    EXPECT_EQ(test::queryRows(m_database->admin(), QStringLiteral("SHOW TABLES LIKE 'big'")),
+              QStringList{});
+    EXPECT_EQ(test::queryRows(m_database->admin(), QStringLiteral("SHOW TABLES LIKE 'my table'")),
+              QStringList{});
 }
 
 TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)

@@ -4,6 +4,13 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ErrorDialog.h"
 #include "platform/Error.h"
+#include "session/OptionsStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <QLabel>
 
@@ -70,6 +77,66 @@ TEST(ErrorDisplay, SendHandsTheReportToTheMailFeature)
     setErrorReportSender({});
     EXPECT_EQ(subject, QStringLiteral("MySQL Calvenor 3.4.1.0 - Bugs and Suggestions"));
     EXPECT_EQ(body, dialog.errorReport());
+}
+
+// Without a mail program on the desktop "Send" says so, with the system's reason; a mail
+// program that takes the report gets subject, body and the support address.
+TEST(ErrorDisplay, SendSaysSoWhenNoMailProgramTakesTheReport)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    const QString received = dir.filePath(QStringLiteral("received"));
+    auto script = [&](const char* name, const QByteArray& body) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const struct
+    {
+        const char* what;
+        QString command;
+        const char* reason; // in the message; none: no message
+    } cases[] = {
+        {"not installed", dir.filePath(QStringLiteral("no-such-mail")), "no-such-mail"},
+        {"no mail client",
+         script("gives-up", "echo \"xdg-email: no method available for opening 'mailto:'\" >&2\n"
+                            "exit 3\n"),
+         "xdg-email: no method available for opening 'mailto:'"},
+        {"mail client", script("takes-it", "printf '%s\\n' \"$@\" > '" + received.toUtf8() + "'\n"),
+         nullptr},
+    };
+    session::writeOptionString(session::opt::SupportAddress, QStringLiteral("support@example.org"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session::writeOptionString(session::opt::MailCommand, c.command);
+        DialogDriver driver;
+        ErrorDialog dialog;
+        dialog.setMessage(QStringLiteral("boom"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnSend"))->click();
+        ASSERT_TRUE(test::waitUntil(
+            [] { return qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty(); }));
+        if (!c.reason) {
+            EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+            QFile file(received);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString arguments = QString::fromUtf8(file.readAll());
+            EXPECT_TRUE(arguments.contains(QStringLiteral("--subject\nMySQL Calvenor 3.4.1.0 - "
+                                                          "Bugs and Suggestions\n")));
+            EXPECT_TRUE(arguments.contains(QStringLiteral("--body\n") + dialog.errorReport()));
+            EXPECT_TRUE(arguments.endsWith(QStringLiteral("support@example.org\n")));
+            continue;
+        }
+        ASSERT_EQ(driver.errors.size(), 1);
+        EXPECT_TRUE(driver.errors[0].startsWith(
+            QStringLiteral("The error report could not be handed to a mail program")));
+        EXPECT_TRUE(driver.errors[0].contains(QLatin1String(c.reason)))
+            << driver.errors[0].toStdString();
+    }
 }
 
 } // namespace

@@ -83,5 +83,7 @@ inline constexpr QLatin1String CellHints{
     "Cell Hints"}; // boolean// Where the error report of the error display is mailed to; empty lets
                    // the user fill it in.
 inline constexpr QLatin1String SupportAddress{"Support Address"}; // text
+// The program that opens the desktop's mail client with a report (xdg-email by default).
+inline constexpr QLatin1String MailCommand{"Mail Command"}; // text
 
 } // namespace calvenor::session::opt

@@ -118,7 +118,9 @@ void attachForeignKeyLookups(QTableView* View, const QString& Table, const QStri
                              db::Connection& Connection,
                              std::vector<std::unique_ptr<db::Query>>& queries)
 {
-    const sqledit::TMyFKS keys = sqledit::loadForeignKeys(Connection, Table, Database);
+    // Read beside whatever an SQL editor still streams on the session's connection.
+    const sqledit::TMyFKS keys =
+        sqledit::loadForeignKeys(*Connection.readerConnection(), Table, Database);
     if (keys.empty() || !View || !View->model())
         return;
     QAbstractItemModel* model = View->model();

@@ -480,8 +480,8 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
         } else {
             EXPECT_FALSE(frame->codeInsightPending());
             EXPECT_EQ(frame->completionItems(), c.items);
-            EXPECT_TRUE(
-                test::loggedStatements(session().threadId()).contains(QStringLiteral("DESC `t`")));
+            EXPECT_TRUE(test::loggedStatements(session().readerConnection()->threadId())
+                            .contains(QStringLiteral("DESC `t`")));
             frame->chooseCompletion(1);
             EXPECT_EQ(text->text(), QStringLiteral("select t.name"));
         }

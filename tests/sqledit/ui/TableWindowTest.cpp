@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "sqledit/ScriptRunner.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
 #include "sqledit/ui/TableWindow.h"
 #include "session/OptionsStore.h"
@@ -139,6 +140,36 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
     // Opening the table again brings this window back instead of a second one.
     EXPECT_EQ(open(QStringLiteral("OrderLines")), form);
     EXPECT_EQ(m_window->documentArea()->subWindowList().size(), 1);
+}
+
+// The Script tab names the table alone, so that run in another database it makes a copy
+// there and leaves the source table and its rows alone.
+TEST_F(TableWindowTest, ScriptRunsInAnotherDatabaseWithoutTouchingTheSource)
+{
+    m_database->exec(QStringLiteral("CREATE TRIGGER `trg` BEFORE INSERT ON `Parent` FOR EACH ROW "
+                                    "SET NEW.`label` = UPPER(NEW.`label`)"));
+    TableWindow* form = open(QStringLiteral("Parent"));
+    ASSERT_NE(form, nullptr);
+    showTab(form, "tabScript");
+    const QString script = form->findChild<QsciScintilla*>(QStringLiteral("fraSQL"))->text();
+    EXPECT_TRUE(script.contains(QStringLiteral("DROP TABLE IF EXISTS `Parent`;")))
+        << script.toStdString();
+    EXPECT_FALSE(script.contains(m_database->name())) << script.toStdString();
+
+    test::TestDatabase copy(QStringLiteral("script_copy"));
+    const auto connection = test::connect(copy.name());
+    ScriptRunner runner(connection.get());
+    runner.setSql(script);
+    runner.setOnError(
+        [](const Error&, const QString&, ErrorAction& action) { action = ErrorAction::Fail; });
+    ASSERT_NO_THROW(runner.execute());
+
+    EXPECT_EQ(
+        queryRows(m_database->admin(), QStringLiteral("SELECT `label` FROM `Parent` ORDER BY `x`")),
+        (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    copy.exec(QStringLiteral("INSERT INTO `Parent` VALUES ('three', 3, 30)"));
+    EXPECT_EQ(queryRows(copy.admin(), QStringLiteral("SELECT `label` FROM `Parent`")),
+              QStringList{QStringLiteral("THREE")});
 }
 
 TEST_F(TableWindowTest, EditorActionsFollowTheWindow)
