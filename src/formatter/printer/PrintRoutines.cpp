@@ -1,4 +1,4 @@
-// Procedures, functions, packages and cursor specifications, with their argument and
+// Procedures, functions, packages and cursor declarations, with their argument and
 // parameter lists.
 
 #include "formatter/printer/PrintSupport.h"
