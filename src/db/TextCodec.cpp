@@ -4,12 +4,27 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
 namespace calvenor::db {
 
 namespace {
+
+// Converters looked up by name once per thread: rows of a non-UTF-8 result are decoded cell by
+// cell, and finding a converter costs far more than converting a short cell. Stateless
+// converters carry nothing from one call to the next, so one serves every call of its thread.
+template <class Converter> Converter& cachedConverter(const QByteArray& name)
+{
+    thread_local std::map<QByteArray, Converter> converters;
+    auto it = converters.find(name);
+    if (it == converters.end())
+        it =
+            converters.emplace(name, Converter(name.constData(), QStringConverter::Flag::Stateless))
+                .first;
+    return it->second;
+}
 
 struct Mapping
 {
@@ -86,7 +101,7 @@ QByteArray TextCodec::encode(QStringView text) const
 {
     if (m_utf8)
         return text.toUtf8();
-    QStringEncoder encoder(m_converterName.constData(), QStringConverter::Flag::Stateless);
+    QStringEncoder& encoder = cachedConverter<QStringEncoder>(m_converterName);
     if (m_serverName == QLatin1String("sjis")) {
         QString jis = text.toString();
         for (const auto& d : SjisDifferences) {
@@ -102,8 +117,7 @@ QString TextCodec::decode(QByteArrayView bytes) const
 {
     if (m_utf8)
         return QString::fromUtf8(bytes);
-    QStringDecoder decoder(m_converterName.constData(), QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = cachedConverter<QStringDecoder>(m_converterName).decode(bytes);
     if (m_serverName == QLatin1String("sjis")) {
         for (const auto& d : SjisDifferences)
             text.replace(QChar(d[1]), QChar(d[0]));
