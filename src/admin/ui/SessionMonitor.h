@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QWidget>
+
+class QChart;
+class QLineSeries;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QValueAxis;
+
+namespace calvenor::session {
+class Session;
+}
+namespace calvenor::widgets {
+class DocumentHost;
+}
+
+namespace calvenor::admin {
+
+// "Session Monitor": the server's sessions (SHOW PROCESSLIST) refreshed on demand or on a timer,
+// kill of a chosen session or of its running statement (asked first; never offered for the
+// monitor's own connection), line charts of the server's status counters (one point per series
+// and refresh, counters as per-second rates), and the server's variables and status.
+class SessionMonitor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SessionMonitor(session::Session& session, QWidget* parent = nullptr);
+    ~SessionMonitor() override;
+
+    // Opens the monitor as a maximised document window of the host.
+    static SessionMonitor* show(session::Session& session, widgets::DocumentHost& host);
+
+    void refresh();
+    // The series of one counter ("Com_select", "Threads_connected", ...); nullptr when unknown.
+    QLineSeries* series(const QString& counter) const;
+    QTreeWidget* processList() const { return m_fradata; }
+    // Points a series keeps at most (the oldest go first).
+    static constexpr int MaxPoints = 3600;
+
+private:
+    struct SeriesInfo
+    {
+        QLineSeries* series;
+        QChart* chart;
+        bool rate;
+        double divisor;
+        double lastValue = 0;
+        bool hasLast = false;
+    };
+
+    void buildCharts();
+    void fillNameValueList(QTreeWidget* list, const QString& sql);
+    void readProcessList();
+    void addStatusPoints();
+    void updateKillButtons();
+    void kill(bool queryOnly);
+    qint64 selectedId() const;
+
+    session::Session& m_session;
+    QTreeWidget* m_fradata;
+    QPushButton* m_butRefresh;
+    QPushButton* m_buKill;
+    QPushButton* m_buKillQuery;
+    QSpinBox* m_ediAutoRefresh;
+    QTabWidget* m_pacoStatistic;
+    QTreeWidget* m_fraVars;
+    QTreeWidget* m_fraServer;
+    QTimer* m_tmrRefresh;
+    QHash<QString, SeriesInfo> m_series;
+    QHash<QChart*, QPair<QValueAxis*, QValueAxis*>> m_axes;
+    QElapsedTimer m_clock;
+    double m_lastSeconds = 0;
+    int m_idColumn = 0;
+    int m_commandColumn = -1;
+    int m_userColumn = -1;
+};
+
+} // namespace calvenor::admin

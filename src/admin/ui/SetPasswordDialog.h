@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::admin {
+
+class AccountSql;
+
+// "Change Database Password": sets the password of one account, or of the connected account
+// when no user name is set. The account is 'user'@'its own host': when the user name has
+// several hosts, the host list (cobHost) chooses which.
+class SetPasswordDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SetPasswordDialog(session::Session& session, QWidget* parent = nullptr);
+
+    // The account whose password is set; appends " " + user to the caption. An empty host
+    // lists the hosts the user name has.
+    void setUserName(const QString& user, const QString& host = {});
+    const QString& userName() const { return m_userName; }
+
+    // Opens the dialog modally for that account (empty user: the connected account's own).
+    static int run(session::Session& session, QWidget* parent, const QString& user = {},
+                   const QString& host = {});
+
+private:
+    void apply();
+    bool setOwnPassword(const AccountSql& sql);
+
+    session::Session& m_session;
+    QString m_userName;
+    QLineEdit* m_edPassword;
+    QLineEdit* m_edRePassword;
+    QLabel* m_hostLabel;
+    QComboBox* m_cobHost;
+    QPushButton* m_btnOk;
+    QPushButton* m_btnClose;
+};
+
+} // namespace calvenor::admin

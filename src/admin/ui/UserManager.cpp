@@ -1,0 +1,581 @@
+#include "admin/ui/UserManager.h"
+
+#include "admin/AccountSql.h"
+#include "admin/AdminTexts.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+#include "widgets/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSet>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calvenor::admin {
+
+namespace {
+
+// Global privileges in list order; the first 13 exist on every server, the rest from version 5.
+struct GlobalPrivilege
+{
+    const char* name;
+    const char* alias; // the name information_schema may give it instead
+};
+constexpr GlobalPrivilege GlobalPrivileges[] = {
+    {"select", nullptr},
+    {"insert", nullptr},
+    {"update", nullptr},
+    {"delete", nullptr},
+    {"index", nullptr},
+    {"alter", nullptr},
+    {"create", nullptr},
+    {"drop", nullptr},
+    {"references", nullptr},
+    {"reload", nullptr},
+    {"shutdown", nullptr},
+    {"process", nullptr},
+    {"file", nullptr},
+    {"super", nullptr},
+    {"show databases", nullptr},
+    {"create view", nullptr},
+    {"show view", nullptr},
+    {"create temporary tables", nullptr},
+    {"lock tables", nullptr},
+    {"execute", nullptr},
+    {"replication slave", nullptr},
+    {"replication client", "binlog monitor"},
+};
+constexpr int OldServerPrivilegeRows = 13;
+
+const QStringList& schemaColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("Select"),     QStringLiteral("Insert"), QStringLiteral("Update"),
+        QStringLiteral("Delete"),     QStringLiteral("Create"), QStringLiteral("Drop"),
+        QStringLiteral("References"), QStringLiteral("Index"),  QStringLiteral("Alter")};
+    return columns;
+}
+
+const QStringList& objectColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("Select"), QStringLiteral("Insert"), QStringLiteral("Update"),
+        QStringLiteral("Delete"), QStringLiteral("Index"),  QStringLiteral("Alter"),
+        QStringLiteral("Create"), QStringLiteral("Drop"),   QStringLiteral("References")};
+    return columns;
+}
+
+// Index of a privilege word among the columns, ignoring case; -1 when it has none.
+int columnOf(const QStringList& columns, const QString& word)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(word, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+constexpr int DatabaseRole = Qt::UserRole;
+constexpr int TableRole = Qt::UserRole + 1;
+
+QTreeWidget* checkList(QWidget* page, const QString& name, const QStringList& headers)
+{
+    auto* list = new QTreeWidget(page);
+    list->setObjectName(name);
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels(headers);
+    list->setSortingEnabled(true);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(list);
+    return list;
+}
+
+QTreeWidgetItem* checkRow(QTreeWidget* list, const QString& text, int checkColumns)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    for (int c = 1; c <= checkColumns; ++c)
+        item->setCheckState(c, Qt::Unchecked);
+    list->addTopLevelItem(item);
+    return item;
+}
+
+} // namespace
+
+UserManager::UserManager(session::Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session),
+      m_sql(std::make_unique<AccountSql>(
+          [&session](const QString& v) { return session.connection().quoteString(v); })),
+      m_pages(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("formCreateUser"));
+    setWindowTitle(adminText("users.captionNew"));
+    m_pages->setObjectName(QStringLiteral("pacoUser"));
+
+    m_tabUser = new QWidget;
+    m_tabUser->setObjectName(QStringLiteral("tabUser"));
+    buildUserTab(m_tabUser);
+    m_tabSchemaPrivs = new QWidget;
+    m_tabSchemaPrivs->setObjectName(QStringLiteral("tabSchemaPrivs"));
+    m_schemaPrivs = checkList(m_tabSchemaPrivs, QStringLiteral("dxtrSchemaPrivs"),
+                              QStringList{adminText("users.colDatabase")} + schemaColumns());
+    m_tabServerPrivs = new QWidget;
+    m_tabServerPrivs->setObjectName(QStringLiteral("tabServerPrivs"));
+    m_globalPrivs =
+        checkList(m_tabServerPrivs, QStringLiteral("dxtrGlobalPrivs"),
+                  QStringList{adminText("users.colPrivilege"), adminText("users.colStatus")});
+    m_tabPrivileges = new QWidget;
+    m_tabPrivileges->setObjectName(QStringLiteral("tabPrivileges"));
+    m_objects = checkList(m_tabPrivileges, QStringLiteral("dxtrObjects"),
+                          QStringList{adminText("users.colObject")} + objectColumns());
+
+    m_pages->addTab(m_tabUser, adminText("users.tabUser"));
+    m_pages->addTab(m_tabSchemaPrivs, adminText("users.tabSchema"));
+    m_pages->addTab(m_tabServerPrivs, adminText("users.tabGlobal"));
+    m_pages->addTab(m_tabPrivileges, adminText("users.tabObjects"));
+
+    m_btnOk = new QPushButton(adminText("users.ok"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setDefault(true);
+    m_btnClose = new QPushButton(adminText("users.close"), this);
+    m_btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    layout->addLayout(buttons);
+
+    connect(m_btnOk, &QPushButton::clicked, this, &UserManager::applyOk);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pages, &QTabWidget::currentChanged, this, &UserManager::fillTabOnDemand);
+    for (QTreeWidget* list : {m_schemaPrivs, m_globalPrivs, m_objects})
+        connect(list, &QTreeWidget::itemChanged, this,
+                [this, list](QTreeWidgetItem* item, int column) {
+                    privilegeToggled(list, item, column);
+                });
+
+    if (m_session.serverMajorVersion() <= 3)
+        m_grboResources->hide();
+}
+
+UserManager::~UserManager() = default;
+
+void UserManager::buildUserTab(QWidget* page)
+{
+    m_edName = new QLineEdit(page);
+    m_edName->setObjectName(QStringLiteral("edName"));
+    m_edHost = new QLineEdit(page);
+    m_edHost->setObjectName(QStringLiteral("edHost"));
+    m_edPassword = new QLineEdit(page);
+    m_edPassword->setObjectName(QStringLiteral("edpassword"));
+    m_edPassword->setEchoMode(QLineEdit::Password);
+    m_edRePassword = new QLineEdit(page);
+    m_edRePassword->setObjectName(QStringLiteral("edRePassword"));
+    m_edRePassword->setEchoMode(QLineEdit::Password);
+    m_chkPassword = new QCheckBox(adminText("users.noPassword"), page);
+    m_chkPassword->setObjectName(QStringLiteral("chkPassword"));
+    m_chkFullPrivs = new QCheckBox(adminText("users.allPrivileges"), page);
+    m_chkFullPrivs->setObjectName(QStringLiteral("chkFullPrivs"));
+    m_chkHostReq = new QCheckBox(adminText("users.noHost"), page);
+    m_chkHostReq->setObjectName(QStringLiteral("chkHostReq"));
+    m_chkGrantOptions = new QCheckBox(adminText("users.grantOption"), page);
+    m_chkGrantOptions->setObjectName(QStringLiteral("chkGrantOptions"));
+
+    m_grboResources = new QGroupBox(adminText("users.resources"), page);
+    m_grboResources->setObjectName(QStringLiteral("grboResources"));
+    auto* digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto limitEdit = [&](const char* name) {
+        auto* edit = new QLineEdit(QStringLiteral("0"), m_grboResources);
+        edit->setObjectName(QLatin1String(name));
+        edit->setValidator(digits);
+        return edit;
+    };
+    m_edMaxq = limitEdit("edMaxq");
+    m_edMaxu = limitEdit("edMaxu");
+    m_edMaxc = limitEdit("edMaxc");
+    auto* limits = new QFormLayout(m_grboResources);
+    limits->addRow(adminText("users.maxQuestions"), m_edMaxq);
+    limits->addRow(adminText("users.maxUpdates"), m_edMaxu);
+    limits->addRow(adminText("users.maxConnections"), m_edMaxc);
+
+    auto* form = new QFormLayout;
+    form->addRow(adminText("users.name"), m_edName);
+    form->addRow(adminText("users.host"), m_edHost);
+    form->addRow(adminText("users.password"), m_edPassword);
+    form->addRow(adminText("users.confirmPassword"), m_edRePassword);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addWidget(m_chkPassword);
+    layout->addWidget(m_chkFullPrivs);
+    layout->addWidget(m_chkHostReq);
+    layout->addWidget(m_chkGrantOptions);
+    layout->addWidget(m_grboResources);
+    layout->addStretch();
+
+    connect(m_chkPassword, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) {
+            m_edPassword->clear();
+            m_edRePassword->clear();
+        }
+        m_edPassword->setEnabled(!on);
+        m_edRePassword->setEnabled(!on);
+    });
+    connect(m_chkHostReq, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_edHost->clear();
+        m_edHost->setEnabled(!on);
+    });
+    connect(m_chkFullPrivs, &QCheckBox::toggled, this,
+            [this](bool on) { m_globalPrivs->setEnabled(!on); });
+    for (QLineEdit* edit : {m_edHost, m_edPassword, m_edRePassword, m_edMaxq, m_edMaxu, m_edMaxc})
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_btnOk->setEnabled(true); });
+}
+
+int UserManager::run(session::Session& session, QWidget* parent, const QString& user,
+                     const QString& host)
+{
+    UserManager dialog(session, parent);
+    if (user.isEmpty())
+        dialog.setPrivilegeTabsVisible(false);
+    else {
+        dialog.setUserName(user, host);
+        dialog.setWindowTitle(adminText("users.captionEdit") + user);
+    }
+    return dialog.exec();
+}
+
+void UserManager::setUserName(const QString& user, const QString& host)
+{
+    m_userName = user;
+    m_requestedHost = host;
+}
+
+void UserManager::setPrivilegeTabsVisible(bool visible)
+{
+    for (QWidget* tab : {m_tabSchemaPrivs, m_tabServerPrivs, m_tabPrivileges})
+        m_pages->setTabVisible(m_pages->indexOf(tab), visible);
+}
+
+void UserManager::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    widgets::WaitCursor wait;
+    m_edHost->setText(m_session.connection().params().server);
+    if (!m_userName.isEmpty()) {
+        loadUser();
+        m_btnOk->setEnabled(false);
+    }
+}
+
+void UserManager::loadUser()
+{
+    const bool roles = m_session.serverMajorVersion() >= 10;
+    const auto query = session::openQuery(m_session, m_sql->selectAccounts(m_userName, roles));
+    int row = -1;
+    for (int r = 0; r < query->rowCount(); ++r) {
+        if (row < 0 || query->text(r, 0) == m_requestedHost)
+            row = r;
+        if (query->text(r, 0) == m_requestedHost)
+            break;
+    }
+    m_edName->setText(m_userName);
+    m_edName->setReadOnly(true);
+    m_edPassword->clear();
+    m_edRePassword->clear();
+    m_chkPassword->setEnabled(false);
+    m_chkHostReq->setEnabled(false);
+    m_chkFullPrivs->setEnabled(false);
+    if (row < 0) {
+        m_storedHost = m_requestedHost;
+        m_edHost->setText(m_requestedHost);
+        return;
+    }
+    m_storedHost = query->text(row, 0);
+    m_edHost->setText(m_storedHost);
+    if (m_session.serverMajorVersion() >= 4) {
+        m_edMaxq->setText(query->text(row, 1));
+        m_edMaxu->setText(query->text(row, 2));
+        m_edMaxc->setText(query->text(row, 3));
+    }
+    m_savedLimits = {m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
+}
+
+bool UserManager::run(const QString& sql)
+{
+    return session::executeSQL(m_session, sql);
+}
+
+void UserManager::warnRetype()
+{
+    QMessageBox::warning(this, adminText("users.warningCaption"),
+                         adminText("users.retypePassword"));
+}
+
+bool UserManager::readLimit(QLineEdit* edit, qint64& value, bool emptyIsZero)
+{
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty() && emptyIsZero) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    if (!ok || value < 0) {
+        m_session.showError(adminText("users.notInteger").replace(QLatin1String("%s"), text));
+        return false;
+    }
+    return true;
+}
+
+void UserManager::applyOk()
+{
+    if (!m_userName.isEmpty()) {
+        saveUser();
+        return;
+    }
+    if (!m_chkPassword->isChecked() && m_edPassword->text() != m_edRePassword->text()) {
+        warnRetype();
+        return;
+    }
+    createUser();
+}
+
+bool UserManager::createUser()
+{
+    AccountSql::Limits limits;
+    if (m_grboResources->isVisibleTo(this) && (!readLimit(m_edMaxq, limits.questions, true) ||
+                                               !readLimit(m_edMaxu, limits.updates, true) ||
+                                               !readLimit(m_edMaxc, limits.connections, true)))
+        return false;
+    const QString user = m_edName->text();
+    const QString host = m_edHost->text();
+    const QString password = m_chkPassword->isChecked() ? QString() : m_edPassword->text();
+    if (!run(m_sql->createUser(user, host, password, limits)))
+        return false;
+    QStringList privileges;
+    for (int r = 0; r < m_globalPrivs->topLevelItemCount(); ++r)
+        if (m_globalPrivs->topLevelItem(r)->checkState(1) == Qt::Checked)
+            privileges.append(m_globalPrivs->topLevelItem(r)->text(0));
+    // The account exists from here on, also when the grant fails.
+    run(m_sql->grantGlobal(privileges, m_chkFullPrivs->isChecked(), user, host,
+                           m_chkGrantOptions->isChecked()));
+    m_storedHost = host;
+    m_userName = user;
+    afterCreate();
+    return true;
+}
+
+void UserManager::afterCreate()
+{
+    m_savedLimits = {m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
+    m_edPassword->clear();
+    m_edRePassword->clear();
+    loadSchemaPrivileges();
+    loadGlobalPrivileges();
+    loadObjectPrivileges();
+    setPrivilegeTabsVisible(true);
+    m_btnOk->setEnabled(false);
+    m_chkPassword->setEnabled(false);
+    m_chkFullPrivs->setEnabled(false);
+    m_chkHostReq->setEnabled(false);
+    m_edName->setReadOnly(true);
+}
+
+bool UserManager::saveUser()
+{
+    const QString host = m_edHost->text();
+    const bool limitsChanged = m_edMaxq->text() != m_savedLimits.q ||
+                               m_edMaxu->text() != m_savedLimits.u ||
+                               m_edMaxc->text() != m_savedLimits.c;
+    AccountSql::Limits limits;
+    if (limitsChanged && m_session.serverMajorVersion() >= 4 &&
+        (!readLimit(m_edMaxq, limits.questions, false) ||
+         !readLimit(m_edMaxu, limits.updates, false) ||
+         !readLimit(m_edMaxc, limits.connections, false)))
+        return false;
+    const bool passwordChanged =
+        !m_edPassword->text().isEmpty() || !m_edRePassword->text().isEmpty();
+    if (passwordChanged && m_edPassword->text() != m_edRePassword->text()) {
+        warnRetype();
+        return false;
+    }
+    if (host != m_storedHost) {
+        if (!run(m_sql->renameUser(m_userName, m_storedHost, host)))
+            return false;
+        m_storedHost = host;
+    }
+    if (limitsChanged && m_session.serverMajorVersion() >= 4) {
+        if (!run(m_sql->alterLimits(m_userName, m_storedHost, limits)))
+            return false;
+        m_savedLimits = {m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
+    }
+    if (passwordChanged) {
+        if (!run(m_sql->alterPassword(m_userName, m_storedHost, m_edPassword->text())))
+            return false;
+        m_edPassword->clear();
+        m_edRePassword->clear();
+    }
+    m_btnOk->setEnabled(false);
+    return true;
+}
+
+void UserManager::fillTabOnDemand(int index)
+{
+    QWidget* page = m_pages->widget(index);
+    if (m_userName.isEmpty())
+        return;
+    if (page == m_tabSchemaPrivs && m_schemaPrivs->topLevelItemCount() == 0)
+        loadSchemaPrivileges();
+    else if (page == m_tabServerPrivs && m_globalPrivs->topLevelItemCount() == 0)
+        loadGlobalPrivileges();
+    else if (page == m_tabPrivileges && m_objects->topLevelItemCount() == 0)
+        loadObjectPrivileges();
+}
+
+void UserManager::loadGlobalPrivileges()
+{
+    widgets::WaitCursor wait;
+    m_filling = true;
+    m_globalPrivs->setSortingEnabled(false);
+    m_globalPrivs->clear();
+    const int rows = m_session.serverMajorVersion() >= 5 ? int(std::size(GlobalPrivileges))
+                                                         : OldServerPrivilegeRows;
+    QSet<QString> granted;
+    if (!m_userName.isEmpty()) {
+        const auto query = session::openQuery(
+            m_session,
+            QStringLiteral("SELECT PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES "
+                           "WHERE GRANTEE = ") +
+                m_sql->granteeLiteral(m_userName, m_storedHost));
+        for (int r = 0; r < query->rowCount(); ++r)
+            granted.insert(query->text(r, 0).toLower());
+    }
+    for (int r = 0; r < rows; ++r) {
+        const GlobalPrivilege& p = GlobalPrivileges[r];
+        QTreeWidgetItem* item = checkRow(m_globalPrivs, QLatin1String(p.name), 1);
+        const bool on = granted.contains(QLatin1String(p.name)) ||
+                        (p.alias && granted.contains(QLatin1String(p.alias)));
+        item->setCheckState(1, on ? Qt::Checked : Qt::Unchecked);
+    }
+    m_globalPrivs->setSortingEnabled(true);
+    m_filling = false;
+}
+
+void UserManager::loadSchemaPrivileges()
+{
+    widgets::WaitCursor wait;
+    m_filling = true;
+    m_schemaPrivs->setSortingEnabled(false);
+    m_schemaPrivs->clear();
+    const auto databases = session::openQuery(m_session, QStringLiteral("SHOW DATABASES"));
+    QHash<QString, QTreeWidgetItem*> rows;
+    for (int r = 0; r < databases->rowCount(); ++r) {
+        const QString name = databases->text(r, 0);
+        QTreeWidgetItem* item = checkRow(m_schemaPrivs, name, int(schemaColumns().size()));
+        item->setData(0, DatabaseRole, name);
+        rows.insert(name, item);
+    }
+    const auto grants = session::openQuery(
+        m_session, QStringLiteral("SELECT TABLE_SCHEMA, PRIVILEGE_TYPE FROM "
+                                  "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = ") +
+                       m_sql->granteeLiteral(m_userName, m_storedHost));
+    for (int r = 0; r < grants->rowCount(); ++r) {
+        const auto database = AccountSql::literalDatabase(grants->text(r, 0));
+        QTreeWidgetItem* item = database ? rows.value(*database) : nullptr;
+        const int column = columnOf(schemaColumns(), grants->text(r, 1));
+        if (item && column >= 0)
+            item->setCheckState(column + 1, Qt::Checked);
+    }
+    m_schemaPrivs->setSortingEnabled(true);
+    m_filling = false;
+}
+
+void UserManager::loadObjectPrivileges()
+{
+    widgets::WaitCursor wait;
+    m_filling = true;
+    m_objects->setSortingEnabled(false);
+    m_objects->clear();
+    const auto tables = session::openQuery(
+        m_session, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES "
+                                  "ORDER BY TABLE_SCHEMA, TABLE_NAME"));
+    QHash<QString, QTreeWidgetItem*> rows;
+    const auto key = [](const QString& d, const QString& t) { return d + QChar(0) + t; };
+    for (int r = 0; r < tables->rowCount(); ++r) {
+        const QString database = tables->text(r, 0);
+        const QString table = tables->text(r, 1);
+        QTreeWidgetItem* item =
+            checkRow(m_objects, database + QLatin1Char('.') + table, int(objectColumns().size()));
+        item->setData(0, DatabaseRole, database);
+        item->setData(0, TableRole, table);
+        rows.insert(key(database, table), item);
+    }
+    const auto grants = session::openQuery(
+        m_session, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, PRIVILEGE_TYPE FROM "
+                                  "information_schema.TABLE_PRIVILEGES WHERE GRANTEE = ") +
+                       m_sql->granteeLiteral(m_userName, m_storedHost));
+    for (int r = 0; r < grants->rowCount(); ++r) {
+        QTreeWidgetItem* item = rows.value(key(grants->text(r, 0), grants->text(r, 1)));
+        const int column = columnOf(objectColumns(), grants->text(r, 2));
+        if (item && column >= 0)
+            item->setCheckState(column + 1, Qt::Checked);
+    }
+    m_objects->setSortingEnabled(true);
+    m_filling = false;
+}
+
+void UserManager::privilegeToggled(QTreeWidget* list, QTreeWidgetItem* item, int column)
+{
+    if (m_filling || m_userName.isEmpty() || column < 1)
+        return;
+    const bool on = item->checkState(column) == Qt::Checked;
+    QString privilege;
+    QString target;
+    bool grantOption = m_chkGrantOptions->isChecked();
+    if (list == m_globalPrivs) {
+        privilege = item->text(0);
+        target = AccountSql::globalTarget();
+        grantOption = false;
+    } else if (list == m_schemaPrivs) {
+        privilege = schemaColumns().value(column - 1);
+        target = AccountSql::databaseTarget(item->data(0, DatabaseRole).toString());
+    } else {
+        privilege = objectColumns().value(column - 1);
+        target = AccountSql::tableTarget(item->data(0, DatabaseRole).toString(),
+                                         item->data(0, TableRole).toString());
+    }
+    const QString sql = on ? m_sql->grant(privilege, target, m_userName, m_storedHost, grantOption)
+                           : m_sql->revoke(privilege, target, m_userName, m_storedHost);
+    if (!run(sql)) {
+        // The server kept the privilege as it was: so does the list.
+        m_filling = true;
+        item->setCheckState(column, on ? Qt::Unchecked : Qt::Checked);
+        m_filling = false;
+    }
+}
+
+void UserManager::done(int result)
+{
+    run(QStringLiteral("FLUSH PRIVILEGES"));
+    QDialog::done(result);
+}
+
+} // namespace calvenor::admin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::admin {
+
+class AccountSql;
+
+// "New User" / "Edit <name>": creates one account or edits an existing one (host, limits,
+// password) and grants or revokes its global, database and table privileges. Every change goes
+// to the server the moment it is made; closing sends FLUSH PRIVILEGES.
+class UserManager : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit UserManager(session::Session& session, QWidget* parent = nullptr);
+    ~UserManager() override;
+
+    // The account to edit: user name and, where known, its host (else the first host the user
+    // name has). Never called: a new account.
+    void setUserName(const QString& user, const QString& host = {});
+    const QString& userName() const { return m_userName; }
+    const QString& storedHost() const { return m_storedHost; }
+
+    // Opens the dialog modally: a new account when user is empty (privilege tabs hidden until
+    // it exists), else that account with the caption "Edit <user>".
+    static int run(session::Session& session, QWidget* parent, const QString& user = {},
+                   const QString& host = {});
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildUserTab(QWidget* page);
+    void loadUser();
+    void applyOk();
+    bool createUser();
+    bool saveUser();
+    bool readLimit(QLineEdit* edit, qint64& value, bool emptyIsZero);
+    void afterCreate();
+    void setPrivilegeTabsVisible(bool visible);
+    void fillTabOnDemand(int index);
+    void loadGlobalPrivileges();
+    void loadSchemaPrivileges();
+    void loadObjectPrivileges();
+    void privilegeToggled(QTreeWidget* list, QTreeWidgetItem* item, int column);
+    bool run(const QString& sql);
+    void warnRetype();
+
+    session::Session& m_session;
+    std::unique_ptr<AccountSql> m_sql;
+    QString m_userName;
+    QString m_requestedHost;
+    QString m_storedHost;
+    struct LimitValues
+    {
+        QString q, u, c;
+    } m_savedLimits;
+    bool m_filling = false;
+    bool m_shown = false;
+
+    QTabWidget* m_pages;
+    QWidget* m_tabUser;
+    QWidget* m_tabSchemaPrivs;
+    QWidget* m_tabServerPrivs;
+    QWidget* m_tabPrivileges;
+    QLineEdit* m_edName;
+    QLineEdit* m_edHost;
+    QLineEdit* m_edPassword;
+    QLineEdit* m_edRePassword;
+    QCheckBox* m_chkPassword;
+    QCheckBox* m_chkFullPrivs;
+    QCheckBox* m_chkHostReq;
+    QCheckBox* m_chkGrantOptions;
+    QGroupBox* m_grboResources;
+    QLineEdit* m_edMaxq;
+    QLineEdit* m_edMaxu;
+    QLineEdit* m_edMaxc;
+    QTreeWidget* m_schemaPrivs;
+    QTreeWidget* m_globalPrivs;
+    QTreeWidget* m_objects;
+    QPushButton* m_btnOk;
+    QPushButton* m_btnClose;
+};
+
+} // namespace calvenor::admin
