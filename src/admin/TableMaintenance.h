@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace calvenor::admin {
+
+// The server's table maintenance verbs.
+enum class MaintenanceVerb
+{
+    Analyze,
+    Check,
+    Optimize,
+    Repair,
+};
+
+// How thoroughly Check and Repair work; the others take no option.
+enum class MaintenanceOption
+{
+    None,
+    Quick,
+    Extended,
+};
+
+// "check table `db`.`t` Extended": the table always qualified with its database, both
+// back-quoted; Check and Repair without an option word take "Extended"; Analyze and Optimize
+// never take one.
+QString maintenanceStatement(MaintenanceVerb verb, MaintenanceOption option,
+                             const QString& database, const QString& table);
+
+} // namespace calvenor::admin

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QTabWidget;
+class QTemporaryFile;
+class QTextBrowser;
+class QsciScintilla;
+
+namespace calvenor::session {
+class Session;
+}
+namespace calvenor::widgets {
+class DocumentHost;
+}
+
+namespace calvenor::admin {
+
+// The server reports, by type: tables and columns, table statistics, tables and indexes,
+// processes, server status, procedures, functions, triggers.
+enum class ReportType
+{
+    Tables = 0,
+    TableStatistics = 1,
+    Indexes = 2,
+    Processes = 3,
+    ServerStatus = 4,
+    Procedures = 5,
+    Functions = 6,
+    Triggers = 7,
+};
+
+// The report's rows as an XML data packet; empty when the report has no rows.
+QByteArray buildReportXml(session::Session& session, ReportType type);
+// Resource path of the report's stylesheet.
+QString reportStylesheet(ReportType type);
+
+// "Report viewer": one report built at once as XML (the "XML report" tab) and turned into HTML by
+// its stylesheet (the "HTML report" tab, a browser that runs no scripts and loads nothing).
+// The HTML is also written to a file of its own in the user's cache folder, removed when the
+// window closes.
+class ReportWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    ReportWindow(session::Session& session, ReportType type, QWidget* parent = nullptr);
+    ~ReportWindow() override;
+
+    static ReportWindow* show(session::Session& session, widgets::DocumentHost& host,
+                              ReportType type);
+
+    ReportType reportType() const { return m_type; }
+    // The XML tab's text and the HTML of the report (empty when the report had no rows).
+    QString xmlText() const;
+    const QByteArray& htmlText() const { return m_html; }
+    QString htmlFileName() const;
+
+private:
+    void build(session::Session& session);
+
+    ReportType m_type;
+    QTabWidget* m_pages;
+    QTextBrowser* m_browser;
+    QsciScintilla* m_xml;
+    QByteArray m_html;
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
+} // namespace calvenor::admin

@@ -1,0 +1,211 @@
+#include "admin/ui/TableMaintenanceDialog.h"
+
+#include "admin/AdminTexts.h"
+#include "admin/TableMaintenance.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/Error.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+#include "widgets/CheckListFrame.h"
+#include "widgets/WaitCursor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calvenor::admin {
+
+namespace {
+
+QRadioButton* radio(QWidget* parent, const char* name, const char* text)
+{
+    auto* button = new QRadioButton(adminText(text), parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
+TableMaintenanceDialog::TableMaintenanceDialog(session::Session& session, QWidget* parent)
+    : QDialog(parent), m_session(session), m_cobodb(new QComboBox(this)),
+      m_chkAll(new QCheckBox(adminText("maintenance.checkAll"), this)),
+      m_result(new QTreeWidget(this)), m_prgrbar(new QProgressBar(this))
+{
+    setObjectName(QStringLiteral("frmOptimizingTables"));
+    setWindowTitle(adminText("maintenance.caption"));
+    m_cobodb->setObjectName(QStringLiteral("cobodb"));
+    auto* tablesFrame = new widgets::CheckListFrame(this);
+    tablesFrame->setObjectName(QStringLiteral("fraListView"));
+    m_tables = tablesFrame->liviData();
+    m_tables->setHeaderLabels({adminText("maintenance.tables")});
+    m_chkAll->setObjectName(QStringLiteral("chkAll"));
+    m_chkAll->setChecked(true);
+
+    auto* operations = new QGroupBox(adminText("maintenance.operations"), this);
+    m_radiAnalyze = radio(operations, "radiAnalyze", "maintenance.analyze");
+    m_radiCheck = radio(operations, "radiCheck", "maintenance.check");
+    m_radiOptimize = radio(operations, "radiOptimize", "maintenance.optimize");
+    m_radiRepair = radio(operations, "radiRepair", "maintenance.repair");
+    m_radiAnalyze->setChecked(true);
+    auto* opLayout = new QVBoxLayout(operations);
+    for (QRadioButton* b : {m_radiAnalyze, m_radiCheck, m_radiOptimize, m_radiRepair})
+        opLayout->addWidget(b);
+    auto* options = new QGroupBox(adminText("maintenance.options"), this);
+    m_radiQuick = radio(options, "radiQuick", "maintenance.quick");
+    m_radiExtended = radio(options, "radiExtended", "maintenance.extended");
+    auto* optLayout = new QVBoxLayout(options);
+    optLayout->addWidget(m_radiQuick);
+    optLayout->addWidget(m_radiExtended);
+    m_radiQuick->setEnabled(false);
+    m_radiExtended->setEnabled(false);
+
+    m_result->setObjectName(QStringLiteral("fradxList"));
+    m_result->setRootIsDecorated(false);
+    m_result->setHeaderLabels(
+        {adminText("maintenance.tableName"), adminText("maintenance.result")});
+    m_result->setColumnWidth(0, 120);
+    m_prgrbar->setObjectName(QStringLiteral("prgrbar"));
+
+    auto* ok = new QPushButton(adminText("maintenance.ok"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    auto* close = new QPushButton(adminText("maintenance.close"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+
+    auto* form = new QFormLayout;
+    form->addRow(adminText("maintenance.database"), m_cobodb);
+    auto* left = new QVBoxLayout;
+    left->addLayout(form);
+    left->addWidget(tablesFrame);
+    left->addWidget(m_chkAll);
+    auto* right = new QVBoxLayout;
+    right->addWidget(operations);
+    right->addWidget(options);
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(right);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_prgrbar, 1);
+    buttons->addWidget(ok);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_result, 1);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &TableMaintenanceDialog::runOperation);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cobodb, &QComboBox::currentIndexChanged, this,
+            &TableMaintenanceDialog::databaseChanged);
+    connect(m_chkAll, &QCheckBox::toggled, this, [this](bool on) {
+        for (int i = 0; i < m_tables->topLevelItemCount(); ++i)
+            m_tables->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    });
+    for (QRadioButton* b : {m_radiAnalyze, m_radiCheck, m_radiOptimize, m_radiRepair})
+        connect(b, &QRadioButton::toggled, this, &TableMaintenanceDialog::operationChanged);
+}
+
+int TableMaintenanceDialog::run(session::Session& session, QWidget* parent)
+{
+    TableMaintenanceDialog dialog(session, parent);
+    return dialog.exec();
+}
+
+void TableMaintenanceDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    widgets::WaitCursor wait;
+    const auto query = session::openQuery(m_session, QStringLiteral("SHOW DATABASES"));
+    QSignalBlocker block(m_cobodb);
+    for (int r = 0; r < query->rowCount(); ++r)
+        m_cobodb->addItem(query->text(r, 0));
+    const int current = m_cobodb->findText(m_session.currentDatabase(), Qt::MatchFixedString);
+    m_cobodb->setCurrentIndex(current >= 0 ? current : (m_cobodb->count() > 0 ? 0 : -1));
+    block.unblock();
+    databaseChanged();
+}
+
+void TableMaintenanceDialog::databaseChanged()
+{
+    widgets::WaitCursor wait;
+    m_tables->clear();
+    if (m_cobodb->currentIndex() < 0)
+        return;
+    const auto query =
+        session::openQuery(m_session, QStringLiteral("SHOW TABLE STATUS FROM ") +
+                                          db::quoteIdentifier(m_cobodb->currentText()));
+    for (int r = 0; r < query->rowCount(); ++r) {
+        auto* item = new QTreeWidgetItem(QStringList{query->text(r, 0)});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, m_chkAll->isChecked() ? Qt::Checked : Qt::Unchecked);
+        m_tables->addTopLevelItem(item);
+    }
+}
+
+void TableMaintenanceDialog::operationChanged()
+{
+    const bool withOptions = m_radiCheck->isChecked() || m_radiRepair->isChecked();
+    m_radiQuick->setEnabled(withOptions);
+    m_radiExtended->setEnabled(withOptions);
+}
+
+void TableMaintenanceDialog::runOperation()
+{
+    m_result->clear();
+    const MaintenanceVerb verb = m_radiCheck->isChecked()      ? MaintenanceVerb::Check
+                                 : m_radiOptimize->isChecked() ? MaintenanceVerb::Optimize
+                                 : m_radiRepair->isChecked()   ? MaintenanceVerb::Repair
+                                                               : MaintenanceVerb::Analyze;
+    const MaintenanceOption option =
+        m_radiQuick->isChecked() ? MaintenanceOption::Quick : MaintenanceOption::Extended;
+    const QString database = m_cobodb->currentText();
+    QStringList tables;
+    for (int i = 0; i < m_tables->topLevelItemCount(); ++i)
+        if (m_tables->topLevelItem(i)->checkState(0) == Qt::Checked)
+            tables.append(m_tables->topLevelItem(i)->text(0));
+    m_prgrbar->setRange(0, int(tables.size()));
+    m_prgrbar->setValue(0);
+    widgets::WaitCursor wait;
+    db::Connection& connection = m_session.connection();
+    // A failing table is listed with its error instead of stopping the run.
+    const bool paused = connection.isErrorHandlerPaused();
+    connection.setErrorHandlerPaused(true);
+    for (const QString& table : tables) {
+        const auto addRow = [&](const QString& text) {
+            m_result->addTopLevelItem(new QTreeWidgetItem(QStringList{table, text}));
+        };
+        try {
+            db::Query query(&connection);
+            query.setMacroCheck(false);
+            query.setFetchAll(true);
+            query.setSql(maintenanceStatement(verb, option, database, table));
+            query.open();
+            const int typeCol = query.fieldIndex(u"Msg_type");
+            const int textCol = query.fieldIndex(u"Msg_text");
+            for (int r = 0; r < query.rowCount(); ++r)
+                addRow(query.text(r, typeCol >= 0 ? typeCol : 2) + QStringLiteral(" : ") +
+                       query.text(r, textCol >= 0 ? textCol : 3));
+        } catch (const Error& e) {
+            addRow(QStringLiteral("error : ") + e.message());
+        }
+        m_prgrbar->setValue(m_prgrbar->value() + 1);
+    }
+    connection.setErrorHandlerPaused(paused);
+}
+
+} // namespace calvenor::admin

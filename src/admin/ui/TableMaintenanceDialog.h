@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace calvenor::session {
+class Session;
+}
+
+namespace calvenor::admin {
+
+// "Optimize tables": analyse, check, optimise or repair the checked tables of one database and
+// list every row the server answers for each; a table whose statement fails shows its error
+// and the others still run.
+class TableMaintenanceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TableMaintenanceDialog(session::Session& session, QWidget* parent = nullptr);
+
+    static int run(session::Session& session, QWidget* parent);
+
+    // Runs the chosen operation on the checked tables (the Ok button).
+    void runOperation();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void databaseChanged();
+    void operationChanged();
+
+    session::Session& m_session;
+    bool m_shown = false;
+    QComboBox* m_cobodb;
+    QTreeWidget* m_tables;
+    QCheckBox* m_chkAll;
+    QRadioButton* m_radiAnalyze;
+    QRadioButton* m_radiCheck;
+    QRadioButton* m_radiOptimize;
+    QRadioButton* m_radiRepair;
+    QRadioButton* m_radiQuick;
+    QRadioButton* m_radiExtended;
+    QTreeWidget* m_result;
+    QProgressBar* m_prgrbar;
+};
+
+} // namespace calvenor::admin

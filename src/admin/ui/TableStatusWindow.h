@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+class QChartView;
+class QLabel;
+class QTreeWidget;
+
+namespace calvenor::session {
+class Session;
+}
+namespace calvenor::widgets {
+class DocumentHost;
+}
+
+namespace calvenor::admin {
+
+// "Table Status": the tables of one database with type, rows, data and index sizes (whole KB),
+// dates and comments; five status panels with the totals; a bar chart of each table's data
+// plus index size.
+class TableStatusWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // An empty database name lists the connection's current database.
+    TableStatusWindow(session::Session& session, const QString& databaseName,
+                      QWidget* parent = nullptr);
+
+    static TableStatusWindow* show(session::Session& session, widgets::DocumentHost& host,
+                                   const QString& databaseName);
+
+    QTreeWidget* list() const { return m_list; }
+    QChartView* chart() const { return m_chart; }
+    QStringList panelTexts() const;
+
+private:
+    QTreeWidget* m_list;
+    QChartView* m_chart = nullptr;
+    QList<QLabel*> m_panels;
+};
+
+// "Database status": every database with its table count, rows and size (data plus index,
+// whole KB per table), and a bar chart of the sizes.
+class DatabaseSizesWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DatabaseSizesWindow(session::Session& session, QWidget* parent = nullptr);
+
+    static DatabaseSizesWindow* show(session::Session& session, widgets::DocumentHost& host);
+
+    QTreeWidget* list() const { return m_list; }
+    QChartView* chart() const { return m_chart; }
+
+private:
+    QTreeWidget* m_list;
+    QChartView* m_chart = nullptr;
+};
+
+} // namespace calvenor::admin

@@ -1,0 +1,242 @@
+#include "admin/ui/TableMaintenanceDialog.h"
+#include "admin/ui/TableStatusWindow.h"
+#include "db/Connection.h"
+#include "db/SqlText.h"
+#include "SessionFixture.h"
+#include "WidgetTestSupport.h"
+#include "widgets/DocumentHost.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+using namespace calvenor;
+using namespace calvenor::test;
+
+namespace {
+
+class TestHost : public widgets::DocumentHost
+{
+public:
+    QWidget* hostWidget() override { return &m_area; }
+    QMdiArea* documentArea() override { return &m_area; }
+    void setEditorActionsEnabled(bool) override {}
+    void updateEditorRunActions() override {}
+    QMdiArea m_area;
+};
+
+QStringList barLabels(QChartView* view)
+{
+    QStringList out;
+    for (QAbstractSeries* s : view->chart()->series())
+        for (QBarSet* set : static_cast<QBarSeries*>(s)->barSets())
+            out.append(set->label());
+    return out;
+}
+
+QList<QStringList> listRows(QTreeWidget* list)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells.append(list->topLevelItem(i)->text(c));
+        out.append(cells);
+    }
+    return out;
+}
+
+class StorageWindowsTest : public SessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_database->execAll({
+            QStringLiteral("CREATE TABLE inno (id INT PRIMARY KEY, t TEXT) ENGINE=InnoDB "
+                           "COMMENT='Grüße <&>'"),
+            QStringLiteral("INSERT INTO inno SELECT seq, REPEAT('x', 200) FROM seq_1_to_500"),
+            QStringLiteral("CREATE TABLE `my``isam` (id INT, KEY (id)) ENGINE=MyISAM"),
+            QStringLiteral("INSERT INTO `my``isam` SELECT seq FROM seq_1_to_300"),
+            QStringLiteral("CREATE TABLE gone (id INT) ENGINE=InnoDB"),
+            QStringLiteral("CREATE VIEW v AS SELECT id FROM inno"),
+            QStringLiteral("ANALYZE TABLE inno, `my``isam`"),
+        });
+    }
+    // name → {rows, data KB, index KB} as information_schema.TABLES has them.
+    QHash<QString, QList<qint64>> figures()
+    {
+        QHash<QString, QList<qint64>> out;
+        for (const QString& line : queryRows(
+                 connection(), QStringLiteral("SELECT TABLE_NAME, COALESCE(TABLE_ROWS, 0), "
+                                              "COALESCE(DATA_LENGTH, 0) DIV 1024, "
+                                              "COALESCE(INDEX_LENGTH, 0) DIV 1024 FROM "
+                                              "information_schema.TABLES WHERE TABLE_SCHEMA = ") +
+                                   connection().quoteString(m_database->name()))) {
+            const QStringList cells = line.split(QLatin1Char('|'));
+            out.insert(cells[0],
+                       {cells[1].toLongLong(), cells[2].toLongLong(), cells[3].toLongLong()});
+        }
+        return out;
+    }
+    TestHost m_host;
+};
+
+TEST_F(StorageWindowsTest, TableStatusEqualsTheServersFiguresWithOneBarPerTable)
+{
+    const auto expected = figures();
+    ASSERT_EQ(expected.size(), 4);
+    // No database given: the current one, named in the first panel.
+    admin::TableStatusWindow* window = admin::TableStatusWindow::show(m_session, m_host, {});
+    const QList<QStringList> rows = listRows(window->list());
+    ASSERT_EQ(rows.size(), 4);
+    qint64 sumRows = 0, sumData = 0, sumIndex = 0;
+    for (const QStringList& row : rows) {
+        ASSERT_TRUE(expected.contains(row[0])) << row[0].toStdString();
+        const QList<qint64> f = expected.value(row[0]);
+        EXPECT_EQ(row[2], QString::number(f[0])) << row[0].toStdString();
+        EXPECT_EQ(row[3], QString::number(f[1]) + QStringLiteral(" KB"));
+        EXPECT_EQ(row[4], QString::number(f[2]) + QStringLiteral(" KB"));
+        sumRows += f[0];
+        sumData += f[1];
+        sumIndex += f[2];
+    }
+    const auto byName = [&](const char* name) {
+        for (const QStringList& row : rows)
+            if (row[0] == QLatin1String(name))
+                return row;
+        return QStringList();
+    };
+    EXPECT_EQ(byName("inno")[1], QStringLiteral("InnoDB"));
+    EXPECT_EQ(byName("my`isam")[1], QStringLiteral("MyISAM"));
+    EXPECT_EQ(byName("inno")[7], QStringLiteral("Grüße <&>"));
+    EXPECT_EQ(
+        window->panelTexts(),
+        (QStringList{
+            QStringLiteral("Database : ") + m_database->name(), QStringLiteral("Tables : 4"),
+            QStringLiteral("Records : ") + QString::number(sumRows),
+            QStringLiteral("Table size : ") + QString::number(sumData) + QStringLiteral(" KB"),
+            QStringLiteral("Index size : ") + QString::number(sumIndex) + QStringLiteral(" KB")}));
+    EXPECT_EQ(window->chart()->chart()->title(), QStringLiteral("Tables Size (KB)"));
+    const QStringList bars = barLabels(window->chart());
+    ASSERT_EQ(bars.size(), 4);
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [&](const QString& b) {
+            return b.startsWith(row[0] + QStringLiteral(" ("));
+        }));
+}
+
+TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)
+{
+    const auto expected = figures();
+    qint64 rows = 0, kb = 0;
+    for (const QList<qint64>& f : expected) {
+        rows += f[0];
+        kb += f[1] + f[2];
+    }
+    TestDatabase empty(QStringLiteral("empty"));
+    admin::DatabaseSizesWindow* window = admin::DatabaseSizesWindow::show(m_session, m_host);
+    const QList<QStringList> list = listRows(window->list());
+    const auto row = [&](const QString& name) {
+        for (const QStringList& r : list)
+            if (r[0] == name)
+                return r;
+        return QStringList();
+    };
+    EXPECT_EQ(row(m_database->name()),
+              (QStringList{m_database->name(), QStringLiteral("4"), QString::number(rows),
+                           QString::number(kb) + QStringLiteral(" KB")}));
+    EXPECT_EQ(row(empty.name()), (QStringList{empty.name(), QStringLiteral("0"),
+                                              QStringLiteral("0"), QStringLiteral("0 KB")}));
+    EXPECT_EQ(barLabels(window->chart()).size(), list.size());
+    EXPECT_EQ(window->chart()->chart()->title(), QStringLiteral("Databases Size (KB)"));
+}
+
+struct VerbCase
+{
+    const char* operation;
+    const char* option; // nullptr: none chosen
+    const char* statement;
+};
+
+class MaintenanceTest : public StorageWindowsTest, public testing::WithParamInterface<VerbCase>
+{
+};
+
+TEST_P(MaintenanceTest, ListsEveryResultRowAndGoesOnAfterAFailingTable)
+{
+    const VerbCase c = GetParam();
+    const QString db = m_database->name();
+    QList<QStringList> results;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Optimize tables"), [&](QDialog* dialog) {
+        EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("cobodb"))->currentText(), db);
+        auto* tables = dialog->findChild<QTreeWidget*>(QStringLiteral("liviData"));
+        ASSERT_EQ(tables->topLevelItemCount(), 4); // gone, inno, my`isam, v
+        // The view is not maintained; "gone" is dropped after it was listed.
+        for (int i = 0; i < tables->topLevelItemCount(); ++i)
+            if (tables->topLevelItem(i)->text(0) == QLatin1String("v"))
+                tables->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        m_database->exec(QStringLiteral("DROP TABLE gone"));
+        dialog->findChild<QRadioButton*>(QLatin1String(c.operation))->click();
+        auto* quick = dialog->findChild<QRadioButton*>(QStringLiteral("radiQuick"));
+        const bool options = QLatin1String(c.operation) == QLatin1String("radiCheck") ||
+                             QLatin1String(c.operation) == QLatin1String("radiRepair");
+        EXPECT_EQ(quick->isEnabled(), options);
+        if (c.option)
+            dialog->findChild<QRadioButton*>(QLatin1String(c.option))->click();
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        results = listRows(dialog->findChild<QTreeWidget*>(QStringLiteral("fradxList")));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+    });
+    admin::TableMaintenanceDialog::run(m_session, nullptr);
+
+    // What the server answers for each table, asked again on another connection.
+    QHash<QString, int> expectedRows;
+    for (const char* table : {"inno", "my`isam"}) {
+        const QString sql =
+            QString::fromLatin1(c.statement).arg(db::quoteQualified(db, QLatin1String(table)));
+        EXPECT_TRUE(sent().contains(sql)) << sql.toStdString();
+        expectedRows.insert(QLatin1String(table), int(queryRows(m_database->admin(), sql).size()));
+    }
+    QHash<QString, QStringList> byTable;
+    for (const QStringList& r : results)
+        byTable[r[0]].append(r[1]);
+    EXPECT_EQ(QStringList(byTable.keys()).size(), 3);
+    ASSERT_FALSE(byTable.value(QStringLiteral("gone")).isEmpty());
+    EXPECT_TRUE(byTable.value(QStringLiteral("gone"))
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("doesn't exist")));
+    for (const char* table : {"inno", "my`isam"}) {
+        const QStringList rows = byTable.value(QLatin1String(table));
+        EXPECT_EQ(rows.size(), expectedRows.value(QLatin1String(table))) << table;
+        for (const QString& r : rows)
+            EXPECT_TRUE(r.contains(QStringLiteral(" : "))) << r.toStdString();
+    }
+    if (QLatin1String(c.operation) == QLatin1String("radiOptimize")) {
+        // InnoDB answers with a note first, then its status.
+        const QStringList inno = byTable.value(QStringLiteral("inno"));
+        ASSERT_GE(inno.size(), 2);
+        EXPECT_TRUE(inno.first().startsWith(QStringLiteral("note : ")));
+        EXPECT_EQ(inno.last(), QStringLiteral("status : OK"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verbs, MaintenanceTest,
+    testing::Values(VerbCase{"radiAnalyze", nullptr, "analyze table %1"},
+                    VerbCase{"radiCheck", nullptr, "check table %1 Extended"},
+                    VerbCase{"radiCheck", "radiQuick", "check table %1 Quick"},
+                    VerbCase{"radiOptimize", nullptr, "optimize table %1"},
+                    VerbCase{"radiRepair", "radiQuick", "repair table %1 Quick"},
+                    VerbCase{"radiRepair", "radiExtended", "repair table %1 Extended"}));
+
+} // namespace
