@@ -143,6 +143,11 @@ ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHos
     auto* window = new ReportWindow(session, type);
     QMdiSubWindow* sub = host.documentArea()->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The shared editor actions (save, copy, find...) work on the report while it is active.
+    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, window,
+                     [&host] { host.setEditorActionsEnabled(true); });
+    QObject::connect(window, &QObject::destroyed, window,
+                     [&host] { host.setEditorActionsEnabled(false); });
     sub->showMaximized();
     return window;
 }

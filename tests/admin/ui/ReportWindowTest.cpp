@@ -23,9 +23,10 @@ class TestHost : public widgets::DocumentHost
 public:
     QWidget* hostWidget() override { return &m_area; }
     QMdiArea* documentArea() override { return &m_area; }
-    void setEditorActionsEnabled(bool) override {}
+    void setEditorActionsEnabled(bool value) override { m_editorActions.append(value); }
     void updateEditorRunActions() override {}
     QMdiArea m_area;
+    QList<bool> m_editorActions;
 };
 
 // A parsed document with XPath on it.
@@ -109,6 +110,7 @@ TEST_P(ReportWindowTest, BuildsWellFormedXmlAndItsPage)
 {
     const ReportCase c = GetParam();
     TestHost host;
+    host.m_area.show();
     admin::ReportWindow* window = admin::ReportWindow::show(m_session, host, c.type);
     ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 
@@ -149,8 +151,10 @@ TEST_P(ReportWindowTest, BuildsWellFormedXmlAndItsPage)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), html);
     written.close();
+    EXPECT_EQ(host.m_editorActions, QList<bool>{true});
     host.m_area.closeAllSubWindows();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(file); }, 5000));
+    EXPECT_EQ(host.m_editorActions.last(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

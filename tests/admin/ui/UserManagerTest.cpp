@@ -1,3 +1,4 @@
+#include "admin/AccountSql.h"
 #include "admin/ui/SetPasswordDialog.h"
 #include "admin/ui/UserAccounts.h"
 #include "admin/ui/UserManager.h"
@@ -449,6 +450,22 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
     EXPECT_NO_THROW(login(user, QStringLiteral("Zq5own")));
     for (const QString& s : ownOutput)
         EXPECT_FALSE(s.contains(QStringLiteral("Zq5"))) << s.toStdString();
+}
+
+TEST_F(UserManagerTest, UserNamesLeaveOutRolesAndTheServersOwnAccount)
+{
+    const QString role = pidName("calv_role");
+    const QString user = pidName("calv_n");
+    m_admin->execute(QStringLiteral("CREATE ROLE ") + m_admin->quoteString(role));
+    m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("%")));
+    m_cleanup.append(account(user, QStringLiteral("%")));
+    const QStringList names = queryRows(*m_admin, admin::AccountSql::selectUserNames(true));
+    EXPECT_TRUE(names.contains(user));
+    EXPECT_TRUE(names.contains(QStringLiteral("calvenor")));
+    EXPECT_FALSE(names.contains(role));
+    EXPECT_FALSE(names.contains(QStringLiteral("mariadb.sys")));
+    EXPECT_FALSE(names.contains(QString()));
+    m_admin->execute(QStringLiteral("DROP ROLE ") + m_admin->quoteString(role));
 }
 
 TEST_F(UserManagerTest, DifferingPasswordsOnCreateSendNothing)
