@@ -93,9 +93,13 @@ QByteArray buildReportXml(session::Session& session, ReportType type)
         return {};
     ReportXml xml;
     const QStringList columns = columnNames(*master);
+    // The process list shows other sessions' statements, which may carry passwords.
+    const int infoColumn = type == ReportType::Processes ? master->fieldIndex(u"Info") : -1;
     for (int r = 0; r < master->rowCount(); ++r) {
         xml.beginRecord(QLatin1String(def.record));
-        const QStringList values = rowValues(*master, r);
+        QStringList values = rowValues(*master, r);
+        if (infoColumn >= 0)
+            values[infoColumn] = db::maskPasswords(values[infoColumn]);
         for (int c = 0; c < columns.size(); ++c)
             xml.addField(columns[c], values[c]);
         if (def.detailSql) {

@@ -3,6 +3,7 @@
 #include "admin/AdminTexts.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/SqlText.h"
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
@@ -266,11 +267,14 @@ void SessionMonitor::readProcessList()
     m_idColumn = std::max(0, query->fieldIndex(u"Id"));
     m_commandColumn = query->fieldIndex(u"Command");
     m_userColumn = query->fieldIndex(u"User");
+    const int infoColumn = query->fieldIndex(u"Info");
     QTreeWidgetItem* reselect = nullptr;
     for (int r = 0; r < query->rowCount(); ++r) {
         auto* item = new QTreeWidgetItem;
+        // Other sessions' statements may carry passwords: never shown in clear.
         for (int c = 0; c < query->fieldCount(); ++c)
-            item->setText(c, query->text(r, c));
+            item->setText(c, c == infoColumn ? db::maskPasswords(query->text(r, c))
+                                             : query->text(r, c));
         const QColor color =
             m_commandColumn >= 0 ? commandColor(query->text(r, m_commandColumn)) : QColor();
         if (color.isValid())

@@ -6,6 +6,8 @@
 #include "widgets/DocumentHost.h"
 
 #include <QFile>
+
+#include <future>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -197,6 +199,29 @@ TEST_F(ReportWindowTest, TableReportsNestEachTablesRowsAndNameTheTable)
     EXPECT_EQ(data.texts("/DATAPACKET/TABLE/COLUMN/Field"),
               (QStringList{QStringLiteral("id"), QStringLiteral("v")}));
     EXPECT_EQ(data.texts("/DATAPACKET/TABLE/Comment"), QStringList{Comment});
+}
+
+TEST_F(ReportWindowTest, TheProcessReportMasksPasswordsOfOtherSessions)
+{
+    std::promise<unsigned long> started;
+    auto id = started.get_future();
+    auto done = std::async(std::launch::async, [&started] {
+        auto other = connect();
+        started.set_value(other->threadId());
+        other->execute(QStringLiteral("SELECT SLEEP(2), PASSWORD('Zq8secret')"));
+    });
+    const unsigned long otherId = id.get();
+    auto admin = connect();
+    ASSERT_TRUE(waitUntil([&] {
+        return !queryRows(*admin, QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                 "WHERE ID = %1 AND INFO LIKE 'SELECT SLEEP%'")
+                                      .arg(otherId))
+                    .isEmpty();
+    }));
+    const QByteArray xml = admin::buildReportXml(m_session, admin::ReportType::Processes);
+    done.wait();
+    EXPECT_TRUE(xml.contains("SELECT SLEEP(2)"));
+    EXPECT_FALSE(xml.contains("Zq8secret"));
 }
 
 TEST_F(ReportWindowTest, TriggerColumnsWithBlanksBecomeElementNames)

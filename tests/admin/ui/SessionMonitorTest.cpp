@@ -81,7 +81,7 @@ using SessionMonitorTest = SessionFixture;
 
 TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
 {
-    Sleeper sleeper(QStringLiteral("SELECT SLEEP(30)"));
+    Sleeper sleeper(QStringLiteral("SELECT SLEEP(30), PASSWORD('Zq9secret')"));
     const unsigned long id = sleeper.id();
     auto admin = connect();
     ASSERT_TRUE(waitUntil([&] {
@@ -115,6 +115,7 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     QTreeWidgetItem* item = processRow(list, id);
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->text(column(list, "Info")).contains(QStringLiteral("SLEEP(30)")));
+    EXPECT_FALSE(item->text(column(list, "Info")).contains(QStringLiteral("Zq9secret")));
     EXPECT_EQ(item->text(column(list, "Command")), QStringLiteral("Query"));
     EXPECT_EQ(item->background(0).color(), QColor(Qt::cyan));
 
@@ -150,9 +151,13 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     // Killing a whole session (an idle one): its row goes.
     auto idle = connect();
     const unsigned long idleId = idle->threadId();
-    refresh->click();
+    EXPECT_TRUE(waitUntil([&] {
+        refresh->click();
+        const QTreeWidgetItem* row = processRow(list, idleId);
+        return row && row->text(column(list, "Command")) == QLatin1String("Sleep");
+    }));
     ASSERT_NE(processRow(list, idleId), nullptr);
-    EXPECT_EQ(processRow(list, idleId)->text(column(list, "Command")), QStringLiteral("Sleep"));
+    EXPECT_EQ(processRow(list, idleId)->background(0).color(), QColor(0xff, 0xff, 0xe1));
     list->setCurrentItem(processRow(list, idleId));
     kill->click();
     EXPECT_TRUE(sent().contains(QStringLiteral("KILL %1").arg(idleId)));
