@@ -468,6 +468,38 @@ TEST_F(UserManagerTest, UserNamesLeaveOutRolesAndTheServersOwnAccount)
     m_admin->execute(QStringLiteral("DROP ROLE ") + m_admin->quoteString(role));
 }
 
+TEST_F(UserManagerTest, AllPrivilegesWithGrantOptionAndAnEmptyLimitOnSave)
+{
+    const QString user = pidName("calv_a");
+    const QString host = QStringLiteral("127.0.0.1");
+    DialogDriver driver;
+    driver.on(QStringLiteral("New User"), [&](QDialog* dialog) {
+        child<QLineEdit>(dialog, "edName")->setText(user);
+        child<QLineEdit>(dialog, "edHost")->setText(host);
+        child<QCheckBox>(dialog, "chkPassword")->setChecked(true);
+        child<QCheckBox>(dialog, "chkFullPrivs")->setChecked(true);
+        child<QCheckBox>(dialog, "chkGrantOptions")->setChecked(true);
+        child<QPushButton>(dialog, "btnOk")->click();
+        // An emptied limit field is not a number: nothing goes to the server.
+        retype(child<QLineEdit>(dialog, "edMaxq"), QString());
+        child<QPushButton>(dialog, "btnOk")->click();
+        EXPECT_TRUE(child<QPushButton>(dialog, "btnOk")->isEnabled());
+        child<QPushButton>(dialog, "btnClose")->click();
+    });
+    admin::UserManager::run(m_session, nullptr);
+    m_cleanup.append(account(user, host));
+    const QStringList g = grants(user, host);
+    ASSERT_EQ(g.size(), 1);
+    EXPECT_EQ(g[0], QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `") + user +
+                        QStringLiteral("`@`127.0.0.1` WITH GRANT OPTION"));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("'' is not a valid integer value")});
+    const QStringList log = sent();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString& s) {
+        return s.startsWith(QStringLiteral("ALTER USER"));
+    }));
+    EXPECT_NO_THROW(login(user, QString()));
+}
+
 TEST_F(UserManagerTest, DifferingPasswordsOnCreateSendNothing)
 {
     const QString user = pidName("calv_d");
