@@ -7,9 +7,9 @@ namespace calvenor::session {
 // Messages of the SSH tunnel: the host-key question and the changed-key warning.
 enum class SshText
 {
-    HostKeyChanged,       // %1 the server, %2 the fingerprint of its new key
+    HostKeyChanged, // %1 the server, %2 the fingerprint of its new key
     HostKeyQuestionCaption,
-    HostKeyQuestion,      // %1 the server, %2 the fingerprint of its key
+    HostKeyQuestion, // %1 the server, %2 the fingerprint of its key
     Count
 };
 

@@ -167,10 +167,7 @@ struct SshTunnel::Worker
     std::promise<void> ready;
     std::list<Forward> forwards;
 
-    ~Worker()
-    {
-        finish();
-    }
+    ~Worker() { finish(); }
 
     void finish()
     {
@@ -337,9 +334,9 @@ struct SshTunnel::Worker
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         ssh_channel channel = ssh_channel_new(ssh);
         const QByteArray target = settings.targetHost.toUtf8();
-        if (!channel || ssh_channel_open_forward(channel, target.constData(),
-                                                 int(settings.targetPort), "127.0.0.1",
-                                                 ntohs(peer.sin_port)) != SSH_OK) {
+        if (!channel ||
+            ssh_channel_open_forward(channel, target.constData(), int(settings.targetPort),
+                                     "127.0.0.1", ntohs(peer.sin_port)) != SSH_OK) {
             // The database client then sees its connection closed and reports it.
             if (channel)
                 ssh_channel_free(channel);
@@ -404,8 +401,8 @@ struct SshTunnel::Worker
     {
         static thread_local std::string buffer(ChannelChunk, '\0');
         while (f.pending.empty()) {
-            const int n = ssh_channel_read_nonblocking(f.channel, buffer.data(),
-                                                       uint32_t(buffer.size()), 0);
+            const int n =
+                ssh_channel_read_nonblocking(f.channel, buffer.data(), uint32_t(buffer.size()), 0);
             if (n == SSH_EOF)
                 return false; // everything before the end went out already
             if (n < 0)
@@ -416,7 +413,8 @@ struct SshTunnel::Worker
             if (!flush(f))
                 return false;
         }
-        if (f.pending.empty() && (ssh_channel_is_eof(f.channel) || ssh_channel_is_closed(f.channel)))
+        if (f.pending.empty() &&
+            (ssh_channel_is_eof(f.channel) || ssh_channel_is_closed(f.channel)))
             return false;
         return true;
     }
@@ -530,10 +528,9 @@ void SshTunnel::start(const SshTunnelSettings& settings, const HostKeyQuestion& 
     if (result.state == KeyState::Changed) {
         worker->decision.set_value(false);
         worker->finish();
-        throw SshError(HostKeyNotVerifiable, sshErrorText(HostKeyNotVerifiable) +
-                                                 QLatin1Char('\n') +
-                                                 sshText(SshText::HostKeyChanged)
-                                                     .arg(host, result.fingerprint));
+        throw SshError(HostKeyNotVerifiable,
+                       sshErrorText(HostKeyNotVerifiable) + QLatin1Char('\n') +
+                           sshText(SshText::HostKeyChanged).arg(host, result.fingerprint));
     }
     if (result.state == KeyState::Unknown) {
         const bool trusted = ask && ask(host, result.fingerprint);

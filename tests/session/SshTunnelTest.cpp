@@ -187,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorTextCase{110, "110:ERROR_SSH_CONNECTION_LOST"},
                     ErrorTextCase{115, "115:ERROR_SSH_ILLEGAL_USERNAME"},
                     ErrorTextCase{222, "222:ERROR_SSH_NOT_CONNECTED"},
-                    ErrorTextCase{0, "0:INTERNAL_ERROR"},
-                    ErrorTextCase{104, "104:INTERNAL_ERROR"},
+                    ErrorTextCase{0, "0:INTERNAL_ERROR"}, ErrorTextCase{104, "104:INTERNAL_ERROR"},
                     ErrorTextCase{-1, "-1:INTERNAL_ERROR"}));
 
 TEST_F(SshTunnelTest, SessionRunsQueriesAndReaderGridsThroughTheTunnelAndClosesItOnDisconnect)
@@ -196,7 +195,8 @@ TEST_F(SshTunnelTest, SessionRunsQueriesAndReaderGridsThroughTheTunnelAndClosesI
     trustServer();
     test::TestDatabase database(QStringLiteral("tunnel"));
     database.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"));
-    database.exec(QStringLiteral("INSERT INTO t SELECT seq, CONCAT('row ', seq) FROM seq_1_to_500"));
+    database.exec(
+        QStringLiteral("INSERT INTO t SELECT seq, CONCAT('row ', seq) FROM seq_1_to_500"));
 
     Session session;
     auto tunnel = std::make_unique<SshTunnel>();
