@@ -54,7 +54,8 @@ class PdfWriter : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    QByteArray run(PdfExporter& e, const Rows& rows, const QString& name = QStringLiteral("out.pdf"))
+    QByteArray run(PdfExporter& e, const Rows& rows,
+                   const QString& name = QStringLiteral("out.pdf"))
     {
         source = makeSource(rows);
         e.setLocale(QLocale::c());
@@ -68,7 +69,8 @@ protected:
     // pdftotext of pages first..last (all: 0), layout kept.
     QString text(const QString& file, int first = 0, int last = 0)
     {
-        QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+        QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"),
+                         QStringLiteral("UTF-8")};
         if (first > 0)
             args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l")
                  << QString::number(last);
@@ -204,13 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {2, QStringLiteral("smile :-)")},
                       {3, QStringLiteral("open ( only")},
                       {4, QStringLiteral(")( crossed")}}},
-        ReadBackCase{"Backslashes", {{1, QStringLiteral("C:\\dir\\file")}, {2, QStringLiteral("\\")}}},
+        ReadBackCase{"Backslashes",
+                     {{1, QStringLiteral("C:\\dir\\file")}, {2, QStringLiteral("\\")}}},
         ReadBackCase{"Latin1", {{1, QStringLiteral("Café crème à 5 €, Größe ½")}}},
         ReadBackCase{"Cyrillic", {{1, QStringLiteral("Съешь же ещё этих мягких булок")}}},
         ReadBackCase{"Cjk", {{1, QStringLiteral("漢字かなカナ한국어")}}},
         ReadBackCase{"Emoji", {{1, QStringLiteral("smile 😀 and ☺ mixed Ω")}}},
-        ReadBackCase{"EmptyAndNull", {{1, QStringLiteral("")}, {2, QVariant()}, {3, QStringLiteral("x")}}}),
-    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+        ReadBackCase{"EmptyAndNull",
+                     {{1, QStringLiteral("")}, {2, QVariant()}, {3, QStringLiteral("x")}}}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
 {
@@ -273,10 +279,11 @@ TEST_F(PdfWriter, ManyRowsFillManyPagesEachWithTheCaptionRow)
         const QString got = text(file, page, page);
         EXPECT_TRUE(got.contains(QLatin1String("NAME"))) << page;
     }
-    const ToolResult render = runTool(
-        QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
-                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                     QStringLiteral("1"), file, dir.filePath(QStringLiteral("page"))});
+    const ToolResult render =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
+                 QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), file, dir.filePath(QStringLiteral("page"))});
     EXPECT_EQ(render.exitCode, 0) << render.out.toStdString();
     EXPECT_FALSE(readFile(dir.filePath(QStringLiteral("page-001.png"))).isEmpty() &&
                  readFile(dir.filePath(QStringLiteral("page-01.png"))).isEmpty() &&

@@ -14,22 +14,21 @@ namespace calvenor::exporter {
 namespace {
 
 constexpr int Widths[256] = {
-    300,  300, 300, 300, 300, 300, 300, 300, 300,  300, 300, 300, 300, 300, 300,  300,
-    300,  300, 300, 300, 300, 300, 300, 300, 300,  300, 300, 300, 300, 300, 300,  300,
-    275,  389, 333, 600, 556, 1000, 722, 222, 389, 389, 556, 600, 278, 333, 278,  278,
-    556,  556, 556, 556, 556, 556, 556, 556, 556,  556, 333, 333, 600, 600, 600,  500,
-    1000, 667, 667, 700, 667, 667, 611, 750, 722,  389, 500, 667, 611, 889, 722,  750,
-    667,  750, 667, 611, 611, 722, 667, 944, 667,  667, 611, 389, 278, 389, 600,  500,
-    278,  500, 500, 500, 500, 500, 333, 500, 500,  278, 278, 500, 278, 820, 540,  500,
-    540,  500, 389, 500, 333, 550, 444, 722, 500,  444, 500, 333, 222, 333, 600,  275,
-    667,  667, 611, 667, 722, 611, 722, 500, 500,  500, 500, 500, 500, 444, 500,  500,
-    500,  500, 278, 278, 278, 278, 500, 500, 500,  500, 500, 500, 500, 500, 500,  500,
-    556,  400, 556, 556, 556, 500, 600, 556, 800,  800, 990, 278, 278, 275, 1000, 611,
-    275,  600, 275, 275, 667, 576, 275, 275, 275,  275, 275, 350, 350, 275, 778,  500,
-    500,  389, 600, 275, 556, 275, 275, 556, 556,  1000, 275, 667, 667, 611, 944, 778,
-    500,  1000, 556, 556, 278, 278, 600, 275, 444, 667, 167, 600, 389, 389, 556,  556,
-    556,  278, 278, 556, 1000, 667, 667, 667, 667, 667, 389, 389, 389, 389, 611,  611,
-    275,  611, 722, 722, 722, 278, 278, 278, 278,  278, 278, 278, 278, 278, 278,  278,
+    300, 300,  300, 300,  300, 300, 300, 300, 300, 300, 300,  300,  300,  300, 300, 300, 300, 300,
+    300, 300,  300, 300,  300, 300, 300, 300, 300, 300, 300,  300,  300,  300, 275, 389, 333, 600,
+    556, 1000, 722, 222,  389, 389, 556, 600, 278, 333, 278,  278,  556,  556, 556, 556, 556, 556,
+    556, 556,  556, 556,  333, 333, 600, 600, 600, 500, 1000, 667,  667,  700, 667, 667, 611, 750,
+    722, 389,  500, 667,  611, 889, 722, 750, 667, 750, 667,  611,  611,  722, 667, 944, 667, 667,
+    611, 389,  278, 389,  600, 500, 278, 500, 500, 500, 500,  500,  333,  500, 500, 278, 278, 500,
+    278, 820,  540, 500,  540, 500, 389, 500, 333, 550, 444,  722,  500,  444, 500, 333, 222, 333,
+    600, 275,  667, 667,  611, 667, 722, 611, 722, 500, 500,  500,  500,  500, 500, 444, 500, 500,
+    500, 500,  278, 278,  278, 278, 500, 500, 500, 500, 500,  500,  500,  500, 500, 500, 556, 400,
+    556, 556,  556, 500,  600, 556, 800, 800, 990, 278, 278,  275,  1000, 611, 275, 600, 275, 275,
+    667, 576,  275, 275,  275, 275, 275, 350, 350, 275, 778,  500,  500,  389, 600, 275, 556, 275,
+    275, 556,  556, 1000, 275, 667, 667, 611, 944, 778, 500,  1000, 556,  556, 278, 278, 600, 275,
+    444, 667,  167, 600,  389, 389, 556, 556, 556, 278, 278,  556,  1000, 667, 667, 667, 667, 667,
+    389, 389,  389, 389,  611, 611, 275, 611, 722, 722, 722,  278,  278,  278, 278, 278, 278, 278,
+    278, 278,  278, 278,
 };
 
 // Characters of WinAnsiEncoding at 0x80 to 0x9F (0: none).
@@ -60,8 +59,7 @@ QByteArray dec2(double v)
 
 QByteArray colorOperands(ExportColor c)
 {
-    return dec2(redOf(c) / 255.0) + ' ' + dec2(greenOf(c) / 255.0) + ' ' +
-           dec2(blueOf(c) / 255.0);
+    return dec2(redOf(c) / 255.0) + ' ' + dec2(greenOf(c) / 255.0) + ' ' + dec2(blueOf(c) / 255.0);
 }
 
 QByteArray box(const PdfBox& b)
@@ -329,24 +327,27 @@ void PdfDocument::writeUnicodeFont(int first)
     auto units = [scale](int v) { return num(int(std::lround(v * scale))); };
 
     newObject();
-    put(num(type0) + " 0 obj\r<< /Type /Font\r/Subtype /Type0\r/BaseFont /DejaVuSans\r"
-                     "/Encoding /Identity-H\r/DescendantFonts [" +
+    put(num(type0) +
+        " 0 obj\r<< /Type /Font\r/Subtype /Type0\r/BaseFont /DejaVuSans\r"
+        "/Encoding /Identity-H\r/DescendantFonts [" +
         num(cidFont) + " 0 R]\r/ToUnicode " + num(toUnicode) + " 0 R\r>>\rendobj\r");
 
     QByteArray widths;
     for (std::size_t cid = 1; cid < m_cidChars.size(); ++cid)
         widths += units(f.advance(f.glyph(m_cidChars[cid]))) + ' ';
     newObject();
-    put(num(cidFont) + " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /DejaVuSans\r"
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r"
-                       "/FontDescriptor " +
-        num(descriptor) + " 0 R\r/DW 1000\r/W [1 [" + widths + "]]\r/CIDToGIDMap " +
-        num(cidToGid) + " 0 R\r>>\rendobj\r");
+    put(num(cidFont) +
+        " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /DejaVuSans\r"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r"
+        "/FontDescriptor " +
+        num(descriptor) + " 0 R\r/DW 1000\r/W [1 [" + widths + "]]\r/CIDToGIDMap " + num(cidToGid) +
+        " 0 R\r>>\rendobj\r");
 
     const int* b = f.boundingBox();
     newObject();
-    put(num(descriptor) + " 0 obj\r<< /Type /FontDescriptor\r/FontName /DejaVuSans\r/Flags 32\r"
-                          "/FontBBox [" +
+    put(num(descriptor) +
+        " 0 obj\r<< /Type /FontDescriptor\r/FontName /DejaVuSans\r/Flags 32\r"
+        "/FontBBox [" +
         units(b[0]) + ' ' + units(b[1]) + ' ' + units(b[2]) + ' ' + units(b[3]) +
         "]\r/ItalicAngle 0\r/Ascent " + units(f.ascent()) + "\r/Descent " + units(f.descent()) +
         "\r/CapHeight " + units(f.ascent()) + "\r/StemV 80\r/FontFile2 " + num(file) +
@@ -419,8 +420,8 @@ void PdfDocument::endDocument()
     for (const int content : std::as_const(m_pages)) {
         const int n = newObject();
         put(num(n) + " 0 obj\r<< /Type /Page\r/Parent " + num(pages) + " 0 R\r/Resources " +
-            num(resources) + " 0 R\r/MediaBox [" + box(mediaBox) + "]\r/TrimBox [" +
-            box(trimBox) + "]\r/Contents " + num(content) + " 0 R\r>>\rendobj\r");
+            num(resources) + " 0 R\r/MediaBox [" + box(mediaBox) + "]\r/TrimBox [" + box(trimBox) +
+            "]\r/Contents " + num(content) + " 0 R\r>>\rendobj\r");
     }
     const int catalog = newObject();
     put(num(catalog) + " 0 obj\r<< /Type /Catalog \r/Pages " + num(pages) + " 0 R \r/Outlines " +

@@ -147,8 +147,8 @@ void PdfExporter::captionRow()
         const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
         const QList<PdfTextRun> runs = d.runs(captionText(i));
         if (d.textWidth(runs, font.size) > right - left - pad)
-            d.drawClippedText(left + pad, m_y, runs, font.color, left, m_y - font.size, right - left,
-                              3 * font.size);
+            d.drawClippedText(left + pad, m_y, runs, font.color, left, m_y - font.size,
+                              right - left, 3 * font.size);
         else
             d.drawText(left + pad, m_y, runs, font.color);
     }
@@ -203,8 +203,8 @@ void PdfExporter::dataRow(const QList<Cell>& cells)
         else if (cell.align == ColumnAlignment::Right)
             x = right - pad - width;
         if (width > right - left - 2 * pad)
-            d.drawClippedText(std::max(x, left + pad), m_y, runs, cell.color, left,
-                              m_y - s * r / 2, right - left, (r + 1) * s);
+            d.drawClippedText(std::max(x, left + pad), m_y, runs, cell.color, left, m_y - s * r / 2,
+                              right - left, (r + 1) * s);
         else
             d.drawText(x, m_y, runs, cell.color);
     }

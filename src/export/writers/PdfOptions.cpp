@@ -7,9 +7,9 @@ namespace calvenor::exporter {
 QString pdfBaseFontName(PdfBaseFont font)
 {
     static const char* const Names[PdfBaseFontCount] = {
-        "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",    "Helvetica-BoldOblique",
-        "Courier",     "Courier-Bold",     "Courier-Oblique",      "Courier-BoldOblique",
-        "Times-Roman", "Times-Bold",       "Times-Italic",         "Times-BoldItalic",
+        "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+        "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+        "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
         "Symbol",      "ZapfDingbats"};
     const int i = int(font);
     return QLatin1String(i >= 0 && i < PdfBaseFontCount ? Names[i] : Names[0]);

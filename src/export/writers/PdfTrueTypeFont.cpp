@@ -10,9 +10,9 @@ const PdfTrueTypeFont* PdfTrueTypeFont::dejaVuSans()
 {
     static const PdfTrueTypeFont* font = [] {
         static PdfTrueTypeFont f;
-        for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                 "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                                 "/usr/share/fonts/dejavu/DejaVuSans.ttf"})
+        for (const char* path :
+             {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"})
             if (f.load(QString::fromLatin1(path)))
                 return static_cast<const PdfTrueTypeFont*>(&f);
         return static_cast<const PdfTrueTypeFont*>(nullptr);
@@ -72,7 +72,8 @@ bool PdfTrueTypeFont::load(const QString& path)
             const qsizetype record = cmap + 4 + 8 * qsizetype(i);
             const int platform = u16(record), encoding = u16(record + 2);
             const qsizetype at = cmap + qsizetype(u32(record + 4));
-            const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+            const bool unicode =
+                platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
             if (unicode && u16(at) == wanted) {
                 m_cmap = at;
                 m_cmapFormat = wanted;
