@@ -123,9 +123,8 @@ PdfOptionsPage::PdfOptionsPage(PdfOptions& options, QWidget* parent)
     });
     for (QLineEdit* e : {m_edColSpacing, m_edRowSpacing})
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            e->setText(QString::number(e == m_edColSpacing ? m_options.colSpacing
-                                                           : m_options.rowSpacing,
-                                       'f', 1));
+            e->setText(QString::number(
+                e == m_edColSpacing ? m_options.colSpacing : m_options.rowSpacing, 'f', 1));
         });
     connect(m_edGridLineWidth, &QLineEdit::editingFinished, this,
             [this] { m_edGridLineWidth->setText(QString::number(m_options.gridLineWidth)); });
@@ -204,7 +203,7 @@ QLineEdit* PdfOptionsPage::edit(const char* name)
 QString PdfOptionsPage::shown(double value) const
 {
     return m_options.page.units() == PageUnits::Inch ? QString::number(value, 'f', 2)
-                                                      : QString::number(value, 'f', 0);
+                                                     : QString::number(value, 'f', 0);
 }
 
 void PdfOptionsPage::showOptions()
@@ -356,7 +355,8 @@ void PdfOptionsPage::updateSample()
     else
         font.setFamily(QStringLiteral("Arial"));
     font.setBold(name.contains(QLatin1String("BOLD")));
-    font.setItalic(name.contains(QLatin1String("OBLIQUE")) || name.contains(QLatin1String("ITALIC")));
+    font.setItalic(name.contains(QLatin1String("OBLIQUE")) ||
+                   name.contains(QLatin1String("ITALIC")));
     font.setPointSize(std::max(1, f->size));
     m_paSample->setFont(font);
     QPalette palette = m_paSample->palette();

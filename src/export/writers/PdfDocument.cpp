@@ -120,6 +120,8 @@ int PdfDocument::encodeChar(PdfEncoding encoding, char32_t c)
 
 QByteArray PdfDocument::escapeString(const QByteArray& bytes)
 {
+    if (!bytes.contains('\\') && !bytes.contains('(') && !bytes.contains(')'))
+        return bytes;
     std::vector<bool> unmatched(std::size_t(bytes.size()), false);
     std::vector<qsizetype> open;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -214,6 +216,17 @@ void PdfDocument::setFillColor(ExportColor color)
 
 QList<PdfTextRun> PdfDocument::runs(const QString& text) const
 {
+    // Most text is shown by the standard font as it stands.
+    bool plain = true;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || ch.isSurrogate() || encodeChar(m_font.encoding, u) < 0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return {PdfTextRun{false, text}};
     QList<PdfTextRun> out;
     for (const char32_t raw : text.toUcs4()) {
         // Line breaks and other control characters show as blanks.
@@ -237,16 +250,18 @@ int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
 {
     double width = 0;
     for (const PdfTextRun& run : runs) {
-        for (const char32_t c : run.text.toUcs4()) {
-            if (run.unicode) {
-                width += double(size) * m_unicodeFont->advance(m_unicodeFont->glyph(c)) /
-                         m_unicodeFont->unitsPerEm();
-            } else {
-                const int code = encodeChar(m_font.encoding, c);
-                width += double(size) * charWidth(m_font.baseFont, uchar(code < 0 ? '?' : code)) /
-                         1000.0;
+        if (!run.unicode) {
+            int units = 0; // standard runs hold no surrogates
+            for (const QChar ch : run.text) {
+                const int code = encodeChar(m_font.encoding, ch.unicode());
+                units += charWidth(m_font.baseFont, uchar(code < 0 ? '?' : code));
             }
+            width += double(size) * units / 1000.0;
+            continue;
         }
+        for (const char32_t c : run.text.toUcs4())
+            width += double(size) * m_unicodeFont->advance(m_unicodeFont->glyph(c)) /
+                     m_unicodeFont->unitsPerEm();
     }
     return int(std::trunc(width));
 }
@@ -254,10 +269,11 @@ int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
 QByteArray PdfDocument::encodeRun(const PdfTextRun& run)
 {
     if (!run.unicode) {
-        QByteArray bytes;
-        for (const char32_t c : run.text.toUcs4()) {
-            const int code = encodeChar(m_font.encoding, c);
-            bytes += char(code < 0 ? '?' : code);
+        QByteArray bytes(run.text.size(), Qt::Uninitialized);
+        char* out = bytes.data();
+        for (const QChar ch : run.text) {
+            const int code = encodeChar(m_font.encoding, ch.unicode());
+            *out++ = char(code < 0 ? '?' : code);
         }
         return '(' + escapeString(bytes) + ')';
     }

@@ -157,7 +157,7 @@ TEST_F(PdfOptionsPageTest, FontsAreEditedAndPreviewed)
     auto* sample = page.findChild<QLabel*>(QStringLiteral("paPDFSample"));
     ASSERT_NE(sample, nullptr);
 
-    list->setCurrentRow(2); // Data Font
+    list->setCurrentRow(2);      // Data Font
     choose("cbPDFFontName", 13); // Zapf Dingbats
     EXPECT_EQ(options.dataFont.baseFont, PdfBaseFont::ZapfDingbats);
     EXPECT_EQ(sample->font().family(), QStringLiteral("Arial"));
