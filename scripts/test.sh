@@ -13,9 +13,12 @@ cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON >
 cmake --build "$build" -j"$(nproc)"
 
 scripts/test-server.sh start "$build/test-server" >/dev/null
-trap 'scripts/test-server.sh stop "$build/test-server"' EXIT
+scripts/test-sshd.sh start "$build/test-sshd" >/dev/null
+trap 'scripts/test-server.sh stop "$build/test-server"; scripts/test-sshd.sh stop "$build/test-sshd"' EXIT
 # shellcheck disable=SC1091
 source "$build/test-server/env"
+# shellcheck disable=SC1091
+source "$build/test-sshd/env"
 
 # Tests never touch the user's own settings or files.
 sandbox="$build/test-home"

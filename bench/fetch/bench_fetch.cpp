@@ -4,11 +4,15 @@
 //   bench_fetch paged ROWS         time to read every row, 50 at a time as a grid asks
 //   bench_fetch fetchall ROWS      time to read every row at open (the "FetchAll Records" option)
 //   bench_fetch forward ROWS       every row, keeping only the current one (export, dump)
+//   bench_fetch tunnel ROWS        as forward, through the SSH tunnel to the server (the SSH
+//                                  server from CALVENOR_SSH_HOST/PORT/USER/PASSWORD, its key
+//                                  in the known_hosts file CALVENOR_SSH_KNOWN_HOSTS)
 // The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
 
 #include "BenchServer.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "session/SshTunnel.h"
 
 #include <QElapsedTimer>
 
@@ -28,8 +32,24 @@ int main(int argc, char** argv)
     const QString rows = QString::fromLatin1(argv[2]);
     const QString table = QStringLiteral("bench_fetch.t") + rows;
     try {
+        calvenor::session::SshTunnel tunnel;
+        ConnectionParams params = calvenor::bench::benchServerParams();
+        if (!std::strcmp(mode, "tunnel")) {
+            calvenor::session::SshTunnelSettings s;
+            s.sshHost = qEnvironmentVariable("CALVENOR_SSH_HOST");
+            s.sshPort = qEnvironmentVariableIntValue("CALVENOR_SSH_PORT");
+            s.user = qEnvironmentVariable("CALVENOR_SSH_USER");
+            s.password = qEnvironmentVariable("CALVENOR_SSH_PASSWORD");
+            s.knownHostsFile = qEnvironmentVariable("CALVENOR_SSH_KNOWN_HOSTS");
+            s.localPort = 0;
+            s.targetHost = params.server;
+            s.targetPort = params.port;
+            tunnel.start(s, {});
+            params.server = QStringLiteral("127.0.0.1");
+            params.port = tunnel.localPort();
+        }
         Connection c;
-        c.setParams(calvenor::bench::benchServerParams());
+        c.setParams(params);
         c.open();
         if (!std::strcmp(mode, "setup")) {
             c.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS bench_fetch"));
@@ -68,7 +88,7 @@ int main(int argc, char** argv)
             q.setFetchAll(true);
             q.open();
             count = q.rowCount();
-        } else if (!std::strcmp(mode, "forward")) {
+        } else if (!std::strcmp(mode, "forward") || !std::strcmp(mode, "tunnel")) {
             q.setUnidirectional(true);
             q.setFetchRows(1000);
             q.open();

@@ -4,6 +4,8 @@
 # all at open and forward only beside `mariadb --batch --quick` reading the whole table. Each run
 # is its own process under /usr/bin/time -v (wall time from process start to exit, peak memory);
 # the outside client runs as many times as ours (RUNS, default 2), turn about with it.
+# Then every row through the SSH tunnel (a private OpenSSH server on loopback, scripts/test-sshd.sh)
+# beside `mariadb --batch --quick` through an `ssh -L` tunnel to the same server.
 #   bench/fetch/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -34,3 +36,37 @@ for ((i = 0; i < runs; i++)); do
     measure "all rows, fetch-all" "$bin" fetchall "$rows"
     measure "all rows, forward only" "$bin" forward "$rows"
 done
+
+# Through SSH: our tunnel, and OpenSSH's client forwarding a port (password from SSH_ASKPASS).
+sshd=$build/bench-fetch-sshd
+bench_cleanup+=("'$root/scripts/test-sshd.sh' stop '$sshd' >/dev/null 2>&1")
+"$root/scripts/test-sshd.sh" start "$sshd" >/dev/null
+# shellcheck disable=SC1091
+source "$sshd/env"
+export CALVENOR_SSH_KNOWN_HOSTS=$sshd/known_hosts
+echo "[$CALVENOR_SSH_HOST]:$CALVENOR_SSH_PORT $CALVENOR_SSH_HOST_KEY" >"$CALVENOR_SSH_KNOWN_HOSTS"
+askpass=$sshd/askpass.sh
+printf '#!/bin/sh\necho "$CALVENOR_SSH_PASSWORD"\n' >"$askpass"
+chmod 700 "$askpass"
+local_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+SSH_ASKPASS=$askpass SSH_ASKPASS_REQUIRE=force setsid ssh -N -o BatchMode=no \
+    -o UserKnownHostsFile="$CALVENOR_SSH_KNOWN_HOSTS" -o PubkeyAuthentication=no \
+    -p "$CALVENOR_SSH_PORT" -L "127.0.0.1:$local_port:$CALVENOR_TEST_HOST:$CALVENOR_TEST_PORT" \
+    "$CALVENOR_SSH_USER@$CALVENOR_SSH_HOST" </dev/null &
+ssh_pid=$!
+bench_cleanup+=("kill $ssh_pid")
+for _ in $(seq 1 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $local_port), 0.2)" 2>/dev/null && break
+    sleep 0.1
+done
+through_ssh=(mariadb --defaults-extra-file="$cnf" --host=127.0.0.1 --port="$local_port" --batch --quick)
+ours=() theirs=()
+for ((i = 0; i < runs; i++)); do
+    to=/dev/null measure "mariadb --batch --quick, ssh -L" \
+        "${through_ssh[@]}" -e "select * from bench_fetch.t$rows"
+    theirs+=("$wall_ms")
+    measure "all rows, forward only, SSH tunnel" "$bin" tunnel "$rows"
+    ours+=("$wall_ms")
+done
+target "through SSH, ours / ssh -L (median wall)" \
+    "$(ratio "$(printf '%s\n' "${ours[@]}" | median)" "$(printf '%s\n' "${theirs[@]}" | median)")" "<=" 1.00

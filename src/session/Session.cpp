@@ -7,6 +7,7 @@
 #include "session/MacroTemplate.h"
 #include "session/ServerRoutines.h"
 #include "session/SqlHistory.h"
+#include "session/SshTunnel.h"
 
 namespace calvenor::session {
 
@@ -26,6 +27,8 @@ Session::Session(QObject* parent)
     });
     connect(m_connection, &db::Connection::afterConnect, this, &Session::afterConnect);
     connect(m_connection, &db::Connection::beforeDisconnect, this, &Session::aboutToDisconnect);
+    // The tunnel goes with the connection that ran through it (readers included).
+    connect(m_connection, &db::Connection::afterDisconnect, this, [this] { m_tunnel.reset(); });
     connect(m_connection, &db::Connection::afterDisconnect, this, &Session::disconnected);
 }
 
@@ -34,6 +37,7 @@ Session::~Session()
     // Quietly: nobody listens any more.
     disconnect(m_connection, nullptr, this, nullptr);
     m_connection->close();
+    closeTunnel();
 }
 
 bool Session::isConnected() const
@@ -53,8 +57,26 @@ void Session::close()
         m_connection->close();
 }
 
+void Session::setPendingTunnel(std::unique_ptr<SshTunnel> tunnel)
+{
+    m_pendingTunnel = std::move(tunnel);
+}
+
+SshTunnel* Session::tunnel() const
+{
+    return m_tunnel ? m_tunnel.get() : m_pendingTunnel.get();
+}
+
+void Session::closeTunnel()
+{
+    m_pendingTunnel.reset();
+    m_tunnel.reset();
+}
+
 void Session::afterConnect()
 {
+    if (m_pendingTunnel)
+        m_tunnel = std::move(m_pendingTunnel);
     try {
         readServerVersion();
     } catch (const Error&) {

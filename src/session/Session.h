@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace calvenor {
@@ -22,6 +23,7 @@ struct ConnectionParams;
 namespace calvenor::session {
 
 class SqlHistory;
+class SshTunnel;
 
 // The one server connection of the program and what is known about it: the server's version,
 // whether it runs through the SSH tunnel, the current database and the names of its tables, the
@@ -57,6 +59,15 @@ public:
     // The connection runs through the SSH tunnel: data windows then read every row.
     bool tunnelActive() const { return m_tunnelActive; }
     void setTunnelActive(bool value) { m_tunnelActive = value; }
+
+    // The SSH tunnel the next connect runs through: it becomes the connection's tunnel when the
+    // connect succeeds, and is closed with that connection. A tunnel that no connection took
+    // stays pending until closeTunnel() or the next one.
+    void setPendingTunnel(std::unique_ptr<SshTunnel> tunnel);
+    // The tunnel of the open connection, or else the pending one; nullptr when none.
+    SshTunnel* tunnel() const;
+    // Closes both: the listener stops and every forwarded connection ends.
+    void closeTunnel();
 
     // The connection's current database; "" when none.
     QString currentDatabase() const;
@@ -108,6 +119,8 @@ private:
     int m_serverMajorVersion = 0;
     QString m_serverVersion;
     bool m_tunnelActive = false;
+    std::unique_ptr<SshTunnel> m_tunnel;
+    std::unique_ptr<SshTunnel> m_pendingTunnel;
     QStringList m_tableNames;
     QStringList m_tableKinds;
     QString m_databaseFilter;

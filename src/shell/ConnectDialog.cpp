@@ -18,6 +18,8 @@
 #include "session/AppTexts.h"
 #include "session/ConnectTexts.h"
 #include "session/ProjectStrings.h"
+#include "session/SshTexts.h"
+#include "session/SshTunnel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -199,8 +202,6 @@ QWidget* ConnectDialog::createTunnelTab()
 {
     auto* page = new QWidget;
     m_chktunnel = checkBox("chktunnel", session::ConnectText::ConnectThroughSsh, page);
-    // The fields are kept for the tunnel; connecting through it is not offered yet.
-    m_chktunnel->setEnabled(false);
     m_edSSHServer = lineEdit("edSSHServer", page);
     m_edSSHUsername = lineEdit("edSSHUsername", page);
     m_edSSHPass = lineEdit("edSSHPass", page);
@@ -479,9 +480,61 @@ void ConnectDialog::btnDeleteClick()
 
 void ConnectDialog::btnOkClick()
 {
-    // Connecting through the SSH shell starts the tunnel first; until it is offered the box
-    // stays off and every connect is direct.
-    connectSession();
+    if (!m_chktunnel->isChecked()) {
+        connectSession();
+        return;
+    }
+    if (!startTunnel())
+        return;
+    // A tunnel that no connection took is not left listening.
+    if (!connectSession())
+        m_main->session().closeTunnel();
+}
+
+bool ConnectDialog::startTunnel()
+{
+    session::Session& current = m_main->session();
+    // A running tunnel holds the local port: its connection ends first.
+    if (current.tunnel()) {
+        m_main->closeConnection();
+        if (current.isConnected())
+            return false;
+        current.closeTunnel();
+    }
+    session::SshTunnelSettings settings;
+    try {
+        settings.sshPort = unsigned(session::strToInt(m_edSSHPort->text()));
+        settings.localPort = unsigned(session::strToInt(m_edToPort->text()));
+        settings.targetPort = unsigned(session::strToInt(m_edForwardPort->text()));
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+        return false;
+    }
+    settings.sshHost = m_edSSHServer->text().trimmed();
+    settings.user = m_edSSHUsername->text();
+    settings.password = m_edSSHPass->text();
+    settings.targetHost = m_cobohost->currentText().trimmed();
+    settings.timeoutSeconds = m_JvSpEditTimeout->value();
+    auto ask = [this](const QString& host, const QString& fingerprint) {
+        QMessageBox question(
+            QMessageBox::Question, session::sshText(session::SshText::HostKeyQuestionCaption),
+            session::sshText(session::SshText::HostKeyQuestion).arg(host, fingerprint),
+            QMessageBox::Yes | QMessageBox::No, this);
+        question.setObjectName(QStringLiteral("sshHostKeyQuestion"));
+        question.setTextFormat(Qt::PlainText);
+        question.setDefaultButton(QMessageBox::No);
+        return question.exec() == QMessageBox::Yes;
+    };
+    auto tunnel = std::make_unique<session::SshTunnel>();
+    try {
+        widgets::WaitCursor wait;
+        tunnel->start(settings, ask);
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+        return false;
+    }
+    current.setPendingTunnel(std::move(tunnel));
+    return true;
 }
 
 bool ConnectDialog::connectSession()
@@ -497,6 +550,10 @@ bool ConnectDialog::connectSession()
     params.user = m_edLogin->text();
     params.password = m_edPassword->text();
     params.server = m_cobohost->currentText().trimmed();
+    // Through the tunnel "localhost" means its listener on 127.0.0.1, never the local socket.
+    if (m_chktunnel->isChecked() &&
+        params.server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        params.server = QStringLiteral("127.0.0.1");
     params.database = m_cobodb->currentText().trimmed();
     params.unicode = m_chkUnicode->isChecked();
     params.compress = m_chkCompression->isChecked();

@@ -51,6 +51,9 @@ private:
     void btnEditClick();
     void btnDeleteClick();
     void btnOkClick();
+    // Builds the SSH tunnel of the "SSH tunnel" tab for the next connect; false (the error
+    // shown) when it could not be built.
+    bool startTunnel();
 
     MainWindow* m_main;
     std::vector<session::StoredAccount> m_accounts;

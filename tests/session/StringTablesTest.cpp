@@ -8,6 +8,7 @@
 #include "resources/session/OptionNames.h"
 #include "session/ProjectStrings.h"
 #include "session/SqlTemplates.h"
+#include "session/SshTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(SessionStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
     const calvenor::TextTable& table = calvenor::TextTable::forSubsystem(QStringLiteral("session"));
     const int found = countResolved<AppText>(table) + countResolved<ConnectText>(table) +
                       countResolved<NavigatorText>(table) + countResolved<ProjectString>(table) +
-                      countResolved<SQLTemplate>(table);
+                      countResolved<SQLTemplate>(table) + countResolved<SshText>(table);
     EXPECT_EQ(found, table.size());
 }
 

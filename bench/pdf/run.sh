@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# ROWS rows of six columns to PDF: our PDF writer beside LibreOffice converting the same rows as
+# CSV (`soffice --headless --convert-to pdf`). Each run is its own process under /usr/bin/time -v
+# (wall time from process start to exit, peak memory); ours also at a tenth of the rows, so that
+# memory can be seen to stay flat in the row count.
+#   bench/pdf/run.sh [ROWS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=SCRIPTDIR/../lib.sh
+source "$root/bench/lib.sh"
+rows=${1:-100000}
+runs=${RUNS:-2}
+bench_build bench_pdf
+bin=$build/bench/pdf/bench_pdf
+work=$(mktemp -d)
+bench_cleanup+=("rm -rf '$work'")
+"$bin" csv "$rows" "$work/rows.csv" >/dev/null
+profile=$work/lo-profile
+small=$((rows / 10 > 0 ? rows / 10 : 1))
+
+echo "$rows rows x 6 columns, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "                                             wall (start to exit)  peak RSS"
+ours=() theirs=()
+measure "ours, $small rows" "$bin" pdf "$small" "$work/small.pdf"
+small_kb=$peak_kb
+for ((i = 0; i < runs; i++)); do
+    measure "ours, $rows rows" "$bin" pdf "$rows" "$work/ours.pdf"
+    ours+=("$wall_ms")
+    big_kb=$peak_kb
+    to=/dev/null measure "soffice --convert-to pdf" soffice --headless \
+        "-env:UserInstallation=file://$profile" --convert-to pdf --outdir "$work" "$work/rows.csv"
+    theirs+=("$wall_ms")
+done
+echo "pages: ours $(pdfinfo "$work/ours.pdf" | awk '/^Pages/ {print $2}'), LibreOffice $(pdfinfo "$work/rows.pdf" | awk '/^Pages/ {print $2}')"
+target "LibreOffice / ours (median wall)" \
+    "$(ratio "$(printf '%s\n' "${theirs[@]}" | median)" "$(printf '%s\n' "${ours[@]}" | median)")" ">=" 10
+target "peak RSS at $rows rows / at $small rows" "$(ratio "$big_kb" "$small_kb")" "<=" 1.20

@@ -1,0 +1,454 @@
+#include "export/writers/PdfDocument.h"
+
+#include "export/ExportTexts.h"
+#include "export/writers/PdfTrueTypeFont.h"
+#include "platform/Error.h"
+
+#include <QStringConverter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace calvenor::exporter {
+
+namespace {
+
+constexpr int Widths[256] = {
+    300, 300,  300, 300,  300, 300, 300, 300, 300, 300, 300,  300,  300,  300, 300, 300, 300, 300,
+    300, 300,  300, 300,  300, 300, 300, 300, 300, 300, 300,  300,  300,  300, 275, 389, 333, 600,
+    556, 1000, 722, 222,  389, 389, 556, 600, 278, 333, 278,  278,  556,  556, 556, 556, 556, 556,
+    556, 556,  556, 556,  333, 333, 600, 600, 600, 500, 1000, 667,  667,  700, 667, 667, 611, 750,
+    722, 389,  500, 667,  611, 889, 722, 750, 667, 750, 667,  611,  611,  722, 667, 944, 667, 667,
+    611, 389,  278, 389,  600, 500, 278, 500, 500, 500, 500,  500,  333,  500, 500, 278, 278, 500,
+    278, 820,  540, 500,  540, 500, 389, 500, 333, 550, 444,  722,  500,  444, 500, 333, 222, 333,
+    600, 275,  667, 667,  611, 667, 722, 611, 722, 500, 500,  500,  500,  500, 500, 444, 500, 500,
+    500, 500,  278, 278,  278, 278, 500, 500, 500, 500, 500,  500,  500,  500, 500, 500, 556, 400,
+    556, 556,  556, 500,  600, 556, 800, 800, 990, 278, 278,  275,  1000, 611, 275, 600, 275, 275,
+    667, 576,  275, 275,  275, 275, 275, 350, 350, 275, 778,  500,  500,  389, 600, 275, 556, 275,
+    275, 556,  556, 1000, 275, 667, 667, 611, 944, 778, 500,  1000, 556,  556, 278, 278, 600, 275,
+    444, 667,  167, 600,  389, 389, 556, 556, 556, 278, 278,  556,  1000, 667, 667, 667, 667, 667,
+    389, 389,  389, 389,  611, 611, 275, 611, 722, 722, 722,  278,  278,  278, 278, 278, 278, 278,
+    278, 278,  278, 278,
+};
+
+// Characters of WinAnsiEncoding at 0x80 to 0x9F (0: none).
+constexpr char16_t WinAnsiHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool isCourier(PdfBaseFont f)
+{
+    return f >= PdfBaseFont::Courier && f <= PdfBaseFont::CourierBoldOblique;
+}
+
+QByteArray num(int v)
+{
+    return QByteArray::number(v);
+}
+
+QByteArray dec1(double v)
+{
+    return QByteArray::number(v, 'f', 1);
+}
+
+QByteArray dec2(double v)
+{
+    return QByteArray::number(v, 'f', 2);
+}
+
+QByteArray colorOperands(ExportColor c)
+{
+    return dec2(redOf(c) / 255.0) + ' ' + dec2(greenOf(c) / 255.0) + ' ' + dec2(blueOf(c) / 255.0);
+}
+
+QByteArray box(const PdfBox& b)
+{
+    return num(b.left) + ' ' + num(b.bottom) + ' ' + num(b.right) + ' ' + num(b.top);
+}
+
+QByteArray hex4(int v)
+{
+    return QByteArray::number(v, 16).rightJustified(4, '0').toUpper();
+}
+
+// UTF-16BE of a character, in hex.
+QByteArray utf16Hex(char32_t c)
+{
+    if (c < 0x10000)
+        return hex4(int(c));
+    const char32_t v = c - 0x10000;
+    return hex4(int(0xD800 + (v >> 10))) + hex4(int(0xDC00 + (v & 0x3ff)));
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device)
+    : ExportWriter(exporter, device), m_unicodeFont(PdfTrueTypeFont::dejaVuSans())
+{
+}
+
+const int* PdfDocument::standardWidths()
+{
+    return Widths;
+}
+
+int PdfDocument::charWidth(PdfBaseFont font, uchar code)
+{
+    // Courier's glyphs are all as wide; the other fonts place by the shared table.
+    return isCourier(font) ? 600 : Widths[code];
+}
+
+int PdfDocument::columnWidth(int size, double n)
+{
+    return int(std::trunc(size * n * 123990.0 / 256.0 / 1000.0));
+}
+
+int PdfDocument::encodeChar(PdfEncoding encoding, char32_t c)
+{
+    if (c >= 0x20 && c <= 0x7e)
+        return int(c);
+    if (encoding != PdfEncoding::WinAnsi)
+        return -1;
+    if (c >= 0xa0 && c <= 0xff)
+        return int(c);
+    for (int i = 0; i < 32; ++i)
+        if (WinAnsiHigh[i] && WinAnsiHigh[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+QByteArray PdfDocument::escapeString(const QByteArray& bytes)
+{
+    if (!bytes.contains('\\') && !bytes.contains('(') && !bytes.contains(')'))
+        return bytes;
+    std::vector<bool> unmatched(std::size_t(bytes.size()), false);
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '(') {
+            open.push_back(i);
+        } else if (bytes[i] == ')') {
+            if (open.empty())
+                unmatched[std::size_t(i)] = true;
+            else
+                open.pop_back();
+        }
+    }
+    for (qsizetype i : open)
+        unmatched[std::size_t(i)] = true;
+    QByteArray out;
+    out.reserve(bytes.size() + 4);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char b = bytes[i];
+        if (b == '\\' || unmatched[std::size_t(i)])
+            out += '\\';
+        out += b;
+    }
+    return out;
+}
+
+void PdfDocument::beginDocument()
+{
+    m_pages.clear();
+    m_offsets.clear();
+    m_fonts.clear();
+    m_objNumber = 0;
+    lineWidth = 1.0;
+    lineSpacing = 1.0;
+    m_lineColor = clBlack;
+    m_fillColor = clBlack;
+    m_contentStart = -1;
+    put("%PDF-1.3\r");
+}
+
+int PdfDocument::newObject()
+{
+    ++m_objNumber;
+    m_offsets.push_back(position());
+    return m_objNumber;
+}
+
+void PdfDocument::startPage()
+{
+    closePage();
+    const int n = newObject();
+    m_pages.append(n);
+    put(num(n) + " 0 obj\r<< /Length " + num(n + 1) + " 0 R >>\rstream\r\n");
+    m_contentStart = position();
+    m_lineColor = clBlack;
+    m_fillColor = clBlack;
+}
+
+void PdfDocument::closePage()
+{
+    if (m_pages.isEmpty() || m_contentStart < 0)
+        return;
+    const qint64 length = position() - m_contentStart;
+    m_contentStart = -1;
+    put("endstream\rendobj\r");
+    const int m = newObject();
+    put(num(m) + " 0 obj\r" + QByteArray::number(length) + " \rendobj\r");
+}
+
+void PdfDocument::addFont(const PdfFont& font)
+{
+    for (const PdfFont& f : m_fonts)
+        if (f.name == font.name)
+            throw Error(QStringLiteral("Font %1 already exists").arg(font.name));
+    m_fonts.append(font);
+}
+
+void PdfDocument::setStrokeColor(ExportColor color)
+{
+    if (color == m_lineColor)
+        return;
+    put(colorOperands(color) + " RG\r");
+    m_lineColor = color;
+}
+
+void PdfDocument::setFillColor(ExportColor color)
+{
+    if (color == m_fillColor)
+        return;
+    put(colorOperands(color) + " rg\r");
+    m_fillColor = color;
+}
+
+QList<PdfTextRun> PdfDocument::runs(const QString& text) const
+{
+    // Most text is shown by the standard font as it stands.
+    bool plain = true;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || ch.isSurrogate() || encodeChar(m_font.encoding, u) < 0) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return {PdfTextRun{false, text}};
+    QList<PdfTextRun> out;
+    for (const char32_t raw : text.toUcs4()) {
+        // Line breaks and other control characters show as blanks.
+        const char32_t c = raw < 0x20 ? U' ' : raw;
+        bool unicode = encodeChar(m_font.encoding, c) < 0;
+        QString piece = QString::fromUcs4(&c, 1);
+        if (unicode && !m_unicodeFont) {
+            unicode = false;
+            piece = QStringLiteral("?");
+        }
+        if (out.isEmpty() || out.back().unicode != unicode)
+            out.append(PdfTextRun{unicode, QString()});
+        out.back().text += piece;
+    }
+    if (out.isEmpty())
+        out.append(PdfTextRun{});
+    return out;
+}
+
+int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
+{
+    double width = 0;
+    for (const PdfTextRun& run : runs) {
+        if (!run.unicode) {
+            int units = 0; // standard runs hold no surrogates
+            for (const QChar ch : run.text) {
+                const int code = encodeChar(m_font.encoding, ch.unicode());
+                units += charWidth(m_font.baseFont, uchar(code < 0 ? '?' : code));
+            }
+            width += double(size) * units / 1000.0;
+            continue;
+        }
+        for (const char32_t c : run.text.toUcs4())
+            width += double(size) * m_unicodeFont->advance(m_unicodeFont->glyph(c)) /
+                     m_unicodeFont->unitsPerEm();
+    }
+    return int(std::trunc(width));
+}
+
+QByteArray PdfDocument::encodeRun(const PdfTextRun& run)
+{
+    if (!run.unicode) {
+        QByteArray bytes(run.text.size(), Qt::Uninitialized);
+        char* out = bytes.data();
+        for (const QChar ch : run.text) {
+            const int code = encodeChar(m_font.encoding, ch.unicode());
+            *out++ = char(code < 0 ? '?' : code);
+        }
+        return '(' + escapeString(bytes) + ')';
+    }
+    QByteArray hex = "<";
+    for (const char32_t c : run.text.toUcs4()) {
+        auto it = m_cids.constFind(c);
+        if (it == m_cids.constEnd()) {
+            it = m_cids.insert(c, int(m_cidChars.size()));
+            m_cidChars.push_back(c);
+        }
+        hex += hex4(it.value());
+    }
+    return hex + '>';
+}
+
+QByteArray PdfDocument::textOperators(int x, int y, const QList<PdfTextRun>& runs)
+{
+    const QByteArray size = num(m_font.size);
+    const QByteArray standard = '/' + m_font.name.toLatin1();
+    const QByteArray unicode = "/UniFont";
+    QByteArray out = "BT\r" + (runs[0].unicode ? unicode : standard) + ' ' + size + " Tf\r" +
+                     num(x) + ' ' + num(y) + " Td " + encodeRun(runs[0]) + " Tj\r";
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        out += (runs[i].unicode ? unicode : standard) + ' ' + size + " Tf " + encodeRun(runs[i]) +
+               " Tj\r";
+    return out + "ET\r";
+}
+
+void PdfDocument::drawText(int x, int y, const QList<PdfTextRun>& runs, ExportColor color)
+{
+    setFillColor(color);
+    put(textOperators(x, y, runs));
+}
+
+void PdfDocument::drawClippedText(int x, int y, const QList<PdfTextRun>& runs, ExportColor color,
+                                  double clipX, double clipY, double clipW, double clipH)
+{
+    const ExportColor stroke = m_lineColor, fill = m_fillColor;
+    put("q " + dec1(clipX) + ' ' + dec1(clipY) + ' ' + dec1(clipW) + ' ' + dec1(clipH) +
+        " re W n\r");
+    drawText(x, y, runs, color);
+    put("Q\r");
+    // Q brought back the colours of before q.
+    m_lineColor = stroke;
+    m_fillColor = fill;
+}
+
+void PdfDocument::drawLine(ExportColor color, double x1, double y1, double x2, double y2)
+{
+    setStrokeColor(color);
+    put(dec1(x1) + ' ' + dec1(y1) + " m \r" + dec1(x2) + ' ' + dec1(y2) + " l \r" +
+        dec1(lineWidth) + " w \rS\r");
+}
+
+void PdfDocument::fillRect(ExportColor color, double x, double y, double w, double h)
+{
+    setFillColor(color);
+    put(dec1(x) + ' ' + dec1(y) + ' ' + dec1(w) + ' ' + dec1(h) + " re f\r");
+}
+
+void PdfDocument::writeUnicodeFont(int first)
+{
+    const PdfTrueTypeFont& f = *m_unicodeFont;
+    const int type0 = first, cidFont = first + 1, descriptor = first + 2, file = first + 3,
+              toUnicode = first + 4, cidToGid = first + 5;
+    const double scale = 1000.0 / f.unitsPerEm();
+    auto units = [scale](int v) { return num(int(std::lround(v * scale))); };
+
+    newObject();
+    put(num(type0) +
+        " 0 obj\r<< /Type /Font\r/Subtype /Type0\r/BaseFont /DejaVuSans\r"
+        "/Encoding /Identity-H\r/DescendantFonts [" +
+        num(cidFont) + " 0 R]\r/ToUnicode " + num(toUnicode) + " 0 R\r>>\rendobj\r");
+
+    QByteArray widths;
+    for (std::size_t cid = 1; cid < m_cidChars.size(); ++cid)
+        widths += units(f.advance(f.glyph(m_cidChars[cid]))) + ' ';
+    newObject();
+    put(num(cidFont) +
+        " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /DejaVuSans\r"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r"
+        "/FontDescriptor " +
+        num(descriptor) + " 0 R\r/DW 1000\r/W [1 [" + widths + "]]\r/CIDToGIDMap " + num(cidToGid) +
+        " 0 R\r>>\rendobj\r");
+
+    const int* b = f.boundingBox();
+    newObject();
+    put(num(descriptor) +
+        " 0 obj\r<< /Type /FontDescriptor\r/FontName /DejaVuSans\r/Flags 32\r"
+        "/FontBBox [" +
+        units(b[0]) + ' ' + units(b[1]) + ' ' + units(b[2]) + ' ' + units(b[3]) +
+        "]\r/ItalicAngle 0\r/Ascent " + units(f.ascent()) + "\r/Descent " + units(f.descent()) +
+        "\r/CapHeight " + units(f.ascent()) + "\r/StemV 80\r/FontFile2 " + num(file) +
+        " 0 R\r>>\rendobj\r");
+
+    auto stream = [this](int n, const QByteArray& extra, const QByteArray& data) {
+        newObject();
+        put(num(n) + " 0 obj\r<< /Length " + QByteArray::number(data.size()) + extra +
+            " >>\rstream\r\n");
+        put(data);
+        put("\r\nendstream\rendobj\r");
+    };
+    // The whole font file: every glyph is there, whichever the text uses.
+    stream(file, " /Length1 " + QByteArray::number(f.data().size()), f.data());
+
+    QByteArray cmap = "/CIDInit /ProcSet findresource begin\r12 dict begin\rbegincmap\r"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r"
+                      "/CMapName /Adobe-Identity-UCS def\r/CMapType 2 def\r"
+                      "1 begincodespacerange\r<0000> <FFFF>\rendcodespacerange\r";
+    for (std::size_t start = 1; start < m_cidChars.size(); start += 100) {
+        const std::size_t end = std::min(m_cidChars.size(), start + 100);
+        cmap += num(int(end - start)) + " beginbfchar\r";
+        for (std::size_t cid = start; cid < end; ++cid)
+            cmap += '<' + hex4(int(cid)) + "> <" + utf16Hex(m_cidChars[cid]) + ">\r";
+        cmap += "endbfchar\r";
+    }
+    cmap += "endcmap\rCMapName currentdict /CMap defineresource pop\rend\rend\r";
+    stream(toUnicode, QByteArray(), cmap);
+
+    QByteArray map;
+    map.reserve(qsizetype(m_cidChars.size()) * 2);
+    for (std::size_t cid = 0; cid < m_cidChars.size(); ++cid) {
+        const int g = cid ? f.glyph(m_cidChars[cid]) : 0;
+        map += char(g >> 8);
+        map += char(g & 0xff);
+    }
+    stream(cidToGid, QByteArray(), map);
+}
+
+void PdfDocument::endDocument()
+{
+    closePage();
+    const int outlines = newObject();
+    put(num(outlines) + " 0 obj\r<< /Type /Outlines\r/Count 0\r>>\rendobj\r");
+    QByteArray fontList;
+    for (const PdfFont& font : m_fonts) {
+        QByteArray widths;
+        for (int code = 0; code < 256; ++code)
+            widths += num(charWidth(font.baseFont, uchar(code))) + ' ';
+        const int n = newObject();
+        put(num(n) + " 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /" + font.name.toLatin1() +
+            "\r/BaseFont /" + pdfBaseFontName(font.baseFont).toLatin1() + "\r/Encoding /" +
+            pdfEncodingName(font.encoding).toLatin1() + "\r/FirstChar 0\r/LastChar 255\r/Widths [" +
+            widths + "]\r>>\rendobj\r");
+        fontList += '/' + font.name.toLatin1() + ' ' + num(n) + " 0 R ";
+    }
+    if (m_cidChars.size() > 1) {
+        fontList += "/UniFont " + num(m_objNumber + 1) + " 0 R ";
+        writeUnicodeFont(m_objNumber + 1);
+    }
+    const int resources = newObject();
+    put(num(resources) + " 0 obj\r<< /Font <<" + fontList +
+        ">> /ProcSet [ /PDF /Text ] >>\rendobj\r");
+    const int pages = newObject();
+    QByteArray kids;
+    for (qsizetype k = 0; k < m_pages.size(); ++k)
+        kids += num(pages + 1 + int(k)) + " 0 R ";
+    put(num(pages) + " 0 obj\r<< /Type /Pages\r/Count " + num(int(m_pages.size())) + "\r/Kids [" +
+        kids + "]\r>>\rendobj\r");
+    for (const int content : std::as_const(m_pages)) {
+        const int n = newObject();
+        put(num(n) + " 0 obj\r<< /Type /Page\r/Parent " + num(pages) + " 0 R\r/Resources " +
+            num(resources) + " 0 R\r/MediaBox [" + box(mediaBox) + "]\r/TrimBox [" + box(trimBox) +
+            "]\r/Contents " + num(content) + " 0 R\r>>\rendobj\r");
+    }
+    const int catalog = newObject();
+    put(num(catalog) + " 0 obj\r<< /Type /Catalog \r/Pages " + num(pages) + " 0 R \r/Outlines " +
+        num(outlines) + " 0 R \r>>\rendobj\r");
+    const qint64 xref = position();
+    QByteArray table = "xref\r0 " + num(m_objNumber + 1) + "\r0000000000 65535 f \r";
+    for (const qint64 offset : m_offsets)
+        table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \r";
+    put(table);
+    put("trailer\r<< /Size " + num(m_objNumber + 1) + "\r/Root " + num(catalog) +
+        " 0 R\r>>\rstartxref\r" + QByteArray::number(xref) + "\r%%EOF");
+}
+
+} // namespace calvenor::exporter

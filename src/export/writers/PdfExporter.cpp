@@ -1,0 +1,286 @@
+#include "export/writers/PdfExporter.h"
+
+#include "export/ExportTexts.h"
+#include "export/writers/PdfDocument.h"
+#include "platform/Error.h"
+
+#include <QDataStream>
+#include <QTemporaryFile>
+
+#include <cmath>
+
+namespace calvenor::exporter {
+
+namespace {
+
+int trunc(double v)
+{
+    return int(std::trunc(v));
+}
+
+} // namespace
+
+PdfExporter::PdfExporter(QObject* parent) : FormattedExporter(parent) {}
+
+PdfExporter::~PdfExporter() = default;
+
+std::unique_ptr<ExportWriter> PdfExporter::createWriter(QIODevice* device)
+{
+    return std::make_unique<PdfDocument>(*this, device);
+}
+
+PdfDocument& PdfExporter::doc() const
+{
+    return static_cast<PdfDocument&>(*writer());
+}
+
+void PdfExporter::layOutBands()
+{
+    const int size = m_options.dataFont.size;
+    const int room = std::max(1, m_print.right - m_print.left);
+    m_widths.clear();
+    m_bands.clear();
+    for (const ExportColumn& c : m_columns) {
+        const int w = PdfDocument::columnWidth(size, c.width + m_options.colSpacing);
+        m_widths.push_back(std::min(w, room)); // a column never runs past the page
+    }
+    int first = 0, used = 0;
+    for (int i = 0; i < int(m_widths.size()); ++i) {
+        if (i > first && used + m_widths[std::size_t(i)] > room) {
+            m_bands.emplace_back(first, i);
+            first = i;
+            used = 0;
+        }
+        used += m_widths[std::size_t(i)];
+    }
+    m_bands.emplace_back(first, int(m_widths.size()));
+}
+
+void PdfExporter::useBand(int band)
+{
+    m_band = band;
+    m_x.assign(1, m_print.left);
+    for (int i = m_bands[std::size_t(band)].first; i < m_bands[std::size_t(band)].second; ++i)
+        m_x.push_back(m_x.back() + m_widths[std::size_t(i)]);
+}
+
+void PdfExporter::startExport()
+{
+    FormattedExporter::startExport();
+    const PdfPageOptions& page = m_options.page;
+    m_print = page.printBox();
+    m_y = m_print.top;
+    m_tableTop = m_print.top;
+    m_captionsShown = false;
+    m_spooledRows = 0;
+    m_spool.reset();
+    m_spoolFile.reset();
+    layOutBands();
+    useBand(0);
+
+    PdfDocument& d = doc();
+    d.mediaBox = PdfBox{0, 0, page.widthDots(), page.heightDots()};
+    d.trimBox = m_print;
+    d.beginDocument();
+    d.startPage();
+    d.lineWidth = m_options.gridLineWidth;
+    d.lineSpacing = m_options.rowSpacing;
+    d.setStrokeColor(m_options.gridLineColor);
+    textLines(header(), m_options.headerFont);
+    if (!header().isEmpty())
+        m_y -= trunc(m_options.rowSpacing * m_options.headerFont.size / 2);
+    m_tableTop = m_y;
+    for (const PdfFont* f : {&m_options.dataFont, &m_options.captionFont, &m_options.headerFont,
+                             &m_options.footerFont})
+        d.addFont(*f);
+
+    if (m_bands.size() > 1) {
+        m_spoolFile = std::make_unique<QTemporaryFile>();
+        if (!m_spoolFile->open())
+            throw Error(exportText(ExportText::CannotCreateFile,
+                                   {m_spoolFile->fileName(), m_spoolFile->errorString()}));
+        m_spool = std::make_unique<QDataStream>(m_spoolFile.get());
+    }
+}
+
+void PdfExporter::textLines(const QStringList& lines, const PdfFont& font)
+{
+    if (lines.isEmpty())
+        return;
+    PdfDocument& d = doc();
+    d.setFont(font);
+    const int step = trunc((m_options.rowSpacing / 2 + 1) * font.size);
+    for (const QString& line : lines) {
+        m_y -= step;
+        if (m_y < m_print.bottom) {
+            d.startPage();
+            d.setFillColor(font.color);
+            d.setStrokeColor(m_options.gridLineColor);
+            m_y = m_print.top - step;
+        }
+        d.drawText(m_print.left, m_y, d.runs(line), font.color);
+    }
+}
+
+void PdfExporter::horizontalLine(int y)
+{
+    doc().drawLine(m_options.gridLineColor, m_x.front(), y, m_x.back(), y);
+}
+
+void PdfExporter::verticalLines(int top, int bottom)
+{
+    const double half = m_options.gridLineWidth / 2.0;
+    for (const int x : m_x)
+        doc().drawLine(m_options.gridLineColor, x, top + half, x, bottom - half);
+}
+
+void PdfExporter::captionRow()
+{
+    PdfDocument& d = doc();
+    const PdfFont& font = m_options.captionFont;
+    d.setFont(font);
+    horizontalLine(m_y);
+    m_y -= trunc((m_options.rowSpacing / 2 + 1) * font.size);
+    const int pad = PdfDocument::columnWidth(font.size, m_options.colSpacing / 2);
+    const auto [first, end] = m_bands[std::size_t(m_band)];
+    for (int i = first; i < end; ++i) {
+        const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
+        const QList<PdfTextRun> runs = d.runs(captionText(i));
+        if (d.textWidth(runs, font.size) > right - left - pad)
+            d.drawClippedText(left + pad, m_y, runs, font.color, left, m_y - font.size,
+                              right - left, 3 * font.size);
+        else
+            d.drawText(left + pad, m_y, runs, font.color);
+    }
+    m_y -= trunc(font.size * m_options.rowSpacing / 2);
+    horizontalLine(m_y);
+}
+
+void PdfExporter::exportCaptions()
+{
+    m_captionsShown = true;
+    captionRow();
+}
+
+void PdfExporter::pageBreak()
+{
+    verticalLines(m_tableTop, m_y);
+    m_y = m_print.top;
+    m_tableTop = m_print.top;
+    PdfDocument& d = doc();
+    d.startPage();
+    d.setFillColor(m_options.dataFont.color);
+    d.setStrokeColor(m_options.gridLineColor);
+    // Every page starts with the caption row.
+    if (m_captionsShown)
+        captionRow();
+    else
+        horizontalLine(m_y);
+}
+
+void PdfExporter::dataRow(const QList<Cell>& cells)
+{
+    PdfDocument& d = doc();
+    const int s = m_options.dataFont.size;
+    const double r = m_options.rowSpacing;
+    if (m_y - trunc((r + 1) * s) < m_print.bottom)
+        pageBreak();
+    d.setFont(m_options.dataFont);
+    m_y -= trunc((r / 2 + 1) * s);
+    const int pad = PdfDocument::columnWidth(s, m_options.colSpacing / 2);
+    const auto [first, end] = m_bands[std::size_t(m_band)];
+    for (int i = first; i < end && i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
+        if (cell.background != clWhite)
+            d.fillRect(cell.background, left, m_y - s * r / 2, right - left,
+                       (r + 1) * s - m_options.gridLineWidth / 2.0);
+        const QList<PdfTextRun> runs = d.runs(cell.text);
+        const int width = d.textWidth(runs, s);
+        int x = left + pad;
+        if (cell.align == ColumnAlignment::Center)
+            x += (PdfDocument::columnWidth(s, m_columns[i].width) - width) / 2;
+        else if (cell.align == ColumnAlignment::Right)
+            x = right - pad - width;
+        if (width > right - left - 2 * pad)
+            d.drawClippedText(std::max(x, left + pad), m_y, runs, cell.color, left, m_y - s * r / 2,
+                              right - left, (r + 1) * s);
+        else
+            d.drawText(x, m_y, runs, cell.color);
+    }
+    m_y -= trunc(s * r / 2);
+    horizontalLine(m_y);
+}
+
+void PdfExporter::spool(const QList<Cell>& cells)
+{
+    QDataStream& out = *m_spool;
+    out << qint32(cells.size());
+    for (const Cell& c : cells)
+        out << c.text << qint32(c.align) << quint32(c.color) << quint32(c.background);
+    ++m_spooledRows;
+}
+
+void PdfExporter::exportRow()
+{
+    QList<Cell> cells;
+    cells.reserve(m_row.count());
+    for (int i = 0; i < m_row.count(); ++i) {
+        Cell cell;
+        cell.text = colValueText(i, true);
+        cell.align = i < m_columns.count() ? m_columns[i].align : ColumnAlignment::Left;
+        ExportFont font;
+        font.color = m_options.dataFont.color;
+        if (cellParams(m_recordCounter, i, cell.text, cell.align, font, cell.background))
+            cell.color = font.color;
+        else
+            cell.color = m_options.dataFont.color;
+        cells.append(cell);
+    }
+    dataRow(cells);
+    if (m_spool)
+        spool(cells);
+}
+
+void PdfExporter::finishExport()
+{
+    PdfDocument& d = doc();
+    if (m_y != m_print.top)
+        verticalLines(m_tableTop, m_y);
+    // The column groups that did not fit beside the first, each from a page of its own.
+    for (int band = 1; band < int(m_bands.size()); ++band) {
+        useBand(band);
+        d.startPage();
+        d.setStrokeColor(m_options.gridLineColor);
+        m_y = m_print.top;
+        m_tableTop = m_print.top;
+        if (m_captionsShown)
+            captionRow();
+        m_spool->device()->seek(0);
+        for (int row = 0; row < m_spooledRows; ++row) {
+            qint32 count = 0;
+            *m_spool >> count;
+            QList<Cell> cells(count);
+            for (Cell& c : cells) {
+                qint32 align = 0;
+                quint32 color = 0, background = 0;
+                *m_spool >> c.text >> align >> color >> background;
+                c.align = ColumnAlignment(align);
+                c.color = color;
+                c.background = background;
+            }
+            if (row == 0 && !m_captionsShown)
+                horizontalLine(m_y);
+            dataRow(cells);
+        }
+        if (m_y != m_print.top)
+            verticalLines(m_tableTop, m_y);
+    }
+    textLines(footer(), m_options.footerFont);
+    d.endDocument();
+    m_spool.reset();
+    m_spoolFile.reset();
+    FormattedExporter::finishExport();
+}
+
+} // namespace calvenor::exporter

@@ -1,0 +1,130 @@
+#include "export/writers/PdfTrueTypeFont.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace calvenor::exporter {
+
+const PdfTrueTypeFont* PdfTrueTypeFont::dejaVuSans()
+{
+    static const PdfTrueTypeFont* font = [] {
+        static PdfTrueTypeFont f;
+        for (const char* path :
+             {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"})
+            if (f.load(QString::fromLatin1(path)))
+                return static_cast<const PdfTrueTypeFont*>(&f);
+        return static_cast<const PdfTrueTypeFont*>(nullptr);
+    }();
+    return font;
+}
+
+quint16 PdfTrueTypeFont::u16(qsizetype at) const
+{
+    if (at < 0 || at + 2 > m_data.size())
+        return 0;
+    const auto* p = reinterpret_cast<const uchar*>(m_data.constData() + at);
+    return quint16(p[0] << 8 | p[1]);
+}
+
+quint32 PdfTrueTypeFont::u32(qsizetype at) const
+{
+    return quint32(u16(at)) << 16 | u16(at + 2);
+}
+
+qsizetype PdfTrueTypeFont::table(const char* tag) const
+{
+    const int count = u16(4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = 12 + 16 * qsizetype(i);
+        if (entry + 16 <= m_data.size() && std::memcmp(m_data.constData() + entry, tag, 4) == 0)
+            return qsizetype(u32(entry + 8));
+    }
+    return -1;
+}
+
+bool PdfTrueTypeFont::load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_data = file.readAll();
+    const quint32 version = u32(0);
+    if (version != 0x00010000 && version != 0x74727565) // 1.0 or "true"
+        return false;
+    const qsizetype head = table("head"), hhea = table("hhea"), maxp = table("maxp");
+    m_hmtx = table("hmtx");
+    const qsizetype cmap = table("cmap");
+    if (head < 0 || hhea < 0 || maxp < 0 || m_hmtx < 0 || cmap < 0)
+        return false;
+    m_unitsPerEm = u16(head + 18) ? u16(head + 18) : 1000;
+    for (int i = 0; i < 4; ++i)
+        m_box[i] = s16(head + 36 + 2 * i);
+    m_ascent = s16(hhea + 4);
+    m_descent = s16(hhea + 6);
+    m_metrics = u16(hhea + 34);
+    m_glyphs = u16(maxp + 4);
+    // The Unicode subtable: full range (format 12) first, else the basic plane (format 4).
+    const int subtables = u16(cmap + 2);
+    for (const int wanted : {12, 4}) {
+        for (int i = 0; i < subtables && m_cmap < 0; ++i) {
+            const qsizetype record = cmap + 4 + 8 * qsizetype(i);
+            const int platform = u16(record), encoding = u16(record + 2);
+            const qsizetype at = cmap + qsizetype(u32(record + 4));
+            const bool unicode =
+                platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+            if (unicode && u16(at) == wanted) {
+                m_cmap = at;
+                m_cmapFormat = wanted;
+            }
+        }
+    }
+    return m_cmap >= 0 && m_metrics > 0;
+}
+
+int PdfTrueTypeFont::glyph(char32_t c) const
+{
+    if (m_cmapFormat == 12) {
+        const quint32 groups = u32(m_cmap + 12);
+        quint32 low = 0, high = groups;
+        while (low < high) {
+            const quint32 mid = (low + high) / 2;
+            const qsizetype g = m_cmap + 16 + 12 * qsizetype(mid);
+            const quint32 start = u32(g), end = u32(g + 4);
+            if (c < start)
+                high = mid;
+            else if (c > end)
+                low = mid + 1;
+            else
+                return int(u32(g + 8) + (c - start));
+        }
+        return 0;
+    }
+    if (m_cmapFormat != 4 || c > 0xffff)
+        return 0;
+    const int segments = u16(m_cmap + 6) / 2;
+    const qsizetype ends = m_cmap + 14, starts = ends + 2 * segments + 2,
+                    deltas = starts + 2 * segments, ranges = deltas + 2 * segments;
+    for (int i = 0; i < segments; ++i) {
+        if (c > u16(ends + 2 * i))
+            continue;
+        const quint16 start = u16(starts + 2 * i);
+        if (c < start)
+            return 0;
+        const quint16 delta = u16(deltas + 2 * i), range = u16(ranges + 2 * i);
+        if (range == 0)
+            return quint16(c + delta);
+        const quint16 g = u16(ranges + 2 * i + range + 2 * qsizetype(c - start));
+        return g ? quint16(g + delta) : 0;
+    }
+    return 0;
+}
+
+int PdfTrueTypeFont::advance(int glyph) const
+{
+    const int index = glyph < m_metrics ? glyph : m_metrics - 1;
+    return u16(m_hmtx + 4 * qsizetype(index));
+}
+
+} // namespace calvenor::exporter

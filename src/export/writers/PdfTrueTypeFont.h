@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace calvenor::exporter {
+
+// A TrueType font file read far enough to place text with it: the glyph of a character (cmap
+// formats 4 and 12), each glyph's advance, and what a PDF font descriptor tells of the font.
+class PdfTrueTypeFont
+{
+public:
+    // DejaVu Sans from the system's fonts (Debian's fonts-dejavu-core), read once; nullptr when
+    // it is not installed.
+    static const PdfTrueTypeFont* dejaVuSans();
+
+    // False when the file cannot be read or is no TrueType font.
+    bool load(const QString& path);
+
+    // The glyph of a character; 0 (the missing glyph) when the font has none.
+    int glyph(char32_t c) const;
+    // A glyph's advance in font units.
+    int advance(int glyph) const;
+    int unitsPerEm() const { return m_unitsPerEm; }
+    int ascent() const { return m_ascent; }
+    int descent() const { return m_descent; }
+    // xMin, yMin, xMax, yMax in font units.
+    const int* boundingBox() const { return m_box; }
+    const QByteArray& data() const { return m_data; }
+
+private:
+    quint16 u16(qsizetype at) const;
+    quint32 u32(qsizetype at) const;
+    qint16 s16(qsizetype at) const { return qint16(u16(at)); }
+    // Offset of a table, or -1.
+    qsizetype table(const char* tag) const;
+
+    QByteArray m_data;
+    qsizetype m_cmap = -1;
+    int m_cmapFormat = 0;
+    qsizetype m_hmtx = -1;
+    int m_metrics = 0;
+    int m_glyphs = 0;
+    int m_unitsPerEm = 1000;
+    int m_ascent = 0;
+    int m_descent = 0;
+    int m_box[4] = {0, 0, 0, 0};
+};
+
+} // namespace calvenor::exporter
