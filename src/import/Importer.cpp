@@ -298,8 +298,9 @@ bool Importer::execute()
     // what its commits kept.
     if (m_runDestination) {
         try {
-            m_runDestination->endRun(!m_destinationBroken);
-            if (!m_destinationBroken)
+            const bool undo = m_canceled && m_undoOnCancel && m_runDestination->hasTransactions();
+            m_runDestination->endRun(!m_destinationBroken && !undo);
+            if (!m_destinationBroken && !undo)
                 m_committedCount = m_insertedCount + m_updatedCount + m_deletedCount;
         } catch (const DestinationFailure& e) {
             m_destinationBroken = true;

@@ -139,6 +139,10 @@ public:
     void cancel() { m_canceled = true; }
     bool canceled() const { return m_canceled; }
     bool canContinue();
+    // On: a cancelled run undoes the rows written after its last commit point instead of keeping
+    // them (destinations with transactions).
+    void setUndoOnCancel(bool on) { m_undoOnCancel = on; }
+    bool undoOnCancel() const { return m_undoOnCancel; }
 
     // Run state, valid during and after a run.
     int processedCount() const { return m_processedCount; }
@@ -280,6 +284,7 @@ private:
 
     // run state
     std::atomic<bool> m_canceled{false};
+    bool m_undoOnCancel = false;
     int m_processedCount = 0;
     QStringList m_errorLines;
     int m_totalRows = 0;
