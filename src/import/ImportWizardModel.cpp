@@ -291,10 +291,10 @@ void ImportWizardModel::checkSourceStep() const
     if (!QFileInfo(m_sourceFileName).isFile())
         throw ImportError(importText(ids::FileDoesNotExist, {m_sourceFileName}));
     const QString ext = QStringLiteral(".") + QFileInfo(m_sourceFileName).suffix().toLower();
-    static const QStringList known = {
-        QStringLiteral(".xls"), QStringLiteral(".mdb"), QStringLiteral(".dbf"),
-        QStringLiteral(".db"),  QStringLiteral(".xml"), QStringLiteral(".txt"),
-        QStringLiteral(".csv")};
+    static const QStringList known = {QStringLiteral(".xls"), QStringLiteral(".mdb"),
+                                      QStringLiteral(".dbf"), QStringLiteral(".db"),
+                                      QStringLiteral(".xml"), QStringLiteral(".txt"),
+                                      QStringLiteral(".csv")};
     const QString own = QString::fromLatin1(sourceInfo(m_importType).extension);
     if (!known.contains(ext) || ext != own)
         throw ImportError(wizardText("wizard.wrongFileType", {own}));
@@ -417,7 +417,8 @@ QList<int> ImportWizardModel::applyTextTemplate()
         return breaks;
     IniFile ini(textTemplatePath);
     textTemplatePath.clear();
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(-?\\d+)\\s*;\\s*(-?\\d+)\\s*;?\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(-?\\d+)\\s*;\\s*(-?\\d+)\\s*;?\\s*$"));
     for (const QString& key : ini.keys(TxtMap)) {
         // A value that is not "position;length" is skipped.
         const QRegularExpressionMatch m = pattern.match(ini.readString(TxtMap, key));
@@ -655,8 +656,8 @@ void ImportWizardModel::saveTemplate(const QString& path) const
         if (f.charSet != CharSet::None)
             ini.writeInteger(section, QStringLiteral("CharSet"), int(f.charSet));
         for (int i = 0; i < f.replacements.size(); ++i) {
-            const QString r = ReplacementsPrefix + upperName(f.fieldName) + QLatin1Char('_') +
-                              QString::number(i);
+            const QString r =
+                ReplacementsPrefix + upperName(f.fieldName) + QLatin1Char('_') + QString::number(i);
             writeText(ini, r, QStringLiteral("TextToFind"), f.replacements[i].textToFind);
             writeText(ini, r, QStringLiteral("ReplaceWith"), f.replacements[i].replaceWith);
             ini.writeBool(r, QStringLiteral("IgnoreCase"), f.replacements[i].ignoreCase);
@@ -729,7 +730,8 @@ bool ImportWizardModel::loadTemplate(const QString& path)
             return fallback;
         return displayToChar(ini.readString(BaseFormatsSection, key), fallback);
     };
-    baseFormats.decimalSeparator = separator(QStringLiteral("DecimalSeparator"), c.decimalSeparator);
+    baseFormats.decimalSeparator =
+        separator(QStringLiteral("DecimalSeparator"), c.decimalSeparator);
     baseFormats.thousandSeparator =
         separator(QStringLiteral("ThousandSeparator"), c.thousandSeparator);
     baseFormats.dateSeparator = separator(QStringLiteral("DateSeparator"), c.dateSeparator);
@@ -766,7 +768,8 @@ bool ImportWizardModel::loadTemplate(const QString& path)
                 f.rightQuote = ini.readString(section, QStringLiteral("RightQuote"), f.rightQuote);
                 const int qa =
                     ini.readInteger(section, QStringLiteral("QuoteAction"), int(f.quoteAction));
-                const int cc = ini.readInteger(section, QStringLiteral("CharCase"), int(f.charCase));
+                const int cc =
+                    ini.readInteger(section, QStringLiteral("CharCase"), int(f.charCase));
                 const int cs = ini.readInteger(section, QStringLiteral("CharSet"), int(f.charSet));
                 f.quoteAction = QuoteAction(qa >= 0 && qa <= 2 ? qa : 0);
                 f.charCase = CharCase(cc >= 0 && cc <= 4 ? cc : 0);
@@ -800,8 +803,8 @@ bool ImportWizardModel::loadTemplate(const QString& path)
     closeAfterImport =
         ini.readBool(LastStep, QStringLiteral("CloseAfterImport"), m_settings.closeAfterImport);
     errorLog = ini.readBool(LastStep, QStringLiteral("EnableErrorLog"), m_settings.errorLog);
-    errorLogFileName = ini.readString(LastStep, QStringLiteral("ErrorLogFileName"),
-                                      m_settings.errorLogFileName);
+    errorLogFileName =
+        ini.readString(LastStep, QStringLiteral("ErrorLogFileName"), m_settings.errorLogFileName);
     rewriteErrorLogFile = ini.readBool(LastStep, QStringLiteral("RewriteErrorLogFile"),
                                        m_settings.rewriteErrorLogFile);
     setShowErrorLog(ini.readBool(LastStep, QStringLiteral("ShowErrorLog"), true));

@@ -16,9 +16,8 @@ using namespace calvenor::importer;
 
 namespace {
 
-const QStringList Columns = {QStringLiteral("id"), QStringLiteral("Price"),
-                             QStringLiteral("name"), QStringLiteral("note"),
-                             QStringLiteral("extra")};
+const QStringList Columns = {QStringLiteral("id"), QStringLiteral("Price"), QStringLiteral("name"),
+                             QStringLiteral("note"), QStringLiteral("extra")};
 
 struct Wizard
 {
@@ -99,7 +98,8 @@ TEST(WizardModel, GoingToTheSourcePageChecksFileTypeAndDestination)
               QStringLiteral("Wrong file type, must be \".txt\""));
     w.model->setSourceFileName(w.dir.filePath(QStringLiteral("missing.txt")));
     EXPECT_EQ(w.errorOf([&] { w.model->setStep(1); }),
-              QStringLiteral("File %1 does not exist").arg(w.dir.filePath(QStringLiteral("missing.txt"))));
+              QStringLiteral("File %1 does not exist")
+                  .arg(w.dir.filePath(QStringLiteral("missing.txt"))));
     w.model->setSourceFileName(upper);
     w.model->setDestinationActive(false);
     EXPECT_EQ(w.errorOf([&] { w.model->setStep(1); }),
@@ -148,9 +148,9 @@ TEST(WizardModel, FixedWidthRowsFollowTheBreaks)
     w.model->setTextSelection(0, 0, 5);
     w.model->setTextSelection(1, 10, 5);
     w.model->setTextSelection(2, 15, 3);
-    EXPECT_EQ(w.model->buildMap(), (QStringList{QStringLiteral("id=0;5"),
-                                                QStringLiteral("Price=10;5"),
-                                                QStringLiteral("name=15;3")}));
+    EXPECT_EQ(w.model->buildMap(),
+              (QStringList{QStringLiteral("id=0;5"), QStringLiteral("Price=10;5"),
+                           QStringLiteral("name=15;3")}));
     w.model->textBreakMoved(15, 18); // Price ends at 15 -> length 8; name starts there -> 18
     EXPECT_EQ(f[1].length, QStringLiteral("8"));
     EXPECT_EQ(f[2].position, QStringLiteral("18"));
@@ -231,8 +231,9 @@ TEST(WizardModel, LastPageRulesAndKeyColumns)
 
     w.model->fillKeyColumns({QStringLiteral("NAME"), QStringLiteral("gone"), QStringLiteral("id")});
     EXPECT_EQ(w.model->keyColumns, (QStringList{QStringLiteral("name"), QStringLiteral("id")}));
-    EXPECT_EQ(w.model->availableColumns,
-              (QStringList{QStringLiteral("Price"), QStringLiteral("note"), QStringLiteral("extra")}));
+    EXPECT_EQ(
+        w.model->availableColumns,
+        (QStringList{QStringLiteral("Price"), QStringLiteral("note"), QStringLiteral("extra")}));
 }
 
 // --- templates ------------------------------------------------------------------------------
@@ -316,18 +317,17 @@ TEST(WizardTemplate, SavedAndLoadedGivesTheSameSettings)
     EXPECT_FALSE(ini.hasSection(QStringLiteral("TXT_MAP")));
 }
 
-
 TEST(WizardTemplate, FieldSectionsAreFoundIgnoringCaseAndClearTheirReplacements)
 {
     Wizard w;
-    const QString with = w.write(
-        QStringLiteral("with.imp"),
-        "[FIRST_STEP]\r\nImportType=3\r\n[DATA_FORMATS_PRICE]\r\nConstantValue=x\r\n"
-        "[REPLACEMENTS_PRICE_0]\r\nTextToFind=a\r\nReplaceWith=b\r\n"
-        "[REPLACEMENTS_PRICE_1]\r\nTextToFind=c\r\nIgnoreCase=1\r\n");
-    const QString without = w.write(QStringLiteral("without.imp"),
-                                    "[FIRST_STEP]\r\nImportType=3\r\n"
-                                    "[REPLACEMENTS_PRICE_0]\r\nTextToFind=a\r\n");
+    const QString with =
+        w.write(QStringLiteral("with.imp"),
+                "[FIRST_STEP]\r\nImportType=3\r\n[DATA_FORMATS_PRICE]\r\nConstantValue=x\r\n"
+                "[REPLACEMENTS_PRICE_0]\r\nTextToFind=a\r\nReplaceWith=b\r\n"
+                "[REPLACEMENTS_PRICE_1]\r\nTextToFind=c\r\nIgnoreCase=1\r\n");
+    const QString without =
+        w.write(QStringLiteral("without.imp"), "[FIRST_STEP]\r\nImportType=3\r\n"
+                                               "[REPLACEMENTS_PRICE_0]\r\nTextToFind=a\r\n");
     w.model->loadTemplate(with);
     w.model->loadTemplate(with);
     const FieldFormat& price = w.model->dataFormats[1];
@@ -359,8 +359,9 @@ TEST(WizardTemplate, SavingWritesOnlyWhatIsSetAndErasesOtherSections)
 TEST(WizardTemplate, ErrorsAndDefaults)
 {
     Wizard w;
-    EXPECT_EQ(w.errorOf([&] { w.model->loadTemplate(w.dir.filePath(QStringLiteral("no.imp"))); }),
-              QStringLiteral("File %1 does not exist").arg(w.dir.filePath(QStringLiteral("no.imp"))));
+    EXPECT_EQ(
+        w.errorOf([&] { w.model->loadTemplate(w.dir.filePath(QStringLiteral("no.imp"))); }),
+        QStringLiteral("File %1 does not exist").arg(w.dir.filePath(QStringLiteral("no.imp"))));
     const QString access =
         w.write(QStringLiteral("a.imp"), "[FIRST_STEP]\r\nImportType=5\r\nFileName=/x/y.mdb\r\n");
     EXPECT_EQ(w.errorOf([&] { w.model->loadTemplate(access); }),
@@ -368,8 +369,9 @@ TEST(WizardTemplate, ErrorsAndDefaults)
     EXPECT_EQ(w.model->sourceFileName(), QStringLiteral("/x/y.mdb")); // read before the failure
 
     // A missing ShowErrorLog reads as true, which the log being off refuses.
-    const QString last = w.write(QStringLiteral("l.imp"),
-                                 "[FIRST_STEP]\r\nImportType=4\r\n[LAST_STEP]\r\nEnableErrorLog=0\r\n");
+    const QString last =
+        w.write(QStringLiteral("l.imp"),
+                "[FIRST_STEP]\r\nImportType=4\r\n[LAST_STEP]\r\nEnableErrorLog=0\r\n");
     w.model->loadTemplate(last);
     EXPECT_FALSE(w.model->showErrorLog());
     EXPECT_EQ(w.model->comma(), localeListSeparator());
@@ -378,10 +380,10 @@ TEST(WizardTemplate, ErrorsAndDefaults)
 TEST(WizardTemplate, FixedWidthMapWaitsForThePage)
 {
     Wizard w;
-    const QString path = w.write(QStringLiteral("f.imp"),
-                                 "[FIRST_STEP]\r\nImportType=3\r\nGoToLastPage=1\r\n"
-                                 "[TXT_MAP]\r\nID=0;4\r\nname=4;10;\r\nnote=bad\r\n"
-                                 "[ASCII_OPTIONS]\r\nSkipLines=1\r\n");
+    const QString path =
+        w.write(QStringLiteral("f.imp"), "[FIRST_STEP]\r\nImportType=3\r\nGoToLastPage=1\r\n"
+                                         "[TXT_MAP]\r\nID=0;4\r\nname=4;10;\r\nnote=bad\r\n"
+                                         "[ASCII_OPTIONS]\r\nSkipLines=1\r\n");
     EXPECT_FALSE(w.model->loadTemplate(path)); // no jump: the page has not read its map
     EXPECT_TRUE(w.model->buildMap().isEmpty());
     EXPECT_EQ(w.model->applyTextTemplate(), (QList<int>{0, 4, 4, 14}));
@@ -399,10 +401,10 @@ TEST(WizardEncoding, AFileNotValidInItsEncodingNamesTheLine)
     const QString bad = w.write(QStringLiteral("bad.csv"), "a,b\nc,d\n\xE9t\xE9,x\n");
     EXPECT_EQ(w.errorOf([&] { checkTextEncoding(bad, QStringLiteral("UTF-8")); }),
               QStringLiteral("Line 3 is not valid UTF-8 text"));
-    EXPECT_TRUE(w.errorOf([&] { checkTextEncoding(bad, QStringLiteral("windows-1252")); })
-                    .isEmpty());
-    const QString bom16 = w.write(QStringLiteral("u16.csv"), QByteArray("\xFF\xFE", 2) +
-                                                                 QByteArray("a\0,\0\xE9\0\n\0", 8));
+    EXPECT_TRUE(
+        w.errorOf([&] { checkTextEncoding(bad, QStringLiteral("windows-1252")); }).isEmpty());
+    const QString bom16 = w.write(QStringLiteral("u16.csv"),
+                                  QByteArray("\xFF\xFE", 2) + QByteArray("a\0,\0\xE9\0\n\0", 8));
     EXPECT_TRUE(w.errorOf([&] { checkTextEncoding(bom16, QStringLiteral("UTF-8")); }).isEmpty());
     EXPECT_TRUE(ImportWizardModel::encodings().contains(QStringLiteral("windows-1252")));
 }
