@@ -13,7 +13,8 @@
 namespace calvenor::importer {
 
 ImportWizardRun::ImportWizardRun(const ImportWizardModel& model, Target target, QObject* parent)
-    : QObject(parent), m_model(std::make_unique<ImportWizardModel>(model)), m_target(std::move(target))
+    : QObject(parent), m_model(std::make_unique<ImportWizardModel>(model)),
+      m_target(std::move(target))
 {
 }
 
@@ -69,6 +70,7 @@ void ImportWizardRun::start()
         importer.setDataSet(&query);
         importer.setImportDestination(DestinationKind::DataSet);
         importer.setUndoOnCancel(true);
+        importer.setStopOnError(model->stopOnError);
         if (importer.importDestination() == DestinationKind::DataSet)
             checkTextEncoding(importer.fileName(), importer.encoding());
 
@@ -83,13 +85,10 @@ void ImportWizardRun::start()
             const qint64 a = pending[0], b = pending[1], c = pending[2], d = pending[3],
                          e = pending[4];
             QMetaObject::invokeMethod(
-                this, [this, a, b, c, d, e] { emit records(a, b, c, d, e); },
-                Qt::QueuedConnection);
+                this, [this, a, b, c, d, e] { emit records(a, b, c, d, e); }, Qt::QueuedConnection);
             for (qint64& p : pending)
                 p = 0;
         };
-        bool stopHit = false;
-        const bool stopOnError = model->stopOnError;
 
         importer.onBeforeImport = [&](Importer& imp) {
             post(1, 1);
@@ -109,10 +108,6 @@ void ImportWizardRun::start()
         importer.onImportError = [&](Importer& imp) {
             ++pending[4];
             ++errorCount;
-            if (stopOnError && !stopHit) {
-                stopHit = true;
-                imp.cancel();
-            }
         };
         importer.onNeedCommit = [&](Importer& imp) {
             flush();
@@ -122,7 +117,7 @@ void ImportWizardRun::start()
             flush();
             post(1, 4);
             bool abort = true;
-            if (!stopHit && !job.isCancelled()) {
+            if (!job.isCancelled()) {
                 // The question is asked on the owner's thread; the worker waits for the answer
                 // unless the job itself is being stopped.
                 struct Answer
@@ -151,8 +146,10 @@ void ImportWizardRun::start()
             flush();
             post(4, imp.committedCount());
             post(5, model->showErrorLog() ? 1 : 0);
-            if (!imp.canceled())
+            if (!imp.canceled() && !imp.stoppedByError())
                 post(1, 3);
+            else if (imp.stoppedByError())
+                post(1, 2);
         };
         importer.openErrorLog = [shared](const QString& path) { shared->logToShow = path; };
 

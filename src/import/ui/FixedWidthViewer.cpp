@@ -286,7 +286,8 @@ void FixedWidthViewer::updateScrollBars()
     const int w = charWidth();
     const int textWidth = (m_maxLength + 2) * w;
     const int textHeight = 2 * RulerHeight + int(m_lines.size()) * (charHeight() + 1) + 3;
-    horizontalScrollBar()->setRange(0, textWidth > viewport()->width() ? qMax(0, m_maxLength - 1) : 0);
+    horizontalScrollBar()->setRange(0,
+                                    textWidth > viewport()->width() ? qMax(0, m_maxLength - 1) : 0);
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setPageStep(10);
     verticalScrollBar()->setRange(
@@ -345,7 +346,8 @@ void FixedWidthViewer::paintEvent(QPaintEvent*)
         const int right = qMin(width, arrowX(m_selRight));
         if (right > left) {
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.fillRect(QRect(left, RulerHeight, right - left, bottomRuler - RulerHeight), Qt::white);
+            p.fillRect(QRect(left, RulerHeight, right - left, bottomRuler - RulerHeight),
+                       Qt::white);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }

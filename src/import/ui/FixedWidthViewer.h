@@ -46,7 +46,8 @@ public:
     // Pixel x of a break position, and the position of an x.
     int arrowX(int position) const;
     int positionAt(int x) const;
-    // x rounded to the nearest multiple of the character width (half way rounds down; 0 for x <= 0).
+    // x rounded to the nearest multiple of the character width (half way rounds down; 0 for x <=
+    // 0).
     int snap(int x) const;
 
 signals:

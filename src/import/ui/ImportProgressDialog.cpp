@@ -132,8 +132,9 @@ void ImportProgressDialog::refresh()
     if (m_position == 0 || m_total == 0)
         m_percent->setText(QStringLiteral("0%"));
     else
-        m_percent->setText(QString::number(std::llround(double(m_position) * 100.0 / double(m_total))) +
-                           QLatin1Char('%'));
+        m_percent->setText(
+            QString::number(std::llround(double(m_position) * 100.0 / double(m_total))) +
+            QLatin1Char('%'));
 }
 
 void ImportProgressDialog::step(qint64 n)
@@ -203,8 +204,8 @@ void ImportProgressDialog::message(int code, qint64 value)
     refresh();
 }
 
-void ImportProgressDialog::addRecords(qint64 none, qint64 inserted, qint64 updated,
-                                      qint64 deleted, qint64 errors)
+void ImportProgressDialog::addRecords(qint64 none, qint64 inserted, qint64 updated, qint64 deleted,
+                                      qint64 errors)
 {
     m_other += none;
     m_inserted += inserted;

@@ -21,12 +21,12 @@ class ImportProgressDialog : public QDialog
 public:
     enum Code
     {
-        State = 1,   // value: new state
-        Errors = 2,  // value: errors to add
-        Record = 3,  // value: action (0 none, 1 inserted, 2 updated, 3 deleted)
-        Commit = 4,  // value: rows committed so far (-1: refresh only)
-        Finish = 5,  // value: unused
-        Total = 6    // value: rows to process
+        State = 1,  // value: new state
+        Errors = 2, // value: errors to add
+        Record = 3, // value: action (0 none, 1 inserted, 2 updated, 3 deleted)
+        Commit = 4, // value: rows committed so far (-1: refresh only)
+        Finish = 5, // value: unused
+        Total = 6   // value: rows to process
     };
     // States of code 1.
     enum

@@ -248,8 +248,8 @@ void ImportWizardDialog::createFirstPage()
     m_cbComma = new QComboBox(group);
     m_cbComma->setObjectName(QStringLiteral("cbComma"));
     m_cbComma->setEditable(true);
-    m_cbComma->addItems({QStringLiteral(";"), QStringLiteral(","), QStringLiteral("TAB"),
-                         QStringLiteral("SPACE")});
+    m_cbComma->addItems(
+        {QStringLiteral(";"), QStringLiteral(","), QStringLiteral("TAB"), QStringLiteral("SPACE")});
     m_cbQuote = new QComboBox(group);
     m_cbQuote->setObjectName(QStringLiteral("cbQuote"));
     m_cbQuote->setEditable(true);
@@ -303,9 +303,8 @@ void ImportWizardDialog::createFirstPage()
         showCsvFields();
         updateButtons();
     });
-    connect(m_cbComma, &QComboBox::activated, this, [this] {
-        m_cbComma->lineEdit()->editingFinished();
-    });
+    connect(m_cbComma, &QComboBox::activated, this,
+            [this] { m_cbComma->lineEdit()->editingFinished(); });
     connect(m_cbQuote->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (m_filling)
             return;
@@ -314,9 +313,8 @@ void ImportWizardDialog::createFirstPage()
         showCsvFields();
         updateButtons();
     });
-    connect(m_cbQuote, &QComboBox::activated, this, [this] {
-        m_cbQuote->lineEdit()->editingFinished();
-    });
+    connect(m_cbQuote, &QComboBox::activated, this,
+            [this] { m_cbQuote->lineEdit()->editingFinished(); });
     connect(m_cbEncoding, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         if (!m_filling)
             m_model->setEncoding(name);
@@ -425,8 +423,7 @@ void ImportWizardDialog::createTextPage()
     auto* clear = toolButton("tbtTXTClear", wizardText("wizard.clear"), m_tsTXTOptions);
     clear->setGeometry(150, 66, 36, 20);
 
-    connect(m_lvTXTFields, &QTreeWidget::currentItemChanged, this,
-            [this] { textRowChanged(); });
+    connect(m_lvTXTFields, &QTreeWidget::currentItemChanged, this, [this] { textRowChanged(); });
     connect(m_edtTXTSkipLines, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!m_filling)
             m_model->textSkipLines = toInt(t);
@@ -654,7 +651,8 @@ void ImportWizardDialog::loadCsvPreview()
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
         QStringList values;
-        splitDelimitedLine(QString(decoder.decode(bytes)), m_model->quote(), m_model->comma(), values);
+        splitDelimitedLine(QString(decoder.decode(bytes)), m_model->quote(), m_model->comma(),
+                           values);
         for (int j = 0; j < values.size(); ++j) {
             while (widths.size() <= j)
                 widths.append(pattern);
@@ -708,8 +706,8 @@ void ImportWizardDialog::csvRowChanged()
     const int row = m_lvCSVFields->indexOfTopLevelItem(m_lvCSVFields->currentItem());
     const int mapped = row >= 0 ? toInt(m_model->csvFields[row].column) : 0;
     m_filling = true;
-    const int index = m_cbCSVColNumber->findText(row >= 0 ? m_model->csvFields[row].column
-                                                          : QString());
+    const int index =
+        m_cbCSVColNumber->findText(row >= 0 ? m_model->csvFields[row].column : QString());
     m_cbCSVColNumber->setCurrentIndex(index);
     m_filling = false;
     const QFont normal = m_sgrCSV->font();
@@ -785,11 +783,11 @@ void ImportWizardDialog::createFormatsPage()
     m_mmNullValues = memo("wizard.nullValues", "mmNullValues", 2);
     m_pgFormats->addTab(base, wizardText("wizard.baseFormats"));
 
-    for (QLineEdit* e : {m_edtDecimalSeparator, m_edtThousandSeparator, m_edtDateSeparator,
-                         m_edtTimeSeparator})
+    for (QLineEdit* e :
+         {m_edtDecimalSeparator, m_edtThousandSeparator, m_edtDateSeparator, m_edtTimeSeparator})
         connect(e, &QLineEdit::editingFinished, this, [this] { readBaseFormats(); });
-    for (QLineEdit* e : {m_edtShortDateFormat, m_edtLongDateFormat, m_edtShortTimeFormat,
-                         m_edtLongTimeFormat})
+    for (QLineEdit* e :
+         {m_edtShortDateFormat, m_edtLongDateFormat, m_edtShortTimeFormat, m_edtLongTimeFormat})
         connect(e, &QLineEdit::textChanged, this, [this] { readBaseFormats(); });
     for (QPlainTextEdit* m : {m_mmBooleanTrue, m_mmBooleanFalse, m_mmNullValues})
         connect(m, &QPlainTextEdit::textChanged, this, [this] {
@@ -847,10 +845,12 @@ void ImportWizardDialog::createFormatsPage()
     auto* repl = new QWidget;
     auto* rl = new QVBoxLayout(repl);
     auto* rbar = new QHBoxLayout;
-    m_tbtAddReplacement = toolButton("tbtAddReplacement", wizardText("wizard.addReplacement"), repl);
+    m_tbtAddReplacement =
+        toolButton("tbtAddReplacement", wizardText("wizard.addReplacement"), repl);
     m_tbtEditReplacement =
         toolButton("tbtEditReplacement", wizardText("wizard.editReplacement"), repl);
-    m_tbtDelReplacement = toolButton("tbtDelReplacement", wizardText("wizard.delReplacement"), repl);
+    m_tbtDelReplacement =
+        toolButton("tbtDelReplacement", wizardText("wizard.delReplacement"), repl);
     rbar->addWidget(m_tbtAddReplacement);
     rbar->addWidget(m_tbtEditReplacement);
     rbar->addWidget(m_tbtDelReplacement);
@@ -1020,9 +1020,8 @@ void ImportWizardDialog::updateTuningEnables()
     enable(m_edtConstantValue, e.constant);
     enable(m_edtNullValue, e.nullAndDefault);
     enable(m_edtDefaultValue, e.nullAndDefault);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_edtLeftQuote, m_edtRightQuote,
-                                                      m_cmbQuoteAction, m_cmbCharCase,
-                                                      m_cmbCharSet})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_edtLeftQuote, m_edtRightQuote, m_cmbQuoteAction, m_cmbCharCase, m_cmbCharSet})
         enable(w, e.quotesAndCase);
 }
 
@@ -1153,11 +1152,10 @@ void ImportWizardDialog::createLastPage()
         }
         return box;
     };
-    al->addWidget(radioGroup("rgImportMode", "wizard.importMode", "wizard.importModes",
-                             m_rgImportMode),
-                  0, 0);
-    al->addWidget(radioGroup("rgAddType", "wizard.addType", "wizard.addTypes", m_rgAddType), 1,
-                  0);
+    al->addWidget(
+        radioGroup("rgImportMode", "wizard.importMode", "wizard.importModes", m_rgImportMode), 0,
+        0);
+    al->addWidget(radioGroup("rgAddType", "wizard.addType", "wizard.addTypes", m_rgAddType), 1, 0);
     auto list = [advanced](const char* name) {
         auto* l = new QListWidget(advanced);
         l->setObjectName(QLatin1String(name));
@@ -1248,7 +1246,7 @@ void ImportWizardDialog::createLastPage()
         dialog.setNameFilter(dialogFilter(wizardText("wizard.filter.log")));
         const QString folder = QFileInfo(m_edErrorLogFileName->text()).path();
         dialog.setDirectory(folder.isEmpty() || folder == QLatin1String(".") ? QDir::currentPath()
-                                                                               : folder);
+                                                                             : folder);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             m_edErrorLogFileName->setText(dialog.selectedFiles().first());
     });
@@ -1256,24 +1254,18 @@ void ImportWizardDialog::createLastPage()
             [this](int id) { m_model->importMode = ImportMode(id); });
     connect(m_rgAddType, &QButtonGroup::idClicked, this,
             [this](int id) { m_model->addType = AddType(id); });
-    connect(allRight, &QPushButton::clicked, this, [this] {
-        moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, true);
-    });
-    connect(oneRight, &QPushButton::clicked, this, [this] {
-        moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, false);
-    });
-    connect(oneLeft, &QPushButton::clicked, this, [this] {
-        moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, false);
-    });
-    connect(allLeft, &QPushButton::clicked, this, [this] {
-        moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, true);
-    });
-    connect(m_lvAvailableColumns, &QListWidget::itemDoubleClicked, this, [this] {
-        moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, false);
-    });
-    connect(m_lvSelectedColumns, &QListWidget::itemDoubleClicked, this, [this] {
-        moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, false);
-    });
+    connect(allRight, &QPushButton::clicked, this,
+            [this] { moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, true); });
+    connect(oneRight, &QPushButton::clicked, this,
+            [this] { moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, false); });
+    connect(oneLeft, &QPushButton::clicked, this,
+            [this] { moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, false); });
+    connect(allLeft, &QPushButton::clicked, this,
+            [this] { moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, true); });
+    connect(m_lvAvailableColumns, &QListWidget::itemDoubleClicked, this,
+            [this] { moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, false); });
+    connect(m_lvSelectedColumns, &QListWidget::itemDoubleClicked, this,
+            [this] { moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, false); });
     // Reordering by dragging within a list.
     for (QListWidget* l : {m_lvAvailableColumns, m_lvSelectedColumns})
         connect(l->model(), &QAbstractItemModel::rowsMoved, this,
@@ -1294,8 +1286,7 @@ void ImportWizardDialog::errorLogClicked(bool on)
         m_model->errorLog = on;
     const bool log = m_model->errorLog;
     for (QWidget* w : std::initializer_list<QWidget*>{m_chShowErrorLog, m_laErrorLogFileName,
-                                                      m_edErrorLogFileName,
-                                                      m_chRewriteErrorLogFile,
+                                                      m_edErrorLogFileName, m_chRewriteErrorLogFile,
                                                       m_bErrorLogFileName})
         w->setEnabled(log);
 }
@@ -1362,8 +1353,8 @@ void ImportWizardDialog::showLastPage()
     if (toInt(m_edtImportRecCount->text(), -1) != m_model->importRecCount)
         m_edtImportRecCount->setText(QString::number(m_model->importRecCount));
     m_chImportAllRecords->setChecked(m_model->importAllRecords);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_edtImportRecCount, m_laImportOnlyFirst,
-                                                      m_laRecords})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_edtImportRecCount, m_laImportOnlyFirst, m_laRecords})
         w->setEnabled(!m_model->importAllRecords);
     m_chCommitAfterDone->setChecked(m_model->commitAfterDone);
     if (toInt(m_edtCommitRecCount->text(), -1) != m_model->commitRecCount)
@@ -1541,10 +1532,9 @@ void ImportWizardDialog::execute()
     m_run = std::make_unique<ImportWizardRun>(*m_model, target);
     m_run->askAbort = [this] {
         QWidget* parent = m_progress ? static_cast<QWidget*>(m_progress) : this;
-        return QMessageBox::question(parent, wizardText("wizard.abortCaption"),
-                                     wizardText("wizard.abortQuestion"),
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(
+                   parent, wizardText("wizard.abortCaption"), wizardText("wizard.abortQuestion"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     m_run->showErrorLog = [this](const QString& path) { showErrorLogFile(path); };
     delete m_progress;

@@ -25,7 +25,8 @@ void drawIcon(QPainter& p, int left, int top, bool enabled)
 
 } // namespace
 
-InfoPanel::InfoPanel(QWidget* parent) : QWidget(parent), m_bkColor(QToolTip::palette().toolTipBase().color())
+InfoPanel::InfoPanel(QWidget* parent)
+    : QWidget(parent), m_bkColor(QToolTip::palette().toolTipBase().color())
 {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     adjustSize();
@@ -154,8 +155,8 @@ void InfoPanel::paintEvent(QPaintEvent*)
     if (!m_transparent)
         p.fillRect(rect(), palette().window());
     const bool enabled = isEnabled();
-    const QColor textColour =
-        enabled ? palette().color(QPalette::WindowText) : palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor textColour = enabled ? palette().color(QPalette::WindowText)
+                                      : palette().color(QPalette::Disabled, QPalette::Text);
     const QColor outline = enabled ? QColor(Qt::black) : textColour;
     const QRect t = textRect();
     const int h = t.height();
@@ -170,14 +171,14 @@ void InfoPanel::paintEvent(QPaintEvent*)
     } else {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::gray);
-        p.drawRoundedRect(QRectF(m_shadowDepth, m_shadowDepth, width() - m_shadowDepth,
-                                 height() - m_shadowDepth),
-                          m_radius / 2.0, m_radius / 2.0);
+        p.drawRoundedRect(
+            QRectF(m_shadowDepth, m_shadowDepth, width() - m_shadowDepth, height() - m_shadowDepth),
+            m_radius / 2.0, m_radius / 2.0);
         p.setPen(outline);
         p.setBrush(m_bkColor);
-        p.drawRoundedRect(QRectF(0.5, 0.5, width() - m_shadowDepth - 1,
-                                 height() - m_shadowDepth - 1),
-                          m_radius / 2.0, m_radius / 2.0);
+        p.drawRoundedRect(
+            QRectF(0.5, 0.5, width() - m_shadowDepth - 1, height() - m_shadowDepth - 1),
+            m_radius / 2.0, m_radius / 2.0);
         textTop = (height() - h) / 2 - m_shadowDepth / 2;
     }
     p.setRenderHint(QPainter::Antialiasing, false);

@@ -54,8 +54,8 @@ void ReplacementEditor::accept()
     QDialog::accept();
 }
 
-bool ReplacementEditor::editReplacement(QString& textToFind, QString& replaceWith,
-                                        bool& ignoreCase, QWidget* parent)
+bool ReplacementEditor::editReplacement(QString& textToFind, QString& replaceWith, bool& ignoreCase,
+                                        QWidget* parent)
 {
     ReplacementEditor editor(parent);
     editor.m_find->setText(textToFind);

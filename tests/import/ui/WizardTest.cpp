@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,7 +69,8 @@ protected:
     }
 
     // Triggers "Import Data" of the table window and drives the wizard while it is open.
-    void importData(sqledit::TableWindow* form, const std::function<void(ImportWizardDialog&)>& walk)
+    void importData(sqledit::TableWindow* form,
+                    const std::function<void(ImportWizardDialog&)>& walk)
     {
         QAction* action = form->findChild<QAction*>(QStringLiteral("actImportData"));
         ASSERT_TRUE(action);
@@ -132,9 +134,8 @@ protected:
     {
         click(w, "bOk");
         ASSERT_TRUE(waitUntil([&] { return !w.lastRun() || !w.lastRun()->isRunning(); }));
-        ASSERT_TRUE(waitUntil([&] {
-            return w.progressDialog() && w.progressDialog()->isFinished();
-        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return w.progressDialog() && w.progressDialog()->isFinished(); }));
         w.progressDialog()->button()->click();
         ASSERT_TRUE(waitUntil([&] { return !w.isRunning(); }));
     }
@@ -157,9 +158,9 @@ const QStringList ThreePeople = {QStringLiteral("1|Ann|12.50|1990-01-31"),
 
 TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
 {
-    const QString csv = write(QStringLiteral("people.csv"),
-                              "id;name;amount;born\r\n1;Ann;12.50;1990-01-31\r\n"
-                              "2;\"Bob, Jr.\";3.00;\r\n3;Zoë;0.75;2001-12-24\r\n");
+    const QString csv =
+        write(QStringLiteral("people.csv"), "id;name;amount;born\r\n1;Ann;12.50;1990-01-31\r\n"
+                                            "2;\"Bob, Jr.\";3.00;\r\n3;Zoë;0.75;2001-12-24\r\n");
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
         EXPECT_EQ(w.windowTitle().left(18), QStringLiteral("Import data wizard"));
@@ -177,10 +178,10 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
         auto* skip = w.findChild<QLineEdit*>(QStringLiteral("edtCSVSkipLines"));
         skip->setText(QStringLiteral("1"));
         click(w, "bNext");
-        EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("laStep"), Qt::FindChildrenRecursively)
-                      ? true
-                      : false,
-                  true);
+        EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("tsFormats"))
+                      ->findChild<QLabel*>(QStringLiteral("laStep"))
+                      ->text(),
+                  QStringLiteral("Step 2 of 3"));
         setFormats(w);
         click(w, "bNext");
         EXPECT_EQ(w.model().step(), 3);
@@ -197,10 +198,10 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
 
 TEST_F(ImportWizardTest, FixedWidthFileWithBreaksSetInTheViewer)
 {
-    const QString txt = write(QStringLiteral("people.txt"),
-                              "0001Ann       12.501990-01-31\n"
-                              "0002Bob, Jr.   3.00          \n"
-                              "0003Zo\xC3\xAB        0.752001-12-24\n");
+    const QString txt =
+        write(QStringLiteral("people.txt"), "0001Ann       12.501990-01-31\n"
+                                            "0002Bob, Jr.   3.00          \n"
+                                            "0003Zo\xC3\xAB        0.752001-12-24\n");
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
         firstPage(w, "rbtTXT", txt);
@@ -286,7 +287,8 @@ TEST_P(ImportWizardBadRow, DoesWhatTheLastPageSays)
     EXPECT_EQ(hasLog, c.errorLog);
     if (c.logNamesTheLine) {
         const QString text = QString::fromUtf8(file.readAll());
-        EXPECT_TRUE(text.contains(QStringLiteral("Line 3: ")) && text.contains(QStringLiteral("Duplicate entry")))
+        EXPECT_TRUE(text.contains(QStringLiteral("Line 3: ")) &&
+                    text.contains(QStringLiteral("Duplicate entry")))
             << text.toStdString();
     }
 }
@@ -334,8 +336,7 @@ TEST_F(ImportWizardTest, AbortAsksOnceAndKeepsOnlyWhatWasCommitted)
             click(w, "bOk");
             // Cancel once rows have arrived.
             ASSERT_TRUE(waitUntil([&] {
-                return w.progressDialog() &&
-                       w.progressDialog()->valueText("Processed").toInt() > 0;
+                return w.progressDialog() && w.progressDialog()->valueText("Processed").toInt() > 0;
             }));
             w.progressDialog()->button()->click();
             ASSERT_TRUE(waitUntil([&] { return !w.lastRun()->isRunning(); }));
@@ -375,7 +376,8 @@ TEST_F(ImportWizardTest, TemplateSavedAndLoadedGivesTheSameSettings)
         mapCsv(w, 0, 3);
         mapCsv(w, 2, 1);
         click(w, "bNext");
-        w.findChild<QLineEdit*>(QStringLiteral("edtLongDateFormat"))->setText(QStringLiteral("d mmmm yyyy"));
+        w.findChild<QLineEdit*>(QStringLiteral("edtLongDateFormat"))
+            ->setText(QStringLiteral("d mmmm yyyy"));
         click(w, "bNext");
         w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->click();
         w.findChild<QLineEdit*>(QStringLiteral("edtCommitRecCount"))->setText(QStringLiteral("25"));

@@ -74,11 +74,15 @@ struct ViewerFixture
     ViewerFixture()
     {
         viewer.resize(400, 200);
-        viewer.setLines({QStringLiteral("0001Alice     12.50"), QStringLiteral("0002Bob        3.00")});
+        viewer.setLines(
+            {QStringLiteral("0001Alice     12.50"), QStringLiteral("0002Bob        3.00")});
         viewer.show();
     }
     int x(int position) const { return viewer.arrowX(position); }
-    void dclick(int px) { QTest::mouseDClick(viewer.viewport(), Qt::LeftButton, {}, QPoint(px, 40)); }
+    void dclick(int px)
+    {
+        QTest::mouseDClick(viewer.viewport(), Qt::LeftButton, {}, QPoint(px, 40));
+    }
     void click(int px) { QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, QPoint(px, 40)); }
 };
 
@@ -178,8 +182,9 @@ TEST(InfoPanel, GapsSizeAndLook)
     wrapped.setAutoSize(false);
     wrapped.setWordWrap(true);
     wrapped.setGeometry(6, 21, 200, 39);
-    wrapped.setCaption(QStringLiteral("Double click to add or remove column separators. Click at "
-                                      "the area between separators to define the imported column."));
+    wrapped.setCaption(
+        QStringLiteral("Double click to add or remove column separators. Click at "
+                       "the area between separators to define the imported column."));
     EXPECT_EQ(wrapped.size(), QSize(200, 39));
     EXPECT_GT(wrapped.textRect().height(), wrapped.fontMetrics().height());
     wrapped.setEnabled(false);
