@@ -55,30 +55,35 @@ void ImportWizardRun::start()
     target.params.database = target.database;
 
     m_job = std::make_unique<Job>([this, shared, model, target](Job& job) {
-        db::Connection conn;
-        conn.setParams(target.params);
-        conn.open();
-        db::Query query(&conn);
-        query.setMacroCheck(false);
-        query.setSql(QStringLiteral("SELECT * FROM ") +
-                     db::quoteQualified(target.database, target.table) +
-                     QStringLiteral(" LIMIT 0"));
-        query.open();
-
-        TextImporter importer;
-        model->configure(importer);
-        importer.setDataSet(&query);
-        importer.setImportDestination(DestinationKind::DataSet);
-        importer.setUndoOnCancel(true);
-        importer.setStopOnError(model->stopOnError);
-        if (importer.importDestination() == DestinationKind::DataSet)
-            checkTextEncoding(importer.fileName(), importer.encoding());
-
-        qint64 pending[5] = {0, 0, 0, 0, 0}; // none, inserted, updated, deleted, errors
         auto post = [this](int code, qint64 value) {
             QMetaObject::invokeMethod(
                 this, [this, code, value] { emit message(code, value); }, Qt::QueuedConnection);
         };
+        db::Connection conn;
+        conn.setParams(target.params);
+        db::Query query(&conn);
+        TextImporter importer;
+        try {
+            conn.open();
+            query.setMacroCheck(false);
+            query.setSql(QStringLiteral("SELECT * FROM ") +
+                         db::quoteQualified(target.database, target.table) +
+                         QStringLiteral(" LIMIT 0"));
+            query.open();
+            model->configure(importer);
+            importer.setDataSet(&query);
+            importer.setImportDestination(DestinationKind::DataSet);
+            importer.setUndoOnCancel(true);
+            importer.setStopOnError(model->stopOnError);
+            // A file that does not read in its encoding is refused before any row is written.
+            checkTextEncoding(importer.fileName(), importer.encoding());
+        } catch (...) {
+            post(5, 0);
+            post(1, 2);
+            throw;
+        }
+
+        qint64 pending[5] = {0, 0, 0, 0, 0}; // none, inserted, updated, deleted, errors
         auto flush = [&] {
             if (!(pending[0] | pending[1] | pending[2] | pending[3] | pending[4]))
                 return;

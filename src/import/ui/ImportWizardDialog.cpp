@@ -1160,10 +1160,12 @@ void ImportWizardDialog::createLastPage()
         auto* l = new QListWidget(advanced);
         l->setObjectName(QLatin1String(name));
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // Rows are dragged within a list and from one list to the other.
         l->setDragEnabled(true);
         l->setAcceptDrops(true);
         l->setDropIndicatorShown(true);
-        l->setDragDropMode(QAbstractItemView::InternalMove);
+        l->setDragDropMode(QAbstractItemView::DragDrop);
+        l->setDefaultDropAction(Qt::MoveAction);
         return l;
     };
     m_lvAvailableColumns = list("lvAvailableColumns");
@@ -1266,10 +1268,15 @@ void ImportWizardDialog::createLastPage()
             [this] { moveKeyColumns(m_lvAvailableColumns, m_lvSelectedColumns, -1, false); });
     connect(m_lvSelectedColumns, &QListWidget::itemDoubleClicked, this,
             [this] { moveKeyColumns(m_lvSelectedColumns, m_lvAvailableColumns, -1, false); });
-    // Reordering by dragging within a list.
-    for (QListWidget* l : {m_lvAvailableColumns, m_lvSelectedColumns})
+    // Dragged rows: the lists' order is the key order.
+    for (QListWidget* l : {m_lvAvailableColumns, m_lvSelectedColumns}) {
         connect(l->model(), &QAbstractItemModel::rowsMoved, this,
                 &ImportWizardDialog::readKeyColumns);
+        connect(l->model(), &QAbstractItemModel::rowsInserted, this,
+                &ImportWizardDialog::readKeyColumns);
+        connect(l->model(), &QAbstractItemModel::rowsRemoved, this,
+                &ImportWizardDialog::readKeyColumns);
+    }
     connect(m_btnSaveTemplate, &QPushButton::clicked, this, [this] {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -1325,6 +1332,8 @@ void ImportWizardDialog::moveKeyColumns(QListWidget* from, QListWidget* to, int 
 
 void ImportWizardDialog::readKeyColumns()
 {
+    if (m_fillingKeys)
+        return;
     m_model->keyColumns.clear();
     for (int i = 0; i < m_lvSelectedColumns->count(); ++i)
         m_model->keyColumns.append(m_lvSelectedColumns->item(i)->text());
@@ -1335,10 +1344,14 @@ void ImportWizardDialog::readKeyColumns()
 
 void ImportWizardDialog::showKeyColumns()
 {
+    const QStringList available = m_model->availableColumns;
+    const QStringList keys = m_model->keyColumns;
+    m_fillingKeys = true;
     m_lvAvailableColumns->clear();
     m_lvSelectedColumns->clear();
-    m_lvAvailableColumns->addItems(m_model->availableColumns);
-    m_lvSelectedColumns->addItems(m_model->keyColumns);
+    m_lvAvailableColumns->addItems(available);
+    m_lvSelectedColumns->addItems(keys);
+    m_fillingKeys = false;
     for (QListWidget* l : {m_lvAvailableColumns, m_lvSelectedColumns}) {
         if (l->count() > 0) {
             l->setCurrentRow(0);

@@ -106,6 +106,7 @@ private:
     ImportWizard& m_component;
     std::unique_ptr<ImportWizardModel> m_model;
     bool m_filling = false;
+    bool m_fillingKeys = false;
 
     QStackedWidget* m_pages = nullptr;
     QPushButton* m_bHelp = nullptr;

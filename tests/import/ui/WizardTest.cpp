@@ -7,6 +7,7 @@
 #include "import/ui/ImportWizardDialog.h"
 
 #include "sqledit/ui/TableWindow.h"
+#include "db/Query.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -404,4 +407,216 @@ TEST_F(ImportWizardTest, TemplateSavedAndLoadedGivesTheSameSettings)
         EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->isChecked());
         EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtCSV"))->isChecked());
     });
+}
+
+// --- the window's own rules, on a wizard opened directly ---------------------------------------
+
+namespace {
+
+class WizardWindowTest : public ImportWizardTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportWizardTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_query = std::make_unique<db::Query>(&m_database->admin());
+        m_query->setMacroCheck(false);
+        m_query->setSql(QStringLiteral("SELECT * FROM people"));
+        m_query->open();
+        m_wizard.setDataSet(m_query.get());
+        m_wizard.settings.fileName = m_dir.filePath(QStringLiteral("people"));
+    }
+
+    void TearDown() override
+    {
+        m_query.reset();
+        ImportWizardTest::TearDown();
+    }
+
+    std::unique_ptr<ImportWizardDialog> open()
+    {
+        auto dialog = std::make_unique<ImportWizardDialog>(m_wizard);
+        dialog->show();
+        return dialog;
+    }
+
+    std::unique_ptr<db::Query> m_query;
+    ImportWizard m_wizard;
+};
+
+} // namespace
+
+TEST_F(WizardWindowTest, CancelAsksFirstAndSavesTheTemplateWhenAsked)
+{
+    const QString path = m_dir.filePath(QStringLiteral("auto.imp"));
+    m_wizard.settings.templateFileName = path;
+    auto w = open();
+    w->findChild<QCheckBox*>(QStringLiteral("chAutoSaveTemplate"))->click();
+    EXPECT_TRUE(m_wizard.settings.autoSaveTemplate); // written through
+    bool answerYes = false;
+    m_driver.on(QStringLiteral("Question"), [&](QDialog* d) {
+        static_cast<QMessageBox*>(d)
+            ->button(answerYes ? QMessageBox::Yes : QMessageBox::No)
+            ->click();
+    });
+    w->findChild<QPushButton*>(QStringLiteral("bCancel"))->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(QFile::exists(path));
+    answerYes = true;
+    w->findChild<QPushButton*>(QStringLiteral("bCancel"))->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(WizardWindowTest, AnAutomaticTemplateStillOpensOnTheFirstPage)
+{
+    const QString csv = write(QStringLiteral("x.csv"), "1,a\n");
+    const QString path =
+        write(QStringLiteral("t.imp"),
+              ("[FIRST_STEP]\r\nImportType=4\r\nGoToLastPage=1\r\nFileName=" + csv.toUtf8() +
+               "\r\n[CSV_OPTIONS]\r\nDelimiter=,\r\n"
+               "[CSV_MAP]\r\nid=1\r\n"));
+    m_wizard.settings.autoLoadTemplate = true;
+    m_wizard.settings.templateFileName = path;
+    {
+        auto w = open();
+        EXPECT_EQ(w->model().step(), 0);
+        EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("tsImportType"))->isVisible());
+        EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("rbtCSV"))->isChecked());
+        EXPECT_EQ(w->model().buildMap(), QStringList{QStringLiteral("id=1")});
+        // From the first page Next and, once the map is ready, Execute are open.
+        EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+        w->findChild<QPushButton*>(QStringLiteral("bNext"))->click();
+        EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+    }
+    m_wizard.settings.templateFileName = m_dir.filePath(QStringLiteral("missing.imp"));
+    auto w = open();
+    EXPECT_EQ(
+        m_driver.errors,
+        QStringList{
+            QStringLiteral("File %1 does not exist").arg(m_wizard.settings.templateFileName)});
+    EXPECT_EQ(w->model().step(), 0);
+}
+
+TEST_F(WizardWindowTest, FormatsAndLastPageControls)
+{
+    auto w = open();
+    auto* decimal = w->findChild<QLineEdit*>(QStringLiteral("edtDecimalSeparator"));
+    decimal->setText(QStringLiteral("#59"));
+    emit decimal->editingFinished();
+    EXPECT_EQ(w->model().baseFormats.decimalSeparator, QLatin1Char(';'));
+    EXPECT_EQ(decimal->text(), QStringLiteral(";"));
+    decimal->clear();
+    emit decimal->editingFinished();
+    EXPECT_EQ(w->model().baseFormats.decimalSeparator, QLatin1Char(';')); // empty keeps it
+
+    // Field tuning: a generator step shuts the other settings.
+    auto* fields = w->findChild<QTreeWidget*>(QStringLiteral("lstFormatFields"));
+    fields->setCurrentItem(fields->topLevelItem(1));
+    w->findChild<QLineEdit*>(QStringLiteral("edtGeneratorStep"))->setText(QStringLiteral("2"));
+    EXPECT_FALSE(w->findChild<QLineEdit*>(QStringLiteral("edtConstantValue"))->isEnabled());
+    EXPECT_FALSE(w->findChild<QComboBox*>(QStringLiteral("cmbCharCase"))->isEnabled());
+    EXPECT_EQ(w->model().dataFormats[1].generatorStep, 2);
+    w->findChild<QLineEdit*>(QStringLiteral("edtGeneratorValue"))->setText(QStringLiteral("abc"));
+    EXPECT_EQ(w->model().dataFormats[1].generatorValue, 0);
+
+    // A replacement through the editor.
+    m_driver.on(QStringLiteral("Replacement"), [](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("edTextToFind"))->setText(QStringLiteral("a"));
+        d->findChild<QLineEdit*>(QStringLiteral("edReplaceWith"))->setText(QStringLiteral("b"));
+        d->findChild<QPushButton*>(QStringLiteral("bOk"))->click();
+    });
+    w->findChild<QToolButton*>(QStringLiteral("tbtAddReplacement"))->click();
+    ASSERT_EQ(w->model().dataFormats[1].replacements.size(), 1);
+    EXPECT_EQ(
+        w->findChild<QTreeWidget*>(QStringLiteral("lvReplacements"))->topLevelItem(0)->text(2),
+        QStringLiteral("No"));
+
+    // Record count: text that is no number puts the number back; 0 means all records.
+    auto* count = w->findChild<QLineEdit*>(QStringLiteral("edtImportRecCount"));
+    count->setText(QStringLiteral("50"));
+    EXPECT_FALSE(w->findChild<QCheckBox*>(QStringLiteral("chImportAllRecords"))->isChecked());
+    count->setText(QStringLiteral("x"));
+    EXPECT_EQ(count->text(), QStringLiteral("50"));
+    count->setText(QStringLiteral("0"));
+    EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("chImportAllRecords"))->isChecked());
+
+    // The error log's controls follow its box.
+    auto* log = w->findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"));
+    EXPECT_FALSE(w->findChild<QCheckBox*>(QStringLiteral("chShowErrorLog"))->isEnabled());
+    log->click();
+    EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("chShowErrorLog"))->isEnabled());
+
+    // Key columns: the selected available rows go over in their order.
+    auto* available = w->findChild<QListWidget*>(QStringLiteral("lvAvailableColumns"));
+    available->clearSelection();
+    for (int i : {0, 2, 3})
+        available->item(i)->setSelected(true);
+    w->findChild<QPushButton*>(QStringLiteral("bOneToRirght"))->click();
+    EXPECT_EQ(w->model().keyColumns, (QStringList{QStringLiteral("id"), QStringLiteral("amount"),
+                                                  QStringLiteral("born")}));
+    EXPECT_EQ(w->model().availableColumns, QStringList{QStringLiteral("name")});
+    w->findChild<QPushButton*>(QStringLiteral("bAllToLeft"))->click();
+    EXPECT_TRUE(w->model().keyColumns.isEmpty());
+}
+
+TEST_F(ImportWizardTest, TheFileEncodingKeepsAccentsAndABadFileImportsNothing)
+{
+    const QString csv = write(QStringLiteral("cp.csv"), "1,Zo\xEB\n2,Ren\xE9\n");
+    for (const char* encoding : {"UTF-8", "windows-1252"}) {
+        m_driver.errors.clear();
+        sqledit::TableWindow* form = openPeople();
+        importData(form, [&](ImportWizardDialog& w) {
+            click(w, "rbtCSV");
+            auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+            comma->setEditText(QStringLiteral(","));
+            emit comma->lineEdit()->editingFinished();
+            auto* combo = w.findChild<QComboBox*>(QStringLiteral("cbEncoding"));
+            combo->setCurrentIndex(combo->findText(QLatin1String(encoding)));
+            firstPage(w, "rbtCSV", csv);
+            mapCsv(w, 0, 1);
+            mapCsv(w, 1, 2);
+            execute(w);
+        });
+        if (QLatin1String(encoding) == QLatin1String("UTF-8")) {
+            EXPECT_EQ(m_driver.errors,
+                      QStringList{QStringLiteral("Line 1 is not valid UTF-8 text")});
+            EXPECT_TRUE(people().isEmpty());
+        } else {
+            EXPECT_TRUE(m_driver.errors.isEmpty());
+            EXPECT_EQ(queryRows(m_database->admin(),
+                                QStringLiteral("SELECT name FROM people ORDER BY id")),
+                      (QStringList{QStringLiteral("Zoë"), QStringLiteral("René")}));
+        }
+        form->close();
+    }
+}
+
+TEST_F(WizardWindowTest, ExecuteChecksTheSourcesBeforeTheDestination)
+{
+    ImportWizard wizard;
+    auto message = [&wizard] {
+        try {
+            wizard.checkExecute();
+        } catch (const ImportError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    wizard.settings.allowedImports = AllowedImports();
+    EXPECT_EQ(message(), QStringLiteral("Property AllowedImports can not contain empty set"));
+    wizard.settings.allowedImports = AllowedImports::all();
+    EXPECT_EQ(message(), QStringLiteral("DataSet is not defined"));
+    wizard.settings.importDestination = DestinationKind::UserDefined;
+    EXPECT_TRUE(message().isEmpty());
+    EXPECT_EQ(wizard.settings.addType, AddType::Insert);
+    // A query that goes away leaves the wizard without a destination.
+    {
+        db::Query gone(&m_database->admin());
+        wizard.setDataSet(&gone);
+    }
+    EXPECT_EQ(wizard.dataSet(), nullptr);
 }
