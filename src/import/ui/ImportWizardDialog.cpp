@@ -16,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -1509,6 +1510,16 @@ void ImportWizardDialog::reject()
         }
     }
     QDialog::reject();
+}
+
+void ImportWizardDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::done(QDialog::Rejected);
+    event->accept();
 }
 
 // --- the run ------------------------------------------------------------------------------

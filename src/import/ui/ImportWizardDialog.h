@@ -63,6 +63,10 @@ public:
 
     void reject() override;
 
+protected:
+    // Closing by the window's frame neither asks nor saves the template.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createFirstPage();
     void createTextPage();

@@ -455,6 +455,13 @@ TEST_F(WizardWindowTest, CancelAsksFirstAndSavesTheTemplateWhenAsked)
     auto w = open();
     w->findChild<QCheckBox*>(QStringLiteral("chAutoSaveTemplate"))->click();
     EXPECT_TRUE(m_wizard.settings.autoSaveTemplate); // written through
+    // Closing by the frame neither asks nor saves.
+    m_driver.titles.clear();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(m_driver.titles.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    w->show();
     bool answerYes = false;
     m_driver.on(QStringLiteral("Question"), [&](QDialog* d) {
         static_cast<QMessageBox*>(d)
