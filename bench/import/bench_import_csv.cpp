@@ -3,15 +3,22 @@
 //                                       SUM(CRC32(CONCAT_WS('|', id, name, amount, created)))
 //                                       over the rows once they are imported
 // bench_import_csv import FILE DB TABLE imports it in Insert All mode into DB.TABLE
+// bench_import_csv wizard FILE DB TABLE the same through the import wizard's run (its settings,
+//                                       a worker thread with its own connection, progress
+//                                       messages to the main thread); prints the longest time
+//                                       the main thread's event loop was kept from running
 // The server account comes from CALVENOR_TEST_HOST, _PORT, _USER and _PASSWORD.
 #include "BenchServer.h"
+#include "import/ImportWizardRun.h"
 #include "import/readers/TextImporter.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 
 #include <array>
@@ -106,14 +113,86 @@ int import(const QString& path, const QString& database, const QString& table)
     return reader.insertedCount() == reader.processedCount() && reader.processedCount() > 0 ? 0 : 1;
 }
 
+int wizard(const QString& path, const QString& database, const QString& table)
+{
+    const db::ConnectionParams p = bench::benchServerParams(database);
+    // The destination's columns, as the wizard takes them from the grid's query.
+    QStringList columns;
+    {
+        db::Connection connection;
+        connection.setParams(p);
+        connection.open();
+        db::Query query(&connection);
+        query.setSql(QStringLiteral("SELECT * FROM ") + db::quoteIdentifier(table) +
+                     QStringLiteral(" LIMIT 0"));
+        query.open();
+        for (const db::Field& f : query.fields())
+            columns.append(f.name);
+    }
+    importer::ImportWizardSettings settings;
+    settings.allowedImports = importer::AllowedImports::all();
+    settings.fileName = path;
+    importer::ImportWizardModel model(settings, columns);
+    model.setImportType(importer::SourceType::Csv);
+    model.setSourceFileName(path);
+    model.setComma(QLatin1Char(','));
+    model.setQuote(QLatin1Char('"'));
+    model.csvAutoFill(int(columns.size()));
+    model.baseFormats.decimalSeparator = QLatin1Char('.');
+    model.baseFormats.thousandSeparator = QLatin1Char(',');
+    model.baseFormats.shortDateFormat = QStringLiteral("yyyy-mm-dd");
+    model.baseFormats.dateSeparator = QLatin1Char('-');
+
+    importer::ImportWizardRun::Target target{p, database, table};
+    importer::ImportWizardRun run(model, target);
+    qint64 messages = 0;
+    QObject::connect(&run, &importer::ImportWizardRun::message, [&](int, qint64) { ++messages; });
+    QObject::connect(&run, &importer::ImportWizardRun::records,
+                     [&](qint64, qint64, qint64, qint64, qint64) { ++messages; });
+    // The main thread's event loop ticks every 10 ms; the longest gap is how long it was kept
+    // from running.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+    QString error;
+    QObject::connect(&run, &importer::ImportWizardRun::finished, [&](const QString& e) {
+        error = e;
+        QCoreApplication::quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start();
+    run.start();
+    QCoreApplication::exec();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%d rows imported through the wizard's run in %.2f s (%.0f rows/s), %lld "
+                "progress messages, main thread blocked at most %lld ms\n",
+                run.inserted(), seconds, run.inserted() / seconds, static_cast<long long>(messages),
+                static_cast<long long>(longestGap));
+    return run.inserted() == run.processed() && run.processed() > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     try {
         if (mode == QLatin1String("generate") && argc == 4)
             return generate(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        if (mode == QLatin1String("wizard") && argc == 5) {
+            return wizard(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]));
+        }
         if (mode == QLatin1String("import") && argc == 5) {
             return import(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           QString::fromLocal8Bit(argv[4]));
@@ -122,6 +201,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s generate FILE ROWS | import FILE DB TABLE\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s generate FILE ROWS | import FILE DB TABLE | wizard FILE DB TABLE\n",
+                 argv[0]);
     return 2;
 }

@@ -3,6 +3,8 @@
 # same file and the same private server, each run its own process under /usr/bin/time -v (wall
 # time, peak memory), ROUNDS rounds (default 3) with the order of the tools turning each round:
 #   - the importer (bench_import_csv, Insert All mode),
+#   - the import wizard's run path (the wizard's settings, its worker thread and connection,
+#     progress messages to the main thread, whose longest block is reported),
 #   - the server's LOAD DATA LOCAL INFILE through the mariadb client,
 #   - mariadb-import --local.
 # After every run the table's row count and checksum are compared with the file's. Prints the
@@ -27,13 +29,19 @@ sql -e "DROP DATABASE IF EXISTS bench_import; CREATE DATABASE bench_import;
         CREATE TABLE bench_import.bench_rows (id INT PRIMARY KEY, name VARCHAR(60),
         amount DECIMAL(12,2), created DATE) ENGINE=InnoDB"
 
-declare -A names=([importer]="importer (Insert All)" [load]="LOAD DATA LOCAL INFILE"
+declare -A names=([importer]="importer (Insert All)" [wizard]="import wizard run"
+    [load]="LOAD DATA LOCAL INFILE"
     [mariadb-import]="mariadb-import --local")
 run() { # TOOL: one timed run into the emptied table, then the check of what arrived
     local tool=$1 got
     sql -e "TRUNCATE bench_import.bench_rows"
     case $tool in
     importer) measure "${names[$tool]}" "$bin" import "$csv" bench_import bench_rows ;;
+    wizard)
+        to="$work/wizard.out" measure "${names[$tool]}" "$bin" wizard "$csv" bench_import bench_rows
+        cat "$work/wizard.out"
+        grep -o 'blocked at most [0-9]*' "$work/wizard.out" | awk '{print $4}' \
+            >>"$work/wizard.blocked" ;;
     load) measure "${names[$tool]}" mariadb --defaults-extra-file="$cnf" --local-infile=1 \
         bench_import -e "LOAD DATA LOCAL INFILE '$csv' INTO TABLE bench_rows
         FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'" ;;
@@ -51,7 +59,7 @@ run() { # TOOL: one timed run into the emptied table, then the check of what arr
 
 echo "$rows rows, $(du -h "$csv" | cut -f1) of CSV, $(nproc) cores," \
     "load $(cut -d' ' -f1-3 /proc/loadavg)"
-tools=(importer load mariadb-import)
+tools=(importer wizard load mariadb-import)
 for ((round = 0; round < rounds; round++)); do
     for ((k = 0; k < ${#tools[@]}; k++)); do
         run "${tools[$(((round + k) % ${#tools[@]}))]}"
@@ -71,5 +79,9 @@ for tool in "${tools[@]}"; do
         "$(echo "$(med_kb "$tool") / 1024" | bc -l)" "$(ratio "$(med_kb "$tool")" "$(med_kb load)")"
 done
 echo
+target "wizard run speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms wizard)")" \
+    ">=" 0.9
+target "wizard run: main thread blocked at most (ms, worst run)" \
+    "$(sort -n "$work/wizard.blocked" | tail -1)" "<=" 100
 target "importer speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms importer)")" \
     ">=" 0.9

@@ -184,6 +184,7 @@ void Importer::prepareImport()
     m_rowPlace = {};
     m_insertedCount = m_updatedCount = m_deletedCount = m_committedCount = 0;
     m_destinationBroken = false;
+    m_rowRefused = false;
     m_lastCommitAt = 0;
 
     m_runDestination = destination();
@@ -298,8 +299,10 @@ bool Importer::execute()
     // what its commits kept.
     if (m_runDestination) {
         try {
-            m_runDestination->endRun(!m_destinationBroken);
-            if (!m_destinationBroken)
+            const bool undo = ((m_canceled && m_undoOnCancel) || stoppedByError()) &&
+                              m_runDestination->hasTransactions();
+            m_runDestination->endRun(!m_destinationBroken && !undo);
+            if (!m_destinationBroken && !undo)
                 m_committedCount = m_insertedCount + m_updatedCount + m_deletedCount;
         } catch (const DestinationFailure& e) {
             m_destinationBroken = true;
@@ -397,7 +400,7 @@ void Importer::importRows()
 int Importer::postRow()
 {
     int result = 0;
-    if (m_canceled && !canContinue()) {
+    if (stoppedByError() || (m_canceled && !canContinue())) {
         result = 2;
     } else {
         ++m_rowsPosted;
@@ -442,7 +445,7 @@ void Importer::afterRowTests(int& result)
 
 void Importer::commitOnClose()
 {
-    if (m_canceled)
+    if (m_canceled || stoppedByError())
         return;
     if (m_commitAfterDone)
         doNeedCommit();
@@ -823,6 +826,7 @@ void Importer::doImportRecord()
 void Importer::doImportError(const QString& message)
 {
     m_lastErrorText = message;
+    m_rowRefused = true;
     if (m_errorLog) {
         const QString line = nowText() + QStringLiteral(" - ") + message;
         m_errorLines.append(line);
@@ -837,6 +841,9 @@ void Importer::doNeedCommit()
 {
     if (m_runDestination && !m_destinationBroken) {
         flushPending();
+        // A refused row found by the flush stops the run before anything more is kept.
+        if (stoppedByError())
+            return;
         try {
             m_runDestination->commit();
         } catch (const DestinationFailure&) {

@@ -31,11 +31,11 @@ class DataSetDestination;
 // supplies the source through the protected operations; execute() runs one import from the first
 // row to the last on the calling thread, reporting through the callbacks below.
 //
-// Rows written to a server table are committed at the commit points and always at the end of a
-// run (also a cancelled or failed one); a lost session or a transaction the server undid stops
-// the run with an error that says how many rows were kept (for a table without transactions,
-// every row written before). Each row error names the row's place in the source: its line in a
-// text file, else its record number.
+// Rows written to a server table are committed at the commit points and at the end of a run
+// (also a cancelled or failed one, unless setUndoOnCancel or setStopOnError say otherwise); a lost
+// session or a transaction the server undid stops the run with an error that says how many rows
+// were kept (for a table without transactions, every row written before). Each row error names the
+// row's place in the source: its line in a text file, else its record number.
 class Importer : public QObject
 {
     Q_OBJECT
@@ -139,6 +139,16 @@ public:
     void cancel() { m_canceled = true; }
     bool canceled() const { return m_canceled; }
     bool canContinue();
+    // On: a cancelled run undoes the rows written after its last commit point instead of keeping
+    // them (destinations with transactions).
+    void setUndoOnCancel(bool on) { m_undoOnCancel = on; }
+    bool undoOnCancel() const { return m_undoOnCancel; }
+    // On: the first refused row stops the run, which then undoes the rows written after its
+    // last commit point (destinations with transactions) and skips its closing commit.
+    void setStopOnError(bool on) { m_stopOnError = on; }
+    bool stopOnError() const { return m_stopOnError; }
+    // True once a row was refused in a run that stops on errors.
+    bool stoppedByError() const { return m_stopOnError && m_rowRefused; }
 
     // Run state, valid during and after a run.
     int processedCount() const { return m_processedCount; }
@@ -280,6 +290,9 @@ private:
 
     // run state
     std::atomic<bool> m_canceled{false};
+    bool m_undoOnCancel = false;
+    bool m_stopOnError = false;
+    bool m_rowRefused = false;
     int m_processedCount = 0;
     QStringList m_errorLines;
     int m_totalRows = 0;

@@ -342,6 +342,48 @@ TEST(Importer, CancelStopsAtTheNextRowAndKeepsWhatWasWritten)
     EXPECT_EQ(again.dest.rows.size(), 3);
 }
 
+TEST(Importer, ACancelCanUndoWhatWasNotCommitted)
+{
+    // Commit every 2 rows; the cancel comes after the third row.
+    Fixture fx;
+    fx.dest.transactional = true;
+    fx.reader.setRows(splitRows({"1,a", "2,b", "3,c", "4,d", "5,e"}));
+    fx.reader.setCommitAfterDone(false);
+    fx.reader.setCommitRecCount(2);
+    fx.reader.setUndoOnCancel(true);
+    fx.reader.onImportRecord = [](Importer& imp) {
+        if (imp.processedCount() == 3)
+            imp.cancel();
+    };
+    fx.reader.execute();
+    EXPECT_TRUE(fx.reader.canceled());
+    EXPECT_FALSE(fx.dest.endedKeep); // the third row is undone ...
+    EXPECT_EQ(fx.dest.keptRows, 2);  // ... the two committed stay
+    EXPECT_EQ(fx.reader.committedCount(), 2);
+}
+
+TEST(Importer, StopOnErrorEndsTheRunAndUndoesWhatWasNotCommitted)
+{
+    // Commit every 2 rows; the destination refuses row 3, and in batches of two the refusal is
+    // known only after row 4 was written.
+    for (const int batch : {0, 2}) {
+        Fixture fx;
+        fx.dest.transactional = true;
+        fx.dest.failValue = QStringLiteral("BAD");
+        fx.dest.batchSize = batch;
+        fx.reader.setRows(splitRows({"1,a", "2,b", "3,BAD", "4,d", "5,e"}));
+        fx.reader.setCommitAfterDone(false);
+        fx.reader.setCommitRecCount(2);
+        fx.reader.setStopOnError(true);
+        fx.reader.execute();
+        EXPECT_TRUE(fx.reader.stoppedByError());
+        EXPECT_FALSE(fx.dest.endedKeep);
+        EXPECT_EQ(fx.dest.keptRows, 2);
+        EXPECT_EQ(fx.dest.rows.size(), 2);
+        EXPECT_EQ(fx.reader.committedCount(), 2);
+    }
+}
+
 // --- rows written in batches ----------------------------------------------------------------
 
 TEST(Importer, QueuedRowsAreReportedInOrderWithTheirOwnValues)

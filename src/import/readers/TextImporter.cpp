@@ -75,7 +75,36 @@ void TextImporter::openSource()
     m_skipped = 0;
     m_expectedFields = -1;
     m_fields.clear();
-    m_reader.open(fileName());
+    m_codePage.clear();
+    m_transcoded.reset();
+    QString path = fileName();
+    QFile probe(path);
+    QByteArray head;
+    if (probe.open(QIODevice::ReadOnly))
+        head = probe.peek(3);
+    probe.close();
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        // UTF-16 text is read as UTF-8 from a converted copy.
+        QStringDecoder decoder(head.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                           : QStringDecoder::Utf16BE);
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            throw ImportError(importText(ids::FileReadError, {path, in.errorString()}));
+        in.read(2);
+        m_transcoded = std::make_unique<QTemporaryFile>();
+        if (!m_transcoded->open())
+            throw ImportError(importText(ids::FileReadError, {path, m_transcoded->errorString()}));
+        while (!in.atEnd())
+            m_transcoded->write(QString(decoder.decode(in.read(1 << 20))).toUtf8());
+        m_transcoded->flush();
+        path = m_transcoded->fileName();
+    } else if (!head.startsWith("\xEF\xBB\xBF") &&
+               m_encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0 &&
+               !m_encoding.isEmpty()) {
+        m_codePage = m_encoding.toLatin1();
+        m_decoder = QStringDecoder(m_codePage.constData(), QStringConverter::Flag::Stateless);
+    }
+    m_reader.open(path);
 }
 
 bool TextImporter::hasMoreRows()
@@ -85,6 +114,17 @@ bool TextImporter::hasMoreRows()
 
 QString TextImporter::decode(const QByteArray& line, bool& valid) const
 {
+    if (!m_codePage.isEmpty()) {
+        if (!m_decoder.isValid()) {
+            valid = false;
+            return QString();
+        }
+        m_decoder.resetState();
+        const QString text = m_decoder.decode(line);
+        if (m_decoder.hasError())
+            valid = false;
+        return text;
+    }
     if (!QByteArrayView(line).isValidUtf8())
         valid = false;
     // The reader dropped the file's byte-order mark; a U+FEFF that starts a line is text.
@@ -178,10 +218,12 @@ void TextImporter::closeSource()
     } catch (...) {
         m_fields.clear();
         m_reader.close();
+        m_transcoded.reset();
         throw;
     }
     m_fields.clear();
     m_reader.close();
+    m_transcoded.reset();
 }
 
 void TextImporter::writeTemplate(IniFile& ini)

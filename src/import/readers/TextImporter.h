@@ -3,6 +3,11 @@
 #include "import/readers/TextLineReader.h"
 #include "import/Importer.h"
 
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <memory>
+
 namespace calvenor::importer {
 
 // Imports a text file, delimited (CSV and the like) or fixed width (comma() of code 0).
@@ -25,6 +30,10 @@ public:
     QChar quote() const { return m_quote; }
     void setQuote(QChar c) { m_quote = c; }
     bool isFixedWidth() const { return m_comma.unicode() == 0; }
+    // The file's encoding: "UTF-8" (the default) or a code page the text converters know
+    // ("windows-1252"). A UTF-8 or UTF-16 byte-order mark at the file's start decides over it.
+    QString encoding() const { return m_encoding; }
+    void setEncoding(const QString& name) { m_encoding = name; }
 
     void readTemplate(IniFile& ini) override;
     void writeTemplate(IniFile& ini) override;
@@ -52,6 +61,10 @@ private:
 
     QChar m_comma;
     QChar m_quote = QLatin1Char('"');
+    QString m_encoding = QStringLiteral("UTF-8");
+    QByteArray m_codePage; // empty: UTF-8
+    mutable QStringDecoder m_decoder;
+    std::unique_ptr<QTemporaryFile> m_transcoded;
 
     TextLineReader m_reader;
     QList<MapEntry> m_entries;

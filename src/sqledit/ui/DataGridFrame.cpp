@@ -1,5 +1,7 @@
 #include "sqledit/ui/DataGridFrame.h"
 
+#include "sqledit/ui/GridImportHook.h"
+
 #include "widgets/WaitCursor.h"
 #include "session/OptionsStore.h"
 #include "widgets/DialogButtons.h"
@@ -207,6 +209,10 @@ void DataGridFrame::createActions()
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
     connect(action(QStringLiteral("actSelectAll")), &QAction::triggered, this,
             &DataGridFrame::doSelectAll);
+    connect(action(QStringLiteral("actImportData")), &QAction::triggered, this, [this] {
+        if (const GridImportHandler& handler = gridImportHandler())
+            handler(*this);
+    });
 }
 
 void DataGridFrame::createWidgets()
@@ -831,13 +837,14 @@ void DataGridFrame::updateActions()
     set("actRecordCount", active && !m_tableName.isEmpty());
     set("actRestoreColumns", true);
     set("actColumnsCustomization", active);
-    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups, grid
-    // exports.
+    // Import Data: rows of one table, through the registered import wizard.
+    set("actImportData", modify && !m_tableName.isEmpty() && bool(gridImportHandler()));
+    // Not available yet: export, reports, the row clipboard, CSV rows, groups, grid exports.
     for (const char* name :
-         {"actExportData", "actImportData", "actViewReport", "actDesingReport", "actPrintReport",
-          "actDeleteRecords", "actCopyRowsToGrid", "actPasteRows", "actImportCsv",
-          "actFullCollapse", "actFullExpand", "actExportExcel", "actExportHtml", "actExportXml",
-          "actExportText", "actCut", "actPaste", "actCopyRows"})
+         {"actExportData", "actViewReport", "actDesingReport", "actPrintReport", "actDeleteRecords",
+          "actCopyRowsToGrid", "actPasteRows", "actImportCsv", "actFullCollapse", "actFullExpand",
+          "actExportExcel", "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste",
+          "actCopyRows"})
         set(name, false);
 }
 

@@ -1,0 +1,629 @@
+#include "MainWindowFixture.h"
+
+#include "import/ImportWizardRun.h"
+#include "import/ui/FixedWidthViewer.h"
+#include "import/ui/ImportProgressDialog.h"
+#include "import/ui/ImportWizard.h"
+#include "import/ui/ImportWizardDialog.h"
+
+#include "sqledit/ui/TableWindow.h"
+#include "db/Query.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+using namespace calvenor;
+using namespace calvenor::importer;
+using calvenor::test::DialogDriver;
+using calvenor::test::queryRows;
+using calvenor::test::waitUntil;
+
+namespace {
+
+// A table window on `people`; "Import Data" walks the import wizard as a user does.
+class ImportWizardTest : public test::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        registerImportWizard();
+        m_database->execAll({
+            QStringLiteral("CREATE TABLE people (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, "
+                           "amount DECIMAL(8,2), born DATE) ENGINE=InnoDB"),
+        });
+        m_driver.on(QStringLiteral("Question"), [](QDialog* d) {
+            static_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click();
+        });
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    sqledit::TableWindow* openPeople()
+    {
+        return sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(),
+                                        QStringLiteral("people"));
+    }
+
+    // Triggers "Import Data" of the table window and drives the wizard while it is open.
+    void importData(sqledit::TableWindow* form,
+                    const std::function<void(ImportWizardDialog&)>& walk)
+    {
+        QAction* action = form->findChild<QAction*>(QStringLiteral("actImportData"));
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(action->isEnabled());
+        bool walked = false;
+        // The wizard opens on the text source with the grid's file name, people.txt.
+        m_driver.on(QStringLiteral("Import data wizard - Import from people.txt"),
+                    [&](QDialog* dialog) {
+                        auto* wizard = qobject_cast<ImportWizardDialog*>(dialog);
+                        ASSERT_TRUE(wizard);
+                        walk(*wizard);
+                        walked = true;
+                        if (wizard->isVisible())
+                            wizard->findChild<QPushButton*>(QStringLiteral("bCancel"))->click();
+                    });
+        action->trigger();
+        EXPECT_TRUE(walked);
+    }
+
+    static void click(ImportWizardDialog& w, const char* name)
+    {
+        auto* b = w.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_TRUE(b) << name;
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+    }
+
+    // The first page for a file of a source; Next to the source page.
+    static void firstPage(ImportWizardDialog& w, const char* source, const QString& file)
+    {
+        click(w, source);
+        w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(file);
+        click(w, "bNext");
+        ASSERT_EQ(w.model().step(), 1);
+    }
+
+    // Maps CSV column c (from 1) to the field of row r by clicking the preview grid.
+    static void mapCsv(ImportWizardDialog& w, int row, int column)
+    {
+        auto* fields = w.findChild<QTreeWidget*>(QStringLiteral("lvCSVFields"));
+        fields->setCurrentItem(fields->topLevelItem(row));
+        auto* grid = w.findChild<QTableWidget*>(QStringLiteral("sgrCSV"));
+        const QRect cell = grid->visualRect(grid->model()->index(1, column - 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    static void setFormats(ImportWizardDialog& w)
+    {
+        auto set = [&w](const char* name, const QString& text) {
+            auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
+            e->setText(text);
+            emit e->editingFinished();
+        };
+        set("edtDecimalSeparator", QStringLiteral("."));
+        set("edtDateSeparator", QStringLiteral("-"));
+        set("edtShortDateFormat", QStringLiteral("yyyy-mm-dd"));
+    }
+
+    // Runs Execute, waits for the run's end and presses the progress window's OK.
+    static void execute(ImportWizardDialog& w)
+    {
+        click(w, "bOk");
+        ASSERT_TRUE(waitUntil([&] { return !w.lastRun() || !w.lastRun()->isRunning(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return w.progressDialog() && w.progressDialog()->isFinished(); }));
+        w.progressDialog()->button()->click();
+        ASSERT_TRUE(waitUntil([&] { return !w.isRunning(); }));
+    }
+
+    QStringList people()
+    {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SELECT id, name, amount, born FROM people ORDER BY id"));
+    }
+
+    QTemporaryDir m_dir;
+    DialogDriver m_driver;
+};
+
+const QStringList ThreePeople = {QStringLiteral("1|Ann|12.50|1990-01-31"),
+                                 QStringLiteral("2|Bob, Jr.|3.00|<null>"),
+                                 QStringLiteral("3|Zoë|0.75|2001-12-24")};
+
+} // namespace
+
+TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
+{
+    const QString csv =
+        write(QStringLiteral("people.csv"), "id;name;amount;born\r\n1;Ann;12.50;1990-01-31\r\n"
+                                            "2;\"Bob, Jr.\";3.00;\r\n3;Zoë;0.75;2001-12-24\r\n");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        EXPECT_EQ(w.windowTitle().left(18), QStringLiteral("Import data wizard"));
+        // Sources without a reader are shown disabled.
+        EXPECT_FALSE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
+        EXPECT_FALSE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
+        click(w, "rbtCSV");
+        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+        comma->setEditText(QStringLiteral(";"));
+        emit comma->lineEdit()->editingFinished();
+        firstPage(w, "rbtCSV", csv);
+        EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("sgrCSV"))->columnCount(), 4);
+        for (int c = 1; c <= 4; ++c)
+            mapCsv(w, c - 1, c);
+        auto* skip = w.findChild<QLineEdit*>(QStringLiteral("edtCSVSkipLines"));
+        skip->setText(QStringLiteral("1"));
+        click(w, "bNext");
+        EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("tsFormats"))
+                      ->findChild<QLabel*>(QStringLiteral("laStep"))
+                      ->text(),
+                  QStringLiteral("Step 2 of 3"));
+        setFormats(w);
+        click(w, "bNext");
+        EXPECT_EQ(w.model().step(), 3);
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+    });
+    EXPECT_EQ(people(), ThreePeople);
+    // The grid was refreshed: it shows the new rows.
+    auto* grid = form->findChild<QTableView*>(QStringLiteral("cxdbgrData"));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ImportWizardTest, FixedWidthFileWithBreaksSetInTheViewer)
+{
+    const QString txt =
+        write(QStringLiteral("people.txt"), "0001Ann       12.501990-01-31\n"
+                                            "0002Bob, Jr.   3.00          \n"
+                                            "0003Zo\xC3\xAB        0.752001-12-24\n");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        firstPage(w, "rbtTXT", txt);
+        FixedWidthViewer* viewer = w.viewer();
+        ASSERT_EQ(viewer->lines().size(), 3);
+        QWidget* port = viewer->viewport();
+        // Column breaks by double clicks at the characters' left edges.
+        for (int p : {0, 4, 14, 19, 29})
+            QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(viewer->arrowX(p) + 1, 40));
+        EXPECT_EQ(viewer->arrows(), (QList<int>{0, 4, 14, 19, 29}));
+        // Each field takes the column clicked between two breaks.
+        auto* fields = w.findChild<QTreeWidget*>(QStringLiteral("lvTXTFields"));
+        const int columnsAt[] = {0, 4, 14, 19};
+        for (int row = 0; row < 4; ++row) {
+            fields->setCurrentItem(fields->topLevelItem(row));
+            QTest::mouseClick(port, Qt::LeftButton, {},
+                              QPoint(viewer->arrowX(columnsAt[row] + 1) + 2, 40));
+        }
+        EXPECT_EQ(w.model().buildMap(),
+                  (QStringList{QStringLiteral("id=0;4"), QStringLiteral("name=4;10"),
+                               QStringLiteral("amount=14;5"), QStringLiteral("born=19;10")}));
+        EXPECT_EQ(fields->topLevelItem(1)->text(1), QStringLiteral("4"));
+        EXPECT_EQ(fields->topLevelItem(1)->text(2), QStringLiteral("10"));
+        click(w, "bNext");
+        setFormats(w);
+        // Execute from the formats page with the last page's values as they stand.
+        execute(w);
+    });
+    EXPECT_EQ(people(), ThreePeople);
+}
+
+struct BadRowCase
+{
+    const char* name;
+    bool errorLog;
+    bool stopOnError;
+    int commitEvery;      // 0: commit when done
+    const char* rows;     // ids in the table afterwards
+    bool logNamesTheLine; // the log file names line 3 and the server's message
+    friend void PrintTo(const BadRowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ImportWizardBadRow : public ImportWizardTest, public testing::WithParamInterface<BadRowCase>
+{
+};
+
+TEST_P(ImportWizardBadRow, DoesWhatTheLastPageSays)
+{
+    const BadRowCase& c = GetParam();
+    // Line 3 repeats id 1: the server refuses it.
+    const QString csv = write(QStringLiteral("bad.csv"), "1,a\n2,b\n1,dup\n4,d\n5,e\n");
+    const QString log = m_dir.filePath(QStringLiteral("errors.log"));
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        click(w, "rbtCSV");
+        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+        comma->setEditText(QStringLiteral(","));
+        emit comma->lineEdit()->editingFinished();
+        firstPage(w, "rbtCSV", csv);
+        mapCsv(w, 0, 1);
+        mapCsv(w, 1, 2);
+        click(w, "bNext");
+        click(w, "bNext");
+        auto check = [&w](const char* name, bool on) {
+            auto* box = w.findChild<QCheckBox*>(QLatin1String(name));
+            if (box->isChecked() != on)
+                box->click();
+        };
+        check("chEnableErrorLog", c.errorLog);
+        w.findChild<QLineEdit*>(QStringLiteral("edErrorLogFileName"))->setText(log);
+        check("chStopOnError", c.stopOnError);
+        check("chCommitAfterDone", c.commitEvery == 0);
+        if (c.commitEvery > 0)
+            w.findChild<QLineEdit*>(QStringLiteral("edtCommitRecCount"))
+                ->setText(QString::number(c.commitEvery));
+        execute(w);
+    });
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT id FROM people ORDER BY id"))
+                  .join(QLatin1Char(',')),
+              QLatin1String(c.rows));
+    QFile file(log);
+    const bool hasLog = file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(hasLog, c.errorLog);
+    if (c.logNamesTheLine) {
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Line 3: ")) &&
+                    text.contains(QStringLiteral("Duplicate entry")))
+            << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ImportWizardBadRow,
+    testing::Values(BadRowCase{"skip", false, false, 0, "1,2,4,5", false},
+                    BadRowCase{"log", true, false, 0, "1,2,4,5", true},
+                    BadRowCase{"stop", true, true, 0, "", true},
+                    BadRowCase{"stopKeepsCommitted", false, true, 2, "1,2", false}),
+    [](const testing::TestParamInfo<BadRowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ImportWizardTest, AbortAsksOnceAndKeepsOnlyWhatWasCommitted)
+{
+    QByteArray rows;
+    for (int i = 1; i <= 200000; ++i)
+        rows += QByteArray::number(i) + ",n" + QByteArray::number(i) + "\n";
+    const QString csv = write(QStringLiteral("many.csv"), rows);
+    int asked = 0;
+    m_driver.on(QStringLiteral("Are you sure..."), [&](QDialog* d) {
+        ++asked;
+        static_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click();
+    });
+    for (const int commitEvery : {0, 1000}) {
+        m_database->exec(QStringLiteral("TRUNCATE people"));
+        asked = 0;
+        int committed = -1;
+        sqledit::TableWindow* form = openPeople();
+        importData(form, [&](ImportWizardDialog& w) {
+            click(w, "rbtCSV");
+            auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+            comma->setEditText(QStringLiteral(","));
+            emit comma->lineEdit()->editingFinished();
+            firstPage(w, "rbtCSV", csv);
+            mapCsv(w, 0, 1);
+            mapCsv(w, 1, 2);
+            click(w, "bNext");
+            click(w, "bNext");
+            auto* done = w.findChild<QCheckBox*>(QStringLiteral("chCommitAfterDone"));
+            if (done->isChecked() != (commitEvery == 0))
+                done->click();
+            if (commitEvery)
+                w.findChild<QLineEdit*>(QStringLiteral("edtCommitRecCount"))
+                    ->setText(QString::number(commitEvery));
+            click(w, "bOk");
+            // Cancel once rows have arrived.
+            ASSERT_TRUE(waitUntil([&] {
+                return w.progressDialog() && w.progressDialog()->valueText("Processed").toInt() > 0;
+            }));
+            w.progressDialog()->button()->click();
+            ASSERT_TRUE(waitUntil([&] { return !w.lastRun()->isRunning(); }));
+            ASSERT_TRUE(waitUntil([&] { return w.progressDialog()->isFinished(); }));
+            EXPECT_EQ(w.progressDialog()->valueText("Status"), QStringLiteral("Aborted"));
+            committed = w.lastRun()->committed();
+            EXPECT_TRUE(w.lastRun()->canceled());
+            w.progressDialog()->button()->click();
+            ASSERT_TRUE(waitUntil([&] { return !w.isRunning(); }));
+        });
+        EXPECT_EQ(asked, 1);
+        const int kept =
+            queryRows(m_database->admin(), QStringLiteral("SELECT COUNT(*) FROM people"))
+                .value(0)
+                .toInt();
+        EXPECT_LT(kept, 200000);
+        EXPECT_EQ(kept, committed);
+        if (commitEvery == 0)
+            EXPECT_EQ(kept, 0); // nothing was committed before the end
+        else
+            EXPECT_EQ(kept % commitEvery, 0);
+        form->close();
+    }
+}
+
+TEST_F(ImportWizardTest, TemplateSavedAndLoadedGivesTheSameSettings)
+{
+    const QString csv = write(QStringLiteral("t.csv"), "1;a;2.5\n");
+    const QString path = m_dir.filePath(QStringLiteral("people.imp"));
+    sqledit::TableWindow* form = openPeople();
+    ImportWizardModel* saved = nullptr;
+    std::unique_ptr<ImportWizardSettings> keepSettings;
+    std::unique_ptr<ImportWizardModel> before;
+    importData(form, [&](ImportWizardDialog& w) {
+        click(w, "rbtCSV");
+        firstPage(w, "rbtCSV", csv);
+        mapCsv(w, 0, 3);
+        mapCsv(w, 2, 1);
+        click(w, "bNext");
+        w.findChild<QLineEdit*>(QStringLiteral("edtLongDateFormat"))
+            ->setText(QStringLiteral("d mmmm yyyy"));
+        click(w, "bNext");
+        w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->click();
+        w.findChild<QLineEdit*>(QStringLiteral("edtCommitRecCount"))->setText(QStringLiteral("25"));
+        w.saveTemplate(path);
+        keepSettings = std::make_unique<ImportWizardSettings>(w.model().settings());
+        before = std::make_unique<ImportWizardModel>(w.model());
+    });
+    ASSERT_TRUE(before);
+    saved = before.get();
+    importData(form, [&](ImportWizardDialog& w) {
+        w.loadTemplate(path);
+        const ImportWizardModel& m = w.model();
+        EXPECT_EQ(m.importType(), saved->importType());
+        EXPECT_EQ(m.sourceFileName(), saved->sourceFileName());
+        EXPECT_EQ(m.comma(), saved->comma());
+        EXPECT_EQ(m.buildMap(), saved->buildMap());
+        EXPECT_EQ(m.baseFormats, saved->baseFormats);
+        EXPECT_EQ(m.dataFormats, saved->dataFormats);
+        EXPECT_EQ(m.errorLog, true);
+        EXPECT_EQ(m.commitRecCount, 25);
+        // The controls show the loaded values.
+        EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("edtLongDateFormat"))->text(),
+                  QStringLiteral("d mmmm yyyy"));
+        EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->isChecked());
+        EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtCSV"))->isChecked());
+    });
+}
+
+// --- the window's own rules, on a wizard opened directly ---------------------------------------
+
+namespace {
+
+class WizardWindowTest : public ImportWizardTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportWizardTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_query = std::make_unique<db::Query>(&m_database->admin());
+        m_query->setMacroCheck(false);
+        m_query->setSql(QStringLiteral("SELECT * FROM people"));
+        m_query->open();
+        m_wizard.setDataSet(m_query.get());
+        m_wizard.settings.fileName = m_dir.filePath(QStringLiteral("people"));
+    }
+
+    void TearDown() override
+    {
+        m_query.reset();
+        ImportWizardTest::TearDown();
+    }
+
+    std::unique_ptr<ImportWizardDialog> open()
+    {
+        auto dialog = std::make_unique<ImportWizardDialog>(m_wizard);
+        dialog->show();
+        return dialog;
+    }
+
+    std::unique_ptr<db::Query> m_query;
+    ImportWizard m_wizard;
+};
+
+} // namespace
+
+TEST_F(WizardWindowTest, CancelAsksFirstAndSavesTheTemplateWhenAsked)
+{
+    const QString path = m_dir.filePath(QStringLiteral("auto.imp"));
+    m_wizard.settings.templateFileName = path;
+    auto w = open();
+    w->findChild<QCheckBox*>(QStringLiteral("chAutoSaveTemplate"))->click();
+    EXPECT_TRUE(m_wizard.settings.autoSaveTemplate); // written through
+    // Closing by the frame neither asks nor saves.
+    m_driver.titles.clear();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(m_driver.titles.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    w->show();
+    bool answerYes = false;
+    m_driver.on(QStringLiteral("Question"), [&](QDialog* d) {
+        static_cast<QMessageBox*>(d)
+            ->button(answerYes ? QMessageBox::Yes : QMessageBox::No)
+            ->click();
+    });
+    w->findChild<QPushButton*>(QStringLiteral("bCancel"))->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(QFile::exists(path));
+    answerYes = true;
+    w->findChild<QPushButton*>(QStringLiteral("bCancel"))->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(WizardWindowTest, AnAutomaticTemplateStillOpensOnTheFirstPage)
+{
+    const QString csv = write(QStringLiteral("x.csv"), "1,a\n");
+    const QString path =
+        write(QStringLiteral("t.imp"),
+              ("[FIRST_STEP]\r\nImportType=4\r\nGoToLastPage=1\r\nFileName=" + csv.toUtf8() +
+               "\r\n[CSV_OPTIONS]\r\nDelimiter=,\r\n"
+               "[CSV_MAP]\r\nid=1\r\n"));
+    m_wizard.settings.autoLoadTemplate = true;
+    m_wizard.settings.templateFileName = path;
+    {
+        auto w = open();
+        EXPECT_EQ(w->model().step(), 0);
+        EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("tsImportType"))->isVisible());
+        EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("rbtCSV"))->isChecked());
+        EXPECT_EQ(w->model().buildMap(), QStringList{QStringLiteral("id=1")});
+        // From the first page Next and, once the map is ready, Execute are open.
+        EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+        w->findChild<QPushButton*>(QStringLiteral("bNext"))->click();
+        EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+    }
+    m_wizard.settings.templateFileName = m_dir.filePath(QStringLiteral("missing.imp"));
+    auto w = open();
+    EXPECT_EQ(
+        m_driver.errors,
+        QStringList{
+            QStringLiteral("File %1 does not exist").arg(m_wizard.settings.templateFileName)});
+    EXPECT_EQ(w->model().step(), 0);
+}
+
+TEST_F(WizardWindowTest, FormatsAndLastPageControls)
+{
+    auto w = open();
+    auto* decimal = w->findChild<QLineEdit*>(QStringLiteral("edtDecimalSeparator"));
+    decimal->setText(QStringLiteral("#59"));
+    emit decimal->editingFinished();
+    EXPECT_EQ(w->model().baseFormats.decimalSeparator, QLatin1Char(';'));
+    EXPECT_EQ(decimal->text(), QStringLiteral(";"));
+    decimal->clear();
+    emit decimal->editingFinished();
+    EXPECT_EQ(w->model().baseFormats.decimalSeparator, QLatin1Char(';')); // empty keeps it
+
+    // Field tuning: a generator step shuts the other settings.
+    auto* fields = w->findChild<QTreeWidget*>(QStringLiteral("lstFormatFields"));
+    fields->setCurrentItem(fields->topLevelItem(1));
+    w->findChild<QLineEdit*>(QStringLiteral("edtGeneratorStep"))->setText(QStringLiteral("2"));
+    EXPECT_FALSE(w->findChild<QLineEdit*>(QStringLiteral("edtConstantValue"))->isEnabled());
+    EXPECT_FALSE(w->findChild<QComboBox*>(QStringLiteral("cmbCharCase"))->isEnabled());
+    EXPECT_EQ(w->model().dataFormats[1].generatorStep, 2);
+    w->findChild<QLineEdit*>(QStringLiteral("edtGeneratorValue"))->setText(QStringLiteral("abc"));
+    EXPECT_EQ(w->model().dataFormats[1].generatorValue, 0);
+
+    // A replacement through the editor.
+    m_driver.on(QStringLiteral("Replacement"), [](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("edTextToFind"))->setText(QStringLiteral("a"));
+        d->findChild<QLineEdit*>(QStringLiteral("edReplaceWith"))->setText(QStringLiteral("b"));
+        d->findChild<QPushButton*>(QStringLiteral("bOk"))->click();
+    });
+    w->findChild<QToolButton*>(QStringLiteral("tbtAddReplacement"))->click();
+    ASSERT_EQ(w->model().dataFormats[1].replacements.size(), 1);
+    EXPECT_EQ(
+        w->findChild<QTreeWidget*>(QStringLiteral("lvReplacements"))->topLevelItem(0)->text(2),
+        QStringLiteral("No"));
+
+    // Record count: text that is no number puts the number back; 0 means all records.
+    auto* count = w->findChild<QLineEdit*>(QStringLiteral("edtImportRecCount"));
+    count->setText(QStringLiteral("50"));
+    EXPECT_FALSE(w->findChild<QCheckBox*>(QStringLiteral("chImportAllRecords"))->isChecked());
+    count->setText(QStringLiteral("x"));
+    EXPECT_EQ(count->text(), QStringLiteral("50"));
+    count->setText(QStringLiteral("0"));
+    EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("chImportAllRecords"))->isChecked());
+
+    // The error log's controls follow its box.
+    auto* log = w->findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"));
+    EXPECT_FALSE(w->findChild<QCheckBox*>(QStringLiteral("chShowErrorLog"))->isEnabled());
+    log->click();
+    EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("chShowErrorLog"))->isEnabled());
+
+    // Key columns: the selected available rows go over in their order.
+    auto* available = w->findChild<QListWidget*>(QStringLiteral("lvAvailableColumns"));
+    available->clearSelection();
+    for (int i : {0, 2, 3})
+        available->item(i)->setSelected(true);
+    w->findChild<QPushButton*>(QStringLiteral("bOneToRirght"))->click();
+    EXPECT_EQ(w->model().keyColumns, (QStringList{QStringLiteral("id"), QStringLiteral("amount"),
+                                                  QStringLiteral("born")}));
+    EXPECT_EQ(w->model().availableColumns, QStringList{QStringLiteral("name")});
+    w->findChild<QPushButton*>(QStringLiteral("bAllToLeft"))->click();
+    EXPECT_TRUE(w->model().keyColumns.isEmpty());
+}
+
+TEST_F(ImportWizardTest, TheFileEncodingKeepsAccentsAndABadFileImportsNothing)
+{
+    const QString csv = write(QStringLiteral("cp.csv"), "1,Zo\xEB\n2,Ren\xE9\n");
+    for (const char* encoding : {"UTF-8", "windows-1252"}) {
+        m_driver.errors.clear();
+        sqledit::TableWindow* form = openPeople();
+        importData(form, [&](ImportWizardDialog& w) {
+            click(w, "rbtCSV");
+            auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+            comma->setEditText(QStringLiteral(","));
+            emit comma->lineEdit()->editingFinished();
+            auto* combo = w.findChild<QComboBox*>(QStringLiteral("cbEncoding"));
+            combo->setCurrentIndex(combo->findText(QLatin1String(encoding)));
+            firstPage(w, "rbtCSV", csv);
+            mapCsv(w, 0, 1);
+            mapCsv(w, 1, 2);
+            execute(w);
+        });
+        if (QLatin1String(encoding) == QLatin1String("UTF-8")) {
+            EXPECT_EQ(m_driver.errors,
+                      QStringList{QStringLiteral("Line 1 is not valid UTF-8 text")});
+            EXPECT_TRUE(people().isEmpty());
+        } else {
+            EXPECT_TRUE(m_driver.errors.isEmpty());
+            EXPECT_EQ(queryRows(m_database->admin(),
+                                QStringLiteral("SELECT name FROM people ORDER BY id")),
+                      (QStringList{QStringLiteral("Zoë"), QStringLiteral("René")}));
+        }
+        form->close();
+    }
+}
+
+TEST_F(WizardWindowTest, ExecuteChecksTheSourcesBeforeTheDestination)
+{
+    ImportWizard wizard;
+    auto message = [&wizard] {
+        try {
+            wizard.checkExecute();
+        } catch (const ImportError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    wizard.settings.allowedImports = AllowedImports();
+    EXPECT_EQ(message(), QStringLiteral("Property AllowedImports can not contain empty set"));
+    wizard.settings.allowedImports = AllowedImports::all();
+    EXPECT_EQ(message(), QStringLiteral("DataSet is not defined"));
+    wizard.settings.importDestination = DestinationKind::UserDefined;
+    EXPECT_TRUE(message().isEmpty());
+    EXPECT_EQ(wizard.settings.addType, AddType::Insert);
+    // A query that goes away leaves the wizard without a destination.
+    {
+        db::Query gone(&m_database->admin());
+        wizard.setDataSet(&gone);
+    }
+    EXPECT_EQ(wizard.dataSet(), nullptr);
+}
