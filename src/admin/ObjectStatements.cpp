@@ -25,9 +25,8 @@ QString createViewStatement(const QString& name, const QString& selectSql)
            QLatin1Char('\n') + selectSql;
 }
 
-QString createTriggerStatement(const QString& database, const QString& name,
-                               const QString& timing, const QString& event, const QString& table,
-                               const QString& body)
+QString createTriggerStatement(const QString& database, const QString& name, const QString& timing,
+                               const QString& event, const QString& table, const QString& body)
 {
     return QStringLiteral("CREATE TRIGGER ") + db::quoteQualified(database, name) +
            QLatin1Char(' ') + keywordOf(timing, {"BEFORE", "AFTER"}) + QLatin1Char(' ') +

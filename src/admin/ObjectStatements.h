@@ -15,9 +15,8 @@ QString createViewStatement(const QString& name, const QString& selectSql);
 // "CREATE TRIGGER `database`.`name` TIMING EVENT" + LF + " ON `database`.`table`" + LF +
 // " FOR EACH ROW " + LF + body. Timing and event are trimmed and, when they are one of BEFORE,
 // AFTER / INSERT, UPDATE, DELETE in any case, written upper-case.
-QString createTriggerStatement(const QString& database, const QString& name,
-                               const QString& timing, const QString& event, const QString& table,
-                               const QString& body);
+QString createTriggerStatement(const QString& database, const QString& name, const QString& timing,
+                               const QString& event, const QString& table, const QString& body);
 
 // The return types of a UDF, by their position in the "Returns" list and in the "ret" column of
 // mysql.func: 0 STRING, 1 REAL, 2 INTEGER.

@@ -59,8 +59,8 @@ QString dropStatement(const QString& kind, const QString& database, const QStrin
            db::quoteQualified(database, name);
 }
 
-QString loadRoutineSource(db::Connection& connection, const QString& kind,
-                          const QString& database, const QString& name)
+QString loadRoutineSource(db::Connection& connection, const QString& kind, const QString& database,
+                          const QString& name)
 {
     const QString sql = showCreateStatement(kind, database, name);
     if (sql.isEmpty() || name.isEmpty())
@@ -103,8 +103,8 @@ bool serverHasCreateOrReplace(const QString& serverVersion)
 }
 
 RoutineCompiler::RoutineCompiler(db::Connection& connection)
-    : m_connection(connection),
-      m_useOrReplace(connection.isConnected() && serverHasCreateOrReplace(connection.serverVersion()))
+    : m_connection(connection), m_useOrReplace(connection.isConnected() &&
+                                               serverHasCreateOrReplace(connection.serverVersion()))
 {
 }
 
@@ -160,12 +160,11 @@ void RoutineCompiler::compile(const QString& text)
                              : !m_database.isEmpty()   ? m_database
                                                        : current;
     m_createdDatabase = database;
-    const QString oldKeyword =
-        routineKeyword(m_kind).isEmpty() ? keyword : routineKeyword(m_kind);
+    const QString oldKeyword = routineKeyword(m_kind).isEmpty() ? keyword : routineKeyword(m_kind);
     const QString oldDatabase = m_database.isEmpty() ? current : m_database;
-    const bool renamed = !m_name.isEmpty() &&
-                         (m_name.compare(start.name, Qt::CaseInsensitive) != 0 ||
-                          oldDatabase != database || oldKeyword != keyword);
+    const bool renamed =
+        !m_name.isEmpty() && (m_name.compare(start.name, Qt::CaseInsensitive) != 0 ||
+                              oldDatabase != database || oldKeyword != keyword);
 
     if (!m_replace) {
         send(withName(sql, start, database, start.name, false));

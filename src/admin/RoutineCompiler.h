@@ -16,8 +16,8 @@ QString dropStatement(const QString& kind, const QString& database, const QStrin
 
 // The CREATE text of a procedure, function or trigger as the server keeps it (SHOW CREATE);
 // empty when the object does not exist. Other errors pass to the caller (db::DbError).
-QString loadRoutineSource(db::Connection& connection, const QString& kind,
-                          const QString& database, const QString& name);
+QString loadRoutineSource(db::Connection& connection, const QString& kind, const QString& database,
+                          const QString& name);
 
 // True when the server replaces routines and triggers with CREATE OR REPLACE (MariaDB 10.1.4
 // and later), from its version text.

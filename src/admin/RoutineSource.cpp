@@ -104,7 +104,8 @@ QList<Token> tokenize(const QString& text)
             while (i < n && isWordChar(text[i]))
                 ++i;
             t.text = text.mid(t.start, i - t.start);
-            if (atLineStart && t.text.compare(QLatin1String("DELIMITER"), Qt::CaseInsensitive) == 0) {
+            if (atLineStart &&
+                t.text.compare(QLatin1String("DELIMITER"), Qt::CaseInsensitive) == 0) {
                 out.append(t);
                 t.end = i;
                 out.last().end = i;
@@ -162,7 +163,8 @@ qsizetype skipAccount(const QList<Token>& tokens, qsizetype k)
         ++k;
         if (k < n && tokens[k].type != Token::Punct)
             ++k;
-    } else if (k < n && tokens[k].type == Token::Word && tokens[k].text.startsWith(QLatin1Char('@'))) {
+    } else if (k < n && tokens[k].type == Token::Word &&
+               tokens[k].text.startsWith(QLatin1Char('@'))) {
         ++k;
     }
     return k;

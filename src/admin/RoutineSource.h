@@ -20,10 +20,10 @@ QString routineKeyword(const QString& kind);
 // IF NOT EXISTS allowed between the words.
 struct RoutineStart
 {
-    bool found = false;    // a CREATE followed by a kind word and a name
-    QString keyword;       // the word after CREATE and its options, as typed ("PROCEDURE")
-    QString database;      // the name's qualifier, unquoted; empty when there is none
-    QString name;          // the object's name, unquoted (back-quotes removed, `` made single)
+    bool found = false; // a CREATE followed by a kind word and a name
+    QString keyword;    // the word after CREATE and its options, as typed ("PROCEDURE")
+    QString database;   // the name's qualifier, unquoted; empty when there is none
+    QString name;       // the object's name, unquoted (back-quotes removed, `` made single)
     bool orReplace = false;
     qsizetype createEnd = 0; // offset just after the word CREATE
     qsizetype nameStart = 0; // offset of the (qualified) name

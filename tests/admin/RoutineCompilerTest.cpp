@@ -88,8 +88,8 @@ protected:
                                  "TRIGGER_SCHEMA = %1 AND TRIGGER_NAME = %2")
                 : QStringLiteral("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE "
                                  "ROUTINE_SCHEMA = %1 AND ROUTINE_NAME = %2");
-        return queryRows(m_db->admin(), sql.arg(m_conn->quoteString(m_db->name()),
-                                                m_conn->quoteString(name)))
+        return queryRows(m_db->admin(),
+                         sql.arg(m_conn->quoteString(m_db->name()), m_conn->quoteString(name)))
             .value(0)
             .toInt();
     }

@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"CREATE PROCEDURE p1(a INT) SELECT a", "PROCEDURE", "", "p1", false},
         StartCase{"create function `f 1`() returns int return 1", "function", "", "f 1", false},
         // what SHOW CREATE gives back
-        StartCase{"CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()\nBEGIN\nEND", "PROCEDURE",
-                  "", "p", false},
+        StartCase{"CREATE DEFINER=`root`@`localhost` PROCEDURE `p`()\nBEGIN\nEND", "PROCEDURE", "",
+                  "p", false},
         StartCase{"CREATE DEFINER='u'@'%' TRIGGER `t`` x` BEFORE INSERT ON a FOR EACH ROW SET "
                   "@x=1",
                   "TRIGGER", "", "t` x", false},
@@ -73,8 +73,7 @@ TEST(RoutineSource, ExtractsNameOfRoutinesOnly)
               QStringLiteral("p1"));
     EXPECT_EQ(extractObjectName(QStringLiteral("CREATE TABLE t (a INT)")), QString());
     EXPECT_EQ(extractObjectName(QStringLiteral("select 1")), QString());
-    EXPECT_EQ(extractObjectKind(QStringLiteral("create table t (a int)")),
-              QStringLiteral("table"));
+    EXPECT_EQ(extractObjectKind(QStringLiteral("create table t (a int)")), QStringLiteral("table"));
     EXPECT_EQ(extractObjectName(procedureTemplate()), QStringLiteral("new_procedure"));
     EXPECT_EQ(extractObjectKind(procedureTemplate()), QStringLiteral("PROCEDURE"));
     EXPECT_EQ(extractObjectName(functionTemplate()), QStringLiteral("my_function"));
@@ -106,8 +105,8 @@ TEST(RoutineSource, StatementTextKeepsLinesAndDropsFinalDelimiter)
 {
     EXPECT_EQ(statementText(QStringLiteral("CREATE PROCEDURE p() BEGIN SELECT 1; END;\n\n")),
               QStringLiteral("CREATE PROCEDURE p() BEGIN SELECT 1; END"));
-    const QString delimited = QStringLiteral(
-        "DELIMITER $$\nCREATE PROCEDURE p()\nBEGIN SELECT 1; END$$\nDELIMITER ;\n");
+    const QString delimited =
+        QStringLiteral("DELIMITER $$\nCREATE PROCEDURE p()\nBEGIN SELECT 1; END$$\nDELIMITER ;\n");
     const QString sent = statementText(delimited);
     EXPECT_EQ(sent.split(QLatin1Char('\n')).size(), 3);
     EXPECT_EQ(sent.trimmed(), QStringLiteral("CREATE PROCEDURE p()\nBEGIN SELECT 1; END"));
@@ -183,16 +182,17 @@ TEST(ObjectStatements, ViewAndTriggerTexts)
 
 TEST(ObjectStatements, UdfTexts)
 {
-    const QString lib = db::quoteString(udfLibraryFileName(QStringLiteral("C:\\libs\\udf_example.dll")));
+    const QString lib =
+        db::quoteString(udfLibraryFileName(QStringLiteral("C:\\libs\\udf_example.dll")));
     EXPECT_EQ(createUdfStatement(QStringLiteral("myfunc"), 2, false, lib),
               QStringLiteral("CREATE FUNCTION `myfunc` RETURNS INTEGER SONAME 'udf_example.dll'"));
     EXPECT_EQ(createUdfStatement(QStringLiteral("myfunc"), 0, true, lib),
               QStringLiteral("CREATE AGGREGATE FUNCTION `myfunc` RETURNS STRING SONAME "
                              "'udf_example.dll'"));
-    EXPECT_EQ(createUdfStatement(QStringLiteral("m`f"), 1, false,
-                                 db::quoteString(udfLibraryFileName(QStringLiteral("/x/a'\".so"))),
-                                 true),
-              QStringLiteral("CREATE OR REPLACE FUNCTION `m``f` RETURNS REAL SONAME 'a\\'\\\".so'"));
+    EXPECT_EQ(
+        createUdfStatement(QStringLiteral("m`f"), 1, false,
+                           db::quoteString(udfLibraryFileName(QStringLiteral("/x/a'\".so"))), true),
+        QStringLiteral("CREATE OR REPLACE FUNCTION `m``f` RETURNS REAL SONAME 'a\\'\\\".so'"));
     EXPECT_EQ(createUdfStatement(QString(), 1, false, lib), QString());
     EXPECT_EQ(dropUdfStatement(QStringLiteral("a`b")), QStringLiteral("DROP FUNCTION `a``b`"));
 }
