@@ -24,6 +24,11 @@ struct KindCase
     QString (*create)(const QString& qualifiedName, int version);
 };
 
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.keyword;
+}
+
 QString procedureText(const QString& name, int version)
 {
     return QStringLiteral("CREATE PROCEDURE %1(IN a INT, OUT b INT, INOUT c INT)\nBEGIN\n"

@@ -20,6 +20,11 @@ struct StartCase
     bool orReplace;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
+
 class RoutineStartCases : public testing::TestWithParam<StartCase>
 {
 };

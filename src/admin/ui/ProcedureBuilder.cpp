@@ -24,14 +24,18 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -57,8 +61,8 @@ enum Column
 const QStringList& dataTypes()
 {
     static const QStringList list{
-        QStringLiteral("String"), QStringLiteral("Integer"), QStringLiteral("Float"),
-        QStringLiteral("Date"),   QStringLiteral("Cursor"),  QStringLiteral("Blob"),
+        QStringLiteral("String"), QStringLiteral("Integer"),   QStringLiteral("Float"),
+        QStringLiteral("Date"),   QStringLiteral("Cursor"),    QStringLiteral("Blob"),
         QStringLiteral("Memo"),   QStringLiteral("TimeStamp"), QStringLiteral("Unknown")};
     return list;
 }
@@ -220,8 +224,54 @@ ProcedureBuilder::ProcedureBuilder(session::Session& session, widgets::DocumentH
     connect(editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
         m_panels[0]->setText(adminText(modified ? "routines.modified" : "routines.notModified"));
     });
+    editor->installEventFilter(this);
+    editor->viewport()->installEventFilter(this);
     m_dropObject = session::readOptionBool(session::opt::DropObject, true);
     applyMode();
+}
+
+bool ProcedureBuilder::eventFilter(QObject* watched, QEvent* event)
+{
+    QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    if (watched == editor && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert) {
+        // The editor switches its mode on this key; the panel shows the mode it switches to.
+        m_panels[0]->setText(
+            adminText(editor->overwriteMode() ? "routines.insert" : "routines.overwrite"));
+    }
+    if (watched == editor->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStringList paths;
+        if (drop->mimeData()->hasUrls()) {
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile())
+                    paths.append(url.toLocalFile());
+            }
+        }
+        if (!paths.isEmpty()) {
+            dropFiles(paths);
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcedureBuilder::dropFiles(const QStringList& paths)
+{
+    widgets::WaitCursor wait;
+    QString buffer;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            buffer += QLatin1Char('\n') + QString::fromUtf8(file.readAll());
+    }
+    QsciScintilla* editor = m_fraSQL->sySQLEdit();
+    editor->setUpdatesEnabled(false);
+    editor->append(buffer);
+    const int last = editor->lines() - 1;
+    editor->setCursorPosition(last, int(editor->text(last).size()));
+    editor->setUpdatesEnabled(true);
 }
 
 ProcedureBuilder::~ProcedureBuilder()
@@ -400,7 +450,8 @@ void ProcedureBuilder::buExecuteClick()
             continue;
         const QVariant value = m_proc->paramValue(m_params->item(row, NameColumn)->text());
         m_params->item(row, ValueColumn)->setText(value.toString());
-        m_params->item(row, NullColumn)->setCheckState(value.isNull() ? Qt::Checked : Qt::Unchecked);
+        m_params->item(row, NullColumn)
+            ->setCheckState(value.isNull() ? Qt::Checked : Qt::Unchecked);
     }
     m_fraData->setDataSet(m_proc.get());
     m_fraData->setKeyFields(QString());
@@ -480,9 +531,8 @@ ProcedureBuilder* addBuilderWindow(ProcedureBuilder* builder, widgets::DocumentH
 } // namespace
 
 ProcedureBuilder* createBuilder(session::Session& session, widgets::DocumentHost& host,
-                                const QString& name, const QString& kind,
-                                const QString& database, bool editMode, const QString& source,
-                                bool hasSource)
+                                const QString& name, const QString& kind, const QString& database,
+                                bool editMode, const QString& source, bool hasSource)
 {
     if (session.tableNames().isEmpty() && session.isConnected()) {
         widgets::WaitCursor wait;

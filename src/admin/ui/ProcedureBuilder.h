@@ -85,12 +85,16 @@ public:
     // Runs the routine with the values of the parameter list; OUT values come back into it.
     void buExecuteClick();
 
+    // Appends the text of each file, each after a line feed, at the end of the source.
+    void dropFiles(const QStringList& paths);
+
     // Asks whether to save a modified source before the window closes; false for Cancel.
     bool promptSaveEditor();
     bool saveEditorFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillParameterValues();
@@ -123,9 +127,9 @@ private:
 // caption is "Procedure Builder"; else with a name, the object's source is read from the server;
 // else an empty builder. Reads the table names for completion first when the session has none.
 ProcedureBuilder* createBuilder(session::Session& session, widgets::DocumentHost& host,
-                                const QString& name, const QString& kind,
-                                const QString& database, bool editMode,
-                                const QString& source = QString(), bool hasSource = false);
+                                const QString& name, const QString& kind, const QString& database,
+                                bool editMode, const QString& source = QString(),
+                                bool hasSource = false);
 // The open builder whose caption is caption (the last one opened first), brought to the front;
 // null when there is none.
 ProcedureBuilder* findBuilder(widgets::DocumentHost& host, const QString& caption);

@@ -50,7 +50,8 @@ TriggerDialog::TriggerDialog(session::Session& session, QWidget* parent)
     m_name->setObjectName(QStringLiteral("edName"));
     m_time->addItems({QStringLiteral("BEFORE"), QStringLiteral("AFTER")});
     m_time->setCurrentIndex(-1);
-    m_event->addItems({QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")});
+    m_event->addItems(
+        {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")});
     m_event->setCurrentIndex(-1);
 
     auto* general = new QWidget(this);
@@ -115,9 +116,9 @@ void TriggerDialog::cobodbChange()
 {
     widgets::WaitCursor wait;
     m_table->clear();
-    if (auto query = session::openQuery(m_session, QStringLiteral("show table status ") +
-                                                       QStringLiteral(" from ") +
-                                                       db::quoteIdentifier(m_database->currentText())))
+    if (auto query = session::openQuery(
+            m_session, QStringLiteral("show table status ") + QStringLiteral(" from ") +
+                           db::quoteIdentifier(m_database->currentText())))
         widgets::fillComboFromColumn(m_table, *query, 0);
     m_table->setCurrentIndex(m_table->count() > 0 ? 0 : -1);
 }

@@ -28,7 +28,8 @@ namespace calvenor::admin {
 UdfManager::UdfManager(session::Session& session, QWidget* parent)
     : QDialog(parent), m_session(session), m_pages(new QTabWidget(this)),
       m_name(new QLineEdit(this)), m_library(new QLineEdit(this)), m_browse(new QToolButton(this)),
-      m_returns(new QComboBox(this)), m_aggregate(new QCheckBox(adminText("routines.aggregate"), this)),
+      m_returns(new QComboBox(this)),
+      m_aggregate(new QCheckBox(adminText("routines.aggregate"), this)),
       m_fraSQL(new sqledit::SqlTextFrame(session, nullptr, this)),
       m_useOrReplace(session.isConnected() &&
                      serverHasCreateOrReplace(session.connection().serverVersion()))
@@ -40,7 +41,8 @@ UdfManager::UdfManager(session::Session& session, QWidget* parent)
     m_library->setObjectName(QStringLiteral("rxFilename"));
     m_browse->setText(QStringLiteral("..."));
     m_returns->setObjectName(QStringLiteral("coboretuns"));
-    m_returns->addItems({QStringLiteral("String"), QStringLiteral("Real"), QStringLiteral("Integer")});
+    m_returns->addItems(
+        {QStringLiteral("String"), QStringLiteral("Real"), QStringLiteral("Integer")});
     m_returns->setCurrentIndex(0);
     m_aggregate->setObjectName(QStringLiteral("chkAggrgate"));
     connect(m_browse, &QToolButton::clicked, this, &UdfManager::browseLibrary);
@@ -94,11 +96,11 @@ void UdfManager::showEvent(QShowEvent* event)
 
 void UdfManager::loadFunction()
 {
-    auto query = session::openQueryBoolean(
-        m_session,
-        QStringLiteral("SELECT * FROM mysql.func WHERE name = ") +
-            m_session.connection().quoteString(m_functionName),
-        false);
+    auto query =
+        session::openQueryBoolean(m_session,
+                                  QStringLiteral("SELECT * FROM mysql.func WHERE name = ") +
+                                      m_session.connection().quoteString(m_functionName),
+                                  false);
     if (!query || !query->isActive())
         return;
     for (query->first(); !query->eof(); query->next()) {

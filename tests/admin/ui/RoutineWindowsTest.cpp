@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -131,8 +132,14 @@ struct KindCase
 const KindCase builderKinds[] = {
     {"Procedures", "CREATE PROCEDURE %1(IN a INT, OUT b INT)\nBEGIN\n  SET b = a + 1;\nEND"},
     {"Functions", "CREATE FUNCTION %1(a INT) RETURNS INT\nDETERMINISTIC\nRETURN a + 1"},
-    {"Triggers", "CREATE TRIGGER %1 BEFORE INSERT ON items\nFOR EACH ROW\nSET NEW.qty = NEW.qty + 1"},
+    {"Triggers",
+     "CREATE TRIGGER %1 BEFORE INSERT ON items\nFOR EACH ROW\nSET NEW.qty = NEW.qty + 1"},
 };
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.kind;
+}
 
 class BuilderKinds : public RoutineWindows, public testing::WithParamInterface<KindCase>
 {
@@ -240,10 +247,13 @@ TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
 
 TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
 {
-    m_db->exec(QStringLiteral("CREATE FUNCTION twice(a INT) RETURNS INT DETERMINISTIC RETURN a * 2"));
-    m_db->exec(QStringLiteral("CREATE TRIGGER trg BEFORE INSERT ON items FOR EACH ROW SET NEW.qty = 1"));
-    ProcedureBuilder* function = openRoutineBuilder(m_session, m_host, QStringLiteral("twice"),
-                                                    QStringLiteral("Functions"), m_db->name(), false);
+    m_db->exec(
+        QStringLiteral("CREATE FUNCTION twice(a INT) RETURNS INT DETERMINISTIC RETURN a * 2"));
+    m_db->exec(
+        QStringLiteral("CREATE TRIGGER trg BEFORE INSERT ON items FOR EACH ROW SET NEW.qty = 1"));
+    ProcedureBuilder* function =
+        openRoutineBuilder(m_session, m_host, QStringLiteral("twice"), QStringLiteral("Functions"),
+                           m_db->name(), false);
     function->pacoProcedure()->setCurrentIndex(1);
     ASSERT_EQ(function->dxtrData()->rowCount(), 1);
     function->dxtrData()->item(0, 3)->setText(QStringLiteral("21"));
@@ -273,22 +283,35 @@ TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(procedure->windowTitle(), QStringLiteral("new_procedure"));
     EXPECT_EQ(procedure->objectKind(), QStringLiteral("Procedures"));
-    EXPECT_FALSE(showCreate(QStringLiteral("Procedures"), QStringLiteral("new_procedure")).isEmpty());
+    EXPECT_FALSE(
+        showCreate(QStringLiteral("Procedures"), QStringLiteral("new_procedure")).isEmpty());
+
+    // Files dropped on the source are added at its end.
+    QTemporaryDir files;
+    QFile piece(files.filePath(QStringLiteral("piece.sql")));
+    ASSERT_TRUE(piece.open(QIODevice::WriteOnly));
+    piece.write("-- dropped text\n");
+    piece.close();
+    procedure->dropFiles({piece.fileName()});
+    EXPECT_TRUE(
+        procedure->fraSQL()->sySQLEdit()->text().endsWith(QStringLiteral("\n-- dropped text\n")));
 
     ProcedureBuilder* function = newFunction(m_session, m_host);
     function->actCompile()->trigger();
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(function->windowTitle(), QStringLiteral("my_function"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT %1.my_function(5)").arg(db::quoteIdentifier(m_db->name()))),
-              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT %1.my_function(5)").arg(db::quoteIdentifier(m_db->name()))),
+        QStringList{QStringLiteral("0")});
 }
 
 TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
 {
     session::writeOptionBool(session::opt::DropObject, false);
     m_db->exec(QStringLiteral("CREATE PROCEDURE kept() SELECT 1"));
-    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("kept"),
-                                                   QStringLiteral("Procedures"), m_db->name(), true);
+    ProcedureBuilder* builder =
+        openRoutineBuilder(m_session, m_host, QStringLiteral("kept"), QStringLiteral("Procedures"),
+                           m_db->name(), true);
     EXPECT_FALSE(builder->dropObject());
     const QString before = showCreate(QStringLiteral("Procedures"), QStringLiteral("kept"));
     QString text = builder->fraSQL()->sySQLEdit()->text();
@@ -374,12 +397,11 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(firstTables, QStringList{QStringLiteral("items")});
     EXPECT_EQ(source.split(QLatin1Char('\n')),
-              (QStringList{QStringLiteral("CREATE TRIGGER ") +
-                               db::quoteQualified(other.name(), name) +
-                               QStringLiteral(" BEFORE INSERT"),
-                           QStringLiteral(" ON ") +
-                               db::quoteQualified(other.name(), QStringLiteral("a t")),
-                           QStringLiteral(" FOR EACH ROW "), QStringLiteral("SET NEW.qty = 0")}));
+              (QStringList{
+                  QStringLiteral("CREATE TRIGGER ") + db::quoteQualified(other.name(), name) +
+                      QStringLiteral(" BEFORE INSERT"),
+                  QStringLiteral(" ON ") + db::quoteQualified(other.name(), QStringLiteral("a t")),
+                  QStringLiteral(" FOR EACH ROW "), QStringLiteral("SET NEW.qty = 0")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
                                   "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1")
                        .arg(literal(other.name()))),
@@ -389,8 +411,8 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
               QStringList{QStringLiteral("0")});
 
     // Edited in the builder and dropped by its qualified name.
-    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, name,
-                                                   QStringLiteral("Triggers"), other.name(), true);
+    ProcedureBuilder* builder =
+        openRoutineBuilder(m_session, m_host, name, QStringLiteral("Triggers"), other.name(), true);
     QString text = builder->fraSQL()->sySQLEdit()->text();
     setEditorText(*builder, text.replace(QStringLiteral("qty = 0"), QStringLiteral("qty = 9")));
     builder->actCompile()->trigger();
@@ -436,8 +458,8 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     EXPECT_EQ(UdfManager::run(m_session, &m_host), QDialog::Rejected);
     EXPECT_FALSE(okAtOpen);
     EXPECT_TRUE(stayedOpen);
-    const QString statement =
-        QStringLiteral("CREATE FUNCTION `calvenor_udf``x` RETURNS INTEGER SONAME 'no_such\\'udf.so'");
+    const QString statement = QStringLiteral(
+        "CREATE FUNCTION `calvenor_udf``x` RETURNS INTEGER SONAME 'no_such\\'udf.so'");
     EXPECT_TRUE(sent().contains(statement)) << sent().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("no_such'udf.so")))
@@ -547,17 +569,17 @@ TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
     const int before = tableCount();
     {
         DialogDriver driver;
-    driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
-        auto* dialog = static_cast<CloneObjectDialog*>(d);
-        dialog->fraListView()->setCurrentItem(
-            dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
-        dialog->ednewname()->setText(name);
-        dialog->chkdata()->setChecked(false);
-        dialog->btnOk()->click();
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    EXPECT_EQ(CloneObjectDialog::run(m_session, &m_host), QDialog::Accepted);
+        driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
+            auto* dialog = static_cast<CloneObjectDialog*>(d);
+            dialog->fraListView()->setCurrentItem(
+                dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
+            dialog->ednewname()->setText(name);
+            dialog->chkdata()->setChecked(false);
+            dialog->btnOk()->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_EQ(CloneObjectDialog::run(m_session, &m_host), QDialog::Accepted);
     }
     EXPECT_EQ(tableCount(), before + 1);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM ") + db::quoteIdentifier(name)),
