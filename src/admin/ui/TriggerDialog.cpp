@@ -116,10 +116,17 @@ void TriggerDialog::cobodbChange()
 {
     widgets::WaitCursor wait;
     m_table->clear();
-    if (auto query = session::openQuery(
-            m_session, QStringLiteral("show table status ") + QStringLiteral(" from ") +
-                           db::quoteIdentifier(m_database->currentText())))
-        widgets::fillComboFromColumn(m_table, *query, 0);
+    auto query = session::openQuery(m_session, QStringLiteral("show table status ") +
+                                                   QStringLiteral(" from ") +
+                                                   db::quoteIdentifier(m_database->currentText()));
+    if (query && query->isActive()) {
+        // A trigger belongs to a base table: views (comment "VIEW") are left out.
+        const int comment = query->fieldIndex(u"Comment");
+        for (query->first(); !query->eof(); query->next()) {
+            if (comment < 0 || query->text(comment) != QLatin1String("VIEW"))
+                m_table->addItem(query->text(0));
+        }
+    }
     m_table->setCurrentIndex(m_table->count() > 0 ? 0 : -1);
 }
 

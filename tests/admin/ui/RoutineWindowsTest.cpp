@@ -212,6 +212,9 @@ TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
     ASSERT_NE(builder, nullptr);
     EXPECT_TRUE(builder->executeTabVisible());
     EXPECT_TRUE(builder->fraSQL()->sySQLEdit()->isReadOnly());
+    EXPECT_FALSE(builder->actCompile()->isEnabled());
+    for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
+        EXPECT_FALSE(builder->fraData()->action(QString::fromLatin1(name))->isEnabled()) << name;
     builder->pacoProcedure()->setCurrentIndex(1);
     QTableWidget* params = builder->dxtrData();
     ASSERT_EQ(params->rowCount(), 3);
@@ -344,6 +347,12 @@ TEST_F(RoutineWindows, NewViewWithAHostileName)
                        .arg(literal(m_db->name()))),
               QStringList{name});
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM items")), QStringList{QStringLiteral("0")});
+    m_session.connection().execute(QStringLiteral("DROP VIEW ") +
+                                   db::quoteQualified(m_db->name(), name));
+    EXPECT_TRUE(
+        rows(QStringLiteral("SELECT 1 FROM information_schema.VIEWS WHERE TABLE_SCHEMA = %1")
+                 .arg(literal(m_db->name())))
+            .isEmpty());
 }
 
 TEST_F(RoutineWindows, NewViewRefusedStaysOpen)
@@ -368,7 +377,8 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
 {
     TestDatabase other(QStringLiteral("routines_trg"));
     other.execAll({QStringLiteral("CREATE TABLE `a t` (id INT, qty INT)"),
-                   QStringLiteral("CREATE TABLE zz (id INT)")});
+                   QStringLiteral("CREATE TABLE zz (id INT)"),
+                   QStringLiteral("CREATE VIEW `b view` AS SELECT id FROM zz")});
     const QString name = QStringLiteral("t`rg 'x\"; y");
     DialogDriver driver;
     QStringList firstTables;
