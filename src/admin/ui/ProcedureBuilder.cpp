@@ -4,6 +4,7 @@
 #include "admin/RoutineCompiler.h"
 #include "admin/RoutineSource.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "db/StoredProc.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -57,6 +58,9 @@ enum Column
     NullColumn,
     SizeColumn,
 };
+
+// The row of a function's value in the parameter list.
+constexpr char ResultRow[] = "RESULT";
 
 const QStringList& dataTypes()
 {
@@ -397,21 +401,44 @@ void ProcedureBuilder::loadParameters()
         QMessageBox::critical(this, windowTitle(), e.message());
         return;
     }
-    for (const db::StoredProc::Parameter& p : m_proc->parameters()) {
+    const auto addRow = [this](const QString& parameter, const QString& declaredType,
+                               const QString& direction) {
         const int row = m_params->rowCount();
         m_params->insertRow(row);
-        auto* name = new QTableWidgetItem(p.name);
+        auto* name = new QTableWidgetItem(parameter);
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         m_params->setItem(row, NameColumn, name);
-        m_params->setItem(row, DataTypeColumn, new QTableWidgetItem(parameterDataType(p.dataType)));
-        m_params->setItem(row, TypeColumn, new QTableWidgetItem(directionText(p.mode)));
+        m_params->setItem(row, DataTypeColumn,
+                          new QTableWidgetItem(parameterDataType(declaredType)));
+        m_params->setItem(row, TypeColumn, new QTableWidgetItem(direction));
         m_params->setItem(row, ValueColumn, new QTableWidgetItem());
         auto* null = new QTableWidgetItem();
         null->setFlags((null->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
         null->setCheckState(Qt::Unchecked);
         m_params->setItem(row, NullColumn, null);
         m_params->setItem(row, SizeColumn,
-                          new QTableWidgetItem(QString::number(parameterSize(p.dataType))));
+                          new QTableWidgetItem(QString::number(parameterSize(declaredType))));
+    };
+    for (const db::StoredProc::Parameter& p : m_proc->parameters())
+        addRow(p.name, p.dataType, directionText(p.mode));
+    if (isFunction) {
+        // The function's value: a row of its own, filled after a run.
+        db::Query returns(&m_session.connection());
+        returns.setMacroCheck(false);
+        returns.setParamCheck(true);
+        returns.setFetchAll(true);
+        returns.setSql(QStringLiteral("SELECT DTD_IDENTIFIER FROM information_schema.ROUTINES"
+                                      " WHERE ROUTINE_SCHEMA = :db AND ROUTINE_NAME = :name"
+                                      " AND ROUTINE_TYPE = 'FUNCTION'"));
+        returns.setParam(QStringLiteral("db"), database);
+        returns.setParam(QStringLiteral("name"), m_routineName);
+        try {
+            returns.open();
+            addRow(QString::fromLatin1(ResultRow),
+                   returns.rowCount() > 0 ? returns.text(0, 0) : QString(), QStringLiteral("OUT"));
+        } catch (const Error& e) {
+            m_session.showError(e);
+        }
     }
 }
 
@@ -419,7 +446,7 @@ void ProcedureBuilder::fillParameterValues()
 {
     for (int row = 0; row < m_params->rowCount(); ++row) {
         const QString name = m_params->item(row, NameColumn)->text();
-        if (name == QLatin1String("RESULT"))
+        if (name == QLatin1String(ResultRow))
             continue;
         const bool null = m_params->item(row, NullColumn)->checkState() == Qt::Checked;
         m_proc->setParamValue(name, null ? QVariant()
@@ -444,11 +471,15 @@ void ProcedureBuilder::buExecuteClick()
     }
     m_panels[1]->setText(adminText("routines.executedIn")
                              .arg(sqledit::elapsedSecondsText(elapsed.elapsed(), QLocale())));
-    // OUT and IN/OUT values come back into the list.
+    // OUT and IN/OUT values come back into the list; a function's value into its RESULT row.
     for (int row = 0; row < m_params->rowCount(); ++row) {
         if (m_params->item(row, TypeColumn)->text() == QLatin1String("IN"))
             continue;
-        const QVariant value = m_proc->paramValue(m_params->item(row, NameColumn)->text());
+        const QString name = m_params->item(row, NameColumn)->text();
+        const QVariant value =
+            name == QLatin1String(ResultRow)
+                ? (m_proc->isActive() && m_proc->rowCount() > 0 ? m_proc->value(0, 0) : QVariant())
+                : m_proc->paramValue(name);
         m_params->item(row, ValueColumn)->setText(value.toString());
         m_params->item(row, NullColumn)
             ->setCheckState(value.isNull() ? Qt::Checked : Qt::Unchecked);

@@ -28,6 +28,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -258,10 +259,15 @@ TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
         openRoutineBuilder(m_session, m_host, QStringLiteral("twice"), QStringLiteral("Functions"),
                            m_db->name(), false);
     function->pacoProcedure()->setCurrentIndex(1);
-    ASSERT_EQ(function->dxtrData()->rowCount(), 1);
-    function->dxtrData()->item(0, 3)->setText(QStringLiteral("21"));
+    QTableWidget* params = function->dxtrData();
+    ASSERT_EQ(params->rowCount(), 2);
+    EXPECT_EQ(cell(params, 1, 0), QStringLiteral("RESULT"));
+    EXPECT_EQ(cell(params, 1, 1), QStringLiteral("Integer"));
+    EXPECT_EQ(cell(params, 1, 2), QStringLiteral("OUT"));
+    params->item(0, 3)->setText(QStringLiteral("21"));
     function->buExecute()->click();
     EXPECT_EQ(gridCell(*function, 0, 0), QStringLiteral("42"));
+    EXPECT_EQ(cell(params, 1, 3), QStringLiteral("42"));
 
     ProcedureBuilder* trigger = openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
                                                    QStringLiteral("Triggers"), m_db->name(), false);
@@ -306,6 +312,34 @@ TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
     EXPECT_EQ(
         rows(QStringLiteral("SELECT %1.my_function(5)").arg(db::quoteIdentifier(m_db->name()))),
         QStringList{QStringLiteral("0")});
+}
+
+TEST_F(RoutineWindows, ClosingAModifiedSourceAsksToSave)
+{
+    ProcedureBuilder* builder = newProcedure(m_session, m_host);
+    EXPECT_TRUE(m_host.editorActions);
+    builder->fraSQL()->sySQLEdit()->insert(QStringLiteral("-- more\n"));
+    EXPECT_EQ(builder->panelText(0), QStringLiteral("Modified"));
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Procedure Builder"), [&](QDialog* d) {
+        auto* box = static_cast<QMessageBox*>(d);
+        questions.append(box->text());
+        box->button(answer)->click();
+    });
+    QMdiSubWindow* sub = m_host.documentArea()->subWindowList().value(0);
+    ASSERT_NE(sub, nullptr);
+    sub->close();
+    ASSERT_TRUE(waitUntil([&] { return !questions.isEmpty(); }));
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Save editor to  'Procedure Builder'?")});
+    EXPECT_EQ(m_host.documentArea()->subWindowList().size(), 1);
+
+    answer = QMessageBox::No;
+    sub->close();
+    EXPECT_TRUE(waitUntil([&] { return m_host.documentArea()->subWindowList().isEmpty(); }));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_FALSE(m_host.editorActions);
 }
 
 TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
