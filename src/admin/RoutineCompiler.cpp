@@ -1,0 +1,202 @@
+#include "admin/RoutineCompiler.h"
+
+#include "admin/RoutineSource.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+
+#include <QRegularExpression>
+
+namespace calvenor::admin {
+
+namespace {
+
+// Server error codes of SHOW CREATE for an object that does not exist.
+constexpr unsigned NoSuchRoutine = 1305;
+constexpr unsigned NoSuchTrigger = 1360;
+
+// The text with the object's name written as `database`.`name`, OR REPLACE added when asked.
+QString withName(const QString& sql, const RoutineStart& start, const QString& database,
+                 const QString& name, bool orReplace)
+{
+    QString out = sql;
+    // A trigger's table is resolved in the current database unless qualified: it must be the
+    // trigger's own.
+    if (start.tableEnd > 0 && start.tableDatabase.isEmpty())
+        out.replace(start.tableStart, start.tableEnd - start.tableStart,
+                    db::quoteQualified(database, start.table));
+    out.replace(start.nameStart, start.nameEnd - start.nameStart,
+                db::quoteQualified(database, name));
+    if (orReplace && !start.orReplace)
+        out.insert(start.createEnd, QStringLiteral(" OR REPLACE"));
+    return out;
+}
+
+QString temporaryName(const QString& name)
+{
+    static const QString suffix = QStringLiteral("_calvenor_tmp");
+    return name.left(64 - suffix.size()) + suffix;
+}
+
+} // namespace
+
+QString showCreateStatement(const QString& kind, const QString& database, const QString& name)
+{
+    const QString keyword = routineKeyword(kind);
+    if (keyword.isEmpty())
+        return {};
+    return QStringLiteral("SHOW CREATE ") + keyword + QLatin1Char(' ') +
+           db::quoteQualified(database, name);
+}
+
+QString dropStatement(const QString& kind, const QString& database, const QString& name)
+{
+    const QString keyword = routineKeyword(kind);
+    if (keyword.isEmpty())
+        return {};
+    return QStringLiteral("DROP ") + keyword + QStringLiteral(" IF EXISTS ") +
+           db::quoteQualified(database, name);
+}
+
+QString loadRoutineSource(db::Connection& connection, const QString& kind, const QString& database,
+                          const QString& name)
+{
+    const QString sql = showCreateStatement(kind, database, name);
+    if (sql.isEmpty() || name.isEmpty())
+        return {};
+    const bool paused = connection.isErrorHandlerPaused();
+    connection.setErrorHandlerPaused(true);
+    try {
+        db::Query query(&connection);
+        query.setMacroCheck(false);
+        query.setFetchAll(true);
+        query.setSql(sql);
+        query.open();
+        connection.setErrorHandlerPaused(paused);
+        // Procedure/Function/Trigger, sql_mode, then the CREATE text.
+        if (query.rowCount() == 0 || query.fieldCount() < 3)
+            return {};
+        return query.text(0, 2);
+    } catch (const db::DbError& e) {
+        connection.setErrorHandlerPaused(paused);
+        if (e.code() == NoSuchRoutine || e.code() == NoSuchTrigger)
+            return {};
+        throw;
+    }
+}
+
+bool serverHasCreateOrReplace(const QString& serverVersion)
+{
+    if (!serverVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive))
+        return false;
+    static const QRegularExpression number(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch m = number.match(serverVersion);
+    if (!m.hasMatch())
+        return false;
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    const int patch = m.captured(3).toInt();
+    if (major != 10)
+        return major > 10;
+    return minor > 1 || (minor == 1 && patch >= 4);
+}
+
+RoutineCompiler::RoutineCompiler(db::Connection& connection)
+    : m_connection(connection), m_useOrReplace(connection.isConnected() &&
+                                               serverHasCreateOrReplace(connection.serverVersion()))
+{
+}
+
+void RoutineCompiler::setObject(const QString& kind, const QString& database, const QString& name)
+{
+    m_kind = kind;
+    m_database = database;
+    m_name = name;
+}
+
+void RoutineCompiler::send(const QString& sql)
+{
+    m_lastStatement = sql;
+    m_connection.execute(sql);
+}
+
+bool RoutineCompiler::exists(const QString& keyword, const QString& database, const QString& name)
+{
+    db::Query query(&m_connection);
+    query.setMacroCheck(false);
+    query.setParamCheck(true);
+    query.setFetchAll(true);
+    if (keyword == QLatin1String("TRIGGER")) {
+        query.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS"
+                                    " WHERE TRIGGER_SCHEMA = :db AND TRIGGER_NAME = :name"));
+    } else {
+        query.setSql(QStringLiteral(
+            "SELECT COUNT(*) FROM information_schema.ROUTINES"
+            " WHERE ROUTINE_SCHEMA = :db AND ROUTINE_NAME = :name AND ROUTINE_TYPE = :kind"));
+        query.setParam(QStringLiteral("kind"), keyword);
+    }
+    query.setParam(QStringLiteral("db"), database);
+    query.setParam(QStringLiteral("name"), name);
+    query.open();
+    return query.rowCount() > 0 && query.text(0, 0).toInt() > 0;
+}
+
+void RoutineCompiler::compile(const QString& text)
+{
+    const QString sql = statementText(text);
+    const RoutineStart start = findRoutineStart(sql);
+    const QString keyword = start.found ? routineKeyword(start.keyword) : QString();
+    m_createdKeyword = start.keyword;
+    m_createdName = start.name;
+    m_createdDatabase = start.database;
+    if (keyword.isEmpty()) {
+        send(sql);
+        return;
+    }
+
+    const QString current = m_connection.database();
+    const QString database = !start.database.isEmpty() ? start.database
+                             : !m_database.isEmpty()   ? m_database
+                                                       : current;
+    m_createdDatabase = database;
+    const QString oldKeyword = routineKeyword(m_kind).isEmpty() ? keyword : routineKeyword(m_kind);
+    const QString oldDatabase = m_database.isEmpty() ? current : m_database;
+    const bool renamed =
+        !m_name.isEmpty() && (m_name.compare(start.name, Qt::CaseInsensitive) != 0 ||
+                              oldDatabase != database || oldKeyword != keyword);
+
+    if (!m_replace) {
+        send(withName(sql, start, database, start.name, false));
+        return;
+    }
+    if (m_useOrReplace) {
+        send(withName(sql, start, database, start.name, true));
+    } else if (!exists(keyword, database, start.name)) {
+        send(withName(sql, start, database, start.name, false));
+    } else {
+        // A text that does not compile fails here, with the old object still in place.
+        const QString temporary = temporaryName(start.name);
+        send(withName(sql, start, database, temporary, false));
+        m_connection.execute(dropStatement(keyword, database, temporary));
+        const QString oldText = loadRoutineSource(m_connection, keyword, database, start.name);
+        m_connection.execute(dropStatement(keyword, database, start.name));
+        try {
+            send(withName(sql, start, database, start.name, false));
+        } catch (const db::DbError&) {
+            const RoutineStart oldStart = findRoutineStart(oldText);
+            if (oldStart.found) {
+                try {
+                    m_connection.execute(
+                        withName(oldText, oldStart, database, oldStart.name, false));
+                } catch (const db::DbError&) {
+                }
+            }
+            throw;
+        }
+    }
+    if (renamed)
+        m_connection.execute(dropStatement(oldKeyword, oldDatabase, m_name));
+}
+
+} // namespace calvenor::admin

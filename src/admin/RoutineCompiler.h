@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+namespace calvenor::db {
+class Connection;
+}
+
+namespace calvenor::admin {
+
+// The statement that reads an object's CREATE text, and the column that holds it: SHOW CREATE
+// PROCEDURE / FUNCTION / TRIGGER with `database`.`name` (database empty: the name alone).
+QString showCreateStatement(const QString& kind, const QString& database, const QString& name);
+// DROP PROCEDURE / FUNCTION / TRIGGER IF EXISTS `database`.`name`; empty for any other kind.
+QString dropStatement(const QString& kind, const QString& database, const QString& name);
+
+// The CREATE text of a procedure, function or trigger as the server keeps it (SHOW CREATE);
+// empty when the object does not exist. Other errors pass to the caller (db::DbError).
+QString loadRoutineSource(db::Connection& connection, const QString& kind, const QString& database,
+                          const QString& name);
+
+// True when the server replaces routines and triggers with CREATE OR REPLACE (MariaDB 10.1.4
+// and later), from its version text.
+bool serverHasCreateOrReplace(const QString& serverVersion);
+
+// Compiles the source of a procedure, function or trigger without ever losing the object it
+// replaces: on a server with CREATE OR REPLACE the statement gets OR REPLACE; elsewhere the text
+// is first created under a temporary name, and only when that worked the old object is dropped
+// and the text created (should that still fail, the old text is created again). The object's
+// name is qualified with its database and back-quoted. A text that creates something else is
+// sent as it is. Server errors pass to the caller as db::DbError; the connection's error handler
+// has shown them.
+class RoutineCompiler
+{
+public:
+    explicit RoutineCompiler(db::Connection& connection);
+
+    // The object the text replaces: its kind ("Procedures", "Functions", "Triggers" or a
+    // keyword), database (empty: the connection's current one) and name (empty: a new one).
+    void setObject(const QString& kind, const QString& database, const QString& name);
+    // Replace the object (the option "Drop Object"); off: the text is created as it is, and a
+    // CREATE of an existing object fails.
+    void setReplace(bool on) { m_replace = on; }
+    // Whether CREATE OR REPLACE may be used; by default from the server's version.
+    void setUseOrReplace(bool on) { m_useOrReplace = on; }
+
+    // Sends the text. After a success, name(), keyword() and database() tell what was created.
+    void compile(const QString& text);
+
+    // The statement compile() sent last (the final CREATE).
+    const QString& lastStatement() const { return m_lastStatement; }
+    QString name() const { return m_createdName; }
+    QString keyword() const { return m_createdKeyword; }
+    QString database() const { return m_createdDatabase; }
+
+private:
+    bool exists(const QString& keyword, const QString& database, const QString& name);
+    void send(const QString& sql);
+
+    db::Connection& m_connection;
+    QString m_kind;
+    QString m_database;
+    QString m_name;
+    bool m_replace = true;
+    bool m_useOrReplace;
+    QString m_lastStatement;
+    QString m_createdName;
+    QString m_createdKeyword;
+    QString m_createdDatabase;
+};
+
+} // namespace calvenor::admin

@@ -1,0 +1,652 @@
+#include "TestServer.h"
+#include "WidgetTestSupport.h"
+
+#include "admin/RoutineCompiler.h"
+#include "admin/RoutineSource.h"
+#include "admin/ui/CloneObjectDialog.h"
+#include "admin/ui/ProcedureBuilder.h"
+#include "admin/ui/TriggerDialog.h"
+#include "admin/ui/UdfManager.h"
+#include "admin/ui/ViewDialog.h"
+#include "db/Connection.h"
+#include "db/SqlText.h"
+#include "resources/session/OptionNames.h"
+#include "session/OptionsStore.h"
+#include "session/Session.h"
+#include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/SqlTextFrame.h"
+#include "widgets/DocumentHost.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor;
+using namespace calvenor::admin;
+using namespace calvenor::test;
+
+namespace {
+
+// The main window as the builder sees it: a document area and the shared editor actions.
+class TestHost : public QMainWindow, public widgets::DocumentHost
+{
+public:
+    TestHost() : m_area(new QMdiArea(this)) { setCentralWidget(m_area); }
+    QWidget* hostWidget() override { return this; }
+    QMdiArea* documentArea() override { return m_area; }
+    void setEditorActionsEnabled(bool value) override { editorActions = value; }
+    void updateEditorRunActions() override {}
+
+    bool editorActions = false;
+
+private:
+    QMdiArea* m_area;
+};
+
+// A session on a database of its own with table items(id, qty); the messages it shows are
+// collected in m_errors.
+class RoutineWindows : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CALVENOR_REQUIRE_SERVER();
+        ASSERT_TRUE(m_settings.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("routines"));
+        m_db->exec(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, qty INT)"));
+        m_session.setErrorDisplay([this](const QString& message) { m_errors.append(message); });
+        db::ConnectionParams params = serverParams();
+        params.database = m_db->name();
+        m_session.open(params);
+        m_host.resize(1000, 700);
+        m_host.show();
+    }
+
+    void TearDown() override
+    {
+        for (QMdiSubWindow* sub : m_host.documentArea()->subWindowList()) {
+            if (auto* builder = qobject_cast<ProcedureBuilder*>(sub->widget()))
+                builder->fraSQL()->sySQLEdit()->setModified(false);
+        }
+        m_host.documentArea()->closeAllSubWindows();
+        m_session.close();
+        m_db.reset();
+    }
+
+    QStringList rows(const QString& sql) { return queryRows(m_db->admin(), sql); }
+    QString literal(const QString& text) { return m_db->admin().quoteString(text); }
+    QStringList sent() { return loggedStatements(m_session.connection().threadId()); }
+    QString showCreate(const QString& kind, const QString& name)
+    {
+        return loadRoutineSource(m_db->admin(), kind, m_db->name(), name);
+    }
+    void setEditorText(ProcedureBuilder& builder, const QString& text)
+    {
+        builder.fraSQL()->sySQLEdit()->selectAll();
+        builder.fraSQL()->sySQLEdit()->replaceSelectedText(text);
+    }
+    QString cell(QTableWidget* list, int row, int column)
+    {
+        return list->item(row, column)->text();
+    }
+    QString gridCell(ProcedureBuilder& builder, int row, int column)
+    {
+        QAbstractItemModel* model = builder.fraData()->cxdbgrData()->model();
+        return model->index(row, column).data().toString();
+    }
+
+    QTemporaryDir m_settings;
+    std::unique_ptr<TestDatabase> m_db;
+    session::Session m_session;
+    QStringList m_errors;
+    TestHost m_host;
+};
+
+// --- procedure builder ---
+
+struct KindCase
+{
+    const char* kind;
+    const char* createText; // %1: the back-quoted name; the body holds "+ 1"
+};
+
+const KindCase builderKinds[] = {
+    {"Procedures", "CREATE PROCEDURE %1(IN a INT, OUT b INT)\nBEGIN\n  SET b = a + 1;\nEND"},
+    {"Functions", "CREATE FUNCTION %1(a INT) RETURNS INT\nDETERMINISTIC\nRETURN a + 1"},
+    {"Triggers",
+     "CREATE TRIGGER %1 BEFORE INSERT ON items\nFOR EACH ROW\nSET NEW.qty = NEW.qty + 1"},
+};
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.kind;
+}
+
+class BuilderKinds : public RoutineWindows, public testing::WithParamInterface<KindCase>
+{
+};
+
+// Opened from the navigator with Edit, changed and compiled; a text that does not compile shows
+// the server's error with its line and leaves the object as it was. The name is hostile.
+TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
+{
+    const QString kind = QString::fromLatin1(GetParam().kind);
+    const QString name = QStringLiteral("we`ird 'n\"ame; x");
+    m_db->exec(QString::fromLatin1(GetParam().createText).arg(db::quoteIdentifier(name)));
+    // The session's current database is another one: the object is found in its own.
+    TestDatabase other(QStringLiteral("routines_other"));
+    m_session.setCurrentDatabase(other.name());
+
+    ProcedureBuilder* builder =
+        openRoutineBuilder(m_session, m_host, name, kind, m_db->name(), /*editMode=*/true);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->windowTitle(), name);
+    EXPECT_EQ(builder->panelText(2), name);
+    EXPECT_FALSE(builder->executeTabVisible());
+    const QString loaded = builder->fraSQL()->sySQLEdit()->text();
+    EXPECT_TRUE(loaded.contains(QStringLiteral("+ 1"))) << loaded.toStdString();
+
+    QString changed = loaded;
+    changed.replace(QStringLiteral("+ 1"), QStringLiteral("+ 2"));
+    setEditorText(*builder, changed);
+    builder->actCompile()->trigger();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(builder->panelText(1).startsWith(QStringLiteral("SQL Executed in : ")));
+    EXPECT_TRUE(builder->panelText(1).endsWith(QStringLiteral(" seconds")));
+    const QString after = showCreate(kind, name);
+    EXPECT_TRUE(after.contains(QStringLiteral("+ 2"))) << after.toStdString();
+    const QStringList log = sent();
+    EXPECT_FALSE(log.filter(QStringLiteral("CREATE OR REPLACE")).isEmpty());
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^DROP"))).isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE "
+                                    "ROUTINE_SCHEMA = %1")
+                         .arg(literal(other.name())))
+                    .value(0) == QLatin1String("0"));
+
+    // A text that does not compile: error on line 3, the object unchanged.
+    setEditorText(*builder, QStringLiteral("CREATE %1 %2\n-- line two\nSELEC nothing")
+                                .arg(routineKeyword(kind), db::quoteIdentifier(name)));
+    builder->actCompile()->trigger();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("at line 3")))
+        << m_errors.first().toStdString();
+    EXPECT_EQ(builder->fraSQL()->errorLine(), 3);
+    EXPECT_EQ(showCreate(kind, name), after);
+
+    // Dropped by its qualified, quoted name as the navigator does.
+    m_session.connection().execute(dropStatement(kind, m_db->name(), name));
+    EXPECT_EQ(showCreate(kind, name), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BuilderKinds, testing::ValuesIn(builderKinds),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
+{
+    m_db->exec(QStringLiteral(
+        "CREATE PROCEDURE calc(IN a INT, OUT b INT, INOUT c VARCHAR(20))\nBEGIN\n"
+        "  SET b = a * 10; SET c = CONCAT(c, '!');\n  SELECT a AS given, b AS tenfold;\nEND"));
+    // A double-click opens the builder in run mode.
+    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("calc"),
+                                                   QStringLiteral("Procedures"), m_db->name(),
+                                                   /*editMode=*/false);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_TRUE(builder->executeTabVisible());
+    EXPECT_TRUE(builder->fraSQL()->sySQLEdit()->isReadOnly());
+    EXPECT_FALSE(builder->actCompile()->isEnabled());
+    for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
+        EXPECT_FALSE(builder->fraData()->action(QString::fromLatin1(name))->isEnabled()) << name;
+    builder->pacoProcedure()->setCurrentIndex(1);
+    QTableWidget* params = builder->dxtrData();
+    ASSERT_EQ(params->rowCount(), 3);
+    EXPECT_EQ(cell(params, 0, 0), QStringLiteral("a"));
+    EXPECT_EQ(cell(params, 0, 1), QStringLiteral("Integer"));
+    EXPECT_EQ(cell(params, 0, 2), QStringLiteral("IN"));
+    EXPECT_EQ(cell(params, 1, 2), QStringLiteral("OUT"));
+    EXPECT_EQ(cell(params, 2, 1), QStringLiteral("String"));
+    EXPECT_EQ(cell(params, 2, 2), QStringLiteral("IN/OUT"));
+    EXPECT_EQ(cell(params, 2, 5), QStringLiteral("20"));
+
+    params->item(0, 3)->setText(QStringLiteral("4"));
+    params->item(2, 3)->setText(QStringLiteral("it's"));
+    builder->buExecute()->click();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cell(params, 1, 3), QStringLiteral("40"));
+    EXPECT_EQ(cell(params, 2, 3), QStringLiteral("it's!"));
+    EXPECT_EQ(gridCell(*builder, 0, 0), QStringLiteral("4"));
+    EXPECT_EQ(gridCell(*builder, 0, 1), QStringLiteral("40"));
+    const QStringList calls = sent().filter(QStringLiteral("CALL "));
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_TRUE(calls.last().startsWith(QStringLiteral("CALL ") +
+                                        db::quoteQualified(m_db->name(), QStringLiteral("calc")) +
+                                        QStringLiteral("(4, ")))
+        << calls.last().toStdString();
+
+    // Null ticked: no value goes for the parameter.
+    params->item(0, 4)->setCheckState(Qt::Checked);
+    builder->buExecute()->click();
+    EXPECT_TRUE(sent().filter(QStringLiteral("CALL ")).last().contains(QStringLiteral("(NULL, ")));
+    EXPECT_EQ(params->item(1, 4)->checkState(), Qt::Checked);
+}
+
+TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
+{
+    m_db->exec(
+        QStringLiteral("CREATE FUNCTION twice(a INT) RETURNS INT DETERMINISTIC RETURN a * 2"));
+    m_db->exec(
+        QStringLiteral("CREATE TRIGGER trg BEFORE INSERT ON items FOR EACH ROW SET NEW.qty = 1"));
+    ProcedureBuilder* function =
+        openRoutineBuilder(m_session, m_host, QStringLiteral("twice"), QStringLiteral("Functions"),
+                           m_db->name(), false);
+    function->pacoProcedure()->setCurrentIndex(1);
+    QTableWidget* params = function->dxtrData();
+    ASSERT_EQ(params->rowCount(), 2);
+    EXPECT_EQ(cell(params, 1, 0), QStringLiteral("RESULT"));
+    EXPECT_EQ(cell(params, 1, 1), QStringLiteral("Integer"));
+    EXPECT_EQ(cell(params, 1, 2), QStringLiteral("OUT"));
+    params->item(0, 3)->setText(QStringLiteral("21"));
+    function->buExecute()->click();
+    EXPECT_EQ(gridCell(*function, 0, 0), QStringLiteral("42"));
+    EXPECT_EQ(cell(params, 1, 3), QStringLiteral("42"));
+
+    ProcedureBuilder* trigger = openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
+                                                   QStringLiteral("Triggers"), m_db->name(), false);
+    EXPECT_FALSE(trigger->executeTabVisible());
+    EXPECT_TRUE(trigger->fraSQL()->sySQLEdit()->text().contains(QStringLiteral("SET NEW.qty = 1")));
+    // The same node again brings the open window to the front.
+    EXPECT_EQ(openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
+                                 QStringLiteral("Triggers"), m_db->name(), true),
+              trigger);
+    EXPECT_EQ(m_host.documentArea()->subWindowList().size(), 2);
+}
+
+TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
+{
+    ProcedureBuilder* procedure = newProcedure(m_session, m_host);
+    EXPECT_EQ(procedure->windowTitle(), QStringLiteral("Procedure Builder"));
+    EXPECT_EQ(procedure->objectKind(), QStringLiteral("Procedures"));
+    EXPECT_TRUE(procedure->editMode());
+    EXPECT_TRUE(procedure->fraSQL()->sySQLEdit()->text().contains(
+        QStringLiteral("CREATE PROCEDURE `new_procedure`")));
+    procedure->actCompile()->trigger();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(procedure->windowTitle(), QStringLiteral("new_procedure"));
+    EXPECT_EQ(procedure->objectKind(), QStringLiteral("Procedures"));
+    EXPECT_FALSE(
+        showCreate(QStringLiteral("Procedures"), QStringLiteral("new_procedure")).isEmpty());
+
+    // Files dropped on the source are added at its end.
+    QTemporaryDir files;
+    QFile piece(files.filePath(QStringLiteral("piece.sql")));
+    ASSERT_TRUE(piece.open(QIODevice::WriteOnly));
+    piece.write("-- dropped text\n");
+    piece.close();
+    procedure->dropFiles({piece.fileName()});
+    EXPECT_TRUE(
+        procedure->fraSQL()->sySQLEdit()->text().endsWith(QStringLiteral("\n-- dropped text\n")));
+
+    ProcedureBuilder* function = newFunction(m_session, m_host);
+    function->actCompile()->trigger();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(function->windowTitle(), QStringLiteral("my_function"));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT %1.my_function(5)").arg(db::quoteIdentifier(m_db->name()))),
+        QStringList{QStringLiteral("0")});
+}
+
+TEST_F(RoutineWindows, ClosingAModifiedSourceAsksToSave)
+{
+    ProcedureBuilder* builder = newProcedure(m_session, m_host);
+    EXPECT_TRUE(m_host.editorActions);
+    builder->fraSQL()->sySQLEdit()->insert(QStringLiteral("-- more\n"));
+    EXPECT_EQ(builder->panelText(0), QStringLiteral("Modified"));
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Procedure Builder"), [&](QDialog* d) {
+        auto* box = static_cast<QMessageBox*>(d);
+        questions.append(box->text());
+        box->button(answer)->click();
+    });
+    QMdiSubWindow* sub = m_host.documentArea()->subWindowList().value(0);
+    ASSERT_NE(sub, nullptr);
+    sub->close();
+    ASSERT_TRUE(waitUntil([&] { return !questions.isEmpty(); }));
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Save editor to  'Procedure Builder'?")});
+    EXPECT_EQ(m_host.documentArea()->subWindowList().size(), 1);
+
+    answer = QMessageBox::No;
+    sub->close();
+    EXPECT_TRUE(waitUntil([&] { return m_host.documentArea()->subWindowList().isEmpty(); }));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_FALSE(m_host.editorActions);
+}
+
+TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
+{
+    session::writeOptionBool(session::opt::DropObject, false);
+    m_db->exec(QStringLiteral("CREATE PROCEDURE kept() SELECT 1"));
+    ProcedureBuilder* builder =
+        openRoutineBuilder(m_session, m_host, QStringLiteral("kept"), QStringLiteral("Procedures"),
+                           m_db->name(), true);
+    EXPECT_FALSE(builder->dropObject());
+    const QString before = showCreate(QStringLiteral("Procedures"), QStringLiteral("kept"));
+    QString text = builder->fraSQL()->sySQLEdit()->text();
+    setEditorText(*builder, text.replace(QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")));
+    builder->actCompile()->trigger();
+    EXPECT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(showCreate(QStringLiteral("Procedures"), QStringLiteral("kept")), before);
+}
+
+// --- new view ---
+
+TEST_F(RoutineWindows, NewViewWithAHostileName)
+{
+    const QString name = QStringLiteral("v`; DROP TABLE items; -- 'x\"");
+    DialogDriver driver;
+    QString source;
+    driver.on(QStringLiteral("New View"), [&](QDialog* d) {
+        auto* dialog = static_cast<ViewDialog*>(d);
+        dialog->edName()->setText(name);
+        dialog->synMemo()->setText(QStringLiteral("select id, qty from items"));
+        dialog->pacoView()->setCurrentIndex(1);
+        source = dialog->fraSQL()->sySQLEdit()->text();
+        dialog->btnOk()->click();
+    });
+    EXPECT_EQ(ViewDialog::run(m_session, &m_host), QDialog::Accepted);
+    EXPECT_EQ(source, QStringLiteral("CREATE VIEW ") + db::quoteIdentifier(name) +
+                          QStringLiteral(" AS \nselect id, qty from items"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TABLE_NAME FROM information_schema.VIEWS WHERE "
+                                  "TABLE_SCHEMA = %1")
+                       .arg(literal(m_db->name()))),
+              QStringList{name});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM items")), QStringList{QStringLiteral("0")});
+    m_session.connection().execute(QStringLiteral("DROP VIEW ") +
+                                   db::quoteQualified(m_db->name(), name));
+    EXPECT_TRUE(
+        rows(QStringLiteral("SELECT 1 FROM information_schema.VIEWS WHERE TABLE_SCHEMA = %1")
+                 .arg(literal(m_db->name())))
+            .isEmpty());
+}
+
+TEST_F(RoutineWindows, NewViewRefusedStaysOpen)
+{
+    DialogDriver driver;
+    bool stayedOpen = false;
+    driver.on(QStringLiteral("New View"), [&](QDialog* d) {
+        auto* dialog = static_cast<ViewDialog*>(d);
+        dialog->synMemo()->setText(QStringLiteral("select * from items"));
+        dialog->btnOk()->click();
+        stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+        dialog->reject();
+    });
+    EXPECT_EQ(ViewDialog::run(m_session, &m_host), QDialog::Rejected);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(m_errors.size(), 1);
+}
+
+// --- new trigger ---
+
+TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
+{
+    TestDatabase other(QStringLiteral("routines_trg"));
+    other.execAll({QStringLiteral("CREATE TABLE `a t` (id INT, qty INT)"),
+                   QStringLiteral("CREATE TABLE zz (id INT)"),
+                   QStringLiteral("CREATE VIEW `b view` AS SELECT id FROM zz")});
+    const QString name = QStringLiteral("t`rg 'x\"; y");
+    DialogDriver driver;
+    QStringList firstTables;
+    QString source;
+    driver.on(QStringLiteral("New Trigger"), [&](QDialog* d) {
+        auto* dialog = static_cast<TriggerDialog*>(d);
+        EXPECT_EQ(dialog->cobodb()->currentText(), m_db->name());
+        for (int i = 0; i < dialog->coboTable()->count(); ++i)
+            firstTables.append(dialog->coboTable()->itemText(i));
+        EXPECT_EQ(dialog->cobotrgtime()->currentText(), QString());
+        // Another database: its tables, the first one chosen.
+        const int index = dialog->cobodb()->findText(other.name());
+        dialog->cobodb()->setCurrentIndex(index);
+        emit dialog->cobodb()->activated(index);
+        EXPECT_EQ(dialog->coboTable()->currentText(), QStringLiteral("a t"));
+        EXPECT_EQ(dialog->coboTable()->count(), 2);
+        dialog->edName()->setText(name);
+        dialog->cobotrgtime()->setCurrentText(QStringLiteral("BEFORE"));
+        dialog->cobotrgEvent()->setCurrentText(QStringLiteral("INSERT"));
+        dialog->synMemo()->setText(QStringLiteral("SET NEW.qty = 0"));
+        dialog->pacoTrg()->setCurrentIndex(1);
+        source = dialog->fraSQL()->sySQLEdit()->text();
+        dialog->btnOk()->click();
+    });
+    EXPECT_EQ(TriggerDialog::run(m_session, &m_host), QDialog::Accepted);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(firstTables, QStringList{QStringLiteral("items")});
+    EXPECT_EQ(source.split(QLatin1Char('\n')),
+              (QStringList{
+                  QStringLiteral("CREATE TRIGGER ") + db::quoteQualified(other.name(), name) +
+                      QStringLiteral(" BEFORE INSERT"),
+                  QStringLiteral(" ON ") + db::quoteQualified(other.name(), QStringLiteral("a t")),
+                  QStringLiteral(" FOR EACH ROW "), QStringLiteral("SET NEW.qty = 0")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
+                                  "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1")
+                       .arg(literal(other.name()))),
+              QStringList{name + QStringLiteral("|a t")});
+    other.exec(QStringLiteral("INSERT INTO `a t` VALUES (1, 5)"));
+    EXPECT_EQ(queryRows(other.admin(), QStringLiteral("SELECT qty FROM `a t`")),
+              QStringList{QStringLiteral("0")});
+
+    // Edited in the builder and dropped by its qualified name.
+    ProcedureBuilder* builder =
+        openRoutineBuilder(m_session, m_host, name, QStringLiteral("Triggers"), other.name(), true);
+    QString text = builder->fraSQL()->sySQLEdit()->text();
+    setEditorText(*builder, text.replace(QStringLiteral("qty = 0"), QStringLiteral("qty = 9")));
+    builder->actCompile()->trigger();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    other.exec(QStringLiteral("INSERT INTO `a t` VALUES (2, 5)"));
+    EXPECT_EQ(queryRows(other.admin(), QStringLiteral("SELECT qty FROM `a t` WHERE id = 2")),
+              QStringList{QStringLiteral("9")});
+    m_session.connection().execute(dropStatement(QStringLiteral("Triggers"), other.name(), name));
+    EXPECT_TRUE(rows(QStringLiteral("SELECT 1 FROM information_schema.TRIGGERS WHERE "
+                                    "TRIGGER_SCHEMA = %1")
+                         .arg(literal(other.name())))
+                    .isEmpty());
+}
+
+// --- UDF manager ---
+
+class UdfWindows : public RoutineWindows
+{
+protected:
+    void TearDown() override
+    {
+        if (m_db)
+            m_db->exec(QStringLiteral("DELETE FROM mysql.func WHERE name LIKE 'calvenor\\_udf%'"));
+        RoutineWindows::TearDown();
+    }
+};
+
+TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
+{
+    DialogDriver driver;
+    bool okAtOpen = true;
+    bool stayedOpen = false;
+    driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
+        auto* dialog = static_cast<UdfManager*>(d);
+        okAtOpen = dialog->btnOK()->isEnabled();
+        dialog->edName()->setText(QStringLiteral("calvenor_udf`x"));
+        dialog->rxFilename()->setText(QStringLiteral("/opt/libs/no_such'udf.so"));
+        dialog->coboretuns()->setCurrentIndex(2);
+        dialog->btnOK()->click();
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    EXPECT_EQ(UdfManager::run(m_session, &m_host), QDialog::Rejected);
+    EXPECT_FALSE(okAtOpen);
+    EXPECT_TRUE(stayedOpen);
+    const QString statement = QStringLiteral(
+        "CREATE FUNCTION `calvenor_udf``x` RETURNS INTEGER SONAME 'no_such\\'udf.so'");
+    EXPECT_TRUE(sent().contains(statement)) << sent().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("no_such'udf.so")))
+        << m_errors.first().toStdString();
+}
+
+TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
+{
+    struct Run
+    {
+        bool orReplace;
+        QString newName;
+    };
+    for (const Run& run : {Run{false, QString()}, Run{true, QStringLiteral("calvenor_udf_new")},
+                           Run{true, QString()}}) {
+        m_db->execAll({QStringLiteral("DELETE FROM mysql.func WHERE name LIKE 'calvenor\\_udf%'"),
+                       QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES "
+                                      "('calvenor_udf_agg', 2, 'udf_example.so', 'aggregate')")});
+        m_errors.clear();
+        DialogDriver driver;
+        driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
+            auto* dialog = static_cast<UdfManager*>(d);
+            EXPECT_EQ(dialog->edName()->text(), QStringLiteral("calvenor_udf_agg"));
+            EXPECT_EQ(dialog->rxFilename()->text(), QStringLiteral("udf_example.so"));
+            EXPECT_EQ(dialog->coboretuns()->currentText(), QStringLiteral("Integer"));
+            EXPECT_TRUE(dialog->chkAggrgate()->isChecked());
+            EXPECT_TRUE(dialog->btnOK()->isEnabled());
+            dialog->setUseOrReplace(run.orReplace);
+            if (!run.newName.isEmpty())
+                dialog->edName()->setText(run.newName);
+            dialog->btnOK()->click();
+            dialog->reject();
+        });
+        const unsigned long thread = m_session.connection().threadId();
+        const int before = loggedStatements(thread).size();
+        UdfManager::run(m_session, &m_host, QStringLiteral("calvenor_udf_agg"));
+        const QStringList log = loggedStatements(thread).mid(before);
+        const QStringList ddl = log.filter(QRegularExpression(QStringLiteral("^(CREATE|DROP)")));
+        if (!run.newName.isEmpty()) {
+            // The new one first; it fails (no library), so the old one is not dropped.
+            EXPECT_EQ(ddl, QStringList{QStringLiteral("CREATE AGGREGATE FUNCTION "
+                                                      "`calvenor_udf_new` RETURNS INTEGER SONAME "
+                                                      "'udf_example.so'")});
+        } else if (run.orReplace) {
+            EXPECT_EQ(ddl, QStringList{QStringLiteral("CREATE OR REPLACE AGGREGATE FUNCTION "
+                                                      "`calvenor_udf_agg` RETURNS INTEGER SONAME "
+                                                      "'udf_example.so'")});
+        } else {
+            // Dropped first where the server cannot replace, and created only after that.
+            ASSERT_FALSE(ddl.isEmpty());
+            EXPECT_EQ(ddl.first(), QStringLiteral("DROP FUNCTION `calvenor_udf_agg`"));
+            EXPECT_TRUE(ddl.size() == 1 ||
+                        ddl.mid(1) == QStringList{QStringLiteral(
+                                          "CREATE AGGREGATE FUNCTION `calvenor_udf_agg` RETURNS "
+                                          "INTEGER SONAME 'udf_example.so'")})
+                << ddl.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(m_errors.size(), 1);
+    }
+}
+
+// --- clone object ---
+
+TEST_F(RoutineWindows, CloneKeepsColumnsAndDataThatHoldTheTableName)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE tbl (tbl_id INT PRIMARY KEY, tbl VARCHAR(40), "
+                                  "note TEXT)"),
+                   QStringLiteral("INSERT INTO tbl VALUES (1, 'tbl', 'in tbl we trust'), "
+                                  "(2, 'xtblx', NULL), (3, 'TBL', 'tbl;tbl')")});
+    DialogDriver driver;
+    driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
+        auto* dialog = static_cast<CloneObjectDialog*>(d);
+        QTreeWidget* list = dialog->fraListView();
+        const auto found = list->findItems(QStringLiteral("tbl"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->setCurrentItem(found.first());
+        EXPECT_EQ(dialog->ednewname()->text(), QStringLiteral("tbl_new"));
+        EXPECT_TRUE(dialog->chkdata()->isChecked());
+        dialog->btnOk()->click();
+    });
+    EXPECT_EQ(CloneObjectDialog::run(m_session, &m_host), QDialog::Accepted);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    const QString columns = QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE FROM "
+                                           "information_schema.COLUMNS WHERE TABLE_SCHEMA = %1 "
+                                           "AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION");
+    EXPECT_EQ(rows(columns.arg(literal(m_db->name()), literal(QStringLiteral("tbl_new")))),
+              rows(columns.arg(literal(m_db->name()), literal(QStringLiteral("tbl")))));
+    const QStringList sums = rows(QStringLiteral("CHECKSUM TABLE tbl, tbl_new"));
+    ASSERT_EQ(sums.size(), 2);
+    EXPECT_EQ(sums[0].section(QLatin1Char('|'), 1), sums[1].section(QLatin1Char('|'), 1));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM tbl_new ORDER BY tbl_id")),
+              rows(QStringLiteral("SELECT * FROM tbl ORDER BY tbl_id")));
+}
+
+TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE src (id INT)"),
+                   QStringLiteral("INSERT INTO src VALUES (1), (2)")});
+    const QString name = QStringLiteral("x`; DROP TABLE src; --");
+    const auto tableCount = [this] {
+        return rows(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                   "TABLE_SCHEMA = %1")
+                        .arg(literal(m_db->name())))
+            .value(0)
+            .toInt();
+    };
+    const int before = tableCount();
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
+            auto* dialog = static_cast<CloneObjectDialog*>(d);
+            dialog->fraListView()->setCurrentItem(
+                dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
+            dialog->ednewname()->setText(name);
+            dialog->chkdata()->setChecked(false);
+            dialog->btnOk()->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_EQ(CloneObjectDialog::run(m_session, &m_host), QDialog::Accepted);
+    }
+    EXPECT_EQ(tableCount(), before + 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM ") + db::quoteIdentifier(name)),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM src")), QStringList{QStringLiteral("2")});
+
+    // The same name again: the server's message, the dialog stays open.
+    bool stayedOpen = false;
+    DialogDriver again;
+    again.on(QStringLiteral("Clone object"), [&](QDialog* d) {
+        auto* dialog = static_cast<CloneObjectDialog*>(d);
+        dialog->fraListView()->setCurrentItem(
+            dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
+        dialog->ednewname()->setText(name);
+        dialog->btnOk()->click();
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    EXPECT_EQ(CloneObjectDialog::run(m_session, &m_host), QDialog::Rejected);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("already exists")))
+        << m_errors.first().toStdString();
+}
+
+} // namespace
