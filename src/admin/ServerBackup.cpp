@@ -20,15 +20,29 @@ QString decodeLiteralText(const QString& text)
         }
         const QChar next = text.at(++i);
         switch (next.unicode()) {
-        case 't': out += QLatin1Char('\t'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '0': out += QChar(0); break;
-        case 'Z': out += QChar(26); break;
-        case 'b': out += QLatin1Char('\b'); break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case '0':
+            out += QChar(0);
+            break;
+        case 'Z':
+            out += QChar(26);
+            break;
+        case 'b':
+            out += QLatin1Char('\b');
+            break;
         case '\\':
         case '\'':
-        case '"': out += next; break;
+        case '"':
+            out += next;
+            break;
         default:
             out += c;
             out += next;
@@ -81,8 +95,7 @@ QString ServerBackup::backupStatement(const QString& table) const
     // The file is written with the same escape character the import reads it with.
     return QStringLiteral("SELECT %1 INTO OUTFILE %2\r\n%3\r\nFROM %4")
         .arg(columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", ")),
-             c.quoteString(dataFilePath(table)), fieldClauses(true),
-             db::quoteIdentifier(table));
+             c.quoteString(dataFilePath(table)), fieldClauses(true), db::quoteIdentifier(table));
 }
 
 QString ServerBackup::restoreStatement(const QString& table) const

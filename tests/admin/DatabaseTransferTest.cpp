@@ -132,8 +132,8 @@ TEST_F(DatabaseTransferTest, TablesDataAndForeignKeysArriveEqual)
     EXPECT_EQ(test::contentsOf(m_target->connection()), source);
     ASSERT_EQ(out.log.size(), 3 + 2 * tables.size() + 1);
     EXPECT_EQ(out.log.first(), QStringLiteral("Connected to database ....... ") + m_target->name());
-    EXPECT_EQ(out.log[1], QStringLiteral("Inti export current database ....... ") +
-                              m_source->name());
+    EXPECT_EQ(out.log[1],
+              QStringLiteral("Inti export current database ....... ") + m_source->name());
     EXPECT_EQ(out.log[2], QStringLiteral("Export table ....... ") + tables[0]);
     EXPECT_EQ(out.log[3], QStringLiteral("Transfer table ....... ") + tables[0]);
     EXPECT_EQ(out.log.last(), QStringLiteral("Disconect to database ....... ") + m_target->name());
@@ -167,7 +167,8 @@ TEST_F(DatabaseTransferTest, ATableThatFailsIsLoggedAsFailed)
     EXPECT_FALSE(out.log.contains(QStringLiteral("Transfer table ....... a,b")));
     bool failed = false;
     for (const QString& line : out.log)
-        failed = failed || line.startsWith(QStringLiteral("Transfer failed for table ....... a,b: "));
+        failed =
+            failed || line.startsWith(QStringLiteral("Transfer failed for table ....... a,b: "));
     EXPECT_TRUE(failed) << out.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.log.contains(QStringLiteral("Transfer table ....... c;d")));
     EXPECT_EQ(test::queryRows(m_target->connection(), QStringLiteral("SELECT COUNT(*) FROM `c;d`")),

@@ -34,8 +34,8 @@ TEST(DumpNameList, SeparateNamesAndUseOfTheDumpedDatabase)
     dump.setDatabase(source.name());
     dump.setObjects(DumpObject::StoredProcs | DumpObject::Tables | DumpObject::Data);
     dump.options().UseDatabase = true;
-    dump.setTableNameList({{source.name(), QStringLiteral("a,b")},
-                           {source.name(), QStringLiteral("c;d")}});
+    dump.setTableNameList(
+        {{source.name(), QStringLiteral("a,b")}, {source.name(), QStringLiteral("c;d")}});
     dump.setStoredProcNameList({{source.name(), QStringLiteral("f,g;h")}});
     dump.backup();
     const QString script = dump.Text();

@@ -21,11 +21,11 @@ TEST(DecodeLiteralText, TurnsEscapesIntoTheirCharacters)
         const char* text;
         QString chars;
     } cases[] = {
-        {"\\t", QStringLiteral("\t")},       {"\\n", QStringLiteral("\n")},
-        {"\\\\", QStringLiteral("\\")},      {"|", QStringLiteral("|")},
-        {"\\'", QStringLiteral("'")},        {"'", QStringLiteral("'")},
-        {"\\", QStringLiteral("\\")},        {"\\r\\n", QStringLiteral("\r\n")},
-        {"\\x", QStringLiteral("\\x")},      {"", QString()},
+        {"\\t", QStringLiteral("\t")},  {"\\n", QStringLiteral("\n")},
+        {"\\\\", QStringLiteral("\\")}, {"|", QStringLiteral("|")},
+        {"\\'", QStringLiteral("'")},   {"'", QStringLiteral("'")},
+        {"\\", QStringLiteral("\\")},   {"\\r\\n", QStringLiteral("\r\n")},
+        {"\\x", QStringLiteral("\\x")}, {"", QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeLiteralText(QString::fromLatin1(c.text)), c.chars) << c.text;
@@ -165,8 +165,8 @@ TEST_F(ServerBackupTest, ColumnListsAreQuotedNames)
                              "FIELDS TERMINATED BY '\t' OPTIONALLY ENCLOSED BY '' ESCAPED BY "
                              "'\\\\'\r\nLINES TERMINATED BY '\\n'\r\nIGNORE 2 LINES\r\n"
                              "(`a,b`, `c```)"));
-    EXPECT_TRUE(backup.backupStatement(QStringLiteral("t")).startsWith(
-        QStringLiteral("SELECT `a,b`, `c``` INTO OUTFILE '/data/t'")));
+    EXPECT_TRUE(backup.backupStatement(QStringLiteral("t"))
+                    .startsWith(QStringLiteral("SELECT `a,b`, `c``` INTO OUTFILE '/data/t'")));
 }
 
 // The server gets only the file the program chose: a LOAD DATA LOCAL naming another file is

@@ -46,8 +46,9 @@ inline std::optional<db::ConnectionParams> secondServerParams()
 #endif
 
 // Runs the mariadb client on a script file in `database` of the server of `params`.
-inline void runClient(const db::ConnectionParams& p, const QString& database,
-                      const QString& script)
+// With `force` it goes on after failing statements, and their errors do not count.
+inline void runClient(const db::ConnectionParams& p, const QString& database, const QString& script,
+                      bool force = false)
 {
     QTemporaryDir dir;
     const QString options = dir.filePath(QStringLiteral("client.cnf"));
@@ -66,11 +67,15 @@ inline void runClient(const db::ConnectionParams& p, const QString& database,
     QStringList args = {QStringLiteral("--defaults-extra-file=") + options,
                         QStringLiteral("--default-character-set=utf8mb4"),
                         QStringLiteral("--comments")};
+    if (force)
+        args.append(QStringLiteral("--force"));
     if (!database.isEmpty())
         args.append(database);
     client.start(QStringLiteral("mariadb"), args);
     ASSERT_TRUE(client.waitForFinished(120000));
-    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    if (!force) {
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    }
 }
 
 // Fills a database with the hostile fixture.
