@@ -59,8 +59,7 @@ ExportOutcome runExportPlan(const ExportPlan& plan, Job* job)
     int objectCount = 0;
     dump.setOnBackupProgress([&](DumpWriter&, const QString& name, int, int, int percent) {
         if (job)
-            job->reportProgress(qint64(objectNum) * 100 + percent, qint64(objectCount) * 100,
-                                name);
+            job->reportProgress(qint64(objectNum) * 100 + percent, qint64(objectCount) * 100, name);
     });
 
     auto write = [&](const QString& file) {

@@ -28,21 +28,21 @@ struct ExportPlan
     bool otherDatabase = false;  // not the session's current database: the script says USE
     TMyDumpObjects objects;      // the checked parts (Full: all)
     DumpOptions options;
-    QStringList tables;   // checked tables (bare names)
-    QStringList routines; // checked routines (bare names)
+    QStringList tables;       // checked tables (bare names)
+    QStringList routines;     // checked routines (bare names)
     bool allTables = false;   // every table is checked
     bool allRoutines = false; // every routine is checked
     bool withRoutines = true; // the server has routines (major version 5 and later)
     QString folder;
-    QString fileName;      // Full and OnlyFile
+    QString fileName; // Full and OnlyFile
     bool toClipboard = false;
 };
 
 // What a run did.
 struct ExportOutcome
 {
-    QString script;      // the text for the clipboard
-    QString savedFile;   // the file written (Full, OnlyFile)
+    QString script;              // the text for the clipboard
+    QString savedFile;           // the file written (Full, OnlyFile)
     QList<int> exportedTables;   // indexes into plan.tables (PerObject)
     QList<int> exportedRoutines; // indexes into plan.routines (PerObject)
     QStringList failures;        // "object: message" of each object that failed (PerObject)

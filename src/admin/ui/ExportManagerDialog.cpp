@@ -133,10 +133,10 @@ ExportManagerDialog::ExportManagerDialog(session::Session& session, OpenFile ope
     top->addWidget(m_cobodb, 1);
     top->addWidget(m_chkAll);
     auto* parts = new QVBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(m_chkfull), static_cast<QWidget*>(m_chktable),
-                       static_cast<QWidget*>(m_chkdata), static_cast<QWidget*>(m_chkdbscript),
-                       static_cast<QWidget*>(m_chkdbusers),
-                       static_cast<QWidget*>(m_chkStoredProcedures)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_chkfull), static_cast<QWidget*>(m_chktable),
+          static_cast<QWidget*>(m_chkdata), static_cast<QWidget*>(m_chkdbscript),
+          static_cast<QWidget*>(m_chkdbusers), static_cast<QWidget*>(m_chkStoredProcedures)})
         parts->addWidget(w);
     auto* options = new QVBoxLayout;
     for (QWidget* w : {m_chkstatements, m_chkDisableKeys, m_chkLock, m_chkDelayed, m_chlExtended})
@@ -196,9 +196,8 @@ ExportManagerDialog::ExportManagerDialog(session::Session& session, OpenFile ope
         m_tabs->setTabVisible(1, false);
     else
         m_chkStoredProcedures->setEnabled(true);
-    const QString defaultPath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-        QStringLiteral("/Backups/");
+    const QString defaultPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                QStringLiteral("/Backups/");
     QString path = session::readOptionString(session::opt::BackupDirectory, defaultPath);
     if (path.isEmpty() || !QDir(path).exists()) {
         path = defaultPath;
@@ -249,7 +248,8 @@ void ExportManagerDialog::databaseChanged()
         if (m_session.serverMajorVersion() > 4) {
             const QString where =
                 QStringLiteral(" WHERE LOWER(Db) = LOWER(%1)").arg(c.quoteString(db));
-            for (const QStringList& row : rowsOf(c, QStringLiteral("SHOW PROCEDURE STATUS") + where))
+            for (const QStringList& row :
+                 rowsOf(c, QStringLiteral("SHOW PROCEDURE STATUS") + where))
                 widgets::addListItem(routines, row.value(1), widgets::img::Procedure);
             for (const QStringList& row : rowsOf(c, QStringLiteral("SHOW FUNCTION STATUS") + where))
                 widgets::addListItem(routines, row.value(1), widgets::img::Function);
@@ -346,7 +346,8 @@ void ExportManagerDialog::exportNow()
     auto outcome = std::make_shared<ExportOutcome>();
     m_prgrbar->setValue(0);
     m_btnOk->setEnabled(false);
-    m_job = std::make_unique<Job>([plan, outcome](Job& job) { *outcome = runExportPlan(plan, &job); });
+    m_job =
+        std::make_unique<Job>([plan, outcome](Job& job) { *outcome = runExportPlan(plan, &job); });
     connect(m_job.get(), &Job::progress, this, [this](qint64 done, qint64 total, const QString&) {
         if (total > 0)
             m_prgrbar->setValue(int(done * 100 / total));

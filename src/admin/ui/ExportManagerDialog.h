@@ -25,7 +25,7 @@ class Session;
 namespace calvenor::widgets {
 class CheckListFrame;
 class JobProgressBar;
-}
+} // namespace calvenor::widgets
 
 namespace calvenor::admin {
 

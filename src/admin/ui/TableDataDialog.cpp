@@ -49,14 +49,13 @@ QStringList firstColumn(db::Connection& c, const QString& sql)
     return out;
 }
 
-QComboBox* separatorCombo(const char* name, const QString& text, QStringList items,
-                          QWidget* parent)
+QComboBox* separatorCombo(const char* name, const QString& text, QStringList items, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setEditable(true);
-    items.append({QStringLiteral("|"), QStringLiteral(";"), QStringLiteral(","),
-                  QStringLiteral("\"\"")});
+    items.append(
+        {QStringLiteral("|"), QStringLiteral(";"), QStringLiteral(","), QStringLiteral("\"\"")});
     combo->addItems(items);
     combo->setEditText(text);
     return combo;
@@ -69,8 +68,7 @@ TableDataDialog::TableDataDialog(Direction direction, session::Session& session,
     : QDialog(parent), m_direction(direction), m_session(session), m_database(database)
 {
     const bool exporting = direction == Direction::Export;
-    setObjectName(exporting ? QStringLiteral("formDbDataExport")
-                            : QStringLiteral("formdbImport"));
+    setObjectName(exporting ? QStringLiteral("formDbDataExport") : QStringLiteral("formdbImport"));
     setWindowTitle(adminText(exporting ? "textdata.exportCaption" : "textdata.importCaption"));
 
     m_coboTables = new QComboBox(this);
@@ -90,13 +88,13 @@ TableDataDialog::TableDataDialog(Direction direction, session::Session& session,
     m_chkAlltables = new QCheckBox(adminText("textdata.allTables"), this);
     m_chkAlltables->setObjectName(QStringLiteral("chkAlltables"));
 
-    m_coboFTerminated = separatorCombo("coboFTerminated", QStringLiteral("\\t"),
-                                       {QStringLiteral("\\t")}, this);
+    m_coboFTerminated =
+        separatorCombo("coboFTerminated", QStringLiteral("\\t"), {QStringLiteral("\\t")}, this);
     m_coboFEnclosed = separatorCombo("coboFEnclosed", QStringLiteral("|"), {}, this);
-    m_coboFEscaped = separatorCombo("coboFEscaped", QStringLiteral("\\\\"),
-                                    {QStringLiteral("\\\\")}, this);
-    m_coboLTermined = separatorCombo("coboLTermined", QStringLiteral("\\n"),
-                                     {QStringLiteral("\\n")}, this);
+    m_coboFEscaped =
+        separatorCombo("coboFEscaped", QStringLiteral("\\\\"), {QStringLiteral("\\\\")}, this);
+    m_coboLTermined =
+        separatorCombo("coboLTermined", QStringLiteral("\\n"), {QStringLiteral("\\n")}, this);
     // The binary mode of old servers is gone: text is the only mode.
     m_coboMode = new QComboBox(this);
     m_coboMode->setObjectName(QStringLiteral("coboMode"));
@@ -184,9 +182,9 @@ void TableDataDialog::loadTables()
     widgets::WaitCursor wait;
     try {
         db::Connection& c = m_session.connection();
-        const QStringList tables = firstColumn(
-            c, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
-                   .arg(db::quoteIdentifier(m_database)));
+        const QStringList tables =
+            firstColumn(c, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
+                               .arg(db::quoteIdentifier(m_database)));
         m_coboTables->blockSignals(true);
         m_coboTables->clear();
         m_coboTables->addItems(tables);
@@ -210,9 +208,9 @@ void TableDataDialog::loadFields()
     if (table.isEmpty())
         return;
     try {
-        m_liboFields->addItems(
-            firstColumn(m_session.connection(), QStringLiteral("SHOW FIELDS FROM %1")
-                                                    .arg(db::quoteQualified(m_database, table))));
+        m_liboFields->addItems(firstColumn(
+            m_session.connection(),
+            QStringLiteral("SHOW FIELDS FROM %1").arg(db::quoteQualified(m_database, table))));
     } catch (const Error&) {
         return; // a table typed by hand that does not exist (yet) has no columns to choose
     }

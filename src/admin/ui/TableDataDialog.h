@@ -29,7 +29,6 @@ class JobProgressBar;
 
 namespace calvenor::admin {
 
-
 // The twin dialogs "Table data export" and "Table data import": the server writes one table
 // (or every table) of a database into text files of a folder, or loads them back. The work
 // runs in a worker with a connection of its own; the dialog stays responsive and can cancel.

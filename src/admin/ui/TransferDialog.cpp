@@ -214,9 +214,10 @@ void TransferDialog::transfer()
         return;
     }
     if (!replaced.isEmpty()) {
-        const auto answer = QMessageBox::question(
-            this, windowTitle(),
-            adminText("transfer.confirmDrop").arg(target.database, replaced.join(QLatin1Char('\n'))));
+        const auto answer =
+            QMessageBox::question(this, windowTitle(),
+                                  adminText("transfer.confirmDrop")
+                                      .arg(target.database, replaced.join(QLatin1Char('\n'))));
         if (answer != QMessageBox::Yes)
             return;
     }

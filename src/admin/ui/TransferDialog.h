@@ -17,7 +17,7 @@ class Session;
 namespace calvenor::widgets {
 class CheckListFrame;
 class JobProgressBar;
-}
+} // namespace calvenor::widgets
 
 namespace calvenor::admin {
 

@@ -9,7 +9,9 @@
 #include "db/Connection.h"
 #include "db/SqlText.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -146,7 +148,8 @@ TEST_F(ExportManagerTest, PerObjectFilesGoOnAfterAFailureAndKeepItChecked)
     EXPECT_EQ(leftTables, QStringList{QStringLiteral("empty")});
     EXPECT_EQ(leftRoutines, QStringList());
     ASSERT_EQ(driver.errors.size(), 1);
-    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("empty: "))) << driver.errors[0].toStdString();
+    EXPECT_TRUE(driver.errors[0].startsWith(QStringLiteral("empty: ")))
+        << driver.errors[0].toStdString();
 
     test::TestDatabase fresh(QStringLiteral("fresh"));
     auto source = test::contentsOf(connection());
@@ -159,8 +162,8 @@ TEST_F(ExportManagerTest, PerObjectFilesGoOnAfterAFailureAndKeepItChecked)
     // Views in the order they read each other.
     views.sort();
     std::reverse(views.begin(), views.end());
-    for (const QString& name : tables + views + QStringList{QStringLiteral("proc \"p\""),
-                                                            QStringLiteral("fn 'f', g;h")})
+    for (const QString& name :
+         tables + views + QStringList{QStringLiteral("proc \"p\""), QStringLiteral("fn 'f', g;h")})
         test::runClient(test::serverParams(), fresh.name(),
                         m_dir.filePath(name + QStringLiteral(".sql")));
     source.remove(QStringLiteral("empty"));
@@ -180,7 +183,8 @@ TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
     auto before = test::contentsOf(connection());
     const QStringList routines = routinesOf(connection());
     m_session.close();
-    m_database->exec(QStringLiteral("DROP DATABASE %1").arg(db::quoteIdentifier(m_database->name())));
+    m_database->exec(
+        QStringLiteral("DROP DATABASE %1").arg(db::quoteIdentifier(m_database->name())));
     // The users section grants what the server's own accounts hold (PROXY of root among them),
     // which this account may not grant: those statements fail and the rest goes on.
     test::runClient(test::serverParams(), QString(), file, true);
@@ -190,8 +194,7 @@ TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
 }
 
 // A database other than the current one: its script says which database it fills, so run from
-// a session in the current database it restores there and leaves the current one alone. The
-// clipboard gets the same script.
+// a session in the current database it restores there and leaves the current one alone.
 TEST_F(ExportManagerTest, OtherDatabaseRestoresWithoutTouchingTheCurrentOne)
 {
     test::TestDatabase other(QStringLiteral("other,db;x"));
@@ -218,6 +221,20 @@ TEST_F(ExportManagerTest, OtherDatabaseRestoresWithoutTouchingTheCurrentOne)
     EXPECT_EQ(test::contentsOf(connection()), current);
 }
 
+// "Copy to Clipboard": the script goes to the clipboard, no file is written.
+TEST_F(ExportManagerTest, ClipboardGetsTheScript)
+{
+    QApplication::clipboard()->clear();
+    DialogDriver driver;
+    runExport([](QDialog* d) { child<QRadioButton>(d, "radiClip")->click(); }, driver);
+    EXPECT_EQ(driver.errors, QStringList());
+    const QString script = QApplication::clipboard()->text();
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE TABLE `a,b`")))
+        << script.left(500).toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("INSERT INTO `c;d`")));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+}
+
 class TableDataTest : public test::SessionFixture
 {
 protected:
@@ -238,7 +255,8 @@ protected:
 
     QStringList checksums()
     {
-        return test::queryRows(connection(), QStringLiteral("CHECKSUM TABLE `t,1`, `t;2` EXTENDED"));
+        return test::queryRows(connection(),
+                               QStringLiteral("CHECKSUM TABLE `t,1`, `t;2` EXTENDED"));
     }
 
     void run(const QString& title, const std::function<void(QDialog*)>& prepare,
@@ -270,7 +288,8 @@ TEST_F(TableDataTest, AllTablesRoundTripAndTheLogIsWritten)
         ASSERT_TRUE(QDir().mkpath(folder));
         const QStringList before = checksums();
         DialogDriver driver;
-        run(QStringLiteral("Table data export"),
+        run(
+            QStringLiteral("Table data export"),
             [&](QDialog* d) {
                 EXPECT_EQ(child<QComboBox>(d, "coboFEnclosed")->currentText(), QStringLiteral("|"));
                 // A single table's column choice does not apply to all tables.
@@ -284,7 +303,8 @@ TEST_F(TableDataTest, AllTablesRoundTripAndTheLogIsWritten)
         connection().execute(QStringLiteral("TRUNCATE TABLE `t,1`"));
         connection().execute(QStringLiteral("TRUNCATE TABLE `t;2`"));
         QFile::remove(TableDataDialog::logPath());
-        run(QStringLiteral("Table data import"),
+        run(
+            QStringLiteral("Table data import"),
             [&](QDialog* d) {
                 setChecked(d, "chkAlltables", true);
                 child<QLineEdit>(d, "rxfiedFile")->setText(folder);
@@ -308,7 +328,8 @@ TEST_F(TableDataTest, ChosenColumnsAreSentAsQuotedNames)
 {
     DialogDriver driver;
     const QString folder = m_dir.path();
-    run(QStringLiteral("Table data export"),
+    run(
+        QStringLiteral("Table data export"),
         [&](QDialog* d) {
             auto* fields = child<QListWidget>(d, "liboFields");
             ASSERT_EQ(fields->count(), 4);
