@@ -184,6 +184,13 @@ void DumpRun::execute()
             writeDatabase();
         if (m_objects.testFlag(DumpObject::Users))
             writeUsers();
+        const bool usedByDatabaseSection =
+            m_objects.testFlag(DumpObject::Database) && m_options.AddDrop;
+        if (m_options.UseDatabase && !usedByDatabaseSection &&
+            (m_objects & (DumpObject::StoredProcs | DumpObject::Tables | DumpObject::Data))) {
+            m_out.line(QStringLiteral("USE %1;").arg(db::quoteIdentifier(m_database)));
+            m_out.line("");
+        }
         if (m_objects.testFlag(DumpObject::StoredProcs))
             writeRoutines();
         if (m_objects & (DumpObject::Tables | DumpObject::Data))

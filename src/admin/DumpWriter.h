@@ -46,6 +46,10 @@ struct DumpOptions
     // puts them back at the end, and wraps routines and triggers in DELIMITER lines with their
     // own sql_mode. Off: the bare CREATE texts, for showing an object's definition.
     bool ClientScript = true;
+    // The script makes the dumped database (Database(), else the connection's current one) the
+    // current one before its routines and tables, so a restore fills that database and no
+    // other. Without it the objects go into whatever database the restoring session is in.
+    bool UseDatabase = false;
 
     bool operator==(const DumpOptions&) const = default;
 };
@@ -104,6 +108,12 @@ public:
     // Database().
     QString storedProcNames() const;
     void setStoredProcNames(const QString& names);
+    // The same lists as separate names, each given as its parts ({"t"} or {"db", "t"}, bare):
+    // a name holding "," or ";" stays one name.
+    const QList<QStringList>& tableNameList() const { return m_tableNames; }
+    void setTableNameList(const QList<QStringList>& names) { m_tableNames = names; }
+    const QList<QStringList>& storedProcNameList() const { return m_procNames; }
+    void setStoredProcNameList(const QList<QStringList>& names) { m_procNames = names; }
 
     // The database the script is about: its database section, and where the tables and
     // routines are listed when no names are given. Empty: the connection's current database.

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include "db/LocalInfile.h"
 #include "db/Query.h"
 #include "db/SqlMonitor.h"
 #include "db/SqlText.h"
@@ -46,7 +47,7 @@ DbError errorOf(MYSQL* m, const TextCodec* codec = nullptr)
 const char* const SessionInit = "SET SESSION net_write_timeout = 31536000";
 
 // Opens a handle with the given parameters or throws the client's error.
-MYSQL* connectWith(const ConnectionParams& p, const QString& database)
+MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connection* localFiles)
 {
     initLibrary();
     mysql_thread_init();
@@ -63,8 +64,10 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database)
         mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
     my_bool off = 0;
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
-    unsigned localInfile = 0; // a server may not ask for our files
+    unsigned localInfile = localFiles ? 1 : 0; // else a server may not ask for our files
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    if (localFiles)
+        installLocalInfileGate(m, localFiles);
     mysql_optionsv(m, MYSQL_INIT_COMMAND, SessionInit);
 
     const QByteArray key = orNull(p.ssl.key), cert = orNull(p.ssl.cert), ca = orNull(p.ssl.ca),
@@ -114,7 +117,7 @@ Connection::~Connection()
 void Connection::connectHandle()
 {
     try {
-        m_mysql = connectWith(m_params, m_database);
+        m_mysql = connectWith(m_params, m_database, m_localFiles && !m_main ? this : nullptr);
     } catch (const DbError& e) {
         raise(e);
     }
@@ -546,7 +549,7 @@ void Connection::cancelRunningStatement()
         return;
     MYSQL* m = nullptr;
     try {
-        m = connectWith(params, QString());
+        m = connectWith(params, QString(), nullptr);
     } catch (const DbError&) {
         return; // nothing more can be done from here
     }

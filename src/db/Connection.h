@@ -109,6 +109,17 @@ public:
 
     SqlMonitor* monitor() const { return m_monitor; }
 
+    // LOAD DATA LOCAL. A session opened while enableLocalFiles(true) tells the server that it
+    // may ask for a file of this computer, but it is handed exactly one file: the one named to
+    // executeLocalLoad, while that statement runs. Any other request is refused.
+    void enableLocalFiles(bool on) { m_localFiles = on; }
+    bool localFilesEnabled() const { return m_localFiles; }
+    // Runs one LOAD DATA LOCAL statement that may read `path` (as written in the statement) and
+    // nothing else; returns the rows affected. Throws DbError.
+    quint64 executeLocalLoad(const QString& sql, const QString& path);
+    // The one file the running statement may read ("" when none).
+    const QByteArray& allowedLocalFile() const { return m_allowedLocalFile; }
+
     // Called for every server error before it is thrown; returns true when it has shown the
     // error to the user (the thrown DbError then counts as reported). Reader connections use
     // the handler of their main connection.
@@ -185,6 +196,9 @@ private:
     std::vector<std::unique_ptr<Connection>> m_readers;
     QString m_sessionSqlMode;
     QString m_sessionTimeZone;
+
+    bool m_localFiles = false;
+    QByteArray m_allowedLocalFile;
 
     mutable std::mutex m_cancelMutex; // guards the two copies below
     ConnectionParams m_cancelParams;

@@ -1,0 +1,386 @@
+#include "admin/ui/ExportManagerDialog.h"
+
+#include "admin/AdminTexts.h"
+#include "admin/ExportPlan.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/Error.h"
+#include "platform/Job.h"
+#include "resources/session/OptionNames.h"
+#include "session/OptionsStore.h"
+#include "session/Session.h"
+#include "widgets/CheckListFrame.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/JobProgressBar.h"
+#include "widgets/ListFillers.h"
+#include "widgets/WaitCursor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace calvenor::admin {
+
+namespace {
+
+QList<QStringList> rowsOf(db::Connection& c, const QString& sql)
+{
+    db::Query q(&c);
+    q.setMacroCheck(false);
+    q.setFetchAll(true);
+    q.setSql(sql);
+    q.open();
+    QList<QStringList> out;
+    for (int r = 0; r < q.rowCount(); ++r) {
+        QStringList row;
+        for (int col = 0; col < q.fieldCount(); ++col)
+            row.append(q.text(r, col));
+        out.append(row);
+    }
+    return out;
+}
+
+QCheckBox* checkBox(const char* name, const char* text, bool checked, QWidget* parent)
+{
+    auto* box = new QCheckBox(adminText(text), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(checked);
+    return box;
+}
+
+QTreeWidget* listOf(widgets::CheckListFrame* frame)
+{
+    return frame->liviData();
+}
+
+} // namespace
+
+ExportManagerDialog::ExportManagerDialog(session::Session& session, OpenFile openFile,
+                                         QWidget* parent)
+    : QDialog(parent), m_session(session), m_openFile(std::move(openFile))
+{
+    setObjectName(QStringLiteral("frmExportDb"));
+    setWindowTitle(adminText("exportmanager.caption"));
+
+    m_cobodb = new QComboBox(this);
+    m_cobodb->setObjectName(QStringLiteral("cobodb"));
+    m_chkAll = checkBox("chkAll", "exportmanager.checkAll", true, this);
+    m_tabs = new QTabWidget(this);
+    m_fraListView = new widgets::CheckListFrame(m_tabs);
+    m_fraListView->setObjectName(QStringLiteral("fraListView"));
+    m_fraStoredList = new widgets::CheckListFrame(m_tabs);
+    m_fraStoredList->setObjectName(QStringLiteral("fraStoredList"));
+    widgets::addListColumn(listOf(m_fraListView), adminText("exportmanager.colTables"), 200);
+    widgets::addListColumn(listOf(m_fraStoredList), adminText("exportmanager.colStored"), 200);
+    m_tabs->addTab(m_fraListView, adminText("exportmanager.tabTables"));
+    m_tabs->addTab(m_fraStoredList, adminText("exportmanager.tabStored"));
+
+    m_chkfull = checkBox("chkfull", "exportmanager.full", false, this);
+    m_chktable = checkBox("chktable", "exportmanager.tableScript", true, this);
+    m_chkdata = checkBox("chkdata", "exportmanager.tableData", true, this);
+    m_chkdbscript = checkBox("chkdbscript", "exportmanager.dbScripts", false, this);
+    m_chkdbusers = checkBox("chkdbusers", "exportmanager.dbUsers", false, this);
+    m_chkStoredProcedures =
+        checkBox("chkStoredProcedures", "exportmanager.storedProcedures", false, this);
+    m_chkStoredProcedures->setEnabled(false);
+
+    m_edPath = new QLineEdit(this);
+    m_edPath->setObjectName(QStringLiteral("edPath"));
+    m_edPath->setReadOnly(true);
+    m_direedit = new QPushButton(adminText("exportmanager.pickFolder"), this);
+    m_direedit->setObjectName(QStringLiteral("direedit"));
+    m_edFileName = new QLineEdit(this);
+    m_edFileName->setObjectName(QStringLiteral("edFileName"));
+    m_chkOnlyfile = checkBox("chkOnlyfile", "exportmanager.onlyFile", true, this);
+    m_radiFile = new QRadioButton(adminText("exportmanager.saveToFile"), this);
+    m_radiFile->setObjectName(QStringLiteral("radiFile"));
+    m_radiFile->setChecked(true);
+    m_radiClip = new QRadioButton(adminText("exportmanager.copyToClipboard"), this);
+    m_radiClip->setObjectName(QStringLiteral("radiClip"));
+    m_chkOpenFile = checkBox("chkOpenFile", "exportmanager.openFile", false, this);
+    m_chkstatements = checkBox("chkstatements", "exportmanager.dropStatements", true, this);
+    m_chkDisableKeys = checkBox("chkDisableKeys", "exportmanager.disableKeys", true, this);
+    m_chkLock = checkBox("chkLock", "exportmanager.lock", false, this);
+    m_chkDelayed = checkBox("chkDelayed", "exportmanager.delayed", false, this);
+    m_chlExtended = checkBox("chlExtended", "exportmanager.extended", false, this);
+    m_prgrbar = new QProgressBar(this);
+    m_prgrbar->setObjectName(QStringLiteral("prgrbar"));
+    m_jobBar = new widgets::JobProgressBar(this);
+    m_btnOk = new QPushButton(adminText("exportmanager.export"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setDefault(true);
+    m_btnClose = new QPushButton(adminText("exportmanager.close"), this);
+    m_btnClose->setObjectName(QStringLiteral("btnClose"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_cobodb, 1);
+    top->addWidget(m_chkAll);
+    auto* parts = new QVBoxLayout;
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_chkfull), static_cast<QWidget*>(m_chktable),
+          static_cast<QWidget*>(m_chkdata), static_cast<QWidget*>(m_chkdbscript),
+          static_cast<QWidget*>(m_chkdbusers), static_cast<QWidget*>(m_chkStoredProcedures)})
+        parts->addWidget(w);
+    auto* options = new QVBoxLayout;
+    for (QWidget* w : {m_chkstatements, m_chkDisableKeys, m_chkLock, m_chkDelayed, m_chlExtended})
+        options->addWidget(w);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_tabs, 1);
+    middle->addLayout(parts);
+    middle->addLayout(options);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_edPath, 1);
+    pathRow->addWidget(m_direedit);
+    auto* files = new QFormLayout;
+    files->addRow(adminText("exportmanager.path"), pathRow);
+    files->addRow(adminText("exportmanager.fileName"), m_edFileName);
+    auto* fileOptions = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(m_chkOnlyfile), static_cast<QWidget*>(m_radiFile),
+                       static_cast<QWidget*>(m_radiClip), static_cast<QWidget*>(m_chkOpenFile)})
+        fileOptions->addWidget(w);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnOk);
+    buttons->addWidget(m_btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(adminText("exportmanager.database"), this));
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(files);
+    layout->addLayout(fileOptions);
+    layout->addWidget(m_prgrbar);
+    layout->addWidget(m_jobBar);
+    layout->addLayout(buttons);
+
+    connect(m_cobodb, &QComboBox::currentTextChanged, this, [this] { databaseChanged(); });
+    connect(m_chkAll, &QCheckBox::clicked, this, [this](bool on) {
+        widgets::checkAllListItems(listOf(m_fraListView), on);
+        widgets::checkAllListItems(listOf(m_fraStoredList), on);
+    });
+    for (QCheckBox* box :
+         {m_chktable, m_chkdata, m_chkdbscript, m_chkdbusers, m_chkStoredProcedures})
+        connect(box, &QCheckBox::clicked, this, [this] { partClicked(); });
+    connect(m_chkfull, &QCheckBox::toggled, this, &ExportManagerDialog::fullToggled);
+    connect(m_chkOnlyfile, &QCheckBox::toggled, this, [this] { updateEnabled(); });
+    connect(m_radiFile, &QRadioButton::toggled, this, [this] { updateEnabled(); });
+    connect(m_direedit, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_edPath->text());
+        if (!folder.isEmpty()) {
+            m_edPath->setText(folder);
+            m_edPath->setToolTip(folder);
+        }
+    });
+    connect(m_btnOk, &QPushButton::clicked, this, &ExportManagerDialog::exportNow);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // On show: the routines exist from major version 5 on.
+    widgets::WaitCursor wait;
+    if (m_session.serverMajorVersion() < 5)
+        m_tabs->setTabVisible(1, false);
+    else
+        m_chkStoredProcedures->setEnabled(true);
+    const QString defaultPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                QStringLiteral("/Backups/");
+    QString path = session::readOptionString(session::opt::BackupDirectory, defaultPath);
+    if (path.isEmpty() || !QDir(path).exists()) {
+        path = defaultPath;
+        QDir().mkpath(path);
+    }
+    m_edPath->setText(path);
+    m_edPath->setToolTip(path);
+    try {
+        QStringList databases;
+        for (const QStringList& row :
+             rowsOf(m_session.connection(), QStringLiteral("SHOW DATABASES")))
+            databases.append(row.value(0));
+        m_cobodb->blockSignals(true);
+        m_cobodb->addItems(databases);
+        const int current = widgets::indexOfComboItem(m_cobodb, m_session.currentDatabase());
+        m_cobodb->setCurrentIndex(current >= 0 ? current : 0);
+        m_cobodb->blockSignals(false);
+        databaseChanged();
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+    updateEnabled();
+}
+
+ExportManagerDialog::~ExportManagerDialog() = default; // cancels a running export and waits
+
+bool ExportManagerDialog::isRunning() const
+{
+    return m_job && m_job->isRunning();
+}
+
+void ExportManagerDialog::databaseChanged()
+{
+    const QString db = m_cobodb->currentText();
+    m_edFileName->setText(db + QStringLiteral(".sql"));
+    QTreeWidget* tables = listOf(m_fraListView);
+    QTreeWidget* routines = listOf(m_fraStoredList);
+    tables->clear();
+    routines->clear();
+    if (db.isEmpty())
+        return;
+    widgets::WaitCursor wait;
+    try {
+        db::Connection& c = m_session.connection();
+        for (const QStringList& row :
+             rowsOf(c, QStringLiteral("SHOW TABLE STATUS FROM %1").arg(db::quoteIdentifier(db))))
+            widgets::addListItem(tables, row.value(0), widgets::img::Table);
+        if (m_session.serverMajorVersion() > 4) {
+            const QString where =
+                QStringLiteral(" WHERE LOWER(Db) = LOWER(%1)").arg(c.quoteString(db));
+            for (const QStringList& row :
+                 rowsOf(c, QStringLiteral("SHOW PROCEDURE STATUS") + where))
+                widgets::addListItem(routines, row.value(1), widgets::img::Procedure);
+            for (const QStringList& row : rowsOf(c, QStringLiteral("SHOW FUNCTION STATUS") + where))
+                widgets::addListItem(routines, row.value(1), widgets::img::Function);
+        }
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+    widgets::checkAllListItems(tables, m_chkAll->isChecked());
+    widgets::checkAllListItems(routines, m_chkAll->isChecked());
+}
+
+void ExportManagerDialog::partClicked()
+{
+    m_chkfull->blockSignals(true);
+    m_chkfull->setChecked(false);
+    m_chkfull->blockSignals(false);
+}
+
+void ExportManagerDialog::fullToggled(bool on)
+{
+    if (!on)
+        return;
+    for (QCheckBox* box :
+         {m_chktable, m_chkdata, m_chkdbscript, m_chkdbusers, m_chkStoredProcedures})
+        box->setChecked(false);
+    m_chkOnlyfile->setChecked(true);
+}
+
+void ExportManagerDialog::updateEnabled()
+{
+    const bool toFile = m_radiFile->isChecked();
+    m_chkOnlyfile->setEnabled(toFile);
+    m_edFileName->setEnabled(!toFile || m_chkOnlyfile->isChecked());
+    m_chkOpenFile->setEnabled(toFile && m_chkOnlyfile->isChecked());
+}
+
+void ExportManagerDialog::exportNow()
+{
+    if (isRunning())
+        return;
+    ExportPlan plan;
+    plan.params = m_session.connection().params();
+    plan.database = m_cobodb->currentText();
+    plan.otherDatabase =
+        plan.database.compare(m_session.currentDatabase(), Qt::CaseInsensitive) != 0;
+    plan.withRoutines = m_session.serverMajorVersion() >= 5;
+    plan.toClipboard = m_radiClip->isChecked();
+    plan.folder = m_edPath->text();
+    plan.fileName = m_edFileName->text();
+    if (m_chkfull->isChecked()) {
+        plan.mode = ExportPlan::Mode::Full;
+        plan.objects = DumpObject::Database | DumpObject::Users | DumpObject::StoredProcs |
+                       DumpObject::Tables | DumpObject::Data;
+    } else {
+        plan.mode = m_chkOnlyfile->isChecked() || plan.toClipboard ? ExportPlan::Mode::OnlyFile
+                                                                   : ExportPlan::Mode::PerObject;
+        if (m_chktable->isChecked())
+            plan.objects |= DumpObject::Tables;
+        if (m_chkdata->isChecked())
+            plan.objects |= DumpObject::Data;
+        if (m_chkdbscript->isChecked())
+            plan.objects |= DumpObject::Database;
+        if (m_chkdbusers->isChecked())
+            plan.objects |= DumpObject::Users;
+        if (m_chkStoredProcedures->isChecked())
+            plan.objects |= DumpObject::StoredProcs;
+    }
+    plan.options.AddDrop = m_chkstatements->isChecked();
+    plan.options.AddLock = m_chkLock->isChecked();
+    plan.options.DisableKeys = m_chkDisableKeys->isChecked();
+    plan.options.UseDelayedIns = m_chkDelayed->isChecked();
+    plan.options.UseExtSyntax = m_chlExtended->isChecked();
+    plan.options.GenerateHeader = false;
+    QTreeWidget* tables = listOf(m_fraListView);
+    QTreeWidget* routines = listOf(m_fraStoredList);
+    QList<QTreeWidgetItem*> tableItems;
+    QList<QTreeWidgetItem*> routineItems;
+    for (int i = 0; i < tables->topLevelItemCount(); ++i) {
+        if (tables->topLevelItem(i)->checkState(0) == Qt::Checked) {
+            tableItems.append(tables->topLevelItem(i));
+            plan.tables.append(tables->topLevelItem(i)->text(0));
+        }
+    }
+    for (int i = 0; i < routines->topLevelItemCount(); ++i) {
+        if (routines->topLevelItem(i)->checkState(0) == Qt::Checked) {
+            routineItems.append(routines->topLevelItem(i));
+            plan.routines.append(routines->topLevelItem(i)->text(0));
+        }
+    }
+    plan.allTables = !plan.tables.isEmpty() && plan.tables.size() == tables->topLevelItemCount();
+    plan.allRoutines =
+        !plan.routines.isEmpty() && plan.routines.size() == routines->topLevelItemCount();
+
+    auto outcome = std::make_shared<ExportOutcome>();
+    m_prgrbar->setValue(0);
+    m_btnOk->setEnabled(false);
+    m_job =
+        std::make_unique<Job>([plan, outcome](Job& job) { *outcome = runExportPlan(plan, &job); });
+    connect(m_job.get(), &Job::progress, this, [this](qint64 done, qint64 total, const QString&) {
+        if (total > 0)
+            m_prgrbar->setValue(int(done * 100 / total));
+    });
+    const bool openAfter = m_chkOpenFile->isChecked() && m_chkOpenFile->isEnabled();
+    connect(m_job.get(), &Job::finished, this,
+            [this, plan, outcome, tableItems, routineItems, openAfter](const QString& error) {
+                m_btnOk->setEnabled(true);
+                m_prgrbar->setValue(100);
+                if (!error.isEmpty()) {
+                    widgets::showErrorMessage(error);
+                    return;
+                }
+                for (int i : outcome->exportedTables)
+                    tableItems[i]->setCheckState(0, Qt::Unchecked);
+                for (int i : outcome->exportedRoutines)
+                    routineItems[i]->setCheckState(0, Qt::Unchecked);
+                if (plan.toClipboard)
+                    QApplication::clipboard()->setText(outcome->script);
+                else if (openAfter && m_openFile && !outcome->savedFile.isEmpty())
+                    m_openFile(outcome->savedFile);
+                for (const QString& failure : outcome->failures)
+                    widgets::showErrorMessage(failure);
+            });
+    m_jobBar->follow(m_job.get(), adminText("exportmanager.running").arg(plan.database));
+    m_job->start();
+}
+
+void showExportManager(session::Session& session, QWidget* parent,
+                       ExportManagerDialog::OpenFile openFile)
+{
+    ExportManagerDialog dialog(session, std::move(openFile), parent);
+    dialog.exec();
+}
+
+} // namespace calvenor::admin
