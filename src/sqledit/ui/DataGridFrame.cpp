@@ -13,6 +13,7 @@
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/RowFetchJob.h"
 #include "sqledit/ui/GridDelegate.h"
+#include "sqledit/ui/GridExportHook.h"
 #include "sqledit/ui/GridFilterDialog.h"
 #include "sqledit/ui/GridFormView.h"
 #include "sqledit/ui/GridProxyModel.h"
@@ -207,6 +208,13 @@ void DataGridFrame::createActions()
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
     connect(action(QStringLiteral("actSelectAll")), &QAction::triggered, this,
             &DataGridFrame::doSelectAll);
+    // The export takes the whole result: the rows not read yet come first.
+    connect(action(QStringLiteral("actExportData")), &QAction::triggered, this, [this] {
+        readAllRows([this] {
+            if (gridExport())
+                gridExport()(*this);
+        });
+    });
 }
 
 void DataGridFrame::createWidgets()
@@ -831,13 +839,13 @@ void DataGridFrame::updateActions()
     set("actRecordCount", active && !m_tableName.isEmpty());
     set("actRestoreColumns", true);
     set("actColumnsCustomization", active);
-    // Not available yet: export and import, reports, the row clipboard, CSV rows, groups, grid
-    // exports.
+    set("actExportData", active && bool(gridExport()));
+    // Not available yet: import, reports, the row clipboard, CSV rows, groups, grid exports.
     for (const char* name :
-         {"actExportData", "actImportData", "actViewReport", "actDesingReport", "actPrintReport",
-          "actDeleteRecords", "actCopyRowsToGrid", "actPasteRows", "actImportCsv",
-          "actFullCollapse", "actFullExpand", "actExportExcel", "actExportHtml", "actExportXml",
-          "actExportText", "actCut", "actPaste", "actCopyRows"})
+         {"actImportData", "actViewReport", "actDesingReport", "actPrintReport", "actDeleteRecords",
+          "actCopyRowsToGrid", "actPasteRows", "actImportCsv", "actFullCollapse", "actFullExpand",
+          "actExportExcel", "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste",
+          "actCopyRows"})
         set(name, false);
 }
 
