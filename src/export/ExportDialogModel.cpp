@@ -44,10 +44,10 @@ struct NamedColor
     ExportColor color; // 00BBGGRR
 };
 constexpr NamedColor kColorNames[] = {
-    {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},   {"clOlive", 0x008080},
-    {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF},
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
 };
 
 bool isCaptionFormatWithAlign(ExportFormat f)
@@ -374,10 +374,11 @@ QStringList ExportDialogModel::formatSuggestions(ColumnType type) const
         const QString symbol = m_locale.currencySymbol();
         const QString sample = m_locale.toCurrencyString(1.0);
         const bool first = sample.startsWith(symbol);
-        const bool blank = first ? sample.mid(symbol.size()).startsWith(QLatin1Char(' ')) ||
-                                       sample.mid(symbol.size()).startsWith(QChar(0xa0))
-                                 : sample.left(sample.size() - symbol.size()).endsWith(QChar(0xa0)) ||
-                                       sample.left(sample.size() - symbol.size()).endsWith(QLatin1Char(' '));
+        const bool blank =
+            first ? sample.mid(symbol.size()).startsWith(QLatin1Char(' ')) ||
+                        sample.mid(symbol.size()).startsWith(QChar(0xa0))
+                  : sample.left(sample.size() - symbol.size()).endsWith(QChar(0xa0)) ||
+                        sample.left(sample.size() - symbol.size()).endsWith(QLatin1Char(' '));
         const QString number = QStringLiteral("00.00");
         const QString gap = blank ? sp : QString();
         return {first ? symbol + gap + number : number + gap + symbol};
@@ -404,9 +405,8 @@ int ExportDialogModel::addUserFormat(const QString& field, const QString& format
 {
     if (format.isEmpty() || field.isEmpty())
         return -1;
-    m_userFormats.removeIf([&](const UserFormat& u) {
-        return u.field.compare(field, Qt::CaseInsensitive) == 0;
-    });
+    m_userFormats.removeIf(
+        [&](const UserFormat& u) { return u.field.compare(field, Qt::CaseInsensitive) == 0; });
     m_userFormats << UserFormat{field, format};
     emit userFormatsChanged();
     return int(m_userFormats.size()) - 1;
@@ -547,10 +547,15 @@ void ExportDialogModel::saveOptions(IniFile& ini) const
     QStringList fields;
     for (int c : m_exported)
         fields << m_columns[c].name;
-    ini.writeList(kFieldsSection, QStringLiteral("field"), fields);
+    // An empty list writes an empty section, that is nothing.
+    auto writeLines = [&ini](const QString& section, const char* prefix, const QStringList& lines) {
+        if (!lines.isEmpty())
+            ini.writeList(section, QLatin1String(prefix), lines);
+    };
+    writeLines(kFieldsSection, "field", fields);
     if (isPageVisible(DialogPage::HeaderFooter)) {
-        ini.writeList(kHeaderSection, QStringLiteral("line"), v.header);
-        ini.writeList(kFooterSection, QStringLiteral("line"), v.footer);
+        writeLines(kHeaderSection, "line", v.header);
+        writeLines(kFooterSection, "line", v.footer);
     }
     if (isPageVisible(DialogPage::Captions)) {
         for (const CaptionRow& row : m_captionRows) {
@@ -622,12 +627,14 @@ void ExportDialogModel::saveOptions(IniFile& ini) const
         ini.writeString(s, QStringLiteral("LastLinkTitle"), m.lastLinkTitle);
         ini.writeString(s, QStringLiteral("FontName"), p.fontName);
         ini.writeString(s, QStringLiteral("BackgroundFile"), p.backgroundFileName);
-        ini.writeString(s, QStringLiteral("BodyAdvanced"), p.advancedAttributes.join(QLatin1Char(' ')));
+        ini.writeString(s, QStringLiteral("BodyAdvanced"),
+                        p.advancedAttributes.join(QLatin1Char(' ')));
         ini.writeInteger(s, QStringLiteral("CellPadding"), t.cellPadding);
         ini.writeInteger(s, QStringLiteral("CellSpacing"), t.cellSpacing);
         ini.writeInteger(s, QStringLiteral("BorderWidth"), t.borderWidth);
         ini.writeString(s, QStringLiteral("TableBackground"), t.backgroundFileName);
-        ini.writeString(s, QStringLiteral("TableAdvanced"), t.advancedAttributes.join(QLatin1Char(' ')));
+        ini.writeString(s, QStringLiteral("TableAdvanced"),
+                        t.advancedAttributes.join(QLatin1Char(' ')));
         const std::pair<const char*, ExportColor> colors[] = {
             {"BackgroundColor", p.backgroundColor},
             {"FontColor", p.fontColor},
@@ -749,15 +756,18 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
     case ExportFormat::Xls: {
         const QString s = QStringLiteral("XLS");
         XlsGroup& x = v.xls;
-        x.options.pageHeader = ini.readString(s, QStringLiteral("PageHeader"), d.xls.options.pageHeader);
-        x.options.pageFooter = ini.readString(s, QStringLiteral("PageFooter"), d.xls.options.pageFooter);
+        x.options.pageHeader =
+            ini.readString(s, QStringLiteral("PageHeader"), d.xls.options.pageHeader);
+        x.options.pageFooter =
+            ini.readString(s, QStringLiteral("PageFooter"), d.xls.options.pageFooter);
         x.options.setSheetTitle(
             ini.readString(s, QStringLiteral("SheetTitle"), d.xls.options.sheetTitle()));
         x.stripType = XlsStripType(
             qBound(0, ini.readInteger(s, QStringLiteral("StripType"), int(d.xls.stripType)), 2));
         x.autoCalcColWidth =
             ini.readBool(s, QStringLiteral("AutoCalcColWidth"), d.xls.autoCalcColWidth);
-        x.pageBackground = ini.readString(s, QStringLiteral("PageBackground"), d.xls.pageBackground);
+        x.pageBackground =
+            ini.readString(s, QStringLiteral("PageBackground"), d.xls.pageBackground);
         XlsOptions& o = x.options;
         const XlsOptions& od = d.xls.options;
         const std::tuple<const char*, XlsFormat*, const XlsFormat*> formats[] = {
@@ -787,10 +797,10 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
         RtfOptions& o = v.rtf.options;
         const RtfOptions& od = d.rtf.options;
         const QString s = QStringLiteral("RTF");
-        o.pageOrientation = ini.readInteger(s, QStringLiteral("PageOrientation"),
-                                            int(od.pageOrientation)) == 1
-                                ? PageOrientation::Landscape
-                                : PageOrientation::Portrait;
+        o.pageOrientation =
+            ini.readInteger(s, QStringLiteral("PageOrientation"), int(od.pageOrientation)) == 1
+                ? PageOrientation::Landscape
+                : PageOrientation::Portrait;
         o.stripType = RtfStripType(
             qBound(0, ini.readInteger(s, QStringLiteral("StripType"), int(od.stripType)), 2));
         o.headerStyle.setDefault();
@@ -828,7 +838,8 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
         p.title = ini.readString(s, QStringLiteral("Title"), pd.title);
         p.externalCss = ini.readInteger(s, QStringLiteral("CSS"), pd.externalCss ? 1 : 0) == 1;
         p.cssFileName = ini.readString(s, QStringLiteral("CSSFile"), pd.cssFileName);
-        p.overwriteCssFile = ini.readBool(s, QStringLiteral("OverwriteCSSFile"), pd.overwriteCssFile);
+        p.overwriteCssFile =
+            ini.readBool(s, QStringLiteral("OverwriteCSSFile"), pd.overwriteCssFile);
         m.fileRecCount = ini.readInteger(s, QStringLiteral("FileRecCount"), md.fileRecCount);
         m.generateIndex = ini.readBool(s, QStringLiteral("GenerateIndex"), md.generateIndex);
         m.indexLinkTemplate =
@@ -842,7 +853,8 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
         m.nextLinkTitle = ini.readString(s, QStringLiteral("NextLinkTitle"), md.nextLinkTitle);
         m.lastLinkTitle = ini.readString(s, QStringLiteral("LastLinkTitle"), md.lastLinkTitle);
         p.fontName = ini.readString(s, QStringLiteral("FontName"), pd.fontName);
-        p.backgroundFileName = ini.readString(s, QStringLiteral("BackgroundFile"), pd.backgroundFileName);
+        p.backgroundFileName =
+            ini.readString(s, QStringLiteral("BackgroundFile"), pd.backgroundFileName);
         const QString body = ini.readString(s, QStringLiteral("BodyAdvanced"),
                                             pd.advancedAttributes.join(QLatin1Char(' ')));
         p.advancedAttributes = body.isEmpty() ? QStringList() : QStringList{body};
@@ -871,21 +883,20 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
         break;
     }
     case ExportFormat::Xml:
-        v.xml.standalone = ini.readBool(QStringLiteral("XML"), QStringLiteral("Standalone"),
-                                        d.xml.standalone);
+        v.xml.standalone =
+            ini.readBool(QStringLiteral("XML"), QStringLiteral("Standalone"), d.xml.standalone);
         v.xml.encoding =
             ini.readString(QStringLiteral("XML"), QStringLiteral("Encoding"), d.xml.encoding);
         break;
     case ExportFormat::Txt:
-        v.txt.autoCalcColWidth = ini.readBool(QStringLiteral("TXT"),
-                                              QStringLiteral("AutoCalcColWidth"),
-                                              d.txt.autoCalcColWidth);
+        v.txt.autoCalcColWidth = ini.readBool(
+            QStringLiteral("TXT"), QStringLiteral("AutoCalcColWidth"), d.txt.autoCalcColWidth);
         v.txt.colSpacing =
             ini.readInteger(QStringLiteral("TXT"), QStringLiteral("Spacing"), d.txt.colSpacing);
         break;
     case ExportFormat::Csv:
-        v.csv.quoteStrings = ini.readBool(QStringLiteral("CSV"), QStringLiteral("QuoteStrings"),
-                                          d.csv.quoteStrings);
+        v.csv.quoteStrings =
+            ini.readBool(QStringLiteral("CSV"), QStringLiteral("QuoteStrings"), d.csv.quoteStrings);
         v.csv.comma = charFromText(ini.readString(QStringLiteral("CSV"), QStringLiteral("Comma"),
                                                   charToText(d.csv.comma)));
         v.csv.quote = charFromText(ini.readString(QStringLiteral("CSV"), QStringLiteral("Quote"),
@@ -901,8 +912,8 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
             ini.readBool(s, QStringLiteral("CommitAfterScript"), d.sql.commitAfterScript);
         v.sql.commitStatement =
             ini.readString(s, QStringLiteral("CommitStatement"), d.sql.commitStatement);
-        const QString term = ini.readString(s, QStringLiteral("StatementTerm"),
-                                            QString(d.sql.statementTerm));
+        const QString term =
+            ini.readString(s, QStringLiteral("StatementTerm"), QString(d.sql.statementTerm));
         v.sql.statementTerm = term.isEmpty() ? QChar() : term.at(0);
         break;
     }

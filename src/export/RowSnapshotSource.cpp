@@ -85,8 +85,8 @@ bool RowSnapshotSource::readValue(int column, int recordNo, QString& text) const
     if (fieldOf(column)->type == db::FieldType::Boolean) {
         bool number = false;
         const double v = text.toDouble(&number);
-        text = (number ? v != 0 : !text.isEmpty()) ? QStringLiteral("True")
-                                                   : QStringLiteral("False");
+        text =
+            (number ? v != 0 : !text.isEmpty()) ? QStringLiteral("True") : QStringLiteral("False");
     }
     return false;
 }

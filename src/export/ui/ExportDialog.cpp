@@ -40,7 +40,6 @@ QString tx(int id)
     return loadExportString(id);
 }
 
-
 QLabel* label(QWidget* parent, const char* name, int textId)
 {
     auto* l = new QLabel(tx(textId), parent);
@@ -84,8 +83,7 @@ QButtonGroup* radioGroup(QWidget* parent, const char* name, int titleId, const Q
 
 ExportDialog::ExportDialog(const ExportDialogSettings& settings, const QList<DialogColumn>& columns,
                            ExportRun::SourceFactory source, QWidget* parent)
-    : QDialog(parent),
-      m_model(std::make_unique<ExportDialogModel>(settings, columns)),
+    : QDialog(parent), m_model(std::make_unique<ExportDialogModel>(settings, columns)),
       m_source(std::move(source))
 {
     setObjectName(QStringLiteral("ADO_ZIvivid3DialogF"));
@@ -318,7 +316,8 @@ QWidget* ExportDialog::createExportTypePage()
     constraints->setObjectName(QStringLiteral("gbExportConstraints"));
     auto* cl = new QGridLayout(constraints);
     cl->addWidget(check(constraints, "chGoToFirstRecord", 34069, &v.goToFirstRecord), 0, 0, 1, 3);
-    cl->addWidget(check(constraints, "chCurrentRecordOnly", 34070, &v.currentRecordOnly), 1, 0, 1, 3);
+    cl->addWidget(check(constraints, "chCurrentRecordOnly", 34070, &v.currentRecordOnly), 1, 0, 1,
+                  3);
     cl->addWidget(check(constraints, "chExportEmpty", 34071, &v.exportEmpty), 2, 0, 1, 3);
     cl->addWidget(label(constraints, "laSkipRecCount_01", 34074), 3, 0);
     cl->addWidget(numberEdit(constraints, "edSkipRecCount", &v.skipRecCount), 3, 1);
@@ -489,9 +488,9 @@ QWidget* ExportDialog::createFormatsPage()
         if (row < 0)
             return;
         bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, dialogText("dialog.newFormatCaption"), dialogText("dialog.newFormatPrompt"),
-                                  QLineEdit::Normal, m_model->userFormats()[row].format, &ok);
+        const QString text = QInputDialog::getText(
+            this, dialogText("dialog.newFormatCaption"), dialogText("dialog.newFormatPrompt"),
+            QLineEdit::Normal, m_model->userFormats()[row].format, &ok);
         if (ok)
             m_model->editUserFormat(row, text);
     });
@@ -618,7 +617,8 @@ QWidget* ExportDialog::createSqlPage()
     table->setObjectName(QStringLiteral("gbSQLTableOptions"));
     auto* tl = new QFormLayout(table);
     tl->addRow(check(table, "chSQLCreateTable", 34164, &s.createTable));
-    tl->addRow(label(table, "laSQLTableName", 34165), lineEdit(table, "edSQLTableName", &s.tableName));
+    tl->addRow(label(table, "laSQLTableName", 34165),
+               lineEdit(table, "edSQLTableName", &s.tableName));
     layout->addWidget(table);
     auto* commit = new QGroupBox(tx(34166), w);
     commit->setObjectName(QStringLiteral("gbSQLCommit"));
@@ -798,8 +798,8 @@ QWidget* ExportDialog::createXlsPage()
     al->addRow(label(advanced, "laXLSPageBackground", 34222),
                lineEdit(advanced, "edXLSPageBackground", &x.pageBackground));
     auto* stripBox = new QHBoxLayout;
-    QButtonGroup* strip = radioGroup(advanced, "rgXLSStripType", 34233, {34234, 34235, 34236},
-                                     stripBox);
+    QButtonGroup* strip =
+        radioGroup(advanced, "rgXLSStripType", 34233, {34234, 34235, 34236}, stripBox);
     al->addRow(stripBox);
     connect(strip, &QButtonGroup::idClicked, this,
             [&x](int id) { x.stripType = XlsStripType(id); });
@@ -872,8 +872,7 @@ void ExportDialog::showFormat()
     for (const auto& [p, w] : std::as_const(m_pageWidgets))
         if (p == m_model->currentPage() && m_pages->currentWidget() != w)
             m_pages->setCurrentWidget(w);
-    m_pages->setTabText(m_pages->indexOf(m_captions->parentWidget()),
-                        m_model->captionsPageTitle());
+    m_pages->setTabText(m_pages->indexOf(m_captions->parentWidget()), m_model->captionsPageTitle());
     showCaptions();
     updateStartButton();
 }
@@ -931,9 +930,8 @@ void ExportDialog::showCaptions()
             align->setCurrentIndex(int(ExportDialogModel::alignTexts().indexOf(rows[r].align)));
             m_captions->setItem(r, 2, new QTableWidgetItem(rows[r].align));
             m_captions->setCellWidget(r, 2, align);
-            connect(align, &QComboBox::currentTextChanged, this, [this, r](const QString& text) {
-                m_model->setCaptionAlign(r, text);
-            });
+            connect(align, &QComboBox::currentTextChanged, this,
+                    [this, r](const QString& text) { m_model->setCaptionAlign(r, text); });
         }
         if (widthColumn >= 0)
             m_captions->setItem(r, widthColumn, new QTableWidgetItem(rows[r].width));
@@ -949,8 +947,8 @@ void ExportDialog::updateStartButton()
 
 void ExportDialog::browse()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), m_model->values().fileName,
-                                                      m_filter);
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), m_model->values().fileName, m_filter);
     if (!name.isEmpty())
         m_model->setFileName(name);
 }
@@ -969,8 +967,9 @@ void ExportDialog::loadOptionsFrom(const QString& path)
 
 void ExportDialog::saveOptions()
 {
-    const QString name = QFileDialog::getSaveFileName(
-        this, QString(), m_model->values().optionsFileName, qtFileFilter(dialogText("dialog.cfgFilter")));
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), m_model->values().optionsFileName,
+                                     qtFileFilter(dialogText("dialog.cfgFilter")));
     if (name.isEmpty())
         return;
     try {
@@ -982,8 +981,9 @@ void ExportDialog::saveOptions()
 
 void ExportDialog::loadOptions()
 {
-    const QString name = QFileDialog::getOpenFileName(
-        this, QString(), m_model->values().optionsFileName, qtFileFilter(dialogText("dialog.cfgFilter")));
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), m_model->values().optionsFileName,
+                                     qtFileFilter(dialogText("dialog.cfgFilter")));
     if (name.isEmpty())
         return;
     try {
@@ -1027,11 +1027,10 @@ void ExportDialog::startExport()
     m_run->setEvents(m_model->settings().events);
     m_progress = new ExportProgressWindow(this);
     connect(m_progress, &ExportProgressWindow::abortRequested, this, &ExportDialog::askAbort);
-    connect(m_run.get(), &ExportRun::progress, m_progress,
-            [this](const ExportProgress& p) {
-                if (m_progress)
-                    m_progress->setCounts(p.fetched, p.skipped, p.exported);
-            });
+    connect(m_run.get(), &ExportRun::progress, m_progress, [this](const ExportProgress& p) {
+        if (m_progress)
+            m_progress->setCounts(p.fetched, p.skipped, p.exported);
+    });
     connect(m_run.get(), &ExportRun::finished, this, &ExportDialog::runEnded);
     m_progress->post(ExportProgressWindow::Begin);
     m_progress->show();

@@ -69,7 +69,8 @@ std::shared_ptr<RowSnapshot> gridSnapshot(const QTableView& grid, const db::Quer
     s->fieldOfColumn.clear();
     const QHeaderView* header = grid.horizontalHeader();
     const QAbstractItemModel* model = grid.model();
-    const int charWidth = std::max(1, QFontMetrics(grid.font()).horizontalAdvance(QLatin1Char('X')));
+    const int charWidth =
+        std::max(1, QFontMetrics(grid.font()).horizontalAdvance(QLatin1Char('X')));
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (logical < 0 || logical >= query.fieldCount())
