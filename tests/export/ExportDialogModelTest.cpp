@@ -137,10 +137,10 @@ TEST(ExportDialogModel, ShowsThePagesOfEachFormat)
         Fmt format;
         const char* visible; // one letter per page above
     } cases[] = {
-        {Fmt::Xls, "1111100000"},   {Fmt::Word, "1111010000"}, {Fmt::Rtf, "1111010000"},
-        {Fmt::Html, "1111001000"},  {Fmt::Xml, "1100000100"},  {Fmt::Dbf, "1000000000"},
-        {Fmt::Txt, "1111000001"},   {Fmt::Csv, "1111000001"},  {Fmt::Dif, "1111000000"},
-        {Fmt::Sylk, "1111000000"},  {Fmt::Latex, "1111000000"}, {Fmt::Sql, "1010000010"},
+        {Fmt::Xls, "1111100000"},       {Fmt::Word, "1111010000"},  {Fmt::Rtf, "1111010000"},
+        {Fmt::Html, "1111001000"},      {Fmt::Xml, "1100000100"},   {Fmt::Dbf, "1000000000"},
+        {Fmt::Txt, "1111000001"},       {Fmt::Csv, "1111000001"},   {Fmt::Dif, "1111000000"},
+        {Fmt::Sylk, "1111000000"},      {Fmt::Latex, "1111000000"}, {Fmt::Sql, "1010000010"},
         {Fmt::Clipboard, "1111000000"},
     };
     ExportDialogModel m(gridSettings(), fiveColumns());
@@ -621,7 +621,7 @@ TEST(ExportDialogOptions, LoadRules)
     ASSERT_EQ(m.userFormats().size(), 1);
     EXPECT_EQ(m.userFormats()[0].format, QStringLiteral("0.0"));
     EXPECT_EQ(m.captionRows()[1].caption, QStringLiteral("Who"));
-    EXPECT_EQ(m.captionRows()[0].caption, QString()); // no key: an empty caption
+    EXPECT_EQ(m.captionRows()[0].caption, QString());    // no key: an empty caption
     EXPECT_EQ(m.values().htmlMultiFile.fileRecCount, 0); // another format's section: not read
 
     IniFile html;
