@@ -1,5 +1,7 @@
 #include "export/ExportRun.h"
 
+#include "db/Connection.h"
+#include "db/Query.h"
 #include "export/Exporter.h"
 #include "export/FileExporter.h"
 #include "platform/Error.h"
@@ -140,6 +142,32 @@ void ExportRun::start()
     });
     connect(m_job.get(), &Job::finished, this, &ExportRun::workEnded);
     m_job->start();
+}
+
+ExportRun::SourceFactory ExportRun::streamingQuery(const db::ConnectionParams& params,
+                                                   const QString& sql)
+{
+    return [params, sql](Exporter& writer, Job& job) -> std::shared_ptr<void> {
+        struct Stream
+        {
+            db::Connection connection;
+            std::unique_ptr<db::Query> query;
+        };
+        auto stream = std::make_shared<Stream>();
+        stream->connection.setParams(params);
+        stream->connection.open();
+        db::Connection* connection = &stream->connection;
+        job.setCancelHook([connection] { connection->cancelRunningStatement(); });
+        stream->query = std::make_unique<db::Query>(connection);
+        stream->query->setUnidirectional(true);
+        stream->query->setMacroCheck(false);
+        stream->query->setSql(sql);
+        stream->query->open();
+        writer.setExportSource(SourceKind::DataSet);
+        writer.setDataSet(stream->query.get());
+        // The query goes before its connection.
+        return std::shared_ptr<void>(stream, stream.get());
+    };
 }
 
 void ExportRun::workEnded(const QString& error)

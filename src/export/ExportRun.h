@@ -16,6 +16,10 @@ namespace calvenor {
 class Job;
 }
 
+namespace calvenor::db {
+struct ConnectionParams;
+}
+
 namespace calvenor::exporter {
 
 class Exporter;
@@ -54,6 +58,10 @@ public:
     using SourceFactory = std::function<std::shared_ptr<void>(Exporter& writer, Job& job)>;
 
     ExportRun(std::unique_ptr<Exporter> writer, SourceFactory source, QObject* parent = nullptr);
+
+    // A source that reads `sql` on a connection of the worker's own with `params`, row by row
+    // as the writer takes them (memory does not grow with the rows); Cancel stops the statement.
+    static SourceFactory streamingQuery(const db::ConnectionParams& params, const QString& sql);
     // Aborts a running export and waits for it.
     ~ExportRun() override;
 

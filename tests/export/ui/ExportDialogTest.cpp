@@ -49,7 +49,8 @@ constexpr int kRows = 10000;
 QString runReader(const QString& kind, const QString& file, const QJsonObject& expected,
                   const QString& dir)
 {
-    const QString expectedPath = dir + QStringLiteral("/expected-") + kind + QStringLiteral(".json");
+    const QString expectedPath =
+        dir + QStringLiteral("/expected-") + kind + QStringLiteral(".json");
     writeFile(expectedPath, QJsonDocument(expected).toJson());
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
@@ -109,9 +110,8 @@ protected:
     // The data grid of t's table window.
     sqledit::DataGridFrame* openGrid()
     {
-        sqledit::TableWindow* window = sqledit::openTableWindow(m_window->tableWindowContext(),
-                                                                m_database->name(),
-                                                                QStringLiteral("t"));
+        sqledit::TableWindow* window = sqledit::openTableWindow(
+            m_window->tableWindowContext(), m_database->name(), QStringLiteral("t"));
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
@@ -148,8 +148,8 @@ protected:
     // the run and presses the progress window's OK. Returns the run's error text.
     static QString runFormat(ExportDialog& dialog, ExportFormat format, const QString& file)
     {
-        auto* button = dialog.findChild<QRadioButton*>(
-            QStringLiteral("rbExportType%1").arg(int(format)));
+        auto* button =
+            dialog.findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(format)));
         EXPECT_NE(button, nullptr);
         if (!button)
             return QStringLiteral("no format button");
@@ -159,8 +159,9 @@ protected:
             edit->setText(file);
         QString error = QStringLiteral("not finished");
         QMetaObject::Connection c = QObject::connect(
-            &dialog, &ExportDialog::exportFinished,
-            [&](const QString& e, bool aborted) { error = aborted ? QStringLiteral("aborted") : e; });
+            &dialog, &ExportDialog::exportFinished, [&](const QString& e, bool aborted) {
+                error = aborted ? QStringLiteral("aborted") : e;
+            });
         dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
         EXPECT_TRUE(waitUntil([&] { return error != QLatin1String("not finished"); }, 600000));
         QObject::disconnect(c);
@@ -210,12 +211,12 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
             ExportFormat format;
             const char* file;
         } runs[] = {
-            {ExportFormat::Csv, "out.csv"},  {ExportFormat::Xml, "out.xml"},
+            {ExportFormat::Csv, "out.csv"},   {ExportFormat::Xml, "out.xml"},
             {ExportFormat::Html, "out.html"}, {ExportFormat::Xls, "out.xls"},
-            {ExportFormat::Txt, "out.txt"},  {ExportFormat::Sql, "out.sql"},
-            {ExportFormat::Rtf, "out.rtf"},  {ExportFormat::Word, "out.doc"},
-            {ExportFormat::Dbf, "out.dbf"},  {ExportFormat::Latex, "out.tex"},
-            {ExportFormat::Dif, "out.dif"},  {ExportFormat::Sylk, "out.slk"},
+            {ExportFormat::Txt, "out.txt"},   {ExportFormat::Sql, "out.sql"},
+            {ExportFormat::Rtf, "out.rtf"},   {ExportFormat::Word, "out.doc"},
+            {ExportFormat::Dbf, "out.dbf"},   {ExportFormat::Latex, "out.tex"},
+            {ExportFormat::Dif, "out.dif"},   {ExportFormat::Sylk, "out.slk"},
             {ExportFormat::Clipboard, ""},
         };
         for (const auto& r : runs) {
@@ -229,18 +230,19 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
                              "SYLK File|LaTeX|SQL|Windows Clipboard"));
 
     const QJsonObject expected = expectedRows();
-    EXPECT_EQ(runReader(QStringLiteral("csv"), path(QStringLiteral("out.csv")), expected,
-                        m_dir.path()),
-              QString());
-    EXPECT_EQ(runReader(QStringLiteral("xml"), path(QStringLiteral("out.xml")), expected,
-                        m_dir.path()),
-              QString());
-    EXPECT_EQ(runReader(QStringLiteral("html"), path(QStringLiteral("out.html")), expected,
-                        m_dir.path()),
-              QString());
+    EXPECT_EQ(
+        runReader(QStringLiteral("csv"), path(QStringLiteral("out.csv")), expected, m_dir.path()),
+        QString());
+    EXPECT_EQ(
+        runReader(QStringLiteral("xml"), path(QStringLiteral("out.xml")), expected, m_dir.path()),
+        QString());
+    EXPECT_EQ(
+        runReader(QStringLiteral("html"), path(QStringLiteral("out.html")), expected, m_dir.path()),
+        QString());
 
     // The workbook as LibreOffice reads it: the caption row and every row.
-    const QList<QList<QStringList>> sheets = calvenor::exporter::test::libreOfficeCsv(path(QStringLiteral("out.xls")), path(QStringLiteral("lo")), 1);
+    const QList<QList<QStringList>> sheets = calvenor::exporter::test::libreOfficeCsv(
+        path(QStringLiteral("out.xls")), path(QStringLiteral("lo")), 1);
     ASSERT_EQ(sheets.size(), 1);
     ASSERT_EQ(sheets[0].size(), kRows + 1);
     EXPECT_EQ(sheets[0][0].value(0), QStringLiteral("id"));
@@ -250,13 +252,14 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
     }
 
     // The other files hold the last rows too.
-    for (const char* file : {"out.txt", "out.sql", "out.rtf", "out.doc", "out.dbf", "out.tex",
-                             "out.dif", "out.slk"}) {
+    for (const char* file :
+         {"out.txt", "out.sql", "out.rtf", "out.doc", "out.dbf", "out.tex", "out.dif", "out.slk"}) {
         EXPECT_TRUE(readFile(path(QLatin1String(file))).contains("name 9999")) << file;
     }
     const QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.contains(QStringLiteral("name 9999")));
-    EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) || clip.contains(QStringLiteral("name 1")));
+    EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) ||
+                clip.contains(QStringLiteral("name 1")));
 
     // The rows came once, from the table window's own statement on a reader connection (not
     // the session's main one).
@@ -291,15 +294,17 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndLeavesNoFile)
                 QThread::msleep(1);
         }
     };
-    std::shared_ptr<RowSnapshot> snapshot = gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
-    ExportDialog dialog(settings, dialogColumns(*snapshot, settings),
-                        [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
-                            auto s = std::make_shared<RowSnapshotSource>(snapshot);
-                            writer.setExportSource(SourceKind::DBGrid);
-                            writer.setDBGrid(s.get());
-                            return s;
-                        },
-                        frame);
+    std::shared_ptr<RowSnapshot> snapshot =
+        gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
+    ExportDialog dialog(
+        settings, dialogColumns(*snapshot, settings),
+        [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
+            auto s = std::make_shared<RowSnapshotSource>(snapshot);
+            writer.setExportSource(SourceKind::DBGrid);
+            writer.setDBGrid(s.get());
+            return s;
+        },
+        frame);
     int questions = 0;
     dialog.setAbortQuestion([&] {
         ++questions;
@@ -352,15 +357,19 @@ TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
         auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("Pages"));
         ASSERT_NE(pages, nullptr);
         auto visible = [&](const char* name) {
-            return pages->isTabVisible(pages->indexOf(dialog.findChild<QWidget*>(QLatin1String(name))));
+            return pages->isTabVisible(
+                pages->indexOf(dialog.findChild<QWidget*>(QLatin1String(name))));
         };
-        dialog.findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Sql)))
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Sql)))
             ->click();
         EXPECT_TRUE(visible("tshSQL"));
         EXPECT_FALSE(visible("tshFormats"));
         EXPECT_FALSE(visible("tshCaptions"));
-        EXPECT_EQ(dialog.model().values().fileName, frame->exportFileName() + QStringLiteral(".sql"));
-        dialog.findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Csv)))
+        EXPECT_EQ(dialog.model().values().fileName,
+                  frame->exportFileName() + QStringLiteral(".sql"));
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Csv)))
             ->click();
         EXPECT_TRUE(visible("tshASCII"));
         EXPECT_FALSE(visible("tshSQL"));
@@ -383,10 +392,12 @@ TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
     ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
     settings.optionsFileName = path(QStringLiteral("opts.cfg"));
     settings.autoLoadOptions = true;
-    std::shared_ptr<RowSnapshot> snapshot = gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
+    std::shared_ptr<RowSnapshot> snapshot =
+        gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
     ExportDialog loaded(settings, dialogColumns(*snapshot, settings), {}, frame);
     EXPECT_EQ(loaded.model().exportType(), ExportFormat::Csv);
-    EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edCSVComma"))->text(), QStringLiteral(";"));
+    EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edCSVComma"))->text(),
+              QStringLiteral(";"));
     EXPECT_TRUE(loaded.findChild<QRadioButton*>(QStringLiteral("rbExportType9"))->isChecked());
     EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edFileName"))->text(),
               path(QStringLiteral("two.csv")));
