@@ -3,17 +3,28 @@
 //   bench_export setup ROWS   (re)make calvenor_bench.big: ROWS rows x 9 mixed columns
 //   bench_export csv FILE     export the table to CSV (formatted values, C locale)
 //   bench_export sql FILE     export the table to an SQL script that creates big_copy
-// Each export prints "rows=N ms=T". The account comes from CALVENOR_TEST_*.
+//   bench_export dialog FILE  export the table to CSV the way the export dialog's Start does:
+//                             the dialog's writer, run on a worker thread that streams the rows
+//                             on a connection of its own, while this thread's event loop runs
+// Each export prints "rows=N ms=T"; the dialog's also "stall_ms=S", the longest time this
+// (the GUI) thread's event loop went without serving a 5 ms timer. The account comes from
+// CALVENOR_TEST_*.
 #include "BenchServer.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "export/ExportDialogModel.h"
+#include "export/ExportRun.h"
+#include "export/Exporter.h"
 #include "export/writers/SqlExporter.h"
 #include "export/writers/TextExporter.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -88,13 +99,59 @@ int exportTo(db::Connection& conn, const char* format, const QString& file)
     return 0;
 }
 
+int exportThroughDialog(const db::ConnectionParams& params, const QString& file)
+{
+    using namespace calvenor::exporter;
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.fileName = file;
+    settings.allowedExports = formatBit(ExportFormat::Csv);
+    settings.autoChangeFileExt = false;
+    ExportDialogModel model(settings, {});
+    model.setExportType(ExportFormat::Csv);
+    std::unique_ptr<Exporter> writer = model.createWriter();
+    writer->setLocale(QLocale::c());
+    db::ConnectionParams p = params;
+    p.database = dbName;
+    ExportRun run(std::move(writer),
+                  ExportRun::streamingQuery(p, QStringLiteral("SELECT * FROM big")));
+
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = 0;
+    qint64 stall = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = timer.elapsed();
+        stall = std::max(stall, now - last);
+        last = now;
+    });
+    QEventLoop loop;
+    QString error;
+    QObject::connect(&run, &ExportRun::finished, [&](const QString& e, bool) {
+        error = e;
+        loop.quit();
+    });
+    tick.start();
+    run.start();
+    loop.exec();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("rows=%d ms=%.0f stall_ms=%lld\n", run.lastProgress().exported,
+                timer.nsecsElapsed() / 1e6, static_cast<long long>(stall));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_export setup ROWS | csv FILE | sql FILE\n");
+        std::fprintf(stderr,
+                     "usage: bench_export setup ROWS | csv FILE | sql FILE | dialog FILE\n");
         return 2;
     }
     const db::ConnectionParams p = bench::benchServerParams();
@@ -103,6 +160,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        if (!std::strcmp(argv[1], "dialog"))
+            return exportThroughDialog(p, QString::fromLocal8Bit(argv[2]));
         db::Connection conn;
         conn.setParams(p);
         conn.open();

@@ -6,10 +6,14 @@
 #   - SELECT ... INTO OUTFILE (the server writes the file: a lower bound for time; the client's
 #     memory says nothing, so none is shown),
 #   - our CSV export (bench_export csv) and our SQL script export (bench_export sql),
+#   - the CSV export through the export dialog's run path (bench_export dialog): the writer the
+#     dialog builds, on a worker thread streaming on its own connection, with the longest stall
+#     of the calling (GUI) thread's event loop,
 #   - mariadb-dump --single-transaction of the table, beside the SQL script.
 # Every tool's output is then loaded back into a scratch database and its row count and
 # checksum compared with the table's. Targets: CSV export within 1.5 times the time and 1.5
-# times the peak memory of mariadb --batch.
+# times the peak memory of mariadb --batch; the dialog's run the same, and no stall of the GUI
+# thread above 100 ms.
 #   bench/export/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -48,6 +52,9 @@ run() {
         measure "export CSV (formatted values)" "$bin" csv "$work/export.csv" ;;
     sql)
         measure "export SQL script" "$bin" sql "$work/export.sql" ;;
+    dialog)
+        to=$work/dialog.out measure "export dialog run (CSV)" "$bin" dialog "$work/export.dialog"
+        sed -n 's/.*stall_ms=\([0-9]*\).*/\1/p' "$work/dialog.out" >>"$work/dialog.stalls" ;;
     dump)
         to=$work/dump.sql measure "mariadb-dump --single-transaction" \
             mariadb-dump --defaults-extra-file="$cnf" --single-transaction "$db" big ;;
@@ -56,7 +63,7 @@ run() {
 }
 
 echo "$rows rows x 9 columns, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-tools=(batch outfile csv sql dump)
+tools=(batch outfile csv sql dump dialog)
 for ((round = 0; round < rounds; round++)); do
     for ((k = 0; k < ${#tools[@]}; k++)); do
         run "${tools[$(((round + k) % ${#tools[@]}))]}"
@@ -98,6 +105,12 @@ sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/export.csv' INTO TABLE $c
         stamp = STR_TO_DATE(@stamp, '%e %b %Y %H:%i:%s'), flag = (@flag = 'True'),
         maybe = NULLIF(@maybe, '')"
 check_result[csv]=$(verified t csv)
+# The dialog's CSV keeps the values as the server sends them (its formats change nothing).
+sql -e "CREATE TABLE $check.t LIKE $db.big"
+sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/export.dialog' INTO TABLE $check.t
+    $csv_options IGNORE 1 LINES (id, big, amount, ratio, born, stamp, name, flag, @maybe)
+    SET maybe = NULLIF(@maybe, '')"
+check_result[dialog]=$(verified t)
 # The SQL script creates big_copy with types of its own; copied into the table's own types.
 sql "$check" <"$work/export.sql"
 sql -e "CREATE TABLE $check.t LIKE $db.big; INSERT INTO $check.t SELECT * FROM $check.big_copy;
@@ -108,7 +121,7 @@ check_result[dump]=$(verified big)
 
 declare -A names=([batch]="mariadb --batch --quick" [outfile]="SELECT ... INTO OUTFILE (server)"
     [csv]="export CSV (formatted values)" [sql]="export SQL script"
-    [dump]="mariadb-dump --single-transaction")
+    [dump]="mariadb-dump --single-transaction" [dialog]="export dialog run (CSV)")
 med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
 med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
 echo
@@ -117,7 +130,7 @@ printf '%-36s %9s %8s %10s %8s %10s  %s\n' "median of $rounds runs" "ms" "x batc
 for tool in "${tools[@]}"; do
     file=$work/export.$tool
     case $tool in batch) file=$work/client.tsv ;; outfile) file=$work/outfile.csv ;;
-    dump) file=$work/dump.sql ;; esac
+    dump) file=$work/dump.sql ;; dialog) file=$work/export.dialog ;; esac
     mem=$(med_kb "$tool" | awk '{printf "%.1f", $1 / 1024}')
     mem_ratio=$(ratio "$(med_kb "$tool")" "$(med_kb batch)")
     [ "$tool" = outfile ] && mem=- mem_ratio=-
@@ -129,6 +142,12 @@ echo
 target "CSV export time / mariadb --batch" "$(ratio "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
 target "CSV export peak memory / mariadb --batch" "$(ratio "$(med_kb csv)" "$(med_kb batch)")" \
     "<=" 1.5
+target "dialog run time / mariadb --batch" "$(ratio "$(med_ms dialog)" "$(med_ms batch)")" \
+    "<=" 1.5
+target "dialog run peak memory / mariadb --batch" \
+    "$(ratio "$(med_kb dialog)" "$(med_kb batch)")" "<=" 1.5
+target "longest GUI-thread stall of the dialog run (ms)" "$(sort -n "$work/dialog.stalls" | tail -1)" \
+    "<=" 100
 for tool in "${tools[@]}"; do
     [ "${check_result[$tool]}" = ok ] || { echo "$tool: output does not hold the table's rows" >&2; exit 1; }
 done

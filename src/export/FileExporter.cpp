@@ -56,9 +56,16 @@ void FileExporter::runExport()
     afterExport();
 }
 
+void FileExporter::runShellActions()
+{
+    m_deferShellActions = false;
+    afterExport();
+    m_deferShellActions = true;
+}
+
 void FileExporter::afterExport()
 {
-    if (aborted())
+    if (aborted() || m_deferShellActions)
         return;
     if (m_showFile)
         shellLauncher()(QStringLiteral("open"), prepareTargetPath(showFileName()));

@@ -27,6 +27,12 @@ public:
 
     static void setShellLauncher(ShellLauncher launcher);
 
+    // A run on a worker thread leaves opening and printing the file to its owner's thread:
+    // with this set, runExport() does not do it, and the owner calls runShellActions() after
+    // the run.
+    void setDeferShellActions(bool v) { m_deferShellActions = v; }
+    void runShellActions();
+
 protected:
     // Opens or prints the file unless the run was aborted.
     virtual void afterExport();
@@ -37,6 +43,7 @@ private:
     QString m_fileName;
     bool m_showFile = false;
     bool m_printFile = false;
+    bool m_deferShellActions = false;
 };
 
 } // namespace calvenor::exporter

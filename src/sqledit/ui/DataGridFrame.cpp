@@ -15,6 +15,7 @@
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/RowFetchJob.h"
 #include "sqledit/ui/GridDelegate.h"
+#include "sqledit/ui/GridExportHook.h"
 #include "sqledit/ui/GridFilterDialog.h"
 #include "sqledit/ui/GridFormView.h"
 #include "sqledit/ui/GridProxyModel.h"
@@ -212,6 +213,13 @@ void DataGridFrame::createActions()
     connect(action(QStringLiteral("actImportData")), &QAction::triggered, this, [this] {
         if (const GridImportHandler& handler = gridImportHandler())
             handler(*this);
+    });
+    // The export takes the whole result: the rows not read yet come first.
+    connect(action(QStringLiteral("actExportData")), &QAction::triggered, this, [this] {
+        readAllRows([this] {
+            if (gridExport())
+                gridExport()(*this);
+        });
     });
 }
 
@@ -839,9 +847,10 @@ void DataGridFrame::updateActions()
     set("actColumnsCustomization", active);
     // Import Data: rows of one table, through the registered import wizard.
     set("actImportData", modify && !m_tableName.isEmpty() && bool(gridImportHandler()));
-    // Not available yet: export, reports, the row clipboard, CSV rows, groups, grid exports.
+    set("actExportData", active && bool(gridExport()));
+    // Not available yet: reports, the row clipboard, CSV rows, groups, grid exports.
     for (const char* name :
-         {"actExportData", "actViewReport", "actDesingReport", "actPrintReport", "actDeleteRecords",
+         {"actViewReport", "actDesingReport", "actPrintReport", "actDeleteRecords",
           "actCopyRowsToGrid", "actPasteRows", "actImportCsv", "actFullCollapse", "actFullExpand",
           "actExportExcel", "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste",
           "actCopyRows"})

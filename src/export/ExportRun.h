@@ -1,0 +1,106 @@
+#pragma once
+
+#include "export/ExportDialogSettings.h"
+#include "export/ExportProgress.h"
+#include "export/writers/ClipboardExporter.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace calvenor {
+class Job;
+}
+
+namespace calvenor::db {
+struct ConnectionParams;
+}
+
+namespace calvenor::exporter {
+
+class Exporter;
+
+// The clipboard writer of a run off the GUI thread: it keeps the text, and the run puts it on
+// the clipboard on the GUI thread when it ended well.
+class DeferredClipboardExporter : public ClipboardExporter
+{
+    Q_OBJECT
+public:
+    using ClipboardExporter::ClipboardExporter;
+    const QString& text() const { return m_text; }
+
+protected:
+    void putOnClipboard(const QString& text) override { m_text = text; }
+
+private:
+    QString m_text;
+};
+
+// One export of the dialog on a worker thread, so that the dialog and the main window stay
+// responsive: the source is made on the worker, the writer runs there, and progress comes to
+// the owner's thread at most ten times a second.
+//
+// Stopping: pause() holds the run before its next record (while the user is asked), resume()
+// lets it go on, abort() ends it before its next record and the target file stays as it was
+// (no half-written file: the writers write to a temporary file that only a run that ends well
+// puts in place). Opening or printing the file afterwards and the clipboard happen on the
+// owner's thread when the run ended well.
+class ExportRun : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs on the worker: gives the writer its source (setExportSource and the source itself)
+    // and returns what must live as long as the run. May set the job's cancel hook.
+    using SourceFactory = std::function<std::shared_ptr<void>(Exporter& writer, Job& job)>;
+
+    ExportRun(std::unique_ptr<Exporter> writer, SourceFactory source, QObject* parent = nullptr);
+
+    // A source that reads `sql` on a connection of the worker's own with `params`, row by row
+    // as the writer takes them (memory does not grow with the rows); Cancel stops the statement.
+    static SourceFactory streamingQuery(const db::ConnectionParams& params, const QString& sql);
+    // Aborts a running export and waits for it.
+    ~ExportRun() override;
+
+    // Relayed from the worker (they run there).
+    void setEvents(const ExportDialogEvents& events) { m_events = events; }
+
+    void start();
+    void pause();
+    void resume();
+    void abort();
+    bool isRunning() const;
+    bool isPaused() const { return m_paused.load(); }
+    // Blocks until the worker ended (for tests and the destructor).
+    void wait();
+
+    Exporter& writer() const { return *m_writer; }
+    const ExportProgress& lastProgress() const { return m_progress; }
+
+signals:
+    void progress(const calvenor::exporter::ExportProgress& progress);
+    // `error` empty when the run ended well or was aborted.
+    void finished(const QString& error, bool aborted);
+
+private:
+    void checkpoint();
+    void workEnded(const QString& error);
+
+    std::unique_ptr<Exporter> m_writer;
+    SourceFactory m_source;
+    ExportDialogEvents m_events;
+    std::unique_ptr<Job> m_job;
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_aborting{false};
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseChanged;
+    bool m_wasAborted = false; // written by the worker, read after it ended
+    ExportProgress m_progress;
+};
+
+} // namespace calvenor::exporter
+
+Q_DECLARE_METATYPE(calvenor::exporter::ExportProgress)

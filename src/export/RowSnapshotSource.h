@@ -1,0 +1,76 @@
+#pragma once
+
+#include "db/Field.h"
+#include "db/Row.h"
+#include "export/ExportSource.h"
+
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+namespace calvenor::db {
+class Query;
+}
+
+namespace calvenor::exporter {
+
+// The rows of a data set as they were when the export started, with the columns a grid shows
+// (titles, widths, order). Taken on the data set's thread; read on any thread afterwards, so
+// that an export can run off the thread that owns the data set.
+struct RowSnapshot
+{
+    db::FieldList fields;
+    QString charset;
+    std::vector<db::Row> rows;
+    // The exported columns in order, and the field each shows.
+    QList<SourceColumn> columns;
+    QList<int> fieldOfColumn;
+    // The record that was current (CurrentRecordOnly), -1 when none.
+    int currentRow = -1;
+
+    // Every row the query has read, and one column per field described as a data set does.
+    static std::shared_ptr<RowSnapshot> fromQuery(const db::Query& query);
+};
+
+// A snapshot as an export source.
+class RowSnapshotSource : public ExportSource
+{
+    Q_OBJECT
+public:
+    explicit RowSnapshotSource(std::shared_ptr<const RowSnapshot> snapshot,
+                               QObject* parent = nullptr);
+
+    bool isEmpty() const override { return m_data->rows.empty(); }
+    int itemCount() const override { return int(m_data->rows.size()); }
+    void savePosition() override { m_saved = m_pos; }
+    void restorePosition() override { m_pos = m_saved; }
+    void first() override { m_pos = 0; }
+    void next() override { ++m_pos; }
+    bool atEnd(int skipCount, int exportCount, int counter) const override;
+    QString valueText(int column, int recordNo) const override;
+    bool isNull(int column) const override;
+    bool readValue(int column, int recordNo, QString& text) const override;
+    bool readServerValue(int column, int recordNo, QString& text) const override;
+    std::optional<QByteArray> blobBytes(int column) const override;
+    bool invariantText() const override { return true; }
+
+    int columnCount() const override { return int(m_data->columns.size()); }
+    int findColumn(const QString& name, bool onlyVisible) const override;
+    bool acceptsColumn(int index, bool allowBlobs, bool onlyVisible) const override;
+    SourceColumn describeColumn(int index, int captionRow) const override;
+
+    // Starts at the record that was current instead of the first (CurrentRecordOnly without
+    // GoToFirstRecord).
+    void startAtCurrent() { m_pos = std::max(0, m_data->currentRow); }
+
+private:
+    const db::Row* row() const;
+    const db::Field* fieldOf(int column) const;
+
+    std::shared_ptr<const RowSnapshot> m_data;
+    std::size_t m_pos = 0;
+    std::size_t m_saved = 0;
+};
+
+} // namespace calvenor::exporter
