@@ -31,15 +31,16 @@ stop() {
 start() {
     if running && [ -f "$dir/env" ]; then echo "$dir/env"; return; fi
     stop
-    rm -rf "$dir/data"
-    mkdir -p "$dir/data"
+    rm -rf "$dir/data" "$dir/tmp"
+    # Its own temporary folder: servers of parallel test runs never share one.
+    mkdir -p "$dir/data" "$dir/tmp"
     mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     general=${CALVENOR_GENERAL_LOG:-1}
     setsid mariadbd --no-defaults --datadir="$dir/data" --user="$(id -un)" \
         --bind-address=127.0.0.1 --port="$port" --socket="$sock" --skip-name-resolve \
-        --log-error="$dir/error.log" --pid-file="$pidfile" \
+        --log-error="$dir/error.log" --pid-file="$pidfile" --tmpdir="$dir/tmp" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --general-log="$general" --log-output=TABLE --local-infile=1 --max-connections=1000 \
         --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=512M \
