@@ -446,8 +446,24 @@ void MainWindow::connectActions()
 
     // Document windows.
     on("WindowCascade1", [this] { m_mdi->cascadeSubWindows(); });
-    on("WindowTileHorizontal1", [this] { m_mdi->tileSubWindows(); });
-    on("WindowTileVertical1", [this] { m_mdi->tileSubWindows(); });
+    // Horizontally: full-width strips one above the other; vertically: columns side by side.
+    auto tile = [this](bool columns) {
+        QList<QMdiSubWindow*> subs;
+        for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+            if (sub->isVisible() && !sub->isMinimized())
+                subs.append(sub);
+        }
+        const QRect area = m_mdi->viewport()->rect();
+        const int n = int(subs.size());
+        for (int i = 0; i < n; ++i) {
+            subs[i]->showNormal();
+            subs[i]->setGeometry(
+                columns ? QRect(area.width() * i / n, 0, area.width() / n, area.height())
+                        : QRect(0, area.height() * i / n, area.width(), area.height() / n));
+        }
+    };
+    on("WindowTileHorizontal1", [tile] { tile(false); });
+    on("WindowTileVertical1", [tile] { tile(true); });
     on("WindowClose1", [this] { m_mdi->closeActiveSubWindow(); });
     on("WindowMinimizeAll1", [this] {
         for (QMdiSubWindow* sub : m_mdi->subWindowList())

@@ -204,6 +204,10 @@ public:
     QString toolDatabase() const;
     // The user of a selected user node, else the connection's user.
     QString selectedUserName() const;
+    // The text of a selected database node, else empty (Table status).
+    QString selectedDatabaseName() const;
+    // The text of a selected table node, else empty (Generate table SQL).
+    QString selectedTableName() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

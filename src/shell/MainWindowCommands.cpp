@@ -684,4 +684,20 @@ QString MainWindow::selectedUserName() const
     return m_session->connection().params().user;
 }
 
+QString MainWindow::selectedDatabaseName() const
+{
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    const int image = node ? widgets::nodeImage(node) : -1;
+    return node && nodeLevel(node) == 1 &&
+                   (image == widgets::img::Database || image == widgets::img::CurrentDatabase)
+               ? node->text(0)
+               : QString();
+}
+
+QString MainWindow::selectedTableName() const
+{
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    return node && widgets::nodeImage(node) == widgets::img::Table ? node->text(0) : QString();
+}
+
 } // namespace calvenor::shell

@@ -3,6 +3,7 @@
 #include "shell/EditorClipboard.h"
 #include "shell/FileEditorWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/RoutineTemplates.h"
 #include "sqledit/ui/SqlEditorWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
 
@@ -314,6 +315,53 @@ TEST_F(EditorCommandsTest, PhpAndJavaEditorsOpenEmptyAndSaveAs)
     EXPECT_EQ(fileText(path), QStringLiteral("class A {}\n"));
     EXPECT_EQ(java->windowTitle(), QStringLiteral("A.java"));
     EXPECT_EQ(m_window->recentFiles(), QStringList{path});
+}
+
+} // namespace
+
+namespace {
+
+TEST(RoutineTemplates, AreTheBuiltInTextsWithCrLf)
+{
+    const QString header = QStringLiteral("/") + QString(76, QLatin1Char('*')) +
+                           QStringLiteral("\r\n--* File Name    : %1\r\n"
+                                          "--* Author       : Drovane\r\n"
+                                          "--* Description  : FUNCTION example code. \r\n") +
+                           QString(77, QLatin1Char('*')) + QStringLiteral("/\r\n\r\n\r\n");
+    EXPECT_EQ(routineTemplate(0),
+              header.arg(QStringLiteral("my_procedure.sql")) +
+                  QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER(10), OUT param2 "
+                                 "INTEGER(11))\r\n    NOT DETERMINISTIC\r\n    SQL SECURITY "
+                                 "DEFINER\r\n    COMMENT ''\r\nBEGIN\r\nEND;\r\n\r\n\r\n"));
+    EXPECT_EQ(routineTemplate(1),
+              header.arg(QStringLiteral("my_function.sql")) +
+                  QStringLiteral("CREATE FUNCTION `my_function`(param1 INT(11))\r\n    RETURNS "
+                                 "INT\r\n    NOT DETERMINISTIC\r\n    SQL SECURITY DEFINER\r\n"
+                                 "    COMMENT ''\r\nBEGIN\r\nRETURN 0;\r\nEND;\r\n\r\n"));
+    EXPECT_TRUE(routineTemplate(2).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorCommandsTest, WindowCommandsArrangeTheDocumentWindows)
+{
+    newEditor(QStringLiteral("a"))->setModified(false);
+    newEditor(QStringLiteral("b"))->setModified(false);
+    m_window->enableConnectedActions(true); // the Window commands are offered after a connect
+    const QList<QMdiSubWindow*> subs = area()->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    action("WindowTileVertical1")->trigger();
+    EXPECT_EQ(subs[0]->y(), subs[1]->y());
+    EXPECT_NE(subs[0]->x(), subs[1]->x());
+    action("WindowTileHorizontal1")->trigger();
+    EXPECT_EQ(subs[0]->x(), subs[1]->x());
+    EXPECT_NE(subs[0]->y(), subs[1]->y());
+    action("WindowMinimizeAll1")->trigger();
+    EXPECT_TRUE(subs[0]->isMinimized() && subs[1]->isMinimized());
+    action("WindowClose1")->trigger();
+    EXPECT_EQ(area()->subWindowList().size(), 1);
 }
 
 } // namespace

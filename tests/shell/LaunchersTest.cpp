@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -280,8 +281,12 @@ TEST_F(LaunchersTest, ToolDatabaseFollowsTheSelection)
     EXPECT_EQ(m_window->toolDatabase(), db::quoteIdentifier(other.name()));
     tree()->setCurrentItem(table); // any other selection: the current database
     EXPECT_EQ(m_window->toolDatabase(), current);
+    EXPECT_EQ(m_window->selectedTableName(), QStringLiteral("t"));
+    EXPECT_EQ(m_window->selectedDatabaseName(), QString());
     tree()->setCurrentItem(child(root(), other.name()));
     EXPECT_EQ(m_window->toolDatabase(), db::quoteIdentifier(other.name()));
+    EXPECT_EQ(m_window->selectedDatabaseName(), other.name());
+    EXPECT_EQ(m_window->selectedTableName(), QString());
     EXPECT_EQ(m_window->selectedUserName(), test::serverParams().user);
 }
 
@@ -328,6 +333,27 @@ TEST_F(LaunchersTest, QueryBuilderShowsTheSelectOfTheTickedColumns)
     const QStringList log = sent();
     EXPECT_TRUE(log.contains(QStringLiteral("show tables")));
     EXPECT_TRUE(log.contains(QStringLiteral("SHOW COLUMNS FROM `or``ders`")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LaunchersTest, NewDatabaseCreatesItAndRebuildsTheNavigator)
+{
+    const QString name =
+        QStringLiteral("w3 made`") + QString::number(QCoreApplication::applicationPid());
+    DialogDriver driver;
+    driver.on(QStringLiteral("New Database"), [&](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("edDatabaseName"))->setText(name);
+        ok(dialog);
+    });
+    action("actAddDatabase")->trigger();
+    const bool shown = child(root(), name) != nullptr;
+    m_database->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(name));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(sent().contains(QStringLiteral("create database ") + db::quoteIdentifier(name)));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
 } // namespace
