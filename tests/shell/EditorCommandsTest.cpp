@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPrintPreviewWidget>
@@ -362,6 +363,59 @@ TEST_F(EditorCommandsTest, WindowCommandsArrangeTheDocumentWindows)
     EXPECT_TRUE(subs[0]->isMinimized() && subs[1]->isMinimized());
     action("WindowClose1")->trigger();
     EXPECT_EQ(area()->subWindowList().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorCommandsTest, SaveOfANewEditorProposesAPlainCaption)
+{
+    struct Case
+    {
+        QString caption;
+        QString proposed;
+    } cases[] = {{QStringLiteral("report1"), QStringLiteral("report1")},
+                 {QStringLiteral("SQL Editor 2"), QString()},
+                 {QStringLiteral("a.b"), QString()},
+                 {QStringLiteral("x|y"), QString()}};
+    for (const Case& c : cases) {
+        QsciScintilla* editor = newEditor(QStringLiteral("SELECT 1;"));
+        activeSqlEditor()->setWindowTitle(c.caption);
+        DialogDriver driver;
+        QString offered = QStringLiteral("<none>");
+        driver.on(QStringLiteral("Save as"), [&offered](QDialog* dialog) {
+            offered = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            dialog->reject(); // a silent abort
+        });
+        editor->setFocus();
+        EXPECT_FALSE(m_window->saveEditor());
+        EXPECT_EQ(offered, c.proposed) << c.caption.toStdString();
+        EXPECT_TRUE(driver.errors.isEmpty());
+        EXPECT_TRUE(editor->isModified());
+        editor->setModified(false);
+    }
+}
+
+TEST_F(EditorCommandsTest, CancelInTheSavePromptKeepsAModifiedEditorOpen)
+{
+    action("actShowPHPEditor")->trigger();
+    QMdiSubWindow* sub = area()->activeSubWindow();
+    auto* php = qobject_cast<FileEditorWindow*>(sub->widget());
+    ASSERT_NE(php, nullptr);
+    php->editor()->setText(QStringLiteral("<?php ?>"));
+    DialogDriver driver;
+    QString question;
+    driver.on(QStringLiteral("PHP editor"), [&question](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        question = box->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    sub->close();
+    EXPECT_EQ(question, QStringLiteral("Save editor to  'PHP editor'?"));
+    EXPECT_EQ(area()->subWindowList().size(), 1);
+    EXPECT_TRUE(php->editor()->isModified());
+    php->editor()->setModified(false);
 }
 
 } // namespace
