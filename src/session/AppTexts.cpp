@@ -93,4 +93,17 @@ QString appText(AppText id)
     return table.text(textId(id));
 }
 
+QString mainText(const QString& id)
+{
+    static const TextTable& table = TextTable::forSubsystem(QStringLiteral("session"));
+    const QString key = QStringLiteral("main.") + id;
+    const QString text = table.text(key);
+    return text.isNull() ? id : text;
+}
+
+QString mainText(const char* id)
+{
+    return mainText(QString::fromLatin1(id));
+}
+
 } // namespace calvenor::session

@@ -85,6 +85,11 @@ enum class AppText
 };
 
 QString appText(AppText id);
+// A text of the main window's commands, menus and dialogs: the entry "main.<id>" of the string
+// table ":/session/strings.json". An unknown id gives the id itself, so a missing text shows up
+// rather than vanishing.
+QString mainText(const char* id);
+QString mainText(const QString& id);
 // The id of the text in the string table ":/session/strings.json", "AppText.<name>".
 QString textId(AppText id);
 

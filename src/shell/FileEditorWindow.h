@@ -2,23 +2,52 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QsciScintilla;
 
 namespace calvenor::shell {
 
-// The document window that shows a file opened from the command line, a hand-over or the main
-// window, until the SQL and PHP/Java editor windows take this over: the file's text, read-only,
-// SQL highlighted for ".sql"; the caption is the path. It stays open across reconnects.
+// The PHP/Java editor document window: an editable text with PHP (HTML) or Java highlighting,
+// the file it shows kept as its editor path. It stays open across reconnects. GUI thread only.
 class FileEditorWindow : public QWidget
 {
     Q_OBJECT
 public:
+    enum class Kind
+    {
+        Php,
+        Java
+    };
+    // An empty editor of that kind.
+    explicit FileEditorWindow(Kind kind, QWidget* parent = nullptr);
+    // The file's text; ".php" gets the PHP highlighter, anything else the Java one.
     // Throws calvenor::Error when the file cannot be read.
     explicit FileEditorWindow(const QString& path, QWidget* parent = nullptr);
+
     QString text() const;
+    QsciScintilla* editor() const { return m_editor; }
+    Kind kind() const { return m_kind; }
+    // The file the editor shows; empty before it was loaded or saved.
+    QString path() const;
+    // Makes `path` the editor's file: the caption is the path (PHP) or the bare file name (Java).
+    void setEditorFileName(const QString& path);
+    // Writes the text to `path` and makes it the editor's file. Throws calvenor::Error when the
+    // file cannot be written; the editor stays modified then.
+    void save(const QString& path);
+    // What Yes of the question before a modified window closes runs (the main window's Save);
+    // false keeps the window open.
+    void setSaveHandler(std::function<bool()> handler) { m_saveHandler = std::move(handler); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setKind(Kind kind);
+
     QsciScintilla* m_editor;
+    Kind m_kind = Kind::Php;
+    std::function<bool()> m_saveHandler;
 };
 
 } // namespace calvenor::shell

@@ -43,13 +43,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QDir>
 #include <QFileInfo>
+#include <QStyle>
+#include <QTabBar>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTime>
 #include <QTimer>
@@ -57,6 +62,8 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace calvenor::shell {
 
@@ -70,41 +77,170 @@ constexpr int SelfManaged = -500;
 struct ActionDef
 {
     const char* name;
-    session::AppText caption;
+    const char* category;
+    const char* shortcut; // in QKeySequence's portable text; "" for none
     int tag;
     bool enabled; // before any connect
+    int icon;     // a QStyle::StandardPixmap; -1 for none
 };
 
-// The action list, in list order.
+constexpr int NoIcon = -1;
+
+// The action list, in list order (the navigator adds its own actions to it).
 constexpr ActionDef Actions[] = {
-    {"actConect", session::AppText::ActConnect, SelfManaged, true},
-    {"actDisconect", session::AppText::ActDisconnect, 0, false},
-    {"actSearchReplace", session::AppText::ActSearchReplace, SelfManaged, false},
-    {"actOutPut", session::AppText::ActOutput, 0, false},
-    {"actExit", session::AppText::ActExit, SelfManaged, true},
-    {"actFind", session::AppText::ActFind, SelfManaged, false},
-    {"actSearchPrevius", session::AppText::ActSearchPrevious, SelfManaged, false},
-    {"actSearchAgain", session::AppText::ActSearchAgain, SelfManaged, false},
-    {"EditUndo", session::AppText::ActUndo, SelfManaged, false},
-    {"EditCut", session::AppText::ActCut, SelfManaged, false},
-    {"EditCopy", session::AppText::ActCopy, SelfManaged, false},
-    {"EditPaste", session::AppText::ActPaste, SelfManaged, false},
-    {"EditSelectAll", session::AppText::ActSelectAll, SelfManaged, false},
-    {"dxEditRedo", session::AppText::ActRedo, SelfManaged, false},
-    {"actSave", session::AppText::ActSave, SelfManaged, false},
-    {"actSendMail", session::AppText::ActSendMail, 0, false},
-    {"actSaveAs", session::AppText::ActSaveAs, SelfManaged, false},
-    {"actProcBuilder", session::AppText::ActProcedureBuilder, 0, false},
-    {"actGotoLine", session::AppText::ActGotoLine, SelfManaged, false},
-    {"actNewView", session::AppText::ActNewView, 0, false},
-    {"actNewProc", session::AppText::ActNewProcedure, 0, false},
-    {"actNewFunction", session::AppText::ActNewFunction, 0, false},
-    {"actProcReport", session::AppText::ActProceduresReport, 0, false},
-    {"actFuncReport", session::AppText::ActFunctionsReport, 0, false},
-    {"actNewTrigger", session::AppText::ActNewTrigger, 0, false},
-    {"actReportTriggers", session::AppText::ActTriggersReport, 0, false},
-    {"actFormat", session::AppText::ActFormatCode, SelfManaged, true},
-    {"actUnformat", session::AppText::ActUnformatCode, SelfManaged, true},
+    {"actConect", "Database", "", SelfManaged, true, QStyle::SP_DialogYesButton},
+    {"actDisconect", "Database", "", 0, false, QStyle::SP_DialogNoButton},
+    {"actSearchReplace", "Edit", "Ctrl+R", SelfManaged, false, NoIcon},
+    {"actObjectNavigator", "Database", "", 0, false, NoIcon},
+    {"actSqlEditor", "Database", "", SelfManaged, true, QStyle::SP_FileDialogDetailedView},
+    {"actSetPasswd", "Database", "", 0, true, NoIcon},
+    {"actDeleteUser", "Dba", "", 0, false, NoIcon},
+    {"actOutPut", "Database", "Ctrl+F3", 0, false, QStyle::SP_FileDialogInfoView},
+    {"actExit", "File", "", SelfManaged, true, QStyle::SP_DialogCloseButton},
+    {"actTableStatus", "Database", "", 0, false, NoIcon},
+    {"actSession", "Dba", "", 0, false, QStyle::SP_ComputerIcon},
+    {"actStatus", "Dba", "", 0, false, NoIcon},
+    {"actVar", "Dba", "", 0, false, NoIcon},
+    {"actaddUser", "Dba", "", 0, false, QStyle::SP_DirHomeIcon},
+    {"actAddDatabase", "Dba", "", 0, false, QStyle::SP_DriveHDIcon},
+    {"actDropDatabase", "Dba", "", 0, false, QStyle::SP_TrashIcon},
+    {"actFlushHost", "Dba", "", 0, false, NoIcon},
+    {"actFlushLogs", "Dba", "", 0, false, NoIcon},
+    {"actFlushPrivs", "Dba", "", 0, false, NoIcon},
+    {"actFlushTables", "Dba", "", 0, false, NoIcon},
+    {"actFlushTablesRedo", "Dba", "", 0, false, NoIcon},
+    {"actFlushStatus", "Dba", "", 0, false, NoIcon},
+    {"actCompareFiles", "Tools", "", 0, true, NoIcon},
+    {"actMessage", "WorkGroup", "", 0, false, NoIcon},
+    {"actUserMessage", "WorkGroup", "", 0, false, NoIcon},
+    {"actHelpManual", "Help", "F1", 0, false, QStyle::SP_DialogHelpButton},
+    {"actNewTable", "Database", "", 0, false, QStyle::SP_FileDialogNewFolder},
+    {"actOptions", "View", "", SelfManaged, true, NoIcon},
+    {"actExpDb", "Backup", "", 0, false, NoIcon},
+    {"actExpTables", "Backup", "", 0, false, NoIcon},
+    {"actDropTable", "Database", "", 0, false, QStyle::SP_TrashIcon},
+    {"actDeleteData", "Database", "", 0, false, QStyle::SP_DialogDiscardButton},
+    {"actFind", "Edit", "Ctrl+F", SelfManaged, false, QStyle::SP_FileDialogContentsView},
+    {"actSearchPrevius", "Edit", "Ctrl+Shift+F3", SelfManaged, false, QStyle::SP_ArrowUp},
+    {"actSearchAgain", "Edit", "F3", SelfManaged, false, QStyle::SP_ArrowDown},
+    {"EditUndo", "Edit", "Ctrl+Z", SelfManaged, false, QStyle::SP_ArrowBack},
+    {"EditCut", "Edit", "Ctrl+X", SelfManaged, false, NoIcon},
+    {"EditCopy", "Edit", "Ctrl+C", SelfManaged, false, NoIcon},
+    {"EditPaste", "Edit", "Ctrl+V", SelfManaged, false, NoIcon},
+    {"EditSelectAll", "Edit", "Ctrl+A", SelfManaged, false, NoIcon},
+    {"dxEditCut", "Edit", "", 0, false, NoIcon},
+    {"dxEditCopy", "Edit", "", 0, false, NoIcon},
+    {"dxEditPaste", "Edit", "", 0, false, NoIcon},
+    {"dxEditRedo", "Edit", "Ctrl+Y", SelfManaged, false, QStyle::SP_ArrowForward},
+    {"actOpen", "File", "", SelfManaged, true, QStyle::SP_DialogOpenButton},
+    {"actSave", "File", "Ctrl+S", SelfManaged, false, QStyle::SP_DialogSaveButton},
+    {"actSendMail", "File", "", 0, false, NoIcon},
+    {"actPrint", "File", "Ctrl+P", 0, false, NoIcon},
+    {"actPrintSetup", "File", "", 0, false, NoIcon},
+    {"WindowCascade1", "Window", "", 0, false, NoIcon},
+    {"WindowTileHorizontal1", "Window", "", 0, false, NoIcon},
+    {"WindowTileVertical1", "Window", "", 0, false, NoIcon},
+    {"actAddPrj", "Projects", "", 0, false, NoIcon},
+    {"actOpenProject", "Projects", "", 0, false, NoIcon},
+    {"actWebSite", "Help", "", 0, true, NoIcon},
+    {"actGetObjects", "Database", "", 0, false, QStyle::SP_BrowserReload},
+    {"actCloseProjects", "Projects", "", 0, false, NoIcon},
+    {"actCommit", "Dba", "F5", 0, false, QStyle::SP_DialogApplyButton},
+    {"actRollback", "Dba", "F6", 0, false, QStyle::SP_DialogResetButton},
+    {"actShowPHPEditor", "PHP", "", 0, true, NoIcon},
+    {"actDbStataus", "Database", "", 0, false, NoIcon},
+    {"actCodeGenerator", "PHP", "", 0, false, NoIcon},
+    {"actSaveAs", "File", "Ctrl+Shift+S", SelfManaged, false, NoIcon},
+    {"actImport", "Backup", "", 0, false, NoIcon},
+    {"actTableDataExport", "Backup", "", 0, false, NoIcon},
+    {"actGenTableSQL", "Database", "", 0, false, NoIcon},
+    {"WindowClose1", "Window", "", 0, false, NoIcon},
+    {"WindowMinimizeAll1", "Window", "", 0, false, NoIcon},
+    {"actReopen", "File", "", 0, true, NoIcon},
+    {"actQueryBuilder", "Database", "", 0, false, QStyle::SP_FileDialogListView},
+    {"actProcBuilder", "MyPLSQL", "", 0, false, NoIcon},
+    {"actReportDesigner", "File", "", 0, false, NoIcon},
+    {"actNew", "File", "", 0, false, QStyle::SP_FileIcon},
+    {"actChangeCurrentPass", "Database", "", 0, false, NoIcon},
+    {"actShowJavaEditor", "PHP", "", 0, true, NoIcon},
+    {"actOptimizingTable", "Database", "", 0, false, NoIcon},
+    {"actTransfer", "Database", "", 0, false, NoIcon},
+    {"actSupport", "Help", "", 0, false, NoIcon},
+    {"actCloneObject", "Database", "", 0, false, NoIcon},
+    {"actIndex", "Database", "", 0, false, NoIcon},
+    {"actConstraint", "Database", "", 0, false, NoIcon},
+    {"actRepTables", "Reports", "", 0, false, NoIcon},
+    {"actRepTablesStatictis", "Reports", "", 0, false, NoIcon},
+    {"actRepIndex", "Reports", "", 0, false, NoIcon},
+    {"actRepProcess", "Reports", "", 0, false, NoIcon},
+    {"actRepDatabaseStatus", "Reports", "", 0, false, NoIcon},
+    {"actNewUdf", "Database", "", 0, false, NoIcon},
+    {"actMasterDetail", "Database", "", 0, false, NoIcon},
+    {"actGotoLine", "Edit", "Alt+G", SelfManaged, false, NoIcon},
+    {"actSQLHsitory", "Database", "", SelfManaged, true, NoIcon},
+    {"actNewView", "Database", "", 0, false, NoIcon},
+    {"actNewProc", "Database", "", 0, false, NoIcon},
+    {"actNewFunction", "Database", "", 0, false, NoIcon},
+    {"actProcReport", "Reports", "", 0, false, NoIcon},
+    {"actFuncReport", "Reports", "", 0, false, NoIcon},
+    {"actFormat", "Formatter", "", SelfManaged, true, NoIcon},
+    {"actUnformat", "Formatter", "", SelfManaged, true, NoIcon},
+    {"actFormatterOptions", "Formatter", "", 0, true, NoIcon},
+    {"actNewTrigger", "Database", "", 0, false, NoIcon},
+    {"actDescObj", "Database", "F4", 0, false, NoIcon},
+    {"actReportTriggers", "Reports", "", 0, false, NoIcon},
+    // Offered while this session holds the global read lock.
+    {"actUnlockTables", "Dba", "", SelfManaged, false, NoIcon},
+};
+
+// Commands whose windows are not part of the program yet: they keep their places in menus and
+// toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
+// means connecting its triggered signal and taking its name off this list.
+constexpr const char* NotAvailableYet[] = {
+    "actSetPasswd",
+    "actChangeCurrentPass",
+    "actTableStatus",
+    "actDbStataus",
+    "actSession",
+    "actaddUser",
+    "actNewTable",
+    "actExpDb",
+    "actOptimizingTable",
+    "actTransfer",
+    "actCloneObject",
+    "actIndex",
+    "actConstraint",
+    "actNewUdf",
+    "actNewView",
+    "actNewTrigger",
+    "actProcBuilder",
+    "actNewProc",
+    "actNewFunction",
+    "actMasterDetail",
+    "actImport",
+    "actTableDataExport",
+    "actGenTableSQL",
+    "actRepTables",
+    "actRepTablesStatictis",
+    "actRepIndex",
+    "actRepProcess",
+    "actRepDatabaseStatus",
+    "actProcReport",
+    "actFuncReport",
+    "actReportTriggers",
+    "actFormatterOptions",
+    "actOptions",
+    "actNew",
+    "actAddPrj",
+    "actOpenProject",
+    "actCloseProjects",
+    "actMessage",
+    "actUserMessage",
+    "actHelpManual",
+    "actWebSite",
+    "actSupport",
+    "actCodeGenerator",
+    "actDescObj",
 };
 
 // The shared editor actions that editor windows switch.
@@ -134,6 +270,9 @@ QSettings placementStore()
                      QStringLiteral("MySQL Calvenor"));
 }
 constexpr int DefaultOutputHeight = 80;
+// The recent-files list, newest first.
+const QString RecentFilesKey = QStringLiteral("formppal/MRU");
+constexpr int MaxRecentFiles = 10;
 
 // The Script tab of table windows: the dump writer's text of the table's structure.
 QString dumpTableScript(db::Connection& connection, const QString& database, const QString& table,
@@ -209,6 +348,18 @@ MainWindow::~MainWindow()
     widgets::setReportConnectionSource({});
 }
 
+void MainWindow::updateCaption()
+{
+    if (!m_session->isConnected())
+        return;
+    const db::ConnectionParams& p = m_session->connection().params();
+    QString caption = productCaption() + QStringLiteral(" [") + p.user + QLatin1Char(':') +
+                      m_session->currentDatabase() + QLatin1Char('@') + p.server + QLatin1Char(']');
+    if (m_readLockHeld)
+        caption += session::mainText("lockHeldCaption");
+    setWindowTitle(caption);
+}
+
 QString MainWindow::productCaption() const
 {
     return session::projectString(session::ProjectString::ProductTitle) +
@@ -218,35 +369,124 @@ QString MainWindow::productCaption() const
 void MainWindow::createActions()
 {
     for (const ActionDef& def : Actions) {
-        auto* act = new QAction(session::appText(def.caption), this);
+        auto* act =
+            new QAction(session::mainText(QStringLiteral("act.") + QLatin1String(def.name)), this);
         act->setObjectName(QString::fromLatin1(def.name));
         act->setProperty("tag", def.tag);
+        act->setProperty("category", QString::fromLatin1(def.category));
         act->setEnabled(def.enabled);
+        if (*def.shortcut)
+            act->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+        if (def.icon != NoIcon)
+            act->setIcon(style()->standardIcon(QStyle::StandardPixmap(def.icon)));
         connect(act, &QAction::triggered, this, [] { calvenor::trimWorkingSet(); });
         m_actMainMenu.append(act);
     }
+    for (const char* name : NotAvailableYet) {
+        QAction* act = action(name);
+        act->setEnabled(false);
+        act->setToolTip(session::mainText("notAvailable"));
+        act->setProperty("notAvailable", true);
+    }
     action("actProcBuilder")->setVisible(false);
-    action("actOutPut")->setShortcut(QKeySequence(Qt::Key_F3));
-    connect(action("actConect"), &QAction::triggered, this, &MainWindow::toggleConnection);
-    connect(action("actDisconect"), &QAction::triggered, this, &MainWindow::toggleConnection);
-    connect(action("actExit"), &QAction::triggered, this, &QWidget::close);
-    connect(action("actOutPut"), &QAction::triggered, this, &MainWindow::toggleOutput);
+    action("actUnlockTables")->setVisible(false);
+    connectActions();
+}
 
-    // The SQL editor and its history are there with or without a connection.
-    auto addEditorAction = [this](const char* name, sqledit::EditorText caption) {
-        auto* act = new QAction(sqledit::editorText(caption), this);
-        act->setObjectName(QString::fromLatin1(name));
-        act->setProperty("tag", SelfManaged);
-        m_actMainMenu.append(act);
-        return act;
+QStringList MainWindow::unavailableActions()
+{
+    QStringList names;
+    for (const char* name : NotAvailableYet)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
+
+void MainWindow::connectActions()
+{
+    auto on = [this](const char* name, auto handler) {
+        connect(action(name), &QAction::triggered, this, handler);
     };
-    connect(addEditorAction("actSqlEditor", sqledit::EditorText::ActSqlEditor), &QAction::triggered,
-            this, [this] { sqledit::newSQLEditor(*m_session, *this); });
-    connect(addEditorAction("actSQLHsitory", sqledit::EditorText::ActSqlHistory),
-            &QAction::triggered, this, [this] { sqledit::showSQLHistory(*m_session, *this); });
-    connect(action("actFormat"), &QAction::triggered, this, &MainWindow::formatCode);
-    connect(action("actGotoLine"), &QAction::triggered, this, &MainWindow::gotoLine);
-    connect(action("actUnformat"), &QAction::triggered, this, &MainWindow::unformatCode);
+    on("actConect", &MainWindow::toggleConnection);
+    on("actDisconect", &MainWindow::toggleConnection);
+    on("actExit", &QWidget::close);
+    on("actOutPut", &MainWindow::toggleOutput);
+    on("actObjectNavigator", &MainWindow::toggleNavigator);
+    on("actSqlEditor", [this] {
+        if (ensureCurrentDatabase())
+            sqledit::newSQLEditor(*m_session, *this);
+    });
+    on("actSQLHsitory", [this] { sqledit::showSQLHistory(*m_session, *this); });
+    on("actFormat", &MainWindow::formatCode);
+    on("actUnformat", &MainWindow::unformatCode);
+    on("actGotoLine", &MainWindow::gotoLine);
+    on("actGetObjects", &MainWindow::refreshTableNames);
+    on("actCommit", &MainWindow::commitTransaction);
+    on("actRollback", &MainWindow::rollbackTransaction);
+
+    // Files, clipboard, search and printing.
+    on("actOpen", &MainWindow::openFile);
+    on("actSave", &MainWindow::saveEditor);
+    on("actSaveAs", &MainWindow::saveEditorAsNew);
+    on("actSendMail", &MainWindow::sendMail);
+    on("actPrint", &MainWindow::printEditor);
+    on("actReportDesigner", &MainWindow::previewEditor);
+    on("actPrintSetup", &MainWindow::printSetup);
+    on("actShowPHPEditor", [this] { openPHPEditor(QString()); });
+    on("actShowJavaEditor", [this] { openJavaEditor(QString()); });
+    on("actFind", &MainWindow::findText);
+    on("actSearchReplace", &MainWindow::replaceText);
+    on("actSearchAgain", &MainWindow::searchAgain);
+    on("actSearchPrevius", &MainWindow::searchPrevious);
+    on("EditCopy", &MainWindow::editCopy);
+    on("EditCut", &MainWindow::editCut);
+    on("EditPaste", &MainWindow::editPaste);
+    on("EditSelectAll", &MainWindow::editSelectAll);
+    on("EditUndo", &MainWindow::editUndo);
+    on("dxEditRedo", &MainWindow::editRedo);
+
+    // Document windows.
+    on("WindowCascade1", [this] { m_mdi->cascadeSubWindows(); });
+    // Horizontally: full-width strips one above the other; vertically: columns side by side.
+    auto tile = [this](bool columns) {
+        QList<QMdiSubWindow*> subs;
+        for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+            if (sub->isVisible() && !sub->isMinimized())
+                subs.append(sub);
+        }
+        const QRect area = m_mdi->viewport()->rect();
+        const int n = int(subs.size());
+        for (int i = 0; i < n; ++i) {
+            subs[i]->showNormal();
+            subs[i]->setGeometry(
+                columns ? QRect(area.width() * i / n, 0, area.width() / n, area.height())
+                        : QRect(0, area.height() * i / n, area.width(), area.height() / n));
+        }
+    };
+    on("WindowTileHorizontal1", [tile] { tile(false); });
+    on("WindowTileVertical1", [tile] { tile(true); });
+    on("WindowClose1", [this] { m_mdi->closeActiveSubWindow(); });
+    on("WindowMinimizeAll1", [this] {
+        for (QMdiSubWindow* sub : m_mdi->subWindowList())
+            sub->showMinimized();
+    });
+
+    // Tools, FLUSH and object lists.
+    on("actFlushHost", [this] { flush("flush.Hosts"); });
+    on("actFlushLogs", [this] { flush("flush.Logs"); });
+    on("actFlushPrivs", [this] { flush("flush.Privileges"); });
+    on("actFlushTables", [this] { flush("flush.Tables"); });
+    on("actFlushStatus", [this] { flush("flush.Status"); });
+    on("actFlushTablesRedo", &MainWindow::flushTablesWithReadLock);
+    on("actUnlockTables", &MainWindow::unlockTables);
+    on("actStatus", &MainWindow::showServerStatus);
+    on("actVar", &MainWindow::showServerVariables);
+    on("actDropDatabase", &MainWindow::dropDatabases);
+    on("actDropTable", &MainWindow::dropTables);
+    on("actDeleteData", &MainWindow::deleteTableData);
+    on("actDeleteUser", &MainWindow::dropUsers);
+    on("actAddDatabase", &MainWindow::newDatabase);
+    on("actQueryBuilder", &MainWindow::showQueryBuilder);
+    on("actCompareFiles", &MainWindow::showCompareFiles);
 }
 
 QAction* MainWindow::action(const char* name) const
@@ -259,27 +499,233 @@ QAction* MainWindow::action(const char* name) const
     return nullptr;
 }
 
+namespace {
+
+// A menu entry with a caption of its own for an action of the list: it runs the action and
+// follows its enabled and visible states.
+QAction* addProxy(QMenu* menu, QAction* target, const QString& caption, const QString& hint = {})
+{
+    auto* proxy = new QAction(caption, menu);
+    proxy->setObjectName(target->objectName() + QStringLiteral("Item"));
+    proxy->setIcon(target->icon());
+    if (!hint.isEmpty())
+        proxy->setStatusTip(hint);
+    auto follow = [proxy, target] {
+        proxy->setEnabled(target->isEnabled());
+        proxy->setVisible(target->isVisible());
+        proxy->setToolTip(target->toolTip());
+    };
+    follow();
+    QObject::connect(target, &QAction::changed, proxy, follow);
+    QObject::connect(proxy, &QAction::triggered, target, &QAction::trigger);
+    menu->addAction(proxy);
+    return proxy;
+}
+
+QAction* addUnavailable(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setEnabled(false);
+    item->setToolTip(session::mainText("notAvailable"));
+    return item;
+}
+
+} // namespace
+
 void MainWindow::createMenus()
 {
-    QMenu* file = menuBar()->addMenu(session::appText(session::AppText::MenuFile));
-    file->addAction(action("actExit"));
-    QMenu* edit = menuBar()->addMenu(session::appText(session::AppText::MenuEdit));
-    edit->addAction(action("actGotoLine"));
-    QMenu* database = menuBar()->addMenu(session::appText(session::AppText::MenuDatabase));
-    database->addAction(action("actConect"));
-    database->addAction(action("actDisconect"));
-    database->addSeparator();
-    database->addAction(action("actOutPut"));
-    database->addAction(action("actSqlEditor"));
-    database->addAction(action("actSQLHsitory"));
-    QMenu* formatterMenu = menuBar()->addMenu(session::appText(session::AppText::MenuFormatter));
-    formatterMenu->setObjectName(QStringLiteral("Formatter"));
-    formatterMenu->addAction(action("actFormat"));
-    formatterMenu->addAction(action("actUnformat"));
-    QToolBar* bar = addToolBar(session::appText(session::AppText::ConnectionBar));
-    bar->setObjectName(QStringLiteral("ConnectionBar"));
-    bar->addAction(action("actConect"));
-    bar->addAction(action("actDisconect"));
+    using session::mainText;
+    auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (*name == '-')
+                menu->addSeparator();
+            else
+                menu->addAction(action(name));
+        }
+    };
+    auto topMenu = [this](const char* id, const char* objectName) {
+        QMenu* menu = menuBar()->addMenu(mainText(id));
+        menu->setObjectName(QString::fromLatin1(objectName));
+        menu->setToolTipsVisible(true);
+        return menu;
+    };
+    auto subMenu = [](QMenu* parent, const char* id, const char* objectName) {
+        QMenu* menu = parent->addMenu(mainText(id));
+        menu->setObjectName(QString::fromLatin1(objectName));
+        menu->setToolTipsVisible(true);
+        return menu;
+    };
+    menuBar()->setObjectName(QStringLiteral("MenuBar"));
+
+    QMenu* file = topMenu("menu.File", "mnuFile");
+    add(file, {"actNew", "actOpen"});
+    m_recentMenu = new QMenu(file);
+    m_recentMenu->setObjectName(QStringLiteral("mnuReopen"));
+    action("actReopen")->setMenu(m_recentMenu);
+    file->addAction(action("actReopen"));
+    add(file, {"actSave", "actSaveAs", "actSendMail", "-", "actPrint", "actPrintSetup",
+               "actReportDesigner", "-", "actCompareFiles", "-", "actExit"});
+
+    QMenu* edit = topMenu("menu.Edit", "mnuEdit");
+    add(edit,
+        {"EditUndo", "dxEditRedo", "-", "EditCopy", "EditPaste", "EditCut", "EditSelectAll", "-",
+         "actFind", "actSearchPrevius", "actSearchAgain", "actSearchReplace", "actGotoLine"});
+
+    QMenu* view = topMenu("menu.View", "mnuView");
+    QMenu* toolbars = subMenu(view, "menu.Toolbars", "mnuToolbars");
+    view->addAction(action("actOptions"));
+
+    QMenu* create = topMenu("menu.Create", "mnuCreate");
+    add(create, {"actAddDatabase", "actNewTable", "actNewView", "actNewUdf"});
+    addProxy(create, action("actIndex"), mainText("menu.NewIndex"));
+    add(create, {"actConstraint", "actNewProc", "actNewFunction", "actNewTrigger"});
+
+    QMenu* database = topMenu("menu.Database", "mnuDatabase");
+    add(database, {"actConect", "actDisconect", "actGetObjects", "-", "actCommit", "actRollback",
+                   "-", "actOutPut", "actSqlEditor", "actProcBuilder", "actQueryBuilder",
+                   "actSQLHsitory", "actMasterDetail", "actDescObj", "-", "actOptimizingTable",
+                   "actTransfer", "actCloneObject"});
+    addProxy(database, action("actGenTableSQL"), mainText("menu.GenTableSQL"));
+    add(database, {"-", "actChangeCurrentPass"});
+    QMenu* schema = subMenu(database, "menu.Schema", "mnuSchema");
+    add(schema, {"actDropTable", "actDeleteData", "-", "actTableStatus", "actDbStataus"});
+    QMenu* users = subMenu(database, "menu.UserManager", "mnuUserManager");
+    add(users, {"actaddUser", "actDeleteUser", "actSession"});
+    QMenu* server = subMenu(database, "menu.Server", "mnuServer");
+    add(server, {"actAddDatabase", "actDropDatabase", "-", "actVar", "actStatus", "-"});
+    QMenu* flushMenu = subMenu(server, "menu.Flush", "mnuFlush");
+    add(flushMenu, {"actFlushHost", "actFlushLogs", "actFlushPrivs", "actFlushTables",
+                    "actFlushTablesRedo", "actFlushStatus", "actUnlockTables"});
+
+    QMenu* formatterMenu = topMenu("menu.Formatter", "Formatter");
+    add(formatterMenu, {"actFormat", "actUnformat", "actFormatterOptions"});
+
+    QMenu* projects = topMenu("menu.Projects", "mnuProjects");
+    add(projects, {"actAddPrj", "actOpenProject", "actCloseProjects"});
+
+    QMenu* workgroup = topMenu("menu.Workgroup", "mnuWorkgroup");
+    add(workgroup, {"actMessage", "actUserMessage"});
+    addUnavailable(workgroup, "mnuWorkgroupEnable", mainText("menu.WorkgroupEnable"))
+        ->setCheckable(true);
+
+    QMenu* tools = topMenu("menu.Tools", "mnuTools");
+    add(tools, {"actShowPHPEditor", "actShowJavaEditor"});
+
+    QMenu* reports = topMenu("menu.Reports", "mnuReports");
+    add(reports, {"actRepTables", "actRepTablesStatictis", "actProcReport", "actFuncReport",
+                  "actReportTriggers", "actRepIndex", "actRepProcess", "actRepDatabaseStatus"});
+
+    QMenu* backup = topMenu("menu.Backup", "mnuBackup");
+    addProxy(backup, action("actExpDb"), mainText("menu.ExportManager"),
+             mainText("hint.ExportManager"));
+    add(backup, {"actTableDataExport", "actImport"});
+
+    m_windowMenu = topMenu("menu.Window", "mnuWindow");
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::updateWindowMenu);
+    updateWindowMenu();
+
+    QMenu* help = topMenu("menu.Help", "mnuHelp");
+    addUnavailable(help, "mnuHelpItem", mainText("menu.HelpItem"));
+    add(help, {"actWebSite", "actSupport"});
+    QAction* about = help->addAction(mainText("menu.About"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+
+    createToolBars();
+    for (const char* bar :
+         {"FileBar", "ConnectionBar", "DatabaseBar", "EditBar", "SearchBar", "DbaBar"}) {
+        auto* toolBar = findChild<QToolBar*>(QLatin1String(bar));
+        QAction* toggle = toolBar->toggleViewAction();
+        toggle->setText(mainText(QStringLiteral("toggle.") + QLatin1String(bar).chopped(3)));
+        toolbars->addAction(toggle);
+    }
+    updateRecentMenu();
+}
+
+void MainWindow::createToolBars()
+{
+    auto bar = [this](const char* objectName, const QString& title,
+                      std::initializer_list<const char*> names) {
+        QToolBar* toolBar = addToolBar(title);
+        toolBar->setObjectName(QString::fromLatin1(objectName));
+        for (const char* name : names) {
+            if (*name == '-')
+                toolBar->addSeparator();
+            else
+                toolBar->addAction(action(name));
+        }
+        return toolBar;
+    };
+    using session::mainText;
+    bar("FileBar", mainText("bar.File"), {"actOpen", "actSave", "actSaveAs", "actSendMail"});
+    bar("ConnectionBar", mainText("bar.Connection"), {"actConect", "actDisconect"});
+    bar("DatabaseBar", mainText("bar.Database"),
+        {"actSqlEditor", "actProcBuilder", "actOutPut", "actQueryBuilder", "actMasterDetail",
+         "actTransfer", "actCommit", "actRollback"});
+    bar("EditBar", mainText("bar.Edit"),
+        {"EditUndo", "dxEditRedo", "-", "EditCopy", "EditPaste", "EditCut", "EditSelectAll"});
+    QToolBar* windows = bar("WindowBar", mainText("bar.Windows"), {});
+    m_documentTabs = new QTabBar(windows);
+    m_documentTabs->setObjectName(QStringLiteral("tbSkin"));
+    m_documentTabs->setDocumentMode(true);
+    m_documentTabs->setExpanding(false);
+    windows->addWidget(m_documentTabs);
+    connect(m_documentTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+        if (index >= 0 && index < subs.size())
+            m_mdi->setActiveSubWindow(subs.at(index));
+    });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::updateDocumentTabs);
+    bar("SearchBar", mainText("bar.Search"),
+        {"actFind", "actSearchAgain", "actSearchPrevius", "actSearchReplace"});
+    bar("DbaBar", mainText("bar.Dba"),
+        {"actAddDatabase", "actDropDatabase", "actaddUser", "actSession"});
+    bar("SchemaBar", mainText("bar.Schema"),
+        {"actNewTable", "actDropTable", "actDeleteData", "actIndex", "actConstraint", "actNewUdf"});
+}
+
+void MainWindow::updateDocumentTabs()
+{
+    const QSignalBlocker block(m_documentTabs);
+    while (m_documentTabs->count() > 0)
+        m_documentTabs->removeTab(0);
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    for (QMdiSubWindow* sub : subs)
+        m_documentTabs->addTab(sub->windowTitle());
+    m_documentTabs->setCurrentIndex(int(subs.indexOf(m_mdi->activeSubWindow())));
+}
+
+void MainWindow::updateWindowMenu()
+{
+    m_windowMenu->clear();
+    for (const char* name : {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1",
+                             "WindowClose1", "WindowMinimizeAll1"})
+        m_windowMenu->addAction(action(name));
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    if (!subs.isEmpty())
+        m_windowMenu->addSeparator();
+    for (QMdiSubWindow* sub : subs) {
+        QAction* item = m_windowMenu->addAction(sub->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(sub == m_mdi->activeSubWindow());
+        connect(item, &QAction::triggered, sub, [this, sub] { m_mdi->setActiveSubWindow(sub); });
+    }
+}
+
+void MainWindow::updateRecentMenu()
+{
+    m_recentMenu->clear();
+    for (const QString& path : m_recentFiles) {
+        QAction* item = m_recentMenu->addAction(path);
+        connect(item, &QAction::triggered, this, [this, path] {
+            try {
+                openFileInEditor(path);
+            } catch (const Error& e) {
+                widgets::showErrorMessage(e);
+            }
+        });
+    }
 }
 
 void MainWindow::createPanes()
@@ -381,6 +827,10 @@ void MainWindow::restorePlacement()
     // The side bar and the output pane show as the connection and the user ask, not as the
     // last run left them; their places and sizes are kept.
     restoreState(store.value(PlacementStateKey).toByteArray());
+    m_recentFiles = store.value(RecentFilesKey).toStringList();
+    while (m_recentFiles.size() > MaxRecentFiles)
+        m_recentFiles.removeLast();
+    updateRecentMenu();
     m_paneSideBar->hide();
     m_paneOut->hide();
 }
@@ -461,9 +911,8 @@ void MainWindow::sessionAfterConnect()
             enableConnectedActions(open);
             if (open) {
                 const db::ConnectionParams& p = m_session->connection().params();
-                setWindowTitle(productCaption() + QStringLiteral(" [") + p.user + QLatin1Char(':') +
-                               m_session->currentDatabase() + QLatin1Char('@') + p.server +
-                               QLatin1Char(']'));
+                m_readLockHeld = false;
+                updateCaption();
                 fillObjectTree();
                 if (session::readOptionBool(session::opt::SavePassword, false))
                     session::writeOptionString(session::opt::DefaultPassword,
@@ -489,6 +938,10 @@ void MainWindow::sessionBeforeDisconnect()
     widgets::WaitCursor wait;
     action("actConect")->setEnabled(true);
     enableConnectedActions(false);
+    // The connection's global read lock goes with it.
+    m_readLockHeld = false;
+    action("actUnlockTables")->setVisible(false);
+    action("actUnlockTables")->setEnabled(false);
     m_paneSideBar->hide();
     m_session->connection().monitor()->setActive(false);
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
@@ -536,15 +989,17 @@ void MainWindow::toggleNavigator()
 void MainWindow::enableConnectedActions(bool value)
 {
     for (QAction* act : m_actMainMenu) {
-        if (act->property("tag").toInt() != SelfManaged)
+        if (act->property("tag").toInt() != SelfManaged && !act->property("notAvailable").toBool())
             act->setEnabled(value);
     }
 }
 
 void MainWindow::setEditorActionsEnabled(bool value)
 {
-    for (const char* name : EditorActions)
-        action(name)->setEnabled(value);
+    for (const char* name : EditorActions) {
+        QAction* act = action(name);
+        act->setEnabled(value && !act->property("notAvailable").toBool());
+    }
 }
 
 void MainWindow::updateEditorRunActions()
@@ -603,32 +1058,98 @@ void MainWindow::refreshTableNames()
 
 // --- files and output ---------------------------------------------------------------------------
 
+namespace {
+
+// A file's path as files are compared: its canonical path (symbolic links and "." and ".."
+// resolved) when it exists, else its absolute clean path.
+QString comparablePath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
 void MainWindow::openFileInEditor(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isAbsolute())
+    if (path.isEmpty())
         return;
     widgets::WaitCursor wait;
-    const QString full = info.exists() ? info.canonicalFilePath() : path;
+    const QString full = comparablePath(path);
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         if (sub->widget() &&
-            sub->widget()->property(widgets::EditorPathProperty).toString() == full) {
+            comparablePath(sub->widget()->property(widgets::EditorPathProperty).toString()) ==
+                full) {
             if (sub->isMinimized())
                 sub->showNormal();
             m_mdi->setActiveSubWindow(sub);
             return;
         }
     }
-    if (QStringLiteral(".") + info.suffix().toLower() ==
-        session::projectString(session::ProjectString::ExtSql)) {
+    const QString suffix = QStringLiteral(".") + QFileInfo(full).suffix().toLower();
+    if (suffix == session::projectString(session::ProjectString::ExtSql)) {
         sqledit::SqlEditorWindow* editor = sqledit::openSQLEditorFile(*m_session, *this, full);
         qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+    } else {
+        auto* editor = new FileEditorWindow(full);
+        addFileEditor(editor);
+        qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+    }
+    addRecentFile(full);
+}
+
+void MainWindow::openPHPEditor(const QString& path)
+{
+    if (!path.isEmpty()) {
+        openFileInEditor(path);
         return;
     }
-    auto* editor = new FileEditorWindow(full);
+    addFileEditor(new FileEditorWindow(FileEditorWindow::Kind::Php));
+}
+
+void MainWindow::openJavaEditor(const QString& path)
+{
+    if (!path.isEmpty()) {
+        openFileInEditor(path);
+        return;
+    }
+    addFileEditor(new FileEditorWindow(FileEditorWindow::Kind::Java));
+}
+
+void MainWindow::addFileEditor(FileEditorWindow* editor)
+{
+    editor->setSaveHandler([this, editor] { return saveEditorFile(editor, editor->editor()); });
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The shared editor actions work on it while it is the active window.
+    connect(m_mdi, &QMdiArea::subWindowActivated, editor, [this, sub](QMdiSubWindow* active) {
+        if (active == sub)
+            setEditorActionsEnabled(true);
+    });
+    connect(editor, &QObject::destroyed, this, [this] {
+        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+        const bool editorLeft = std::any_of(subs.begin(), subs.end(), [](QMdiSubWindow* s) {
+            return s->widget() && s->widget()->findChild<QsciScintilla*>() &&
+                   s->widget()->property(widgets::KeepAcrossConnections).toBool();
+        });
+        if (!editorLeft)
+            setEditorActionsEnabled(false);
+    });
     sub->show();
-    qCInfo(lcWindows, "document window: %s", qUtf8Printable(editor->windowTitle()));
+    setEditorActionsEnabled(true);
+}
+
+void MainWindow::addRecentFile(const QString& path)
+{
+    m_recentFiles.removeAll(path);
+    m_recentFiles.prepend(path);
+    while (m_recentFiles.size() > MaxRecentFiles)
+        m_recentFiles.removeLast();
+    placementStore().setValue(RecentFilesKey, m_recentFiles);
+    updateRecentMenu();
 }
 
 void MainWindow::fileHandedOver(const QString& path)
@@ -675,16 +1196,6 @@ void MainWindow::toggleOutput()
 
 namespace {
 
-// The editor the formatter works on: the focused one, else the one in the active window.
-QsciScintilla* activeEditor(QMdiArea* mdi)
-{
-    if (auto* focused = qobject_cast<QsciScintilla*>(QApplication::focusWidget()))
-        return focused;
-    if (QMdiSubWindow* sub = mdi->activeSubWindow())
-        return sub->findChild<QsciScintilla*>();
-    return nullptr;
-}
-
 // Each editor keeps the text it had before its own last Format.
 constexpr char TextBeforeFormat[] = "textBeforeFormat";
 
@@ -707,7 +1218,7 @@ void replaceEditorText(QsciScintilla* editor, const QString& text)
 
 void MainWindow::formatCode()
 {
-    QsciScintilla* editor = activeEditor(m_mdi);
+    QsciScintilla* editor = activeEditor();
     if (!editor)
         return;
     try {
@@ -742,7 +1253,7 @@ void MainWindow::gotoLine()
     widgets::GoToLineDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QsciScintilla* editor = activeEditor(m_mdi);
+    QsciScintilla* editor = activeEditor();
     if (!editor)
         return;
     try {
@@ -761,7 +1272,7 @@ void MainWindow::gotoLine()
 void MainWindow::unformatCode()
 {
     // Before this editor's first format there is nothing to give back; it keeps its text.
-    QsciScintilla* editor = activeEditor(m_mdi);
+    QsciScintilla* editor = activeEditor();
     if (!editor)
         return;
     const QVariant before = editor->property(TextBeforeFormat);

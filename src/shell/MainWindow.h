@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/EditorSearch.h"
 #include "widgets/DocumentHost.h"
 
 #include <QMainWindow>
@@ -8,6 +9,10 @@
 
 class QAction;
 class QDockWidget;
+class QMenu;
+class QPrinter;
+class QTabBar;
+class QToolBar;
 class QMdiArea;
 class QTimer;
 class QTreeWidget;
@@ -34,6 +39,7 @@ struct TableWindowContext;
 
 namespace calvenor::shell {
 
+class FileEditorWindow;
 class ObjectNavigator;
 
 // The application's one main window: document area, side bar with the object navigator, output
@@ -117,18 +123,112 @@ public:
     // Asks a line number and selects that line of the focused (or the active window's) editor.
     void gotoLine();
 
+    // --- the action list ---
+    // The command of the action list with that object name; null when there is none.
+    QAction* action(const char* name) const;
+    // Actions whose windows are not part of the program yet: disabled, with a tooltip that says
+    // so, whatever the connection.
+    static QStringList unavailableActions();
+
+    // --- editor files, clipboard, search and printing ---
+    // The focused editor control, else the editor of the active document window.
+    QsciScintilla* activeEditor() const;
+    // The recent-files list, newest first (at most 10).
+    const QStringList& recentFiles() const { return m_recentFiles; }
+    void addRecentFile(const QString& path);
+    // "Open": asks for a file and opens it.
+    void openFile();
+    // An empty PHP or Java editor (path empty), or one showing the file.
+    void openPHPEditor(const QString& path);
+    void openJavaEditor(const QString& path);
+    // Save of the focused editor: to its file, or asks for one when it has none. False when
+    // nothing was written (cancelled, failed, or a window without a text to write).
+    bool saveEditor();
+    // "Save as": asks for a file and writes the focused editor's text to it.
+    bool saveEditorAsNew();
+    // Writes the editor of a document window to its file, or asks for one (proposing the
+    // window's caption when it is a plain file name). A failure is reported and the editor stays
+    // modified.
+    bool saveEditorFile(QWidget* form, QsciScintilla* editor);
+    bool saveEditorAs(QWidget* form, QsciScintilla* editor, bool proposeCaption, bool rememberFile);
+    // The printer that Print, Print setup and the preview share.
+    QPrinter* printer();
+    // Print: the print dialog, then the focused editor's text; Report designer: its preview.
+    void printEditor();
+    void previewEditor();
+    void printSetup();
+    // Renders the editor's text on the printer.
+    static void printText(QPrinter* printer, const QString& text);
+    void sendMail();
+    // Find, Replace, Search again (forwards), Search previous (backwards).
+    void findText();
+    void replaceText();
+    void searchAgain();
+    void searchPrevious();
+    EditorSearchState& searchState() { return m_search; }
+    void editCopy();
+    void editCut();
+    void editPaste();
+    void editSelectAll();
+    void editUndo();
+    void editRedo();
+
+    // --- tools, FLUSH commands and object lists ---
+    // Runs one of the FLUSH statements (its string-table id) on the main connection.
+    void flush(const char* statementId);
+    // Asks, then takes the global read lock; "Unlock tables" releases it.
+    void flushTablesWithReadLock();
+    void unlockTables();
+    bool readLockHeld() const { return m_readLockHeld; }
+    void commitTransaction();
+    void rollbackTransaction();
+    // The modal status and variables windows.
+    void showServerStatus();
+    void showServerVariables();
+    // The object-list dialog: the rows of `sql` listed by `fieldName` (each with `prefix` in
+    // front of its caption and standing for an object of `database`), `preselect` ticked.
+    void showObjectSelection(const QString& sql, const QString& statementTemplate,
+                             const QString& database, const QString& prefix,
+                             const QString& preselect, const QString& caption,
+                             const QString& columnCaption, const QString& fieldName);
+    void dropDatabases();
+    void dropTables();
+    void deleteTableData();
+    void dropUsers();
+    void newDatabase();
+    void showQueryBuilder();
+    void showCompareFiles();
+    void showAbout();
+    // The database tools of the selection work on, back-quoted: the selected database node, the
+    // database of a selected "Index" folder, else the current database; empty when none.
+    QString toolDatabase() const;
+    // The user of a selected user node, else the connection's user.
+    QString selectedUserName() const;
+    // The text of a selected database node, else empty (Table status).
+    QString selectedDatabaseName() const;
+    // The text of a selected table node, else empty (Generate table SQL).
+    QString selectedTableName() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
+    void connectActions();
+    void addFileEditor(FileEditorWindow* editor);
     void createMenus();
+    void createToolBars();
+    void updateRecentMenu();
+    void updateWindowMenu();
+    void updateDocumentTabs();
+    void updateCaption();
+    // The table selection of Drop Table and Delete data.
+    void showTableSelection(bool dropping);
     void createPanes();
     // The window's placement and the places of its toolbars and docks, kept between runs.
     void restorePlacement();
     void savePlacement() const;
-    QAction* action(const char* name) const;
     void toggleNavigator();
     void sessionAfterConnect();
     void sessionBeforeDisconnect();
@@ -147,6 +247,13 @@ private:
     QList<QAction*> m_actMainMenu;
     QString m_outputFileName;
     std::unique_ptr<formatter::PlsqlFormatter> m_mySQLFormatter;
+    QStringList m_recentFiles;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QTabBar* m_documentTabs = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    EditorSearchState m_search;
+    bool m_readLockHeld = false;
 };
 
 } // namespace calvenor::shell

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace calvenor::session;
 
 namespace {
@@ -44,7 +46,12 @@ TEST(SessionStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
     const int found = countResolved<AppText>(table) + countResolved<ConnectText>(table) +
                       countResolved<NavigatorText>(table) + countResolved<ProjectString>(table) +
                       countResolved<SQLTemplate>(table) + countResolved<SshText>(table);
-    EXPECT_EQ(found, table.size());
+    // The main window's texts are looked up by name ("main.<id>", mainText()).
+    const QStringList ids = table.ids();
+    const auto mainTexts = std::count_if(ids.begin(), ids.end(), [](const QString& id) {
+        return id.startsWith(QStringLiteral("main."));
+    });
+    EXPECT_EQ(found + mainTexts, table.size());
 }
 
 struct TemplateCase

@@ -43,7 +43,11 @@ TEST(FileHandOver, OpensTheFileOnceAndReportsWhatCannotBeRead)
     EXPECT_EQ(editor->fraSQL()->sySQLEdit()->text(), QStringLiteral("SELECT 'über' FROM dual;\n"));
 
     window.fileHandedOver(path); // already shown: brought to the front, not opened again
-    window.openFileInEditor(QStringLiteral("report.sql")); // not a full path: ignored
+    // A relative path is taken from the current folder: the same file, already shown.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    window.openFileInEditor(QStringLiteral("report.sql"));
+    QDir::setCurrent(before);
     EXPECT_EQ(window.documentArea()->subWindowList().size(), 1);
 
     DialogDriver driver;

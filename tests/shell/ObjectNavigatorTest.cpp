@@ -514,8 +514,24 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     QStringList captions;
     for (QAction* act : menu->actions())
         captions.append(act->text());
-    EXPECT_EQ(captions, (QStringList{"Edit", "Explorer table", "&Tables", "Drop", "Copy tree value",
-                                     "Change current database", "Refresh"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Edit", "Explorer table", "&Tables", "Flush", "DataBase", "Manager",
+                           "Drop", "Copy tree value", "Change current database", "Refresh"}));
+    QStringList submenus;
+    for (QAction* act : menu->actions()) {
+        if (!act->menu())
+            continue;
+        QStringList items;
+        for (QAction* item : act->menu()->actions())
+            items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+        submenus.append(act->text() + QStringLiteral(": ") + items.join(QStringLiteral(", ")));
+    }
+    EXPECT_EQ(submenus,
+              (QStringList{"&Tables: New Table, Drop Table, Delete data, Rename, -, "
+                           "Generate table SQL, -",
+                           "Flush: Host, Logs, Privileges, Status, Tables With Read Locks",
+                           "DataBase: New Database, Drop Database",
+                           "Manager: New user, Drop user, Change password"}));
 
     // Another database becomes the current one.
     tree()->setCurrentItem(current);

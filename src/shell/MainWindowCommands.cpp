@@ -1,0 +1,703 @@
+// The main window's commands on editors (files, clipboard, search, printing) and its tool
+// launchers, FLUSH commands and object lists.
+
+#include "shell/MainWindow.h"
+
+#include "admin/ui/NewDatabaseDialog.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "platform/Error.h"
+#include "session/AppTexts.h"
+#include "session/OptionsStore.h"
+#include "session/ProjectStrings.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+#include "shell/AboutDialog.h"
+#include "shell/EditorClipboard.h"
+#include "shell/FileEditorWindow.h"
+#include "shell/ObjectNavigator.h"
+#include "shell/QueryBuilderDialog.h"
+#include "shell/VisualCompareDialog.h"
+#include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+#include "widgets/ErrorDisplay.h"
+#include "widgets/ListFillers.h"
+#include "widgets/ObjectSelectionDialog.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace calvenor::shell {
+
+namespace {
+
+// "Label (*.x;*.y)|*.x;*.y|..." as a file dialog's filter list "Label (*.x *.y);;...".
+QString dialogFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts.at(i);
+        const qsizetype open = label.indexOf(QLatin1Char('('));
+        if (open > 0)
+            label = label.left(open).trimmed();
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(label + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+// A window caption that can stand as a file name: none of blank, '"', '*', '.', '/', '\', '|'.
+bool isPlainFileName(const QString& text)
+{
+    static const QString forbidden = QStringLiteral(" \"*./\\|");
+    return !text.isEmpty() &&
+           std::none_of(text.begin(), text.end(), [](QChar c) { return forbidden.contains(c); });
+}
+
+// The document window an editor belongs to: an SQL editor or a PHP/Java editor.
+QWidget* documentOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<sqledit::SqlEditorWindow*>(w) || qobject_cast<FileEditorWindow*>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// The first-column texts of the selected rows of a tree list, joined with ",".
+QString selectedRowsText(QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItem* item : tree->selectedItems())
+        texts.append(item->text(0));
+    return texts.join(QLatin1Char(','));
+}
+
+// The selected cells of a grid: cells of a row separated by tabs, rows by line ends.
+QString selectedCellsText(QTableView* view)
+{
+    QModelIndexList cells =
+        view->selectionModel() ? view->selectionModel()->selectedIndexes() : QModelIndexList{};
+    if (cells.isEmpty() && view->currentIndex().isValid())
+        cells.append(view->currentIndex());
+    std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    QString text;
+    int row = -1;
+    for (const QModelIndex& cell : cells) {
+        if (row != -1)
+            text += cell.row() != row ? QLatin1Char('\n') : QLatin1Char('\t');
+        row = cell.row();
+        text += cell.data().toString();
+    }
+    return text;
+}
+
+} // namespace
+
+// --- editor files ----------------------------------------------------------------------------
+
+QsciScintilla* MainWindow::activeEditor() const
+{
+    if (auto* focused = qobject_cast<QsciScintilla*>(QApplication::focusWidget())) {
+        if (focused->window() == this)
+            return focused;
+    }
+    if (QMdiSubWindow* sub = m_mdi->activeSubWindow())
+        return sub->findChild<QsciScintilla*>();
+    return nullptr;
+}
+
+void MainWindow::openFile()
+{
+    QFileDialog dialog(this, session::mainText("dialog.Open"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(dialogFilter(session::mainText("filter.Editor")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    try {
+        openFileInEditor(dialog.selectedFiles().constFirst());
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+}
+
+bool MainWindow::saveEditor()
+{
+    QsciScintilla* editor = activeEditor();
+    return saveEditorFile(documentOf(editor), editor);
+}
+
+bool MainWindow::saveEditorAsNew()
+{
+    QsciScintilla* editor = activeEditor();
+    QWidget* form = documentOf(editor);
+    if (!form)
+        return false;
+    return saveEditorAs(form, editor, false, false);
+}
+
+namespace {
+
+// Writes the editor's text to path for its window; a failure is reported and leaves the editor
+// modified.
+bool writeEditor(QWidget* form, const QString& path)
+{
+    if (auto* sql = qobject_cast<sqledit::SqlEditorWindow*>(form))
+        return sql->saveEditorFile(path);
+    if (auto* file = qobject_cast<FileEditorWindow*>(form)) {
+        try {
+            file->save(path);
+            return true;
+        } catch (const Error& e) {
+            widgets::showErrorMessage(session::mainText("saveFailed").arg(path, e.message()));
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool MainWindow::saveEditorFile(QWidget* form, QsciScintilla* editor)
+{
+    if (!form || !editor)
+        return false;
+    const QString path = form->property(widgets::EditorPathProperty).toString();
+    if (path.isEmpty())
+        return saveEditorAs(form, editor, true, true);
+    return writeEditor(form, path);
+}
+
+bool MainWindow::saveEditorAs(QWidget* form, QsciScintilla* editor, bool proposeCaption,
+                              bool rememberFile)
+{
+    if (!form || !editor)
+        return false;
+    const bool php = qobject_cast<FileEditorWindow*>(form) != nullptr;
+    QFileDialog dialog(this, session::mainText("dialog.SaveAs"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(dialogFilter(session::mainText(php ? "filter.PhpJava" : "filter.Editor")));
+    dialog.setDefaultSuffix(php ? QStringLiteral("php") : QStringLiteral("sql"));
+    const QString current = form->property(widgets::EditorPathProperty).toString();
+    if (!current.isEmpty())
+        dialog.setDirectory(QFileInfo(current).absolutePath());
+    if (proposeCaption && isPlainFileName(form->windowTitle()))
+        dialog.selectFile(form->windowTitle());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    if (!writeEditor(form, path))
+        return false;
+    if (rememberFile)
+        addRecentFile(path);
+    return true;
+}
+
+void MainWindow::sendMail()
+{
+    QsciScintilla* editor = activeEditor();
+    QWidget* form = documentOf(editor);
+    if (!form)
+        return;
+    const QString path = form->property(widgets::EditorPathProperty).toString();
+    const QString name = QFileInfo(path).fileName();
+    const QString command =
+        session::readOptionString(session::opt::MailCommand, QString()).trimmed();
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                          session::mainText("mailSubject") + name, QStringLiteral("--body"), name};
+    if (!path.isEmpty())
+        arguments << QStringLiteral("--attach") << path;
+    QProcess::startDetached(command.isEmpty() ? QStringLiteral("xdg-email") : command, arguments);
+}
+
+// --- printing ----------------------------------------------------------------------------------
+
+QPrinter* MainWindow::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
+void MainWindow::printText(QPrinter* printer, const QString& text)
+{
+    QTextDocument document;
+    document.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    document.setPlainText(text);
+    document.print(printer);
+}
+
+void MainWindow::printEditor()
+{
+    QsciScintilla* editor = activeEditor();
+    if (!editor)
+        return;
+    const QString text = editor->text();
+    QPrintDialog dialog(printer(), this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (dialog.exec() == QDialog::Accepted)
+        printText(printer(), text);
+}
+
+void MainWindow::previewEditor()
+{
+    QsciScintilla* editor = activeEditor();
+    if (!editor)
+        return;
+    const QString text = editor->text();
+    QPrintPreviewDialog preview(printer(), this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    preview.setWindowTitle(action("actReportDesigner")->text());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [text](QPrinter* target) { printText(target, text); });
+    preview.exec();
+}
+
+void MainWindow::printSetup()
+{
+    QPrintDialog dialog(printer(), this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.exec();
+}
+
+// --- search --------------------------------------------------------------------------------------
+
+void MainWindow::findText()
+{
+    QsciScintilla* editor = activeEditor();
+    if (!editor)
+        return;
+    EditorSearchDialog dialog(false, m_search, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.readInto(m_search);
+    m_search.currentFromCaret = m_search.fromCaret;
+    if (!m_search.text.isEmpty()) {
+        searchEditor(editor, m_search, m_search.backwards, ReplaceMode::None);
+        m_search.currentFromCaret = true;
+    }
+}
+
+void MainWindow::replaceText()
+{
+    QsciScintilla* editor = activeEditor();
+    if (!editor)
+        return;
+    EditorSearchDialog dialog(true, m_search, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.readInto(m_search);
+    m_search.currentFromCaret = m_search.fromCaret;
+    if (!m_search.text.isEmpty()) {
+        searchEditor(editor, m_search, m_search.backwards, dialog.replaceMode());
+        m_search.currentFromCaret = true;
+    }
+}
+
+void MainWindow::searchAgain()
+{
+    searchEditor(activeEditor(), m_search, false, ReplaceMode::None);
+    m_search.currentFromCaret = true;
+}
+
+void MainWindow::searchPrevious()
+{
+    searchEditor(activeEditor(), m_search, true, ReplaceMode::None);
+    m_search.currentFromCaret = true;
+}
+
+// --- clipboard -------------------------------------------------------------------------------
+
+void MainWindow::editCopy()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* editor = qobject_cast<QsciScintilla*>(focused))
+        copyEditorSelection(editor, true);
+    else if (auto* line = qobject_cast<QLineEdit*>(focused))
+        line->copy();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused))
+        memo->copy();
+    else if (auto* rich = qobject_cast<QTextEdit*>(focused))
+        rich->copy();
+    else if (auto* tree = qobject_cast<QTreeWidget*>(focused))
+        QApplication::clipboard()->setText(tree == m_trvObjects && tree->currentItem()
+                                               ? tree->currentItem()->text(0)
+                                               : selectedRowsText(tree));
+    else if (auto* grid = qobject_cast<QTableView*>(focused))
+        QApplication::clipboard()->setText(selectedCellsText(grid));
+    else if (QsciScintilla* active = activeEditor())
+        copyEditorSelection(active, true);
+}
+
+void MainWindow::editCut()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* editor = qobject_cast<QsciScintilla*>(focused))
+        copyEditorSelection(editor, false);
+    else if (auto* line = qobject_cast<QLineEdit*>(focused))
+        line->cut();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused))
+        memo->cut();
+    else if (auto* rich = qobject_cast<QTextEdit*>(focused))
+        rich->cut();
+    else if (qobject_cast<QAbstractItemView*>(focused))
+        return;
+    else if (QsciScintilla* active = activeEditor())
+        copyEditorSelection(active, false);
+}
+
+void MainWindow::editPaste()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* editor = qobject_cast<QsciScintilla*>(focused))
+        editor->paste();
+    else if (auto* line = qobject_cast<QLineEdit*>(focused))
+        line->paste();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused))
+        memo->paste();
+    else if (auto* rich = qobject_cast<QTextEdit*>(focused))
+        rich->paste();
+    else if (qobject_cast<QAbstractItemView*>(focused))
+        return;
+    else if (QsciScintilla* active = activeEditor())
+        active->paste();
+}
+
+void MainWindow::editSelectAll()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* editor = qobject_cast<QsciScintilla*>(focused))
+        editor->selectAll();
+    else if (auto* line = qobject_cast<QLineEdit*>(focused))
+        line->selectAll();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused))
+        memo->selectAll();
+    else if (auto* grid = qobject_cast<QTableView*>(focused))
+        grid->selectAll();
+    else if (qobject_cast<QAbstractItemView*>(focused))
+        return;
+    else if (QsciScintilla* active = activeEditor())
+        active->selectAll();
+}
+
+void MainWindow::editUndo()
+{
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        line->undo();
+    else if (QsciScintilla* editor = activeEditor())
+        editor->undo();
+}
+
+void MainWindow::editRedo()
+{
+    if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        line->redo();
+    else if (QsciScintilla* editor = activeEditor())
+        editor->redo();
+}
+
+// --- FLUSH, locks and transactions ---------------------------------------------------------------
+
+void MainWindow::flush(const char* statementId)
+{
+    session::executeSQL(*m_session, session::mainText(statementId));
+}
+
+void MainWindow::flushTablesWithReadLock()
+{
+    const auto answer = QMessageBox::question(this, action("actFlushTablesRedo")->text(),
+                                              session::mainText("confirmReadLock"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The lock belongs to the connection that takes it: always the session's own.
+    try {
+        m_session->connection().execute(session::mainText("flush.ReadLock"));
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+        return;
+    }
+    m_readLockHeld = true;
+    action("actUnlockTables")->setVisible(true);
+    action("actUnlockTables")->setEnabled(true);
+    updateCaption();
+}
+
+void MainWindow::unlockTables()
+{
+    try {
+        m_session->connection().execute(session::mainText("unlockTables"));
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+        return;
+    }
+    m_readLockHeld = false;
+    action("actUnlockTables")->setVisible(false);
+    action("actUnlockTables")->setEnabled(false);
+    updateCaption();
+}
+
+void MainWindow::commitTransaction()
+{
+    try {
+        m_session->connection().commit();
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+}
+
+void MainWindow::rollbackTransaction()
+{
+    try {
+        m_session->connection().rollback();
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+}
+
+// --- status and variables ------------------------------------------------------------------------
+
+namespace {
+
+void showServerInfo(session::Session& session, QWidget* parent, const QString& caption,
+                    const QString& sql)
+{
+    QDialog window(parent);
+    window.setObjectName(QStringLiteral("forDefaultFrame"));
+    window.setWindowTitle(caption + session.currentDatabase());
+    window.resize(500, 500);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new sqledit::DataGridFrame(session, &window);
+    frame->setObjectName(QStringLiteral("StatusFrame"));
+    layout->addWidget(frame);
+    if (QTabWidget* pages = frame->pacoData()) {
+        for (int i = 0; i < pages->count(); ++i) {
+            if (pages->widget(i) != frame->cxdbgrData() &&
+                !pages->widget(i)->isAncestorOf(frame->cxdbgrData()))
+                pages->setTabVisible(i, false);
+        }
+    }
+    // The program builds this grid's SQL: its rows stream on a reader connection.
+    frame->mySqlTable()->setStreamOnReader(true);
+    frame->setSQLText(sql);
+    if (QToolBar* panel = frame->tbToolbar1())
+        panel->hide();
+    frame->setReadOnly(true);
+    frame->openData();
+    frame->setServerFilter(false);
+    frame->setKeyFields(QString());
+    window.exec();
+    frame->stopBackgroundWork();
+}
+
+} // namespace
+
+void MainWindow::showServerStatus()
+{
+    showServerInfo(*m_session, this, session::mainText("status.Caption"),
+                   session::mainText("status.Sql"));
+}
+
+void MainWindow::showServerVariables()
+{
+    showServerInfo(*m_session, this, session::mainText("variables.Caption"),
+                   session::mainText("variables.Sql"));
+}
+
+// --- object lists
+// ----------------------------------------------------------------------------------
+
+void MainWindow::showObjectSelection(const QString& sql, const QString& statementTemplate,
+                                     const QString& database, const QString& prefix,
+                                     const QString& preselect, const QString& caption,
+                                     const QString& columnCaption, const QString& fieldName)
+{
+    widgets::ObjectSelectionDialog dialog(*m_session, this);
+    dialog.setWindowTitle(caption);
+    dialog.setStatementTemplate(statementTemplate);
+    dialog.addColumn(columnCaption, 186);
+    {
+        auto query = session::openQuery(*m_session, sql);
+        while (query && query->isActive() && !query->eof()) {
+            const QString name = query->text(fieldName);
+            dialog.addItem(database, name, prefix + name);
+            query->next();
+        }
+    }
+    if (!preselect.isEmpty())
+        dialog.checkItemByCaption(preselect);
+    dialog.exec();
+}
+
+void MainWindow::dropDatabases()
+{
+    using session::mainText;
+    showObjectSelection(
+        mainText("select.DropDatabasesSql"), mainText("select.DropDatabasesTemplate"), QString(),
+        QString(), QString(), mainText("select.DropDatabasesCaption"),
+        mainText("select.DropDatabasesColumn"), mainText("select.DropDatabasesField"));
+    fillObjectTree();
+}
+
+void MainWindow::showTableSelection(bool dropping)
+{
+    using session::mainText;
+    const bool haveDatabase = ensureCurrentDatabase();
+    if (!haveDatabase && !dropping)
+        return;
+    const QString current = m_session->currentDatabase();
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    QString database, suffix, prefix, preselect;
+    if (haveDatabase && node && nodeLevel(node) == 3 &&
+        widgets::nodeImage(node) == widgets::img::Table) {
+        const QString owner = node->parent()->parent()->text(0);
+        if (owner != current) {
+            database = owner;
+            suffix = mainText("select.From") + db::quoteIdentifier(owner);
+            prefix = owner + QLatin1Char('.');
+            preselect = prefix + node->text(0);
+        } else {
+            preselect = node->text(0);
+        }
+    } else if (haveDatabase && dropping && !node && !current.isEmpty()) {
+        suffix = mainText("select.From") + db::quoteIdentifier(current);
+    }
+    showObjectSelection(
+        mainText("select.TablesSql") + suffix,
+        mainText(dropping ? "select.DropTablesTemplate" : "select.DeleteDataTemplate"), database,
+        prefix, preselect,
+        mainText(dropping ? "select.DropTablesCaption" : "select.DeleteDataCaption"),
+        mainText("select.TablesColumn"), mainText("select.TablesField"));
+}
+
+void MainWindow::dropTables()
+{
+    showTableSelection(true);
+}
+
+void MainWindow::deleteTableData()
+{
+    showTableSelection(false);
+}
+
+void MainWindow::dropUsers()
+{
+    using session::mainText;
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    const QString preselect =
+        node && nodeLevel(node) == 2 && widgets::nodeImage(node) == widgets::img::User
+            ? node->text(0)
+            : QString();
+    showObjectSelection(mainText("select.UsersSql"), QString(), QString(), QString(), preselect,
+                        mainText("select.UsersCaption"), mainText("select.UsersColumn"),
+                        mainText("select.UsersField"));
+}
+
+// --- tools
+// ----------------------------------------------------------------------------------------
+
+void MainWindow::newDatabase()
+{
+    admin::NewDatabaseDialog::run(*m_session, this);
+    fillObjectTree();
+}
+
+void MainWindow::showQueryBuilder()
+{
+    if (!ensureCurrentDatabase())
+        return;
+    QueryBuilderDialog dialog(*m_session, this);
+    dialog.exec();
+}
+
+void MainWindow::showCompareFiles()
+{
+    VisualCompareDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+QString MainWindow::toolDatabase() const
+{
+    QString name = m_session->currentDatabase();
+    if (QTreeWidgetItem* node = m_trvObjects->currentItem()) {
+        const int image = widgets::nodeImage(node);
+        const int level = nodeLevel(node);
+        if (level == 1 &&
+            (image == widgets::img::Database || image == widgets::img::CurrentDatabase))
+            name = node->text(0);
+        else if (level == 4 &&
+                 node->text(0) == session::projectString(session::ProjectString::FolderIndex))
+            name = node->parent()->parent()->parent()->text(0);
+    }
+    return name.isEmpty() ? QString() : db::quoteIdentifier(name);
+}
+
+QString MainWindow::selectedUserName() const
+{
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    if (node && widgets::nodeImage(node) == widgets::img::User)
+        return node->text(0);
+    return m_session->connection().params().user;
+}
+
+QString MainWindow::selectedDatabaseName() const
+{
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    const int image = node ? widgets::nodeImage(node) : -1;
+    return node && nodeLevel(node) == 1 &&
+                   (image == widgets::img::Database || image == widgets::img::CurrentDatabase)
+               ? node->text(0)
+               : QString();
+}
+
+QString MainWindow::selectedTableName() const
+{
+    QTreeWidgetItem* node = m_trvObjects->currentItem();
+    return node && widgets::nodeImage(node) == widgets::img::Table ? node->text(0) : QString();
+}
+
+} // namespace calvenor::shell

@@ -1,0 +1,359 @@
+#include "MainWindowFixture.h"
+
+#include "db/SqlText.h"
+#include "shell/ObjectNavigator.h"
+#include "shell/QueryBuilderDialog.h"
+#include "widgets/ObjectSelectionDialog.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+using namespace calvenor;
+using namespace calvenor::shell;
+using calvenor::test::DialogDriver;
+
+namespace {
+
+class LaunchersTest : public test::MainWindowFixture
+{
+protected:
+    QAction* action(const char* name) { return m_window->action(name); }
+    QTreeWidget* tree() { return m_window->trvObjects(); }
+    QTreeWidgetItem* root() { return tree()->topLevelItem(0); }
+    static QTreeWidgetItem* child(QTreeWidgetItem* parent, const QString& text)
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i) {
+            if (parent->child(i)->text(0) == text)
+                return parent->child(i);
+        }
+        return nullptr;
+    }
+    // The "Tables" folder of a database node, read from the server.
+    QTreeWidgetItem* tablesOf(const QString& database)
+    {
+        QTreeWidgetItem* tables = child(child(root(), database), QStringLiteral("Tables"));
+        for (QTreeWidgetItem* node = tables; node; node = node->parent())
+            node->setExpanded(true);
+        return tables;
+    }
+    // Every statement the main connection and its reader sent, as the server logs them (without
+    // trailing blanks).
+    QStringList sent()
+    {
+        QStringList all = test::loggedStatements(session().threadId());
+        if (db::Connection* reader = session().readerConnection())
+            all += test::loggedStatements(reader->threadId());
+        return all;
+    }
+    static QString logged(const QString& statement)
+    {
+        QString text = statement;
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    }
+    QStringList tables(const QString& database)
+    {
+        return test::queryRows(m_database->admin(),
+                               QStringLiteral("SHOW TABLES FROM ") + db::quoteIdentifier(database));
+    }
+    static QStringList captions(QDialog* dialog)
+    {
+        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts.append(list->topLevelItem(i)->text(0));
+        return texts;
+    }
+    static QStringList ticked(QDialog* dialog)
+    {
+        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
+                texts.append(list->topLevelItem(i)->text(0));
+        }
+        return texts;
+    }
+    static void tick(QDialog* dialog, const QStringList& wanted)
+    {
+        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            item->setCheckState(0, wanted.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    static void ok(QDialog* dialog)
+    {
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    }
+};
+
+TEST_F(LaunchersTest, FlushStatementsReachTheServerExactly)
+{
+    DialogDriver driver;
+    driver.on(QStringLiteral("Tables With Read Locks"), [](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    for (const char* name :
+         {"actFlushHost", "actFlushLogs", "actFlushPrivs", "actFlushTables", "actFlushStatus"})
+        action(name)->trigger();
+    EXPECT_FALSE(action("actUnlockTables")->isVisible());
+    action("actFlushTablesRedo")->trigger();
+    EXPECT_TRUE(m_window->readLockHeld());
+    EXPECT_TRUE(action("actUnlockTables")->isVisible());
+    EXPECT_TRUE(action("actUnlockTables")->isEnabled());
+    EXPECT_TRUE(m_window->windowTitle().endsWith(QStringLiteral(" [tables read-locked]")));
+    action("actUnlockTables")->trigger();
+    EXPECT_FALSE(m_window->readLockHeld());
+    EXPECT_FALSE(action("actUnlockTables")->isVisible());
+    EXPECT_FALSE(m_window->windowTitle().contains(QStringLiteral("locked")));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+
+    const QStringList log = sent();
+    for (const char* statement :
+         {"FLUSH HOSTS ", "FLUSH LOGS ", "FLUSH PRIVILEGES ", "FLUSH TABLES ", "FLUSH STATUS ",
+          "FLUSH TABLES WITH READ LOCK ", "UNLOCK TABLES"})
+        EXPECT_TRUE(log.contains(logged(QString::fromLatin1(statement)))) << statement;
+
+    // Declining the question takes no lock.
+    driver.on(QStringLiteral("Tables With Read Locks"), [](QDialog* dialog) {
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::No)->click();
+    });
+    action("actFlushTablesRedo")->trigger();
+    EXPECT_FALSE(m_window->readLockHeld());
+    EXPECT_EQ(sent().count(QStringLiteral("FLUSH TABLES WITH READ LOCK")), 1);
+}
+
+TEST_F(LaunchersTest, SelectionStatementsQuoteEveryNameAndKeepItsDatabase)
+{
+    test::TestDatabase other(QStringLiteral("oth"));
+    const QString db = m_database->name();
+    // A hostile name: a "." and a back-quote inside; "a.b" must never be read as `a`.`b`.
+    const QString hostile = QStringLiteral("we`ird.") + other.name();
+    m_database->execAll({QStringLiteral("CREATE TABLE plain (id INT)"),
+                         QStringLiteral("INSERT INTO plain VALUES (1), (2)"),
+                         QStringLiteral("CREATE TABLE ") + db::quoteIdentifier(hostile) +
+                             QStringLiteral(" (id INT)")});
+    other.execAll({QStringLiteral("CREATE TABLE t2 (id INT)"),
+                   QStringLiteral("INSERT INTO t2 VALUES (1)"),
+                   QStringLiteral("CREATE TABLE keep (id INT)")});
+    m_window->fillObjectTree();
+
+    // Nothing selected: the current database's tables, listed " from " it.
+    tree()->setCurrentItem(nullptr);
+    DialogDriver driver;
+    driver.on(QStringLiteral("Delete Tables "), [&](QDialog* dialog) {
+        EXPECT_EQ(captions(dialog), (QStringList{QStringLiteral("plain"), hostile}));
+        EXPECT_TRUE(ticked(dialog).isEmpty());
+        tick(dialog, {hostile});
+        ok(dialog);
+    });
+    action("actDropTable")->trigger();
+    EXPECT_EQ(tables(db), QStringList{QStringLiteral("plain")});
+    EXPECT_TRUE(tables(other.name()).contains(QStringLiteral("t2")));
+
+    // A table of another database: listed with that database in front, pre-ticked.
+    QTreeWidgetItem* t2 = child(tablesOf(other.name()), QStringLiteral("t2"));
+    ASSERT_NE(t2, nullptr);
+    tree()->setCurrentItem(t2);
+    driver.on(QStringLiteral("Delete Table Data "), [&](QDialog* dialog) {
+        EXPECT_EQ(captions(dialog), (QStringList{other.name() + QStringLiteral(".keep"),
+                                                 other.name() + QStringLiteral(".t2")}));
+        EXPECT_EQ(ticked(dialog), QStringList{other.name() + QStringLiteral(".t2")});
+        ok(dialog);
+    });
+    action("actDeleteData")->trigger();
+    EXPECT_TRUE(test::queryRows(other.admin(), QStringLiteral("SELECT * FROM t2")).isEmpty());
+
+    const QStringList log = sent();
+    for (const QString& statement :
+         {QStringLiteral("show table status  from ") + db::quoteIdentifier(db),
+          QStringLiteral("DROP TABLE `we``ird.") + other.name() + QStringLiteral("` CASCADE "),
+          QStringLiteral("show table status  from ") + db::quoteIdentifier(other.name()),
+          QStringLiteral("DELETE FROM ") + db::quoteIdentifier(other.name()) +
+              QStringLiteral(".`t2`")})
+        EXPECT_TRUE(log.contains(logged(statement))) << statement.toStdString();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+}
+
+TEST_F(LaunchersTest, AFailingItemDoesNotStopTheOthersAndIsListed)
+{
+    m_database->execAll(
+        {QStringLiteral("CREATE TABLE a1 (id INT)"), QStringLiteral("INSERT INTO a1 VALUES (1)"),
+         QStringLiteral("CREATE VIEW a2 AS SELECT COUNT(*) AS n FROM a1"),
+         QStringLiteral("CREATE TABLE a3 (id INT)"), QStringLiteral("INSERT INTO a3 VALUES (3)")});
+    QTreeWidgetItem* a1 = child(tablesOf(m_database->name()), QStringLiteral("a1"));
+    ASSERT_NE(a1, nullptr);
+    tree()->setCurrentItem(a1);
+    DialogDriver driver;
+    driver.on(QStringLiteral("Delete Table Data "), [&](QDialog* dialog) {
+        EXPECT_EQ(ticked(dialog), QStringList{QStringLiteral("a1")});
+        auto* all = dialog->findChild<QCheckBox*>(QStringLiteral("chkCheckAll"));
+        all->setChecked(true);
+        EXPECT_EQ(ticked(dialog).size(), 3);
+        all->setChecked(false); // unticks the pre-ticked one as well
+        EXPECT_TRUE(ticked(dialog).isEmpty());
+        all->setChecked(true);
+        ok(dialog);
+    });
+    action("actDeleteData")->trigger();
+    EXPECT_TRUE(test::queryRows(m_database->admin(), QStringLiteral("SELECT * FROM a1")).isEmpty());
+    EXPECT_TRUE(test::queryRows(m_database->admin(), QStringLiteral("SELECT * FROM a3")).isEmpty());
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(
+        driver.errors[0].startsWith(QStringLiteral("These objects could not be changed:\na2: ")))
+        << driver.errors[0].toStdString();
+
+    // No item ticked: nothing runs.
+    const qsizetype before = sent().size();
+    driver.on(QStringLiteral("Delete Table Data "), [&](QDialog* dialog) {
+        tick(dialog, {});
+        ok(dialog);
+    });
+    action("actDeleteData")->trigger();
+    const QStringList after = sent().mid(before);
+    EXPECT_FALSE(after.join('\n').contains(QStringLiteral("DELETE FROM")));
+}
+
+TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
+{
+    const QString name =
+        QStringLiteral("w3 drop`q-") + QString::number(QCoreApplication::applicationPid());
+    m_database->exec(QStringLiteral("CREATE DATABASE ") + db::quoteIdentifier(name));
+    const QString user =
+        QStringLiteral("w3u'") + QString::number(QCoreApplication::applicationPid());
+    m_database->exec(QStringLiteral("CREATE USER ") + db::quoteString(user) +
+                     QStringLiteral("@'localhost'"));
+    m_window->fillObjectTree();
+    ASSERT_NE(child(root(), name), nullptr);
+
+    DialogDriver driver;
+    driver.on(QStringLiteral("Delete Databases "), [&](QDialog* dialog) {
+        EXPECT_TRUE(captions(dialog).contains(name));
+        EXPECT_TRUE(ticked(dialog).isEmpty());
+        tick(dialog, {name});
+        ok(dialog);
+    });
+    action("actDropDatabase")->trigger();
+    EXPECT_TRUE(sent().contains(QStringLiteral("drop database `w3 drop``q-") +
+                                QString::number(QCoreApplication::applicationPid()) +
+                                QLatin1Char('`')));
+    EXPECT_EQ(child(root(), name), nullptr); // the navigator was rebuilt
+
+    driver.on(QStringLiteral("Delete Database Users "), [&](QDialog* dialog) {
+        EXPECT_TRUE(captions(dialog).contains(user));
+        tick(dialog, {user});
+        ok(dialog);
+    });
+    action("actDeleteUser")->trigger();
+    EXPECT_TRUE(test::queryRows(m_database->admin(),
+                                QStringLiteral("SELECT user FROM mysql.user WHERE user = ") +
+                                    db::quoteString(user))
+                    .isEmpty());
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+}
+
+TEST_F(LaunchersTest, ToolDatabaseFollowsTheSelection)
+{
+    test::TestDatabase other(QStringLiteral("idx`"));
+    other.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    m_window->fillObjectTree();
+    const QString current = db::quoteIdentifier(m_database->name());
+    tree()->setCurrentItem(nullptr);
+    EXPECT_EQ(m_window->toolDatabase(), current);
+
+    QTreeWidgetItem* table = child(tablesOf(other.name()), QStringLiteral("t"));
+    ASSERT_NE(table, nullptr);
+    QTreeWidgetItem* indexFolder = child(table, QStringLiteral("Index"));
+    ASSERT_NE(indexFolder, nullptr);
+    tree()->setCurrentItem(indexFolder); // three levels below its database
+    EXPECT_EQ(m_window->toolDatabase(), db::quoteIdentifier(other.name()));
+    tree()->setCurrentItem(table); // any other selection: the current database
+    EXPECT_EQ(m_window->toolDatabase(), current);
+    EXPECT_EQ(m_window->selectedTableName(), QStringLiteral("t"));
+    EXPECT_EQ(m_window->selectedDatabaseName(), QString());
+    tree()->setCurrentItem(child(root(), other.name()));
+    EXPECT_EQ(m_window->toolDatabase(), db::quoteIdentifier(other.name()));
+    EXPECT_EQ(m_window->selectedDatabaseName(), other.name());
+    EXPECT_EQ(m_window->selectedTableName(), QString());
+    EXPECT_EQ(m_window->selectedUserName(), test::serverParams().user);
+}
+
+TEST_F(LaunchersTest, StatusAndVariablesWindowsListTheServersValues)
+{
+    const QString status = QStringLiteral(" Database Status - ") + m_database->name();
+    const QString variables = QStringLiteral(" Database Var  - ") + m_database->name();
+    for (const auto& [name, caption] : {std::pair{"actStatus", status}, {"actVar", variables}}) {
+        DialogDriver driver;
+        int rows = 0;
+        QString header;
+        driver.on(caption, [&](QDialog* dialog) {
+            auto* grid = dialog->findChild<QTableView*>();
+            test::waitUntil([grid] { return grid->model() && grid->model()->rowCount() > 10; });
+            rows = grid->model()->rowCount();
+            header = grid->model()->headerData(0, Qt::Horizontal).toString();
+            dialog->reject();
+        });
+        m_window->action(name)->trigger();
+        EXPECT_EQ(driver.titles, QStringList{caption}) << driver.errors.join('\n').toStdString();
+        EXPECT_GT(rows, 10) << name;
+        EXPECT_EQ(header, QStringLiteral("Variable_name")) << name;
+    }
+}
+
+TEST_F(LaunchersTest, QueryBuilderShowsTheSelectOfTheTickedColumns)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE `or``ders` (id INT, total INT)"));
+    DialogDriver driver;
+    QString sql;
+    driver.on(QStringLiteral("Query builder"), [&](QDialog* dialog) {
+        auto* builder = qobject_cast<QueryBuilderDialog*>(dialog);
+        QTreeWidgetItem* table = builder->tables()->topLevelItem(0);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->text(0), QStringLiteral("or`ders"));
+        table->setExpanded(true);
+        ASSERT_EQ(table->childCount(), 2);
+        table->child(1)->setCheckState(0, Qt::Checked);
+        sql = builder->sqlText()->toPlainText();
+        dialog->accept();
+    });
+    action("actQueryBuilder")->trigger();
+    EXPECT_EQ(sql, QStringLiteral("SELECT `total`\nFROM `or``ders`"));
+    const QStringList log = sent();
+    EXPECT_TRUE(log.contains(QStringLiteral("show tables")));
+    EXPECT_TRUE(log.contains(QStringLiteral("SHOW COLUMNS FROM `or``ders`")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LaunchersTest, NewDatabaseCreatesItAndRebuildsTheNavigator)
+{
+    const QString name =
+        QStringLiteral("w3 made`") + QString::number(QCoreApplication::applicationPid());
+    DialogDriver driver;
+    driver.on(QStringLiteral("New Database"), [&](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("edDatabaseName"))->setText(name);
+        ok(dialog);
+    });
+    action("actAddDatabase")->trigger();
+    const bool shown = child(root(), name) != nullptr;
+    m_database->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(name));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(sent().contains(QStringLiteral("create database ") + db::quoteIdentifier(name)));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+}
+
+} // namespace
