@@ -17,9 +17,9 @@ namespace calvenor::admin {
 
 DatabaseSizesWindow::DatabaseSizesWindow(session::Session& session, QWidget* parent)
     : QWidget(parent), m_list(makeSizeList(this, {{"reports.database", 100},
-                                              {"reports.tables", 45},
-                                              {"reports.records", 45},
-                                              {"reports.size", 45}}))
+                                                  {"reports.tables", 45},
+                                                  {"reports.records", 45},
+                                                  {"reports.size", 45}}))
 {
     setObjectName(QStringLiteral("frmDatabaseSizes"));
     setWindowTitle(adminText("reports.databaseSizesCaption"));
