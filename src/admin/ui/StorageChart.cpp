@@ -1,12 +1,17 @@
 #include "admin/ui/StorageChart.h"
 
+#include "admin/AdminTexts.h"
 #include "admin/StorageSizes.h"
+#include "widgets/DocumentHost.h"
 
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
 
 namespace calvenor::admin {
 
@@ -33,6 +38,27 @@ QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars
     auto* view = new QChartView(chart);
     view->setObjectName(QStringLiteral("chart"));
     return view;
+}
+
+QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, int>>& columns)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(QStringLiteral("dxtrData"));
+    list->setRootIsDecorated(false);
+    QStringList headers;
+    for (const auto& c : columns)
+        headers.append(adminText(c.first));
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < columns.size(); ++i)
+        list->setColumnWidth(i, columns[i].second);
+    return list;
+}
+
+void showAsDocument(QWidget* window, widgets::DocumentHost& host)
+{
+    QMdiSubWindow* sub = host.documentArea()->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
 }
 
 } // namespace calvenor::admin

@@ -3,8 +3,16 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class QChart;
 class QChartView;
+class QTreeWidget;
+class QWidget;
+
+namespace calvenor::widgets {
+class DocumentHost;
+}
 
 namespace calvenor::admin {
 
@@ -16,5 +24,11 @@ struct StorageBar
     qint64 kb = 0;
 };
 QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars);
+
+// The list of a storage window (`dxtrData`): columns by string-table id and width.
+QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, int>>& columns);
+
+// Shows a storage window as a maximised document window of the host, freed when closed.
+void showAsDocument(QWidget* window, widgets::DocumentHost& host);
 
 } // namespace calvenor::admin

@@ -24,28 +24,6 @@ namespace calvenor::admin {
 
 namespace {
 
-QTreeWidget* sizeList(QWidget* parent, const QList<std::pair<const char*, int>>& columns)
-{
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(QStringLiteral("dxtrData"));
-    list->setRootIsDecorated(false);
-    QStringList headers;
-    for (const auto& c : columns)
-        headers.append(adminText(c.first));
-    list->setHeaderLabels(headers);
-    for (int i = 0; i < columns.size(); ++i)
-        list->setColumnWidth(i, columns[i].second);
-    return list;
-}
-
-template <typename Window> Window* addMaximized(Window* window, widgets::DocumentHost& host)
-{
-    QMdiSubWindow* sub = host.documentArea()->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->showMaximized();
-    return window;
-}
-
 QString field(const db::Query& query, int row, QStringView name)
 {
     const int col = query.fieldIndex(name);
@@ -56,14 +34,14 @@ QString field(const db::Query& query, int row, QStringView name)
 
 TableStatusWindow::TableStatusWindow(session::Session& session, const QString& databaseName,
                                      QWidget* parent)
-    : QWidget(parent), m_list(sizeList(this, {{"reports.tableName", 100},
-                                              {"reports.type", 60},
-                                              {"reports.records", 60},
-                                              {"reports.tableSize", 60},
-                                              {"reports.indexSize", 60},
-                                              {"reports.createDate", 60},
-                                              {"reports.updateDate", 60},
-                                              {"reports.comments", 150}}))
+    : QWidget(parent), m_list(makeSizeList(this, {{"reports.tableName", 100},
+                                                  {"reports.type", 60},
+                                                  {"reports.records", 60},
+                                                  {"reports.tableSize", 60},
+                                                  {"reports.indexSize", 60},
+                                                  {"reports.createDate", 60},
+                                                  {"reports.updateDate", 60},
+                                                  {"reports.comments", 150}}))
 {
     setObjectName(QStringLiteral("frmTableStatus"));
     setWindowTitle(adminText("reports.tableStatusCaption"));
@@ -117,7 +95,9 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,
                                            const QString& databaseName)
 {
-    return addMaximized(new TableStatusWindow(session, databaseName), host);
+    auto* window = new TableStatusWindow(session, databaseName);
+    showAsDocument(window, host);
+    return window;
 }
 
 QStringList TableStatusWindow::panelTexts() const
@@ -126,47 +106,6 @@ QStringList TableStatusWindow::panelTexts() const
     for (const QLabel* label : m_panels)
         out.append(label->text());
     return out;
-}
-
-DatabaseSizesWindow::DatabaseSizesWindow(session::Session& session, QWidget* parent)
-    : QWidget(parent), m_list(sizeList(this, {{"reports.database", 100},
-                                              {"reports.tables", 45},
-                                              {"reports.records", 45},
-                                              {"reports.size", 45}}))
-{
-    setObjectName(QStringLiteral("frmDatabaseSizes"));
-    setWindowTitle(adminText("reports.databaseSizesCaption"));
-    widgets::WaitCursor wait;
-    // One statement for every database: whole KB per table, summed per database.
-    const auto query = session::openQuery(
-        session,
-        QStringLiteral("SELECT s.SCHEMA_NAME, COUNT(t.TABLE_NAME), "
-                       "COALESCE(SUM(COALESCE(t.TABLE_ROWS, 0)), 0), "
-                       "COALESCE(SUM(FLOOR(COALESCE(t.DATA_LENGTH, 0) / 1024) + "
-                       "FLOOR(COALESCE(t.INDEX_LENGTH, 0) / 1024)), 0) "
-                       "FROM information_schema.SCHEMATA s LEFT JOIN information_schema.TABLES t "
-                       "ON t.TABLE_SCHEMA = s.SCHEMA_NAME "
-                       "GROUP BY s.SCHEMA_NAME ORDER BY s.SCHEMA_NAME"));
-    QList<StorageBar> bars;
-    for (int r = 0; r < query->rowCount(); ++r) {
-        const qint64 kb = query->text(r, 3).toLongLong();
-        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{
-            query->text(r, 0), query->text(r, 1), query->text(r, 2), kilobyteText(kb)}));
-        bars.append({query->text(r, 0), kb});
-    }
-    m_chart = makeStorageChart(adminText("reports.databasesChart"), bars);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_chart);
-    splitter->addWidget(m_list);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
-}
-
-DatabaseSizesWindow* DatabaseSizesWindow::show(session::Session& session,
-                                               widgets::DocumentHost& host)
-{
-    return addMaximized(new DatabaseSizesWindow(session), host);
 }
 
 } // namespace calvenor::admin

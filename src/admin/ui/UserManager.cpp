@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -249,11 +250,29 @@ void UserManager::buildUserTab(QWidget* page)
 int UserManager::run(session::Session& session, QWidget* parent, const QString& user,
                      const QString& host)
 {
+    QString accountHost = host;
+    if (!user.isEmpty() && accountHost.isEmpty()) {
+        // A user name with several hosts names several accounts: the user chooses one.
+        const AccountSql sql(
+            [&session](const QString& v) { return session.connection().quoteString(v); });
+        const auto query = session::openQuery(
+            session, sql.selectAccounts(user, session.serverMajorVersion() >= 10));
+        QStringList hosts;
+        for (int r = 0; r < query->rowCount(); ++r)
+            hosts.append(query->text(r, 0));
+        if (hosts.size() > 1) {
+            bool ok = false;
+            accountHost = QInputDialog::getItem(parent, adminText("users.chooseHostCaption"),
+                                                user + QLatin1Char('@'), hosts, 0, false, &ok);
+            if (!ok)
+                return QDialog::Rejected;
+        }
+    }
     UserManager dialog(session, parent);
     if (user.isEmpty())
         dialog.setPrivilegeTabsVisible(false);
     else {
-        dialog.setUserName(user, host);
+        dialog.setUserName(user, accountHost);
         dialog.setWindowTitle(adminText("users.captionEdit") + user);
     }
     return dialog.exec();

@@ -1,3 +1,4 @@
+#include "admin/ui/DatabaseSizesWindow.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
 #include "db/Connection.h"

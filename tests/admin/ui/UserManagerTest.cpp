@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -498,6 +499,39 @@ TEST_F(UserManagerTest, AllPrivilegesWithGrantOptionAndAnEmptyLimitOnSave)
         return s.startsWith(QStringLiteral("ALTER USER"));
     }));
     EXPECT_NO_THROW(login(user, QString()));
+}
+
+TEST_F(UserManagerTest, AUserNameWithSeveralHostsAsksWhichAccount)
+{
+    const QString user = pidName("calv_h");
+    m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("%")) +
+                     QStringLiteral(" WITH MAX_QUERIES_PER_HOUR 3"));
+    m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("127.0.0.1")) +
+                     QStringLiteral(" WITH MAX_QUERIES_PER_HOUR 4"));
+    m_cleanup << account(user, QStringLiteral("%")) << account(user, QStringLiteral("127.0.0.1"));
+    m_admin->execute(QStringLiteral("GRANT PROCESS ON *.* TO ") +
+                     account(user, QStringLiteral("127.0.0.1")));
+    DialogDriver driver;
+    QStringList offered;
+    driver.on(QStringLiteral("Choose account"), [&](QDialog* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        offered = input->comboBoxItems();
+        input->setTextValue(QStringLiteral("127.0.0.1"));
+        input->accept();
+    });
+    driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        EXPECT_EQ(child<QLineEdit>(dialog, "edHost")->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(child<QLineEdit>(dialog, "edMaxq")->text(), QStringLiteral("4"));
+        showTab(dialog, "tabServerPrivs");
+        EXPECT_EQ(row(child<QTreeWidget>(dialog, "dxtrGlobalPrivs"), QStringLiteral("process"))
+                      ->checkState(1),
+                  Qt::Checked);
+        child<QPushButton>(dialog, "btnClose")->click();
+    });
+    admin::UserManager::run(m_session, nullptr, user);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("%"), QStringLiteral("127.0.0.1")}));
+    EXPECT_TRUE(driver.titles.contains(QStringLiteral("Edit ") + user));
 }
 
 TEST_F(UserManagerTest, DifferingPasswordsOnCreateSendNothing)
