@@ -55,7 +55,8 @@ int main(int argc, char** argv)
         for (int r = 1; r <= rows; ++r) {
             QStringList cells;
             for (int c = 0; c < 6; ++c)
-                cells.append(c == 4 ? QLatin1Char('"') + cell(r, c) + QLatin1Char('"') : cell(r, c));
+                cells.append(c == 4 ? QLatin1Char('"') + cell(r, c) + QLatin1Char('"')
+                                    : cell(r, c));
             out.write(cells.join(QLatin1Char(',')).toUtf8() + '\n');
         }
         std::printf("csv rows=%d ms=%.1f\n", rows, timer.nsecsElapsed() / 1e6);
@@ -74,10 +75,8 @@ int main(int argc, char** argv)
         }
         source.setOnGetNextRecord(
             [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
-        source.setOnGetColumnValue(
-            [](CallbackSource&, int recNo, const CallbackColumn& column, QVariant& value) {
-                value = cell(recNo, column.index());
-            });
+        source.setOnGetColumnValue([](CallbackSource&, int recNo, const CallbackColumn& column,
+                                      QVariant& value) { value = cell(recNo, column.index()); });
         PdfExporter e;
         e.setLocale(QLocale::c());
         e.setExportSource(SourceKind::Custom);

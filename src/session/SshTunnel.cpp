@@ -232,6 +232,9 @@ struct SshTunnel::Worker
         ssh_options_set(ssh, SSH_OPTIONS_PORT, &port);
         ssh_options_set(ssh, SSH_OPTIONS_USER, user.constData());
         ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &timeout);
+        // The database protocol is question and answer: small packets go out at once.
+        int yes = 1;
+        ssh_options_set(ssh, SSH_OPTIONS_NODELAY, &yes);
         ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
         ssh_options_set(ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/etc/ssh/ssh_known_hosts");
         if (ssh_connect(ssh) != SSH_OK)

@@ -194,6 +194,26 @@ TEST_P(PdfReadBack, QpdfAcceptsAndPdftotextReadsEveryValue)
         const QString value = row.value(1).toString(); // a custom source's NULL is empty
         EXPECT_TRUE(got.contains(value)) << value.toStdString() << "\n" << got.toStdString();
     }
+    // Text outside WinAnsi brings a cut-down DejaVu Sans along, which poppler draws cleanly.
+    const ToolResult fonts = runTool(QStringLiteral("pdffonts"), {file});
+    if (fonts.out.contains("DejaVu")) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Z]{6}\\+DejaVuSans +CID TrueType +"
+                                                      "Identity-H +yes +yes +yes"))
+                        .match(QString::fromUtf8(fonts.out))
+                        .hasMatch())
+            << fonts.out.toStdString();
+        EXPECT_LT(readFile(file).size(), 120000);
+    }
+    const ToolResult render =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), file,
+                 dir.filePath(QStringLiteral("look"))});
+    EXPECT_EQ(render.exitCode, 0);
+    EXPECT_TRUE(render.out.isEmpty()) << render.out.toStdString();
+    if (qEnvironmentVariableIsSet("CALVENOR_PDF_GOLDEN_OUT"))
+        writeFile(qEnvironmentVariable("CALVENOR_PDF_GOLDEN_OUT") + QLatin1Char('.') +
+                      QLatin1String(GetParam().name) + QStringLiteral(".pdf"),
+                  readFile(file));
     EXPECT_TRUE(got.contains(QStringLiteral("Header (with :-) and \\ back")));
     EXPECT_TRUE(got.contains(QStringLiteral("Footer ( open")));
 }

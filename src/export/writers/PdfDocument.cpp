@@ -340,34 +340,47 @@ void PdfDocument::writeUnicodeFont(int first)
     const int type0 = first, cidFont = first + 1, descriptor = first + 2, file = first + 3,
               toUnicode = first + 4, cidToGid = first + 5;
     const double scale = 1000.0 / f.unitsPerEm();
+    // Only the glyphs the text uses go into the file, under a name tagged as a subset.
+    std::vector<int> glyphs;
+    for (std::size_t cid = 1; cid < m_cidChars.size(); ++cid)
+        glyphs.push_back(f.glyph(m_cidChars[cid]));
+    QByteArray fontFile = f.subset(glyphs);
+    QByteArray baseFont = "DejaVuSans";
+    if (fontFile.isEmpty()) {
+        fontFile = f.data();
+    } else {
+        quint32 h = 2166136261u;
+        for (const int g : glyphs)
+            h = (h ^ quint32(g)) * 16777619u;
+        QByteArray tag;
+        for (int i = 0; i < 6; ++i, h /= 26)
+            tag += char('A' + h % 26);
+        baseFont = tag + '+' + baseFont;
+    }
     auto units = [scale](int v) { return num(int(std::lround(v * scale))); };
 
     newObject();
-    put(num(type0) +
-        " 0 obj\r<< /Type /Font\r/Subtype /Type0\r/BaseFont /DejaVuSans\r"
-        "/Encoding /Identity-H\r/DescendantFonts [" +
-        num(cidFont) + " 0 R]\r/ToUnicode " + num(toUnicode) + " 0 R\r>>\rendobj\r");
+    put(num(type0) + " 0 obj\r<< /Type /Font\r/Subtype /Type0\r/BaseFont /" + baseFont +
+        "\r/Encoding /Identity-H\r/DescendantFonts [" + num(cidFont) + " 0 R]\r/ToUnicode " +
+        num(toUnicode) + " 0 R\r>>\rendobj\r");
 
     QByteArray widths;
     for (std::size_t cid = 1; cid < m_cidChars.size(); ++cid)
         widths += units(f.advance(f.glyph(m_cidChars[cid]))) + ' ';
     newObject();
-    put(num(cidFont) +
-        " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /DejaVuSans\r"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r"
+    put(num(cidFont) + " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /" + baseFont +
+        "\r/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r"
         "/FontDescriptor " +
         num(descriptor) + " 0 R\r/DW 1000\r/W [1 [" + widths + "]]\r/CIDToGIDMap " + num(cidToGid) +
         " 0 R\r>>\rendobj\r");
 
     const int* b = f.boundingBox();
     newObject();
-    put(num(descriptor) +
-        " 0 obj\r<< /Type /FontDescriptor\r/FontName /DejaVuSans\r/Flags 32\r"
-        "/FontBBox [" +
-        units(b[0]) + ' ' + units(b[1]) + ' ' + units(b[2]) + ' ' + units(b[3]) +
-        "]\r/ItalicAngle 0\r/Ascent " + units(f.ascent()) + "\r/Descent " + units(f.descent()) +
-        "\r/CapHeight " + units(f.ascent()) + "\r/StemV 80\r/FontFile2 " + num(file) +
-        " 0 R\r>>\rendobj\r");
+    put(num(descriptor) + " 0 obj\r<< /Type /FontDescriptor\r/FontName /" + baseFont +
+        "\r/Flags 32\r/FontBBox [" + units(b[0]) + ' ' + units(b[1]) + ' ' + units(b[2]) + ' ' +
+        units(b[3]) + "]\r/ItalicAngle 0\r/Ascent " + units(f.ascent()) + "\r/Descent " +
+        units(f.descent()) + "\r/CapHeight " + units(f.ascent()) + "\r/StemV 80\r/FontFile2 " +
+        num(file) + " 0 R\r>>\rendobj\r");
 
     auto stream = [this](int n, const QByteArray& extra, const QByteArray& data) {
         newObject();
@@ -376,8 +389,7 @@ void PdfDocument::writeUnicodeFont(int first)
         put(data);
         put("\r\nendstream\rendobj\r");
     };
-    // The whole font file: every glyph is there, whichever the text uses.
-    stream(file, " /Length1 " + QByteArray::number(f.data().size()), f.data());
+    stream(file, " /Length1 " + QByteArray::number(fontFile.size()), fontFile);
 
     QByteArray cmap = "/CIDInit /ProcSet findresource begin\r12 dict begin\rbegincmap\r"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r"

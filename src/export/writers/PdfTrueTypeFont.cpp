@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace calvenor::exporter {
 
@@ -125,6 +128,143 @@ int PdfTrueTypeFont::advance(int glyph) const
 {
     const int index = glyph < m_metrics ? glyph : m_metrics - 1;
     return u16(m_hmtx + 4 * qsizetype(index));
+}
+
+namespace {
+
+void putU16(QByteArray& out, qsizetype at, quint16 v)
+{
+    out[at] = char(v >> 8);
+    out[at + 1] = char(v & 0xff);
+}
+
+void appendU16(QByteArray& out, quint32 v)
+{
+    out += char((v >> 8) & 0xff);
+    out += char(v & 0xff);
+}
+
+void appendU32(QByteArray& out, quint32 v)
+{
+    appendU16(out, v >> 16);
+    appendU16(out, v & 0xffff);
+}
+
+quint32 checksum(const QByteArray& table)
+{
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < table.size(); i += 4) {
+        quint32 word = 0;
+        for (int k = 0; k < 4; ++k)
+            word = word << 8 | (i + k < table.size() ? uchar(table[i + k]) : 0);
+        sum += word;
+    }
+    return sum;
+}
+
+} // namespace
+
+QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs) const
+{
+    const qsizetype head = table("head"), loca = table("loca"), glyf = table("glyf");
+    if (head < 0 || loca < 0 || glyf < 0 || m_glyphs <= 0)
+        return {};
+    const bool longOffsets = s16(head + 50) == 1;
+    auto glyphStart = [&](int g) -> qsizetype {
+        return longOffsets ? qsizetype(u32(loca + 4 * qsizetype(g)))
+                           : 2 * qsizetype(u16(loca + 2 * qsizetype(g)));
+    };
+
+    // The glyphs kept: those asked, the missing glyph, and every component of a composite.
+    std::set<int> keep{0};
+    std::vector<int> todo(glyphs.begin(), glyphs.end());
+    while (!todo.empty()) {
+        const int g = todo.back();
+        todo.pop_back();
+        if (g < 0 || g >= m_glyphs || (!keep.insert(g).second && g != 0))
+            continue;
+        const qsizetype start = glyf + glyphStart(g), end = glyf + glyphStart(g + 1);
+        if (end - start < 10 || s16(start) >= 0)
+            continue;
+        qsizetype at = start + 10;
+        for (;;) {
+            const quint16 flags = u16(at);
+            const int component = u16(at + 2);
+            if (!keep.count(component))
+                todo.push_back(component);
+            at += 4 + ((flags & 0x1) ? 4 : 2);
+            if (flags & 0x8)
+                at += 2;
+            else if (flags & 0x40)
+                at += 4;
+            else if (flags & 0x80)
+                at += 8;
+            if (!(flags & 0x20) || at >= end)
+                break;
+        }
+    }
+
+    QByteArray newGlyf, newLoca;
+    for (int g = 0; g < m_glyphs; ++g) {
+        appendU32(newLoca, quint32(newGlyf.size()));
+        if (!keep.count(g))
+            continue;
+        const qsizetype start = glyphStart(g), end = glyphStart(g + 1);
+        if (end > start && glyf + end <= m_data.size())
+            newGlyf += m_data.mid(glyf + start, end - start);
+        while (newGlyf.size() % 4)
+            newGlyf += '\0';
+    }
+    appendU32(newLoca, quint32(newGlyf.size()));
+
+    // Tables in tag order, as the directory lists them.
+    std::map<QByteArray, QByteArray> tables;
+    for (const char* tag :
+         {"OS/2", "cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "name", "prep"}) {
+        const int count = u16(4);
+        for (int i = 0; i < count; ++i) {
+            const qsizetype entry = 12 + 16 * qsizetype(i);
+            if (std::memcmp(m_data.constData() + entry, tag, 4) == 0)
+                tables[QByteArray(tag, 4)] =
+                    m_data.mid(qsizetype(u32(entry + 8)), qsizetype(u32(entry + 12)));
+        }
+    }
+    if (!tables.count("head") || !tables.count("hhea") || !tables.count("hmtx") ||
+        !tables.count("maxp"))
+        return {};
+    QByteArray& newHead = tables["head"];
+    putU16(newHead, 8, 0); // checkSumAdjustment, no longer true for the cut file
+    putU16(newHead, 10, 0);
+    putU16(newHead, 50, 1); // long offsets in loca
+    tables["glyf"] = newGlyf;
+    tables["loca"] = newLoca;
+
+    const quint16 count = quint16(tables.size());
+    quint16 power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray out;
+    appendU32(out, 0x00010000);
+    appendU16(out, count);
+    appendU16(out, power * 16);
+    appendU16(out, log2);
+    appendU16(out, count * 16 - power * 16);
+    quint32 offset = 12 + 16 * quint32(count);
+    for (const auto& [tag, data] : tables) {
+        out += tag;
+        appendU32(out, checksum(data));
+        appendU32(out, offset);
+        appendU32(out, quint32(data.size()));
+        offset += (quint32(data.size()) + 3) & ~3u;
+    }
+    for (const auto& [tag, data] : tables) {
+        out += data;
+        while (out.size() % 4)
+            out += '\0';
+    }
+    return out;
 }
 
 } // namespace calvenor::exporter

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace calvenor::exporter {
 
 // A TrueType font file read far enough to place text with it: the glyph of a character (cmap
@@ -27,6 +29,11 @@ public:
     // xMin, yMin, xMax, yMax in font units.
     const int* boundingBox() const { return m_box; }
     const QByteArray& data() const { return m_data; }
+    // A font file with only the outlines of these glyphs (and of the glyphs they are made of,
+    // and the missing glyph); every other glyph keeps its number and metrics but no outline.
+    // The tables a PDF viewer needs are kept, the character map is left out. Empty when the
+    // font cannot be cut.
+    QByteArray subset(const std::vector<int>& glyphs) const;
 
 private:
     quint16 u16(qsizetype at) const;
