@@ -835,14 +835,36 @@ void checkTextEncoding(const QString& path, const QString& encoding)
     else if (head.startsWith("\xFE\xFF"))
         name = QStringLiteral("UTF-16BE");
     if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
-        int n = 0;
-        while (!file.atEnd()) {
-            const QByteArray l = file.readLine();
-            ++n;
-            if (!QByteArrayView(l).isValidUtf8())
-                throw ImportError(wizardText("wizard.encodingInvalid", {QString::number(n), name}));
+        // Checked in large blocks of whole lines; the lines of a bad block are counted.
+        int lines = 0;
+        QByteArray carry;
+        for (;;) {
+            QByteArray block = carry + file.read(1 << 20);
+            const bool last = file.atEnd();
+            const qsizetype end = last ? block.size() : block.lastIndexOf('\n') + 1;
+            if (end <= 0 && !last) {
+                carry = block;
+                continue;
+            }
+            const QByteArrayView whole(block.constData(), end);
+            if (!whole.isValidUtf8()) {
+                qsizetype from = 0;
+                while (from < whole.size()) {
+                    qsizetype to = whole.indexOf('\n', from);
+                    to = to < 0 ? whole.size() : to + 1;
+                    ++lines;
+                    if (!whole.sliced(from, to - from).isValidUtf8())
+                        break;
+                    from = to;
+                }
+                throw ImportError(
+                    wizardText("wizard.encodingInvalid", {QString::number(lines), name}));
+            }
+            lines += int(whole.count('\n'));
+            if (last)
+                return;
+            carry = block.mid(end);
         }
-        return;
     }
     QStringDecoder decoder(name.toLatin1().constData());
     if (!decoder.isValid())

@@ -270,3 +270,40 @@ TEST(TextReader, TemplateKeepsSeparatorsAsTheirCodes)
     back.reader.readTemplate(ini);
     EXPECT_TRUE(back.reader.isFixedWidth());
 }
+
+TEST(TextReader, ReadsWindowsCodePagesAndUtf16Files)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* encoding;
+        QByteArray bytes;
+    };
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE", 2) +
+        QByteArray(reinterpret_cast<const char*>(u"1,Zo\u00EB\r\n2,Ren\u00E9\r\n"),
+                   int(sizeof(u"1,Zo\u00EB\r\n2,Ren\u00E9\r\n") - 2));
+    const std::vector<Case> cases = {{"windows-1252", "1,Zo\xEB\n2,Ren\xE9\n"},
+                                     {"UTF-8", utf16},
+                                     {"windows-1252", "\xEF\xBB\xBF"
+                                                      "1,Zo\xC3\xAB\n2,Ren\xC3\xA9\n"}};
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("f.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        MemoryDestination dest({QStringLiteral("id"), QStringLiteral("name")});
+        TextImporter reader;
+        reader.setImportDestination(DestinationKind::ListView);
+        reader.setListView(&dest);
+        reader.setFileName(path);
+        reader.setComma(QLatin1Char(','));
+        reader.setEncoding(QLatin1String(c.encoding));
+        reader.setMap({QStringLiteral("id=1"), QStringLiteral("name=2")});
+        reader.execute();
+        ASSERT_EQ(dest.rows.size(), 2) << c.encoding;
+        EXPECT_EQ(dest.rows[0].value(1), QStringLiteral("Zoë")) << c.encoding;
+        EXPECT_EQ(dest.rows[1].value(1), QStringLiteral("René")) << c.encoding;
+    }
+}

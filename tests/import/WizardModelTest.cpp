@@ -407,4 +407,12 @@ TEST(WizardEncoding, AFileNotValidInItsEncodingNamesTheLine)
                                   QByteArray("\xFF\xFE", 2) + QByteArray("a\0,\0\xE9\0\n\0", 8));
     EXPECT_TRUE(w.errorOf([&] { checkTextEncoding(bom16, QStringLiteral("UTF-8")); }).isEmpty());
     EXPECT_TRUE(ImportWizardModel::encodings().contains(QStringLiteral("windows-1252")));
+
+    // Past the first megabyte the line is still counted right.
+    QByteArray big;
+    for (int i = 1; i <= 90000; ++i)
+        big += i == 89000 ? QByteArray("caf\xE9,x\n") : QByteArray::number(i) + ",some text here\n";
+    const QString large = w.write(QStringLiteral("large.csv"), big);
+    EXPECT_EQ(w.errorOf([&] { checkTextEncoding(large, QStringLiteral("UTF-8")); }),
+              QStringLiteral("Line 89000 is not valid UTF-8 text"));
 }

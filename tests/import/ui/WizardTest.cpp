@@ -627,3 +627,37 @@ TEST_F(WizardWindowTest, ExecuteChecksTheSourcesBeforeTheDestination)
     }
     EXPECT_EQ(wizard.dataSet(), nullptr);
 }
+
+TEST_F(WizardWindowTest, TemplatesFillTheSourcePagesAndMayJumpToTheLastStep)
+{
+    const QString csv = write(QStringLiteral("x.csv"), "1;a\n");
+    const QString txt = write(QStringLiteral("x.txt"), "0001Ann\n");
+    const QString csvTemplate =
+        write(QStringLiteral("c.imp"),
+              "[FIRST_STEP]\r\nImportType=4\r\nGoToLastPage=1\r\nFileName=" + csv.toUtf8() +
+                  "\r\n[CSV_OPTIONS]\r\nDelimiter=#59\r\n[CSV_MAP]\r\nid=1\r\n");
+    const QString txtTemplate =
+        write(QStringLiteral("t.imp"),
+              "[FIRST_STEP]\r\nImportType=3\r\nGoToLastPage=1\r\nFileName=" + txt.toUtf8() +
+                  "\r\n[TXT_MAP]\r\nid=0;4\r\nNAME=4;3\r\n");
+    {
+        // Loaded by the Load button's way: the map is ready, so the wizard goes to its last step.
+        auto w = open();
+        w->loadTemplate(csvTemplate);
+        EXPECT_EQ(w->model().step(), 3);
+        EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("tsCommitOptions"))->isVisible());
+        EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cbComma"))->currentText(),
+                  QStringLiteral(";"));
+    }
+    // A fixed-width template's map waits for the page, which then sets the viewer's breaks.
+    auto w = open();
+    w->loadTemplate(txtTemplate);
+    EXPECT_EQ(w->model().step(), 0);
+    w->findChild<QPushButton*>(QStringLiteral("bNext"))->click();
+    ASSERT_EQ(w->model().step(), 1);
+    EXPECT_EQ(w->viewer()->arrows(), (QList<int>{0, 4, 7}));
+    auto* fields = w->findChild<QTreeWidget*>(QStringLiteral("lvTXTFields"));
+    EXPECT_EQ(fields->topLevelItem(1)->text(1), QStringLiteral("4"));
+    EXPECT_EQ(fields->topLevelItem(1)->text(2), QStringLiteral("3"));
+    EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+}
