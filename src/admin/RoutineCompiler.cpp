@@ -166,8 +166,12 @@ void RoutineCompiler::compile(const QString& text)
         !m_name.isEmpty() && (m_name.compare(start.name, Qt::CaseInsensitive) != 0 ||
                               oldDatabase != database || oldKeyword != keyword);
 
-    if (!m_replace) {
+    // Only the object the builder stands for is replaced: a new text, or one renamed to
+    // another object, is created with a plain CREATE, which an existing object refuses.
+    if (!m_replace || m_name.isEmpty() || renamed) {
         send(withName(sql, start, database, start.name, false));
+        if (m_replace && renamed)
+            m_connection.execute(dropStatement(oldKeyword, oldDatabase, m_name));
         return;
     }
     if (m_useOrReplace) {
@@ -195,8 +199,6 @@ void RoutineCompiler::compile(const QString& text)
             throw;
         }
     }
-    if (renamed)
-        m_connection.execute(dropStatement(oldKeyword, oldDatabase, m_name));
 }
 
 } // namespace calvenor::admin

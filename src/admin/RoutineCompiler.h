@@ -26,10 +26,12 @@ bool serverHasCreateOrReplace(const QString& serverVersion);
 // Compiles the source of a procedure, function or trigger without ever losing the object it
 // replaces: on a server with CREATE OR REPLACE the statement gets OR REPLACE; elsewhere the text
 // is first created under a temporary name, and only when that worked the old object is dropped
-// and the text created (should that still fail, the old text is created again). The object's
-// name is qualified with its database and back-quoted. A text that creates something else is
-// sent as it is. Server errors pass to the caller as db::DbError; the connection's error handler
-// has shown them.
+// and the text created (should that still fail, the old text is created again). Only the object
+// set with setObject is replaced: a text for a new object, or one that names another object
+// (renamed), is created with a plain CREATE, and a renamed one's old object is dropped once the
+// new one exists. The object's name is qualified with its database and back-quoted. A text that
+// creates something else is sent as it is. Server errors pass to the caller as db::DbError; the
+// connection's error handler has shown them.
 class RoutineCompiler
 {
 public:

@@ -180,6 +180,23 @@ TEST_P(RoutineCompile, ARenamedTextCreatesTheNewOneBeforeDroppingTheOld)
     EXPECT_EQ(count(QStringLiteral("new_name")), 1);
 }
 
+TEST_P(RoutineCompile, ANewTextNeverReplacesAnExistingObject)
+{
+    compiler(QString()).compile(kind().create(QStringLiteral("taken"), 1));
+    const QString before = source(QStringLiteral("taken"));
+    // A new object's text, and an edited one renamed to the existing name.
+    compiler(QString()).compile(kind().create(QStringLiteral("other"), 1));
+    for (const QString& from : {QString(), QStringLiteral("other")}) {
+        m_shown.clear();
+        RoutineCompiler c = compiler(from);
+        EXPECT_THROW(c.compile(kind().create(QStringLiteral("taken"), 7)), db::DbError);
+        EXPECT_EQ(m_shown.size(), 1);
+        EXPECT_FALSE(c.lastStatement().contains(QLatin1String("OR REPLACE")));
+        EXPECT_EQ(source(QStringLiteral("taken")), before);
+        EXPECT_EQ(count(QStringLiteral("other")), 1);
+    }
+}
+
 TEST_P(RoutineCompile, WithoutReplaceAnExistingObjectIsRefusedAndKept)
 {
     compiler(QString()).compile(kind().create(QStringLiteral("kept"), 1));
