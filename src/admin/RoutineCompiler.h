@@ -23,6 +23,13 @@ QString loadRoutineSource(db::Connection& connection, const QString& kind, const
 // and later), from its version text.
 bool serverHasCreateOrReplace(const QString& serverVersion);
 
+// Gives a procedure, function or trigger another name in its database: its text as the server
+// keeps it is created under the new name, and the old object is dropped once that worked. A view
+// ("Views") is renamed with RENAME TABLE. Server errors pass to the caller as db::DbError, an
+// object that does not exist as calvenor::Error.
+void renameObject(db::Connection& connection, const QString& kind, const QString& database,
+                  const QString& name, const QString& newName);
+
 // Compiles the source of a procedure, function or trigger without ever losing the object it
 // replaces: on a server with CREATE OR REPLACE the statement gets OR REPLACE; elsewhere the text
 // is first created under a temporary name, and only when that worked the old object is dropped

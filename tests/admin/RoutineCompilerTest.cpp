@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlText.h"
+#include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,27 @@ TEST_P(RoutineCompile, ANewTextNeverReplacesAnExistingObject)
         EXPECT_EQ(source(QStringLiteral("taken")), before);
         EXPECT_EQ(count(QStringLiteral("other")), 1);
     }
+}
+
+TEST_P(RoutineCompile, RenameCreatesTheNewNameBeforeDroppingTheOld)
+{
+    compiler(QString()).compile(kind().create(QStringLiteral("first"), 1));
+    compiler(QString()).compile(kind().create(QStringLiteral("second"), 2));
+    const QString newName = QStringLiteral("re`named 'one\"; x");
+    renameObject(*m_conn, QString::fromLatin1(kind().kind), m_db->name(), QStringLiteral("first"),
+                 newName);
+    EXPECT_EQ(count(QStringLiteral("first")), 0);
+    EXPECT_EQ(count(newName), 1);
+    EXPECT_TRUE(source(newName).contains(QStringLiteral("+ 1")));
+    // To a name that is taken: refused, both stay.
+    EXPECT_THROW(renameObject(*m_conn, QString::fromLatin1(kind().kind), m_db->name(), newName,
+                              QStringLiteral("second")),
+                 db::DbError);
+    EXPECT_EQ(count(newName), 1);
+    EXPECT_TRUE(source(QStringLiteral("second")).contains(QStringLiteral("+ 2")));
+    EXPECT_THROW(renameObject(*m_conn, QString::fromLatin1(kind().kind), m_db->name(),
+                              QStringLiteral("missing"), QStringLiteral("x")),
+                 Error);
 }
 
 TEST_P(RoutineCompile, WithoutReplaceAnExistingObjectIsRefusedAndKept)

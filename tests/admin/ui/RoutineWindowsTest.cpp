@@ -5,6 +5,7 @@
 #include "admin/RoutineSource.h"
 #include "admin/ui/CloneObjectDialog.h"
 #include "admin/ui/ProcedureBuilder.h"
+#include "admin/ui/RenameObject.h"
 #include "admin/ui/TriggerDialog.h"
 #include "admin/ui/UdfManager.h"
 #include "admin/ui/ViewDialog.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -356,6 +358,37 @@ TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
     builder->actCompile()->trigger();
     EXPECT_EQ(m_errors.size(), 1);
     EXPECT_EQ(showCreate(QStringLiteral("Procedures"), QStringLiteral("kept")), before);
+}
+
+TEST_F(RoutineWindows, RenameAsksTheNewNameForRoutinesAndViews)
+{
+    m_db->execAll({QStringLiteral("CREATE PROCEDURE p_old() SELECT 1"),
+                   QStringLiteral("CREATE VIEW v_old AS SELECT id FROM items")});
+    struct Case
+    {
+        const char* kind;
+        const char* name;
+        const char* newName;
+        const char* check;
+    };
+    for (const Case& c :
+         {Case{"Procedures", "p_old", "p `new';",
+               "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1"},
+          Case{"Views", "v_old", "v `new';",
+               "SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = %1"}}) {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Rename ") + QLatin1String(c.name), [&](QDialog* d) {
+            auto* dialog = static_cast<QInputDialog*>(d);
+            EXPECT_EQ(dialog->textValue(), QLatin1String(c.name));
+            dialog->setTextValue(QString::fromUtf8(c.newName));
+            dialog->accept();
+        });
+        EXPECT_TRUE(renameObjectAsked(m_session, &m_host, QString::fromLatin1(c.kind), m_db->name(),
+                                      QString::fromLatin1(c.name)));
+        EXPECT_EQ(rows(QString::fromLatin1(c.check).arg(literal(m_db->name()))),
+                  QStringList{QString::fromUtf8(c.newName)});
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // --- new view ---
