@@ -522,12 +522,15 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     DialogDriver driver;
     bool okAtOpen = true;
     bool stayedOpen = false;
+    QString source;
     driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
         auto* dialog = static_cast<UdfManager*>(d);
         okAtOpen = dialog->btnOK()->isEnabled();
         dialog->edName()->setText(QStringLiteral("calvenor_udf`x"));
         dialog->rxFilename()->setText(QStringLiteral("/opt/libs/no_such'udf.so"));
         dialog->coboretuns()->setCurrentIndex(2);
+        dialog->pacoUDF()->setCurrentIndex(1);
+        source = dialog->fraSQL()->sySQLEdit()->text();
         dialog->btnOK()->click();
         stayedOpen = dialog->isVisible();
         dialog->reject();
@@ -537,6 +540,7 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     EXPECT_TRUE(stayedOpen);
     const QString statement = QStringLiteral(
         "CREATE FUNCTION `calvenor_udf``x` RETURNS INTEGER SONAME 'no_such\\'udf.so'");
+    EXPECT_EQ(source, statement);
     EXPECT_TRUE(sent().contains(statement)) << sent().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("no_such'udf.so")))
