@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "platform/Error.h"
 
 #include <QRegularExpression>
 
@@ -166,8 +167,12 @@ void RoutineCompiler::compile(const QString& text)
         !m_name.isEmpty() && (m_name.compare(start.name, Qt::CaseInsensitive) != 0 ||
                               oldDatabase != database || oldKeyword != keyword);
 
-    if (!m_replace) {
+    // Only the object the builder stands for is replaced: a new text, or one renamed to
+    // another object, is created with a plain CREATE, which an existing object refuses.
+    if (!m_replace || m_name.isEmpty() || renamed) {
         send(withName(sql, start, database, start.name, false));
+        if (m_replace && renamed)
+            m_connection.execute(dropStatement(oldKeyword, oldDatabase, m_name));
         return;
     }
     if (m_useOrReplace) {
@@ -195,8 +200,24 @@ void RoutineCompiler::compile(const QString& text)
             throw;
         }
     }
-    if (renamed)
-        m_connection.execute(dropStatement(oldKeyword, oldDatabase, m_name));
+}
+
+void renameObject(db::Connection& connection, const QString& kind, const QString& database,
+                  const QString& name, const QString& newName)
+{
+    if (kind == QLatin1String("Views")) {
+        connection.execute(QStringLiteral("RENAME TABLE ") + db::quoteQualified(database, name) +
+                           QStringLiteral(" TO ") + db::quoteQualified(database, newName));
+        return;
+    }
+    const QString text = loadRoutineSource(connection, kind, database, name);
+    const RoutineStart start = findRoutineStart(text);
+    if (!start.found)
+        throw Error(QStringLiteral("%1 %2 does not exist")
+                        .arg(routineKeyword(kind), db::quoteQualified(database, name)));
+    RoutineCompiler compiler(connection);
+    compiler.setObject(kind, database, name);
+    compiler.compile(withName(text, start, database, newName, false));
 }
 
 } // namespace calvenor::admin

@@ -23,13 +23,22 @@ QString loadRoutineSource(db::Connection& connection, const QString& kind, const
 // and later), from its version text.
 bool serverHasCreateOrReplace(const QString& serverVersion);
 
+// Gives a procedure, function or trigger another name in its database: its text as the server
+// keeps it is created under the new name, and the old object is dropped once that worked. A view
+// ("Views") is renamed with RENAME TABLE. Server errors pass to the caller as db::DbError, an
+// object that does not exist as calvenor::Error.
+void renameObject(db::Connection& connection, const QString& kind, const QString& database,
+                  const QString& name, const QString& newName);
+
 // Compiles the source of a procedure, function or trigger without ever losing the object it
 // replaces: on a server with CREATE OR REPLACE the statement gets OR REPLACE; elsewhere the text
 // is first created under a temporary name, and only when that worked the old object is dropped
-// and the text created (should that still fail, the old text is created again). The object's
-// name is qualified with its database and back-quoted. A text that creates something else is
-// sent as it is. Server errors pass to the caller as db::DbError; the connection's error handler
-// has shown them.
+// and the text created (should that still fail, the old text is created again). Only the object
+// set with setObject is replaced: a text for a new object, or one that names another object
+// (renamed), is created with a plain CREATE, and a renamed one's old object is dropped once the
+// new one exists. The object's name is qualified with its database and back-quoted. A text that
+// creates something else is sent as it is. Server errors pass to the caller as db::DbError; the
+// connection's error handler has shown them.
 class RoutineCompiler
 {
 public:

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlText.h"
+#include "platform/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,44 @@ TEST_P(RoutineCompile, ARenamedTextCreatesTheNewOneBeforeDroppingTheOld)
     rename.compile(kind().create(QStringLiteral("new_name"), 1));
     EXPECT_EQ(count(QStringLiteral("old_name")), 0);
     EXPECT_EQ(count(QStringLiteral("new_name")), 1);
+}
+
+TEST_P(RoutineCompile, ANewTextNeverReplacesAnExistingObject)
+{
+    compiler(QString()).compile(kind().create(QStringLiteral("taken"), 1));
+    const QString before = source(QStringLiteral("taken"));
+    // A new object's text, and an edited one renamed to the existing name.
+    compiler(QString()).compile(kind().create(QStringLiteral("other"), 1));
+    for (const QString& from : {QString(), QStringLiteral("other")}) {
+        m_shown.clear();
+        RoutineCompiler c = compiler(from);
+        EXPECT_THROW(c.compile(kind().create(QStringLiteral("taken"), 7)), db::DbError);
+        EXPECT_EQ(m_shown.size(), 1);
+        EXPECT_FALSE(c.lastStatement().contains(QLatin1String("OR REPLACE")));
+        EXPECT_EQ(source(QStringLiteral("taken")), before);
+        EXPECT_EQ(count(QStringLiteral("other")), 1);
+    }
+}
+
+TEST_P(RoutineCompile, RenameCreatesTheNewNameBeforeDroppingTheOld)
+{
+    compiler(QString()).compile(kind().create(QStringLiteral("first"), 1));
+    compiler(QString()).compile(kind().create(QStringLiteral("second"), 2));
+    const QString newName = QStringLiteral("re`named 'one\"; x");
+    renameObject(*m_conn, QString::fromLatin1(kind().kind), m_db->name(), QStringLiteral("first"),
+                 newName);
+    EXPECT_EQ(count(QStringLiteral("first")), 0);
+    EXPECT_EQ(count(newName), 1);
+    EXPECT_TRUE(source(newName).contains(QStringLiteral("+ 1")));
+    // To a name that is taken: refused, both stay.
+    EXPECT_THROW(renameObject(*m_conn, QString::fromLatin1(kind().kind), m_db->name(), newName,
+                              QStringLiteral("second")),
+                 db::DbError);
+    EXPECT_EQ(count(newName), 1);
+    EXPECT_TRUE(source(QStringLiteral("second")).contains(QStringLiteral("+ 2")));
+    EXPECT_THROW(renameObject(*m_conn, QString::fromLatin1(kind().kind), m_db->name(),
+                              QStringLiteral("missing"), QStringLiteral("x")),
+                 Error);
 }
 
 TEST_P(RoutineCompile, WithoutReplaceAnExistingObjectIsRefusedAndKept)

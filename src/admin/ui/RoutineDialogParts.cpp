@@ -12,11 +12,12 @@
 
 namespace calvenor::admin {
 
-QsciScintilla* newSqlMemo(QWidget* parent)
+QsciScintilla* newSqlMemo(QWidget* parent, QWidget* host)
 {
     auto* memo = new QsciScintilla(parent);
     memo->setObjectName(QStringLiteral("synMemo"));
-    memo->setLexer(new QsciLexerSQL(memo));
+    QsciLexer* shared = host ? host->findChild<QsciLexer*>(QStringLiteral("sySqlSync")) : nullptr;
+    memo->setLexer(shared ? shared : new QsciLexerSQL(memo));
     memo->setUtf8(true);
     return memo;
 }

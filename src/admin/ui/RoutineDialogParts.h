@@ -16,8 +16,9 @@ namespace calvenor::admin {
 
 // Pieces the view, trigger and UDF dialogs share.
 
-// An SQL editor ("synMemo") with the SQL highlighter.
-QsciScintilla* newSqlMemo(QWidget* parent);
+// An SQL editor ("synMemo") with the main window's SQL highlighter when host (the dialog's
+// owner) holds it, else one of its own.
+QsciScintilla* newSqlMemo(QWidget* parent, QWidget* host);
 // Puts text into the read-only editor of a Source tab.
 void showReadOnlyText(sqledit::SqlTextFrame& frame, const QString& text);
 // The "&Ok" button (default) and the cancel button (caption given) at the bottom right of the

@@ -41,7 +41,7 @@ TriggerDialog::TriggerDialog(session::Session& session, QWidget* parent)
     : QDialog(parent), m_session(session), m_pages(new QTabWidget(this)),
       m_database(editableCombo("cobodb", this)), m_table(editableCombo("coboTable", this)),
       m_name(new QLineEdit(this)), m_time(editableCombo("cobotrgtime", this)),
-      m_event(editableCombo("cobotrgEvent", this)), m_memo(newSqlMemo(this)),
+      m_event(editableCombo("cobotrgEvent", this)), m_memo(newSqlMemo(this, parent)),
       m_fraSQL(new sqledit::SqlTextFrame(session, nullptr, this))
 {
     setObjectName(QStringLiteral("formTrgMgr"));

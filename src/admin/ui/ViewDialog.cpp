@@ -20,7 +20,7 @@ namespace calvenor::admin {
 
 ViewDialog::ViewDialog(session::Session& session, QWidget* parent)
     : QDialog(parent), m_session(session), m_pages(new QTabWidget(this)),
-      m_name(new QLineEdit(this)), m_memo(newSqlMemo(this)),
+      m_name(new QLineEdit(this)), m_memo(newSqlMemo(this, parent)),
       m_fraSQL(new sqledit::SqlTextFrame(session, nullptr, this))
 {
     setObjectName(QStringLiteral("formNewView"));

@@ -5,6 +5,7 @@
 #include "admin/RoutineSource.h"
 #include "admin/ui/CloneObjectDialog.h"
 #include "admin/ui/ProcedureBuilder.h"
+#include "admin/ui/RenameObject.h"
 #include "admin/ui/TriggerDialog.h"
 #include "admin/ui/UdfManager.h"
 #include "admin/ui/ViewDialog.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -358,6 +360,37 @@ TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
     EXPECT_EQ(showCreate(QStringLiteral("Procedures"), QStringLiteral("kept")), before);
 }
 
+TEST_F(RoutineWindows, RenameAsksTheNewNameForRoutinesAndViews)
+{
+    m_db->execAll({QStringLiteral("CREATE PROCEDURE p_old() SELECT 1"),
+                   QStringLiteral("CREATE VIEW v_old AS SELECT id FROM items")});
+    struct Case
+    {
+        const char* kind;
+        const char* name;
+        const char* newName;
+        const char* check;
+    };
+    for (const Case& c :
+         {Case{"Procedures", "p_old", "p `new';",
+               "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1"},
+          Case{"Views", "v_old", "v `new';",
+               "SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = %1"}}) {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Rename ") + QLatin1String(c.name), [&](QDialog* d) {
+            auto* dialog = static_cast<QInputDialog*>(d);
+            EXPECT_EQ(dialog->textValue(), QLatin1String(c.name));
+            dialog->setTextValue(QString::fromUtf8(c.newName));
+            dialog->accept();
+        });
+        EXPECT_TRUE(renameObjectAsked(m_session, &m_host, QString::fromLatin1(c.kind), m_db->name(),
+                                      QString::fromLatin1(c.name)));
+        EXPECT_EQ(rows(QString::fromLatin1(c.check).arg(literal(m_db->name()))),
+                  QStringList{QString::fromUtf8(c.newName)});
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // --- new view ---
 
 TEST_F(RoutineWindows, NewViewWithAHostileName)
@@ -489,12 +522,15 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     DialogDriver driver;
     bool okAtOpen = true;
     bool stayedOpen = false;
+    QString source;
     driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
         auto* dialog = static_cast<UdfManager*>(d);
         okAtOpen = dialog->btnOK()->isEnabled();
         dialog->edName()->setText(QStringLiteral("calvenor_udf`x"));
         dialog->rxFilename()->setText(QStringLiteral("/opt/libs/no_such'udf.so"));
         dialog->coboretuns()->setCurrentIndex(2);
+        dialog->pacoUDF()->setCurrentIndex(1);
+        source = dialog->fraSQL()->sySQLEdit()->text();
         dialog->btnOK()->click();
         stayedOpen = dialog->isVisible();
         dialog->reject();
@@ -504,6 +540,7 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     EXPECT_TRUE(stayedOpen);
     const QString statement = QStringLiteral(
         "CREATE FUNCTION `calvenor_udf``x` RETURNS INTEGER SONAME 'no_such\\'udf.so'");
+    EXPECT_EQ(source, statement);
     EXPECT_TRUE(sent().contains(statement)) << sent().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("no_such'udf.so")))
