@@ -28,6 +28,7 @@ db=bench_transfer
 sql >/dev/null <<SQL
 DROP DATABASE IF EXISTS $db;
 CREATE DATABASE $db CHARACTER SET utf8mb4;
+USE $db;
 CREATE TABLE $db.big (id INT PRIMARY KEY, a INT, s VARCHAR(40), d DECIMAL(12,2), t DATETIME,
                       f DOUBLE) ENGINE=InnoDB;
 INSERT INTO $db.big SELECT seq, seq * 7 % 1000,

@@ -175,4 +175,19 @@ TEST_F(DatabaseTransferTest, ATableThatFailsIsLoggedAsFailed)
               QStringList{"2"});
 }
 
+// With no table checked the log has its four frame lines and the target gets nothing.
+TEST_F(DatabaseTransferTest, NoTableSendsNothing)
+{
+    const Outcome out = runTransfer(settings({}));
+    EXPECT_EQ(out.error, QString());
+    EXPECT_EQ(
+        out.log,
+        (QStringList{QStringLiteral("Connected to database ....... ") + m_target->name(),
+                     QStringLiteral("Inti export current database ....... ") + m_source->name(),
+                     QStringLiteral("Finish transfer database ....... ") + m_source->name(),
+                     QStringLiteral("Disconect to database ....... ") + m_target->name()}));
+    EXPECT_EQ(test::queryRows(m_target->connection(), QStringLiteral("SHOW TABLES")),
+              QStringList());
+}
+
 } // namespace

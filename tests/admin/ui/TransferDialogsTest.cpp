@@ -92,7 +92,8 @@ protected:
 
     // Drives the export manager as the user would: `prepare` sets the controls, then "Export"
     // runs to its end; the dialog is closed afterwards.
-    void runExport(const std::function<void(QDialog*)>& prepare, DialogDriver& driver)
+    void runExport(const std::function<void(QDialog*)>& prepare, DialogDriver& driver,
+                   ExportManagerDialog::OpenFile openFile = {})
     {
         driver.on(QStringLiteral("Database export manager"), [&](QDialog* d) {
             auto* dialog = qobject_cast<ExportManagerDialog*>(d);
@@ -102,7 +103,7 @@ protected:
             EXPECT_TRUE(test::waitUntil([&] { return !dialog->isRunning(); }));
             d->reject();
         });
-        showExportManager(m_session, nullptr);
+        showExportManager(m_session, nullptr, std::move(openFile));
     }
 
     QTemporaryDir m_dir;
@@ -113,9 +114,16 @@ protected:
 TEST_F(ExportManagerTest, OneFileRestoresIntoAFreshDatabase)
 {
     DialogDriver driver;
-    runExport([](QDialog* d) { setChecked(d, "chkStoredProcedures", true); }, driver);
+    QStringList opened;
+    runExport(
+        [](QDialog* d) {
+            setChecked(d, "chkStoredProcedures", true);
+            setChecked(d, "chkOpenFile", true);
+        },
+        driver, [&](const QString& path) { opened.append(path); });
     EXPECT_EQ(driver.errors, QStringList());
     const QString file = m_dir.filePath(m_database->name() + QStringLiteral(".sql"));
+    EXPECT_EQ(opened, QStringList{file});
     ASSERT_TRUE(QFile::exists(file));
     test::TestDatabase fresh(QStringLiteral("fresh"));
     test::runClient(test::serverParams(), fresh.name(), file);
