@@ -1,5 +1,8 @@
 #include "shell/MainWindow.h"
 
+#include "export/ui/GridExport.h"
+#include "import/ui/ImportWizard.h"
+
 #include "widgets/GoToLineDialog.h"
 
 #include "widgets/WaitCursor.h"
@@ -197,50 +200,12 @@ constexpr ActionDef Actions[] = {
 // toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
 // means connecting its triggered signal and taking its name off this list.
 constexpr const char* NotAvailableYet[] = {
-    "actSetPasswd",
-    "actChangeCurrentPass",
-    "actTableStatus",
-    "actDbStataus",
-    "actSession",
-    "actaddUser",
-    "actNewTable",
-    "actExpDb",
-    "actOptimizingTable",
-    "actTransfer",
-    "actCloneObject",
-    "actIndex",
-    "actConstraint",
-    "actNewUdf",
-    "actNewView",
-    "actNewTrigger",
-    "actProcBuilder",
-    "actNewProc",
-    "actNewFunction",
-    "actMasterDetail",
-    "actImport",
-    "actTableDataExport",
-    "actGenTableSQL",
-    "actRepTables",
-    "actRepTablesStatictis",
-    "actRepIndex",
-    "actRepProcess",
-    "actRepDatabaseStatus",
-    "actProcReport",
-    "actFuncReport",
-    "actReportTriggers",
-    "actFormatterOptions",
-    "actOptions",
-    "actNew",
-    "actAddPrj",
-    "actOpenProject",
-    "actCloseProjects",
-    "actMessage",
-    "actUserMessage",
-    "actHelpManual",
-    "actWebSite",
-    "actSupport",
-    "actCodeGenerator",
-    "actDescObj",
+    "actNewTable",     "actIndex",         "actConstraint",
+    "actMasterDetail", "actGenTableSQL",   "actFormatterOptions",
+    "actOptions",      "actNew",           "actAddPrj",
+    "actOpenProject",  "actCloseProjects", "actMessage",
+    "actUserMessage",  "actHelpManual",    "actWebSite",
+    "actSupport",      "actCodeGenerator", "actDescObj",
 };
 
 // The shared editor actions that editor windows switch.
@@ -308,6 +273,9 @@ MainWindow::MainWindow(QWidget* parent)
       m_mySQLFormatter(std::make_unique<formatter::PlsqlFormatter>())
 {
     m_mySQLFormatter->options() = formatter::PlsqlFormatter::mainWindowDefaults();
+    // The grids' "Export Data" and "Import Data" open windows of layers above the grid.
+    exporter::registerGridExport();
+    importer::registerImportWizard();
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(productCaption());
     db::Connection& connection = m_session->connection();
@@ -403,6 +371,7 @@ QStringList MainWindow::unavailableActions()
 
 void MainWindow::connectActions()
 {
+    connectToolWindows();
     auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, this, handler);
     };
@@ -746,6 +715,7 @@ void MainWindow::createPanes()
     tools.openView = [this](QTreeWidgetItem* node) {
         sqledit::openViewWindow(tableWindowContext(), databaseNodeOf(node)->text(0), node->text(0));
     };
+    addNavigatorTools(tools);
     m_navigator->setTools(std::move(tools));
     for (QAction* act : m_navigator->actions()) {
         connect(act, &QAction::triggered, this, [] { calvenor::trimWorkingSet(); });

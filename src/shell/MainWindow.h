@@ -41,6 +41,7 @@ namespace calvenor::shell {
 
 class FileEditorWindow;
 class ObjectNavigator;
+struct NavigatorTools;
 
 // The application's one main window: document area, side bar with the object navigator, output
 // pane, and the session of the one server connection with its connect / disconnect cycle. It
@@ -216,6 +217,9 @@ protected:
 private:
     void createActions();
     void connectActions();
+    // The administration windows' actions and the navigator's tools that open them.
+    void connectToolWindows();
+    void addNavigatorTools(NavigatorTools& tools);
     void addFileEditor(FileEditorWindow* editor);
     void createMenus();
     void createToolBars();

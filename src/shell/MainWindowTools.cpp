@@ -1,0 +1,131 @@
+// The administration windows started from the main window's actions and the navigator.
+
+#include "shell/MainWindow.h"
+#include "shell/ObjectNavigator.h"
+
+#include "admin/ui/CloneObjectDialog.h"
+#include "admin/ui/DatabaseSizesWindow.h"
+#include "admin/ui/ExportManagerDialog.h"
+#include "admin/ui/ProcedureBuilder.h"
+#include "admin/ui/ReportWindow.h"
+#include "admin/ui/SessionMonitor.h"
+#include "admin/ui/SetPasswordDialog.h"
+#include "admin/ui/TableDataDialog.h"
+#include "admin/ui/TableMaintenanceDialog.h"
+#include "admin/ui/TableStatusWindow.h"
+#include "admin/ui/TransferDialog.h"
+#include "admin/ui/TriggerDialog.h"
+#include "admin/ui/UdfManager.h"
+#include "admin/ui/UserManager.h"
+#include "admin/ui/ViewDialog.h"
+#include "session/Session.h"
+#include "widgets/TreeListHelpers.h"
+
+#include <QAction>
+#include <QTreeWidgetItem>
+
+namespace calvenor::shell {
+
+namespace {
+
+// The database node a navigator node belongs to (the node itself at level 1).
+QTreeWidgetItem* databaseNodeAbove(QTreeWidgetItem* node)
+{
+    while (node && node->parent() && node->parent()->parent())
+        node = node->parent();
+    return node;
+}
+
+} // namespace
+
+void MainWindow::connectToolWindows()
+{
+    auto on = [this](const char* name, auto handler) {
+        connect(action(name), &QAction::triggered, this, handler);
+    };
+    // Those that work in the current database ask for one first.
+    auto inDatabase = [this, on](const char* name, auto handler) {
+        on(name, [this, handler] {
+            if (ensureCurrentDatabase())
+                handler();
+        });
+    };
+
+    // Accounts and sessions.
+    on("actaddUser", [this] { admin::UserManager::run(*m_session, this); });
+    on("actSetPasswd",
+       [this] { admin::SetPasswordDialog::run(*m_session, this, selectedUserName()); });
+    on("actChangeCurrentPass", [this] { admin::SetPasswordDialog::run(*m_session, this); });
+    on("actSession", [this] { admin::SessionMonitor::show(*m_session, *this); });
+
+    // Storage and maintenance.
+    inDatabase("actTableStatus", [this] {
+        admin::TableStatusWindow::show(*m_session, *this, selectedDatabaseName());
+    });
+    on("actDbStataus", [this] { admin::DatabaseSizesWindow::show(*m_session, *this); });
+    on("actOptimizingTable", [this] { admin::TableMaintenanceDialog::run(*m_session, this); });
+
+    // Reports, in the order of their report types.
+    const char* reports[] = {"actRepTables",         "actRepTablesStatictis", "actRepIndex",
+                             "actRepProcess",        "actRepDatabaseStatus",  "actProcReport",
+                             "actFuncReport",        "actReportTriggers"};
+    for (int type = 0; type < int(std::size(reports)); ++type)
+        on(reports[type], [this, type] {
+            admin::ReportWindow::show(*m_session, *this, admin::ReportType(type));
+        });
+
+    // Routines, views, triggers, UDFs and clones.
+    on("actProcBuilder", [this] { admin::createBuilder(*m_session, *this, {}, {}, {}, true); });
+    inDatabase("actNewProc", [this] { admin::newProcedure(*m_session, *this); });
+    inDatabase("actNewFunction", [this] { admin::newFunction(*m_session, *this); });
+    inDatabase("actNewView", [this] {
+        if (admin::ViewDialog::run(*m_session, this))
+            fillObjectTree();
+    });
+    inDatabase("actNewTrigger", [this] { admin::TriggerDialog::run(*m_session, this); });
+    inDatabase("actNewUdf", [this] { admin::UdfManager::run(*m_session, this); });
+    inDatabase("actCloneObject", [this] {
+        if (admin::CloneObjectDialog::run(*m_session, this))
+            refreshTableNames();
+    });
+
+    // Dumps and transfers.
+    on("actExpDb", [this] {
+        admin::showExportManager(*m_session, this,
+                                 [this](const QString& path) { fileHandedOver(path); });
+    });
+    // The database of the selected node (or the current one), bare.
+    auto toolDatabaseName = [this] {
+        const QString selected = selectedDatabaseName();
+        QTreeWidgetItem* node = m_trvObjects->currentItem();
+        if (!selected.isEmpty() || !node || !node->parent())
+            return selected.isEmpty() ? m_session->currentDatabase() : selected;
+        return databaseNodeAbove(node)->text(0);
+    };
+    inDatabase("actTableDataExport", [this, toolDatabaseName] {
+        admin::showTableDataExport(*m_session, toolDatabaseName(), this);
+    });
+    inDatabase("actImport", [this, toolDatabaseName] {
+        admin::showTableDataImport(*m_session, toolDatabaseName(), this);
+    });
+    inDatabase("actTransfer", [this] { admin::showTransferDatabase(*m_session, this); });
+}
+
+void MainWindow::addNavigatorTools(NavigatorTools& tools)
+{
+    // kind: the node's folder ("Procedures", "Functions", "Triggers").
+    auto openRoutine = [this](QTreeWidgetItem* node, int editMode) {
+        admin::openRoutineBuilder(*m_session, *this, node->text(0), node->parent()->text(0),
+                                  databaseNodeAbove(node)->text(0), editMode != 0);
+    };
+    tools.openRoutine = openRoutine;
+    tools.openTrigger = openRoutine;
+    tools.editUser = [this](QTreeWidgetItem* node) {
+        admin::UserManager::run(*m_session, this, node->text(0));
+    };
+    tools.editUdf = [this](QTreeWidgetItem* node) {
+        admin::UdfManager::run(*m_session, this, node->text(0));
+    };
+}
+
+} // namespace calvenor::shell
