@@ -66,13 +66,12 @@ void MainWindow::connectToolWindows()
     on("actOptimizingTable", [this] { admin::TableMaintenanceDialog::run(*m_session, this); });
 
     // Reports, in the order of their report types.
-    const char* reports[] = {"actRepTables",         "actRepTablesStatictis", "actRepIndex",
-                             "actRepProcess",        "actRepDatabaseStatus",  "actProcReport",
-                             "actFuncReport",        "actReportTriggers"};
+    const char* reports[] = {"actRepTables",  "actRepTablesStatictis", "actRepIndex",
+                             "actRepProcess", "actRepDatabaseStatus",  "actProcReport",
+                             "actFuncReport", "actReportTriggers"};
     for (int type = 0; type < int(std::size(reports)); ++type)
-        on(reports[type], [this, type] {
-            admin::ReportWindow::show(*m_session, *this, admin::ReportType(type));
-        });
+        on(reports[type],
+           [this, type] { admin::ReportWindow::show(*m_session, *this, admin::ReportType(type)); });
 
     // Routines, views, triggers, UDFs and clones.
     on("actProcBuilder", [this] { admin::createBuilder(*m_session, *this, {}, {}, {}, true); });

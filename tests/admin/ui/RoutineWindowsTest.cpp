@@ -512,9 +512,12 @@ protected:
     void TearDown() override
     {
         if (m_db)
-            m_db->exec(QStringLiteral("DELETE FROM mysql.func WHERE name LIKE 'calvenor\\_udf%'"));
+            m_db->exec(QStringLiteral("DELETE FROM mysql.func WHERE name IN (%1)").arg(m_udfNames));
         RoutineWindows::TearDown();
     }
+    // The functions this test may leave in mysql.func (tests run side by side: each cleans its
+    // own).
+    QString m_udfNames = QStringLiteral("'calvenor_udf`x'");
 };
 
 TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
@@ -554,9 +557,11 @@ TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
         bool orReplace;
         QString newName;
     };
+    m_udfNames = QStringLiteral("'calvenor_udf_agg', 'calvenor_udf_new'");
     for (const Run& run : {Run{false, QString()}, Run{true, QStringLiteral("calvenor_udf_new")},
                            Run{true, QString()}}) {
-        m_db->execAll({QStringLiteral("DELETE FROM mysql.func WHERE name LIKE 'calvenor\\_udf%'"),
+        m_db->execAll({QStringLiteral("DELETE FROM mysql.func WHERE name IN "
+                                      "('calvenor_udf_agg', 'calvenor_udf_new')"),
                        QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES "
                                       "('calvenor_udf_agg', 2, 'udf_example.so', 'aggregate')")});
         m_errors.clear();
