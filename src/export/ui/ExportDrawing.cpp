@@ -297,7 +297,8 @@ void paintFormatSample(QPainter& painter, const QRect& box, const XlsFormat& for
 void paintStyleSample(QPainter& painter, const QRect& box, const RtfStyle& style)
 {
     painter.save();
-    painter.fillRect(box, style.allowBackground ? toQColor(style.backgroundColor) : QColor(Qt::white));
+    painter.fillRect(box,
+                     style.allowBackground ? toQColor(style.backgroundColor) : QColor(Qt::white));
     const ExportFont& f = style.font;
     QFont font = sampleFont(f.name, f.size, f.bold, f.italic, f.strikeOut);
     font.setUnderline(f.underline);
