@@ -67,7 +67,8 @@ QString nameOf(int id)
     return id % 1000 == 0 ? QString() : QStringLiteral("name %1").arg(id);
 }
 
-// Table t: id 1..10000, name "name <id>" (NULL every thousandth), born 2000-01-01 + id days.
+// Table exported_rows: id 1..10000, name "name <id>" (NULL every thousandth), born 2000-01-01 + id
+// days.
 QJsonObject expectedRows()
 {
     QJsonArray rows;
@@ -91,8 +92,9 @@ protected:
         if (IsSkipped())
             return;
         m_database->execAll({
-            QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), born DATE)"),
-            QStringLiteral("INSERT INTO t SELECT seq, IF(seq % 1000 = 0, NULL, "
+            QStringLiteral(
+                "CREATE TABLE exported_rows (id INT PRIMARY KEY, name VARCHAR(40), born DATE)"),
+            QStringLiteral("INSERT INTO exported_rows SELECT seq, IF(seq % 1000 = 0, NULL, "
                            "CONCAT('name ', seq)), DATE '2000-01-01' + INTERVAL seq DAY "
                            "FROM seq_1_to_%1")
                 .arg(kRows),
@@ -107,11 +109,11 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // The data grid of t's table window.
+    // The data grid of exported_rows' table window.
     sqledit::DataGridFrame* openGrid()
     {
         sqledit::TableWindow* window = sqledit::openTableWindow(
-            m_window->tableWindowContext(), m_database->name(), QStringLiteral("t"));
+            m_window->tableWindowContext(), m_database->name(), QStringLiteral("exported_rows"));
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
@@ -265,7 +267,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
     // the session's main one).
     const QStringList threads = calvenor::test::queryRows(
         *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
-                             "'Query' AND argument LIKE 'select * from `t`%' AND "
+                             "'Query' AND argument LIKE 'select * from `exported_rows`%' AND "
                              "event_time >= '%1'")
                   .arg(since));
     ASSERT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
