@@ -7,6 +7,7 @@
 #include "export/writers/DbfExporter.h"
 #include "export/writers/HtmlExporter.h"
 #include "export/writers/LatexExporter.h"
+#include "export/writers/PdfExporter.h"
 #include "export/writers/RtfExporter.h"
 #include "export/writers/SqlExporter.h"
 #include "export/writers/TextExporter.h"
@@ -954,6 +955,12 @@ std::unique_ptr<Exporter> ExportDialogModel::createWriter()
     const ExportDialogSettings& v = m_values;
     std::unique_ptr<Exporter> writer;
     switch (m_format) {
+    case ExportFormat::Pdf: {
+        auto w = std::make_unique<PdfExporter>();
+        w->setOptions(v.pdf);
+        writer = std::move(w);
+        break;
+    }
     case ExportFormat::Xls: {
         auto w = std::make_unique<XlsExporter>();
         w->options() = v.xls.options;

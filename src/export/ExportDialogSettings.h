@@ -3,6 +3,7 @@
 #include "export/ExportFormatTable.h"
 #include "export/ExportFormats.h"
 #include "export/ExportTypes.h"
+#include "export/writers/PdfOptions.h"
 #include "export/writers/RtfExporter.h"
 #include "export/xls/XlsFormat.h"
 
@@ -184,6 +185,8 @@ struct ExportDialogSettings
     CsvGroup csv;
     AccessGroup access;
     XlsGroup xls;
+    // The PDF page edits the writer's page, grid and fonts directly.
+    PdfOptions pdf;
 
     ExportDialogEvents events;
 

@@ -37,9 +37,8 @@ constexpr std::array<FormatRow, kExportFormatCount> kFormats{{
     {34066, 0, ""},
 }};
 
-// Formats with a writer: all but Access and PDF until the PDF writer registers.
-std::atomic<int> g_writers{kAllExportFormats & ~formatBit(ExportFormat::Access) &
-                           ~formatBit(ExportFormat::Pdf)};
+// Formats with a writer: all but Access (nothing on Linux writes Access databases).
+std::atomic<int> g_writers{kAllExportFormats & ~formatBit(ExportFormat::Access)};
 
 const FormatRow& rowOf(ExportFormat format)
 {

@@ -84,14 +84,14 @@ TEST(ExportDialogModel, OffersTheFormatsWithAWriterInNumberOrder)
 {
     ExportDialogModel m(gridSettings(), fiveColumns());
     const QList<Fmt> offered = m.offeredFormats();
-    // No Access writer exists on this platform, and PDF joins when its writer does.
+    // No Access writer exists on this platform.
     EXPECT_FALSE(offered.contains(Fmt::Access));
-    EXPECT_FALSE(offered.contains(Fmt::Pdf));
+    EXPECT_TRUE(offered.contains(Fmt::Pdf));
     QStringList texts;
     for (Fmt f : offered)
         texts << exportTypeName(f);
     EXPECT_EQ(texts.join(QLatin1Char('|')),
-              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|Text File|CSV File|DIF File|"
+              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|PDF|Text File|CSV File|DIF File|"
                              "SYLK File|LaTeX|SQL|Windows Clipboard"));
     EXPECT_EQ(m.exportType(), Fmt::Xls);
 

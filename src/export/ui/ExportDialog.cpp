@@ -4,6 +4,7 @@
 #include "export/ExportUtil.h"
 #include "export/Exporter.h"
 #include "export/ui/ExportProgressWindow.h"
+#include "export/ui/PdfOptionsPage.h"
 #include "platform/Error.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -243,6 +244,7 @@ void ExportDialog::createWidgets()
         {DialogPage::Html, createHtmlPage()},
         {DialogPage::Xls, createXlsPage()},
         {DialogPage::Ascii, createAsciiPage()},
+        {DialogPage::Pdf, createPdfPage()},
     };
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         for (const auto& [p, w] : std::as_const(m_pageWidgets))
@@ -594,6 +596,14 @@ QWidget* ExportDialog::createRtfPage()
         strip->button(int(o.stripType))->setChecked(true);
     };
     m_pages->addTab(w, tx(34117));
+    return w;
+}
+
+QWidget* ExportDialog::createPdfPage()
+{
+    auto* w = new PdfOptionsPage(m_model->edit().pdf, this);
+    w->setObjectName(QStringLiteral("tshPDF"));
+    m_pages->addTab(w, tx(34057));
     return w;
 }
 

@@ -78,6 +78,7 @@ private:
     QWidget* createHtmlPage();
     QWidget* createXlsPage();
     QWidget* createAsciiPage();
+    QWidget* createPdfPage();
 
     // Bindings of a control to a value of the model's mirror.
     QCheckBox* check(QWidget* parent, const char* name, int textId, bool* value);

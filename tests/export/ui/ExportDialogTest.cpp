@@ -219,7 +219,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
             {ExportFormat::Rtf, "out.rtf"},   {ExportFormat::Word, "out.doc"},
             {ExportFormat::Dbf, "out.dbf"},   {ExportFormat::Latex, "out.tex"},
             {ExportFormat::Dif, "out.dif"},   {ExportFormat::Sylk, "out.slk"},
-            {ExportFormat::Clipboard, ""},
+            {ExportFormat::Pdf, "out.pdf"},   {ExportFormat::Clipboard, ""},
         };
         for (const auto& r : runs) {
             SCOPED_TRACE(exportTypeName(r.format).toStdString());
@@ -228,7 +228,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
         }
     });
     EXPECT_EQ(formatsSeen.join(QLatin1Char('|')),
-              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|Text File|CSV File|DIF File|"
+              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|PDF|Text File|CSV File|DIF File|"
                              "SYLK File|LaTeX|SQL|Windows Clipboard"));
 
     const QJsonObject expected = expectedRows();
@@ -258,6 +258,14 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
          {"out.txt", "out.sql", "out.rtf", "out.doc", "out.dbf", "out.tex", "out.dif", "out.slk"}) {
         EXPECT_TRUE(readFile(path(QLatin1String(file))).contains("name 9999")) << file;
     }
+    // The PDF as poppler reads it back: the first and the last rows.
+    QProcess pdf;
+    pdf.start(QStringLiteral("pdftotext"),
+              {QStringLiteral("-layout"), path(QStringLiteral("out.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(pdf.waitForFinished(120000));
+    const QString pdfText = QString::fromUtf8(pdf.readAllStandardOutput());
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("name 1 ")) &&
+                pdfText.contains(QStringLiteral("name 9999")));
     const QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.contains(QStringLiteral("name 9999")));
     EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) ||
