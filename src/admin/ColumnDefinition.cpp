@@ -29,16 +29,16 @@ enum TypePosition
 const QStringList& columnTypeNames()
 {
     static const QStringList names = {
-        QStringLiteral("tinyint"),    QStringLiteral("bit"),        QStringLiteral("bool"),
-        QStringLiteral("smallint"),   QStringLiteral("mediumint"),  QStringLiteral("int"),
-        QStringLiteral("integer"),    QStringLiteral("bigint"),     QStringLiteral("real"),
-        QStringLiteral("double"),     QStringLiteral("float"),      QStringLiteral("decimal"),
-        QStringLiteral("numeric"),    QStringLiteral("char"),       QStringLiteral("varchar"),
-        QStringLiteral("date"),       QStringLiteral("time"),       QStringLiteral("year"),
-        QStringLiteral("timestamp"),  QStringLiteral("datetime"),   QStringLiteral("tinyblob"),
-        QStringLiteral("blob"),       QStringLiteral("mediumblob"), QStringLiteral("longblob"),
-        QStringLiteral("tinytext"),   QStringLiteral("text"),       QStringLiteral("mediumtext"),
-        QStringLiteral("longtext"),   QStringLiteral("enum"),       QStringLiteral("set"),
+        QStringLiteral("tinyint"),   QStringLiteral("bit"),        QStringLiteral("bool"),
+        QStringLiteral("smallint"),  QStringLiteral("mediumint"),  QStringLiteral("int"),
+        QStringLiteral("integer"),   QStringLiteral("bigint"),     QStringLiteral("real"),
+        QStringLiteral("double"),    QStringLiteral("float"),      QStringLiteral("decimal"),
+        QStringLiteral("numeric"),   QStringLiteral("char"),       QStringLiteral("varchar"),
+        QStringLiteral("date"),      QStringLiteral("time"),       QStringLiteral("year"),
+        QStringLiteral("timestamp"), QStringLiteral("datetime"),   QStringLiteral("tinyblob"),
+        QStringLiteral("blob"),      QStringLiteral("mediumblob"), QStringLiteral("longblob"),
+        QStringLiteral("tinytext"),  QStringLiteral("text"),       QStringLiteral("mediumtext"),
+        QStringLiteral("longtext"),  QStringLiteral("enum"),       QStringLiteral("set"),
     };
     return names;
 }
@@ -211,8 +211,8 @@ std::vector<ColumnDefinition> readColumnDefinitions(db::Connection& connection,
     query.setParam(QStringLiteral("table"), table);
     query.open();
     // MariaDB writes COLUMN_DEFAULT as SQL text, other servers the bare value.
-    const bool sqlForm = connection.serverVersion().contains(QLatin1String("mariadb"),
-                                                             Qt::CaseInsensitive);
+    const bool sqlForm =
+        connection.serverVersion().contains(QLatin1String("mariadb"), Qt::CaseInsensitive);
     std::vector<ColumnDefinition> columns;
     for (query.first(); !query.eof(); query.next()) {
         ColumnDefinition column;
@@ -220,8 +220,8 @@ std::vector<ColumnDefinition> readColumnDefinitions(db::Connection& connection,
         parseColumnType(query.text(1), column);
         column.notNull = query.text(2) != QLatin1String("YES");
         const QString extra = query.text(4);
-        column.defaultValue = defaultValueSql(query.text(3), query.isNull(3), extra, sqlForm,
-                                              connection);
+        column.defaultValue =
+            defaultValueSql(query.text(3), query.isNull(3), extra, sqlForm, connection);
         column.collation = query.text(5);
         column.comment = query.text(6);
         column.primaryKey = query.text(7) == QLatin1String("PRI");
@@ -257,9 +257,8 @@ QString addColumnStatement(const QString& database, const QString& table,
     return sql;
 }
 
-QString changeColumnStatement(const QString& database, const QString& table,
-                              const QString& oldName, const ColumnDefinition& column,
-                              const db::Connection& connection)
+QString changeColumnStatement(const QString& database, const QString& table, const QString& oldName,
+                              const ColumnDefinition& column, const db::Connection& connection)
 {
     return QLatin1String("ALTER TABLE ") + db::quoteQualified(database, table) +
            QLatin1String(" CHANGE ") + db::quoteIdentifier(oldName) + u' ' +

@@ -18,7 +18,7 @@ struct ColumnTypeRules
     bool scale = false;
     bool defaultValue = false;
     bool autoIncrement = false;
-    bool values = false; // enum and set value lists
+    bool values = false;      // enum and set value lists
     bool numberFlags = false; // unsigned and zero-fill
     bool binary = false;
     bool collation = false;
@@ -35,22 +35,23 @@ ColumnTypeRules columnTypeRules(const QString& type, bool columnDialog);
 struct ColumnDefinition
 {
     QString name;
-    QString type; // lower case, without length: "decimal"
-    QString length; // "10" of decimal(10,2)
-    QString scale; // "2" of decimal(10,2)
+    QString type;       // lower case, without length: "decimal"
+    QString length;     // "10" of decimal(10,2)
+    QString scale;      // "2" of decimal(10,2)
     QStringList values; // the members of an enum or set
     bool isUnsigned = false;
     bool zeroFill = false;
     bool binary = false; // the BINARY attribute of a character column
     QString collation;
     bool notNull = false;
-    QString defaultValue; // SQL text after DEFAULT ('abc', 0, NULL, current_timestamp()); empty: none
+    QString
+        defaultValue; // SQL text after DEFAULT ('abc', 0, NULL, current_timestamp()); empty: none
     bool autoIncrement = false;
     QString onUpdate; // the expression after ON UPDATE, empty when none
     QString comment;
     QString generatedExpression; // a generated column's expression, empty when not generated
-    QString generatedKind; // VIRTUAL or PERSISTENT
-    bool primaryKey = false; // part of the primary key (read only)
+    QString generatedKind;       // VIRTUAL or PERSISTENT
+    bool primaryKey = false;     // part of the primary key (read only)
 
     bool operator==(const ColumnDefinition&) const = default;
 };
@@ -82,8 +83,7 @@ QString addColumnStatement(const QString& database, const QString& table,
                            const ColumnDefinition& column, const QString& after,
                            const db::Connection& connection);
 // ALTER TABLE `db`.`table` CHANGE `old` `name` <definition>.
-QString changeColumnStatement(const QString& database, const QString& table,
-                              const QString& oldName, const ColumnDefinition& column,
-                              const db::Connection& connection);
+QString changeColumnStatement(const QString& database, const QString& table, const QString& oldName,
+                              const ColumnDefinition& column, const db::Connection& connection);
 
 } // namespace calvenor::admin

@@ -72,8 +72,9 @@ QString buildCreateTable(const TableDesign& design, const db::Connection& connec
             line += QLatin1String(" ON ") + event + u' ' + rule;
         lines.append(line);
     }
-    QString sql = QLatin1String("CREATE TABLE ") + db::quoteQualified(design.database, design.name) +
-                  QLatin1String(" (\n") + lines.join(QLatin1String(",\n")) + QLatin1String("\n)");
+    QString sql = QLatin1String("CREATE TABLE ") +
+                  db::quoteQualified(design.database, design.name) + QLatin1String(" (\n") +
+                  lines.join(QLatin1String(",\n")) + QLatin1String("\n)");
     if (!design.engine.isEmpty())
         sql += QLatin1String(" ENGINE = ") + db::quoteIdentifier(design.engine);
     if (!design.rowFormat.isEmpty())

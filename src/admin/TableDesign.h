@@ -21,7 +21,7 @@ struct ColumnReference
     QString table; // in the designed table's database
     QString column;
     QString event; // "DELETE" or "UPDATE", empty for none
-    QString rule; // "CASCADE", "SET NULL", ...; written only together with an event
+    QString rule;  // "CASCADE", "SET NULL", ...; written only together with an event
 
     bool operator==(const ColumnReference&) const = default;
 };

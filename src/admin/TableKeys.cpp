@@ -52,14 +52,13 @@ QString dropIndexStatement(const QString& name, const QString& database, const Q
 QString addPrimaryKeyStatement(const QString& database, const QString& table,
                                const QStringList& columns)
 {
-    return alterTable(database, table) + QLatin1String(" ADD PRIMARY KEY (") +
-           quotedList(columns) + u')';
+    return alterTable(database, table) + QLatin1String(" ADD PRIMARY KEY (") + quotedList(columns) +
+           u')';
 }
 
-QString addForeignKeyStatement(const QString& database, const QString& table,
-                               const QString& column, const QString& referencedTable,
-                               const QStringList& referencedColumns, const QString& onDelete,
-                               const QString& onUpdate)
+QString addForeignKeyStatement(const QString& database, const QString& table, const QString& column,
+                               const QString& referencedTable, const QStringList& referencedColumns,
+                               const QString& onDelete, const QString& onUpdate)
 {
     QString sql = alterTable(database, table) + QLatin1String(" ADD FOREIGN KEY (") +
                   db::quoteIdentifier(column) + QLatin1String(") REFERENCES ") +
@@ -84,8 +83,7 @@ QString dropForeignKeyStatement(const QString& database, const QString& table,
            db::quoteIdentifier(constraint);
 }
 
-QString renameTableStatement(const QString& database, const QString& table,
-                             const QString& newName)
+QString renameTableStatement(const QString& database, const QString& table, const QString& newName)
 {
     return QLatin1String("RENAME TABLE ") + db::quoteQualified(database, table) +
            QLatin1String(" TO ") + db::quoteQualified(database, newName);
@@ -167,18 +165,18 @@ std::vector<TableKey> readTableKeys(db::Connection& connection, const QString& d
                                     const QString& table)
 {
     db::Query query(&connection);
-    prepare(query, QStringLiteral(
-                       "SELECT c.CONSTRAINT_NAME, c.CONSTRAINT_TYPE, k.COLUMN_NAME, "
-                       "k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, "
-                       "k.REFERENCED_COLUMN_NAME FROM information_schema.TABLE_CONSTRAINTS c "
-                       "JOIN information_schema.KEY_COLUMN_USAGE k "
-                       "ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA "
-                       "AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
-                       "AND k.TABLE_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME "
-                       "WHERE c.TABLE_SCHEMA = :schema AND c.TABLE_NAME = :table "
-                       "AND c.CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY') "
-                       "ORDER BY c.CONSTRAINT_TYPE DESC, c.CONSTRAINT_NAME, "
-                       "k.ORDINAL_POSITION"));
+    prepare(query,
+            QStringLiteral("SELECT c.CONSTRAINT_NAME, c.CONSTRAINT_TYPE, k.COLUMN_NAME, "
+                           "k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, "
+                           "k.REFERENCED_COLUMN_NAME FROM information_schema.TABLE_CONSTRAINTS c "
+                           "JOIN information_schema.KEY_COLUMN_USAGE k "
+                           "ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA "
+                           "AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
+                           "AND k.TABLE_SCHEMA = c.TABLE_SCHEMA AND k.TABLE_NAME = c.TABLE_NAME "
+                           "WHERE c.TABLE_SCHEMA = :schema AND c.TABLE_NAME = :table "
+                           "AND c.CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY') "
+                           "ORDER BY c.CONSTRAINT_TYPE DESC, c.CONSTRAINT_NAME, "
+                           "k.ORDINAL_POSITION"));
     query.setParamCheck(true);
     query.setParam(QStringLiteral("schema"), database);
     query.setParam(QStringLiteral("table"), table);

@@ -32,18 +32,16 @@ QString addPrimaryKeyStatement(const QString& database, const QString& table,
                                const QStringList& columns);
 // ALTER TABLE `db`.`table` ADD FOREIGN KEY (`column`) REFERENCES `db`.`referenced` (`a`, `b`)
 // [ON DELETE rule] [ON UPDATE rule]
-QString addForeignKeyStatement(const QString& database, const QString& table,
-                               const QString& column, const QString& referencedTable,
-                               const QStringList& referencedColumns, const QString& onDelete,
-                               const QString& onUpdate);
+QString addForeignKeyStatement(const QString& database, const QString& table, const QString& column,
+                               const QString& referencedTable, const QStringList& referencedColumns,
+                               const QString& onDelete, const QString& onUpdate);
 // ALTER TABLE `db`.`table` DROP PRIMARY KEY
 QString dropPrimaryKeyStatement(const QString& database, const QString& table);
 // ALTER TABLE `db`.`table` DROP FOREIGN KEY `name`
 QString dropForeignKeyStatement(const QString& database, const QString& table,
                                 const QString& constraint);
 // RENAME TABLE `db`.`old` TO `db`.`new`
-QString renameTableStatement(const QString& database, const QString& table,
-                             const QString& newName);
+QString renameTableStatement(const QString& database, const QString& table, const QString& newName);
 
 // One column of a table as the index and constraint managers list it.
 struct TableColumnRow
@@ -51,7 +49,7 @@ struct TableColumnRow
     QString name;
     QString type;
     QString null; // YES or NO
-    QString key; // PRI, UNI, MUL or empty
+    QString key;  // PRI, UNI, MUL or empty
 };
 // SHOW FULL COLUMNS of database.table. Throws calvenor::Error.
 std::vector<TableColumnRow> readTableColumns(db::Connection& connection, const QString& database,
@@ -69,7 +67,7 @@ bool columnHasIndex(db::Connection& connection, const QString& database, const Q
 struct TableKey
 {
     bool primary = false;
-    QString name; // the constraint's name (PRIMARY for the primary key)
+    QString name;       // the constraint's name (PRIMARY for the primary key)
     QString definition; // PRIMARY KEY (`a`, `b`) or CONSTRAINT `n` FOREIGN KEY (...) REFERENCES ...
 };
 // The primary key and the foreign keys of database.table, read from information_schema.

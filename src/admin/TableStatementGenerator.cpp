@@ -9,8 +9,7 @@ namespace {
 class Writer
 {
 public:
-    explicit Writer(const StatementGeneratorInput& input)
-        : m_input(input)
+    explicit Writer(const StatementGeneratorInput& input) : m_input(input)
     {
         if (input.quoteNames)
             m_prefix = name(input.table) + u'.';

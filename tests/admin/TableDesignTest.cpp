@@ -54,11 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TypeCase{"decimal(10,2)", "decimal", "10", "2", {}, false, false, "decimal(10,2)"},
         TypeCase{"int(11) unsigned", "int", "11", "", {}, true, false, "int(11) unsigned"},
-        TypeCase{"decimal(8,3) unsigned zerofill", "decimal", "8", "3", {}, true, true,
+        TypeCase{"decimal(8,3) unsigned zerofill",
+                 "decimal",
+                 "8",
+                 "3",
+                 {},
+                 true,
+                 true,
                  "decimal(8,3) unsigned zerofill"},
         TypeCase{"varchar(255)", "varchar", "255", "", {}, false, false, "varchar(255)"},
         TypeCase{"text", "text", "", "", {}, false, false, "text"},
-        TypeCase{"enum('a','it''s','b,c')", "enum", "", "", {"a", "it's", "b,c"}, false, false,
+        TypeCase{"enum('a','it''s','b,c')",
+                 "enum",
+                 "",
+                 "",
+                 {"a", "it's", "b,c"},
+                 false,
+                 false,
                  "enum('a','it''s','b,c')"},
         TypeCase{"set('x','y')", "set", "", "", {"x", "y"}, false, false, "set('x','y')"},
         TypeCase{"varbinary(16)", "varbinary", "16", "", {}, false, false, "varbinary(16)"}));
@@ -157,10 +169,10 @@ TEST_P(HostileNames, AreBackQuotedInEveryStatement)
     EXPECT_EQ(dropIndexStatement(t, db, t), "DROP INDEX " + q + " ON `d.b`." + q);
     EXPECT_EQ(addPrimaryKeyStatement(db, t, {t}),
               "ALTER TABLE `d.b`." + q + " ADD PRIMARY KEY (" + q + ")");
-    EXPECT_EQ(addForeignKeyStatement(db, t, t, QStringLiteral("p"), {t}, QStringLiteral("set null "),
-                                     {}),
-              "ALTER TABLE `d.b`." + q + " ADD FOREIGN KEY (" + q + ") REFERENCES `d.b`.`p` (" +
-                  q + ") ON DELETE set null");
+    EXPECT_EQ(
+        addForeignKeyStatement(db, t, t, QStringLiteral("p"), {t}, QStringLiteral("set null "), {}),
+        "ALTER TABLE `d.b`." + q + " ADD FOREIGN KEY (" + q + ") REFERENCES `d.b`.`p` (" + q +
+            ") ON DELETE set null");
     EXPECT_EQ(dropPrimaryKeyStatement(db, t), "ALTER TABLE `d.b`." + q + " DROP PRIMARY KEY");
     EXPECT_EQ(dropForeignKeyStatement(db, t, t),
               "ALTER TABLE `d.b`." + q + " DROP FOREIGN KEY " + q);
@@ -269,11 +281,11 @@ TEST(StatementGenerator, QuotesNamesWithBackQuotes)
     in.quoteNames = true;
     in.bindPrefix = QStringLiteral(":");
     const GeneratedStatements out = generateTableStatements(in);
-    EXPECT_EQ(out.update, (QStringList{"update `it``s`", "set", "  `it``s`.`b c` = :b c", "where",
-                                       "  `it``s`.`a` = :OLD_a and",
-                                       "  `it``s`.`b c` = :OLD_b c"}));
-    EXPECT_EQ(out.insert, (QStringList{"insert into `it``s`", "  (`it``s`.`b c`)", "values",
-                                       "  (:b c)"}));
+    EXPECT_EQ(out.update,
+              (QStringList{"update `it``s`", "set", "  `it``s`.`b c` = :b c", "where",
+                           "  `it``s`.`a` = :OLD_a and", "  `it``s`.`b c` = :OLD_b c"}));
+    EXPECT_EQ(out.insert,
+              (QStringList{"insert into `it``s`", "  (`it``s`.`b c`)", "values", "  (:b c)"}));
     EXPECT_EQ(out.select, QStringLiteral("select * from `it``s`"));
 }
 

@@ -17,13 +17,9 @@
 
 namespace calvenor::admin {
 
-ColumnDialog::ColumnDialog(session::Session& session, const QString& database,
-                           const QString& table, const QString& column, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
-    , m_database(database)
-    , m_table(table)
-    , m_column(column)
+ColumnDialog::ColumnDialog(session::Session& session, const QString& database, const QString& table,
+                           const QString& column, QWidget* parent)
+    : QDialog(parent), m_session(session), m_database(database), m_table(table), m_column(column)
 {
     setObjectName(QStringLiteral("frmAlterTable"));
     setWindowTitle(designerText("designer.columnCaption"));
@@ -46,9 +42,9 @@ ColumnDialog::ColumnDialog(session::Session& session, const QString& database,
     form->addRow(QStringLiteral("Comment"), m_entries.comment);
     form->addRow(QStringLiteral("Position After"), m_after);
     auto* checks = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_entries.notNull, m_entries.autoIncrement, m_entries.isUnsigned, m_entries.zeroFill,
-             m_entries.binary, m_key})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_entries.notNull, m_entries.autoIncrement,
+                                                      m_entries.isUnsigned, m_entries.zeroFill,
+                                                      m_entries.binary, m_key})
         checks->addWidget(w);
     form->addRow(checks);
     auto* layout = new QVBoxLayout(this);
@@ -96,8 +92,7 @@ QString ColumnDialog::statement() const
     const ColumnDefinition column = m_entries.read(m_original);
     const db::Connection& connection = m_session.connection();
     if (m_column.isEmpty())
-        return addColumnStatement(m_database, m_table, column, m_after->currentText(),
-                                  connection);
+        return addColumnStatement(m_database, m_table, column, m_after->currentText(), connection);
     return changeColumnStatement(m_database, m_table, m_column, column, connection);
 }
 

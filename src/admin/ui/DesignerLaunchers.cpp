@@ -33,8 +33,8 @@ void showIndexManager(session::Session& session, const QString& database, const 
     dialog.exec();
 }
 
-void showConstraintManager(session::Session& session, const QString& database,
-                           const QString& table, int kind, QWidget* parent)
+void showConstraintManager(session::Session& session, const QString& database, const QString& table,
+                           int kind, QWidget* parent)
 {
     ConstraintManagerDialog dialog(session, parent);
     if (!database.isEmpty()) {
@@ -67,16 +67,16 @@ QString runTableSqlGenerator(session::Session& session, const QString& database,
 void registerTableDesignerHooks()
 {
     sqledit::TableDesignHooks hooks;
-    hooks.addColumn = [](session::Session& session, const QString& database,
-                         const QString& table, QWidget* parent) {
+    hooks.addColumn = [](session::Session& session, const QString& database, const QString& table,
+                         QWidget* parent) {
         showColumnDialog(session, database, table, {}, parent);
     };
-    hooks.editColumn = [](session::Session& session, const QString& database,
-                          const QString& table, const QString& column, QWidget* parent) {
+    hooks.editColumn = [](session::Session& session, const QString& database, const QString& table,
+                          const QString& column, QWidget* parent) {
         showColumnDialog(session, database, table, column, parent);
     };
-    hooks.addIndex = [](session::Session& session, const QString& database,
-                        const QString& table, const QStringList& columns, QWidget* parent) {
+    hooks.addIndex = [](session::Session& session, const QString& database, const QString& table,
+                        const QStringList& columns, QWidget* parent) {
         showIndexManager(session, database, table, columns, parent);
     };
     hooks.addForeignKey = [](session::Session& session, const QString& database,

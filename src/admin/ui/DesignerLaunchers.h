@@ -25,8 +25,8 @@ void showIndexManager(session::Session& session, const QString& database, const 
                       const QStringList& columns, QWidget* parent);
 // "Constraint Manager": with a database, the table that gets a foreign key (kind 1) or the
 // table whose keys are shown (kind 0); with none, the current database.
-void showConstraintManager(session::Session& session, const QString& database,
-                           const QString& table, int kind, QWidget* parent);
+void showConstraintManager(session::Session& session, const QString& database, const QString& table,
+                           int kind, QWidget* parent);
 // "Rename Table": true when the table was renamed.
 bool showRenameTable(session::Session& session, const QString& database, const QString& table,
                      QWidget* parent);

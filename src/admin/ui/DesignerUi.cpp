@@ -69,8 +69,7 @@ bool runStatement(session::Session& session, const QString& sql)
 
 namespace {
 
-template <typename T>
-T* named(QWidget* parent, const char* name)
+template <typename T> T* named(QWidget* parent, const char* name)
 {
     auto* widget = new T(parent);
     widget->setObjectName(QLatin1String(name));

@@ -101,8 +101,7 @@ QWidget* buttonsRow(QDialog* dialog, QVBoxLayout* layout, const char* okName)
 // --- index manager ---
 
 IndexManagerDialog::IndexManagerDialog(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("formIndexManager"));
     setWindowTitle(designerText("designer.indexCaption"));
@@ -236,8 +235,7 @@ void IndexManagerDialog::run()
     if (!runStatement(m_session,
                       createIndexStatement(kind, name, database, table, checkedNames(m_columns))))
         return;
-    QMessageBox::information(this, windowTitle(),
-                             designerText("designer.indexCreated").arg(name));
+    QMessageBox::information(this, windowTitle(), designerText("designer.indexCreated").arg(name));
     setAllChecked(m_columns, false);
     m_indexName->clear();
 }
@@ -245,8 +243,7 @@ void IndexManagerDialog::run()
 // --- constraint manager ---
 
 ConstraintManagerDialog::ConstraintManagerDialog(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("formConstraintManager"));
     setWindowTitle(designerText("designer.constraintCaption"));
@@ -419,10 +416,9 @@ void ConstraintManagerDialog::loadKeys()
     try {
         for (const TableKey& key : readTableKeys(m_session.connection(), m_database->currentText(),
                                                  m_table->currentText())) {
-            QTreeWidgetItem* row =
-                checkRow(m_keys, {key.primary ? QStringLiteral("PRIMARY")
-                                              : QStringLiteral("FOREING KEY"),
-                                  key.definition});
+            QTreeWidgetItem* row = checkRow(
+                m_keys, {key.primary ? QStringLiteral("PRIMARY") : QStringLiteral("FOREING KEY"),
+                         key.definition});
             row->setData(1, Qt::UserRole, key.name);
         }
     } catch (const Error& e) {
@@ -436,10 +432,9 @@ QString ConstraintManagerDialog::addStatement() const
     const QString database = m_database->currentText();
     if (m_type->currentIndex() != 1)
         return addPrimaryKeyStatement(database, m_table->currentText(), checkedNames(m_columns));
-    return addForeignKeyStatement(database, m_refers->currentText(),
-                                  m_referedColumn->currentText(), m_table->currentText(),
-                                  checkedNames(m_columns), m_onDelete->currentText(),
-                                  m_onUpdate->currentText());
+    return addForeignKeyStatement(database, m_refers->currentText(), m_referedColumn->currentText(),
+                                  m_table->currentText(), checkedNames(m_columns),
+                                  m_onDelete->currentText(), m_onUpdate->currentText());
 }
 
 void ConstraintManagerDialog::run()
@@ -473,10 +468,7 @@ void ConstraintManagerDialog::run()
 
 RenameTableDialog::RenameTableDialog(session::Session& session, const QString& database,
                                      const QString& table, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
-    , m_database(database)
-    , m_table(table)
+    : QDialog(parent), m_session(session), m_database(database), m_table(table)
 {
     setObjectName(QStringLiteral("frmRenameTable"));
     setWindowTitle(designerText("designer.renameCaption") + QStringLiteral("[ ") + table +

@@ -49,8 +49,7 @@ QString referenceText(const QString& column, const ColumnReference& ref)
 } // namespace
 
 TableDesignerDialog::TableDesignerDialog(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmTable"));
     setWindowTitle(designerText("designer.tableCaption"));
@@ -319,9 +318,7 @@ void TableDesignerDialog::accept()
 
 ForeignKeyDialog::ForeignKeyDialog(session::Session& session, const QString& columnName,
                                    const QString& database, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
-    , m_database(database)
+    : QDialog(parent), m_session(session), m_database(database)
 {
     setObjectName(QStringLiteral("formForeign"));
     setWindowTitle(designerText("designer.foreignCaption"));

@@ -63,8 +63,8 @@ class ForeignKeyDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ForeignKeyDialog(session::Session& session, const QString& columnName,
-                     const QString& database, QWidget* parent = nullptr);
+    ForeignKeyDialog(session::Session& session, const QString& columnName, const QString& database,
+                     QWidget* parent = nullptr);
     ColumnReference reference() const;
 
 private:

@@ -54,8 +54,7 @@ QStringList selectedItems(const QListWidget* list)
 } // namespace
 
 TableSqlGeneratorDialog::TableSqlGeneratorDialog(session::Session& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("UpdateSQLEditForm"));
     setWindowTitle(designerText("designer.generatorCaption"));

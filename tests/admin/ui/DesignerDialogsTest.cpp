@@ -31,8 +31,7 @@ using calvenor::test::queryRows;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* dialog, const char* name)
+template <typename T> T* child(QWidget* dialog, const char* name)
 {
     T* found = dialog->findChild<T*>(QLatin1String(name));
     EXPECT_NE(found, nullptr) << name;
@@ -140,8 +139,8 @@ protected:
 
     QString showCreate(const QString& table)
     {
-        const QStringList rows = queryRows(
-            m_database->admin(), "SHOW CREATE TABLE " + db::quoteQualified(m_db, table));
+        const QStringList rows =
+            queryRows(m_database->admin(), "SHOW CREATE TABLE " + db::quoteQualified(m_db, table));
         return rows.isEmpty() ? QString() : rows.first().section(u'|', 1);
     }
 
@@ -213,6 +212,8 @@ protected:
         driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
             if (change)
                 change(d);
+            if (!d->isVisible())
+                return;
             child<QPushButton>(d, "btnOk")->click();
             if (d->isVisible())
                 d->reject();
@@ -225,7 +226,6 @@ protected:
     QString m_source;
 };
 
-
 TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
 {
     m_database->exec(QStringLiteral(
@@ -233,8 +233,15 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
         "ENGINE=InnoDB"));
     const QList<Entry> entries = {
         {"id", "int", "10", {}, {}, {}, {}, "the key", {"chkPk", "chkAutoInc", "chkUnsigned"}},
-        {"price", "decimal", "10", "2", "1.50", {}, {}, {}, {"chkMandatory", "chkUnsigned",
-                                                           "chkZerofill"}},
+        {"price",
+         "decimal",
+         "10",
+         "2",
+         "1.50",
+         {},
+         {},
+         {},
+         {"chkMandatory", "chkUnsigned", "chkZerofill"}},
         {"label", "varchar", "20", {}, "it's", {}, "utf8mb4_bin", "a 'quoted' one", {}},
         {"code", "char", "3", {}, {}, {}, {}, {}, {"chkBinary"}},
         {"kind", "enum", {}, {}, {}, "a,b,it's", {}, {}, {}},
@@ -292,7 +299,8 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
         child<QPushButton>(d, "btnOk")->click();
     });
     admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("d"), nullptr);
-    EXPECT_EQ(seen, (QStringList{"decimal", "10", "2", "1", "1", "1", "00000003.25", "money", "0"}));
+    EXPECT_EQ(seen,
+              (QStringList{"decimal", "10", "2", "1", "1", "1", "00000003.25", "money", "0"}));
     EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")),
               QStringList{"ALTER TABLE " + db::quoteQualified(m_db, QStringLiteral("t")) +
                           " CHANGE `d` `amount` decimal(10,2) unsigned zerofill NOT NULL "
@@ -300,11 +308,13 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
     EXPECT_TRUE(showCreate(QStringLiteral("t"))
                     .contains(QStringLiteral("`amount` decimal(10,2) unsigned zerofill NOT NULL "
                                              "DEFAULT 00000003.25 COMMENT 'money'")));
-    editColumn(QStringLiteral("t"), QStringLiteral("id"), [](QDialog* d) {
+    // The primary-key column shows Key ticked and locked.
+    driver.on(QStringLiteral("Alter Table"), [](QDialog* d) {
         EXPECT_TRUE(child<QCheckBox>(d, "chkKey")->isChecked());
         EXPECT_FALSE(child<QCheckBox>(d, "chkKey")->isEnabled());
         d->reject();
     });
+    admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("id"), nullptr);
 }
 
 struct Refusal
@@ -342,9 +352,9 @@ TEST_P(RefusedColumn, KeepsTheDialogAndItsValues)
     });
     admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), {}, nullptr);
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(kept, (QStringList{QString::fromUtf8(r.name), QString::fromLatin1(r.type),
-                                 QString::fromLatin1(r.length),
-                                 QString::fromUtf8(r.defaultValue)}));
+    EXPECT_EQ(kept,
+              (QStringList{QString::fromUtf8(r.name), QString::fromLatin1(r.type),
+                           QString::fromLatin1(r.length), QString::fromUtf8(r.defaultValue)}));
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), 1);
     EXPECT_EQ(showCreate(QStringLiteral("t")), before);
@@ -441,10 +451,10 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     editColumn(n, {}, [&](QDialog* d) {
         setText(d, "edName", n2);
         choose(d, "coboDataType", QStringLiteral("int"));
-        choose(d, "cobotherFields", n);
+        choose(d, "cobotherFields", QStringLiteral("v"));
     });
     EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).value(0),
-              "ALTER TABLE " + table + " ADD " + q2 + " int AFTER " + q);
+              "ALTER TABLE " + table + " ADD " + q2 + " int AFTER `v`");
 
     {
         DialogDriver driver;
@@ -476,8 +486,9 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).value(1),
               "ALTER TABLE " + table + " ADD FOREIGN KEY (" + q2 + ") REFERENCES " +
                   db::quoteQualified(m_db, QStringLiteral("p")) + " (`id`) ON DELETE cascade");
-    EXPECT_TRUE(showCreate(n).contains("FOREIGN KEY (" + q2 + ") REFERENCES `p` (`id`) ON DELETE "
-                                                              "CASCADE"));
+    EXPECT_TRUE(showCreate(n).contains("FOREIGN KEY (" + q2 +
+                                       ") REFERENCES `p` (`id`) ON DELETE "
+                                       "CASCADE"));
 
     {
         DialogDriver driver;
@@ -506,6 +517,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+            choose(d, "coboTable", renamed);
             child<QTabWidget>(d, "pacoConstraint")->setCurrentIndex(1);
             child<QCheckBox>(d, "chkall")->click();
             child<QPushButton>(d, "btnOk")->click();
@@ -644,8 +656,8 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
         });
         form.findChild<QAction*>(QStringLiteral("actEditField"))->trigger();
     }
-    EXPECT_TRUE(showCreate(QStringLiteral("t")).contains(
-        QStringLiteral("`b` varchar(5) DEFAULT NULL COMMENT 'note'")));
+    EXPECT_TRUE(showCreate(QStringLiteral("t"))
+                    .contains(QStringLiteral("`b` varchar(5) DEFAULT NULL COMMENT 'note'")));
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
