@@ -19,6 +19,7 @@
 #include "admin/ui/UserManager.h"
 #include "admin/ui/ViewDialog.h"
 #include "session/Session.h"
+#include "sqledit/ui/MasterDetailWindow.h"
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
@@ -108,6 +109,9 @@ void MainWindow::connectToolWindows()
         admin::showTableDataImport(*m_session, toolDatabaseName(), this);
     });
     inDatabase("actTransfer", [this] { admin::showTransferDatabase(*m_session, this); });
+
+    // Table data: the master-detail browser works in the current database.
+    inDatabase("actMasterDetail", [this] { sqledit::showMasterDetail(*m_session, *this); });
 }
 
 void MainWindow::addNavigatorTools(NavigatorTools& tools)
