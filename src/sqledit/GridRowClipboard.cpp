@@ -12,7 +12,6 @@ namespace calvenor::sqledit::gridrows {
 
 namespace {
 
-
 // Reads the binary form, checking every length against the data left.
 class Reader
 {
@@ -65,9 +64,8 @@ void putDword(QByteArray& out, qint32 value)
 
 bool isIgnored(const QStringList& ignored, const QString& name)
 {
-    return std::any_of(ignored.begin(), ignored.end(), [&](const QString& n) {
-        return n.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(ignored.begin(), ignored.end(),
+                       [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace

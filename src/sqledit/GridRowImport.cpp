@@ -40,7 +40,8 @@ bool assignable(const db::Field& field, const QString& text)
     case db::FieldType::Date:
         return QDate::fromString(text, Qt::ISODate).isValid();
     case db::FieldType::Time: {
-        static const QRegularExpression time(QStringLiteral(R"(^-?\d{1,3}:\d{2}(:\d{2}(\.\d+)?)?$)"));
+        static const QRegularExpression time(
+            QStringLiteral(R"(^-?\d{1,3}:\d{2}(:\d{2}(\.\d+)?)?$)"));
         return time.match(text).hasMatch();
     }
     case db::FieldType::DateTime:
@@ -175,7 +176,8 @@ RowImportResult importDelimitedLines(const QStringList& lines, QChar delimiter, 
 
 RowImportResult importCsvLines(const QStringList& lines, db::Query& query)
 {
-    return importLines(lines, [](QString& line) { return nextCsvField(line); }, query);
+    return importLines(
+        lines, [](QString& line) { return nextCsvField(line); }, query);
 }
 
 RowImportResult importCsvFile(const QString& fileName, db::Query& query)

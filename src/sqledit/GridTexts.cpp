@@ -11,4 +11,13 @@ QString gridText(const char* key, const char* fallback)
     return text.isNull() ? QString::fromUtf8(fallback) : text;
 }
 
+QStringList gridTextKeys()
+{
+    return {QStringLiteral("grid.DeleteRows"),          QStringLiteral("grid.InsertRows"),
+            QStringLiteral("grid.CannotPaste"),         QStringLiteral("grid.ValuesNotAssigned"),
+            QStringLiteral("grid.CsvCaption"),          QStringLiteral("grid.CsvFilter"),
+            QStringLiteral("grid.BlobCaption"),         QStringLiteral("grid.BlobFilter"),
+            QStringLiteral("grid.MasterDetailCaption"), QStringLiteral("grid.NullPage")};
+}
+
 } // namespace calvenor::sqledit

@@ -43,9 +43,9 @@ protected:
 
     QStringList rows(const QString& table)
     {
-        return queryRows(*m_conn,
-                         QStringLiteral("SELECT name, amount, born, HEX(data) FROM `%1` ORDER BY id")
-                             .arg(table));
+        return queryRows(
+            *m_conn, QStringLiteral("SELECT name, amount, born, HEX(data) FROM `%1` ORDER BY id")
+                         .arg(table));
     }
 
     std::unique_ptr<TestDatabase> m_db;
@@ -78,9 +78,9 @@ TEST_F(GridRows, TabLinesFillFieldsByHeaderName)
 
 TEST_F(GridRows, HeaderOnlyOrNoKnownColumnImportsNothing)
 {
-    EXPECT_EQ(importDelimitedLines({QStringLiteral("name\tamount")}, QLatin1Char('\t'), *m_query)
-                  .rows,
-              0);
+    EXPECT_EQ(
+        importDelimitedLines({QStringLiteral("name\tamount")}, QLatin1Char('\t'), *m_query).rows,
+        0);
     EXPECT_EQ(importDelimitedLines({QStringLiteral("x\ty"), QStringLiteral("1\t2")},
                                    QLatin1Char('\t'), *m_query)
                   .rows,
@@ -179,11 +179,11 @@ TEST_F(GridRows, BinaryRowFailuresAskAndDamageStops)
     db::Query target(m_conn.get());
     open(target, QStringLiteral("q"));
     QStringList asked;
-    const int pasted = gridrows::pasteRows(data, target, {QStringLiteral("id")},
-                                           [&](const QString& message) {
-                                               asked.append(message);
-                                               return true;
-                                           });
+    const int pasted =
+        gridrows::pasteRows(data, target, {QStringLiteral("id")}, [&](const QString& message) {
+            asked.append(message);
+            return true;
+        });
     EXPECT_EQ(pasted, 2);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(QStringLiteral("Duplicate"))) << asked.first().toStdString();

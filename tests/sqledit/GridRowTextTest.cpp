@@ -52,12 +52,9 @@ TEST(GridRowText, CsvFieldsTable)
 TEST(GridRowText, DelimitedTokensTable)
 {
     const CutCase cases[] = {
-        {"a\tb\tc", {"a", "b", "c"}},
-        {" a \t b ", {"a", "b"}},
-        {"a\t\tc", {"a", "", "c"}},
-        {"\"q\"\tx", {"\"q\"", "x"}}, // no quoting in the tab form
-        {"a,b\tc", {"a,b", "c"}},
-        {"solo", {"solo"}},
+        {"a\tb\tc", {"a", "b", "c"}}, {" a \t b ", {"a", "b"}},
+        {"a\t\tc", {"a", "", "c"}},   {"\"q\"\tx", {"\"q\"", "x"}}, // no quoting in the tab form
+        {"a,b\tc", {"a,b", "c"}},     {"solo", {"solo"}},
     };
     for (const CutCase& c : cases)
         EXPECT_EQ(cutAll(QString::fromUtf8(c.line), false), c.fields) << c.line;

@@ -112,9 +112,9 @@ protected:
 
     QStringList rows(const QString& table)
     {
-        return queryRows(m_database->admin(),
-                         QStringLiteral("SELECT name, amount, HEX(data) FROM `%1` ORDER BY id")
-                             .arg(table));
+        return queryRows(
+            m_database->admin(),
+            QStringLiteral("SELECT name, amount, HEX(data) FROM `%1` ORDER BY id").arg(table));
     }
 };
 
@@ -161,8 +161,7 @@ TEST_F(GridPeriphery, TextOfOtherProgramsPastesByHeaderName)
     QStringList problems;
     driver.on(QCoreApplication::applicationName(), press(QMessageBox::Ok, &problems));
     target->action(QStringLiteral("actPasteRows"))->trigger();
-    EXPECT_EQ(rows(QStringLiteral("b")),
-              (QStringList{"pasted|2.25|<null>", "bad|<null>|<null>"}));
+    EXPECT_EQ(rows(QStringLiteral("b")), (QStringList{"pasted|2.25|<null>", "bad|<null>|<null>"}));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().endsWith(QStringLiteral("line 3, field amount: 'lots'")))
         << problems.first().toStdString();
@@ -317,9 +316,9 @@ TEST_F(BlobView, LoadsAFileIntoTheRowAndUnloadsItByteIdentical)
         DialogDriver driver;
         driver.on(QStringLiteral("Load"), chooseFile(in));
         viewer.findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
-        EXPECT_EQ(queryRows(m_database->admin(),
-                            QStringLiteral("SELECT HEX(data) FROM f WHERE id = 5")),
-                  QStringList{QString::fromLatin1(bytes.toHex().toUpper())});
+        EXPECT_EQ(
+            queryRows(m_database->admin(), QStringLiteral("SELECT HEX(data) FROM f WHERE id = 5")),
+            QStringList{QString::fromLatin1(bytes.toHex().toUpper())});
 
         const QString out = dir.filePath(QStringLiteral("out.bin"));
         driver.on(QStringLiteral("Unload"), chooseFile(out));
@@ -469,8 +468,7 @@ TEST_F(MasterDetail, PanelsComeAndGoButTwoStay)
     add->trigger();
     ASSERT_EQ(m_window->panelCount(), 3);
     EXPECT_EQ(m_window->pacoMasterDetail()->tabText(2), QStringLiteral("<Null>"));
-    EXPECT_EQ(m_window->panel(2)->coboTable()->count(),
-              m_window->panel(0)->coboTable()->count());
+    EXPECT_EQ(m_window->panel(2)->coboTable()->count(), m_window->panel(0)->coboTable()->count());
 
     // An empty choice names the page "<Null>".
     m_window->pacoMasterDetail()->setCurrentIndex(1);
