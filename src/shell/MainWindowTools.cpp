@@ -21,6 +21,8 @@
 #include "admin/ui/ViewDialog.h"
 #include "session/Session.h"
 #include "sqledit/ui/SqlEditorWindow.h"
+
+#include "sqledit/ui/MasterDetailWindow.h"
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
@@ -132,6 +134,9 @@ void MainWindow::connectToolWindows()
         else
             sqledit::newSQLEditor(*m_session, *this, text);
     });
+
+    // Table data: the master-detail browser works in the current database.
+    inDatabase("actMasterDetail", [this] { sqledit::showMasterDetail(*m_session, *this); });
 }
 
 void MainWindow::addNavigatorTools(NavigatorTools& tools)
