@@ -80,7 +80,9 @@ struct BuiltSheet
 inline QByteArray buildWorkbook(const QList<BuiltSheet>& sheets, const QByteArray& globals,
                                 bool date1904 = false)
 {
-    auto xf = [](int format) { return record(0x00E0, le16(0) + le16(format) + QByteArray(16, '\0')); };
+    auto xf = [](int format) {
+        return record(0x00E0, le16(0) + le16(format) + QByteArray(16, '\0'));
+    };
     QByteArray head = bof(0x0005);
     head += record(0x0022, le16(date1904 ? 1 : 0));
     head += record(0x041E, le16(164) + ustr(QStringLiteral("[Red]0.00"), 2, false));

@@ -119,13 +119,16 @@ QString exportedWorkbook(const QString& path)
     using calvenor::exporter::CallbackSource;
     using calvenor::exporter::ColumnType;
     const QList<std::pair<const char*, ColumnType>> columns{
-        {"id", ColumnType::Integer}, {"price", ColumnType::Float}, {"day", ColumnType::Date},
+        {"id", ColumnType::Integer},  {"price", ColumnType::Float}, {"day", ColumnType::Date},
         {"at", ColumnType::DateTime}, {"name", ColumnType::String}, {"ok", ColumnType::Boolean}};
     QList<QVariantList> rows;
     for (int i = 1; i <= 300; ++i)
-        rows.append({i, i * 1.25 - 100, QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+        rows.append({i, i * 1.25 - 100,
+                     QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
                      QStringLiteral("1999-12-31 23:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')),
-                     i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("Grüße Жук %1 ").arg(i).repeated(1 + i % 9)),
+                     i % 7 == 0
+                         ? QVariant()
+                         : QVariant(QStringLiteral("Grüße Жук %1 ").arg(i).repeated(1 + i % 9)),
                      i % 2 ? QStringLiteral("true") : QStringLiteral("false")});
     CallbackSource source;
     for (const auto& [name, type] : columns) {
@@ -134,9 +137,12 @@ QString exportedWorkbook(const QString& path)
         c.setCaption(QString::fromLatin1(name));
         c.setColumnType(type);
     }
-    source.setOnGetNextRecord([rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows.size(); });
-    source.setOnGetColumnValue([rows](CallbackSource&, int recNo, const CallbackColumn& column,
-                                      QVariant& value) { value = rows.value(recNo - 1).value(column.index()); });
+    source.setOnGetNextRecord(
+        [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows.size(); });
+    source.setOnGetColumnValue(
+        [rows](CallbackSource&, int recNo, const CallbackColumn& column, QVariant& value) {
+            value = rows.value(recNo - 1).value(column.index());
+        });
     calvenor::exporter::XlsExporter x;
     x.setLocale(QLocale::c());
     x.setExportSource(calvenor::exporter::SourceKind::Custom);
@@ -215,7 +221,8 @@ TEST(XlsReader, CellsEqualWhatXlrdReads)
     const QString hand1904 = dir.filePath(QStringLiteral("hand1904.xls"));
     writeFile(hand1904, handBuiltWorkbook(true));
     const QString exported = exportedWorkbook(dir.filePath(QStringLiteral("export.xls")));
-    for (const QString& path : {fixture("mixed.xls"), fixture("long.xls"), exported, hand, hand1904}) {
+    for (const QString& path :
+         {fixture("mixed.xls"), fixture("long.xls"), exported, hand, hand1904}) {
         SCOPED_TRACE(path.toStdString());
         Workbook wb;
         wb.open(path);
@@ -310,7 +317,8 @@ TEST(XlsReader, BadFilesEndWithTheirMessage)
          "Error reading Excel records. File invalid (record 0x0203 at byte 0)"},
         {"length past end", bof(0x0005) + le16(0x00FC) + le16(200) + QByteArray(10, '\0'),
          "Error reading Excel records. File invalid (record 0x00FC at byte 20)"},
-        {"no eof", bof(0x0005), "Error reading Excel records. File invalid (record 0x000A at byte 20)"},
+        {"no eof", bof(0x0005),
+         "Error reading Excel records. File invalid (record 0x000A at byte 20)"},
         {"short cell",
          buildWorkbook({{QStringLiteral("S"), record(0x0203, cellHead(0, 0, 0))}}, {}),
          "Error reading Excel records. File invalid"},
@@ -370,7 +378,8 @@ TEST(XlsReader, DamagedFilesFailCleanly)
     QRandomGenerator random(27);
     const QByteArray exported =
         readFile(exportedWorkbook(dir.filePath(QStringLiteral("export.xls"))));
-    for (const QByteArray& original : {readFile(fixture("mixed.xls")), exported, handBuiltWorkbook()}) {
+    for (const QByteArray& original :
+         {readFile(fixture("mixed.xls")), exported, handBuiltWorkbook()}) {
         ASSERT_FALSE(original.isEmpty());
         auto tryLoad = [&](const QByteArray& bytes) {
             writeFile(path, bytes);

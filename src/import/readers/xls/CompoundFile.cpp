@@ -44,8 +44,9 @@ QByteArray readWorkbookStream(const QString& fileName)
         gsf_init();
         // A damaged compound file is reported as such; the library's own warnings about it are
         // not for the user.
-        g_log_set_handler("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_MASK),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        g_log_set_handler(
+            "libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_MASK),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     });
     Unref<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                                gsf_off_t(bytes.size()), FALSE)};
@@ -56,14 +57,14 @@ QByteArray readWorkbookStream(const QString& fileName)
     if (!ole.p)
         throw XlsFileError(excelText("notWorkbook", {fileName}));
     Unref<GsfInput> stream{gsf_infile_child_by_name(ole.p, "Workbook")};
-    if (!stream.p || (GSF_IS_INFILE(stream.p) && gsf_infile_num_children(GSF_INFILE(stream.p)) >= 0))
+    if (!stream.p ||
+        (GSF_IS_INFILE(stream.p) && gsf_infile_num_children(GSF_INFILE(stream.p)) >= 0))
         throw XlsFileError(excelText("notWorkbook", {fileName}));
     const gsf_off_t size = gsf_input_size(stream.p);
     if (size < 0 || size > gsf_off_t(bytes.size()) * 2 + 65536)
         throw XlsFileError(excelText("notWorkbook", {fileName}));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (size > 0 &&
-        !gsf_input_read(stream.p, size_t(size), reinterpret_cast<guint8*>(out.data())))
+    if (size > 0 && !gsf_input_read(stream.p, size_t(size), reinterpret_cast<guint8*>(out.data())))
         throw XlsFileError(excelText("notWorkbook", {fileName}));
     return out;
 }

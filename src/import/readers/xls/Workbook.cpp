@@ -15,7 +15,8 @@ namespace calvenor::importer::xls {
 
 namespace {
 
-enum : quint16 {
+enum : quint16
+{
     IdFormula = 0x0006,
     IdEof = 0x000A,
     IdName = 0x0018,
@@ -91,8 +92,7 @@ QString formatLetters(const QString& format)
             const qsizetype end = format.indexOf(u']', i + 1);
             const QString inner = format.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
             if (!inner.isEmpty() &&
-                std::all_of(inner.cbegin(), inner.cend(),
-                            [&](QChar k) { return k == inner[0]; }) &&
+                std::all_of(inner.cbegin(), inner.cend(), [&](QChar k) { return k == inner[0]; }) &&
                 (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's'))
                 out += inner;
             i = end < 0 ? format.size() : end;
@@ -309,11 +309,12 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
 
     auto cellHead = [&](qsizetype minSize, Cell& cell) {
         if (r.data.size() < 4) {
-            throw XlsFileError(excelText(
-                "recordInvalid",
-                {QString::number(r.id, 16).toUpper()}) + QLatin1Char(' ') +
-                excelText("atRecord", {QStringLiteral("%1").arg(r.id, 4, 16, QLatin1Char('0')).toUpper(),
-                                       QString::number(r.offset)}));
+            throw XlsFileError(
+                excelText("recordInvalid", {QString::number(r.id, 16).toUpper()}) +
+                QLatin1Char(' ') +
+                excelText("atRecord",
+                          {QStringLiteral("%1").arg(r.id, 4, 16, QLatin1Char('0')).toUpper(),
+                           QString::number(r.offset)}));
         }
         if (r.data.size() < minSize)
             throwInvalid(r.id, r.offset);
@@ -561,8 +562,8 @@ QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
         return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols);
     if (timeOnly)
         return text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
-    return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols) +
-           QLatin1Char(' ') + text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
+    return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols) + QLatin1Char(' ') +
+           text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
 }
 
 } // namespace calvenor::importer::xls

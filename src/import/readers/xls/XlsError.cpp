@@ -14,8 +14,9 @@ void throwInvalid(quint16 recordId, qsizetype offset)
 {
     throw XlsFileError(
         excelText("fileInvalid") + QLatin1Char(' ') +
-        excelText("atRecord", {QStringLiteral("%1").arg(recordId, 4, 16, QLatin1Char('0')).toUpper(),
-                               QString::number(offset)}));
+        excelText("atRecord",
+                  {QStringLiteral("%1").arg(recordId, 4, 16, QLatin1Char('0')).toUpper(),
+                   QString::number(offset)}));
 }
 
 } // namespace calvenor::importer::xls
