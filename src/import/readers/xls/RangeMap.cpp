@@ -81,7 +81,8 @@ private:
     {
         const int n = columnNumber(letters);
         if (n < 1 || n > MaxCol)
-            throw ImportError(excelText("columnRange", {num(n), QStringLiteral("A"), QStringLiteral("IV")}));
+            throw ImportError(
+                excelText("columnRange", {num(n), QStringLiteral("A"), QStringLiteral("IV")}));
         return n;
     }
 
@@ -188,9 +189,11 @@ private:
                     if (col == col2 && row == row2) {
                         r.direction = RangeDirection::None;
                     } else if (col == col2) {
-                        r.direction = row < row2 ? RangeDirection::Ascending : RangeDirection::Descending;
+                        r.direction =
+                            row < row2 ? RangeDirection::Ascending : RangeDirection::Descending;
                     } else if (row == row2) {
-                        r.direction = col < col2 ? RangeDirection::Ascending : RangeDirection::Descending;
+                        r.direction =
+                            col < col2 ? RangeDirection::Ascending : RangeDirection::Descending;
                     } else {
                         throw ImportError(excelText(
                             "rangeNotLine", {columnLetters(col) + num(row) + QLatin1Char('-') +
@@ -198,10 +201,12 @@ private:
                     }
                 } else if (right == ColFinish || right == ColStart) {
                     r.finishCol = col;
-                    r.direction = right == ColFinish ? RangeDirection::Ascending : RangeDirection::Descending;
+                    r.direction =
+                        right == ColFinish ? RangeDirection::Ascending : RangeDirection::Descending;
                 } else if (right == RowFinish || right == RowStart) {
                     r.finishRow = row;
-                    r.direction = right == RowFinish ? RangeDirection::Ascending : RangeDirection::Descending;
+                    r.direction =
+                        right == RowFinish ? RangeDirection::Ascending : RangeDirection::Descending;
                 } else {
                     throw ImportError(excelText("expect", {list4, right}));
                 }
@@ -224,17 +229,21 @@ private:
             letterNext();
             const QString right = word();
             if (right != ColStart && right != ColFinish)
-                throw ImportError(excelText("expect", {QStringLiteral("COLSTART or COLFINISH"), right}));
+                throw ImportError(
+                    excelText("expect", {QStringLiteral("COLSTART or COLFINISH"), right}));
             r.startCol = r.finishCol = c;
-            r.direction = right == ColFinish ? RangeDirection::Ascending : RangeDirection::Descending;
+            r.direction =
+                right == ColFinish ? RangeDirection::Ascending : RangeDirection::Descending;
         } else {
             const int n = rowNumber(left);
             letterNext();
             const QString right = word();
             if (right != RowStart && right != RowFinish)
-                throw ImportError(excelText("expect", {QStringLiteral("ROWSTART or ROWFINISH"), right}));
+                throw ImportError(
+                    excelText("expect", {QStringLiteral("ROWSTART or ROWFINISH"), right}));
             r.startRow = r.finishRow = n;
-            r.direction = right == RowFinish ? RangeDirection::Ascending : RangeDirection::Descending;
+            r.direction =
+                right == RowFinish ? RangeDirection::Ascending : RangeDirection::Descending;
         }
         if (i >= t.size() || t[i] != u';')
             i < t.size() ? unexpected() : throw ImportError(excelText("rangeEnd"));
@@ -312,7 +321,8 @@ QString MapRange::text() const
     case RangeType::Row: {
         const QString r = num(startRow);
         if (startCol > 0 && finishCol > 0)
-            body = columnLetters(startCol) + r + QLatin1Char('-') + columnLetters(finishCol) + num(finishRow);
+            body = columnLetters(startCol) + r + QLatin1Char('-') + columnLetters(finishCol) +
+                   num(finishRow);
         else if (asc || desc) {
             const QString& toEnd = asc ? RowFinish : RowStart;
             const QString& fromEnd = asc ? RowStart : RowFinish;

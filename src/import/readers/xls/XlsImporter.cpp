@@ -58,8 +58,8 @@ void XlsImporter::fillRow()
         for (int k = 0; k < m_mapNames.size() && line < 0; ++k)
             if (m_mapNames[k].compare(column.name, Qt::CaseInsensitive) == 0)
                 line = k;
-        if (line >= 0 && (column.columnIndex >= 0 ||
-                          importDestination() == DestinationKind::UserDefined)) {
+        if (line >= 0 &&
+            (column.columnIndex >= 0 || importDestination() == DestinationKind::UserDefined)) {
             const QString value = m_maps->valueAt(line, m_current + 1, formats());
             row.setValue(m_mapNames[line], value);
         }
