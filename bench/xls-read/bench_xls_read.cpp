@@ -20,9 +20,9 @@ int generate(const QString& path, int rows)
     using exporter::CallbackColumn;
     using exporter::CallbackSource;
     using exporter::ColumnType;
-    const ColumnType types[] = {ColumnType::Integer, ColumnType::String,  ColumnType::Float,
+    const ColumnType types[] = {ColumnType::Integer, ColumnType::String,   ColumnType::Float,
                                 ColumnType::Date,    ColumnType::DateTime, ColumnType::Boolean,
-                                ColumnType::String,  ColumnType::Float,   ColumnType::Integer};
+                                ColumnType::String,  ColumnType::Float,    ColumnType::Integer};
     CallbackSource source;
     for (int i = 0; i < 9; ++i) {
         CallbackColumn& c = source.columns().add();
@@ -30,19 +30,40 @@ int generate(const QString& path, int rows)
         c.setCaption(c.columnName());
         c.setColumnType(types[i]);
     }
-    source.setOnGetNextRecord([rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
+    source.setOnGetNextRecord(
+        [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
     source.setOnGetColumnValue([](CallbackSource&, int recNo, const CallbackColumn& column,
                                   QVariant& value) {
         switch (column.index()) {
-        case 0: value = recNo; break;
-        case 1: value = QStringLiteral("name %1").arg(recNo % 5000); break;
-        case 2: value = recNo * 0.25 - 1000; break;
-        case 3: value = QStringLiteral("2024-%1-%2").arg(1 + recNo % 12, 2, 10, QLatin1Char('0')).arg(1 + recNo % 28, 2, 10, QLatin1Char('0')); break;
-        case 4: value = QStringLiteral("2001-02-03 04:%1:06").arg(recNo % 60, 2, 10, QLatin1Char('0')); break;
-        case 5: value = recNo % 2 ? QStringLiteral("true") : QStringLiteral("false"); break;
-        case 6: value = QStringLiteral("Grüße %1").arg(recNo); break;
-        case 7: value = recNo / 7.0; break;
-        default: value = -recNo; break;
+        case 0:
+            value = recNo;
+            break;
+        case 1:
+            value = QStringLiteral("name %1").arg(recNo % 5000);
+            break;
+        case 2:
+            value = recNo * 0.25 - 1000;
+            break;
+        case 3:
+            value = QStringLiteral("2024-%1-%2")
+                        .arg(1 + recNo % 12, 2, 10, QLatin1Char('0'))
+                        .arg(1 + recNo % 28, 2, 10, QLatin1Char('0'));
+            break;
+        case 4:
+            value = QStringLiteral("2001-02-03 04:%1:06").arg(recNo % 60, 2, 10, QLatin1Char('0'));
+            break;
+        case 5:
+            value = recNo % 2 ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        case 6:
+            value = QStringLiteral("Grüße %1").arg(recNo);
+            break;
+        case 7:
+            value = recNo / 7.0;
+            break;
+        default:
+            value = -recNo;
+            break;
         }
     });
     exporter::XlsExporter x;

@@ -44,10 +44,12 @@ TEST(XlsServerImport, WorkbookCellsReachTheTable)
     f.timeSeparator = QLatin1Char(':');
     reader.setFormats(f);
     reader.execute();
-    EXPECT_TRUE(reader.errorLines().isEmpty()) << reader.errorLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reader.errorLines().isEmpty())
+        << reader.errorLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY day")),
-              QStringList({QStringLiteral("Юрий|1234567.125|1900-03-01|1970-01-01 00:00:00|true|日本語"),
-                           QStringLiteral("Bérénice|-3.5|1999-12-31|2000-02-29 06:00:30|false|two\nlines"),
-                           QStringLiteral("Alice|12|2024-01-31|2024-01-31 13:45:00|true|plain"),
-                           QStringLiteral("Zoë|0|2038-01-19|2038-01-19 03:14:07|false|quote \"x\"")}));
+              QStringList(
+                  {QStringLiteral("Юрий|1234567.125|1900-03-01|1970-01-01 00:00:00|true|日本語"),
+                   QStringLiteral("Bérénice|-3.5|1999-12-31|2000-02-29 06:00:30|false|two\nlines"),
+                   QStringLiteral("Alice|12|2024-01-31|2024-01-31 13:45:00|true|plain"),
+                   QStringLiteral("Zoë|0|2038-01-19|2038-01-19 03:14:07|false|quote \"x\"")}));
 }
