@@ -201,19 +201,9 @@ constexpr ActionDef Actions[] = {
 // toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
 // means connecting its triggered signal and taking its name off this list.
 constexpr const char* NotAvailableYet[] = {
-    "actFormatterOptions",
-    "actOptions",
-    "actNew",
-    "actAddPrj",
-    "actOpenProject",
-    "actCloseProjects",
-    "actMessage",
-    "actUserMessage",
-    "actHelpManual",
-    "actWebSite",
-    "actSupport",
-    "actCodeGenerator",
-    "actDescObj",
+    "actFormatterOptions", "actOptions",       "actNew",         "actAddPrj",     "actOpenProject",
+    "actCloseProjects",    "actMessage",       "actUserMessage", "actHelpManual", "actWebSite",
+    "actSupport",          "actCodeGenerator", "actDescObj",
 };
 
 // The shared editor actions that editor windows switch.
