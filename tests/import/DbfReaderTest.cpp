@@ -28,8 +28,9 @@ namespace {
 
 QString python()
 {
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                 : QStringLiteral("python3");
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStringLiteral("python3");
 }
 
 // Writes the python3-dbf tables into a folder and keeps what python3-dbfread reads from them.
@@ -284,8 +285,9 @@ TEST_F(DbfFixtures, DamagedFilesNameTheRecordAndTheField)
     // The second record cut in its date field.
     const int header = quint8(table[8]) | quint8(table[9]) << 8;
     const int recordLength = quint8(table[10]) | quint8(table[11]) << 8;
-    EXPECT_TRUE(errorOf(copy(table.left(header + recordLength + 1 + 20 + 12 + 3), memo))
-                    .endsWith(QStringLiteral("record 2 ends past the end of the file in field BORN")));
+    EXPECT_TRUE(
+        errorOf(copy(table.left(header + recordLength + 1 + 20 + 12 + 3), memo))
+            .endsWith(QStringLiteral("record 2 ends past the end of the file in field BORN")));
     // A header length past the end.
     QByteArray badHeader = table;
     badHeader[9] = '\x7F';

@@ -28,28 +28,71 @@ struct LanguageDriver
     const char* codePage;
 };
 constexpr LanguageDriver languageDrivers[] = {
-    {0x01, "IBM437"},       {0x02, "IBM850"},       {0x03, "windows-1252"},
-    {0x04, "macintosh"},    {0x08, "IBM865"},       {0x09, "IBM437"},
-    {0x0A, "IBM850"},       {0x0B, "IBM437"},       {0x0D, "IBM437"},
-    {0x0E, "IBM850"},       {0x0F, "IBM437"},       {0x10, "IBM850"},
-    {0x11, "IBM437"},       {0x12, "IBM850"},       {0x13, "Shift_JIS"},
-    {0x14, "IBM850"},       {0x15, "IBM437"},       {0x16, "IBM850"},
-    {0x17, "IBM865"},       {0x18, "IBM437"},       {0x19, "IBM437"},
-    {0x1A, "IBM850"},       {0x1B, "IBM437"},       {0x1C, "IBM863"},
-    {0x1D, "IBM850"},       {0x1F, "IBM852"},       {0x22, "IBM852"},
-    {0x23, "IBM852"},       {0x24, "IBM860"},       {0x25, "IBM850"},
-    {0x26, "IBM866"},       {0x37, "IBM850"},       {0x40, "IBM852"},
-    {0x4D, "GBK"},          {0x4E, "windows-949"},  {0x4F, "Big5"},
-    {0x50, "windows-874"},  {0x57, "windows-1252"}, {0x58, "windows-1252"},
-    {0x59, "windows-1252"}, {0x64, "IBM852"},       {0x65, "IBM866"},
-    {0x66, "IBM865"},       {0x67, "IBM861"},       {0x6A, "IBM737"},
-    {0x6B, "IBM857"},       {0x6C, "IBM863"},       {0x78, "Big5"},
-    {0x79, "windows-949"},  {0x7A, "GBK"},          {0x7B, "Shift_JIS"},
-    {0x7C, "windows-874"},  {0x7D, "windows-1255"}, {0x7E, "windows-1256"},
-    {0x86, "IBM737"},       {0x87, "IBM852"},       {0x88, "IBM857"},
-    {0x96, "x-mac-cyrillic"}, {0x97, "x-mac-centraleurroman"}, {0x98, "x-mac-greek"},
-    {0xC8, "windows-1250"}, {0xC9, "windows-1251"}, {0xCA, "windows-1254"},
-    {0xCB, "windows-1253"}, {0xCC, "windows-1257"},
+    {0x01, "IBM437"},
+    {0x02, "IBM850"},
+    {0x03, "windows-1252"},
+    {0x04, "macintosh"},
+    {0x08, "IBM865"},
+    {0x09, "IBM437"},
+    {0x0A, "IBM850"},
+    {0x0B, "IBM437"},
+    {0x0D, "IBM437"},
+    {0x0E, "IBM850"},
+    {0x0F, "IBM437"},
+    {0x10, "IBM850"},
+    {0x11, "IBM437"},
+    {0x12, "IBM850"},
+    {0x13, "Shift_JIS"},
+    {0x14, "IBM850"},
+    {0x15, "IBM437"},
+    {0x16, "IBM850"},
+    {0x17, "IBM865"},
+    {0x18, "IBM437"},
+    {0x19, "IBM437"},
+    {0x1A, "IBM850"},
+    {0x1B, "IBM437"},
+    {0x1C, "IBM863"},
+    {0x1D, "IBM850"},
+    {0x1F, "IBM852"},
+    {0x22, "IBM852"},
+    {0x23, "IBM852"},
+    {0x24, "IBM860"},
+    {0x25, "IBM850"},
+    {0x26, "IBM866"},
+    {0x37, "IBM850"},
+    {0x40, "IBM852"},
+    {0x4D, "GBK"},
+    {0x4E, "windows-949"},
+    {0x4F, "Big5"},
+    {0x50, "windows-874"},
+    {0x57, "windows-1252"},
+    {0x58, "windows-1252"},
+    {0x59, "windows-1252"},
+    {0x64, "IBM852"},
+    {0x65, "IBM866"},
+    {0x66, "IBM865"},
+    {0x67, "IBM861"},
+    {0x6A, "IBM737"},
+    {0x6B, "IBM857"},
+    {0x6C, "IBM863"},
+    {0x78, "Big5"},
+    {0x79, "windows-949"},
+    {0x7A, "GBK"},
+    {0x7B, "Shift_JIS"},
+    {0x7C, "windows-874"},
+    {0x7D, "windows-1255"},
+    {0x7E, "windows-1256"},
+    {0x86, "IBM737"},
+    {0x87, "IBM852"},
+    {0x88, "IBM857"},
+    {0x96, "x-mac-cyrillic"},
+    {0x97, "x-mac-centraleurroman"},
+    {0x98, "x-mac-greek"},
+    {0xC8, "windows-1250"},
+    {0xC9, "windows-1251"},
+    {0xCA, "windows-1254"},
+    {0xCB, "windows-1253"},
+    {0xCC, "windows-1257"},
 };
 
 // The sibling of `path` with extension `extension` (without dot), in any case; the name in
@@ -156,9 +199,8 @@ DbfFile::DbfFile(const QString& name)
         while (nameLength < 11 && d[nameLength] != 0)
             ++nameLength;
         Field f;
-        f.name = QString::fromLatin1(reinterpret_cast<const char*>(d), nameLength)
-                     .trimmed()
-                     .toUpper();
+        f.name =
+            QString::fromLatin1(reinterpret_cast<const char*>(d), nameLength).trimmed().toUpper();
         f.type = char(QChar::toUpper(char32_t(d[11])));
         f.length = d[16];
         f.decimals = d[17];
@@ -173,8 +215,8 @@ DbfFile::DbfFile(const QString& name)
                         {QString::number(m_recordLength), QString::number(offset)}));
     }
     m_codePage = codePageOf(m_languageDriver);
-    m_decoder = std::make_unique<QStringDecoder>(m_codePage.constData(),
-                                                 QStringConverter::Flag::Stateless);
+    m_decoder =
+        std::make_unique<QStringDecoder>(m_codePage.constData(), QStringConverter::Flag::Stateless);
     if (!m_decoder->isValid())
         m_decoder = std::make_unique<QStringDecoder>(QStringDecoder::Latin1);
     m_file.seek(m_headerLength);
@@ -197,7 +239,8 @@ void DbfFile::openMemo()
     if (!hasMemoField)
         return;
     const bool foxPro = isVisualFoxPro() || m_version == 0xF5 || m_version == 0xFB;
-    m_memoPath = siblingWithExtension(m_path, foxPro ? QStringLiteral("fpt") : QStringLiteral("dbt"));
+    m_memoPath =
+        siblingWithExtension(m_path, foxPro ? QStringLiteral("fpt") : QStringLiteral("dbt"));
     m_memo.setFileName(m_memoPath);
     if (!m_memo.open(QIODevice::ReadOnly))
         return;
@@ -334,8 +377,8 @@ QString DbfFile::readMemo(quint32 block, const QString& fieldName)
     const QString record = QString::number(m_recordNumber);
     const qint64 start = qint64(block) * m_blockSize;
     if (start >= m_memoSize) {
-        damaged(dbfText("dbf.damaged.memo",
-                        {record, fieldName, QString::number(block), m_memoPath}));
+        damaged(
+            dbfText("dbf.damaged.memo", {record, fieldName, QString::number(block), m_memoPath}));
     }
     m_memo.seek(start);
     if (m_memoKind == MemoKind::FoxPro) {

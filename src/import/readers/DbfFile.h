@@ -23,7 +23,7 @@ class DbfFile
 public:
     struct Field
     {
-        QString name; // trimmed, upper case
+        QString name;  // trimmed, upper case
         char type = 0; // upper case
         int length = 0;
         int decimals = 0;

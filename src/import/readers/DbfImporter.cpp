@@ -69,9 +69,9 @@ void DbfImporter::fillRow()
             const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
             if (!date.isValid()) {
                 static const TextTable& table = TextTable::forSubsystem(QStringLiteral("import"));
-                setRowError(formatText(table.text(u"dbf.badDate"),
-                                       {QString::number(m_file->recordNumber()), fields[i].name,
-                                        value}));
+                setRowError(
+                    formatText(table.text(u"dbf.badDate"),
+                               {QString::number(m_file->recordNumber()), fields[i].name, value}));
                 continue;
             }
             value = text::DateTimeFormat(formats().shortDateFormat)
