@@ -54,8 +54,8 @@ FieldMapPage::FieldMapPage(const Names& names, SourceFieldMap& lists, QStringLis
     m_source->setGeometry(181, 66, 150, 305);
     m_map = list(names.map, this);
     m_map->setColumnCount(3);
-    m_map->setHeaderLabels({wizardText("dbf.dataSet"), QStringLiteral("="),
-                            wizardText(names.mapCaptionId)});
+    m_map->setHeaderLabels(
+        {wizardText("dbf.dataSet"), QStringLiteral("="), wizardText(names.mapCaptionId)});
     m_map->setGeometry(370, 66, 193, 305);
 
     m_add = button(names.add, "dbf.add", this);
@@ -112,7 +112,8 @@ void FieldMapPage::showLists()
     }
     m_map->clear();
     for (const SourceFieldMap::Pair& p : m_lists.map)
-        m_map->addTopLevelItem(new QTreeWidgetItem(QStringList{p.column, QStringLiteral("="), p.field}));
+        m_map->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{p.column, QStringLiteral("="), p.field}));
     selectFirst(m_dataSet);
     selectFirst(m_map);
     updateButtons();

@@ -124,14 +124,13 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
 
     createFirstPage();
     createTextPage();
-    addPage("tsDBFOptions");
+    createDbfPage();
     addPage("tsExcelOptions");
     createLastPage();
     createFormatsPage();
     addPage("tsAccessOptions_01");
     addPage("tsAccessOptions_02");
     createCsvPage();
-    createDbfPage();
     addPage("tsXMLOptions");
     // The last page comes after the formats page in the window's stack order of steps; the
     // stack holds them in the order above.

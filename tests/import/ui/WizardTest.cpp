@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,8 +80,8 @@ protected:
         ASSERT_TRUE(action);
         ASSERT_TRUE(action->isEnabled());
         bool walked = false;
-        // The wizard opens on the text source with the grid's file name, people.txt.
-        m_driver.on(QStringLiteral("Import data wizard - Import from people.txt"),
+        // The wizard opens on its first source, DBF, with the grid's file name, people.dbf.
+        m_driver.on(QStringLiteral("Import data wizard - Import from people.dbf"),
                     [&](QDialog* dialog) {
                         auto* wizard = qobject_cast<ImportWizardDialog*>(dialog);
                         ASSERT_TRUE(wizard);
@@ -729,7 +730,10 @@ TEST_F(ImportWizardTest, DbfTableThroughItsPageSkippingDeletedRecords)
         ASSERT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtDBF"))->isEnabled());
         firstPage(w, "rbtDBF", dbf);
         auto* page = w.findChild<QWidget*>(QStringLiteral("tsDBFOptions"));
-        ASSERT_TRUE(page && page->isVisible());
+        ASSERT_TRUE(page);
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        ASSERT_TRUE(stack);
+        EXPECT_EQ(stack->currentWidget(), page);
         EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("laStep"))->text(),
                   QStringLiteral("Step 1 of 3"));
         auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lstDBF"));
