@@ -97,7 +97,8 @@ TEST(XlsItems, LocalFileHyperlinkRecordLength)
     const int t = 6, u = 15, shortPath = 16; // the path and its zero
     EXPECT_EQ(body.size(), 95 + 2 * t + (shortPath - 1) + 2 * u);
     const int at = 36 + 2 * (t + 1);
-    EXPECT_EQ(hex(body.mid(at, 16)), hex(hexBytes("03 03 00 00 00 00 00 00 C0 00 00 00 00 00 00 46")));
+    EXPECT_EQ(hex(body.mid(at, 16)),
+              hex(hexBytes("03 03 00 00 00 00 00 00 C0 00 00 00 00 00 00 46")));
     EXPECT_EQ(u32At(body, at + 18), quint32(shortPath));
     EXPECT_EQ(body.mid(at + 22, shortPath), QByteArray("/tmp/report.txt", 16));
     EXPECT_EQ(u16At(body, at + 22 + shortPath), 0xFFFF);
@@ -207,16 +208,16 @@ TEST(XlsItems, ItemsTakeTheirPlaceAtTheSheetEnd)
     for (const BiffRecord& r : recs) {
         if (r.id == ridDimensions)
             dimensions = r.body;
-        const bool rowOf = (r.id == ridNumber || r.id == ridBoolErr || r.id == ridBlank ||
-                            r.id == ridLabelSst) &&
-                           (u16At(r.body, 0) >= 9 || u16At(r.body, 2) == 3);
+        const bool rowOf =
+            (r.id == ridNumber || r.id == ridBoolErr || r.id == ridBlank || r.id == ridLabelSst) &&
+            (u16At(r.body, 0) >= 9 || u16At(r.body, 2) == 3);
         if (rowOf || r.id == ridMergedCells || r.id == ridWindow2 || r.id == ridSelection ||
             r.id == ridHlink || r.id == ridHlinkTooltip || r.id == ridEof)
             tail.push_back(r.id);
     }
-    const std::vector<quint16> expected{ridBoolErr,     ridNumber,   ridNumber,    ridNumber,
-                                        ridBlank,       ridMergedCells, ridLabelSst, ridWindow2,
-                                        ridSelection,   ridHlink,    ridHlinkTooltip, ridEof};
+    const std::vector<quint16> expected{ridBoolErr,   ridNumber,      ridNumber,       ridNumber,
+                                        ridBlank,     ridMergedCells, ridLabelSst,     ridWindow2,
+                                        ridSelection, ridHlink,       ridHlinkTooltip, ridEof};
     EXPECT_EQ(tail, expected);
     for (const BiffRecord& r : recs) {
         if (r.id == ridNumber && u16At(r.body, 0) == 9 && u16At(r.body, 2) == 1) {
@@ -379,7 +380,8 @@ TEST(XlsItems, LibreOfficeReadsLinksMergedRangesAndExtraCells)
     const QString xlsx = dir.filePath("xlsx/book.xlsx");
     ASSERT_TRUE(QFile::exists(xlsx)) << p.readAll().toStdString();
     const QString sheet = xlsxPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<mergeCell ref=\"A6:C7\"/>"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<mergeCell ref=\"A6:C7\"/>")))
+        << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QStringLiteral("<hyperlink ref=\"D1\""))) << sheet.toStdString();
     const QString rels = xlsxPart(xlsx, QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"));
     EXPECT_TRUE(rels.contains(QStringLiteral("Target=\"http://example.org/home\"")))
@@ -419,15 +421,15 @@ TEST(XlsNotes, NoteRecordBytes)
     // The shape: a text box to the right of the cell, solid fill in the note's colour.
     const QByteArray shape = noteShape(n, 0, 1025);
     const QByteArray expected =
-        hexBytes("0F 00 04 F0 78 00 00 00" // SpContainer, + 8
-                 "A2 0C 0A F0 08 00 00 00 01 04 00 00 00 0A 00 00"       // Sp 0x00CA, 1025
-                 "93 00 0B F0 36 00 00 00"                               // OPT, 9 properties
+        hexBytes("0F 00 04 F0 78 00 00 00"                         // SpContainer, + 8
+                 "A2 0C 0A F0 08 00 00 00 01 04 00 00 00 0A 00 00" // Sp 0x00CA, 1025
+                 "93 00 0B F0 36 00 00 00"                         // OPT, 9 properties
                  "80 00 01 00 00 00 7D 00 01 00 00 00 BF 00 08 00 08 00"
                  "58 01 00 00 00 00 81 01 FF FF E1 00 BF 01 10 00 11 00"
                  "01 02 00 00 00 00 3F 02 03 00 03 00 BF 03 02 00 0A 00"
                  "00 00 10 F0 12 00 00 00 03 00 02 00 00 00 02 00 00 00" // anchor
                  "04 00 00 00 07 00 00 00"
-                 "00 00 11 F0 00 00 00 00");                             // client data
+                 "00 00 11 F0 00 00 00 00"); // client data
     EXPECT_EQ(hex(shape), hex(expected));
     EXPECT_EQ(hex(noteTextBox()), hex(hexBytes("00 00 0D F0 00 00 00 00")));
 }
@@ -445,17 +447,41 @@ TEST(XlsNotes, FillPropertiesFollowTheNoteFormat)
     const std::vector<Case> cases{
         {XlsNoteFillType::Solid, XlsNoteGradient::Horizontal, 0, {{0x0181, fg}}},
         {XlsNoteFillType::Solid, XlsNoteGradient::Horizontal, 50, {{0x0181, fg}, {0x0182, 32737}}},
-        {XlsNoteFillType::Gradient, XlsNoteGradient::Horizontal, 0,
+        {XlsNoteFillType::Gradient,
+         XlsNoteGradient::Horizontal,
+         0,
          {{0x0180, 7}, {0x0181, fg}, {0x0183, bg}, {0x018C, 100}, {0x0196, 0x009D0000}}},
-        {XlsNoteFillType::Gradient, XlsNoteGradient::Vertical, 10,
-         {{0x0180, 7}, {0x0181, fg}, {0x0182, 58977}, {0x0183, bg}, {0x018B, 0xFFA60000},
-          {0x018C, 100}, {0x0196, 0x009D0000}}},
-        {XlsNoteFillType::Gradient, XlsNoteGradient::FromCorner, 0,
-         {{0x0180, 5}, {0x0181, fg}, {0x0183, bg}, {0x018B, 0xFFD30000}, {0x018C, 100},
+        {XlsNoteFillType::Gradient,
+         XlsNoteGradient::Vertical,
+         10,
+         {{0x0180, 7},
+          {0x0181, fg},
+          {0x0182, 58977},
+          {0x0183, bg},
+          {0x018B, 0xFFA60000},
+          {0x018C, 100},
           {0x0196, 0x009D0000}}},
-        {XlsNoteFillType::Gradient, XlsNoteGradient::FromCenter, 0,
-         {{0x0180, 6}, {0x0181, fg}, {0x0183, bg}, {0x018B, 0xFFD30000}, {0x018C, 100},
-          {0x018D, 0x8000}, {0x018E, 0x8000}, {0x018F, 0x8000}, {0x0190, 0x8000},
+        {XlsNoteFillType::Gradient,
+         XlsNoteGradient::FromCorner,
+         0,
+         {{0x0180, 5},
+          {0x0181, fg},
+          {0x0183, bg},
+          {0x018B, 0xFFD30000},
+          {0x018C, 100},
+          {0x0196, 0x009D0000}}},
+        {XlsNoteFillType::Gradient,
+         XlsNoteGradient::FromCenter,
+         0,
+         {{0x0180, 6},
+          {0x0181, fg},
+          {0x0183, bg},
+          {0x018B, 0xFFD30000},
+          {0x018C, 100},
+          {0x018D, 0x8000},
+          {0x018E, 0x8000},
+          {0x018F, 0x8000},
+          {0x0190, 0x8000},
           {0x0196, 0x009D0000}}},
     };
     for (const Case& c : cases) {
@@ -624,12 +650,12 @@ TEST(XlsNotes, LibreOfficeReadsTheNotes)
 
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStandardPaths::findExecutable(QStringLiteral("soffice")),
-            {QStringLiteral("-env:UserInstallation=file://") + dir.path() +
-                 QStringLiteral("/profile"),
-             QStringLiteral("--headless"), QStringLiteral("--norestore"),
-             QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"),
-             dir.filePath("xlsx"), xls});
+    p.start(
+        QStandardPaths::findExecutable(QStringLiteral("soffice")),
+        {QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
+         QStringLiteral("--headless"), QStringLiteral("--norestore"),
+         QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"),
+         dir.filePath("xlsx"), xls});
     ASSERT_TRUE(p.waitForFinished(300000));
     const QString xlsx = dir.filePath("xlsx/notes.xlsx");
     ASSERT_TRUE(QFile::exists(xlsx)) << p.readAll().toStdString();
@@ -720,8 +746,8 @@ TEST(XlsBackground, AnUnreadablePictureStopsTheRunBeforeWriting)
     }
     XlsGraphic g;
     const std::vector<std::pair<const char*, int>> kinds{
-        {"a.WMF", 1}, {"b.emf", 2}, {"c.jpg", 3}, {"d.Jpeg", 3}, {"e.png", 4},
-        {"f.gif", 5}, {"g.bmp", 6}, {"h.qbmp", 6}, {"i.ico", 7}, {"j.tif", 0}, {"k", 0}};
+        {"a.WMF", 1}, {"b.emf", 2},  {"c.jpg", 3}, {"d.Jpeg", 3}, {"e.png", 4}, {"f.gif", 5},
+        {"g.bmp", 6}, {"h.qbmp", 6}, {"i.ico", 7}, {"j.tif", 0},  {"k", 0}};
     for (const auto& [file, kind] : kinds) {
         g.fileName = QString::fromLatin1(file);
         EXPECT_EQ(g.kind(), kind) << file;

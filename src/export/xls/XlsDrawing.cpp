@@ -125,8 +125,9 @@ QByteArray noteShape(const XlsNote& note, int n, quint32 shapeId)
     children += opt(p);
     const int col = note.col;
     const int row = note.row >= 3 ? note.row - 2 : 0;
-    children += msoHeader(0, 0, msoClientAnchor, 18) +
-                Body(18).u16(3).u16(col).u16(0).u16(row).u16(0).u16(col + 2).u16(0).u16(row + 5).u16(0).data();
+    Body anchor(18);
+    anchor.u16(3).u16(col).u16(0).u16(row).u16(0).u16(col + 2).u16(0).u16(row + 5).u16(0);
+    children += msoHeader(0, 0, msoClientAnchor, 18) + anchor.data();
     children += msoHeader(0, 0, msoClientData, 0);
     // The declared length takes in the text box, written in the next drawing record.
     return container(msoSpContainer, children, 8);
@@ -145,8 +146,9 @@ QByteArray drawingHead(const DrawingShapes& drawing, qsizetype shapesSize)
                                       msoHeader(2, 0, msoSp, 8) + Body(8).u32(base).u32(5).data());
     const QByteArray spgrHead =
         msoHeader(15, 0, msoSpgrContainer, quint32(group.size() + shapesSize));
-    const QByteArray dg = msoHeader(0, drawing.drawingId, msoDg, 8) +
-                          Body(8).u32(quint32(drawing.shapes + 1)).u32(base + quint32(drawing.shapes)).data();
+    const QByteArray dg =
+        msoHeader(0, drawing.drawingId, msoDg, 8) +
+        Body(8).u32(quint32(drawing.shapes + 1)).u32(base + quint32(drawing.shapes)).data();
     const quint32 dgLength = quint32(dg.size() + spgrHead.size() + group.size() + shapesSize);
     return msoHeader(15, 0, msoDgContainer, dgLength) + dg + spgrHead + group;
 }
@@ -154,9 +156,17 @@ QByteArray drawingHead(const DrawingShapes& drawing, qsizetype shapesSize)
 QByteArray noteObjBody(int id)
 {
     return Body(52)
-        .u16(0x0015).u16(18).u16(0x0019).u16(id).u16(0x0011).zeros(12)
-        .u16(0x000D).u16(22).zeros(22)
-        .u16(0).u16(0)
+        .u16(0x0015)
+        .u16(18)
+        .u16(0x0019)
+        .u16(id)
+        .u16(0x0011)
+        .zeros(12)
+        .u16(0x000D)
+        .u16(22)
+        .zeros(22)
+        .u16(0)
+        .u16(0)
         .data();
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 QString itemText(const char* id, const QString& fallback)
 {
-    const QString t = TextTable::forSubsystem(QStringLiteral("export")).text(QString::fromLatin1(id));
+    const QString t =
+        TextTable::forSubsystem(QStringLiteral("export")).text(QString::fromLatin1(id));
     return t.isNull() ? fallback : t;
 }
 
@@ -48,15 +49,14 @@ void XlsHyperlink::loadFromIni(const IniFile& ini, const QString& section)
     col = ini.readInteger(section, QStringLiteral("Col"), 0);
     row = ini.readInteger(section, QStringLiteral("Row"), 0);
     style = ini.readInteger(section, QStringLiteral("Style"), 0) == 1 ? XlsHyperlinkStyle::LocalFile
-                                                                     : XlsHyperlinkStyle::Url;
+                                                                      : XlsHyperlinkStyle::Url;
     title = ini.readString(section, QStringLiteral("Title"));
     target = ini.readString(section, QStringLiteral("Target"));
     screenTip = ini.readString(section, QStringLiteral("ScreenTip"));
     format.loadFromIni(ini, section);
 }
 
-XlsCell::XlsCell()
-    : m_dateTime(QDate::currentDate().startOfDay())
+XlsCell::XlsCell() : m_dateTime(QDate::currentDate().startOfDay())
 {
     const text::DateSymbols symbols;
     dateTimeFormat = symbols.shortDateFormat + QLatin1Char(' ') + symbols.longTimeFormat;
@@ -158,7 +158,8 @@ void XlsCell::loadFromIni(const IniFile& ini, const QString& section)
         m_dateTime = QDateTime(nd, nt);
     if (has("NumericValue")) {
         QString text = ini.readString(section, QStringLiteral("NumericValue"));
-        const QString sep = ini.readString(section, QStringLiteral("Separator"), QStringLiteral("."));
+        const QString sep =
+            ini.readString(section, QStringLiteral("Separator"), QStringLiteral("."));
         if (!sep.isEmpty() && sep != QStringLiteral("."))
             text.replace(sep, QStringLiteral("."));
         bool ok = false;
@@ -254,9 +255,9 @@ void XlsNote::loadFromIni(const IniFile& ini, const QString& section)
 int XlsGraphic::kind() const
 {
     const QString ext = QFileInfo(fileName).suffix().trimmed().toUpper();
-    static const std::pair<const char*, int> kinds[] = {
-        {"WMF", 1}, {"EMF", 2}, {"JPG", 3}, {"JPEG", 3}, {"PNG", 4},
-        {"GIF", 5}, {"BMP", 6}, {"QBMP", 6}, {"ICO", 7}};
+    static const std::pair<const char*, int> kinds[] = {{"WMF", 1},  {"EMF", 2},  {"JPG", 3},
+                                                        {"JPEG", 3}, {"PNG", 4},  {"GIF", 5},
+                                                        {"BMP", 6},  {"QBMP", 6}, {"ICO", 7}};
     for (const auto& [name, k] : kinds)
         if (ext == QLatin1String(name))
             return k;
@@ -268,7 +269,8 @@ QImage XlsGraphic::load() const
     if (!image.isNull())
         return image;
     if (!QFileInfo::exists(fileName))
-        throw Error(itemText("xls.pictureMissing", QStringLiteral("The picture file \"%1\" does not exist."))
+        throw Error(itemText("xls.pictureMissing",
+                             QStringLiteral("The picture file \"%1\" does not exist."))
                         .arg(fileName));
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
@@ -411,9 +413,8 @@ QList<QByteArray> backgroundBodies(const QImage& picture)
 
 double dateTimeSerial(const QDateTime& dt)
 {
-    const double v =
-        double(text::dayZero().daysTo(dt.date())) +
-        (dt.time().isValid() ? dt.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
+    const double v = double(text::dayZero().daysTo(dt.date())) +
+                     (dt.time().isValid() ? dt.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
     // Serials count from 1 January 1900 and hold a 29 February 1900.
     return v < 61 ? v - 1 : v;
 }

@@ -77,9 +77,8 @@ TEST(XlsColorPicker, OkTakesTheChosenColourCancelKeepsTheOld)
     EXPECT_EQ(XlsColorPicker::choose(clrBlue), XlsColor(3));
 
     // A double click on the first swatch of the fifth row closes the window with it.
-    whenShown([](XlsColorPicker& p) {
-        QTest::mouseDClick(p.grid(), Qt::LeftButton, {}, centreOf(32));
-    });
+    whenShown(
+        [](XlsColorPicker& p) { QTest::mouseDClick(p.grid(), Qt::LeftButton, {}, centreOf(32)); });
     EXPECT_EQ(XlsColorPicker::choose(clrBlue), XlsColor(32));
 }
 
