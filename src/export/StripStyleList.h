@@ -11,8 +11,7 @@ namespace calvenor::exporter {
 // The rows of a strip-style list of the export dialog, without widgets: styles that the
 // writers apply in turn to successive columns or rows, captioned "ITEM_" and a number, with
 // their selection, the focused row, the toolbar's state and the style files.
-template <typename Style>
-struct StripStyleRow
+template <typename Style> struct StripStyleRow
 {
     QString caption;
     Style style;

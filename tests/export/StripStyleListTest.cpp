@@ -94,8 +94,7 @@ TEST(XlsStripStyles, StyleFileRoundTrip)
     l.add();
     l.save(path);
     const IniFile written(path);
-    EXPECT_EQ(written.sections(),
-              (QStringList{"XLS_STYLE_0", "XLS_STYLE_1", "XLS_STYLE_2"}));
+    EXPECT_EQ(written.sections(), (QStringList{"XLS_STYLE_0", "XLS_STYLE_1", "XLS_STYLE_2"}));
     EXPECT_EQ(written.readString(QStringLiteral("XLS_STYLE_0"), QStringLiteral("FontColor")),
               QStringLiteral("clNavy"));
     EXPECT_TRUE(written.hasKey(QStringLiteral("XLS_STYLE_2"), QStringLiteral("Aggregate")));
