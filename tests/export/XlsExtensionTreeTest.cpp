@@ -89,7 +89,8 @@ TEST(XlsExtensionTree, HyperlinksCarryTheHyperlinkFormatAndReachTheWriter)
     red.font.color = clrRed;
     t.setHyperlinkFormat(red);
     for (const Tree::Node& n : t.nodes(Tree::Hyperlinks))
-        EXPECT_EQ(std::get<XlsHyperlink>(n.item).format.font.color, clrRed) << n.caption.toStdString();
+        EXPECT_EQ(std::get<XlsHyperlink>(n.item).format.font.color, clrRed)
+            << n.caption.toStdString();
     t.add();
     EXPECT_EQ(std::get<XlsHyperlink>(t.nodes(Tree::Hyperlinks).last().item).format.font.color,
               clrRed);
