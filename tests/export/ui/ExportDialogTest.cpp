@@ -117,11 +117,17 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // The data grid of exported_rows' table window.
-    sqledit::DataGridFrame* openGrid()
+    // The data grid of a table's window (exported_rows by default). A test that runs beside
+    // the others gives its grid a copy of its own, so the server log shows whose rows came.
+    sqledit::DataGridFrame* openGrid(const QString& table = QStringLiteral("exported_rows"))
     {
-        sqledit::TableWindow* window = sqledit::openTableWindow(
-            m_window->tableWindowContext(), m_database->name(), QStringLiteral("exported_rows"));
+        if (table != QLatin1String("exported_rows")) {
+            m_database->execAll(
+                {QStringLiteral("CREATE TABLE %1 LIKE exported_rows").arg(table),
+                 QStringLiteral("INSERT INTO %1 SELECT * FROM exported_rows").arg(table)});
+        }
+        sqledit::TableWindow* window =
+            sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
@@ -202,7 +208,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
 {
     auto log = calvenor::test::connect();
     const QString since = calvenor::test::queryRows(*log, QStringLiteral("SELECT NOW(6)")).value(0);
-    sqledit::DataGridFrame* frame = openGrid();
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("grid_rows"));
     ASSERT_NE(frame, nullptr);
     // The grid shows the first rows only; the export takes all of them.
     EXPECT_LT(frame->tableModel()->rowCount(), kRows);
@@ -283,7 +289,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
     // the session's main one).
     const QStringList threads = calvenor::test::queryRows(
         *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
-                             "'Query' AND argument LIKE 'select * from `exported_rows`%' AND "
+                             "'Query' AND argument LIKE 'select * from `grid_rows`%' AND "
                              "event_time >= '%1'")
                   .arg(since));
     ASSERT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
@@ -423,7 +429,7 @@ TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
 
 TEST_F(ExportDialogTest, HtmlPagesThroughTheControls)
 {
-    sqledit::DataGridFrame* frame = openGrid();
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("html_rows"));
     ASSERT_NE(frame, nullptr);
     const QString cfg = path(QStringLiteral("html.cfg"));
     exportData(*frame, [&](ExportDialog& dialog) {
@@ -614,7 +620,7 @@ QStringList entries(const QListWidget* list)
 
 TEST_F(ExportDialogTest, FieldsDragCaptionRowAndHelp)
 {
-    sqledit::DataGridFrame* frame = openGrid();
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("dragged_rows"));
     ASSERT_NE(frame, nullptr);
     // Help shipped beside the program: the button shows it.
     const QString helpDir = QCoreApplication::applicationDirPath() + QStringLiteral("/help");
