@@ -2,6 +2,8 @@
 
 #include "export/ExportTexts.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -150,6 +152,13 @@ QList<ExportFormat> formatsWithWriter()
         if (hasWriter(ExportFormat(i)))
             out << ExportFormat(i);
     return out;
+}
+
+QString exportDialogHelpFile(const QString& programDir)
+{
+    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    const QString path = dir + QStringLiteral("/help/ZIvividDlg.html");
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 } // namespace calvenor::exporter
