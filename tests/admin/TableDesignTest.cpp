@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "admin/ColumnDefinition.h"
 #include "admin/TableDesign.h"
 #include "admin/TableKeys.h"
@@ -29,6 +31,11 @@ struct TypeCase
     bool isUnsigned;
     bool zeroFill;
     const char* written;
+
+    friend void PrintTo(const TypeCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(c.text);
+    }
 };
 
 class ColumnTypes : public testing::TestWithParam<TypeCase>
@@ -73,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  "enum('a','it''s','b,c')"},
         TypeCase{"set('x','y')", "set", "", "", {"x", "y"}, false, false, "set('x','y')"},
-        TypeCase{"varbinary(16)", "varbinary", "16", "", {}, false, false, "varbinary(16)"}));
+        TypeCase{"varbinary(16)", "varbinary", "16", "", {}, false, false, "varbinary(16)"}),
+    testing::PrintToStringParamName());
 
 TEST(ColumnTypeRules, FollowTheTypeList)
 {
@@ -144,6 +152,8 @@ struct NameCase
     const char* label;
     QString name;
     QString quoted;
+
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 };
 
 const NameCase hostileNames[] = {

@@ -324,6 +324,8 @@ struct Refusal
     const char* type;
     const char* length;
     const char* defaultValue;
+
+    friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.label; }
 };
 
 class RefusedColumn : public DesignerDialogs, public testing::WithParamInterface<Refusal>
@@ -424,6 +426,8 @@ struct Hostile
 {
     const char* label;
     QString name;
+
+    friend void PrintTo(const Hostile& h, std::ostream* os) { *os << h.label; }
 };
 
 class HostileNames : public DesignerDialogs, public testing::WithParamInterface<Hostile>
