@@ -89,27 +89,6 @@ QString alignText(ColumnAlignment a)
     }
 }
 
-QString formatOfKind(const ExportFormats& f, ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Integer:
-    case ColumnType::Bigint:
-        return f.integerFormat();
-    case ColumnType::Float:
-        return f.floatFormat();
-    case ColumnType::Currency:
-        return f.currencyFormat();
-    case ColumnType::Date:
-        return f.dateFormat();
-    case ColumnType::Time:
-        return f.timeFormat();
-    case ColumnType::DateTime:
-        return f.dateTimeFormat();
-    default:
-        return {};
-    }
-}
-
 void writeFormats(IniFile& ini, const ExportFormats& f)
 {
     settings::saveFormats(ini, f);
@@ -277,7 +256,7 @@ void ExportDialogModel::fillLists()
         const DialogColumn& c = m_columns[i];
         m_available << i;
         if (isFormattedType(c.type) && !c.format.isEmpty() &&
-            c.format != formatOfKind(m_settings.formats, c.type))
+            c.format != m_settings.formats.formatOf(c.type))
             m_userFormats << UserFormat{c.name, c.format};
         m_captionRows << CaptionRow{c.name, c.caption, {}, {}};
     }
