@@ -2,6 +2,8 @@
 
 #include "export/xls/XlsExporter.h"
 
+#include <algorithm>
+
 namespace calvenor::exporter {
 
 void XlsExtensionTree::select(Kind kind, int index)
@@ -52,11 +54,33 @@ void XlsExtensionTree::add()
         node = {pattern.arg(nextFreeNumber(kind, pattern)), XlsMergedCells()};
         break;
     }
+    case Charts: {
+        const QString pattern = QStringLiteral("Chart_%1");
+        XlsChart c;
+        c.title = pattern.arg(nextFreeNumber(kind, pattern));
+        node = {c.title, c};
+        break;
+    }
     case KindCount:
         return;
     }
     m_nodes[kind].append(node);
     select(kind, int(m_nodes[kind].size() - 1));
+}
+
+XlsChartSeries& XlsExtensionTree::addSeries(int chartIndex)
+{
+    XlsChart& chart = std::get<XlsChart>(m_nodes[Charts][chartIndex].item);
+    int k = 1;
+    auto taken = [&](const QString& t) {
+        return std::any_of(chart.series.begin(), chart.series.end(),
+                           [&](const XlsChartSeries& s) { return s.title == t; });
+    };
+    while (taken(QStringLiteral("Series_%1").arg(k)))
+        ++k;
+    XlsChartSeries& s = chart.addSeries();
+    s.title = QStringLiteral("Series_%1").arg(k);
+    return s;
 }
 
 bool XlsExtensionTree::canDelete() const
@@ -99,6 +123,11 @@ void XlsExtensionTree::fill(XlsExporter& x)
         m_nodes[Cells].append({c.displayName(), c});
     for (const XlsMergedCells& m : x.mergedCells())
         m_nodes[MergedCells].append({m.displayName(), m});
+    for (const XlsChart& c : x.charts())
+        m_nodes[Charts].append({c.displayName().isEmpty()
+                                    ? QStringLiteral("Chart_%1").arg(m_nodes[Charts].size() + 1)
+                                    : c.displayName(),
+                                c});
     m_selection = {};
 }
 
@@ -108,6 +137,7 @@ void XlsExtensionTree::apply(XlsExporter& x) const
     x.notes().clear();
     x.cells().clear();
     x.mergedCells().clear();
+    x.charts().clear();
     for (const Node& n : m_nodes[Hyperlinks])
         x.hyperlinks().append(std::get<XlsHyperlink>(n.item));
     for (const Node& n : m_nodes[Notes])
@@ -116,6 +146,8 @@ void XlsExtensionTree::apply(XlsExporter& x) const
         x.cells().append(std::get<XlsCell>(n.item));
     for (const Node& n : m_nodes[MergedCells])
         x.mergedCells().append(std::get<XlsMergedCells>(n.item));
+    for (const Node& n : m_nodes[Charts])
+        x.charts().append(std::get<XlsChart>(n.item));
 }
 
 } // namespace calvenor::exporter

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/xls/XlsChart.h"
 #include "export/xls/XlsSheetItems.h"
 
 #include <QList>
@@ -23,9 +24,10 @@ public:
         Notes,
         Cells,
         MergedCells,
+        Charts,
         KindCount
     };
-    using Item = std::variant<XlsHyperlink, XlsNote, XlsCell, XlsMergedCells>;
+    using Item = std::variant<XlsHyperlink, XlsNote, XlsCell, XlsMergedCells, XlsChart>;
     struct Node
     {
         QString caption;
@@ -51,6 +53,9 @@ public:
     // Deletes the selected node (or every node of a selected folder).
     void remove();
     bool canDelete() const;
+    // Adds a series titled "Series_<k>" (the lowest k from 1 no series of the chart has) to
+    // the chart of node `chartIndex`.
+    XlsChartSeries& addSeries(int chartIndex);
 
     // The format hyperlinks carry: new ones copy it, and setting it changes every one.
     void setHyperlinkFormat(const XlsFormat& format);

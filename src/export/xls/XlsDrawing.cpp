@@ -9,6 +9,7 @@ namespace {
 enum : quint16
 {
     msoDggContainer = 0xF000,
+    msoBStoreContainer = 0xF001,
     msoDgContainer = 0xF002,
     msoSpgrContainer = 0xF003,
     msoSpContainer = 0xF004,
@@ -90,7 +91,8 @@ QByteArray msoHeader(int version, int instance, quint16 type, quint32 length)
     return Body(8).u16((version & 0xF) | (instance << 4)).u16(type).u32(length).data();
 }
 
-QByteArray drawingGroupBody(const std::vector<DrawingShapes>& drawings)
+QByteArray drawingGroupBody(const std::vector<DrawingShapes>& drawings,
+                            const QList<QByteArray>& pictureStore)
 {
     Body dgg;
     int lastId = 0, lastShapes = 0, saved = 0;
@@ -108,6 +110,15 @@ QByteArray drawingGroupBody(const std::vector<DrawingShapes>& drawings)
     for (const DrawingShapes& d : drawings)
         dgg.u32(quint32(d.drawingId)).u32(quint32(d.shapes + 1));
     QByteArray children = msoHeader(0, 0, msoDgg, quint32(dgg.size())) + dgg.data();
+    if (!pictureStore.isEmpty()) {
+        QByteArray entries;
+        for (const QByteArray& e : pictureStore)
+            entries += e;
+        // The instance counts the entries.
+        children +=
+            msoHeader(15, int(pictureStore.size()), msoBStoreContainer, quint32(entries.size())) +
+            entries;
+    }
     children += opt({{0x00BF, 0x00080008}, {0x0181, 0x08000009}, {0x01C0, 0x08000040}});
     children += msoHeader(0, 4, msoSplitMenuColors, 16) +
                 Body(16).u32(0x0800000D).u32(0x0800000C).u32(0x08000017).u32(0x100000F7).data();
@@ -208,41 +219,165 @@ QByteArray noteRecordBody(const XlsNote& note, int id)
 void writeNotesDrawing(RecordStream& out, const XlsNotes& notes, int drawingId,
                        const std::function<int(const XlsFont&)>& fontIndex)
 {
+    writeSheetDrawing(out, notes, {}, {}, drawingId, fontIndex);
+}
+
+QByteArray imageShape(const QString& title, int bseNumber, quint32 shapeId,
+                      const ImageAnchor& anchor)
+{
+    QByteArray children = msoHeader(2, 0x004B, msoSp, 8) + Body(8).u32(shapeId).u32(0x0A00).data();
+    // Complex properties carry their texts after the table, in property order.
+    const QByteArray name = Body().utf16(title).u16(0).data();
+    Body table;
+    const std::pair<quint16, quint32> props[] = {
+        {0x007F, 0x00800000}, {0x4104, quint32(bseNumber)}, {0xC105, quint32(name.size())},
+        {0x01BF, 0x00010000}, {0x033F, 0x00100000},         {0xC380, quint32(name.size())},
+        {0x03BF, 0x00080000}};
+    for (const auto& [id, value] : props)
+        table.u16(id).u32(value);
+    const QByteArray optBody = table.data() + name + name;
+    children += msoHeader(3, int(std::size(props)), msoOpt, quint32(optBody.size())) + optBody;
+    Body a(18);
+    a.u16(2)
+        .u16(anchor.col1)
+        .u16(anchor.colOffset1)
+        .u16(anchor.row1)
+        .u16(anchor.rowOffset1)
+        .u16(anchor.col2)
+        .u16(anchor.colOffset2)
+        .u16(anchor.row2)
+        .u16(anchor.rowOffset2);
+    children += msoHeader(0, 0, msoClientAnchor, 18) + a.data();
+    children += msoHeader(0, 0, msoClientData, 0);
+    return container(msoSpContainer, children);
+}
+
+QByteArray chartShape(quint32 shapeId, const ChartAnchor& anchor)
+{
+    QByteArray children = msoHeader(2, 0x00C9, msoSp, 8) + Body(8).u32(shapeId).u32(0x0A00).data();
+    children += opt({{0x007F, 0x01040104},
+                     {0x00BF, 0x00080008},
+                     {0x0181, 0x0800004E},
+                     {0x0183, 0x0800004D},
+                     {0x01BF, 0x00100010},
+                     {0x01C0, 0x0800004D},
+                     {0x01FF, 0x00080008},
+                     {0x023F, 0x00020000},
+                     {0x03BF, 0x00080000}});
+    Body a(18);
+    a.u16(0)
+        .u16(anchor.col1)
+        .u16(0)
+        .u16(anchor.row1)
+        .u16(0)
+        .u16(anchor.col2)
+        .u16(0)
+        .u16(anchor.row2)
+        .u16(0);
+    children += msoHeader(0, 0, msoClientAnchor, 18) + a.data();
+    children += msoHeader(0, 0, msoClientData, 0);
+    return container(msoSpContainer, children);
+}
+
+QByteArray imageObjBody(int id)
+{
+    return Body(34)
+        .u16(0x0015)
+        .u16(18)
+        .u16(0x0008)
+        .u16(id)
+        .u16(0x0011)
+        .zeros(12)
+        .u16(0x0007)
+        .u16(0)
+        .u16(0x0008)
+        .u16(0)
+        .u16(0)
+        .u16(0)
+        .data();
+}
+
+QByteArray chartObjBody(int id)
+{
+    return Body(26)
+        .u16(0x0015)
+        .u16(18)
+        .u16(0x0005)
+        .u16(id)
+        .u16(0x0011)
+        .zeros(12)
+        .u16(0)
+        .u16(0)
+        .data();
+}
+
+void writeSheetDrawing(RecordStream& out, const XlsNotes& notes,
+                       const std::vector<DrawingImage>& images,
+                       const std::vector<DrawingChart>& charts, int drawingId,
+                       const std::function<int(const XlsFont&)>& fontIndex)
+{
     std::vector<const XlsNote*> valid;
     for (const XlsNote& n : notes)
         if (n.isValid())
             valid.push_back(&n);
-    if (valid.empty())
+    const size_t count = valid.size() + images.size() + charts.size();
+    if (count == 0)
         return;
-    const DrawingShapes drawing{drawingId, int(valid.size())};
+    const DrawingShapes drawing{drawingId, int(count)};
+    const quint32 base = quint32(1024 * drawingId);
+    // Every piece that follows the drawing's head, in writing order.
     std::vector<QByteArray> shapes;
     qsizetype total = 0;
+    quint32 shapeId = base + 1;
     for (size_t n = 0; n < valid.size(); ++n) {
-        shapes.push_back(noteShape(*valid[n], int(n), quint32(1024 * drawingId + 1 + int(n))));
+        shapes.push_back(noteShape(*valid[n], int(n), shapeId++));
         total += shapes.back().size() + 8;
     }
-    for (size_t n = 0; n < valid.size(); ++n) {
-        const XlsNote& note = *valid[n];
-        const QString text = note.text();
-        QByteArray piece = shapes[n];
-        if (n == 0)
-            piece.prepend(drawingHead(drawing, total));
-        out.record(ridMsoDrawing, piece);
-        out.record(ridObj, noteObjBody(int(n) + 1));
+    for (const DrawingImage& image : images) {
+        shapes.push_back(imageShape(image.title, image.bseNumber, shapeId++, image.anchor));
+        total += shapes.back().size();
+    }
+    for (const DrawingChart& chart : charts) {
+        shapes.push_back(chartShape(shapeId++, chart.anchor));
+        total += shapes.back().size();
+    }
+    size_t piece = 0;
+    auto writePiece = [&] {
+        QByteArray bytes = shapes[piece];
+        if (piece == 0)
+            bytes.prepend(drawingHead(drawing, total));
+        ++piece;
+        out.record(ridMsoDrawing, bytes);
+    };
+    int objectId = 1;
+    for (const XlsNote* note : valid) {
+        const QString text = note->text();
+        writePiece();
+        out.record(ridObj, noteObjBody(objectId++));
         out.record(ridMsoDrawing, noteTextBox());
-        out.record(ridTxo, noteTxoBody(note));
+        out.record(ridTxo, noteTxoBody(*note));
         for (const QByteArray& body : noteTextBodies(text))
             out.record(ridContinue, body);
-        out.record(ridContinue, noteRunsBody(int(text.size()), fontIndex(note.format.font)));
+        out.record(ridContinue, noteRunsBody(int(text.size()), fontIndex(note->format.font)));
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        writePiece();
+        out.record(ridObj, imageObjBody(objectId++));
+    }
+    for (const DrawingChart& chart : charts) {
+        writePiece();
+        out.record(ridObj, chartObjBody(objectId++));
+        chart.substream(out);
     }
     for (size_t n = 0; n < valid.size(); ++n)
         out.record(ridNote, noteRecordBody(*valid[n], int(n) + 1));
 }
 
-void writeDrawingGroup(RecordStream& out, const std::vector<DrawingShapes>& drawings)
+void writeDrawingGroup(RecordStream& out, const std::vector<DrawingShapes>& drawings,
+                       const QList<QByteArray>& pictureStore)
 {
     if (!drawings.empty())
-        out.longRecord(ridMsoDrawingGroup, drawingGroupBody(drawings));
+        out.longRecord(ridMsoDrawingGroup, drawingGroupBody(drawings, pictureStore));
 }
 
 } // namespace calvenor::exporter::xls

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/xls/XlsChart.h"
+#include "export/xls/XlsPictures.h"
 #include "export/xls/XlsSheetItems.h"
 
 #include <QByteArray>
@@ -26,7 +28,8 @@ struct DrawingShapes
 };
 
 // The body of MSODRAWINGGROUP for the sheets' drawings.
-QByteArray drawingGroupBody(const std::vector<DrawingShapes>& drawings);
+QByteArray drawingGroupBody(const std::vector<DrawingShapes>& drawings,
+                            const QList<QByteArray>& pictureStore = {});
 
 // The shape of the note counted `n` (from 0) in its sheet, without its text box.
 QByteArray noteShape(const XlsNote& note, int n, quint32 shapeId);
@@ -52,7 +55,39 @@ constexpr int kMaxNoteText = 32767;
 void writeNotesDrawing(RecordStream& out, const XlsNotes& notes, int drawingId,
                        const std::function<int(const XlsFont&)>& fontIndex);
 
-// MSODRAWINGGROUP, when some sheet has a drawing.
-void writeDrawingGroup(RecordStream& out, const std::vector<DrawingShapes>& drawings);
+// MSODRAWINGGROUP, when some sheet has a drawing; `pictureStore` holds the entries of the
+// picture store (pictureStoreEntry), in the order images count them from 1.
+void writeDrawingGroup(RecordStream& out, const std::vector<DrawingShapes>& drawings,
+                       const QList<QByteArray>& pictureStore = {});
+
+// The shape of a placed picture whose store entry is number `bseNumber` (from 1).
+QByteArray imageShape(const QString& title, int bseNumber, quint32 shapeId,
+                      const ImageAnchor& anchor);
+// The shape of a chart.
+QByteArray chartShape(quint32 shapeId, const ChartAnchor& anchor);
+QByteArray imageObjBody(int id);
+QByteArray chartObjBody(int id);
+
+// An image of a sheet's drawing: its title, store entry number and anchor.
+struct DrawingImage
+{
+    QString title;
+    int bseNumber = 1;
+    ImageAnchor anchor;
+};
+// A chart of a sheet's drawing: its anchor and the writer of its substream.
+struct DrawingChart
+{
+    ChartAnchor anchor;
+    std::function<void(RecordStream&)> substream;
+};
+
+// Writes the drawing of a sheet: its valid notes with their OBJ and TXO records, then its
+// images and its charts, each with its OBJ record (a chart followed by its substream), and at
+// last the notes' NOTE records. Shapes are numbered in this order, object ids too.
+void writeSheetDrawing(RecordStream& out, const XlsNotes& notes,
+                       const std::vector<DrawingImage>& images,
+                       const std::vector<DrawingChart>& charts, int drawingId,
+                       const std::function<int(const XlsFont&)>& fontIndex);
 
 } // namespace calvenor::exporter::xls

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <charconv>
 #include <cmath>
 
@@ -175,6 +176,14 @@ private:
     void continueOnNewSheet();
     // Extra cells, merged ranges and hyperlink cells, written when the sheet ends.
     void writeItemCells();
+    // The drawing of the sheet's notes, images and charts, with its NOTE records.
+    void writeDrawing();
+    // Reads the pictures of the store and checks images and charts, before anything is
+    // written.
+    void preparePictures(const std::vector<XlsSheet*>& sheets);
+    // The cells of a series or of category labels; nullopt where none are set or found.
+    std::optional<CellRange> chartRange(XlsRangeType type, const XlsDataRange& range,
+                                        const QString& column) const;
 
     XlsExporter& x;
     QString m_path;
@@ -185,6 +194,11 @@ private:
     std::vector<BoundSheet> m_bound;
     std::vector<DrawingShapes> m_drawings;
     std::map<const XlsSheet*, QImage> m_backgrounds;
+    // The picture store: the entries, and each stored picture's number (from 1) and size.
+    QList<QByteArray> m_pictureStore;
+    std::map<QString, std::pair<int, QSize>> m_storedPictures; // by the name in lower case
+    bool m_hasCharts = false;
+    int m_lastDataRow = -1;
     QStringList m_usedTitles;
     int m_total = 0;
 
@@ -266,7 +280,16 @@ void XlsRun::writeGlobals(QIODevice& device)
                     Body().u32(0).u8(0).u8(0).u8(int(s.title.size())).u8(1).utf16(s.title));
     }
     body.record(ridCountry, Body(4).u16(1).u16(1));
-    writeDrawingGroup(body, m_drawings);
+    if (m_hasCharts) {
+        // Charts refer to their sheets through these: one entry for each sheet, in order.
+        body.record(ridSupBook, Body(4).u16(int(m_bound.size())).u16(0x0401));
+        Body refs(2 + 6 * m_bound.size());
+        refs.u16(int(m_bound.size()));
+        for (size_t i = 0; i < m_bound.size(); ++i)
+            refs.u16(0).u16(int(i)).u16(int(i));
+        body.longRecord(ridExternSheet, refs.data());
+    }
+    writeDrawingGroup(body, m_drawings, m_pictureStore);
     const qint64 globalsSize = body.pos() + m_sst.byteSize() + 4;
     for (size_t i = 0; i < m_bound.size(); ++i)
         body.patch(boundAt[i], Body(4).u32(quint32(globalsSize + m_bound[i].bofPos)).data());
@@ -339,6 +362,8 @@ void XlsRun::execute()
         s.notes = x.m_notes;
         s.noteFormat = x.m_noteFormat;
         s.background = x.m_background;
+        s.images = x.m_images;
+        s.charts = x.m_charts;
         sheets.push_back(own.get());
     }
     for (XlsSheet* s : sheets) {
@@ -361,6 +386,7 @@ void XlsRun::execute()
                                 .arg(n.col)
                                 .arg(kMaxNoteText));
     }
+    preparePictures(sheets);
 
     x.startProgress();
     bool failed = true;
@@ -625,6 +651,7 @@ void XlsRun::beginSheet(const QString& title)
 void XlsRun::endSheet()
 {
     XlsSheet& s = *m_sheet;
+    m_lastDataRow = m_rowNo - 1;
     writeAggregates();
     if (s.autoCalcColWidth)
         patchWidths();
@@ -645,16 +672,8 @@ void XlsRun::endSheet()
                 if (!h.screenTip.isEmpty())
                     o.record(ridHlinkTooltip, hyperlinkTooltipBody(h));
             }
-    if (items &&
-        std::any_of(s.notes.begin(), s.notes.end(), [](const XlsNote& n) { return n.isValid(); })) {
-        const int id = int(m_drawings.size()) + 1;
-        int shapes = 0;
-        for (const XlsNote& n : s.notes)
-            shapes += n.isValid() ? 1 : 0;
-        m_drawings.push_back({id, shapes});
-        writeNotesDrawing(o, s.notes, id,
-                          [this](const XlsFont& f) { return int(m_styles.fontIndex(f)); });
-    }
+    if (items)
+        writeDrawing();
     o.emptyRecord(ridEof);
     const BoundSheet& b = m_bound.back();
     if (b.firstRow >= 0 && b.lastRow >= 0 && b.firstCol >= 0 && b.lastCol >= 0)
@@ -709,6 +728,114 @@ void XlsRun::writeItemCells()
         if (h.isValid())
             label(h.row - 1, h.col - 1, m_styles.getXFIndex(kGeneral, &h.format, dataFont),
                   h.title);
+}
+
+void XlsRun::preparePictures(const std::vector<XlsSheet*>& sheets)
+{
+    const TextTable& texts = TextTable::forSubsystem(QStringLiteral("export"));
+    std::map<QString, int> references;
+    for (const XlsSheet* s : sheets)
+        for (const XlsImage& image : s->images)
+            if (x.m_pictures.find(image.pictureName))
+                ++references[image.pictureName.toLower()];
+    for (const XlsPicture& p : x.m_pictures) {
+        if (!p.isSet())
+            continue;
+        const StoredPicture stored = storedPicture(p);
+        m_pictureStore.append(pictureStoreEntry(stored, references[p.name().toLower()]));
+        m_storedPictures[p.name().toLower()] = {int(m_pictureStore.size()), stored.pixels};
+    }
+    for (const XlsSheet* s : sheets) {
+        for (const XlsImage& image : s->images)
+            // The shape with the drawing's head must fit its record.
+            if (imageShape(image.title, 1, 0, {}).size() + 256 > kMaxRecordBody)
+                throw Error(texts.text(u"xls.imageTitleTooLong")
+                                .arg(image.title.left(40))
+                                .arg((kMaxRecordBody - 512) / 4));
+        for (const XlsChart& chart : s->charts) {
+            auto check = [&](const QString& title) {
+                if (title.size() > 255)
+                    throw Error(texts.text(u"xls.chartTitleTooLong").arg(title.left(40)).arg(255));
+            };
+            check(chart.title);
+            for (const XlsChartSeries& series : chart.series)
+                check(series.title);
+        }
+    }
+}
+
+std::optional<CellRange> XlsRun::chartRange(XlsRangeType type, const XlsDataRange& range,
+                                            const QString& column) const
+{
+    if (type == XlsRangeType::Custom) {
+        if (!range.isSet())
+            return std::nullopt;
+        return CellRange{qMin(range.row1, range.row2) - 1, qMax(range.row1, range.row2) - 1,
+                         qMin(range.col1, range.col2) - 1, qMax(range.col1, range.col2) - 1};
+    }
+    const int i = column.isEmpty() ? -1 : m_columns.indexOf(column);
+    if (i < 0 || m_lastDataRow < m_firstDataRow)
+        return std::nullopt;
+    const int col = m_sheet->startDataCol + i;
+    return CellRange{m_firstDataRow, m_lastDataRow, col, col};
+}
+
+void XlsRun::writeDrawing()
+{
+    XlsSheet& s = *m_sheet;
+    int shapes = 0;
+    for (const XlsNote& n : s.notes)
+        shapes += n.isValid() ? 1 : 0;
+    std::vector<DrawingImage> images;
+    if (!s.images.isEmpty()) {
+        const double zero = qMax(1, textWidthOnScreen(QStringLiteral("0"), ExportFont()));
+        auto columnPixels = [&](int col) {
+            const int k = col - s.startDataCol;
+            const int chars = k >= 0 && k < m_columns.count()
+                                  ? qBound(0, m_autoWidth[size_t(k)], 254)
+                                  : s.defColWidth;
+            return int(std::lround((chars + 1) * zero + 1));
+        };
+        auto rowTwips = [&](int) { return int(std::lround(s.defRowHeight * 20)); };
+        for (const XlsImage& image : s.images) {
+            const auto stored = m_storedPictures.find(image.pictureName.toLower());
+            if (stored == m_storedPictures.end())
+                continue; // no such picture in the store: the image has no shape
+            XlsImage placed = image;
+            placed.col = qBound(0, placed.col, 255);
+            placed.row = qBound(0, placed.row, 65535);
+            placed.zoom = qBound(0, placed.zoom, 1000);
+            images.push_back({image.title, stored->second.first,
+                              imageAnchor(placed, stored->second.second, columnPixels, rowTwips)});
+        }
+    }
+    std::vector<DrawingChart> charts;
+    if (!s.charts.isEmpty()) {
+        const BoundSheet& b = m_bound.back();
+        std::optional<CellRange> used;
+        if (b.firstRow >= 0)
+            used = CellRange{b.firstRow, b.lastRow, b.firstCol, b.lastCol};
+        const int externSheet = int(m_bound.size()) - 1;
+        for (const XlsChart& chart : s.charts) {
+            ChartReferences refs;
+            refs.externSheet = externSheet;
+            refs.categories = chartRange(chart.categoryLabelsType, chart.categoryLabels,
+                                         chart.categoryLabelsColumn);
+            for (const XlsChartSeries& series : chart.series)
+                refs.values.append(
+                    chartRange(series.dataRangeType, series.dataRange, series.dataColumn));
+            charts.push_back({chartAnchor(chart, used),
+                              [chart, refs](RecordStream& out) { writeChart(out, chart, refs); }});
+        }
+        m_hasCharts = true;
+    }
+    shapes += int(images.size() + charts.size());
+    if (shapes == 0)
+        return;
+    const int id = int(m_drawings.size()) + 1;
+    m_drawings.push_back({id, shapes});
+    writeSheetDrawing(*m_out, s.notes, images, charts, id,
+                      [this](const XlsFont& f) { return int(m_styles.fontIndex(f)); });
 }
 
 void XlsRun::continueOnNewSheet()

@@ -73,6 +73,10 @@ public:
     XlsNoteFormat& noteFormat() { return m_noteFormat; }
     XlsNote& addNote();
     XlsGraphic& background() { return m_background; }
+    XlsImages& images() { return m_images; }
+    XlsCharts& charts() { return m_charts; }
+    // The workbook's pictures, shared by the images of all sheets.
+    XlsPictures& pictures() { return m_pictures; }
     // A new hyperlink in the exporter's hyperlink format.
     XlsHyperlink& addHyperlink();
 
@@ -120,6 +124,9 @@ private:
     XlsNotes m_notes;
     XlsNoteFormat m_noteFormat;
     XlsGraphic m_background;
+    XlsImages m_images;
+    XlsCharts m_charts;
+    XlsPictures m_pictures;
 
     AdvancedExportedRecordEvent m_onAdvancedExportedRecord;
     AdvancedGetExportTextEvent m_onAdvancedGetExportText;

@@ -70,6 +70,8 @@ enum RecordId : quint16
     ridHlink = 0x01B8,
     ridHlinkTooltip = 0x0800,
     ridBitmap = 0x00E9,
+    ridSupBook = 0x01AE,
+    ridExternSheet = 0x0017,
 };
 
 // Largest record body readers take; bodies written whole must fit.

@@ -76,6 +76,8 @@ void XlsSheet::assign(const XlsSheet& o)
     notes = o.notes;
     noteFormat = o.noteFormat;
     background = o.background;
+    images = o.images;
+    charts = o.charts;
 }
 
 XlsNote& XlsSheet::addNote()

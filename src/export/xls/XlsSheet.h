@@ -1,6 +1,8 @@
 #pragma once
 
+#include "export/xls/XlsChart.h"
 #include "export/xls/XlsFormat.h"
+#include "export/xls/XlsPictures.h"
 #include "export/xls/XlsSheetItems.h"
 #include "export/ExportFormats.h"
 #include "export/ExportSource.h"
@@ -68,6 +70,9 @@ public:
     XlsNoteFormat noteFormat;
     // The picture behind the sheet's cells.
     XlsGraphic background;
+    // Pictures of the exporter's store placed on the sheet, and charts over its cells.
+    XlsImages images;
+    XlsCharts charts;
     XlsNote& addNote();
     // A new hyperlink in the sheet's hyperlink format.
     XlsHyperlink& addHyperlink();
