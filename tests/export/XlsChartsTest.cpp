@@ -70,8 +70,7 @@ Rows priceRows()
 {
     Rows rows{{{"id", I}, {"name", S}, {"PRICE", F}}, {}};
     for (int i = 1; i <= 10; ++i)
-        rows.rows.append(
-            {i, QStringLiteral("item %1").arg(i), QStringLiteral("%1.5").arg(i * 10)});
+        rows.rows.append({i, QStringLiteral("item %1").arg(i), QStringLiteral("%1.5").arg(i * 10)});
     return rows;
 }
 
@@ -566,8 +565,7 @@ TEST(XlsPictures, ImageAnchorCountsColumnsAndRows)
     image.row = 3;
     image.zoom = 200;
     // 200 pixels over columns of 64: 8 pixels into the fourth column; 40 pixels = 600 twips
-    EXPECT_EQ(imageAnchor(image, {100, 20}, cols, rows),
-              (ImageAnchor{2, 0, 3, 0, 5, 128, 5, 90}));
+    EXPECT_EQ(imageAnchor(image, {100, 20}, cols, rows), (ImageAnchor{2, 0, 3, 0, 5, 128, 5, 90}));
 }
 
 // --- workbooks --------------------------------------------------------------------------
@@ -649,7 +647,8 @@ TEST(XlsCharts, SheetDrawingHoldsNotesImagesAndCharts)
               hex(hexBytes("10 00 08 F0 08 00 00 00 05 00 00 00 04 04 00 00")));
     // The image shape: picture frame 1026 showing store entry 1, below and right of F2.
     const QByteArray& img = drawing[2].body;
-    EXPECT_EQ(hex(img.mid(8, 16)), hex(hexBytes("B2 04 0A F0 08 00 00 00 02 04 00 00 00 0A 00 00")));
+    EXPECT_EQ(hex(img.mid(8, 16)),
+              hex(hexBytes("B2 04 0A F0 08 00 00 00 02 04 00 00 00 0A 00 00")));
     EXPECT_EQ(hex(img.mid(24, 8 + 12)),
               hex(hexBytes("73 00 0B F0 4A 00 00 00 7F 00 00 00 80 00 04 41 01 00 00 00")));
     // the title twice: picture name and shape name
@@ -666,9 +665,8 @@ TEST(XlsCharts, SheetDrawingHoldsNotesImagesAndCharts)
     // The charts' shapes, under the data (rows 0-10): rows 11-21, columns 0-5.
     for (size_t c : {3u, 4u}) {
         const QByteArray& ch = drawing[c].body;
-        EXPECT_EQ(hex(ch.mid(8, 16)),
-                  hex(hexBytes("92 0C 0A F0 08 00 00 00") +
-                      Body(8).u32(quint32(1024 + c)).u32(0x0A00).data()));
+        EXPECT_EQ(hex(ch.mid(8, 16)), hex(hexBytes("92 0C 0A F0 08 00 00 00") +
+                                          Body(8).u32(quint32(1024 + c)).u32(0x0A00).data()));
         const qsizetype at = ch.indexOf(hexBytes("00 00 10 F0 12 00 00 00"));
         ASSERT_GT(at, 0);
         EXPECT_EQ(hex(ch.mid(at + 8, 18)),
@@ -684,8 +682,10 @@ TEST(XlsCharts, SheetDrawingHoldsNotesImagesAndCharts)
             if (recs[i].id == 0x1051)
                 ais.push_back(recs[i].body);
         ASSERT_GE(ais.size(), 4u);
-        EXPECT_EQ(hex(ais[1]), hex(hexBytes("01 02 00 00 00 00 0B 00 3B 00 00 01 00 0A 00 02 00 02 00")));
-        EXPECT_EQ(hex(ais[2]), hex(hexBytes("02 02 00 00 00 00 0B 00 3B 00 00 01 00 0A 00 01 00 01 00")));
+        EXPECT_EQ(hex(ais[1]),
+                  hex(hexBytes("01 02 00 00 00 00 0B 00 3B 00 00 01 00 0A 00 02 00 02 00")));
+        EXPECT_EQ(hex(ais[2]),
+                  hex(hexBytes("02 02 00 00 00 00 0B 00 3B 00 00 01 00 0A 00 01 00 01 00")));
     }
     // The NOTE record comes last, after the charts.
     EXPECT_EQ(recs[recs.size() - 2].id, 0x001C);
@@ -717,7 +717,8 @@ TEST(XlsCharts, UnmatchedColumnsLeaveSeriesOutAndCategoriesEmpty)
     ASSERT_EQ(series.size(), 2u);
     EXPECT_EQ(hex(series[1]), hex(hexBytes("01 00 01 00 00 00 03 00 01 00 00 00")));
     ASSERT_EQ(ais.size(), 2u);
-    EXPECT_EQ(hex(ais[1]), hex(hexBytes("01 02 00 00 00 00 0B 00 3B 00 00 02 00 04 00 00 00 00 00")));
+    EXPECT_EQ(hex(ais[1]),
+              hex(hexBytes("01 02 00 00 00 00 0B 00 3B 00 00 02 00 04 00 00 00 00 00")));
 }
 
 TEST(XlsCharts, ProblemsAreReportedBeforeAnyFileIsWritten)
@@ -735,8 +736,7 @@ TEST(XlsCharts, ProblemsAreReportedBeforeAnyFileIsWritten)
         {"missing picture",
          [&](XlsExporter& x) { x.pictures().add().fileName = dir.filePath("none.png"); },
          QStringLiteral("The picture file \"%1\" does not exist.").arg(dir.filePath("none.png"))},
-        {"unreadable picture",
-         [&](XlsExporter& x) { x.pictures().add().fileName = unreadable; },
+        {"unreadable picture", [&](XlsExporter& x) { x.pictures().add().fileName = unreadable; },
          QStringLiteral("The picture file \"%1\" cannot be read").arg(unreadable)},
         {"chart title",
          [](XlsExporter& x) { x.charts().emplace_back().title = QString(256, QLatin1Char('t')); },
@@ -852,12 +852,13 @@ TEST(XlsCharts, LibreOfficeReadsChartsAndPictures)
     int priceRefs = 0;
     for (const QString& c : charts) {
         const QString xml = QString::fromUtf8(readZipPart(xlsx, c));
-        for (const char* kind : {"c:barChart", "c:bar3DChart", "c:pie3DChart", "c:lineChart",
-                                 "c:pieChart"})
+        for (const char* kind :
+             {"c:barChart", "c:bar3DChart", "c:pie3DChart", "c:lineChart", "c:pieChart"})
             if (xml.contains(QStringLiteral("<%1>").arg(QLatin1String(kind))))
                 kinds.append(QLatin1String(kind));
         priceRefs += int(xml.count(QStringLiteral("<c:f>Prices!$C$2:$C$11</c:f>")));
-        EXPECT_TRUE(xml.contains(QStringLiteral("<c:f>Prices!$B$2:$B$11</c:f>"))) << c.toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<c:f>Prices!$B$2:$B$11</c:f>")))
+            << c.toStdString();
         if (xml.contains(QStringLiteral("<c:lineChart>"))) {
             EXPECT_TRUE(xml.contains(QStringLiteral("<c:f>Prices!$A$2:$A$11</c:f>")))
                 << xml.toStdString();
@@ -866,6 +867,82 @@ TEST(XlsCharts, LibreOfficeReadsChartsAndPictures)
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList{"c:barChart", "c:lineChart", "c:pie3DChart"}));
     EXPECT_EQ(priceRefs, 3);
+}
+
+// Each sheet has a drawing of its own, and a chart refers to the sheet it is written on, also
+// when a sheet before it is not exported.
+TEST(XlsCharts, ChartsReferToTheSheetTheyAreWrittenOn)
+{
+    QTemporaryDir dir;
+    XlsExporter x;
+    auto first = makeSource(priceRows());
+    Rows few{{{"id", I}, {"name", S}, {"PRICE", F}}, {}};
+    for (int i = 1; i <= 5; ++i)
+        few.rows.append({i, QStringLiteral("few %1").arg(i), i * 2});
+    auto second = makeSource(few);
+    for (auto* src : {first.get(), first.get(), second.get()}) {
+        XlsSheet& s = x.addSheet();
+        s.exportSource = SourceKind::Custom;
+        s.customSource = src;
+    }
+    x.sheet(0).title = QStringLiteral("First");
+    x.sheet(1).exported = false;
+    x.sheet(2).title = QStringLiteral("Second");
+    x.sheet(2).startDataCol = 1;
+    x.pictures().add().fileName = writePicture(dir.filePath("p.jpg"), {16, 16}, "JPEG");
+    addImage(x.sheet(0).images).pictureName = QStringLiteral("Picture_0");
+    priceChart(x.sheet(2).charts, XlsChartStyle::Area3d, QStringLiteral("Second chart"));
+    x.setLocale(QLocale::c());
+    const QString xls = dir.filePath("sheets.xls");
+    x.setFileName(xls);
+    x.runExport();
+
+    QByteArray group, externSheet;
+    for (const BiffRecord& r : streamRecords(xls)) {
+        if (r.id == 0x00EB)
+            group = r.body;
+        if (r.id == 0x0017)
+            externSheet = r.body;
+        if (r.id == ridEof)
+            break;
+    }
+    EXPECT_EQ(hex(externSheet), hex(hexBytes("02 00 00 00 00 00 00 00 00 00 01 00 01 00")));
+    // Two drawings of one shape each: shape ids 1025 and 2049.
+    EXPECT_EQ(hex(group.mid(16, 32)),
+              hex(hexBytes("02 08 00 00 03 00 00 00 04 00 00 00 02 00 00 00 "
+                           "01 00 00 00 02 00 00 00 02 00 00 00 02 00 00 00")));
+
+    const QList<QList<QStringList>> csv = libreOfficeCsv(xls, dir.path(), 2);
+    ASSERT_EQ(csv.size(), 2);
+    ASSERT_GE(csv[1].size(), 6);
+    EXPECT_EQ(csv[1][5].mid(0, 4), (QStringList{"", "5", "few 5", "10"}));
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    ASSERT_FALSE(soffice.isEmpty());
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.path() +
+                          QStringLiteral("/profile"),
+                      QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                      QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                      QStringLiteral("--outdir"), dir.filePath("xlsx"), xls});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QString xlsx = dir.filePath("xlsx/sheets.xlsx");
+    ASSERT_TRUE(QFile::exists(xlsx)) << p.readAll().toStdString();
+    const QString chart =
+        QString::fromUtf8(readZipPart(xlsx, QStringLiteral("xl/charts/chart1.xml")));
+    EXPECT_TRUE(chart.contains(QStringLiteral("<c:area3DChart>"))) << chart.toStdString();
+    EXPECT_TRUE(chart.contains(QStringLiteral("<c:f>Second!$D$2:$D$6</c:f>")))
+        << chart.toStdString();
+    EXPECT_TRUE(chart.contains(QStringLiteral("<c:f>Second!$C$2:$C$6</c:f>")))
+        << chart.toStdString();
+    EXPECT_FALSE(readZipPart(xlsx, QStringLiteral("xl/media/image1.jpeg")).isEmpty());
+    // the picture is on the first sheet, the chart on the second
+    const QString rels1 =
+        QString::fromUtf8(readZipPart(xlsx, QStringLiteral("xl/drawings/_rels/drawing1.xml.rels")));
+    const QString rels2 =
+        QString::fromUtf8(readZipPart(xlsx, QStringLiteral("xl/drawings/_rels/drawing2.xml.rels")));
+    EXPECT_TRUE(rels1.contains(QStringLiteral("media/image1.jpeg"))) << rels1.toStdString();
+    EXPECT_TRUE(rels2.contains(QStringLiteral("charts/chart1.xml"))) << rels2.toStdString();
 }
 
 // A chart set up in the dialog's extension tree reaches the written sheet.

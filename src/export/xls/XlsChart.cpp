@@ -44,10 +44,10 @@ void XlsChartSeries::loadFromIni(const IniFile& ini, const QString& section)
     color = c >= 0 && c < kXlsColorCount ? XlsColor(c) : clrBlack;
     title = ini.readString(section, QStringLiteral("Title"), title);
     dataColumn = ini.readString(section, QStringLiteral("Column"), dataColumn);
-    dataRangeType = ini.readInteger(section, QStringLiteral("DataRangeType"),
-                                    int(dataRangeType)) == 1
-                        ? XlsRangeType::Custom
-                        : XlsRangeType::Column;
+    dataRangeType =
+        ini.readInteger(section, QStringLiteral("DataRangeType"), int(dataRangeType)) == 1
+            ? XlsRangeType::Custom
+            : XlsRangeType::Column;
     dataRange.loadFromIni(ini, section);
 }
 
@@ -112,7 +112,8 @@ void XlsChart::loadFromIni(const IniFile& ini, const QString& section)
     c.y1 = qBound(0, ini.readInteger(section, QStringLiteral("Y1"), c.y1), 65535);
     c.x2 = qBound(0, ini.readInteger(section, QStringLiteral("X2"), c.x2), 255);
     c.y2 = qBound(0, ini.readInteger(section, QStringLiteral("Y2"), c.y2), 65535);
-    position.positionType = XlsChartPositionType(readEnum("PositionType", int(position.positionType), 2));
+    position.positionType =
+        XlsChartPositionType(readEnum("PositionType", int(position.positionType), 2));
     const QString prefix = section + kSeriesInfix;
     bool any = false;
     QList<XlsChartSeries> loaded;
@@ -232,7 +233,14 @@ QByteArray lineFormat(quint32 color, int pattern, int weight, int flags, int ind
 QByteArray areaFormat(quint32 fore, quint32 back, int pattern, int flags, int foreIndex,
                       int backIndex)
 {
-    return Body(16).u32(fore).u32(back).u16(pattern).u16(flags).u16(foreIndex).u16(backIndex).data();
+    return Body(16)
+        .u32(fore)
+        .u32(back)
+        .u16(pattern)
+        .u16(flags)
+        .u16(foreIndex)
+        .u16(backIndex)
+        .data();
 }
 
 QByteArray pos(int topLeft, int bottomRight, quint32 x1, quint32 y1, quint32 x2, quint32 y2)
@@ -385,22 +393,13 @@ void writeChart(RecordStream& out, const XlsChart& chart, const ChartReferences&
     out.record(ridAxis, Body(18).u16(0).zeros(16));
     begin();
     out.record(ridCatSerRange, Body(8).u16(1).u16(1).u16(1).u16(1));
-    out.record(ridAxcExt, Body(18)
-                              .u16(0)
-                              .u16(0)
-                              .u16(1)
-                              .u16(0)
-                              .u16(1)
-                              .u16(0)
-                              .u16(0)
-                              .u16(0)
-                              .u16(0x00EF));
+    out.record(ridAxcExt,
+               Body(18).u16(0).u16(0).u16(1).u16(0).u16(1).u16(0).u16(0).u16(0).u16(0x00EF));
     out.record(ridTick, tickBody());
     end();
     out.record(ridAxis, Body(18).u16(1).zeros(16));
     begin();
-    out.record(ridValueRange,
-               Body(42).f64(0).f64(0).f64(0).f64(0).f64(0).u16(0x001F));
+    out.record(ridValueRange, Body(42).f64(0).f64(0).f64(0).f64(0).f64(0).u16(0x001F));
     out.record(ridTick, tickBody());
     out.wordRecord(ridAxisLineFormat, 1);
     out.record(ridLineFormat, lineFormat(0, 0, 0xFFFF, 0x0009, 77));

@@ -40,13 +40,13 @@ XlsPicture& XlsPictures::add()
 void XlsPictures::setName(qsizetype index, const QString& name)
 {
     if (name.isEmpty())
-        throw Error(pictureText("xls.pictureNameEmpty",
-                                QStringLiteral("A picture name cannot be empty")));
+        throw Error(
+            pictureText("xls.pictureNameEmpty", QStringLiteral("A picture name cannot be empty")));
     for (qsizetype i = 0; i < m_list.size(); ++i)
         if (i != index && m_list[i].m_name.compare(name, Qt::CaseInsensitive) == 0)
-            throw Error(pictureText("xls.pictureExists",
-                                    QStringLiteral("A picture %1 already exists"))
-                            .arg(name));
+            throw Error(
+                pictureText("xls.pictureExists", QStringLiteral("A picture %1 already exists"))
+                    .arg(name));
     m_list[index].m_name = name;
 }
 
