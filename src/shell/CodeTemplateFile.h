@@ -8,9 +8,10 @@
 
 namespace calvenor::shell {
 
-// The code-template file of the SQL editor, "Utils/sql.dci" in the program's data folder. The format is the one the SQL editor reads (parseCodeTemplates): comment lines
-// before the first template, then per template a header line "[shortcut | description]" and
-// its text, every line up to the next header. Files are written with LF line ends.
+// The code-template file of the SQL editor, "Utils/sql.dci" in the program's data folder. The
+// format is the one the SQL editor reads (parseCodeTemplates): comment lines before the first
+// template, then per template a header line "[shortcut | description]" and its text, every line up
+// to the next header. Files are written with LF line ends.
 
 // The file of the SQL editor's templates.
 QString sqlTemplateFilePath();

@@ -461,12 +461,11 @@ void OptionsDialog::readOptions()
     m_edPort->setText(readOptionString(opt::DefaultDataBasePort, QStringLiteral("3306")));
     bool ok = false;
     const int skin = readOptionString(opt::SkinType, QStringLiteral("1")).trimmed().toInt(&ok);
-    m_coboSkinStyle->setCurrentIndex(ok && skin >= 0 && skin < m_coboSkinStyle->count() ? skin
-                                                                                         : 1);
-    m_edProjects->setText(
-        readOptionString(opt::ProjectDirectory, folderWithSlash(appDataDir()) + QStringLiteral("Projects/")));
-    m_edBackups->setText(
-        readOptionString(opt::BackupDirectory, folderWithSlash(appDataDir()) + QStringLiteral("Backups/")));
+    m_coboSkinStyle->setCurrentIndex(ok && skin >= 0 && skin < m_coboSkinStyle->count() ? skin : 1);
+    m_edProjects->setText(readOptionString(opt::ProjectDirectory, folderWithSlash(appDataDir()) +
+                                                                      QStringLiteral("Projects/")));
+    m_edBackups->setText(readOptionString(opt::BackupDirectory, folderWithSlash(appDataDir()) +
+                                                                    QStringLiteral("Backups/")));
     QString bin = readOptionString(opt::MysqlBinDirectory, QString());
     if (bin.isEmpty() && m_session.isConnected()) {
         const auto query = session::openQuery(m_session, QLatin1String(BaseDirQuery));
@@ -623,8 +622,8 @@ void OptionsDialog::editTemplate()
     TemplateSet& set = m_templates;
     const int row = m_shownRow;
     sqledit::CodeTemplate& entry = set.items[row];
-    CodeTemplateDialog dialog(optionsText("TemplateEditCaption"), entry.shortcut,
-                              entry.description, this);
+    CodeTemplateDialog dialog(optionsText("TemplateEditCaption"), entry.shortcut, entry.description,
+                              this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.name();

@@ -48,8 +48,9 @@ TEST(CodeTemplateFile, WrittenTemplatesReadBackAsTheyWere)
 
 TEST(CodeTemplateFile, HeaderAndTextLinesAreTheReadersFormat)
 {
-    const QByteArray text = codeTemplateFileText(
-        {{QStringLiteral(" ins "), QStringLiteral(" INSERT a row"), QStringLiteral("INSERT\r\nVALUES")}});
+    const QByteArray text =
+        codeTemplateFileText({{QStringLiteral(" ins "), QStringLiteral(" INSERT a row"),
+                               QStringLiteral("INSERT\r\nVALUES")}});
     const QByteArray templates = text.mid(text.indexOf("\n[") + 1);
     EXPECT_EQ(templates.toStdString(), "[ins | INSERT a row]\nINSERT\nVALUES\n");
     // What precedes the first template is comment lines only.
@@ -81,7 +82,8 @@ TEST_P(UnstorableTemplate, IsRefusedAndTheFileStays)
 INSTANTIATE_TEST_SUITE_P(Cases, UnstorableTemplate,
                          testing::Values(Unstorable{"a|b", "x"}, Unstorable{"a[b", "x"},
                                          Unstorable{"a]", "x"}, Unstorable{"  ", "x"},
-                                         Unstorable{"ok", "SELECT 1\n  [looks | like a header]  "}));
+                                         Unstorable{"ok",
+                                                    "SELECT 1\n  [looks | like a header]  "}));
 
 TEST(CodeTemplateFile, AMissingFileHasNoTemplatesAndAnUnreadableOneIsAnError)
 {

@@ -223,8 +223,11 @@ protected:
 TEST_F(OptionsDialogTest, OkWritesEveryOptionOnceWithTheValuesShown)
 {
     int applied = 0;
+    QList<bool> switched;
     OptionsDialogHooks hooks;
     hooks.applyEditorOptions = [&applied] { ++applied; };
+    hooks.workgroupActive = [] { return false; };
+    hooks.setWorkgroupActive = [&switched](bool on) { switched.append(on); };
     auto dialog = openDialog(std::move(hooks));
     // The fresh profile shows every default.
     for (const CheckCase& c : Checks)
@@ -255,11 +258,13 @@ TEST_F(OptionsDialogTest, OkWritesEveryOptionOnceWithTheValuesShown)
         });
         click(dialog.get(), "btnFont");
     }
-    ASSERT_EQ(child<QLabel>(dialog.get(), "lblFontName")->text(), QStringLiteral("DejaVu Sans Mono"));
+    ASSERT_EQ(child<QLabel>(dialog.get(), "lblFontName")->text(),
+              QStringLiteral("DejaVu Sans Mono"));
     click(dialog.get(), "btnOk");
 
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(applied, 1);
+    EXPECT_EQ(switched, QList<bool>{true}); // "&Work Group Enable" now ticked starts listening
     // Each option once, and nothing else.
     const QStringList written = dialog->writtenOptions();
     std::multiset<QString> counted(written.begin(), written.end());
@@ -278,8 +283,7 @@ TEST_F(OptionsDialogTest, OkWritesEveryOptionOnceWithTheValuesShown)
     const QStringList keys = store.childKeys();
     EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()), expected);
     for (const CheckCase& c : Checks)
-        EXPECT_EQ(session::readOptionBool(QLatin1String(c.option), c.defaultValue),
-                  !c.defaultValue)
+        EXPECT_EQ(session::readOptionBool(QLatin1String(c.option), c.defaultValue), !c.defaultValue)
             << c.option;
     for (const TextCase& t : Texts)
         EXPECT_EQ(session::readOptionString(QLatin1String(t.option), QString()),
@@ -357,8 +361,7 @@ enum class Rename
     InPlace
 };
 
-class DuplicateTemplateName : public OptionsDialogTest,
-                              public testing::WithParamInterface<Rename>
+class DuplicateTemplateName : public OptionsDialogTest, public testing::WithParamInterface<Rename>
 {
 };
 
@@ -456,6 +459,27 @@ TEST_F(OptionsDialogTest, TemplatesAddedTypedAndDeletedReachTheFileAndTheSqlEdit
     const auto& offered = frames.last()->codeTemplates();
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[1].body, QStringLiteral("SELECT COUNT(*)\nFROM t;"));
+}
+
+TEST_F(OptionsDialogTest, ATemplateTheFileCannotKeepStopsOkBeforeAnythingIsWritten)
+{
+    writeTemplates("[sel | SELECT all]\nSELECT *\n");
+    session::writeOptionString(opt::MysqlBinDirectory, QStringLiteral("/usr/bin"));
+    const QByteArray settingsBefore = fileBytes(session::settingsFileName());
+    DialogDriver driver;
+    recordMessages(driver);
+    auto dialog = openDialog();
+    child<QCheckBox>(dialog.get(), "chkSQLTrace")->setChecked(true);
+    templateEditor(dialog.get())->setText(QStringLiteral("SELECT *\n[looks | like a header]"));
+    click(dialog.get(), "btnOk");
+    EXPECT_EQ(m_messages,
+              QStringList{QStringLiteral("The Code Template \"sel\" cannot be stored: its line "
+                                         "\"[looks | like a header]\" would read as the start "
+                                         "of a template.")});
+    EXPECT_TRUE(dialog->isVisible()); // still open for the user to mend the text
+    EXPECT_EQ(fileBytes(session::settingsFileName()), settingsBefore);
+    EXPECT_EQ(fileBytes(shell::sqlTemplateFilePath()),
+              QByteArray("[sel | SELECT all]\nSELECT *\n"));
 }
 
 TEST_F(OptionsDialogTest, AnUnreadableTemplateFileIsReportedAndTheListStaysEmpty)
