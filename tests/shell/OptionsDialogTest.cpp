@@ -396,8 +396,22 @@ TEST_P(DuplicateTemplateName, IsRefusedAndNothingChanges)
               QByteArray("[sel | SELECT all]\nSELECT *\n[ins | INSERT]\nINSERT\n"));
 }
 
+std::string renameName(const testing::TestParamInfo<Rename>& info)
+{
+    switch (info.param) {
+    case Rename::Add:
+        return "Add";
+    case Rename::EditAnother:
+        return "EditAnother";
+    case Rename::InPlace:
+        break;
+    }
+    return "InPlace";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, DuplicateTemplateName,
-                         testing::Values(Rename::Add, Rename::EditAnother, Rename::InPlace));
+                         testing::Values(Rename::Add, Rename::EditAnother, Rename::InPlace),
+                         renameName);
 
 TEST_F(OptionsDialogTest, EditAcceptsAnotherLetterCaseOfTheTemplatesOwnName)
 {
