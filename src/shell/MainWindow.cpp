@@ -15,6 +15,7 @@
 #include "platform/SystemInfo.h"
 #include "widgets/ErrorDisplay.h"
 #include "shell/FileEditorWindow.h"
+#include "shell/HighlighterSettings.h"
 #include "widgets/ListFillers.h"
 #include "shell/ObjectNavigator.h"
 #include "shell/ConnectDialog.h"
@@ -201,9 +202,9 @@ constexpr ActionDef Actions[] = {
 // toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
 // means connecting its triggered signal and taking its name off this list.
 constexpr const char* NotAvailableYet[] = {
-    "actFormatterOptions", "actOptions",       "actNew",         "actAddPrj",     "actOpenProject",
-    "actCloseProjects",    "actMessage",       "actUserMessage", "actHelpManual", "actWebSite",
-    "actSupport",          "actCodeGenerator", "actDescObj",
+    "actFormatterOptions", "actNew",     "actAddPrj",        "actOpenProject",
+    "actCloseProjects",    "actMessage", "actUserMessage",   "actHelpManual",
+    "actWebSite",          "actSupport", "actCodeGenerator", "actDescObj",
 };
 
 // The shared editor actions that editor windows switch.
@@ -732,6 +733,7 @@ void MainWindow::createPanes()
 
     m_sySqlSync = new QsciLexerSQL(this);
     m_sySqlSync->setObjectName(QStringLiteral("sySqlSync"));
+    loadHighlighter(*m_sySqlSync); // the colours the options dialog stored
     m_outputLog = new QsciScintilla;
     m_outputLog->setObjectName(QStringLiteral("fraSQL"));
     m_outputLog->setLexer(m_sySqlSync);

@@ -23,9 +23,12 @@
 #include "sqledit/ui/SqlEditorWindow.h"
 
 #include "sqledit/ui/MasterDetailWindow.h"
+#include "sqledit/ui/SqlTextFrame.h"
+#include "shell/OptionsDialog.h"
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
+#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 #include <QTreeWidgetItem>
 
@@ -137,6 +140,17 @@ void MainWindow::connectToolWindows()
 
     // Table data: the master-detail browser works in the current database.
     inDatabase("actMasterDetail", [this] { sqledit::showMasterDetail(*m_session, *this); });
+
+    // Options: the modal options dialog; afterwards a changed "SQL Trace" takes effect.
+    on("actOptions", [this] {
+        OptionsDialogHooks hooks;
+        hooks.applyEditorOptions = [this] {
+            for (auto* frame : findChildren<sqledit::SqlTextFrame*>())
+                frame->applyEditorOptions();
+        };
+        OptionsDialog::run(*m_session, m_sySqlSync, std::move(hooks), this);
+        setupSQLHistory();
+    });
 }
 
 void MainWindow::addNavigatorTools(NavigatorTools& tools)
