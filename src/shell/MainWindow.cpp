@@ -16,6 +16,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "shell/FileEditorWindow.h"
 #include "shell/HighlighterSettings.h"
+#include "shell/MenuSkin.h"
 #include "widgets/ListFillers.h"
 #include "shell/ObjectNavigator.h"
 #include "shell/ConnectDialog.h"
@@ -610,6 +611,7 @@ void MainWindow::createMenus()
         toolbars->addAction(toggle);
     }
     updateRecentMenu();
+    applyMenuSkin(*this, storedMenuSkin());
 }
 
 void MainWindow::createToolBars()

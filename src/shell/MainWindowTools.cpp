@@ -24,6 +24,7 @@
 
 #include "sqledit/ui/MasterDetailWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
+#include "shell/MenuSkin.h"
 #include "shell/OptionsDialog.h"
 #include "widgets/TreeListHelpers.h"
 
@@ -148,6 +149,7 @@ void MainWindow::connectToolWindows()
             for (auto* frame : findChildren<sqledit::SqlTextFrame*>())
                 frame->applyEditorOptions();
         };
+        hooks.applySkin = [this](int skinType) { applyMenuSkin(*this, skinType); };
         OptionsDialog::run(*m_session, m_sySqlSync, std::move(hooks), this);
         setupSQLHistory();
     });

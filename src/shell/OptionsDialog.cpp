@@ -210,6 +210,11 @@ OptionsDialog::OptionsDialog(session::Session& session, QsciLexer* lexer, Option
 
     readOptions();
     loadTemplates();
+    // Connected after reading, so opening the dialog changes nothing.
+    connect(m_coboSkinStyle, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_hooks.applySkin && index >= 0)
+            m_hooks.applySkin(index);
+    });
 }
 
 OptionsDialog::~OptionsDialog()

@@ -35,6 +35,9 @@ struct OptionsDialogHooks
     std::function<void(bool on)> setWorkgroupActive;
     // Applies the stored editor options to the open editors.
     std::function<void()> applyEditorOptions;
+    // Gives the main window's menus and toolbars the chosen skin at once (the combo's item
+    // index); Cancel does not take it back.
+    std::function<void(int skinType)> applySkin;
 };
 
 // The modal "Options" dialog: the General, Autocomplete (code templates), Options (editor) and

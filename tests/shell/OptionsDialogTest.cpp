@@ -9,6 +9,7 @@
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,10 +19,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -546,6 +550,40 @@ TEST_F(OptionsDialogTest, TheOptionsActionChangesTheSqlEditorsColoursAndTheSqlTr
     m_window.reset();
     m_window = std::make_unique<shell::MainWindow>();
     EXPECT_EQ(sharedLexer()->color(QsciLexerSQL::Keyword), chosen);
+}
+
+TEST_F(OptionsDialogTest, TheSkinComboRestylesMenusAndToolbarsAtOnceAndIsKeptForTheNextStart)
+{
+    auto styleOf = [this](QWidget* widget) { return widget->style()->name().toLower(); };
+    QToolBar* fileBar = m_window->findChild<QToolBar*>(QStringLiteral("FileBar"));
+    ASSERT_TRUE(fileBar);
+    // "Office XP", the default, is the flat style.
+    EXPECT_EQ(styleOf(fileBar), QStringLiteral("fusion"));
+
+    QString whileOpen;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Options"), [&](QDialog* dialog) {
+        child<QComboBox>(dialog, "coboSkinStyle")->setCurrentIndex(2); // "Windows XP"
+        whileOpen = styleOf(fileBar);
+        click(dialog, "btnCancel"); // the skin already applied stays, nothing is stored
+    });
+    m_window->action("actOptions")->trigger();
+    EXPECT_EQ(whileOpen, QStringLiteral("windows"));
+    EXPECT_EQ(styleOf(m_window->menuBar()), QStringLiteral("windows"));
+    EXPECT_EQ(session::readOptionString(session::opt::SkinType, QStringLiteral("1")),
+              QStringLiteral("1"));
+
+    driver.on(QStringLiteral("Options"), [&](QDialog* dialog) {
+        child<QComboBox>(dialog, "coboSkinStyle")->setCurrentIndex(0); // "Disabled"
+        click(dialog, "btnOk");
+    });
+    m_window->action("actOptions")->trigger();
+    EXPECT_EQ(styleOf(fileBar), QApplication::style()->name().toLower());
+
+    m_window.reset();
+    m_window = std::make_unique<shell::MainWindow>();
+    EXPECT_EQ(styleOf(m_window->findChild<QToolBar*>(QStringLiteral("FileBar"))),
+              QApplication::style()->name().toLower());
 }
 
 } // namespace
