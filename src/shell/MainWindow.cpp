@@ -200,12 +200,9 @@ constexpr ActionDef Actions[] = {
 // toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
 // means connecting its triggered signal and taking its name off this list.
 constexpr const char* NotAvailableYet[] = {
-    "actNewTable",     "actIndex",         "actConstraint",
-    "actMasterDetail", "actGenTableSQL",   "actFormatterOptions",
-    "actOptions",      "actNew",           "actAddPrj",
-    "actOpenProject",  "actCloseProjects", "actMessage",
-    "actUserMessage",  "actHelpManual",    "actWebSite",
-    "actSupport",      "actCodeGenerator", "actDescObj",
+    "actNewTable",         "actIndex",   "actConstraint",  "actMasterDetail", "actGenTableSQL",
+    "actFormatterOptions", "actOptions", "actNew",         "actAddPrj",       "actOpenProject",
+    "actCloseProjects",    "actMessage", "actUserMessage", "actDescObj",
 };
 
 // The shared editor actions that editor windows switch.
@@ -372,6 +369,7 @@ QStringList MainWindow::unavailableActions()
 void MainWindow::connectActions()
 {
     connectToolWindows();
+    connectExtras();
     auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, this, handler);
     };

@@ -210,6 +210,15 @@ public:
     // The text of a selected table node, else empty (Generate table SQL).
     QString selectedTableName() const;
 
+    // --- help, support and outside programs ---
+    // The shipped manual in the desktop's browser; the web site.
+    void showHelpManual();
+    void showWebSite();
+    // The "Mail Manager" with the support mail prepared.
+    void sendSupportMail();
+    // Starts the outside code generator for the connection; the password goes on its input.
+    void startCodeGenerator();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,6 +228,8 @@ private:
     void connectActions();
     // The administration windows' actions and the navigator's tools that open them.
     void connectToolWindows();
+    // Help, support, code generator, projects, options, templates, messages.
+    void connectExtras();
     void addNavigatorTools(NavigatorTools& tools);
     void addFileEditor(FileEditorWindow* editor);
     void createMenus();

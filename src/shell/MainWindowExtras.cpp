@@ -1,0 +1,123 @@
+// Help, web site, support mail and the code generator, started from the main window's actions.
+
+#include "shell/MainWindow.h"
+
+#include "db/Connection.h"
+#include "platform/SystemInfo.h"
+#include "resources/session/OptionNames.h"
+#include "session/AppTexts.h"
+#include "session/CodeGenerator.h"
+#include "session/ErrorReport.h"
+#include "session/MailMessage.h"
+#include "session/OptionsStore.h"
+#include "session/ProjectStrings.h"
+#include "session/Session.h"
+#include "shell/ExtraTexts.h"
+#include "shell/MailManagerDialog.h"
+#include "widgets/ErrorDisplay.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace calvenor::shell {
+
+namespace {
+
+// The shipped manual, copied where the browser can read it; empty when it cannot be written.
+QString helpManualPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString path = QDir(folder).filePath(extraText("main.helpManual"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(":/session/help/CalvenorHelp.html"), path))
+        return {};
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+} // namespace
+
+void MainWindow::showHelpManual()
+{
+    const QString path = helpManualPath();
+    if (path.isEmpty()) {
+        widgets::showErrorMessage(session::appText(session::AppText::CannotOpenFile)
+                                      .arg(extraText("main.helpManual"), QString()));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::showWebSite()
+{
+    QDesktopServices::openUrl(QUrl(extraText("main.webSite")));
+}
+
+void MainWindow::sendSupportMail()
+{
+    QString address = session::readOptionString(session::opt::SupportAddress, QString()).trimmed();
+    if (address.isEmpty())
+        address = extraText("main.supportAddress");
+    const std::optional<session::ReportConnectionInfo> info = m_session->reportConnectionInfo();
+    const QString body = session::supportMailBody(
+        info ? info->serverVersion : QString(),
+        info ? info->clientVersion : db::Connection::clientVersion(),
+        info ? info->charset : QString(), calvenor::getOSVersionText());
+    MailManagerDialog::run(this, address,
+                           session::projectString(session::ProjectString::ReportSubject), body);
+}
+
+void MainWindow::startCodeGenerator()
+{
+    const QString program = session::codeGeneratorProgram();
+    if (!QFileInfo(program).isFile()) {
+        widgets::showErrorMessage(
+            session::projectString(session::ProjectString::CodeGeneratorMoved));
+        return;
+    }
+    db::ConnectionParams params;
+    if (m_session->isConnected())
+        params = m_session->connection().params();
+    const session::CodeGeneratorCall call =
+        session::codeGeneratorCall(program, params.user, int(params.port),
+                                   m_session->isConnected() ? m_session->currentDatabase()
+                                                            : params.database,
+                                   params.server, params.password);
+    // The tool's output and exit code are not used.
+    auto* process = new QProcess(this);
+    process->setObjectName(QStringLiteral("codeGenerator"));
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    const QByteArray input = call.input;
+    connect(process, &QProcess::started, process, [process, input] {
+        process->write(input);
+        process->closeWriteChannel();
+    });
+    process->start(call.program, call.arguments);
+}
+
+void MainWindow::connectExtras()
+{
+    auto on = [this](const char* name, auto handler) {
+        connect(action(name), &QAction::triggered, this, handler);
+    };
+    // Help, web site, support and the code generator.
+    on("actHelpManual", &MainWindow::showHelpManual);
+    on("actWebSite", &MainWindow::showWebSite);
+    on("actSupport", &MainWindow::sendSupportMail);
+    on("actCodeGenerator", &MainWindow::startCodeGenerator);
+}
+
+} // namespace calvenor::shell
