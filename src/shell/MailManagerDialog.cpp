@@ -25,8 +25,7 @@ QString text(const char* id)
 
 } // namespace
 
-MailManagerDialog::MailManagerDialog(QWidget* parent)
-    : QDialog(parent)
+MailManagerDialog::MailManagerDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MailExampleMainForm"));
     setWindowTitle(text("Caption"));

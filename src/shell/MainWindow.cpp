@@ -202,7 +202,7 @@ constexpr ActionDef Actions[] = {
 constexpr const char* NotAvailableYet[] = {
     "actNewTable",         "actIndex",   "actConstraint",  "actMasterDetail", "actGenTableSQL",
     "actFormatterOptions", "actOptions", "actNew",         "actAddPrj",       "actOpenProject",
-    "actCloseProjects",    "actMessage", "actUserMessage", "actDescObj",
+    "actCloseProjects",    "actMessage", "actUserMessage",
 };
 
 // The shared editor actions that editor windows switch.

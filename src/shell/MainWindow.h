@@ -219,6 +219,17 @@ public:
     // Starts the outside code generator for the connection; the password goes on its input.
     void startCodeGenerator();
 
+    // --- Describe Object ---
+    // The word at the caret of the focused editor: its table, in the current database when the
+    // session knows the name, else in the one database that holds it (asked when several do).
+    void describeObject();
+    // True when the current database's table names hold the name, ignoring case.
+    bool isKnownTable(const QString& name) const;
+    // The database holding a table of exactly that name; empty when none or the user cancelled.
+    QString findDatabaseOfTable(const QString& name);
+    // A floating, dockable "Table - db.table" window with the table's data, columns and script.
+    QDockWidget* showTableProperties(const QString& table, const QString& database);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

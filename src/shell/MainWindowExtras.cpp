@@ -66,10 +66,10 @@ void MainWindow::sendSupportMail()
     if (address.isEmpty())
         address = extraText("main.supportAddress");
     const std::optional<session::ReportConnectionInfo> info = m_session->reportConnectionInfo();
-    const QString body = session::supportMailBody(
-        info ? info->serverVersion : QString(),
-        info ? info->clientVersion : db::Connection::clientVersion(),
-        info ? info->charset : QString(), calvenor::getOSVersionText());
+    const QString body =
+        session::supportMailBody(info ? info->serverVersion : QString(),
+                                 info ? info->clientVersion : db::Connection::clientVersion(),
+                                 info ? info->charset : QString(), calvenor::getOSVersionText());
     MailManagerDialog::run(this, address,
                            session::projectString(session::ProjectString::ReportSubject), body);
 }
@@ -85,11 +85,10 @@ void MainWindow::startCodeGenerator()
     db::ConnectionParams params;
     if (m_session->isConnected())
         params = m_session->connection().params();
-    const session::CodeGeneratorCall call =
-        session::codeGeneratorCall(program, params.user, int(params.port),
-                                   m_session->isConnected() ? m_session->currentDatabase()
-                                                            : params.database,
-                                   params.server, params.password);
+    const session::CodeGeneratorCall call = session::codeGeneratorCall(
+        program, params.user, int(params.port),
+        m_session->isConnected() ? m_session->currentDatabase() : params.database, params.server,
+        params.password);
     // The tool's output and exit code are not used.
     auto* process = new QProcess(this);
     process->setObjectName(QStringLiteral("codeGenerator"));
@@ -118,6 +117,7 @@ void MainWindow::connectExtras()
     on("actWebSite", &MainWindow::showWebSite);
     on("actSupport", &MainWindow::sendSupportMail);
     on("actCodeGenerator", &MainWindow::startCodeGenerator);
+    on("actDescObj", &MainWindow::describeObject);
 }
 
 } // namespace calvenor::shell

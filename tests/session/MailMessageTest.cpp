@@ -15,7 +15,8 @@ struct MailCase
 };
 
 class MailArguments : public testing::TestWithParam<MailCase>
-{};
+{
+};
 
 TEST_P(MailArguments, ListEveryPartOnce)
 {
@@ -63,13 +64,13 @@ TEST(SupportMail, BodyHoldsVersionsBehindTheirLabels)
 TEST(CodeGenerator, PasswordGoesOnInputOnly)
 {
     const CodeGeneratorCall call =
-        codeGeneratorCall(QStringLiteral("/opt/gen"), QStringLiteral("user name"), 3307,
-                          QString(), QStringLiteral("db.example"), QStringLiteral("s3 cret"));
+        codeGeneratorCall(QStringLiteral("/opt/gen"), QStringLiteral("user name"), 3307, QString(),
+                          QStringLiteral("db.example"), QStringLiteral("s3 cret"));
     EXPECT_EQ(call.program, QStringLiteral("/opt/gen"));
     // An empty value stays one argument of its own; blanks do not split a value.
-    EXPECT_EQ(call.arguments, (QStringList{codeGeneratorCode(), QStringLiteral("user name"),
-                                           QStringLiteral("3307"), QString(),
-                                           QStringLiteral("db.example")}));
+    EXPECT_EQ(call.arguments,
+              (QStringList{codeGeneratorCode(), QStringLiteral("user name"), QStringLiteral("3307"),
+                           QString(), QStringLiteral("db.example")}));
     EXPECT_EQ(call.input, QByteArray("s3 cret\n"));
     EXPECT_EQ(codeGeneratorCode().size(), 13);
 }

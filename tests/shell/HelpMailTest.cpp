@@ -142,9 +142,9 @@ TEST_F(HelpMailTest, CodeGeneratorGetsThePasswordOnItsInputOnly)
     m_window->action("actCodeGenerator")->trigger();
     const QStringList arguments = argumentsOf(QStringLiteral("vantrel"));
     const db::ConnectionParams params = test::serverParams();
-    EXPECT_EQ(arguments, (QStringList{session::codeGeneratorCode(), params.user,
-                                      QString::number(params.port), m_database->name(),
-                                      params.server}));
+    EXPECT_EQ(arguments,
+              (QStringList{session::codeGeneratorCode(), params.user, QString::number(params.port),
+                           m_database->name(), params.server}));
     EXPECT_EQ(inputOf(QStringLiteral("vantrel")), params.password.toUtf8() + '\n');
     if (!params.password.isEmpty()) {
         for (const QString& argument : arguments)
