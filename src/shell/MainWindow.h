@@ -219,6 +219,9 @@ public:
     // Starts the outside code generator for the connection; the password goes on its input.
     void startCodeGenerator();
 
+    // "New": a template from the "New" dialog in a new SQL, PHP or Java editor.
+    void newFromTemplate();
+
     // --- Describe Object ---
     // The word at the caret of the focused editor: its table, in the current database when the
     // session knows the name, else in the one database that holds it (asked when several do).

@@ -49,8 +49,8 @@ QString MainWindow::findDatabaseOfTable(const QString& name)
     for (databases->first(); !databases->eof(); databases->next()) {
         const QString database = databases->text(0);
         std::unique_ptr<db::Query> tables = session::openQuery(
-            *m_session, extraText("main.describe.ShowTables")
-                            .arg(db::quoteIdentifier(database), like));
+            *m_session,
+            extraText("main.describe.ShowTables").arg(db::quoteIdentifier(database), like));
         if (tables && tables->isActive() && !tables->eof())
             found.append(database);
     }
@@ -70,8 +70,7 @@ QDockWidget* MainWindow::showTableProperties(const QString& table, const QString
     auto* dock = new QDockWidget(this);
     dock->setObjectName(QStringLiteral("DockableForm"));
     dock->setAttribute(Qt::WA_DeleteOnClose);
-    dock->setWindowTitle(extraText("main.describe.Caption") + database + QLatin1Char('.') +
-                         table);
+    dock->setWindowTitle(extraText("main.describe.Caption") + database + QLatin1Char('.') + table);
     auto* frame = new sqledit::TableWindow(*m_session, this, tableWindowContext().tableScript);
     frame->setObjectName(QStringLiteral("frameTableProperties"));
     frame->setTable(sqledit::TableSql(database, table, QString()));

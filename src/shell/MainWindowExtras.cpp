@@ -14,6 +14,8 @@
 #include "session/Session.h"
 #include "shell/ExtraTexts.h"
 #include "shell/MailManagerDialog.h"
+#include "shell/NewFileDialog.h"
+#include "session/ShippedFiles.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <Qsci/qsciscintilla.h>
 
 namespace calvenor::shell {
 
@@ -107,8 +110,32 @@ void MainWindow::startCodeGenerator()
     process->start(call.program, call.arguments);
 }
 
+void MainWindow::newFromTemplate()
+{
+    const QString path = NewFileDialog::run(this);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        widgets::showErrorMessage(
+            session::appText(session::AppText::CannotOpenFile).arg(path, file.errorString()));
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("sql"))
+        action("actSqlEditor")->trigger();
+    else if (suffix == QLatin1String("java"))
+        openJavaEditor(QString());
+    else
+        openPHPEditor(QString());
+    if (QsciScintilla* editor = activeEditor())
+        editor->setText(text);
+}
+
 void MainWindow::connectExtras()
 {
+    session::installShippedFiles();
     auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, this, handler);
     };
@@ -118,6 +145,7 @@ void MainWindow::connectExtras()
     on("actSupport", &MainWindow::sendSupportMail);
     on("actCodeGenerator", &MainWindow::startCodeGenerator);
     on("actDescObj", &MainWindow::describeObject);
+    on("actNew", &MainWindow::newFromTemplate);
 }
 
 } // namespace calvenor::shell

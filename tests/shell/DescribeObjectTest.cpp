@@ -85,7 +85,8 @@ TEST_F(DescribeObjectTest, UnderscoreMatchesOnlyItself)
     editorAt(QStringLiteral("select * from ") + word, word);
     m_window->action("actDescObj")->trigger();
     EXPECT_TRUE(docks().isEmpty());
-    EXPECT_TRUE(anyContains(sent(), QStringLiteral("like '") + m_stem + QStringLiteral("a\\\\_b'")));
+    EXPECT_TRUE(
+        anyContains(sent(), QStringLiteral("like '") + m_stem + QStringLiteral("a\\\\_b'")));
 }
 
 TEST_F(DescribeObjectTest, TableInTwoDatabasesAsksWhich)
