@@ -130,8 +130,10 @@ NewFileDialog::NewFileDialog(QWidget* parent)
 
     resize(480, 400);
     setMinimumSize(size());
-    const int width = int(session::regReadString(MainKey, QStringLiteral("NewWidth"), QStringLiteral("0")).toInt());
-    const int height = int(session::regReadString(MainKey, QStringLiteral("NewHeight"), QStringLiteral("0")).toInt());
+    const int width = int(
+        session::regReadString(MainKey, QStringLiteral("NewWidth"), QStringLiteral("0")).toInt());
+    const int height = int(
+        session::regReadString(MainKey, QStringLiteral("NewHeight"), QStringLiteral("0")).toInt());
     if (width > 0 && height > 0)
         resize(width, height);
     m_addToProject->setChecked(session::regReadBool(MainKey, QStringLiteral("NewAddProj"), false));

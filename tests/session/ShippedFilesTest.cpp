@@ -9,10 +9,11 @@ namespace {
 TEST(ShippedFiles, TextAfterKeyStopsAtTheBar)
 {
     const QString key = QStringLiteral("Description: ");
-    EXPECT_EQ(textAfterKey({QStringLiteral("select 1;"), QStringLiteral("-- Description: Insert rows|v2"),
-                            QStringLiteral("-- Description: second")},
-                           key),
-              QStringLiteral("Insert rows"));
+    EXPECT_EQ(
+        textAfterKey({QStringLiteral("select 1;"), QStringLiteral("-- Description: Insert rows|v2"),
+                      QStringLiteral("-- Description: second")},
+                     key),
+        QStringLiteral("Insert rows"));
     EXPECT_EQ(textAfterKey({QStringLiteral("// Description: no bar")}, key),
               QStringLiteral("no bar"));
     EXPECT_EQ(textAfterKey({QStringLiteral("nothing here")}, key), QString());
@@ -25,7 +26,8 @@ TEST(ShippedFiles, CodeAndFileTemplatesShip)
     EXPECT_TRUE(names.contains(QStringLiteral("Utils/php.dci")));
     EXPECT_TRUE(names.contains(QStringLiteral("templates/SQL/Insert.sql")));
     EXPECT_TRUE(textAfterKeyInFile(QStringLiteral(":/session/templates/SQL/Insert.sql"),
-                                   QStringLiteral("Description: ")) == QStringLiteral("Insert rows"));
+                                   QStringLiteral("Description: ")) ==
+                QStringLiteral("Insert rows"));
 }
 
 } // namespace
