@@ -14,8 +14,8 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 
 QString fileNamePart(const QString& path)
 {
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')),
-                                     path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(slash + 1);
 }
 
@@ -80,8 +80,7 @@ int ProjectFile::addProjectFile(const QString& path)
     return 0;
 }
 
-template<typename Keep>
-bool ProjectFile::rewrite(Keep keep)
+template <typename Keep> bool ProjectFile::rewrite(Keep keep)
 {
     if (!QFileInfo::exists(m_path))
         return false;

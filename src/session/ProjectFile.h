@@ -36,8 +36,7 @@ public:
 private:
     QStringList readLines() const;
     void writeLines(const QStringList& lines) const;
-    template<typename Keep>
-    bool rewrite(Keep keep);
+    template <typename Keep> bool rewrite(Keep keep);
 
     QString m_path;
 };

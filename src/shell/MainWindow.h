@@ -41,6 +41,7 @@ namespace calvenor::shell {
 
 class FileEditorWindow;
 class ObjectNavigator;
+class ProjectPanel;
 struct NavigatorTools;
 
 // The application's one main window: document area, side bar with the object navigator, output
@@ -219,6 +220,10 @@ public:
     // Starts the outside code generator for the connection; the password goes on its input.
     void startCodeGenerator();
 
+    // The "Project Manager" panel of the side bar (not in the side bar while no project is open).
+    ProjectPanel* projectPanel() const { return m_projectPanel; }
+    QToolBox* sideBar() const { return m_intmsBar; }
+
     // "New": a template from the "New" dialog in a new SQL, PHP or Java editor.
     void newFromTemplate();
 
@@ -244,6 +249,7 @@ private:
     void connectToolWindows();
     // Help, support, code generator, projects, options, templates, messages.
     void connectExtras();
+    void createProjectPanel();
     void addNavigatorTools(NavigatorTools& tools);
     void addFileEditor(FileEditorWindow* editor);
     void createMenus();
@@ -283,6 +289,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     EditorSearchState m_search;
     bool m_readLockHeld = false;
+    ProjectPanel* m_projectPanel = nullptr;
 };
 
 } // namespace calvenor::shell

@@ -15,6 +15,8 @@
 #include "shell/ExtraTexts.h"
 #include "shell/MailManagerDialog.h"
 #include "shell/NewFileDialog.h"
+#include "shell/ProjectPanel.h"
+#include "platform/Error.h"
 #include "session/ShippedFiles.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QToolBox>
 #include <QUrl>
 #include <Qsci/qsciscintilla.h>
 
@@ -133,9 +136,39 @@ void MainWindow::newFromTemplate()
         editor->setText(text);
 }
 
+void MainWindow::createProjectPanel()
+{
+    m_projectPanel = new ProjectPanel(
+        m_mdi,
+        [this](const QString& path) {
+            try {
+                openFileInEditor(path);
+            } catch (const Error& e) {
+                widgets::showErrorMessage(e);
+            }
+        },
+        this);
+    m_projectPanel->hide();
+    connect(m_projectPanel, &ProjectPanel::showRequested, this, [this] {
+        if (m_intmsBar->indexOf(m_projectPanel) < 0)
+            m_intmsBar->addItem(m_projectPanel, extraText("projects.Caption"));
+        m_intmsBar->setCurrentWidget(m_projectPanel);
+    });
+    connect(m_projectPanel, &ProjectPanel::hideRequested, this, [this] {
+        const int index = m_intmsBar->indexOf(m_projectPanel);
+        if (index >= 0) {
+            m_intmsBar->removeItem(index);
+            m_projectPanel->setParent(this);
+            m_projectPanel->hide();
+        }
+        m_intmsBar->setCurrentIndex(0);
+    });
+}
+
 void MainWindow::connectExtras()
 {
     session::installShippedFiles();
+    createProjectPanel();
     auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, this, handler);
     };
@@ -146,6 +179,10 @@ void MainWindow::connectExtras()
     on("actCodeGenerator", &MainWindow::startCodeGenerator);
     on("actDescObj", &MainWindow::describeObject);
     on("actNew", &MainWindow::newFromTemplate);
+    // Projects.
+    on("actAddPrj", [this] { m_projectPanel->askNewProject(); });
+    on("actOpenProject", [this] { m_projectPanel->askOpenProject(); });
+    on("actCloseProjects", [this] { m_projectPanel->closeProject(true); });
 }
 
 } // namespace calvenor::shell
