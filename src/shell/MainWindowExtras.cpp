@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 
 #include "db/Connection.h"
+#include "formatter/ui/FormatterOptionsDialog.h"
 #include "platform/SystemInfo.h"
 #include "resources/session/OptionNames.h"
 #include "session/AppTexts.h"
@@ -179,6 +180,7 @@ void MainWindow::connectExtras()
     on("actCodeGenerator", &MainWindow::startCodeGenerator);
     on("actDescObj", &MainWindow::describeObject);
     on("actNew", &MainWindow::newFromTemplate);
+    on("actFormatterOptions", [this] { formatter::FormatterOptionsDialog::run(this); });
     // Projects.
     on("actAddPrj", [this] { m_projectPanel->askNewProject(); });
     on("actOpenProject", [this] { m_projectPanel->askOpenProject(); });

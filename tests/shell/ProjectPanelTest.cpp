@@ -106,9 +106,9 @@ TEST_F(ProjectPanelTest, RemoveTakesTheSelectedEntryFromListAndFile)
 {
     const QString first = path(QStringLiteral("a/x.sql"));
     const QString second = path(QStringLiteral("b/x.sql"));
-    const QString project = writeFile(QStringLiteral("p.myprj"),
-                                      "[FILES]\r\n" + first.toUtf8() + "\r\n" + second.toUtf8() +
-                                          "\r\n");
+    const QString project =
+        writeFile(QStringLiteral("p.myprj"),
+                  "[FILES]\r\n" + first.toUtf8() + "\r\n" + second.toUtf8() + "\r\n");
     DialogDriver driver;
     driver.on(QStringLiteral("Open project"), chooseFile(project));
     m_window->action("actOpenProject")->trigger();
