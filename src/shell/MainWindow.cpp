@@ -200,8 +200,7 @@ constexpr ActionDef Actions[] = {
 // toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
 // means connecting its triggered signal and taking its name off this list.
 constexpr const char* NotAvailableYet[] = {
-    "actNewTable",    "actIndex",   "actConstraint", "actMasterDetail",
-    "actGenTableSQL", "actOptions", "actMessage",    "actUserMessage",
+    "actNewTable", "actIndex", "actConstraint", "actMasterDetail", "actGenTableSQL", "actOptions",
 };
 
 // The shared editor actions that editor windows switch.

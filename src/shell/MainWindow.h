@@ -3,7 +3,9 @@
 #include "shell/EditorSearch.h"
 #include "widgets/DocumentHost.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -42,6 +44,8 @@ namespace calvenor::shell {
 class FileEditorWindow;
 class ObjectNavigator;
 class ProjectPanel;
+class WorkgroupSlot;
+class WorkgroupMessageWindow;
 struct NavigatorTools;
 
 // The application's one main window: document area, side bar with the object navigator, output
@@ -224,6 +228,16 @@ public:
     ProjectPanel* projectPanel() const { return m_projectPanel; }
     QToolBox* sideBar() const { return m_intmsBar; }
 
+    // --- workgroup messages ---
+    // Listens for messages (option "NotifyActive", off by default) or stops; a failure to listen
+    // (another copy holds the port) is shown unless quiet, and leaves listening off.
+    void setWorkgroupActive(bool on, bool quiet = false);
+    WorkgroupSlot* workgroupSlot() const { return m_workgroup; }
+    quint16 workgroupPort() const;
+    // A received message in its own window, one window per sender.
+    void showReceivedMessage(const QString& text);
+    QList<WorkgroupMessageWindow*> receivedMessageWindows() const;
+
     // "New": a template from the "New" dialog in a new SQL, PHP or Java editor.
     void newFromTemplate();
 
@@ -290,6 +304,8 @@ private:
     EditorSearchState m_search;
     bool m_readLockHeld = false;
     ProjectPanel* m_projectPanel = nullptr;
+    WorkgroupSlot* m_workgroup = nullptr;
+    QHash<QString, QPointer<WorkgroupMessageWindow>> m_receivedWindows;
 };
 
 } // namespace calvenor::shell

@@ -17,6 +17,9 @@
 #include "shell/MailManagerDialog.h"
 #include "shell/NewFileDialog.h"
 #include "shell/ProjectPanel.h"
+#include "shell/WorkgroupMessageWindow.h"
+#include "shell/WorkgroupSlot.h"
+#include "session/WorkgroupMessage.h"
 #include "platform/Error.h"
 #include "session/ShippedFiles.h"
 #include "widgets/ErrorDisplay.h"
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolBox>
+#include <QSignalBlocker>
 #include <QUrl>
 #include <Qsci/qsciscintilla.h>
 
@@ -166,6 +170,73 @@ void MainWindow::createProjectPanel()
     });
 }
 
+quint16 MainWindow::workgroupPort() const
+{
+    bool ok = false;
+    const uint port = session::readOptionString(session::workgroupPortOption(),
+                                                QString::number(session::DefaultWorkgroupPort))
+                          .toUInt(&ok);
+    return ok && port > 0 && port < 65536 ? quint16(port) : session::DefaultWorkgroupPort;
+}
+
+void MainWindow::setWorkgroupActive(bool on, bool quiet)
+{
+    QAction* item = findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"));
+    if (!on) {
+        m_workgroup->close();
+    } else {
+        const QString addressText =
+            session::readOptionString(session::workgroupAddressOption(), QStringLiteral("0.0.0.0"));
+        QHostAddress address(addressText.trimmed());
+        if (address.isNull())
+            address = QHostAddress::AnyIPv4;
+        try {
+            m_workgroup->open(address, workgroupPort());
+        } catch (const Error& e) {
+            if (!quiet)
+                widgets::showErrorMessage(e);
+        }
+    }
+    if (item) {
+        const QSignalBlocker blocker(item);
+        item->setChecked(m_workgroup->isActive());
+    }
+}
+
+void MainWindow::showReceivedMessage(const QString& text)
+{
+    constexpr int MaxReceivedWindows = 8;
+    const QString sender = session::workgroupSender(text);
+    QPointer<WorkgroupMessageWindow>& window = m_receivedWindows[sender];
+    if (window) {
+        window->appendReceivedMessage(text);
+        window->raise();
+        return;
+    }
+    int open = 0;
+    for (const auto& other : std::as_const(m_receivedWindows))
+        open += other ? 1 : 0;
+    if (open >= MaxReceivedWindows) {
+        m_receivedWindows.remove(sender);
+        return;
+    }
+    window = new WorkgroupMessageWindow(m_session, workgroupPort(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setMode(1);
+    window->setReceivedMessage(text);
+    window->show();
+}
+
+QList<WorkgroupMessageWindow*> MainWindow::receivedMessageWindows() const
+{
+    QList<WorkgroupMessageWindow*> out;
+    for (const auto& window : m_receivedWindows) {
+        if (window)
+            out.append(window.data());
+    }
+    return out;
+}
+
 void MainWindow::connectExtras()
 {
     session::installShippedFiles();
@@ -181,6 +252,26 @@ void MainWindow::connectExtras()
     on("actDescObj", &MainWindow::describeObject);
     on("actNew", &MainWindow::newFromTemplate);
     on("actFormatterOptions", [this] { formatter::FormatterOptionsDialog::run(this); });
+    // Workgroup messages: listening is off unless the option says otherwise.
+    m_workgroup = new WorkgroupSlot(this);
+    connect(m_workgroup, &WorkgroupSlot::messageAvailable, this, &MainWindow::showReceivedMessage);
+    on("actMessage", [this] { WorkgroupMessageWindow::run(*m_session, workgroupPort(), 1, this); });
+    on("actUserMessage",
+       [this] { WorkgroupMessageWindow::run(*m_session, workgroupPort(), 0, this); });
+    if (QAction* item = findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"))) {
+        item->setEnabled(true);
+        item->setToolTip(QString());
+        connect(item, &QAction::toggled, this, [this](bool checked) {
+            session::writeOptionBool(session::opt::NotifyActive, checked);
+            setWorkgroupActive(checked);
+        });
+    }
+    setWorkgroupActive(session::readOptionBool(session::opt::NotifyActive, false), true);
+    if (QAction* help = findChild<QAction*>(QStringLiteral("mnuHelpItem"))) {
+        help->setEnabled(true);
+        help->setToolTip(QString());
+        connect(help, &QAction::triggered, this, &MainWindow::showHelpManual);
+    }
     // Projects.
     on("actAddPrj", [this] { m_projectPanel->askNewProject(); });
     on("actOpenProject", [this] { m_projectPanel->askOpenProject(); });

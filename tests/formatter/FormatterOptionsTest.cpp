@@ -4,7 +4,7 @@
 #include "formatter/ui/FormatterSettingsFile.h"
 #include "shell/MainWindow.h"
 
-#include "../support/WidgetTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -82,7 +82,8 @@ protected:
 TEST_F(FormatterOptionsTest, WithoutAFileShowsDefaultsAndOkWritesThem)
 {
     FormatterOptionsDialog dialog(m_path);
-    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("eTabSize"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("eTabSize"))->text(),
+              QStringLiteral("3"));
     EXPECT_FALSE(dialog.findChild<QRadioButton*>(QStringLiteral("rbUseSpaces"))->isChecked());
     EXPECT_FALSE(dialog.findChild<QRadioButton*>(QStringLiteral("rbUseTabs"))->isChecked());
     EXPECT_TRUE(radioIn(&dialog, QStringLiteral("Keywords"), QStringLiteral("Upper"))->isChecked());
@@ -104,7 +105,8 @@ TEST_F(FormatterOptionsTest, OutOfRangeValuesAndHiddenGroupsRoundTrip)
         for (const char* caption : {"Upper", "Lower", "Caps", "Same"})
             EXPECT_FALSE(radioIn(&dialog, QStringLiteral("Keywords"), QString::fromLatin1(caption))
                              ->isChecked());
-        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("selSelectStyle"))->currentIndex(), -1);
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("selSelectStyle"))->currentIndex(),
+                  -1);
         // "tabs" without "space" means tabs.
         EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("rbUseTabs"))->isChecked());
         dialog.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();

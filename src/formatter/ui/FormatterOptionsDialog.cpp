@@ -88,8 +88,7 @@ ControlDef combo(const char* path, const char* name, const char* label, const QS
 }
 ControlDef edit(const char* path, const char* name, const char* label, const char* value)
 {
-    return {Kind::Edit, path, {QString::fromLatin1(name)}, {QString::fromLatin1(label)}, {},
-            value};
+    return {Kind::Edit, path, {QString::fromLatin1(name)}, {QString::fromLatin1(label)}, {}, value};
 }
 ControlDef check(const char* path, const char* label)
 {
@@ -155,8 +154,7 @@ const std::vector<GroupDef>& groups()
          "AndOr",
          false,
          {combo("operators/where-list/style", "selBoolStyle", "Style", StyleItems),
-          combo("operators/where-list/align", "selBoolAlign", "ArrangementOperators",
-                AlignItems)}},
+          combo("operators/where-list/align", "selBoolAlign", "ArrangementOperators", AlignItems)}},
         {2, "Assignments", false, {pair("statements/assignment/place")}},
         {2,
          "Select",
@@ -305,8 +303,7 @@ void FormatterOptionsDialog::load(const FormatterSettingsFile& file, bool fromFi
     for (Binding& binding : m_bindings) {
         const ControlDef& def = *binding.def;
         const QString path = QString::fromLatin1(def.path);
-        const QString value =
-            fromFile ? file.value(path) : QString::fromLatin1(def.defaultValue);
+        const QString value = fromFile ? file.value(path) : QString::fromLatin1(def.defaultValue);
         switch (def.kind) {
         case Kind::Edit:
             binding.edit->setText(value);

@@ -88,9 +88,9 @@ QByteArray FormatterSettingsFile::toXml() const
     auto flag = [this](const QString& path, const QString& text) {
         return has(path) ? text : QString();
     };
-    const QString space =
-        value(QStringLiteral("general/tabs/@space")) == QLatin1String("1") ? QStringLiteral("1")
-                                                                            : QStringLiteral("0");
+    const QString space = value(QStringLiteral("general/tabs/@space")) == QLatin1String("1")
+                              ? QStringLiteral("1")
+                              : QStringLiteral("0");
     QString xml = QStringLiteral("<?xml version=\"1.0\"?><formatter><general>");
     xml += QStringLiteral("<tabs space=\"") + space + QStringLiteral("\">") +
            escaped(value(QStringLiteral("general/tabs"))) + QStringLiteral("</tabs>");
@@ -121,8 +121,8 @@ QByteArray FormatterSettingsFile::toXml() const
            group(QStringLiteral("operators/where-list"),
                  {QStringLiteral("style"), QStringLiteral("align")}) +
            QStringLiteral("</where-list></operators><statements>");
-    xml += QStringLiteral("<assignment>") +
-           element(QStringLiteral("statements/assignment/place")) + QStringLiteral("</assignment>");
+    xml += QStringLiteral("<assignment>") + element(QStringLiteral("statements/assignment/place")) +
+           QStringLiteral("</assignment>");
     const QStringList threeKeys{QStringLiteral("style"), QStringLiteral("align"),
                                 QStringLiteral("under")};
     const QStringList twoKeys{QStringLiteral("style"), QStringLiteral("align")};
