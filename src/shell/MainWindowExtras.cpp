@@ -17,6 +17,8 @@
 #include "shell/MailManagerDialog.h"
 #include "shell/NewFileDialog.h"
 #include "shell/ProjectPanel.h"
+#include "shell/EditorStatusBar.h"
+#include "shell/FileEditorWindow.h"
 #include "shell/WorkgroupMessageWindow.h"
 #include "shell/WorkgroupSlot.h"
 #include "session/WorkgroupMessage.h"
@@ -32,6 +34,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <Qsci/qsciscintilla.h>
@@ -272,6 +276,19 @@ void MainWindow::connectExtras()
         help->setToolTip(QString());
         connect(help, &QAction::triggered, this, &MainWindow::showHelpManual);
     }
+    // The PHP/Java editors' status bar, added when such a window first becomes active.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+        auto* form = sub ? qobject_cast<FileEditorWindow*>(sub->widget()) : nullptr;
+        if (!form)
+            return;
+        EditorStatusBar* bar = EditorStatusBar::attach(form, form->editor());
+        bar->setPath(form->path());
+        if (!bar->property("followsSave").toBool()) {
+            bar->setProperty("followsSave", true);
+            QObject::connect(form->editor(), &QsciScintilla::modificationChanged, bar,
+                             [form, bar](bool) { bar->setPath(form->path()); });
+        }
+    });
     // Projects.
     on("actAddPrj", [this] { m_projectPanel->askNewProject(); });
     on("actOpenProject", [this] { m_projectPanel->askOpenProject(); });

@@ -118,8 +118,7 @@ QStringList WorkgroupMessageWindow::send()
     return targets;
 }
 
-void WorkgroupMessageWindow::run(session::Session& session, quint16 port, int mode,
-                                 QWidget* parent)
+void WorkgroupMessageWindow::run(session::Session& session, quint16 port, int mode, QWidget* parent)
 {
     WorkgroupMessageWindow window(&session, port, parent);
     window.setMode(mode);

@@ -11,10 +11,7 @@
 
 namespace calvenor::shell {
 
-WorkgroupSlot::WorkgroupSlot(QObject* parent)
-    : QObject(parent)
-{
-}
+WorkgroupSlot::WorkgroupSlot(QObject* parent) : QObject(parent) {}
 
 WorkgroupSlot::~WorkgroupSlot() = default;
 

@@ -19,9 +19,12 @@ TEST(WorkgroupMessage, WireBytes)
 
 TEST(WorkgroupMessage, ProcessListHostsLoseTheirPort)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"10.0.0.5:51234", "10.0.0.5"}, {"localhost", "localhost"}, {"pc7:3306", "pc7"},
-        {"[::1]:5000", "::1"},          {"::1", "::1"},             {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"10.0.0.5:51234", "10.0.0.5"},
+                                                         {"localhost", "localhost"},
+                                                         {"pc7:3306", "pc7"},
+                                                         {"[::1]:5000", "::1"},
+                                                         {"::1", "::1"},
+                                                         {"", ""}};
     for (const auto& [host, machine] : cases)
         EXPECT_EQ(hostWithoutPort(QString::fromLatin1(host)), QString::fromLatin1(machine)) << host;
     EXPECT_EQ(groupMessageTargets({QStringLiteral("a:1"), QStringLiteral("A:2"),

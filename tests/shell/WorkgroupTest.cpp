@@ -12,6 +12,7 @@
 #include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QUdpSocket>
 
 using namespace calvenor;
@@ -51,7 +52,8 @@ TEST(WorkgroupSlotTest, TwoCopiesExchangeTheBytesAndDropOversizedDatagrams)
     EXPECT_TRUE(WorkgroupSlot::send(QStringLiteral("127.0.0.3"), port, bytes));
     EXPECT_TRUE(WorkgroupSlot::send(QStringLiteral("127.0.0.3"), port, QByteArray()));
     const QStringList texts = received(b, 2);
-    EXPECT_EQ(texts, (QStringList{QStringLiteral(" From ann Machine pc7\n\rhello\r\n"), QString()}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral(" From ann Machine pc7\n\rhello\r\n"), QString()}));
 
     // A second copy on the same address and port cannot listen.
     WorkgroupSlot c;
@@ -79,13 +81,14 @@ TEST(WorkgroupWindowTest, UserMessageGoesToTheTypedMachine)
     ASSERT_TRUE(test::waitUntil([&] { return raw.hasPendingDatagrams(); }, 10000));
     const QByteArray bytes = raw.receiveDatagram().data();
     EXPECT_TRUE(bytes.startsWith(" From ")) << bytes.constData();
-    EXPECT_TRUE(bytes.endsWith(" Machine " + QSysInfo::machineHostName().toUtf8() +
-                               "\n\rone\r\ntwo"))
+    EXPECT_TRUE(
+        bytes.endsWith(" Machine " + QSysInfo::machineHostName().toUtf8() + "\n\rone\r\ntwo"))
         << bytes.constData();
 }
 
 class WorkgroupMainWindowTest : public test::MainWindowFixture
-{};
+{
+};
 
 TEST_F(WorkgroupMainWindowTest, ListensOnlyWhenEnabledAndShowsPlainTextPerSender)
 {
@@ -111,7 +114,8 @@ TEST_F(WorkgroupMainWindowTest, ListensOnlyWhenEnabledAndShowsPlainTextPerSender
     }));
     QStringList texts;
     for (WorkgroupMessageWindow* window : m_window->receivedMessageWindows()) {
-        texts.append(window->findChild<QPlainTextEdit*>(QStringLiteral("memMessage"))->toPlainText());
+        texts.append(
+            window->findChild<QPlainTextEdit*>(QStringLiteral("memMessage"))->toPlainText());
         EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("btnSend"))->isVisible());
     }
     texts.sort();
