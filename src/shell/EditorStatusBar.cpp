@@ -23,8 +23,8 @@ EditorStatusBar::EditorStatusBar(QsciScintilla* editor, QWidget* parent)
     m_path->setTextFormat(Qt::PlainText);
     addWidget(m_state);
     addWidget(m_path, 1);
-    m_state->setText(extraText(editor->overwriteMode() ? "main.status.Overwrite"
-                                                       : "main.status.Insert"));
+    m_state->setText(
+        extraText(editor->overwriteMode() ? "main.status.Overwrite" : "main.status.Insert"));
     connect(editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
         m_state->setText(QStringLiteral("  %1:%2").arg(line + 1).arg(index + 1));
     });

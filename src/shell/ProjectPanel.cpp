@@ -32,7 +32,7 @@ QString text(const char* id)
     return extraText(QStringLiteral("projects.") + QLatin1String(id));
 }
 
-QString projectString(session::ProjectString id)
+QString shared(session::ProjectString id)
 {
     return session::projectString(id);
 }
@@ -86,7 +86,7 @@ void ProjectPanel::askNewProject()
     QFileDialog dialog(window(), text("NewCaption"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(dialogFilter(projectString(session::ProjectString::FilterProjects)));
+    dialog.setNameFilter(dialogFilter(shared(session::ProjectString::FilterProjects)));
     dialog.setDefaultSuffix(QStringLiteral("myprj"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -103,7 +103,7 @@ void ProjectPanel::askOpenProject()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(dialogFilter(projectString(session::ProjectString::FilterProjects)));
+    dialog.setNameFilter(dialogFilter(shared(session::ProjectString::FilterProjects)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
@@ -121,7 +121,7 @@ void ProjectPanel::askAddFile()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(dialogFilter(projectString(session::ProjectString::FilterEditorFiles)));
+    dialog.setNameFilter(dialogFilter(shared(session::ProjectString::FilterEditorFiles)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
@@ -245,7 +245,7 @@ void ProjectPanel::openNode(QTreeWidgetItem* node)
             const QWidget* form = sub->widget();
             if (form && form->property(widgets::EditorPathProperty).toString() == path) {
                 QMessageBox::warning(window(), text("Caption"),
-                                     projectString(session::ProjectString::FileAlreadyOpen));
+                                     shared(session::ProjectString::FileAlreadyOpen));
                 return;
             }
         }

@@ -137,9 +137,9 @@ TEST_F(WorkgroupMainWindowTest, GroupMessageGoesToTheProcessListMachinesOnce)
     window.setMode(1);
     window.findChild<QPlainTextEdit*>(QStringLiteral("memMessage"))
         ->setPlainText(QStringLiteral("to all"));
-    const QStringList targets = window.send();
+    QStringList targets = window.send();
     EXPECT_FALSE(targets.isEmpty());
-    EXPECT_EQ(targets.removeDuplicates(), 0);
+    EXPECT_EQ(QStringList(targets).removeDuplicates(), 0);
     for (const QString& target : targets)
         EXPECT_FALSE(target.contains(QLatin1Char(':')) && !target.contains(QStringLiteral("::")))
             << target.toStdString();
