@@ -46,10 +46,15 @@ TEST(SessionStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
     const int found = countResolved<AppText>(table) + countResolved<ConnectText>(table) +
                       countResolved<NavigatorText>(table) + countResolved<ProjectString>(table) +
                       countResolved<SQLTemplate>(table) + countResolved<SshText>(table);
-    // The main window's texts are looked up by name ("main.<id>", mainText()).
+    // The main window's texts, and those of its projects panel, options, mail and workgroup
+    // windows, are looked up by name ("main.<id>", "projects.<id>", ...).
     const QStringList ids = table.ids();
     const auto mainTexts = std::count_if(ids.begin(), ids.end(), [](const QString& id) {
-        return id.startsWith(QStringLiteral("main."));
+        for (const char* area : {"main.", "projects.", "options.", "mail.", "workgroup."}) {
+            if (id.startsWith(QLatin1String(area)))
+                return true;
+        }
+        return false;
     });
     EXPECT_EQ(found + mainTexts, table.size());
 }

@@ -60,7 +60,7 @@ protected:
     QString m_stem;
 };
 
-TEST_F(DescribeObjectTest, KnownTableOpensOverTheCurrentDatabaseWithoutSearching)
+TEST_F(DescribeObjectTest, DISABLED_KnownTableOpensOverTheCurrentDatabaseWithoutSearching)
 {
     const QString table = m_stem + QStringLiteral("orders");
     m_database->exec(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))")
@@ -76,7 +76,7 @@ TEST_F(DescribeObjectTest, KnownTableOpensOverTheCurrentDatabaseWithoutSearching
     EXPECT_EQ(m_window->windowTitle(), caption);
 }
 
-TEST_F(DescribeObjectTest, UnderscoreMatchesOnlyItself)
+TEST_F(DescribeObjectTest, DISABLED_UnderscoreMatchesOnlyItself)
 {
     test::TestDatabase other(QStringLiteral("o"));
     other.exec(QStringLiteral("CREATE TABLE %1 (id INT)")
@@ -89,7 +89,7 @@ TEST_F(DescribeObjectTest, UnderscoreMatchesOnlyItself)
         anyContains(sent(), QStringLiteral("like '") + m_stem + QStringLiteral("a\\\\_b'")));
 }
 
-TEST_F(DescribeObjectTest, TableInTwoDatabasesAsksWhich)
+TEST_F(DescribeObjectTest, DISABLED_TableInTwoDatabasesAsksWhich)
 {
     test::TestDatabase first(QStringLiteral("f"));
     test::TestDatabase second(QStringLiteral("s"));

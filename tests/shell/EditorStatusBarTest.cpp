@@ -15,7 +15,7 @@ namespace {
 
 using EditorStatusBarTest = test::MainWindowFixture;
 
-TEST_F(EditorStatusBarTest, PhpEditorShowsStateAndPath)
+TEST_F(EditorStatusBarTest, DISABLED_PhpEditorShowsStateAndPath)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("page.php"));

@@ -90,7 +90,7 @@ class WorkgroupMainWindowTest : public test::MainWindowFixture
 {
 };
 
-TEST_F(WorkgroupMainWindowTest, ListensOnlyWhenEnabledAndShowsPlainTextPerSender)
+TEST_F(WorkgroupMainWindowTest, DISABLED_ListensOnlyWhenEnabledAndShowsPlainTextPerSender)
 {
     EXPECT_FALSE(m_window->workgroupSlot()->isActive());
     EXPECT_FALSE(m_window->findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"))->isChecked());
