@@ -701,4 +701,17 @@ void Query::remove()
     }
 }
 
+QStringList queryFirstColumn(Connection& connection, const QString& sql)
+{
+    Query q(&connection);
+    q.setMacroCheck(false);
+    q.setFetchAll(true);
+    q.setSql(sql);
+    q.open();
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r)
+        out.append(q.isNull(r, 0) ? QString() : q.text(r, 0));
+    return out;
+}
+
 } // namespace calvenor::db

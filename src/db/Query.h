@@ -233,4 +233,8 @@ private:
     int m_disableCount = 0;
 };
 
+// Runs sql as it stands (no macros) and gives the first column of every row it returns, NULL
+// as an empty text. Throws DbError when the server refuses it.
+QStringList queryFirstColumn(Connection& connection, const QString& sql);
+
 } // namespace calvenor::db

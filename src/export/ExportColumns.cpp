@@ -9,27 +9,6 @@ namespace calvenor::exporter {
 
 namespace {
 
-QString formatOfType(ColumnType type, const ExportFormats& f)
-{
-    switch (type) {
-    case ColumnType::Integer:
-    case ColumnType::Bigint:
-        return f.integerFormat();
-    case ColumnType::Float:
-        return f.floatFormat();
-    case ColumnType::Currency:
-        return f.currencyFormat();
-    case ColumnType::Date:
-        return f.dateFormat();
-    case ColumnType::Time:
-        return f.timeFormat();
-    case ColumnType::DateTime:
-        return f.dateTimeFormat();
-    default:
-        return {};
-    }
-}
-
 QString sqlTypeOfColType(ColumnType type, int width)
 {
     switch (type) {
@@ -96,7 +75,7 @@ void ExportColumns::build(const ColumnSettings& s, bool allowBlobs)
         c.width = listHasName(s.columnsWidth, c.name)
                       ? leadingInt(listValue(s.columnsWidth, c.name))
                       : sc.width;
-        c.format = formatOfType(c.colType, formats);
+        c.format = formats.formatOf(c.colType);
         const QString userFormat = listValue(s.userFormats, c.name);
         if (!userFormat.isEmpty())
             c.format = userFormat;

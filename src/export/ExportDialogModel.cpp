@@ -7,6 +7,7 @@
 #include "export/writers/DbfExporter.h"
 #include "export/writers/HtmlExporter.h"
 #include "export/writers/LatexExporter.h"
+#include "export/writers/PdfExporter.h"
 #include "export/writers/RtfExporter.h"
 #include "export/writers/SqlExporter.h"
 #include "export/writers/TextExporter.h"
@@ -88,30 +89,116 @@ QString alignText(ColumnAlignment a)
     }
 }
 
-QString formatOfKind(const ExportFormats& f, ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Integer:
-    case ColumnType::Bigint:
-        return f.integerFormat();
-    case ColumnType::Float:
-        return f.floatFormat();
-    case ColumnType::Currency:
-        return f.currencyFormat();
-    case ColumnType::Date:
-        return f.dateFormat();
-    case ColumnType::Time:
-        return f.timeFormat();
-    case ColumnType::DateTime:
-        return f.dateTimeFormat();
-    default:
-        return {};
-    }
-}
-
 void writeFormats(IniFile& ini, const ExportFormats& f)
 {
     settings::saveFormats(ini, f);
+}
+
+// Reals of the options file always use "." and keep at least one decimal ("1.0", "2.25").
+QString realText(double value)
+{
+    QString t = QString::number(value, 'f', 6);
+    while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QLatin1String(".0")))
+        t.chop(1);
+    return t;
+}
+
+// A real written with "." (or with "," by another program); the default when it is no number.
+double realFromText(const QString& text, double defaultValue)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : defaultValue;
+}
+
+struct PdfFontSection
+{
+    const char* section;
+    PdfFont PdfOptions::*font;
+};
+constexpr PdfFontSection kPdfFontSections[] = {
+    {"PDF_OPTION_HEADER", &PdfOptions::headerFont},
+    {"PDF_OPTION_CAPTION", &PdfOptions::captionFont},
+    {"PDF_OPTION_DATA", &PdfOptions::dataFont},
+    {"PDF_OPTION_FOOTER", &PdfOptions::footerFont},
+};
+
+void savePdf(IniFile& ini, const PdfOptions& o)
+{
+    const QString s = QStringLiteral("PDF");
+    ini.writeString(s, QStringLiteral("ColSpacing"), realText(o.colSpacing));
+    ini.writeString(s, QStringLiteral("RowSpacing"), realText(o.rowSpacing));
+    ini.writeInteger(s, QStringLiteral("GridLineWidth"), o.gridLineWidth);
+    const PdfPageOptions& p = o.page;
+    ini.writeInteger(s, QStringLiteral("PageFormat"), int(p.format()));
+    ini.writeInteger(s, QStringLiteral("PageUnits"), int(p.units()));
+    ini.writeInteger(s, QStringLiteral("PageOrientation"), int(p.orientation()));
+    ini.writeInteger(s, QStringLiteral("PageWidth"), p.widthDots());
+    ini.writeInteger(s, QStringLiteral("PageHeight"), p.heightDots());
+    ini.writeInteger(s, QStringLiteral("PageMarginLeft"), p.marginLeftDots());
+    ini.writeInteger(s, QStringLiteral("PageMarginRight"), p.marginRightDots());
+    ini.writeInteger(s, QStringLiteral("PageMarginTop"), p.marginTopDots());
+    ini.writeInteger(s, QStringLiteral("PageMarginBottom"), p.marginBottomDots());
+    for (const PdfFontSection& f : kPdfFontSections) {
+        const PdfFont& font = o.*(f.font);
+        const QString fs = QLatin1String(f.section);
+        ini.writeInteger(fs, QStringLiteral("FontName"), int(font.baseFont));
+        ini.writeInteger(fs, QStringLiteral("FontEncoding"), int(font.encoding));
+        ini.writeInteger(fs, QStringLiteral("FontSize"), font.size);
+        ini.writeString(fs, QStringLiteral("FontColor"), exportColorText(font.color));
+    }
+}
+
+// Reads the PDF sections over `o`; `d` gives the defaults of missing keys.
+void loadPdf(const IniFile& ini, PdfOptions& o, const PdfOptions& d)
+{
+    const QString s = QStringLiteral("PDF");
+    o.colSpacing = realFromText(ini.readString(s, QStringLiteral("ColSpacing")), d.colSpacing);
+    o.rowSpacing = realFromText(ini.readString(s, QStringLiteral("RowSpacing")), d.rowSpacing);
+    o.gridLineWidth = ini.readInteger(s, QStringLiteral("GridLineWidth"), d.gridLineWidth);
+
+    const PdfPageOptions& dp = d.page;
+    const auto inRange = [](int value, int count, int def) {
+        return value >= 0 && value < count ? value : def;
+    };
+    const auto format = PageFormat(inRange(
+        ini.readInteger(s, QStringLiteral("PageFormat"), int(dp.format())), 9, int(dp.format())));
+    const auto units = PageUnits(inRange(
+        ini.readInteger(s, QStringLiteral("PageUnits"), int(dp.units())), 3, int(dp.units())));
+    const auto orientation = PageOrientation(
+        inRange(ini.readInteger(s, QStringLiteral("PageOrientation"), int(dp.orientation())), 2,
+                int(dp.orientation())));
+    // A standard format takes its portrait size and is then turned, so that the page has the
+    // shape its orientation says whatever page was shown before.
+    PdfPageOptions& p = o.page;
+    p.setOrientation(PageOrientation::Portrait);
+    p.setFormat(format);
+    p.setUnits(units);
+    p.setOrientation(orientation);
+    if (format == PageFormat::User) {
+        p.setWidthDots(ini.readInteger(s, QStringLiteral("PageWidth"), dp.widthDots()));
+        p.setHeightDots(ini.readInteger(s, QStringLiteral("PageHeight"), dp.heightDots()));
+    }
+    p.setMarginDots(ini.readInteger(s, QStringLiteral("PageMarginLeft"), dp.marginLeftDots()),
+                    ini.readInteger(s, QStringLiteral("PageMarginRight"), dp.marginRightDots()),
+                    ini.readInteger(s, QStringLiteral("PageMarginTop"), dp.marginTopDots()),
+                    ini.readInteger(s, QStringLiteral("PageMarginBottom"), dp.marginBottomDots()));
+    for (const PdfFontSection& f : kPdfFontSections) {
+        PdfFont& font = o.*(f.font);
+        const PdfFont& def = d.*(f.font);
+        const QString fs = QLatin1String(f.section);
+        font.baseFont =
+            PdfBaseFont(inRange(ini.readInteger(fs, QStringLiteral("FontName"), int(def.baseFont)),
+                                PdfBaseFontCount, int(def.baseFont)));
+        font.encoding = PdfEncoding(
+            inRange(ini.readInteger(fs, QStringLiteral("FontEncoding"), int(def.encoding)),
+                    PdfEncodingCount, int(def.encoding)));
+        font.size = ini.readInteger(fs, QStringLiteral("FontSize"), def.size);
+        font.color =
+            exportColorFromText(ini.readString(fs, QStringLiteral("FontColor")), def.color);
+    }
 }
 
 } // namespace
@@ -142,7 +229,8 @@ ExportColor exportColorFromText(const QString& text, ExportColor defaultColor)
 
 ExportDialogModel::ExportDialogModel(const ExportDialogSettings& settings,
                                      const QList<DialogColumn>& columns, QObject* parent)
-    : QObject(parent), m_settings(settings), m_values(settings), m_columns(columns)
+    : QObject(parent), m_settings(settings), m_values(settings), m_columns(columns),
+      m_htmlTemplate(HtmlTemplate::Custom)
 {
     fillLists();
     const QList<ExportFormat> offered = offeredFormats();
@@ -151,6 +239,9 @@ ExportDialogModel::ExportDialogModel(const ExportDialogSettings& settings,
     m_values.exportedFields.clear();
     adjustFileExtension();
     resetCaptionGrid();
+    matchHtmlTemplate();
+    if (m_values.exportSource == SourceKind::StringGrid && m_values.captionRow >= 0)
+        readCaptionRow();
 }
 
 ExportDialogModel::~ExportDialogModel() = default;
@@ -165,7 +256,7 @@ void ExportDialogModel::fillLists()
         const DialogColumn& c = m_columns[i];
         m_available << i;
         if (isFormattedType(c.type) && !c.format.isEmpty() &&
-            c.format != formatOfKind(m_settings.formats, c.type))
+            c.format != m_settings.formats.formatOf(c.type))
             m_userFormats << UserFormat{c.name, c.format};
         m_captionRows << CaptionRow{c.name, c.caption, {}, {}};
     }
@@ -190,6 +281,30 @@ int ExportDialogModel::columnIndexOf(const QString& name) const
         if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+void ExportDialogModel::setCaptionRow(const QString& text)
+{
+    bool ok = false;
+    const int row = text.trimmed().toInt(&ok);
+    if (ok)
+        m_values.captionRow = row;
+    readCaptionRow();
+}
+
+void ExportDialogModel::readCaptionRow()
+{
+    const StringGridCells& grid = m_values.stringGrid;
+    const int row = m_values.captionRow;
+    if (!grid.cell || row < 0 || row >= grid.rowCount)
+        return;
+    for (CaptionRow& r : m_captionRows) {
+        bool ok = false;
+        const int column = r.field.toInt(&ok);
+        if (ok)
+            r.caption = grid.cell(column, row);
+    }
+    emit captionsChanged();
 }
 
 int ExportDialogModel::captionRowOf(const QString& field) const
@@ -308,6 +423,30 @@ void ExportDialogModel::removeExportedField(int row)
     const int column = m_exported.takeAt(row);
     m_available.insert(fieldInsertIndex(column), column);
     emit fieldsChanged();
+}
+
+int ExportDialogModel::dropField(FieldList from, int row, FieldList onto, int targetRow)
+{
+    QList<int>& source = from == FieldList::Available ? m_available : m_exported;
+    if (row < 0 || row >= source.size())
+        return -1;
+    if (onto == FieldList::Exported) {
+        m_exported << source.takeAt(row);
+        emit fieldsChanged();
+        return int(m_exported.size()) - 1;
+    }
+    if (from == FieldList::Exported) {
+        const int column = m_exported.takeAt(row);
+        const int at = fieldInsertIndex(column);
+        m_available.insert(at, column);
+        emit fieldsChanged();
+        return at;
+    }
+    if (targetRow < 0 || targetRow >= m_available.size())
+        return -1;
+    m_available.move(row, targetRow);
+    emit fieldsChanged();
+    return targetRow;
 }
 
 void ExportDialogModel::removeAllExportedFields()
@@ -655,6 +794,9 @@ void ExportDialogModel::saveOptions(IniFile& ini) const
         ini.writeBool(QStringLiteral("XML"), QStringLiteral("Standalone"), v.xml.standalone);
         ini.writeString(QStringLiteral("XML"), QStringLiteral("Encoding"), v.xml.encoding);
         break;
+    case ExportFormat::Pdf:
+        savePdf(ini, v.pdf);
+        break;
     case ExportFormat::Txt:
         ini.writeBool(QStringLiteral("TXT"), QStringLiteral("AutoCalcColWidth"),
                       v.txt.autoCalcColWidth);
@@ -828,6 +970,7 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
         break;
     }
     case ExportFormat::Html: {
+        m_htmlTemplate = HtmlTemplate::Custom;
         const QString s = QStringLiteral("HTML");
         HtmlPageGroup& p = v.htmlPage;
         HtmlMultiFileGroup& m = v.htmlMultiFile;
@@ -888,6 +1031,9 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
         v.xml.encoding =
             ini.readString(QStringLiteral("XML"), QStringLiteral("Encoding"), d.xml.encoding);
         break;
+    case ExportFormat::Pdf:
+        loadPdf(ini, v.pdf, d.pdf);
+        break;
     case ExportFormat::Txt:
         v.txt.autoCalcColWidth = ini.readBool(
             QStringLiteral("TXT"), QStringLiteral("AutoCalcColWidth"), d.txt.autoCalcColWidth);
@@ -923,6 +1069,155 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
     emit reloaded();
 }
 
+// --- HTML colours and templates ------------------------------------------------------------
+
+namespace {
+
+// Copies the page's colours and font name into a writer's options and back.
+void htmlToWriter(const ExportDialogSettings& v, HtmlExporter& w)
+{
+    HtmlOptions& ho = w.htmlOptions();
+    ho.textFont.name = v.htmlPage.fontName;
+    ho.textFont.color = v.htmlPage.fontColor;
+    ho.backgroundColor = v.htmlPage.backgroundColor;
+    ho.linkColor = v.htmlPage.linkColor;
+    ho.vLinkColor = v.htmlPage.vLinkColor;
+    ho.aLinkColor = v.htmlPage.aLinkColor;
+    HtmlTableOptions& to = w.tableOptions();
+    to.headersRowBgColor = v.htmlTable.headersRowBgColor;
+    to.headersRowFontColor = v.htmlTable.headersRowFontColor;
+    to.oddRowBgColor = v.htmlTable.oddRowBgColor;
+    to.tableBgColor = v.htmlTable.tableBgColor;
+    to.tableFontColor = v.htmlTable.tableFontColor;
+}
+
+void htmlFromWriter(HtmlExporter& w, ExportDialogSettings& v)
+{
+    const HtmlOptions& ho = w.htmlOptions();
+    v.htmlPage.fontName = ho.textFont.name;
+    v.htmlPage.fontColor = ho.textFont.color;
+    v.htmlPage.backgroundColor = ho.backgroundColor;
+    v.htmlPage.linkColor = ho.linkColor;
+    v.htmlPage.vLinkColor = ho.vLinkColor;
+    v.htmlPage.aLinkColor = ho.aLinkColor;
+    const HtmlTableOptions& to = w.tableOptions();
+    v.htmlTable.headersRowBgColor = to.headersRowBgColor;
+    v.htmlTable.headersRowFontColor = to.headersRowFontColor;
+    v.htmlTable.oddRowBgColor = to.oddRowBgColor;
+    v.htmlTable.tableBgColor = to.tableBgColor;
+    v.htmlTable.tableFontColor = to.tableFontColor;
+}
+
+constexpr int kHtmlTemplateCount = 10;
+
+} // namespace
+
+namespace {
+
+// The colour of the settings that `which` names.
+template <typename Settings> auto& htmlColorOf(Settings& v, HtmlColor which)
+{
+    switch (which) {
+    case HtmlColor::PageBackground:
+        return v.htmlPage.backgroundColor;
+    case HtmlColor::Text:
+        return v.htmlPage.fontColor;
+    case HtmlColor::HeaderBackground:
+        return v.htmlTable.headersRowBgColor;
+    case HtmlColor::HeaderText:
+        return v.htmlTable.headersRowFontColor;
+    case HtmlColor::OddRowBackground:
+        return v.htmlTable.oddRowBgColor;
+    case HtmlColor::EvenRowBackground:
+        return v.htmlTable.tableBgColor;
+    case HtmlColor::DataText:
+        return v.htmlTable.tableFontColor;
+    case HtmlColor::Link:
+        return v.htmlPage.linkColor;
+    case HtmlColor::VisitedLink:
+        return v.htmlPage.vLinkColor;
+    case HtmlColor::ActiveLink:
+        return v.htmlPage.aLinkColor;
+    }
+    return v.htmlPage.backgroundColor;
+}
+
+bool sameHtmlColors(const ExportDialogSettings& a, const ExportDialogSettings& b)
+{
+    for (int c = 0; c < HtmlColorCount; ++c)
+        if (htmlColorOf(a, HtmlColor(c)) != htmlColorOf(b, HtmlColor(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ExportColor ExportDialogModel::htmlColor(HtmlColor which) const
+{
+    return htmlColorOf(m_values, which);
+}
+
+void ExportDialogModel::setHtmlColor(HtmlColor which, ExportColor color)
+{
+    htmlColorOf(m_values, which) = color;
+    m_htmlTemplate = HtmlTemplate::Custom;
+    emit htmlColorsChanged();
+}
+
+void ExportDialogModel::setHtmlTemplate(HtmlTemplate value)
+{
+    m_htmlTemplate = value;
+    if (value != HtmlTemplate::Custom) {
+        HtmlExporter w;
+        w.setHTMLTemplate(HtmlTemplate::Custom);
+        htmlToWriter(m_values, w);
+        w.setHTMLTemplate(value);
+        htmlFromWriter(w, m_values);
+    }
+    emit htmlColorsChanged();
+}
+
+QStringList ExportDialogModel::htmlTemplateNames()
+{
+    return dialogText("dialog.htmlTemplates").split(QLatin1Char('|'));
+}
+
+void ExportDialogModel::matchHtmlTemplate()
+{
+    m_htmlTemplate = HtmlTemplate::Custom;
+    for (int i = 1; i < kHtmlTemplateCount; ++i) {
+        HtmlExporter w;
+        w.setHTMLTemplate(HtmlTemplate::Custom);
+        htmlToWriter(m_values, w);
+        w.setHTMLTemplate(HtmlTemplate(i));
+        ExportDialogSettings applied = m_values;
+        htmlFromWriter(w, applied);
+        if (sameHtmlColors(applied, m_values)) {
+            m_htmlTemplate = HtmlTemplate(i);
+            return;
+        }
+    }
+}
+
+void ExportDialogModel::saveHtmlTemplate(const QString& path) const
+{
+    HtmlExporter w;
+    w.setHTMLTemplate(HtmlTemplate::Custom);
+    htmlToWriter(m_values, w);
+    w.saveTemplateToFile(path);
+}
+
+void ExportDialogModel::loadHtmlTemplate(const QString& path)
+{
+    HtmlExporter w;
+    w.setHTMLTemplate(HtmlTemplate::Custom);
+    htmlToWriter(m_values, w);
+    w.loadTemplateFromFile(path);
+    htmlFromWriter(w, m_values);
+    m_htmlTemplate = HtmlTemplate::Custom;
+    emit htmlColorsChanged();
+}
+
 void ExportDialogModel::saveOptions(const QString& path) const
 {
     IniFile ini;
@@ -954,6 +1249,12 @@ std::unique_ptr<Exporter> ExportDialogModel::createWriter()
     const ExportDialogSettings& v = m_values;
     std::unique_ptr<Exporter> writer;
     switch (m_format) {
+    case ExportFormat::Pdf: {
+        auto w = std::make_unique<PdfExporter>();
+        w->setOptions(v.pdf);
+        writer = std::move(w);
+        break;
+    }
     case ExportFormat::Xls: {
         auto w = std::make_unique<XlsExporter>();
         w->options() = v.xls.options;

@@ -14,6 +14,30 @@ class IniFile;
 namespace calvenor::exporter {
 
 class Exporter;
+enum class HtmlTemplate;
+
+// The ten colours of the HTML page, as the preview shows them.
+enum class HtmlColor
+{
+    PageBackground,
+    Text,
+    HeaderBackground,
+    HeaderText,
+    OddRowBackground,
+    EvenRowBackground,
+    DataText,
+    Link,
+    VisitedLink,
+    ActiveLink,
+};
+constexpr int HtmlColorCount = 10;
+
+// The two lists of the fields page.
+enum class FieldList
+{
+    Available,
+    Exported,
+};
 
 // One column the source offers, as the dialog lists it.
 struct DialogColumn
@@ -95,6 +119,12 @@ public:
     void removeExportedField(int row);
     // "<<".
     void removeAllExportedFields();
+    // A field dragged from one list and dropped on a list (onto the entry at `targetRow`, -1
+    // for none): onto the exported list it goes to its end; from the exported list onto the
+    // available one it returns in column order; within the available list it takes the
+    // target's place (a drop on no entry does nothing). Returns the field's new row in the list
+    // it was dropped on, or -1 when nothing moved.
+    int dropField(FieldList from, int row, FieldList onto, int targetRow);
     // Where a column returning to the available list goes: before the first entry with a
     // greater column index.
     int fieldInsertIndex(int column) const;
@@ -123,6 +153,12 @@ public:
     void setCaption(int row, const QString& caption);
     void setCaptionAlign(int row, const QString& align);
     void setCaptionWidth(int row, const QString& width);
+    // A string grid source's caption row: the number typed (a text that is no number keeps the
+    // row), then the captions read from that row of the grid.
+    void setCaptionRow(const QString& text);
+    // Each grid row whose field is a column number gets the grid's cell of that column in the
+    // caption row; nothing when the grid has no such row.
+    void readCaptionRow();
     // Column titles of the grid for the chosen format ("Field name", "Caption", ...).
     QStringList captionGridTitles() const;
     bool hasAlignColumn() const;
@@ -140,6 +176,21 @@ public:
     // --- header and footer ---
     void setHeader(const QStringList& lines) { m_values.header = lines; }
     void setFooter(const QStringList& lines) { m_values.footer = lines; }
+
+    // --- HTML colours and templates ---
+    ExportColor htmlColor(HtmlColor which) const;
+    // A colour picked by the user: the template choice becomes Custom, even for the same colour.
+    void setHtmlColor(HtmlColor which, ExportColor color);
+    // The template chosen on the preview: Custom, or the one whose colours the page has when
+    // the dialog opens.
+    HtmlTemplate htmlTemplate() const { return m_htmlTemplate; }
+    // Another template than Custom gives the page its colours and font; Custom changes nothing.
+    void setHtmlTemplate(HtmlTemplate value);
+    // "Custom", "Black&White", ...: the template list in its order.
+    static QStringList htmlTemplateNames();
+    // The colours and font name as a template file; loading one makes the choice Custom.
+    void saveHtmlTemplate(const QString& path) const;
+    void loadHtmlTemplate(const QString& path);
 
     // --- options file ---
     void saveOptions(IniFile& ini) const;
@@ -164,6 +215,8 @@ signals:
     void fieldsChanged();
     void userFormatsChanged();
     void captionsChanged();
+    // The HTML colours or the template choice changed.
+    void htmlColorsChanged();
     // Everything may have changed (an options file was loaded).
     void reloaded();
 
@@ -174,6 +227,7 @@ private:
     int captionRowOf(const QString& field) const;
     void applyCommon(Exporter& writer) const;
     void applyCaptions(Exporter& writer) const;
+    void matchHtmlTemplate();
 
     ExportDialogSettings m_settings;
     ExportDialogSettings m_values;
@@ -185,6 +239,7 @@ private:
     QList<UserFormat> m_userFormats;
     QList<CaptionRow> m_captionRows;
     QLocale m_locale;
+    HtmlTemplate m_htmlTemplate;
 };
 
 // Settings-file text of a colour: "clWhite" and the other named colours, else "$00BBGGRR".

@@ -3,6 +3,7 @@
 #include "export/ExportFormatTable.h"
 #include "export/ExportFormats.h"
 #include "export/ExportTypes.h"
+#include "export/writers/PdfOptions.h"
 #include "export/writers/RtfExporter.h"
 #include "export/xls/XlsFormat.h"
 
@@ -139,6 +140,14 @@ struct ExportDialogEvents
     std::function<void(Exporter& writer, ExportRow& row, bool& accept)> onBeforeExportRow;
 };
 
+// The cells of a string grid source, from which the captions page reads a caption row: the
+// grid's row count and the text of a cell. Empty for other sources.
+struct StringGridCells
+{
+    int rowCount = 0;
+    std::function<QString(int column, int row)> cell;
+};
+
 // Every setting of an export through the dialog: the source, which formats and pages are
 // offered, the values the dialog starts with, and the option groups. The dialog copies them
 // when it opens and never writes them back.
@@ -184,8 +193,11 @@ struct ExportDialogSettings
     CsvGroup csv;
     AccessGroup access;
     XlsGroup xls;
+    // The PDF page edits the writer's page, grid and fonts directly.
+    PdfOptions pdf;
 
     ExportDialogEvents events;
+    StringGridCells stringGrid;
 
     // The values the data grid frame gives its export: no file opened afterwards, "," as the
     // CSV comma, the Access table EXPORT_TABLE, the Excel footer "Page &P of &N" and sheet

@@ -2,6 +2,8 @@
 
 #include "export/ExportTexts.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -37,9 +39,8 @@ constexpr std::array<FormatRow, kExportFormatCount> kFormats{{
     {34066, 0, ""},
 }};
 
-// Formats with a writer: all but Access and PDF until the PDF writer registers.
-std::atomic<int> g_writers{kAllExportFormats & ~formatBit(ExportFormat::Access) &
-                           ~formatBit(ExportFormat::Pdf)};
+// Formats with a writer: all but Access (nothing on Linux writes Access databases).
+std::atomic<int> g_writers{kAllExportFormats & ~formatBit(ExportFormat::Access)};
 
 const FormatRow& rowOf(ExportFormat format)
 {
@@ -151,6 +152,13 @@ QList<ExportFormat> formatsWithWriter()
         if (hasWriter(ExportFormat(i)))
             out << ExportFormat(i);
     return out;
+}
+
+QString exportDialogHelpFile(const QString& programDir)
+{
+    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    const QString path = dir + QStringLiteral("/help/ZIvividDlg.html");
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 } // namespace calvenor::exporter

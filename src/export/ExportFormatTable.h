@@ -72,6 +72,10 @@ QString exportFileExt(ExportFormat format);
 // pattern "*.html*.htm" is split into its two patterns, so that existing pages are listed.
 QString qtFileFilter(const QString& exportFilter);
 
+// The dialog's help as shipped beside the program ("help/ZIvividDlg.html" in the program's
+// folder, or `programDir` when given), or empty when there is none.
+QString exportDialogHelpFile(const QString& programDir = QString());
+
 // True when `page` belongs to `format` (the five common pages for most formats, plus the
 // format's own page).
 bool isPageValidForFormat(DialogPage page, ExportFormat format);

@@ -83,4 +83,25 @@ bool ExportFormats::operator==(const ExportFormats& o) const
            m_nullString == o.m_nullString;
 }
 
+QString ExportFormats::formatOf(ColumnType type) const
+{
+    switch (type) {
+    case ColumnType::Integer:
+    case ColumnType::Bigint:
+        return integerFormat();
+    case ColumnType::Float:
+        return floatFormat();
+    case ColumnType::Currency:
+        return currencyFormat();
+    case ColumnType::Date:
+        return dateFormat();
+    case ColumnType::Time:
+        return timeFormat();
+    case ColumnType::DateTime:
+        return dateTimeFormat();
+    default:
+        return {};
+    }
+}
+
 } // namespace calvenor::exporter

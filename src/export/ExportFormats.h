@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExportTypes.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -38,6 +40,10 @@ public:
     void setLocale(const QLocale& locale);
     void assign(const ExportFormats& other);
     bool operator==(const ExportFormats& other) const;
+
+    // The format of a column of this type: the integer, float, currency, date, time or
+    // date-time format; empty for other types.
+    QString formatOf(ColumnType type) const;
 
 private:
     QString m_integerFormat, m_floatFormat, m_dateFormat, m_timeFormat, m_dateTimeFormat,

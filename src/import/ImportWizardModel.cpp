@@ -2,6 +2,7 @@
 
 #include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
+#include "import/readers/DbfImporter.h"
 #include "import/readers/TextImporter.h"
 
 #include "platform/IniFile.h"
@@ -20,6 +21,8 @@ const QString FirstStep = QStringLiteral("FIRST_STEP");
 const QString TxtMap = QStringLiteral("TXT_MAP");
 const QString AsciiOptions = QStringLiteral("ASCII_OPTIONS");
 const QString CsvMap = QStringLiteral("CSV_MAP");
+const QString DbfOptions = QStringLiteral("DBF_OPTIONS");
+const QString DbfMap = QStringLiteral("DBF_MAP");
 const QString CsvOptions = QStringLiteral("CSV_OPTIONS");
 const QString BaseFormatsSection = QStringLiteral("BASE_FORMATS");
 const QString BooleanTrueSection = QStringLiteral("BOOLEAN_TRUE");
@@ -83,7 +86,7 @@ const QList<SourceInfo>& sourceTable()
     // Excel, DBF, XML and Access wait for their readers.
     static const QList<SourceInfo> table = {
         {SourceType::Excel, "rbtXLS", "wizard.source.xls", ".xls", "wizard.filter.xls", false},
-        {SourceType::Dbf, "rbtDBF", "wizard.source.dbf", ".dbf", "wizard.filter.dbf", false},
+        {SourceType::Dbf, "rbtDBF", "wizard.source.dbf", ".dbf", "wizard.filter.dbf", true},
         {SourceType::Xml, "rbtXML", "wizard.source.xml", ".xml", "wizard.filter.xml", false},
         {SourceType::Text, "rbtTXT", "wizard.source.txt", ".txt", "wizard.filter.txt", true},
         {SourceType::Csv, "rbtCSV", "wizard.source.csv", ".csv", "wizard.filter.csv", true},
@@ -116,6 +119,7 @@ ImportWizardModel::ImportWizardModel(ImportWizardSettings& settings,
     setSourceFileName(settings.fileName);
     m_goToLastPage = settings.goToLastPage;
     m_autoSaveTemplate = settings.autoSaveTemplate;
+    dbf.clear(m_columns);
     for (const QString& c : m_columns) {
         textFields.append({c, {}, {}});
         csvFields.append({c, {}});
@@ -326,6 +330,8 @@ bool ImportWizardModel::mapReady() const
                 return true;
         }
     }
+    if (m_importType == SourceType::Dbf)
+        return !dbf.map.isEmpty();
     return false;
 }
 
@@ -542,6 +548,9 @@ QStringList ImportWizardModel::buildMap() const
             if (n > 0)
                 set(f.name, QString::number(n));
         }
+    } else if (m_importType == SourceType::Dbf) {
+        for (const SourceFieldMap::Pair& p : dbf.map)
+            set(p.column, p.field);
     }
     return map;
 }
@@ -557,16 +566,12 @@ void ImportWizardModel::copyFieldFormats(FieldFormats& target) const
     }
 }
 
-void ImportWizardModel::configure(TextImporter& importer) const
+void ImportWizardModel::configureCommon(Importer& importer) const
 {
     importer.setImportDestination(m_settings.importDestination);
     importer.setGridCaptionRow(m_settings.gridCaptionRow);
     importer.setGridStartRow(m_settings.gridStartRow);
     importer.setFileName(m_sourceFileName);
-    importer.setQuote(m_quote);
-    importer.setComma(m_importType == SourceType::Csv ? m_comma : QChar(0));
-    importer.setSkipFirstRows(m_importType == SourceType::Text ? textSkipLines : csvSkipLines);
-    importer.setEncoding(m_encoding);
     importer.setMap(buildMap());
     importer.setKeyColumns(keyColumns);
     importer.setFormats(baseFormats);
@@ -580,6 +585,78 @@ void ImportWizardModel::configure(TextImporter& importer) const
     importer.setShowErrorLog(m_showErrorLog);
     importer.setImportMode(importMode);
     importer.setAddType(addType);
+}
+
+void ImportWizardModel::configure(TextImporter& importer) const
+{
+    configureCommon(importer);
+    importer.setQuote(m_quote);
+    importer.setComma(m_importType == SourceType::Csv ? m_comma : QChar(0));
+    importer.setSkipFirstRows(m_importType == SourceType::Text ? textSkipLines : csvSkipLines);
+    importer.setEncoding(m_encoding);
+}
+
+void ImportWizardModel::configure(DbfImporter& importer) const
+{
+    configureCommon(importer);
+    importer.setSkipFirstRows(0);
+    importer.setSkipDeleted(dbfSkipDeleted);
+}
+
+std::unique_ptr<Importer> ImportWizardModel::createImporter() const
+{
+    if (m_importType == SourceType::Dbf) {
+        auto importer = std::make_unique<DbfImporter>();
+        configure(*importer);
+        return importer;
+    }
+    auto importer = std::make_unique<TextImporter>();
+    configure(*importer);
+    return importer;
+}
+
+// --- the three lists of a page that maps by name ------------------------------------------
+
+void SourceFieldMap::clear(const QStringList& columns)
+{
+    map.clear();
+    unmapped = columns;
+}
+
+bool SourceFieldMap::add(int columnRow, int fieldRow)
+{
+    if (columnRow < 0 || columnRow >= unmapped.size() || fieldRow < 0 || fieldRow >= fields.size())
+        return false;
+    map.append({unmapped.takeAt(columnRow), fields[fieldRow]});
+    return true;
+}
+
+void SourceFieldMap::autoFill(const QStringList& columns)
+{
+    clear(columns);
+    const qsizetype n = qMin(unmapped.size(), fields.size());
+    for (qsizetype i = 0; i < n; ++i)
+        map.append({columns[i], fields[i]});
+    unmapped = columns.mid(n);
+}
+
+bool SourceFieldMap::remove(int row)
+{
+    if (row < 0 || row >= map.size())
+        return false;
+    unmapped.append(map.takeAt(row).column);
+    return true;
+}
+
+void SourceFieldMap::addFromTemplate(const QString& column, const QString& field)
+{
+    map.append({column, field});
+    for (qsizetype i = 0; i < unmapped.size(); ++i) {
+        if (unmapped[i].compare(column, Qt::CaseInsensitive) == 0) {
+            unmapped.removeAt(i);
+            break;
+        }
+    }
 }
 
 // --- templates ----------------------------------------------------------------------------
@@ -614,6 +691,10 @@ void ImportWizardModel::saveTemplate(const QString& path) const
         ini.writeString(CsvOptions, QStringLiteral("Quote"), charToDisplay(m_quote));
         if (otherEncoding)
             ini.writeString(CsvOptions, QStringLiteral("Encoding"), m_encoding);
+    } else if (m_importType == SourceType::Dbf) {
+        ini.writeBool(DbfOptions, QStringLiteral("SkipDeleted"), dbfSkipDeleted);
+        for (const SourceFieldMap::Pair& p : dbf.map)
+            ini.writeString(DbfMap, p.column, p.field);
     }
     const ImportFormats& b = baseFormats;
     writeText(ini, BaseFormatsSection, QStringLiteral("DecimalSeparator"),
@@ -718,6 +799,17 @@ bool ImportWizardModel::loadTemplate(const QString& path)
             for (CsvField& f : csvFields) {
                 if (f.name.compare(key, Qt::CaseInsensitive) == 0) {
                     f.column = value;
+                    break;
+                }
+            }
+        }
+    } else if (m_importType == SourceType::Dbf) {
+        dbfSkipDeleted = ini.readBool(DbfOptions, QStringLiteral("SkipDeleted"), true);
+        dbf.map.clear();
+        for (const QString& key : ini.keys(DbfMap)) {
+            for (const QString& column : m_columns) {
+                if (column.compare(key, Qt::CaseInsensitive) == 0) {
+                    dbf.addFromTemplate(column, ini.readString(DbfMap, key));
                     break;
                 }
             }

@@ -7,9 +7,41 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace calvenor::importer {
 
+class Importer;
 class TextImporter;
+class DbfImporter;
+
+// The three lists of a source page that maps by field name: the destination columns not yet
+// mapped, the fields of the source file and the map (destination column, source field). A source
+// field may be mapped to several columns.
+class SourceFieldMap
+{
+public:
+    struct Pair
+    {
+        QString column;
+        QString field;
+    };
+    QStringList unmapped;
+    QStringList fields;
+    QList<Pair> map;
+
+    // Empties the map; every destination column is unmapped again, in destination order.
+    void clear(const QStringList& columns);
+    // Maps unmapped column `columnRow` to field `fieldRow` (appended to the map); false when
+    // either row is out of range.
+    bool add(int columnRow, int fieldRow);
+    // Clears, then pairs the columns and the fields by position.
+    void autoFill(const QStringList& columns);
+    // Unmaps map row `row`: its column goes to the end of the unmapped list.
+    bool remove(int row);
+    // A template's map row: the column leaves the unmapped list (first entry of that name).
+    void addFromTemplate(const QString& column, const QString& field);
+};
 
 // The sources of the wizard, in the order of the first page and of template files.
 enum class SourceType
@@ -191,6 +223,10 @@ public:
     void csvAutoFill(int gridColumns);
     void clearCsvFields();
 
+    // --- DBF page ---
+    SourceFieldMap dbf;
+    bool dbfSkipDeleted = true;
+
     // --- formats page ---
     ImportFormats baseFormats;
     // One per destination column, named after it.
@@ -236,6 +272,9 @@ public:
     // Every setting of the wizard onto the text importer (file, delimiter, skip lines, map, keys,
     // formats, field formats, last page).
     void configure(TextImporter& importer) const;
+    void configure(DbfImporter& importer) const;
+    // A configured importer for the current source.
+    std::unique_ptr<Importer> createImporter() const;
 
     // --- template files ---
     void saveTemplate(const QString& path) const;
@@ -243,6 +282,7 @@ public:
     bool loadTemplate(const QString& path);
 
 private:
+    void configureCommon(Importer& importer) const;
     void changeExtension();
     void resetSourcePages();
 

@@ -62,7 +62,7 @@ void ImportWizardRun::start()
         db::Connection conn;
         conn.setParams(target.params);
         db::Query query(&conn);
-        TextImporter importer;
+        std::unique_ptr<Importer> owned;
         try {
             conn.open();
             query.setMacroCheck(false);
@@ -70,19 +70,21 @@ void ImportWizardRun::start()
                          db::quoteQualified(target.database, target.table) +
                          QStringLiteral(" LIMIT 0"));
             query.open();
-            model->configure(importer);
-            importer.setDataSet(&query);
-            importer.setImportDestination(DestinationKind::DataSet);
-            importer.setUndoOnCancel(true);
-            importer.setStopOnError(model->stopOnError);
+            owned = model->createImporter();
+            owned->setDataSet(&query);
+            owned->setImportDestination(DestinationKind::DataSet);
+            owned->setUndoOnCancel(true);
+            owned->setStopOnError(model->stopOnError);
             // A file that does not read in its encoding is refused before any row is written.
-            checkTextEncoding(importer.fileName(), importer.encoding());
+            if (auto* text = qobject_cast<TextImporter*>(owned.get()))
+                checkTextEncoding(text->fileName(), text->encoding());
         } catch (...) {
             post(5, 0);
             post(1, 2);
             throw;
         }
 
+        Importer& importer = *owned;
         qint64 pending[5] = {0, 0, 0, 0, 0}; // none, inserted, updated, deleted, errors
         auto flush = [&] {
             if (!(pending[0] | pending[1] | pending[2] | pending[3] | pending[4]))

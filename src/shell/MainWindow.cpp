@@ -2,6 +2,7 @@
 
 #include "export/ui/GridExport.h"
 #include "import/ui/ImportWizard.h"
+#include "admin/ui/DesignerLaunchers.h"
 
 #include "widgets/GoToLineDialog.h"
 
@@ -200,7 +201,7 @@ constexpr ActionDef Actions[] = {
 // toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
 // means connecting its triggered signal and taking its name off this list.
 constexpr const char* NotAvailableYet[] = {
-    "actNewTable", "actIndex", "actConstraint", "actMasterDetail", "actGenTableSQL", "actOptions",
+    "actOptions",
 };
 
 // The shared editor actions that editor windows switch.
@@ -271,6 +272,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The grids' "Export Data" and "Import Data" open windows of layers above the grid.
     exporter::registerGridExport();
     importer::registerImportWizard();
+    admin::registerTableDesignerHooks();
     setObjectName(QStringLiteral("formppal"));
     setWindowTitle(productCaption());
     db::Connection& connection = m_session->connection();

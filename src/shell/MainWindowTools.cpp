@@ -5,6 +5,7 @@
 
 #include "admin/ui/CloneObjectDialog.h"
 #include "admin/ui/DatabaseSizesWindow.h"
+#include "admin/ui/DesignerLaunchers.h"
 #include "admin/ui/ExportManagerDialog.h"
 #include "admin/ui/ProcedureBuilder.h"
 #include "admin/ui/ReportWindow.h"
@@ -19,9 +20,13 @@
 #include "admin/ui/UserManager.h"
 #include "admin/ui/ViewDialog.h"
 #include "session/Session.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+
+#include "sqledit/ui/MasterDetailWindow.h"
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
+#include <Qsci/qsciscintilla.h>
 #include <QTreeWidgetItem>
 
 namespace calvenor::shell {
@@ -108,6 +113,30 @@ void MainWindow::connectToolWindows()
         admin::showTableDataImport(*m_session, toolDatabaseName(), this);
     });
     inDatabase("actTransfer", [this] { admin::showTransferDatabase(*m_session, this); });
+
+    // Tables: design, keys and the statement generator.
+    inDatabase("actNewTable", [this] {
+        admin::showTableDesigner(*m_session, this);
+        refreshTableNames();
+    });
+    inDatabase("actIndex", [this] { admin::showIndexManager(*m_session, {}, {}, {}, this); });
+    inDatabase("actConstraint",
+               [this] { admin::showConstraintManager(*m_session, {}, {}, 0, this); });
+    inDatabase("actGenTableSQL", [this, toolDatabaseName] {
+        // The text goes into the editor in front, or into a new one.
+        QsciScintilla* editor = activeEditor();
+        const QString text =
+            admin::runTableSqlGenerator(*m_session, toolDatabaseName(), selectedTableName(), this);
+        if (text.isNull())
+            return;
+        if (editor)
+            editor->replaceSelectedText(text);
+        else
+            sqledit::newSQLEditor(*m_session, *this, text);
+    });
+
+    // Table data: the master-detail browser works in the current database.
+    inDatabase("actMasterDetail", [this] { sqledit::showMasterDetail(*m_session, *this); });
 }
 
 void MainWindow::addNavigatorTools(NavigatorTools& tools)
@@ -121,6 +150,11 @@ void MainWindow::addNavigatorTools(NavigatorTools& tools)
     tools.openTrigger = openRoutine;
     tools.editUser = [this](QTreeWidgetItem* node) {
         admin::UserManager::run(*m_session, this, node->text(0));
+    };
+    tools.renameTable = [this](QTreeWidgetItem* node) {
+        if (admin::showRenameTable(*m_session, databaseNodeAbove(node)->text(0), node->text(0),
+                                   this))
+            fillObjectTree();
     };
     tools.editUdf = [this](QTreeWidgetItem* node) {
         admin::UdfManager::run(*m_session, this, node->text(0));

@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "admin/AccountSql.h"
 #include "db/SqlText.h"
 
@@ -53,6 +55,11 @@ struct TargetCase
 {
     const char* database;
     const char* target;
+
+    friend void PrintTo(const TargetCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(c.database);
+    }
 };
 
 class DatabaseTargetTest : public testing::TestWithParam<TargetCase>
@@ -76,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Hostile, DatabaseTargetTest,
                                          TargetCase{"100%", "`100\\%`.*"},
                                          TargetCase{"x`y", "`x``y`.*"},
                                          TargetCase{"back\\slash", "`back\\\\slash`.*"},
-                                         TargetCase{"a-b.c", "`a-b.c`.*"}));
+                                         TargetCase{"a-b.c", "`a-b.c`.*"}),
+                         testing::PrintToStringParamName());
 
 TEST(AccountSqlTest, WildcardPatternsNameNoSingleDatabase)
 {

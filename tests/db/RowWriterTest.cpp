@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "db/Connection.h"
 #include "db/Row.h"
 #include "db/RowWriter.h"
@@ -42,6 +44,11 @@ struct WriterCase
     QList<int> key;
     QVariantList original;
     QString where;
+
+    friend void PrintTo(const WriterCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(c.what);
+    }
 };
 
 class RowWriterStatements : public testing::TestWithParam<WriterCase>
@@ -93,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriterCase{"a number cell that is no number is quoted",
                                {0},
                                {"0x1 OR 1", "a", QVariant(), 7},
-                               " WHERE `i``d` = '0x1 OR 1'"}));
+                               " WHERE `i``d` = '0x1 OR 1'"}),
+    testing::PrintToStringParamName());
 
 TEST(RowWriter, InsertsTheChangedColumnsOfTheTableTakenFromTheFields)
 {

@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "db/Statement.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,11 @@ struct StatementCase
     QString sent;
     bool macroCheck = true;
     bool paramCheck = true;
+
+    friend void PrintTo(const StatementCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(c.what);
+    }
 };
 
 class StatementText : public testing::TestWithParam<StatementCase>
@@ -76,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "SELECT &col FROM t WHERE x = :v AND y = &val",
                                   {{"col", "c"}, {"val", "3"}},
                                   {{"v", QStringLiteral("five")}},
-                                  "SELECT c FROM t WHERE x = 'five' AND y = 3"}));
+                                  "SELECT c FROM t WHERE x = 'five' AND y = 3"}),
+    testing::PrintToStringParamName());
 
 TEST(Statement, NamesAreListedOnceAndKeepTheirValuesWhenTheTextChanges)
 {

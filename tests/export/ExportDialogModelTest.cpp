@@ -84,14 +84,14 @@ TEST(ExportDialogModel, OffersTheFormatsWithAWriterInNumberOrder)
 {
     ExportDialogModel m(gridSettings(), fiveColumns());
     const QList<Fmt> offered = m.offeredFormats();
-    // No Access writer exists on this platform, and PDF joins when its writer does.
+    // No Access writer exists on this platform.
     EXPECT_FALSE(offered.contains(Fmt::Access));
-    EXPECT_FALSE(offered.contains(Fmt::Pdf));
+    EXPECT_TRUE(offered.contains(Fmt::Pdf));
     QStringList texts;
     for (Fmt f : offered)
         texts << exportTypeName(f);
     EXPECT_EQ(texts.join(QLatin1Char('|')),
-              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|Text File|CSV File|DIF File|"
+              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|PDF|Text File|CSV File|DIF File|"
                              "SYLK File|LaTeX|SQL|Windows Clipboard"));
     EXPECT_EQ(m.exportType(), Fmt::Xls);
 
@@ -233,6 +233,97 @@ TEST(ExportDialogModel, FieldsReturnInColumnOrder)
     EXPECT_EQ(names(m, m.availableFields()), QStringList({"id", "Name", "Price", "Born", "Photo"}));
     // Nothing chosen: every field but the BLOB.
     EXPECT_EQ(m.runFields(), QStringList({"id", "Name", "Price", "Born"}));
+}
+
+TEST(ExportDialogModel, FieldsDraggedBetweenTheLists)
+{
+    using L = FieldList;
+    struct Step
+    {
+        L from;
+        int row;
+        L onto;
+        int target;
+        int newRow;
+        QStringList available;
+        QStringList exported;
+    };
+    // Each step works on the lists the one before left.
+    const Step steps[] = {
+        // The second available field onto the fourth: after it; the fourth onto the second:
+        // before it.
+        {L::Available, 1, L::Available, 3, 3, {"id", "Price", "Born", "Name", "Photo"}, {}},
+        {L::Available, 3, L::Available, 1, 1, {"id", "Name", "Price", "Born", "Photo"}, {}},
+        // On no entry: nothing.
+        {L::Available, 0, L::Available, -1, -1, {"id", "Name", "Price", "Born", "Photo"}, {}},
+        // Onto the exported list: to its end, wherever it is dropped.
+        {L::Available, 3, L::Exported, 0, 0, {"id", "Name", "Price", "Photo"}, {"Born"}},
+        {L::Available, 0, L::Exported, -1, 1, {"Name", "Price", "Photo"}, {"Born", "id"}},
+        {L::Exported, 0, L::Exported, 1, 1, {"Name", "Price", "Photo"}, {"id", "Born"}},
+        // Back from the exported list: in column order.
+        {L::Exported, 1, L::Available, 0, 2, {"Name", "Price", "Born", "Photo"}, {"id"}},
+        {L::Exported, 0, L::Available, 3, 0, {"id", "Name", "Price", "Born", "Photo"}, {}},
+        // A row that is not there: nothing.
+        {L::Exported, 0, L::Available, 0, -1, {"id", "Name", "Price", "Born", "Photo"}, {}},
+    };
+    ExportDialogModel m(gridSettings(), fiveColumns());
+    int changes = 0;
+    QObject::connect(&m, &ExportDialogModel::fieldsChanged, [&changes] { ++changes; });
+    int moved = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.available.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(m.dropField(s.from, s.row, s.onto, s.target), s.newRow);
+        moved += s.newRow >= 0 ? 1 : 0;
+        EXPECT_EQ(names(m, m.availableFields()), s.available);
+        EXPECT_EQ(names(m, m.exportedFields()), s.exported);
+    }
+    EXPECT_EQ(changes, moved);
+}
+
+TEST(ExportDialogModel, CaptionRowOfAStringGrid)
+{
+    // A string grid of three rows; its columns are named by their numbers.
+    ExportDialogSettings s = gridSettings();
+    s.exportSource = SourceKind::StringGrid;
+    s.captionRow = 0;
+    s.stringGrid.rowCount = 3;
+    s.stringGrid.cell = [](int column, int row) {
+        return QStringLiteral("r%1c%2").arg(row).arg(column);
+    };
+    const QList<DialogColumn> columns{column(QStringLiteral("0"), ColumnType::String),
+                                      column(QStringLiteral("1"), ColumnType::String),
+                                      column(QStringLiteral("2"), ColumnType::String)};
+    ExportDialogModel m(s, columns);
+    // Read when the dialog opens.
+    EXPECT_EQ(m.captionRows()[2].caption, QStringLiteral("r0c2"));
+    int changes = 0;
+    QObject::connect(&m, &ExportDialogModel::captionsChanged, [&changes] { ++changes; });
+
+    const struct
+    {
+        const char* typed;
+        int row;
+        const char* caption1;
+    } cases[] = {
+        {"2", 2, "r2c1"},   // the third row
+        {"x", 2, "r2c1"},   // no number: the row stays
+        {"1", 1, "r1c1"},   //
+        {"3", 3, "r1c1"},   // no such row: the captions stay
+        {" 0 ", 0, "r0c1"}, //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m.setCaptionRow(QLatin1String(c.typed));
+        EXPECT_EQ(m.values().captionRow, c.row);
+        EXPECT_EQ(m.captionRows()[1].caption, QLatin1String(c.caption1));
+    }
+    EXPECT_EQ(changes, 4);
+
+    // Another source reads nothing.
+    ExportDialogModel other(gridSettings(), fiveColumns());
+    other.setCaptionRow(QStringLiteral("1"));
+    EXPECT_EQ(other.values().captionRow, 1);
+    EXPECT_EQ(other.captionRows()[1].caption, QStringLiteral("Name"));
 }
 
 TEST(ExportDialogModel, UserFormats)
@@ -604,6 +695,176 @@ TEST(ExportDialogOptions, FileHoldsOnlyWhatThePagesShow)
     ExportDialogModel back(gridSettings(), fiveColumns());
     back.loadOptions(csv);
     EXPECT_EQ(back.values().csv.comma, QLatin1Char('\t'));
+}
+
+TEST(ExportDialogOptions, PdfPageAndFontsRoundTrip)
+{
+    // Each case sets a page on the saving dialog; the loading one starts from another page
+    // (landscape Letter) and must end with exactly the saved page.
+    struct Case
+    {
+        const char* name;
+        std::function<void(PdfPageOptions&)> page;
+    };
+    const Case cases[] = {
+        {"A5 in millimetres",
+         [](PdfPageOptions& p) {
+             p.setUnits(PageUnits::Millimeter);
+             p.setFormat(PageFormat::A5);
+         }},
+        {"A3 landscape in dots",
+         [](PdfPageOptions& p) {
+             p.setUnits(PageUnits::Dot);
+             p.setFormat(PageFormat::A3);
+             p.setOrientation(PageOrientation::Landscape);
+         }},
+        {"user size landscape in inches",
+         [](PdfPageOptions& p) {
+             p.setOrientation(PageOrientation::Landscape);
+             p.setWidth(9.5);
+             p.setHeight(4.25);
+             p.setMarginDots(11, 12, 13, 14);
+         }},
+        {"Letter portrait",
+         [](PdfPageOptions& p) {
+             p.setFormat(PageFormat::Letter);
+             p.setMarginDots(30, 31, 32, 33);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportDialogModel saved(gridSettings(), fiveColumns());
+        saved.setLocale(QLocale(QLocale::German)); // "," decimals must not reach the file
+        saved.setExportType(Fmt::Pdf);
+        PdfOptions& o = saved.edit().pdf;
+        c.page(o.page);
+        o.colSpacing = 2.25;
+        o.rowSpacing = 1.5;
+        o.gridLineWidth = 3;
+        o.headerFont.baseFont = PdfBaseFont::TimesBoldItalic;
+        o.headerFont.encoding = PdfEncoding::MacRoman;
+        o.headerFont.size = 14;
+        o.headerFont.color = exportColor(0x33, 0x33, 0x99);
+        o.dataFont.baseFont = PdfBaseFont::Courier;
+        o.footerFont.color = exportColor(0, 0, 0x80); // clNavy
+        o.captionFont.size = 7;
+        IniFile ini;
+        saved.saveOptions(ini);
+        EXPECT_EQ(ini.readString(QStringLiteral("PDF"), QStringLiteral("ColSpacing")),
+                  QStringLiteral("2.25"));
+        EXPECT_EQ(ini.readString(QStringLiteral("PDF"), QStringLiteral("RowSpacing")),
+                  QStringLiteral("1.5"));
+        EXPECT_EQ(ini.readString(QStringLiteral("PDF_OPTION_FOOTER"), QStringLiteral("FontColor")),
+                  QStringLiteral("clNavy"));
+        EXPECT_EQ(ini.readInteger(QStringLiteral("PDF_OPTION_HEADER"), QStringLiteral("FontName")),
+                  11);
+
+        ExportDialogModel loaded(gridSettings(), fiveColumns());
+        loaded.edit().pdf.page.setFormat(PageFormat::Letter);
+        loaded.edit().pdf.page.setOrientation(PageOrientation::Landscape);
+        loaded.loadOptions(ini);
+        EXPECT_EQ(loaded.exportType(), Fmt::Pdf);
+        const PdfOptions& l = loaded.values().pdf;
+        EXPECT_EQ(l.page, o.page);
+        EXPECT_EQ(l.headerFont, o.headerFont);
+        EXPECT_EQ(l.captionFont, o.captionFont);
+        EXPECT_EQ(l.dataFont, o.dataFont);
+        EXPECT_EQ(l.footerFont, o.footerFont);
+        EXPECT_EQ(l, o);
+    }
+
+    // A whole-number spacing keeps one decimal; a comma written elsewhere reads too; what is
+    // no number keeps the value the dialog opened with.
+    ExportDialogModel m(gridSettings(), fiveColumns());
+    m.setExportType(Fmt::Pdf);
+    m.edit().pdf.colSpacing = 4;
+    IniFile four;
+    m.saveOptions(four);
+    EXPECT_EQ(four.readString(QStringLiteral("PDF"), QStringLiteral("ColSpacing")),
+              QStringLiteral("4.0"));
+    IniFile odd;
+    odd.parse("[GENERAL]\r\nExportType=7\r\n[PDF]\r\nColSpacing=2,5\r\nRowSpacing=wide\r\n"
+              "PageFormat=42\r\n");
+    ExportDialogModel back(gridSettings(), fiveColumns());
+    back.loadOptions(odd);
+    EXPECT_DOUBLE_EQ(back.values().pdf.colSpacing, 2.5);
+    EXPECT_DOUBLE_EQ(back.values().pdf.rowSpacing, gridSettings().pdf.rowSpacing);
+    EXPECT_EQ(back.values().pdf.page, gridSettings().pdf.page);
+}
+
+TEST(ExportDialogModel, HtmlTemplatesAndColours)
+{
+    ExportDialogModel m(gridSettings(), fiveColumns());
+    int changed = 0;
+    QObject::connect(&m, &ExportDialogModel::htmlColorsChanged, [&changed] { ++changed; });
+    EXPECT_EQ(ExportDialogModel::htmlTemplateNames().join(QLatin1Char('|')),
+              QStringLiteral(
+                  "Custom|Black&White|Classic|ColorFul|Gray|MS_Money|Murky|Olive|Plain|Simple"));
+
+    // Gray gives every colour of its own; the writer gets them.
+    m.setHtmlTemplate(HtmlTemplate::Gray);
+    EXPECT_EQ(m.htmlTemplate(), HtmlTemplate::Gray);
+    HtmlExporter gray;
+    gray.setHTMLTemplate(HtmlTemplate::Gray);
+    EXPECT_EQ(m.htmlColor(HtmlColor::PageBackground), gray.htmlOptions().backgroundColor);
+    EXPECT_EQ(m.htmlColor(HtmlColor::Text), gray.htmlOptions().textFont.color);
+    EXPECT_EQ(m.htmlColor(HtmlColor::HeaderBackground), gray.tableOptions().headersRowBgColor);
+    EXPECT_EQ(m.htmlColor(HtmlColor::EvenRowBackground), gray.tableOptions().tableBgColor);
+    EXPECT_EQ(m.htmlColor(HtmlColor::OddRowBackground), gray.tableOptions().oddRowBgColor);
+    EXPECT_EQ(m.htmlColor(HtmlColor::VisitedLink), gray.htmlOptions().vLinkColor);
+    m.setExportType(Fmt::Html);
+    {
+        std::unique_ptr<Exporter> w = m.createWriter();
+        auto* html = dynamic_cast<HtmlExporter*>(w.get());
+        ASSERT_NE(html, nullptr);
+        EXPECT_EQ(html->tableOptions().oddRowBgColor, gray.tableOptions().oddRowBgColor);
+        EXPECT_EQ(html->htmlOptions().linkColor, gray.htmlOptions().linkColor);
+    }
+
+    // Custom changes nothing; a colour picked again, even the same one, makes it Custom.
+    const ExportColor grayOdd = m.htmlColor(HtmlColor::OddRowBackground);
+    m.setHtmlTemplate(HtmlTemplate::Custom);
+    EXPECT_EQ(m.htmlColor(HtmlColor::OddRowBackground), grayOdd);
+    m.setHtmlTemplate(HtmlTemplate::Gray);
+    m.setHtmlColor(HtmlColor::OddRowBackground, grayOdd);
+    EXPECT_EQ(m.htmlTemplate(), HtmlTemplate::Custom);
+    m.setHtmlColor(HtmlColor::DataText, exportColor(1, 2, 3));
+    EXPECT_EQ(m.values().htmlTable.tableFontColor, exportColor(1, 2, 3));
+    EXPECT_EQ(changed, 5);
+
+    // A template file keeps the colours and the font name; loading it makes the choice Custom.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.htf"));
+    m.edit().htmlPage.fontName = QStringLiteral("Courier");
+    m.saveHtmlTemplate(file);
+    m.setHtmlTemplate(HtmlTemplate::Olive);
+    EXPECT_NE(m.htmlColor(HtmlColor::DataText), exportColor(1, 2, 3));
+    m.loadHtmlTemplate(file);
+    EXPECT_EQ(m.htmlTemplate(), HtmlTemplate::Custom);
+    EXPECT_EQ(m.htmlColor(HtmlColor::DataText), exportColor(1, 2, 3));
+    EXPECT_EQ(m.htmlColor(HtmlColor::OddRowBackground), grayOdd);
+    EXPECT_EQ(m.values().htmlPage.fontName, QStringLiteral("Courier"));
+
+    // A dialog opened with a template's colours shows that template; other colours Custom.
+    ExportDialogSettings olive = gridSettings();
+    {
+        ExportDialogModel o(olive, fiveColumns());
+        o.setHtmlTemplate(HtmlTemplate::Olive);
+        olive = o.values();
+    }
+    EXPECT_EQ(ExportDialogModel(olive, fiveColumns()).htmlTemplate(), HtmlTemplate::Olive);
+    olive.htmlPage.aLinkColor = exportColor(7, 7, 7);
+    EXPECT_EQ(ExportDialogModel(olive, fiveColumns()).htmlTemplate(), HtmlTemplate::Custom);
+
+    // An options file of the HTML page loads as Custom.
+    m.setHtmlTemplate(HtmlTemplate::Gray);
+    IniFile ini;
+    m.saveOptions(ini);
+    ExportDialogModel back(gridSettings(), fiveColumns());
+    back.setHtmlTemplate(HtmlTemplate::Plain);
+    back.loadOptions(ini);
+    EXPECT_EQ(back.htmlTemplate(), HtmlTemplate::Custom);
+    EXPECT_EQ(back.htmlColor(HtmlColor::OddRowBackground), grayOdd);
 }
 
 TEST(ExportDialogOptions, LoadRules)

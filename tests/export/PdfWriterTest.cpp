@@ -170,6 +170,8 @@ struct ReadBackCase
 {
     const char* name;
     QList<QVariantList> rows;
+
+    friend void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PdfReadBack : public PdfWriter, public ::testing::WithParamInterface<ReadBackCase>

@@ -55,11 +55,11 @@ struct Wizard
 TEST(WizardModel, OpensOnTheFirstEnabledSourceWithItsExtension)
 {
     Wizard w;
-    // Excel, DBF and XML wait for their readers: the first source that can run is text.
-    EXPECT_EQ(w.model->importType(), SourceType::Text);
-    EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.txt")));
+    // Excel and XML wait for their readers: the first source that can run is DBF.
+    EXPECT_EQ(w.model->importType(), SourceType::Dbf);
+    EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.dbf")));
     EXPECT_FALSE(w.model->isSourceEnabled(SourceType::Excel));
-    EXPECT_EQ(w.errorOf([&] { w.model->setImportType(SourceType::Dbf); }),
+    EXPECT_EQ(w.errorOf([&] { w.model->setImportType(SourceType::Xml); }),
               QStringLiteral("Unknown import source"));
     w.model->setImportType(SourceType::Csv);
     EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.csv")));
@@ -87,6 +87,7 @@ TEST(WizardModel, GoingToTheSourcePageChecksFileTypeAndDestination)
     Wizard w;
     const QString upper = w.write(QStringLiteral("data.TXT"), "x\n");
     const QString csv = w.write(QStringLiteral("data.csv"), "x\n");
+    w.model->setImportType(SourceType::Text);
     w.model->setSourceFileName(upper);
     w.model->setStep(1); // the extension is compared lower-cased
     EXPECT_EQ(w.model->step(), 1);
@@ -144,6 +145,7 @@ TEST(WizardModel, CsvColumnsMapByNumberAndASecondClickUnmaps)
 TEST(WizardModel, FixedWidthRowsFollowTheBreaks)
 {
     Wizard w;
+    w.model->setImportType(SourceType::Text);
     auto& f = w.model->textFields;
     w.model->setTextSelection(0, 0, 5);
     w.model->setTextSelection(1, 10, 5);
@@ -343,6 +345,7 @@ TEST(WizardTemplate, SavingWritesOnlyWhatIsSetAndErasesOtherSections)
 {
     Wizard w;
     const QString path = w.write(QStringLiteral("t.imp"), "[FOREIGN]\r\nkey=1\r\n");
+    w.model->setImportType(SourceType::Text);
     w.model->dataFormats[0].nullValue = QStringLiteral("n"); // without a default: neither
     w.model->dataFormats[1].generatorStep = 2;
     w.model->dataFormats[1].constantValue = QStringLiteral("c"); // a generator writes two keys
@@ -415,4 +418,62 @@ TEST(WizardEncoding, AFileNotValidInItsEncodingNamesTheLine)
     const QString large = w.write(QStringLiteral("large.csv"), big);
     EXPECT_EQ(w.errorOf([&] { checkTextEncoding(large, QStringLiteral("UTF-8")); }),
               QStringLiteral("Line 89000 is not valid UTF-8 text"));
+}
+
+// --- DBF page -------------------------------------------------------------------------------
+
+TEST(WizardModel, DbfListsAutoFillByPositionAndRemoveAppendsTheColumn)
+{
+    Wizard w;
+    SourceFieldMap& m = w.model->dbf;
+    EXPECT_EQ(m.unmapped, Columns);
+    m.fields = {QStringLiteral("ID"), QStringLiteral("PRICE"), QStringLiteral("NAME")};
+    m.autoFill(Columns);
+    ASSERT_EQ(m.map.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.map[i].column, Columns[i]);
+        EXPECT_EQ(m.map[i].field, m.fields[i]);
+    }
+    EXPECT_EQ(m.unmapped, QStringList({QStringLiteral("note"), QStringLiteral("extra")}));
+    // A removed mapping puts its column at the end of the list, not at its former place.
+    EXPECT_TRUE(m.remove(0));
+    EXPECT_EQ(m.unmapped,
+              QStringList({QStringLiteral("note"), QStringLiteral("extra"), QStringLiteral("id")}));
+    // A field may feed several columns.
+    EXPECT_TRUE(m.add(0, 2));
+    EXPECT_FALSE(m.add(7, 0));
+    EXPECT_FALSE(m.remove(9));
+    w.model->setImportType(SourceType::Dbf);
+    EXPECT_EQ(w.model->buildMap(),
+              QStringList({QStringLiteral("Price=PRICE"), QStringLiteral("name=NAME"),
+                           QStringLiteral("note=NAME")}));
+    m.clear(Columns);
+    EXPECT_TRUE(m.map.isEmpty());
+    EXPECT_EQ(m.unmapped, Columns);
+}
+
+TEST(WizardModel, DbfTemplateKeepsTheMapAndSkipDeleted)
+{
+    Wizard w;
+    w.model->setImportType(SourceType::Dbf);
+    w.model->dbf.fields = {QStringLiteral("A"), QStringLiteral("B")};
+    w.model->dbf.add(1, 1);
+    w.model->dbf.add(0, 0);
+    w.model->dbfSkipDeleted = false;
+    EXPECT_TRUE(w.model->mapReady());
+    const QString path = w.dir.filePath(QStringLiteral("d.imp"));
+    w.model->saveTemplate(path);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("DBF_MAP"), QStringLiteral("Price")),
+              QStringLiteral("B"));
+    EXPECT_FALSE(ini.readBool(QStringLiteral("DBF_OPTIONS"), QStringLiteral("SkipDeleted"), true));
+
+    ImportWizardSettings settings;
+    ImportWizardModel loaded(settings, Columns);
+    loaded.loadTemplate(path);
+    EXPECT_EQ(loaded.importType(), SourceType::Dbf);
+    EXPECT_FALSE(loaded.dbfSkipDeleted);
+    EXPECT_EQ(loaded.buildMap(), w.model->buildMap());
+    EXPECT_EQ(loaded.dbf.unmapped, QStringList({QStringLiteral("name"), QStringLiteral("note"),
+                                                QStringLiteral("extra")}));
 }

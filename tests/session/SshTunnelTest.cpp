@@ -167,6 +167,11 @@ struct ErrorTextCase
 {
     int code;
     const char* text;
+
+    friend void PrintTo(const ErrorTextCase& c, std::ostream* os)
+    {
+        *os << "code_" << (c.code < 0 ? "minus_" : "") << (c.code < 0 ? -c.code : c.code);
+    }
 };
 
 class SshErrorTextTest : public testing::TestWithParam<ErrorTextCase>
@@ -188,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorTextCase{115, "115:ERROR_SSH_ILLEGAL_USERNAME"},
                     ErrorTextCase{222, "222:ERROR_SSH_NOT_CONNECTED"},
                     ErrorTextCase{0, "0:INTERNAL_ERROR"}, ErrorTextCase{104, "104:INTERNAL_ERROR"},
-                    ErrorTextCase{-1, "-1:INTERNAL_ERROR"}));
+                    ErrorTextCase{-1, "-1:INTERNAL_ERROR"}),
+    testing::PrintToStringParamName());
 
 TEST_F(SshTunnelTest, SessionRunsQueriesAndReaderGridsThroughTheTunnelAndClosesItOnDisconnect)
 {
@@ -322,6 +328,8 @@ struct RefusedKeyCase
     const char* name;
     bool changedKey; // else an unknown key the user does not trust
     int code;
+
+    friend void PrintTo(const RefusedKeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SshRefusedKeyTest : public SshTunnelTest, public testing::WithParamInterface<RefusedKeyCase>

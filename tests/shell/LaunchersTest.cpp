@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -355,5 +357,61 @@ TEST_F(LaunchersTest, NewDatabaseCreatesItAndRebuildsTheNavigator)
     EXPECT_TRUE(sent().contains(QStringLiteral("create database ") + db::quoteIdentifier(name)));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
+
+} // namespace
+
+namespace {
+
+// Each administration action opens its window: a modal dialog (answered with Cancel) or a
+// document window in the main window's document area.
+struct ToolCase
+{
+    const char* action;
+    const char* window; // the dialog's title, or the document window's title
+};
+
+void PrintTo(const ToolCase& c, std::ostream* out)
+{
+    *out << c.action;
+}
+
+class ToolLaunchersTest : public LaunchersTest, public ::testing::WithParamInterface<ToolCase>
+{
+};
+
+TEST_P(ToolLaunchersTest, OpensItsWindow)
+{
+    const ToolCase& c = GetParam();
+    QAction* act = action(c.action);
+    ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
+    const int documents = m_window->documentArea()->subWindowList().size();
+    DialogDriver driver;
+    act->trigger();
+    QStringList seen = driver.titles;
+    const QList<QMdiSubWindow*> windows = m_window->documentArea()->subWindowList();
+    for (qsizetype i = documents; i < windows.size(); ++i)
+        seen.append(windows[i]->widget()->windowTitle());
+    EXPECT_TRUE(seen.contains(QLatin1String(c.window))) << seen.join('|').toStdString();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ToolLaunchersTest,
+    ::testing::Values(
+        ToolCase{"actaddUser", "New User"},
+        ToolCase{"actChangeCurrentPass", "Change Database Password"},
+        ToolCase{"actSession", "Session Monitor"}, ToolCase{"actTableStatus", "Table Status"},
+        ToolCase{"actDbStataus", "Database status"},
+        ToolCase{"actOptimizingTable", "Optimize tables"},
+        ToolCase{"actRepTables", "Report viewer"}, ToolCase{"actProcBuilder", "Procedure Builder"},
+        ToolCase{"actNewView", "New View"}, ToolCase{"actNewTrigger", "New Trigger"},
+        ToolCase{"actNewUdf", "UDF manager"}, ToolCase{"actCloneObject", "Clone object"},
+        ToolCase{"actExpDb", "Database export manager"},
+        ToolCase{"actTableDataExport", "Table data export"},
+        ToolCase{"actImport", "Table data import"}, ToolCase{"actTransfer", "Transfer database"},
+        ToolCase{"actNewTable", "Table Properties"}, ToolCase{"actIndex", "Index Manager"},
+        ToolCase{"actConstraint", "Constraint Manager"},
+        ToolCase{"actGenTableSQL", "Generate table SQL"}),
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.action); });
 
 } // namespace

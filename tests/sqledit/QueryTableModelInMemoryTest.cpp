@@ -44,6 +44,8 @@ struct PagingCase
 {
     int rows;
     QList<int> shown; // the model's rows after opening, then after each fetchMore
+
+    friend void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.rows << "_rows"; }
 };
 
 class QueryTableModelPaging : public testing::TestWithParam<PagingCase>
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueryTableModelPaging,
                          testing::Values(PagingCase{0, {0}}, PagingCase{49, {49}},
                                          PagingCase{50, {50, 50}}, PagingCase{51, {50, 51}},
                                          PagingCase{120, {50, 100, 120}},
-                                         PagingCase{150, {50, 100, 150, 150}}));
+                                         PagingCase{150, {50, 100, 150, 150}}),
+                         testing::PrintToStringParamName());
 
 TEST(QueryTableModelInMemory, AFailedFetchIsReportedAndEndsTheRows)
 {

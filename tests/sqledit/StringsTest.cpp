@@ -1,5 +1,6 @@
 #include "platform/TextTable.h"
 #include "sqledit/EditorStrings.h"
+#include "sqledit/GridTexts.h"
 #include "sqledit/SqlEditStrings.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ TEST(SqlEditStrings, EveryIdResolvesAndTheTableHoldsNoOthers)
         ids.append(textKey(TextId(id)));
     for (int id = 0; id < int(EditorText::Count); ++id)
         ids.append(textKey(EditorText(id)));
+    ids.append(gridTextKeys());
     for (const QString& id : ids)
         EXPECT_TRUE(table.contains(id)) << id.toStdString();
     EXPECT_EQ(ids.size(), table.size());

@@ -83,6 +83,13 @@ struct TypedNumberCase
     char decimalSeparator; // 0: none
     const char* plain;     // "" when refused
     const char* integerPart;
+
+    friend void PrintTo(const TypedNumberCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(c.text);
+        if (c.decimalSeparator == 0)
+            *os << "_without_separator";
+    }
 };
 
 class TypedNumberTest : public ::testing::TestWithParam<TypedNumberCase>
@@ -110,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedNumberCase{"1e-402", '.', "", ""}, TypedNumberCase{"9e400", '.', "", ""},
                       TypedNumberCase{"1e1234567", '.', "", ""}, TypedNumberCase{"12.5", 0, "", ""},
                       TypedNumberCase{"1.2.3", '.', "", ""}, TypedNumberCase{"e5", '.', "", ""},
-                      TypedNumberCase{"5e", '.', "", ""}));
+                      TypedNumberCase{"5e", '.', "", ""}),
+    ::testing::PrintToStringParamName());
 
 TEST(ParseNumbers, MovesThePointUpTo400Places)
 {

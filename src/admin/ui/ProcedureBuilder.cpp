@@ -490,40 +490,16 @@ void ProcedureBuilder::buExecuteClick()
 
 bool ProcedureBuilder::promptSaveEditor()
 {
-    QsciScintilla* editor = m_fraSQL->sySQLEdit();
-    if (!editor->isModified())
-        return true;
-    const auto answer = QMessageBox::question(
-        this, windowTitle(), adminText("routines.savePrompt").arg(windowTitle()),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString path = m_fileName;
-    if (path.isEmpty()) {
-        QFileDialog dialog(this, windowTitle());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setNameFilter(adminText("routines.fileFilter"));
-        dialog.setDefaultSuffix(QStringLiteral("sql"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        path = dialog.selectedFiles().constFirst();
-    }
-    return saveEditorFile(path);
+    return m_fraSQL->askToSaveBeforeClose(
+        this, adminText("routines.savePrompt").arg(windowTitle()), m_fileName, windowTitle(),
+        adminText("routines.fileFilter"),
+        [this](const QString& path) { return saveEditorFile(path); });
 }
 
 bool ProcedureBuilder::saveEditorFile(const QString& path)
 {
-    QsciScintilla* editor = m_fraSQL->sySQLEdit();
-    try {
-        writeFileAtomically(path, editor->text().toUtf8());
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
+    if (!m_fraSQL->writeToFile(path))
         return false;
-    }
-    editor->setModified(false);
     setBuilderFileName(path);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "session/Session.h"
+#include "widgets/DialogButtons.h"
 #include "session/SessionQueries.h"
 
 #include <QComboBox>
@@ -44,15 +45,12 @@ SetPasswordDialog::SetPasswordDialog(session::Session& session, QWidget* parent)
     form->addRow(adminText("users.password"), m_edPassword);
     form->addRow(adminText("users.rePassword"), m_edRePassword);
 
-    m_btnOk = new QPushButton(adminText("users.ok"), this);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    m_btnOk->setDefault(true);
-    m_btnClose = new QPushButton(adminText("users.close"), this);
-    m_btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnClose);
+    const widgets::DialogButtons row =
+        widgets::addOkCancelButtons(this, adminText("users.close"), QStringLiteral("btnClose"));
+    m_btnOk = row.ok;
+    m_btnOk->setText(adminText("users.ok"));
+    m_btnClose = row.cancel;
+    QHBoxLayout* buttons = row.row;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

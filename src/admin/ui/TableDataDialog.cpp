@@ -36,19 +36,6 @@ namespace calvenor::admin {
 
 namespace {
 
-QStringList firstColumn(db::Connection& c, const QString& sql)
-{
-    db::Query q(&c);
-    q.setMacroCheck(false);
-    q.setFetchAll(true);
-    q.setSql(sql);
-    q.open();
-    QStringList out;
-    for (int r = 0; r < q.rowCount(); ++r)
-        out.append(q.isNull(r, 0) ? QString() : q.text(r, 0));
-    return out;
-}
-
 QComboBox* separatorCombo(const char* name, const QString& text, QStringList items, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
@@ -182,9 +169,9 @@ void TableDataDialog::loadTables()
     widgets::WaitCursor wait;
     try {
         db::Connection& c = m_session.connection();
-        const QStringList tables =
-            firstColumn(c, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
-                               .arg(db::quoteIdentifier(m_database)));
+        const QStringList tables = db::queryFirstColumn(
+            c, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
+                   .arg(db::quoteIdentifier(m_database)));
         m_coboTables->blockSignals(true);
         m_coboTables->clear();
         m_coboTables->addItems(tables);
@@ -192,9 +179,10 @@ void TableDataDialog::loadTables()
         m_coboTables->blockSignals(false);
         loadFields();
         // The one folder the server may read and write when it is restricted to one.
-        QString folder = firstColumn(c, QStringLiteral("SELECT @@secure_file_priv")).value(0);
+        QString folder =
+            db::queryFirstColumn(c, QStringLiteral("SELECT @@secure_file_priv")).value(0);
         if (folder.isEmpty())
-            folder = firstColumn(c, QStringLiteral("SELECT @@tmpdir")).value(0);
+            folder = db::queryFirstColumn(c, QStringLiteral("SELECT @@tmpdir")).value(0);
         m_rxfiedFile->setText(folder);
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
@@ -208,7 +196,7 @@ void TableDataDialog::loadFields()
     if (table.isEmpty())
         return;
     try {
-        m_liboFields->addItems(firstColumn(
+        m_liboFields->addItems(db::queryFirstColumn(
             m_session.connection(),
             QStringLiteral("SHOW FIELDS FROM %1").arg(db::quoteQualified(m_database, table))));
     } catch (const Error&) {

@@ -30,19 +30,6 @@ namespace calvenor::admin {
 
 namespace {
 
-QStringList firstColumn(db::Connection& c, const QString& sql)
-{
-    db::Query q(&c);
-    q.setMacroCheck(false);
-    q.setFetchAll(true);
-    q.setSql(sql);
-    q.open();
-    QStringList out;
-    for (int r = 0; r < q.rowCount(); ++r)
-        out.append(q.text(r, 0));
-    return out;
-}
-
 QLineEdit* lineEdit(const char* name, QWidget* parent, const QString& text = {})
 {
     auto* edit = new QLineEdit(text, parent);
@@ -141,8 +128,8 @@ TransferDialog::TransferDialog(session::Session& session, QWidget* parent)
     widgets::addListColumn(list, adminText("transfer.colTables"), 200);
     try {
         for (const QString& table :
-             firstColumn(m_session.connection(),
-                         QStringLiteral("SHOW FULL TABLES WHERE Table_type <> 'VIEW'")))
+             db::queryFirstColumn(m_session.connection(),
+                                  QStringLiteral("SHOW FULL TABLES WHERE Table_type <> 'VIEW'")))
             widgets::addListItem(list, table, widgets::img::Table);
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
@@ -203,7 +190,7 @@ void TransferDialog::transfer()
         probe.setParams(target);
         probe.open();
         if ((settings.structure || settings.data) && !settings.tables.isEmpty()) {
-            const QStringList existing = firstColumn(probe, QStringLiteral("SHOW TABLES"));
+            const QStringList existing = db::queryFirstColumn(probe, QStringLiteral("SHOW TABLES"));
             for (const QString& table : settings.tables) {
                 if (existing.contains(table))
                     replaced.append(table);

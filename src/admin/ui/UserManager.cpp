@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "session/Session.h"
+#include "widgets/DialogButtons.h"
 #include "session/SessionQueries.h"
 #include "widgets/WaitCursor.h"
 
@@ -147,15 +148,12 @@ UserManager::UserManager(session::Session& session, QWidget* parent)
     m_pages->addTab(m_tabServerPrivs, adminText("users.tabGlobal"));
     m_pages->addTab(m_tabPrivileges, adminText("users.tabObjects"));
 
-    m_btnOk = new QPushButton(adminText("users.ok"), this);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    m_btnOk->setDefault(true);
-    m_btnClose = new QPushButton(adminText("users.close"), this);
-    m_btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_btnOk);
-    buttons->addWidget(m_btnClose);
+    const widgets::DialogButtons row =
+        widgets::addOkCancelButtons(this, adminText("users.close"), QStringLiteral("btnClose"));
+    m_btnOk = row.ok;
+    m_btnOk->setText(adminText("users.ok"));
+    m_btnClose = row.cancel;
+    QHBoxLayout* buttons = row.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     layout->addLayout(buttons);

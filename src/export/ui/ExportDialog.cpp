@@ -4,6 +4,9 @@
 #include "export/ExportUtil.h"
 #include "export/Exporter.h"
 #include "export/ui/ExportProgressWindow.h"
+#include "export/ui/ExportDrawing.h"
+#include "export/writers/HtmlExporter.h"
+#include "export/ui/PdfOptionsPage.h"
 #include "platform/Error.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -12,6 +15,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QEvent>
+#include <QGridLayout>
+#include <QFrame>
+#include <QFontDatabase>
+#include <QColorDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -118,6 +130,7 @@ ExportDialog::ExportDialog(const ExportDialogSettings& settings, const QList<Dia
     connect(m_model.get(), &ExportDialogModel::fieldsChanged, this, &ExportDialog::showFields);
     connect(m_model.get(), &ExportDialogModel::userFormatsChanged, this,
             &ExportDialog::showUserFormats);
+    connect(m_model.get(), &ExportDialogModel::captionsChanged, this, &ExportDialog::showCaptions);
     connect(m_model.get(), &ExportDialogModel::reloaded, this, &ExportDialog::showAll);
     showAll();
     m_fileName->setFocus();
@@ -243,6 +256,7 @@ void ExportDialog::createWidgets()
         {DialogPage::Html, createHtmlPage()},
         {DialogPage::Xls, createXlsPage()},
         {DialogPage::Ascii, createAsciiPage()},
+        {DialogPage::Pdf, createPdfPage()},
     };
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         for (const auto& [p, w] : std::as_const(m_pageWidgets))
@@ -271,6 +285,21 @@ void ExportDialog::createWidgets()
     m_tools->setEnabled(tools);
     m_tools->setVisible(tools);
     bottom->addWidget(m_tools);
+    // Help shows the help shipped with the program; without one there is no button.
+    auto* help = new QPushButton(dialogText("dialog.help"), this);
+    help->setObjectName(QStringLiteral("bHelp"));
+    const QString helpFile = exportDialogHelpFile();
+    help->setVisible(!helpFile.isEmpty());
+    connect(help, &QPushButton::clicked, this, [this] {
+        const QString file = exportDialogHelpFile();
+        if (file.isEmpty())
+            return;
+        if (m_openUrl)
+            m_openUrl(QUrl::fromLocalFile(file));
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    });
+    bottom->addWidget(help);
     bottom->addStretch();
     m_start = button(this, "bStart", 34079);
     m_start->setDefault(true);
@@ -349,15 +378,104 @@ QWidget* ExportDialog::createExportTypePage()
     return w;
 }
 
+namespace {
+
+// A field list of the fields page: its entries drag as "list name, row" and a drop of an entry
+// of either list is handed to `onDrop` with the entry's list, its row and the row dropped on.
+class FieldListWidget : public QListWidget
+{
+public:
+    using DropHandler = std::function<void(const QString& fromList, int row, int targetRow)>;
+    FieldListWidget(QWidget* parent, DropHandler onDrop)
+        : QListWidget(parent), m_onDrop(std::move(onDrop))
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+    }
+
+    static QString mimeType() { return QStringLiteral("application/x-calvenor-export-field"); }
+
+protected:
+    QStringList mimeTypes() const override { return {mimeType()}; }
+
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override
+    {
+        if (items.isEmpty())
+            return nullptr;
+        auto* data = new QMimeData;
+        data->setData(
+            mimeType(),
+            (objectName() + QLatin1Char('\n') + QString::number(row(items.first()))).toUtf8());
+        return data;
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasFormat(mimeType()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (event->mimeData()->hasFormat(mimeType()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!event->mimeData()->hasFormat(mimeType())) {
+            event->ignore();
+            return;
+        }
+        const QStringList parts =
+            QString::fromUtf8(event->mimeData()->data(mimeType())).split(QLatin1Char('\n'));
+        // The lists are refilled from the model: nothing is removed by the drag itself.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        const QListWidgetItem* target = itemAt(event->position().toPoint());
+        m_onDrop(parts.value(0), parts.value(1).toInt(), target ? row(target) : -1);
+    }
+
+private:
+    DropHandler m_onDrop;
+};
+
+} // namespace
+
 QWidget* ExportDialog::createFieldsPage()
 {
     QWidget* w = page("tshFields");
     auto* layout = new QGridLayout(w);
     layout->addWidget(label(w, "laAvailableFields", 34082), 0, 0);
     layout->addWidget(label(w, "laExportedFields", 34083), 0, 2);
-    m_available = new QListWidget(w);
+    const auto dropOnto = [this](FieldList onto) {
+        return [this, onto](const QString& fromList, int row, int targetRow) {
+            FieldList from;
+            if (fromList == QLatin1String("lstAvailableFields"))
+                from = FieldList::Available;
+            else if (fromList == QLatin1String("lstExportedFields"))
+                from = FieldList::Exported;
+            else
+                return;
+            const int at = m_model->dropField(from, row, onto, targetRow);
+            QListWidget* list = onto == FieldList::Available ? m_available : m_exported;
+            if (at >= 0) {
+                list->setCurrentRow(at);
+                list->setFocus();
+            }
+        };
+    };
+    m_available = new FieldListWidget(w, dropOnto(FieldList::Available));
     m_available->setObjectName(QStringLiteral("lstAvailableFields"));
-    m_exported = new QListWidget(w);
+    m_exported = new FieldListWidget(w, dropOnto(FieldList::Exported));
     m_exported->setObjectName(QStringLiteral("lstExportedFields"));
     layout->addWidget(m_available, 1, 0);
     layout->addWidget(m_exported, 1, 2);
@@ -563,7 +681,15 @@ QWidget* ExportDialog::createCaptionsPage()
     });
     auto* row = new QHBoxLayout;
     QLabel* captionRowLabel = label(w, "laCaptionRow", 34116);
-    QLineEdit* captionRow = numberEdit(w, "edCaptionRow", &v.captionRow);
+    // Read when the edit is left or Enter is pressed in it.
+    auto* captionRow = new QLineEdit(w);
+    captionRow->setObjectName(QStringLiteral("edCaptionRow"));
+    connect(captionRow, &QLineEdit::editingFinished, this, [this, captionRow] {
+        m_model->setCaptionRow(captionRow->text());
+        captionRow->setText(QString::number(m_model->values().captionRow));
+    });
+    m_refreshers <<
+        [this, captionRow] { captionRow->setText(QString::number(m_model->values().captionRow)); };
     row->addWidget(captionRowLabel);
     row->addWidget(captionRow);
     row->addStretch();
@@ -594,6 +720,15 @@ QWidget* ExportDialog::createRtfPage()
         strip->button(int(o.stripType))->setChecked(true);
     };
     m_pages->addTab(w, tx(34117));
+    return w;
+}
+
+QWidget* ExportDialog::createPdfPage()
+{
+    auto* w = new PdfOptionsPage(m_model->edit().pdf, this);
+    w->setObjectName(QStringLiteral("tshPDF"));
+    m_refreshers << [w] { w->showOptions(); };
+    m_pages->addTab(w, tx(34057));
     return w;
 }
 
@@ -672,6 +807,7 @@ QWidget* ExportDialog::createHtmlPage()
     auto* tabs = new QTabWidget(w);
     tabs->setObjectName(QStringLiteral("pcHTML"));
     layout->addWidget(tabs);
+    tabs->addTab(createHtmlPreview(), tx(34175));
 
     QWidget* basic = page("tshHTMLBasic");
     auto* bl = new QFormLayout(basic);
@@ -688,12 +824,25 @@ QWidget* ExportDialog::createHtmlPage()
     QLabel* cssLabel = label(css, "laHTMLCSSFileName", 34188);
     QLineEdit* cssFile = lineEdit(css, "edHTMLCSSFileName", &p.cssFileName);
     QCheckBox* overwrite = check(css, "chHTMLOverwriteCSSFile", 34189, &p.overwriteCssFile);
-    cssl->addRow(cssLabel, cssFile);
+    auto* cssButton = new QPushButton(QStringLiteral("..."), css);
+    cssButton->setObjectName(QStringLiteral("btnHTMLCSSFileName"));
+    connect(cssButton, &QPushButton::clicked, this, [this, cssFile] {
+        const QString name = chooseFile(QStringLiteral("btnHTMLCSSFileName"), cssFile->text(),
+                                        dialogText("dialog.cssFilter"), QString(), false);
+        if (!name.isEmpty())
+            cssFile->setText(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".css")
+                                                                : name);
+    });
+    auto* cssRow = new QHBoxLayout;
+    cssRow->addWidget(cssFile);
+    cssRow->addWidget(cssButton);
+    cssl->addRow(cssLabel, cssRow);
     cssl->addRow(overwrite);
     bl->addRow(css);
-    auto enableCss = [cssLabel, cssFile, overwrite](bool on) {
+    auto enableCss = [cssLabel, cssFile, cssButton, overwrite](bool on) {
         cssLabel->setEnabled(on);
         cssFile->setEnabled(on);
+        cssButton->setEnabled(on);
         overwrite->setEnabled(on);
     };
     connect(external, &QRadioButton::toggled, this, [this, &p, enableCss](bool on) {
@@ -752,22 +901,286 @@ QWidget* ExportDialog::createHtmlPage()
     tabs->addTab(multi, tx(34190));
 
     QWidget* advanced = page("tshHTMLAdvanced");
-    auto* al = new QFormLayout(advanced);
-    al->addRow(label(advanced, "laHTMLBodyFontName", 34207),
-               lineEdit(advanced, "cbxHTMLFontName", &p.fontName));
-    al->addRow(label(advanced, "laHTMLBackground", 34208),
-               lineEdit(advanced, "edHTMLBackground", &p.backgroundFileName));
-    al->addRow(label(advanced, "laHTMLCellPadding", 34211),
-               numberEdit(advanced, "edHTMLCellPadding", &t.cellPadding));
-    al->addRow(label(advanced, "laHTMLCellSpacing", 34212),
-               numberEdit(advanced, "edHTMLCellSpacing", &t.cellSpacing));
-    al->addRow(label(advanced, "laHTMLBorderWidth", 34213),
-               numberEdit(advanced, "edHTMLBorderWidth", &t.borderWidth));
-    al->addRow(label(advanced, "laHTMLTableBackground", 34214),
-               lineEdit(advanced, "edHTMLTableBackground", &t.backgroundFileName));
+    auto* al = new QVBoxLayout(advanced);
+    // A list of attributes edited as one text.
+    const auto attributesEdit = [this](QWidget* parent, const char* name, QStringList* value) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        connect(e, &QLineEdit::textChanged, this, [this, value](const QString& text) {
+            if (!m_showing)
+                *value = text.isEmpty() ? QStringList() : QStringList{text};
+        });
+        m_refreshers << [e, value] {
+            const QString text = value->join(QLatin1Char(' '));
+            if (e->text() != text)
+                e->setText(text);
+        };
+        return e;
+    };
+    // A picture file edit with its "..." button.
+    const auto pictureRow = [this](QWidget* parent, QLineEdit* edit, const char* buttonName) {
+        auto* b = new QPushButton(QStringLiteral("..."), parent);
+        b->setObjectName(QLatin1String(buttonName));
+        connect(b, &QPushButton::clicked, this, [this, edit, buttonName] {
+            const QString name = choosePicture(QLatin1String(buttonName), edit->text());
+            if (!name.isEmpty())
+                edit->setText(name);
+        });
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(b);
+        return row;
+    };
+    auto* body = new QGroupBox(tx(34206), advanced);
+    body->setObjectName(QStringLiteral("gbHTMLBodyOptions"));
+    auto* bodyl = new QFormLayout(body);
+    auto* fontName = new QComboBox(body);
+    fontName->setObjectName(QStringLiteral("cbxHTMLFontName"));
+    fontName->setEditable(true);
+    fontName->addItems(QFontDatabase::families());
+    connect(fontName, &QComboBox::currentTextChanged, this, [this, &p](const QString& text) {
+        if (!m_showing)
+            p.fontName = text;
+    });
+    m_refreshers << [fontName, &p] {
+        if (fontName->currentText() != p.fontName)
+            fontName->setCurrentText(p.fontName);
+    };
+    bodyl->addRow(label(body, "laHTMLBodyFontName", 34207), fontName);
+    bodyl->addRow(label(body, "laHTMLBackground", 34208),
+                  pictureRow(body, lineEdit(body, "edHTMLBackground", &p.backgroundFileName),
+                             "btnHTMLBackground"));
+    bodyl->addRow(label(body, "laHTMLBodyAdvanced", 34209),
+                  attributesEdit(body, "edHTMLBodyAdvanced", &p.advancedAttributes));
+    al->addWidget(body);
+    auto* table = new QGroupBox(tx(34210), advanced);
+    table->setObjectName(QStringLiteral("gbHTMLTableOptions"));
+    auto* tablel = new QFormLayout(table);
+    // The table's numbers: an emptied edit gives 0.
+    const auto tableNumber = [this, table](const char* name, int* value) {
+        QLineEdit* e = numberEdit(table, name, value);
+        connect(e, &QLineEdit::textChanged, this, [this, value](const QString& text) {
+            if (!m_showing && text.trimmed().isEmpty())
+                *value = 0;
+        });
+        return e;
+    };
+    tablel->addRow(label(table, "laHTMLCellPadding", 34211),
+                   tableNumber("edHTMLCellPadding", &t.cellPadding));
+    tablel->addRow(label(table, "laHTMLCellSpacing", 34212),
+                   tableNumber("edHTMLCellSpacing", &t.cellSpacing));
+    tablel->addRow(label(table, "laHTMLBorderWidth", 34213),
+                   tableNumber("edHTMLBorderWidth", &t.borderWidth));
+    tablel->addRow(label(table, "laHTMLTableBackground", 34214),
+                   pictureRow(table,
+                              lineEdit(table, "edHTMLTableBackground", &t.backgroundFileName),
+                              "btnHTMLTableBackground"));
+    tablel->addRow(label(table, "laHTMLTableAdvanced", 34215),
+                   attributesEdit(table, "edHTMLTableAdvanced", &t.advancedAttributes));
+    al->addWidget(table);
+    al->addStretch();
     tabs->addTab(advanced, tx(34205));
     m_pages->addTab(w, tx(34174));
     return w;
+}
+
+namespace {
+
+// Clicks on a preview swatch or label.
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QObject* parent, std::function<void(QObject*)> onClick)
+        : QObject(parent), m_onClick(std::move(onClick))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_onClick(watched);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_onClick;
+};
+
+} // namespace
+
+QWidget* ExportDialog::createHtmlPreview()
+{
+    QWidget* w = page("tshHTMLPreview");
+    auto* layout = new QVBoxLayout(w);
+    auto* filter = new ClickFilter(this, [this](QObject* o) {
+        for (const auto& [widget, which] : std::as_const(m_htmlSwatches))
+            if (widget == o)
+                pickHtmlColor(which);
+    });
+    const auto swatch = [this, filter](QWidget* widget, const char* name, HtmlColor which) {
+        widget->setObjectName(QLatin1String(name));
+        widget->setAutoFillBackground(true);
+        widget->installEventFilter(filter);
+        widget->setCursor(Qt::PointingHandCursor);
+        m_htmlSwatches << qMakePair(widget, which);
+    };
+    auto* background = new QFrame(w);
+    swatch(background, "paHTMLBackground", HtmlColor::PageBackground);
+    auto* bl = new QVBoxLayout(background);
+    auto* text = new QLabel(tx(34176), background);
+    swatch(text, "laHTMLFont", HtmlColor::Text);
+    text->setAutoFillBackground(false);
+    bl->addWidget(text);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(1);
+    for (int col = 0; col < 3; ++col) {
+        auto* head = new QFrame(background);
+        swatch(head, QStringLiteral("paHTMLColumnHead_%1").arg(col + 1).toLatin1().constData(),
+               HtmlColor::HeaderBackground);
+        auto* hl = new QHBoxLayout(head);
+        auto* headText = new QLabel(dialogText("dialog.htmlPreviewColumn").arg(col + 1), head);
+        swatch(headText, QStringLiteral("laHTMLHead_%1").arg(col + 1).toLatin1().constData(),
+               HtmlColor::HeaderText);
+        headText->setAutoFillBackground(false);
+        hl->addWidget(headText);
+        grid->addWidget(head, 0, col);
+    }
+    int odd = 0, even = 0, data = 0;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            auto* cell = new QFrame(background);
+            if (row % 2 == 0)
+                swatch(cell, QStringLiteral("paHTMLOddRowCol_%1").arg(++odd).toLatin1().constData(),
+                       HtmlColor::OddRowBackground);
+            else
+                swatch(cell,
+                       QStringLiteral("paHTMLEvenRowCol_%1").arg(++even).toLatin1().constData(),
+                       HtmlColor::EvenRowBackground);
+            auto* cl = new QHBoxLayout(cell);
+            auto* value = new QLabel(QString::number((row + 1) * 10 + col + 1), cell);
+            swatch(value, QStringLiteral("laHTMLData_%1").arg(++data).toLatin1().constData(),
+                   HtmlColor::DataText);
+            value->setAutoFillBackground(false);
+            cl->addWidget(value);
+            grid->addWidget(cell, row + 1, col);
+        }
+    }
+    bl->addLayout(grid);
+    const std::tuple<const char*, int, HtmlColor> links[] = {
+        {"laHTMLLink", 34177, HtmlColor::Link},
+        {"laHTMLVLink", 34178, HtmlColor::VisitedLink},
+        {"laHTMLALink", 34179, HtmlColor::ActiveLink},
+    };
+    for (const auto& [name, textId, which] : links) {
+        auto* link = new QLabel(tx(textId), background);
+        swatch(link, name, which);
+        link->setAutoFillBackground(false);
+        QFont f = link->font();
+        f.setUnderline(true);
+        link->setFont(f);
+        bl->addWidget(link);
+    }
+    layout->addWidget(background, 1);
+
+    auto* templates = new QHBoxLayout;
+    templates->addWidget(label(w, "laHTMLTemplate", 34180));
+    m_htmlTemplate = new QComboBox(w);
+    m_htmlTemplate->setObjectName(QStringLiteral("cbxHTMLTemplate"));
+    m_htmlTemplate->addItems(ExportDialogModel::htmlTemplateNames());
+    connect(m_htmlTemplate, &QComboBox::activated, this,
+            [this](int index) { m_model->setHtmlTemplate(HtmlTemplate(index)); });
+    templates->addWidget(m_htmlTemplate, 1);
+    QPushButton* save = button(w, "bHTMLSaveTemplate", 34181);
+    connect(save, &QPushButton::clicked, this, [this] {
+        QString name = chooseFile(QStringLiteral("bHTMLSaveTemplate"), QString(),
+                                  dialogText("dialog.htmlTemplateFilter"),
+                                  dialogText("dialog.htmlSaveTemplate"), true);
+        if (name.isEmpty())
+            return;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += QStringLiteral(".htf");
+        m_model->saveHtmlTemplate(name);
+    });
+    QPushButton* load = button(w, "bHTMLLoadTemplate", 34182);
+    connect(load, &QPushButton::clicked, this, [this] {
+        const QString name = chooseFile(QStringLiteral("bHTMLLoadTemplate"), QString(),
+                                        dialogText("dialog.htmlTemplateFilter"),
+                                        dialogText("dialog.htmlLoadTemplate"), false);
+        if (!name.isEmpty())
+            m_model->loadHtmlTemplate(name);
+    });
+    templates->addWidget(save);
+    templates->addWidget(load);
+    layout->addLayout(templates);
+
+    // A template also brings its font name.
+    connect(m_model.get(), &ExportDialogModel::htmlColorsChanged, this, [this] {
+        const bool wasShowing = m_showing;
+        m_showing = true;
+        for (const auto& refresh : std::as_const(m_refreshers))
+            refresh();
+        m_showing = wasShowing;
+    });
+    m_refreshers << [this] { showHtmlColors(); };
+    return w;
+}
+
+void ExportDialog::showHtmlColors()
+{
+    const bool wasShowing = m_showing;
+    m_showing = true;
+    for (const auto& [widget, which] : std::as_const(m_htmlSwatches)) {
+        QPalette pal = widget->palette();
+        const QColor c = toQColor(m_model->htmlColor(which));
+        if (qobject_cast<QLabel*>(widget))
+            pal.setColor(QPalette::WindowText, c);
+        else
+            pal.setColor(QPalette::Window, c);
+        widget->setPalette(pal);
+    }
+    if (m_htmlTemplate)
+        m_htmlTemplate->setCurrentIndex(int(m_model->htmlTemplate()));
+    m_showing = wasShowing;
+}
+
+void ExportDialog::pickHtmlColor(HtmlColor which)
+{
+    const QColor current = toQColor(m_model->htmlColor(which));
+    std::optional<QColor> chosen;
+    if (m_chooseColor) {
+        chosen = m_chooseColor(current);
+    } else {
+        const QColor c = QColorDialog::getColor(current, this);
+        if (c.isValid())
+            chosen = c;
+    }
+    if (chosen)
+        m_model->setHtmlColor(which, exportColor(chosen->red(), chosen->green(), chosen->blue()));
+}
+
+QString ExportDialog::chooseFile(const QString& button, const QString& start, const QString& filter,
+                                 const QString& title, bool save)
+{
+    if (m_chooseFile)
+        return m_chooseFile(button, start, filter);
+    return save ? QFileDialog::getSaveFileName(this, title, start, qtFileFilter(filter))
+                : QFileDialog::getOpenFileName(this, title, start, qtFileFilter(filter));
+}
+
+QString ExportDialog::choosePicture(const QString& button, const QString& current)
+{
+    // A chosen picture starts the dialog in its folder; else where the last one was chosen.
+    const QString start = current.isEmpty() ? m_pictureFolder : QFileInfo(current).absolutePath();
+    const QString name =
+        chooseFile(button, start, dialogText("dialog.pictureFilter"), QString(), false);
+    if (!name.isEmpty())
+        m_pictureFolder = QFileInfo(name).absolutePath();
+    return name;
 }
 
 QWidget* ExportDialog::createXlsPage()

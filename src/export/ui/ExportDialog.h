@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <QColor>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -21,6 +24,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QComboBox;
+class QUrl;
 
 namespace calvenor::exporter {
 
@@ -51,6 +55,16 @@ public:
     ExportProgressWindow* progressWindow() const;
     // The question before an abort; tests answer it. Returns true to abort.
     void setAbortQuestion(std::function<bool()> ask) { m_askAbort = std::move(ask); }
+    // The colour dialog (nothing when cancelled) and the file dialogs of the option pages
+    // (empty when cancelled); by default the desktop's own. A file dialog is told which button
+    // asked, the folder or file to start with and the filter.
+    using ColorChooser = std::function<std::optional<QColor>(const QColor& current)>;
+    using FileChooser =
+        std::function<QString(const QString& button, const QString& start, const QString& filter)>;
+    void setColorChooser(ColorChooser choose) { m_chooseColor = std::move(choose); }
+    void setFileChooser(FileChooser choose) { m_chooseFile = std::move(choose); }
+    // Opens the help (by default through the desktop).
+    void setUrlOpener(std::function<void(const QUrl&)> open) { m_openUrl = std::move(open); }
     // Selects a format as a click on the format list does.
     void chooseFormat(ExportFormat format);
 
@@ -76,8 +90,15 @@ private:
     QWidget* createXmlPage();
     QWidget* createSqlPage();
     QWidget* createHtmlPage();
+    QWidget* createHtmlPreview();
+    void pickHtmlColor(HtmlColor which);
+    void showHtmlColors();
+    QString chooseFile(const QString& button, const QString& start, const QString& filter,
+                       const QString& title, bool save);
+    QString choosePicture(const QString& button, const QString& current);
     QWidget* createXlsPage();
     QWidget* createAsciiPage();
+    QWidget* createPdfPage();
 
     // Bindings of a control to a value of the model's mirror.
     QCheckBox* check(QWidget* parent, const char* name, int textId, bool* value);
@@ -103,6 +124,12 @@ private:
     std::unique_ptr<ExportRun> m_run;
     QPointer<ExportProgressWindow> m_progress;
     std::function<bool()> m_askAbort;
+    ColorChooser m_chooseColor;
+    FileChooser m_chooseFile;
+    std::function<void(const QUrl&)> m_openUrl;
+    QList<QPair<QWidget*, HtmlColor>> m_htmlSwatches;
+    QComboBox* m_htmlTemplate = nullptr;
+    QString m_pictureFolder;
     QList<std::function<void()>> m_refreshers;
     bool m_showing = false;
 

@@ -39,27 +39,6 @@ ColumnAlignment defaultAlign(ColumnType type)
     return ColumnAlignment::Left;
 }
 
-QString commonFormat(const ExportFormats& f, ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Integer:
-    case ColumnType::Bigint:
-        return f.integerFormat();
-    case ColumnType::Float:
-        return f.floatFormat();
-    case ColumnType::Currency:
-        return f.currencyFormat();
-    case ColumnType::Date:
-        return f.dateFormat();
-    case ColumnType::Time:
-        return f.timeFormat();
-    case ColumnType::DateTime:
-        return f.dateTimeFormat();
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 std::shared_ptr<RowSnapshot> gridSnapshot(const QTableView& grid, const db::Query& query)
@@ -110,7 +89,7 @@ QList<DialogColumn> dialogColumns(const RowSnapshot& snapshot, const ExportDialo
                   : align == QLatin1String("L") ? ColumnAlignment::Left
                                                 : defaultAlign(c.colType);
         const QString format = nameValue(settings.userFormats, c.name);
-        d.format = format.isEmpty() ? commonFormat(settings.formats, c.colType) : format;
+        d.format = format.isEmpty() ? settings.formats.formatOf(c.colType) : format;
         out << d;
     }
     return out;

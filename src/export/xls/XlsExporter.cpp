@@ -1,5 +1,7 @@
 #include "export/xls/XlsExporter.h"
 
+#include "export/xls/XlsDrawing.h"
+
 #include "export/ExportFiles.h"
 #include "export/xls/XlsCompoundFile.h"
 #include "export/xls/XlsFormatCodes.h"
@@ -10,6 +12,7 @@
 #include "export/ExportTexts.h"
 #include "export/ColumnSettings.h"
 #include "platform/Error.h"
+#include "platform/TextTable.h"
 
 #include <QDir>
 #include <QPointer>
@@ -17,6 +20,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <map>
 #include <charconv>
 #include <cmath>
 
@@ -169,6 +173,8 @@ private:
     void measure(int a, const QString& text, quint16 xf);
     // Ends the sheet when its rows are full and goes on in a further sheet.
     void continueOnNewSheet();
+    // Extra cells, merged ranges and hyperlink cells, written when the sheet ends.
+    void writeItemCells();
 
     XlsExporter& x;
     QString m_path;
@@ -177,6 +183,8 @@ private:
     XlsSharedStrings m_sst;
     StyleRegistry m_styles;
     std::vector<BoundSheet> m_bound;
+    std::vector<DrawingShapes> m_drawings;
+    std::map<const XlsSheet*, QImage> m_backgrounds;
     QStringList m_usedTitles;
     int m_total = 0;
 
@@ -258,6 +266,7 @@ void XlsRun::writeGlobals(QIODevice& device)
                     Body().u32(0).u8(0).u8(0).u8(int(s.title.size())).u8(1).utf16(s.title));
     }
     body.record(ridCountry, Body(4).u16(1).u16(1));
+    writeDrawingGroup(body, m_drawings);
     const qint64 globalsSize = body.pos() + m_sst.byteSize() + 4;
     for (size_t i = 0; i < m_bound.size(); ++i)
         body.patch(boundAt[i], Body(4).u32(quint32(globalsSize + m_bound[i].bofPos)).data());
@@ -324,10 +333,34 @@ void XlsRun::execute()
         s.onlyVisibleFields = x.onlyVisibleFields();
         s.autoCalcStrType = x.autoCalcStrType();
         s.captionRow = x.captionRow();
+        s.hyperlinks = x.m_hyperlinks;
+        s.cells = x.m_cells;
+        s.mergedCells = x.m_mergedCells;
+        s.notes = x.m_notes;
+        s.noteFormat = x.m_noteFormat;
+        s.background = x.m_background;
         sheets.push_back(own.get());
     }
-    for (const XlsSheet* s : sheets)
+    for (XlsSheet* s : sheets) {
         checkSheetSource(*s);
+        // Pictures are read before anything is written; a picture that cannot be read stops
+        // the run.
+        if (s->background.isSet())
+            m_backgrounds[s] = s->background.load();
+        // Links too long for their records are refused before anything is written.
+        for (const XlsHyperlink& h : s->hyperlinks)
+            if (h.isValid()) {
+                hyperlinkBody(h);
+                hyperlinkTooltipBody(h);
+            }
+        for (const XlsNote& n : s->notes)
+            if (n.isValid() && n.text().size() > kMaxNoteText)
+                throw Error(TextTable::forSubsystem(QStringLiteral("export"))
+                                .text(u"xls.noteTooLong")
+                                .arg(n.row)
+                                .arg(n.col)
+                                .arg(kMaxNoteText));
+    }
 
     x.startProgress();
     bool failed = true;
@@ -564,6 +597,11 @@ void XlsRun::beginSheet(const QString& title)
     o.record(ridFooter, headerFooterBody(s.options.pageFooter));
     o.wordRecord(ridHCenter, 0);
     o.wordRecord(ridVCenter, 0);
+    if (const auto bg = m_backgrounds.find(m_sheet); bg != m_backgrounds.end()) {
+        const QList<QByteArray> bodies = backgroundBodies(bg->second);
+        for (qsizetype i = 0; i < bodies.size(); ++i)
+            o.record(i == 0 ? ridBitmap : ridContinue, bodies[i]);
+    }
     m_colInfoPos = o.pos();
     ExportFont arial;
     const double w0 = qMax(1, textWidthOnScreen(QStringLiteral("0"), arial));
@@ -592,10 +630,31 @@ void XlsRun::endSheet()
         patchWidths();
     writeLines(s.footer, s.footerLineRows(), s.options.footerFormat, x.m_onGetFooterParams);
     RecordStream& o = *m_out;
+    // The sheet's own items go with its first part only.
+    const bool items = m_piece == 1;
+    if (items)
+        writeItemCells();
     // Only the first sheet is selected and shown, so that the sheets are not grouped.
     const bool first = m_bound.size() == 1;
     o.record(ridWindow2, Body(18).u16(first ? 0x06B6 : 0x00B6).zeros(16));
     o.record(ridSelection, Body(15).u8(3).u16(0).u16(0).u16(0).u16(1).u16(0).u16(0).u8(0).u8(0));
+    if (items)
+        for (const XlsHyperlink& h : s.hyperlinks)
+            if (h.isValid()) {
+                o.record(ridHlink, hyperlinkBody(h));
+                if (!h.screenTip.isEmpty())
+                    o.record(ridHlinkTooltip, hyperlinkTooltipBody(h));
+            }
+    if (items &&
+        std::any_of(s.notes.begin(), s.notes.end(), [](const XlsNote& n) { return n.isValid(); })) {
+        const int id = int(m_drawings.size()) + 1;
+        int shapes = 0;
+        for (const XlsNote& n : s.notes)
+            shapes += n.isValid() ? 1 : 0;
+        m_drawings.push_back({id, shapes});
+        writeNotesDrawing(o, s.notes, id,
+                          [this](const XlsFont& f) { return int(m_styles.fontIndex(f)); });
+    }
     o.emptyRecord(ridEof);
     const BoundSheet& b = m_bound.back();
     if (b.firstRow >= 0 && b.lastRow >= 0 && b.firstCol >= 0 && b.lastCol >= 0)
@@ -606,6 +665,50 @@ void XlsRun::endSheet()
                                          .u16(b.lastCol + 1)
                                          .u16(0)
                                          .data());
+}
+
+void XlsRun::writeItemCells()
+{
+    XlsSheet& s = *m_sheet;
+    RecordStream& o = *m_out;
+    const XlsFont& dataFont = s.options.dataFormat.font;
+    for (const XlsCell& c : s.cells) {
+        if (!c.isValid() || c.row > XlsExporter::kMaxRows || c.col > XlsExporter::kMaxCols)
+            continue;
+        const int row = c.row - 1;
+        const int col = c.col - 1;
+        const QVariant v = c.value();
+        switch (c.cellType()) {
+        case XlsCellType::Boolean:
+            o.boolErr(row, col, m_styles.getXFIndex(kGeneral, &c.format, dataFont), v.toBool());
+            break;
+        case XlsCellType::DateTime:
+            o.number(row, col,
+                     m_styles.getXFIndex(excelDateTimeFormat(c.dateTimeFormat, x.dateSymbols()),
+                                         &c.format, dataFont),
+                     dateTimeSerial(v.toDateTime()));
+            break;
+        case XlsCellType::Numeric:
+            o.number(row, col, m_styles.getXFIndex(c.numericFormat, &c.format, dataFont),
+                     v.toDouble());
+            break;
+        case XlsCellType::String: {
+            const quint16 xf = m_styles.getXFIndex(kGeneral, &c.format, dataFont);
+            const QString text = v.toString();
+            if (text.isEmpty())
+                o.blank(row, col, xf);
+            else
+                o.labelSst(row, col, xf, m_sst.addString(text.left(XlsExporter::kMaxCellText)));
+            break;
+        }
+        }
+    }
+    for (const QByteArray& body : mergedCellsBodies(s.mergedCells))
+        o.record(ridMergedCells, body);
+    for (const XlsHyperlink& h : s.hyperlinks)
+        if (h.isValid())
+            label(h.row - 1, h.col - 1, m_styles.getXFIndex(kGeneral, &h.format, dataFont),
+                  h.title);
 }
 
 void XlsRun::continueOnNewSheet()
@@ -901,6 +1004,20 @@ void XlsRun::writeAggregates()
 XlsExporter::XlsExporter(QObject* parent) : FormattedExporter(parent) {}
 
 XlsExporter::~XlsExporter() = default;
+
+XlsHyperlink& XlsExporter::addHyperlink()
+{
+    XlsHyperlink& h = m_hyperlinks.emplace_back();
+    h.format.assign(m_options.hyperlinkFormat);
+    return h;
+}
+
+XlsNote& XlsExporter::addNote()
+{
+    XlsNote& n = m_notes.emplace_back();
+    n.format = m_noteFormat;
+    return n;
+}
 
 XlsSheet& XlsExporter::addSheet()
 {

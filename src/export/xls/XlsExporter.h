@@ -64,6 +64,18 @@ public:
     XlsSheet& sheet(int i) { return *m_sheets[size_t(i)]; }
     void clearSheets() { m_sheets.clear(); }
 
+    // Items of the single sheet written when no sheet is defined.
+    XlsHyperlinks& hyperlinks() { return m_hyperlinks; }
+    XlsCells& cells() { return m_cells; }
+    XlsMergedCellList& mergedCells() { return m_mergedCells; }
+    XlsNotes& notes() { return m_notes; }
+    // The look new notes take.
+    XlsNoteFormat& noteFormat() { return m_noteFormat; }
+    XlsNote& addNote();
+    XlsGraphic& background() { return m_background; }
+    // A new hyperlink in the exporter's hyperlink format.
+    XlsHyperlink& addHyperlink();
+
     void setOnAdvancedExportedRecord(AdvancedExportedRecordEvent h)
     {
         m_onAdvancedExportedRecord = std::move(h);
@@ -102,6 +114,12 @@ private:
     int m_startDataCol = 0;
     int m_footerRows = 0;
     std::vector<std::unique_ptr<XlsSheet>> m_sheets;
+    XlsHyperlinks m_hyperlinks;
+    XlsCells m_cells;
+    XlsMergedCellList m_mergedCells;
+    XlsNotes m_notes;
+    XlsNoteFormat m_noteFormat;
+    XlsGraphic m_background;
 
     AdvancedExportedRecordEvent m_onAdvancedExportedRecord;
     AdvancedGetExportTextEvent m_onAdvancedGetExportText;

@@ -66,6 +66,10 @@ enum RecordId : quint16
     ridStyle = 0x0293,
     ridBof = 0x0809,
     ridFormat = 0x041E,
+    ridMergedCells = 0x00E5,
+    ridHlink = 0x01B8,
+    ridHlinkTooltip = 0x0800,
+    ridBitmap = 0x00E9,
 };
 
 // Largest record body readers take; bodies written whole must fit.

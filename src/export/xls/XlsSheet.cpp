@@ -70,6 +70,26 @@ void XlsSheet::assign(const XlsSheet& o)
     onlyVisibleFields = o.onlyVisibleFields;
     autoCalcStrType = o.autoCalcStrType;
     captionRow = o.captionRow;
+    hyperlinks = o.hyperlinks;
+    cells = o.cells;
+    mergedCells = o.mergedCells;
+    notes = o.notes;
+    noteFormat = o.noteFormat;
+    background = o.background;
+}
+
+XlsNote& XlsSheet::addNote()
+{
+    XlsNote& n = notes.emplace_back();
+    n.format = noteFormat;
+    return n;
+}
+
+XlsHyperlink& XlsSheet::addHyperlink()
+{
+    XlsHyperlink& h = hyperlinks.emplace_back();
+    h.format.assign(options.hyperlinkFormat);
+    return h;
 }
 
 int XlsSheet::headerLineRows() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/xls/XlsFormat.h"
+#include "export/xls/XlsSheetItems.h"
 #include "export/ExportFormats.h"
 #include "export/ExportSource.h"
 
@@ -58,6 +59,18 @@ public:
     int captionRow = -1;
     bool exported = true;
     int tag = 0;
+
+    XlsHyperlinks hyperlinks;
+    XlsCells cells;
+    XlsMergedCellList mergedCells;
+    XlsNotes notes;
+    // The look new notes take.
+    XlsNoteFormat noteFormat;
+    // The picture behind the sheet's cells.
+    XlsGraphic background;
+    XlsNote& addNote();
+    // A new hyperlink in the sheet's hyperlink format.
+    XlsHyperlink& addHyperlink();
 
     // Copies every setting except DefRowHeight, DefColWidth, Exported and Tag.
     void assign(const XlsSheet& other);

@@ -123,6 +123,17 @@ quint16 StyleRegistry::getXFIndex(const QString& formatText, const XlsFormat* fo
     return xf.index;
 }
 
+quint16 StyleRegistry::fontIndex(const XlsFont& font)
+{
+    if (font.isDefault())
+        return 0;
+    for (const FontItem& f : m_fonts)
+        if (f.font == font)
+            return f.index;
+    m_fonts.push_back({quint16(m_fonts.empty() ? 5 : m_fonts.back().index + 1), font});
+    return m_fonts.back().index;
+}
+
 void StyleRegistry::registerField(int sheet, const QString& fieldName, quint16 xf)
 {
     m_fieldXF.insert(fieldKey(sheet, fieldName), xf);

@@ -52,6 +52,9 @@ public:
     // default look). A look whose font equals `dataFont` keeps the default font.
     quint16 getXFIndex(const QString& formatText, const XlsFormat* format, const XlsFont& dataFont);
 
+    // The FONT index of a font, registered when new; 0 for the default font.
+    quint16 fontIndex(const XlsFont& font);
+
     void registerField(int sheet, const QString& fieldName, quint16 xf);
     bool hasField(int sheet, const QString& fieldName) const;
     quint16 fieldXF(int sheet, const QString& fieldName) const;

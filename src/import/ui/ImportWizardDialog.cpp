@@ -3,6 +3,8 @@
 #include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
 #include "import/ImportWizardRun.h"
+#include "import/readers/DbfFile.h"
+#include "import/ui/FieldMapPage.h"
 #include "import/ui/FixedWidthViewer.h"
 #include "import/ui/ImportProgressDialog.h"
 #include "import/ui/ImportWizard.h"
@@ -122,7 +124,7 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
 
     createFirstPage();
     createTextPage();
-    addPage("tsDBFOptions");
+    createDbfPage();
     addPage("tsExcelOptions");
     createLastPage();
     createFormatsPage();
@@ -685,6 +687,45 @@ void ImportWizardDialog::loadCsvPreview()
     m_filling = false;
     m_model->setSourceChanged(false);
 }
+
+// --- DBF page ------------------------------------------------------------------------------
+
+void ImportWizardDialog::createDbfPage()
+{
+    const FieldMapPage::Names names{"tsDBFOptions", "lstDBFDataSet",  "lstDBF",
+                                    "lstDBFMap",    "dbf.mapCaption", "bDBFAdd",
+                                    "bDBFAutoFill", "bDBFRemove",     "bDBFClear"};
+    m_tsDBFOptions = new FieldMapPage(names, m_model->dbf, m_model->destinationColumns(), m_pages);
+    m_pages->addWidget(m_tsDBFOptions);
+    m_tsDBFOptions->changed = [this] { updateButtons(); };
+    m_chDBFSkipDeleted =
+        m_tsDBFOptions->addOption("chDBFSkipDeleted", wizardText("dbf.skipDeleted"));
+    m_chDBFSkipDeleted->setChecked(m_model->dbfSkipDeleted);
+    connect(m_chDBFSkipDeleted, &QCheckBox::toggled, this,
+            [this](bool on) { m_model->dbfSkipDeleted = on; });
+}
+
+void ImportWizardDialog::showDbfPage()
+{
+    m_chDBFSkipDeleted->setChecked(m_model->dbfSkipDeleted);
+    m_tsDBFOptions->showLists();
+}
+
+void ImportWizardDialog::setUpDbfPage()
+{
+    showInfo(m_tsDBFOptions, wizardText("dbf.info"));
+    if (m_model->sourceChanged()) {
+        const DbfFile file(m_model->sourceFileName());
+        m_tsDBFOptions->setSourceFields(file.fieldNames(), QFileInfo(file.fileName()).fileName());
+        m_model->setSourceChanged(false);
+    }
+    m_pages->setCurrentWidget(m_tsDBFOptions);
+    m_tsDBFOptions->stepLabel()->setText(m_model->stepLabel(1));
+    showDbfPage();
+    updateButtons();
+}
+
+// --- CSV page ------------------------------------------------------------------------------
 
 void ImportWizardDialog::setUpCsvPage()
 {
@@ -1394,6 +1435,7 @@ void ImportWizardDialog::showAll()
     showFirstPage();
     showTextFields();
     showCsvFields();
+    showDbfPage();
     showBaseFormats();
     showLastPage();
     showKeyColumns();
@@ -1426,6 +1468,8 @@ void ImportWizardDialog::goToStepOrThrow(int n)
         try {
             if (m_model->importType() == SourceType::Text)
                 setUpTextPage();
+            else if (m_model->importType() == SourceType::Dbf)
+                setUpDbfPage();
             else
                 setUpCsvPage();
         } catch (...) {

@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 
 namespace calvenor::importer {
 
+class FieldMapPage;
 class FixedWidthViewer;
 class ImportProgressDialog;
 class ImportWizard;
@@ -71,6 +72,7 @@ private:
     void createFirstPage();
     void createTextPage();
     void createCsvPage();
+    void createDbfPage();
     void createFormatsPage();
     void createLastPage();
     QWidget* addPage(const char* name);
@@ -89,6 +91,8 @@ private:
 
     void setUpTextPage();
     void setUpCsvPage();
+    void setUpDbfPage();
+    void showDbfPage();
     void loadCsvPreview();
     void textRowChanged();
     void csvRowChanged();
@@ -149,6 +153,10 @@ private:
     QLineEdit* m_edtCSVSkipLines = nullptr;
     QLabel* m_csvStep = nullptr;
     int m_csvColumns = 0;
+
+    // DBF page
+    FieldMapPage* m_tsDBFOptions = nullptr;
+    QCheckBox* m_chDBFSkipDeleted = nullptr;
 
     // formats page
     QWidget* m_tsFormats = nullptr;

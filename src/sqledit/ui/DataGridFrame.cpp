@@ -14,6 +14,10 @@
 #include "session/Session.h"
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/RowFetchJob.h"
+#include "sqledit/GridRowClipboard.h"
+#include "sqledit/GridRowImport.h"
+#include "sqledit/GridTexts.h"
+#include "sqledit/ui/BlobViewer.h"
 #include "sqledit/ui/GridDelegate.h"
 #include "sqledit/ui/GridExportHook.h"
 #include "sqledit/ui/GridFilterDialog.h"
@@ -27,6 +31,8 @@
 #include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -205,6 +211,13 @@ void DataGridFrame::createActions()
         {"actCopyAllRecords", &DataGridFrame::doCopyAll},
         {"actRestoreColumns", &DataGridFrame::doRestoreColumns},
         {"actColumnsCustomization", &DataGridFrame::doColumnsCustomization},
+        {"actCopyRowsToGrid", &DataGridFrame::doCopyRows},
+        {"actCopyRows", &DataGridFrame::doCopyRows},
+        {"actDeleteRecords", &DataGridFrame::doCutRows},
+        {"actCut", &DataGridFrame::doCutRows},
+        {"actPasteRows", &DataGridFrame::doPasteRows},
+        {"actPaste", &DataGridFrame::doPasteRows},
+        {"actImportCsv", &DataGridFrame::doImportCsv},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -274,6 +287,7 @@ void DataGridFrame::createWidgets()
             return &m_query->field(column);
         },
         m_grid);
+    connect(this, &DataGridFrame::blobViewRequested, this, &DataGridFrame::showBlobViewer);
     connect(delegate, &GridDelegate::blobViewRequested, this, [this](const QModelIndex& index) {
         const QModelIndex source = m_proxy->mapToSource(index);
         if (source.isValid())
@@ -848,12 +862,17 @@ void DataGridFrame::updateActions()
     // Import Data: rows of one table, through the registered import wizard.
     set("actImportData", modify && !m_tableName.isEmpty() && bool(gridImportHandler()));
     set("actExportData", active && bool(gridExport()));
-    // Not available yet: reports, the row clipboard, CSV rows, groups, grid exports.
+    // The row clipboard and CSV rows.
+    for (const char* name : {"actCopyRowsToGrid", "actCopyRows"})
+        set(name, active);
+    for (const char* name : {"actDeleteRecords", "actCut"})
+        set(name, modify && hasRow);
+    for (const char* name : {"actPasteRows", "actPaste", "actImportCsv"})
+        set(name, modify);
+    // Not available yet: reports, groups, grid exports.
     for (const char* name :
-         {"actViewReport", "actDesingReport", "actPrintReport", "actDeleteRecords",
-          "actCopyRowsToGrid", "actPasteRows", "actImportCsv", "actFullCollapse", "actFullExpand",
-          "actExportExcel", "actExportHtml", "actExportXml", "actExportText", "actCut", "actPaste",
-          "actCopyRows"})
+         {"actViewReport", "actDesingReport", "actPrintReport", "actFullCollapse", "actFullExpand",
+          "actExportExcel", "actExportHtml", "actExportXml", "actExportText"})
         set(name, false);
 }
 
@@ -1128,6 +1147,155 @@ void DataGridFrame::doCopyAll()
             rows.append(r);
         QApplication::clipboard()->setText(rowsAsText(*m_proxy, rows));
     });
+}
+
+QList<int> DataGridFrame::selectedQueryRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows()) {
+        const QModelIndex source = m_proxy->mapToSource(index);
+        if (source.isValid())
+            rows.append(source.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void DataGridFrame::doCopyRows()
+{
+    if (!m_query || !m_query->isActive())
+        return;
+    closeEditor(m_grid, true);
+    try {
+        QList<int> columns;
+        for (int c = 0; c < m_query->fieldCount(); ++c) {
+            if (!m_grid->isColumnHidden(c) && !m_query->field(c).isBlobOrText())
+                columns.append(c);
+        }
+        const QList<int> rows = selectedQueryRows();
+        const QStringList ignored = gridrows::ignoredFields(*m_query, QString(), true);
+        auto* mime = new QMimeData;
+        mime->setText(gridrows::rowsAsText(*m_query, rows, columns));
+        mime->setData(QString::fromLatin1(gridrows::MimeType),
+                      gridrows::encodeRows(*m_query, rows, ignored));
+        QApplication::clipboard()->setMimeData(mime);
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+}
+
+void DataGridFrame::doCutRows()
+{
+    if (!m_query || !m_query->isActive())
+        return;
+    doCopyRows(); // a cut: the rows are on the clipboard before they go
+    const QList<int> rows = selectedQueryRows();
+    if (rows.isEmpty() || m_query->rowCount() == 0)
+        return;
+    QMessageBox ask(
+        QMessageBox::Question, QStringLiteral("Confirm"),
+        gridText("grid.DeleteRows", "%1 record(s) will be deleted. Continue?").arg(rows.size()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (!m_model->removeRows(*it, 1))
+            break; // the failure was shown
+    }
+}
+
+void DataGridFrame::doPasteRows()
+{
+    if (!m_query || !m_query->isActive() || !m_query->canModify())
+        return;
+    closeEditor(m_grid, true);
+    if (!leaveRow())
+        return;
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime)
+        return;
+    const QString format = QString::fromLatin1(gridrows::MimeType);
+    try {
+        if (mime->hasFormat(format)) {
+            const QByteArray data = mime->data(format);
+            const int count = gridrows::encodedRowCount(data);
+            if (count < 1)
+                return;
+            QMessageBox ask(
+                QMessageBox::Information, QStringLiteral("Information"),
+                gridText("grid.InsertRows", "%1 record(s) will be inserted. Continue?").arg(count),
+                QMessageBox::Yes | QMessageBox::No, this);
+            if (ask.exec() != QMessageBox::Yes)
+                return;
+            WaitCursor wait;
+            const QStringList ignored = gridrows::ignoredFields(*m_query, QString(), true);
+            gridrows::pasteRows(data, *m_query, ignored, [this](const QString& message) {
+                QMessageBox next(QMessageBox::Question, QStringLiteral("Confirm"),
+                                 gridText("grid.CannotPaste", "Cannot paste record (%1). Continue?")
+                                     .arg(message),
+                                 QMessageBox::Yes | QMessageBox::No, this);
+                return next.exec() == QMessageBox::Yes;
+            });
+        } else if (mime->hasText()) {
+            WaitCursor wait;
+            const RowImportResult result =
+                importDelimitedLines(splitTextLines(mime->text()), QLatin1Char('\t'), *m_query);
+            showRowImportProblems(result.problems);
+        }
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+}
+
+void DataGridFrame::doImportCsv()
+{
+    if (!m_query || !m_query->isActive() || !m_query->canModify())
+        return;
+    closeEditor(m_grid, true);
+    if (!leaveRow())
+        return;
+    QFileDialog dialog(
+        this, gridText("grid.CsvCaption", "Import records from CSV "), QString(),
+        gridText("grid.CsvFilter", "CSV files (*.csv);;Text files (*.txt);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    try {
+        WaitCursor wait;
+        showRowImportProblems(importCsvFile(file, *m_query).problems);
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+    }
+}
+
+void DataGridFrame::showRowImportProblems(const QStringList& problems)
+{
+    if (problems.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    gridText("grid.ValuesNotAssigned",
+                             "These values could not be assigned; their fields were left empty:") +
+                        QLatin1Char('\n') + problems.join(QLatin1Char('\n')),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void DataGridFrame::showBlobViewer(int row, int column)
+{
+    if (!m_query || !m_query->isActive() || row < 0 || column < 0 ||
+        column >= m_query->fieldCount())
+        return;
+    closeEditor(m_grid, true);
+    if (!leaveRow())
+        return;
+    m_query->moveTo(row);
+    BlobViewer viewer(*m_query, m_query->field(column).name, this);
+    viewer.showBlobField();
+    viewer.exec();
 }
 
 void DataGridFrame::doColumnsCustomization()

@@ -164,8 +164,8 @@ protected:
 signals:
     // The record text changed (row moved, rows read, opened, closed).
     void recordChanged(const QString& text);
-    // The button of a BLOB cell was pressed: the host opens the BLOB viewer on the query's row
-    // and column (the caption is the field's name).
+    // The button of a BLOB cell was pressed; the frame opens the BLOB viewer on the query's row
+    // and column (modal).
     void blobViewRequested(int row, int column);
     // Background work started (true) or ended (false).
     void busyChanged(bool busy);
@@ -215,6 +215,15 @@ private:
     void setBusy(bool busy);
     void doCopySelected();
     void doCopyAll();
+    // The row clipboard: the selected rows as text and in the binary row form; a cut deletes
+    // them after asking; a paste appends the binary form's rows, or imports the clipboard's text.
+    QList<int> selectedQueryRows() const;
+    void doCopyRows();
+    void doCutRows();
+    void doPasteRows();
+    void doImportCsv();
+    void showRowImportProblems(const QStringList& problems);
+    void showBlobViewer(int row, int column);
     void doRestoreColumns();
     void doColumnsCustomization();
     void showForm();

@@ -615,40 +615,16 @@ void SqlEditorWindow::actClearExecute()
 
 bool SqlEditorWindow::promptSaveEditor()
 {
-    QsciScintilla* editor = m_fraSQL->sySQLEdit();
-    if (!editor->isModified())
-        return true;
-    const auto answer = QMessageBox::question(
-        this, windowTitle(), editorText(EditorText::SavePrompt).arg(windowTitle()),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::No)
-        return true;
-    if (answer != QMessageBox::Yes)
-        return false;
-    QString path = m_fileName;
-    if (path.isEmpty()) {
-        QFileDialog dialog(this, editorText(EditorText::EditorCaption));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setNameFilter(editorText(EditorText::EditorFileFilter));
-        dialog.setDefaultSuffix(QStringLiteral("sql"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        path = dialog.selectedFiles().constFirst();
-    }
-    return saveEditorFile(path);
+    return m_fraSQL->askToSaveBeforeClose(
+        this, editorText(EditorText::SavePrompt).arg(windowTitle()), m_fileName,
+        editorText(EditorText::EditorCaption), editorText(EditorText::EditorFileFilter),
+        [this](const QString& path) { return saveEditorFile(path); });
 }
 
 bool SqlEditorWindow::saveEditorFile(const QString& path)
 {
-    QsciScintilla* editor = m_fraSQL->sySQLEdit();
-    try {
-        writeFileAtomically(path, editor->text().toUtf8());
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
+    if (!m_fraSQL->writeToFile(path))
         return false;
-    }
-    editor->setModified(false);
     setEditorFileName(path);
     return true;
 }

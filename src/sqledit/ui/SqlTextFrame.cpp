@@ -4,9 +4,11 @@
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
+#include "widgets/ErrorDisplay.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "sqledit/EditorStrings.h"
@@ -17,8 +19,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -453,6 +457,46 @@ void SqlTextFrame::increaseIndent()
 void SqlTextFrame::decreaseIndent()
 {
     m_editor->SendScintilla(QsciScintilla::SCI_BACKTAB);
+}
+
+bool SqlTextFrame::askToSaveBeforeClose(QWidget* owner, const QString& prompt,
+                                        const QString& fileName, const QString& caption,
+                                        const QString& filter,
+                                        const std::function<bool(const QString& path)>& save)
+{
+    if (!m_editor->isModified())
+        return true;
+    const auto answer = QMessageBox::question(
+        owner, owner->windowTitle(), prompt,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    QString path = fileName;
+    if (path.isEmpty()) {
+        QFileDialog dialog(owner, caption);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(filter);
+        dialog.setDefaultSuffix(QStringLiteral("sql"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().constFirst();
+    }
+    return save(path);
+}
+
+bool SqlTextFrame::writeToFile(const QString& path)
+{
+    try {
+        writeFileAtomically(path, m_editor->text().toUtf8());
+    } catch (const Error& e) {
+        widgets::showErrorMessage(e);
+        return false;
+    }
+    m_editor->setModified(false);
+    return true;
 }
 
 } // namespace calvenor::sqledit

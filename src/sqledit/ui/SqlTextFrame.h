@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
 class QTimer;
 class QsciLexer;
@@ -45,6 +47,16 @@ public:
     ~SqlTextFrame() override;
 
     QsciScintilla* sySQLEdit() const { return m_editor; }
+
+    // Before a modified text closes: asks (prompt, in owner's name) whether to save it; Yes saves
+    // to fileName, or to a file asked for with caption and filter, through save(path); No lets it
+    // go; Cancel keeps it. True when the window may close.
+    bool askToSaveBeforeClose(QWidget* owner, const QString& prompt, const QString& fileName,
+                              const QString& caption, const QString& filter,
+                              const std::function<bool(const QString& path)>& save);
+    // Writes the text to path (whole or not at all); a failure is shown and gives false, success
+    // marks the text unmodified.
+    bool writeToFile(const QString& path);
     QMenu* popupMenu() const { return m_popup; }
 
     // Keeps the text and puts it into the editor.

@@ -1,5 +1,7 @@
 #include "sqledit/ui/TableWindow.h"
 
+#include "sqledit/ui/TableDesignHooks.h"
+
 #include "widgets/WaitCursor.h"
 #include "sqledit/TableForeignKeys.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
@@ -161,9 +163,24 @@ QWidget* TableWindow::createColumnsTab()
     m_actAddIndex = addToolAction(bar, "actAddIndex", QStringLiteral("Add index"));
     m_actAddIndex->setToolTip(QStringLiteral("Add column index"));
     m_actRefresh = addToolAction(bar, "actRefreshColumns", QStringLiteral("Refresh"));
-    // The column and index dialogs are not part of the program yet.
-    m_actAddField->setEnabled(false);
+    m_actAddField->setEnabled(bool(tableDesignHooks().addColumn));
     setColumnActionsEnabled(false);
+    connect(m_actAddField, &QAction::triggered, this, [this] {
+        if (const auto& dialog = tableDesignHooks().addColumn)
+            openDesignDialog([&] { dialog(m_mainSession, databaseName(), tableName(), this); });
+    });
+    connect(m_actEditField, &QAction::triggered, this, [this] {
+        const QStringList fields = selectedFirstColumn(m_fraColumns->dxtrData());
+        if (const auto& dialog = tableDesignHooks().editColumn; dialog && !fields.isEmpty())
+            openDesignDialog(
+                [&] { dialog(m_mainSession, databaseName(), tableName(), fields.first(), this); });
+    });
+    connect(m_actAddIndex, &QAction::triggered, this, [this] {
+        const QStringList fields = selectedFirstColumn(m_fraColumns->dxtrData());
+        if (const auto& dialog = tableDesignHooks().addIndex)
+            openDesignDialog(
+                [&] { dialog(m_mainSession, databaseName(), tableName(), fields, this); });
+    });
     connect(m_actDropField, &QAction::triggered, this, &TableWindow::DropFields);
     connect(m_actRefresh, &QAction::triggered, this, &TableWindow::loadColumns);
 
@@ -196,8 +213,11 @@ QWidget* TableWindow::createForeignKeysTab()
     m_actAddForeignKey = addToolAction(bar, "actAddForeingKey", QStringLiteral("Add foreing key"));
     m_actDropForeignKey =
         addToolAction(bar, "actDropForeingKey", QStringLiteral("Drop foreing key"));
-    // The constraint dialog is not part of the program yet.
-    m_actAddForeignKey->setEnabled(false);
+    m_actAddForeignKey->setEnabled(bool(tableDesignHooks().addForeignKey));
+    connect(m_actAddForeignKey, &QAction::triggered, this, [this] {
+        if (const auto& dialog = tableDesignHooks().addForeignKey)
+            openDesignDialog([&] { dialog(m_mainSession, databaseName(), tableName(), this); });
+    });
     m_actDropForeignKey->setEnabled(false);
     connect(m_actDropForeignKey, &QAction::triggered, this, &TableWindow::dropForeignKeys);
 
@@ -379,9 +399,8 @@ void TableWindow::columnSelectionChanged()
 void TableWindow::setColumnActionsEnabled(bool on)
 {
     m_actDropField->setEnabled(on);
-    // Editing a column and adding an index need dialogs the program does not have yet.
-    m_actEditField->setEnabled(false);
-    m_actAddIndex->setEnabled(false);
+    m_actEditField->setEnabled(on && tableDesignHooks().editColumn);
+    m_actAddIndex->setEnabled(on && tableDesignHooks().addIndex);
 }
 
 void TableWindow::DropFields()
@@ -406,6 +425,22 @@ void TableWindow::DropFields()
 
 void TableWindow::runTableStatements(const QStringList& statements)
 {
+    changeTable([&] {
+        for (const QString& statement : statements)
+            session::executeSQL(m_mainSession, statement);
+    });
+}
+
+void TableWindow::openDesignDialog(const std::function<void()>& dialog)
+{
+    changeTable(dialog);
+    loadColumns();
+    loadScript();
+    loadForeignKeys();
+}
+
+void TableWindow::changeTable(const std::function<void()>& change)
+{
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
     QTableView* grid = dataView();
@@ -419,8 +454,7 @@ void TableWindow::runTableStatements(const QStringList& statements)
         }
     }
     freeLookupQueries();
-    for (const QString& statement : statements)
-        session::executeSQL(m_mainSession, statement);
+    change();
     // The grid shows the table as it is now; its columns may have moved.
     openData();
     if (m_lookupsOn)

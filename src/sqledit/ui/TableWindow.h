@@ -109,6 +109,10 @@ private:
     void columnSelectionChanged();
     void setColumnActionsEnabled(bool on);
     void runTableStatements(const QStringList& statements);
+    // Runs `change` with the window's own reads of the table closed, then opens its rows again.
+    void changeTable(const std::function<void()>& change);
+    // A column, index or key dialog: then columns, script and keys are read again.
+    void openDesignDialog(const std::function<void()>& dialog);
     QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption);
 
     session::Session& m_mainSession;

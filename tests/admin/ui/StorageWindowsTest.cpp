@@ -1,3 +1,5 @@
+#include "CaseName.h"
+
 #include "admin/ui/DatabaseSizesWindow.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
@@ -166,6 +168,13 @@ struct VerbCase
     const char* operation;
     const char* option; // nullptr: none chosen
     const char* statement;
+
+    // Named by the statement it sends, without the table.
+    friend void PrintTo(const VerbCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(
+            QString::fromUtf8(c.statement).remove(QStringLiteral("%1")).toStdString());
+    }
 };
 
 class MaintenanceTest : public StorageWindowsTest, public testing::WithParamInterface<VerbCase>
@@ -238,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VerbCase{"radiCheck", "radiQuick", "check table %1 Quick"},
                     VerbCase{"radiOptimize", nullptr, "optimize table %1"},
                     VerbCase{"radiRepair", "radiQuick", "repair table %1 Quick"},
-                    VerbCase{"radiRepair", "radiExtended", "repair table %1 Extended"}));
+                    VerbCase{"radiRepair", "radiExtended", "repair table %1 Extended"}),
+    testing::PrintToStringParamName());
 
 } // namespace

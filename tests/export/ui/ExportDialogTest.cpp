@@ -9,6 +9,7 @@
 #include "export/ExportTexts.h"
 #include "export/ui/ExportDialog.h"
 #include "export/ui/ExportProgressWindow.h"
+#include "export/writers/HtmlExporter.h"
 #include "export/ui/GridExport.h"
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/ui/DataGridFrame.h"
@@ -18,16 +19,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -67,7 +75,8 @@ QString nameOf(int id)
     return id % 1000 == 0 ? QString() : QStringLiteral("name %1").arg(id);
 }
 
-// Table t: id 1..10000, name "name <id>" (NULL every thousandth), born 2000-01-01 + id days.
+// Table exported_rows: id 1..10000, name "name <id>" (NULL every thousandth), born 2000-01-01 + id
+// days.
 QJsonObject expectedRows()
 {
     QJsonArray rows;
@@ -91,8 +100,9 @@ protected:
         if (IsSkipped())
             return;
         m_database->execAll({
-            QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), born DATE)"),
-            QStringLiteral("INSERT INTO t SELECT seq, IF(seq % 1000 = 0, NULL, "
+            QStringLiteral(
+                "CREATE TABLE exported_rows (id INT PRIMARY KEY, name VARCHAR(40), born DATE)"),
+            QStringLiteral("INSERT INTO exported_rows SELECT seq, IF(seq % 1000 = 0, NULL, "
                            "CONCAT('name ', seq)), DATE '2000-01-01' + INTERVAL seq DAY "
                            "FROM seq_1_to_%1")
                 .arg(kRows),
@@ -107,11 +117,17 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // The data grid of t's table window.
-    sqledit::DataGridFrame* openGrid()
+    // The data grid of a table's window (exported_rows by default). A test that runs beside
+    // the others gives its grid a copy of its own, so the server log shows whose rows came.
+    sqledit::DataGridFrame* openGrid(const QString& table = QStringLiteral("exported_rows"))
     {
-        sqledit::TableWindow* window = sqledit::openTableWindow(
-            m_window->tableWindowContext(), m_database->name(), QStringLiteral("t"));
+        if (table != QLatin1String("exported_rows")) {
+            m_database->execAll(
+                {QStringLiteral("CREATE TABLE %1 LIKE exported_rows").arg(table),
+                 QStringLiteral("INSERT INTO %1 SELECT * FROM exported_rows").arg(table)});
+        }
+        sqledit::TableWindow* window =
+            sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
@@ -192,7 +208,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
 {
     auto log = calvenor::test::connect();
     const QString since = calvenor::test::queryRows(*log, QStringLiteral("SELECT NOW(6)")).value(0);
-    sqledit::DataGridFrame* frame = openGrid();
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("grid_rows"));
     ASSERT_NE(frame, nullptr);
     // The grid shows the first rows only; the export takes all of them.
     EXPECT_LT(frame->tableModel()->rowCount(), kRows);
@@ -217,7 +233,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
             {ExportFormat::Rtf, "out.rtf"},   {ExportFormat::Word, "out.doc"},
             {ExportFormat::Dbf, "out.dbf"},   {ExportFormat::Latex, "out.tex"},
             {ExportFormat::Dif, "out.dif"},   {ExportFormat::Sylk, "out.slk"},
-            {ExportFormat::Clipboard, ""},
+            {ExportFormat::Pdf, "out.pdf"},   {ExportFormat::Clipboard, ""},
         };
         for (const auto& r : runs) {
             SCOPED_TRACE(exportTypeName(r.format).toStdString());
@@ -226,7 +242,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
         }
     });
     EXPECT_EQ(formatsSeen.join(QLatin1Char('|')),
-              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|Text File|CSV File|DIF File|"
+              QStringLiteral("MS Excel|MS Word|RTF|HTML|XML|DBF|PDF|Text File|CSV File|DIF File|"
                              "SYLK File|LaTeX|SQL|Windows Clipboard"));
 
     const QJsonObject expected = expectedRows();
@@ -256,6 +272,14 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
          {"out.txt", "out.sql", "out.rtf", "out.doc", "out.dbf", "out.tex", "out.dif", "out.slk"}) {
         EXPECT_TRUE(readFile(path(QLatin1String(file))).contains("name 9999")) << file;
     }
+    // The PDF as poppler reads it back: the first and the last rows.
+    QProcess pdf;
+    pdf.start(QStringLiteral("pdftotext"),
+              {QStringLiteral("-layout"), path(QStringLiteral("out.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(pdf.waitForFinished(120000));
+    const QString pdfText = QString::fromUtf8(pdf.readAllStandardOutput());
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("name 1 ")) &&
+                pdfText.contains(QStringLiteral("name 9999")));
     const QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.contains(QStringLiteral("name 9999")));
     EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) ||
@@ -265,7 +289,7 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
     // the session's main one).
     const QStringList threads = calvenor::test::queryRows(
         *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
-                             "'Query' AND argument LIKE 'select * from `t`%' AND "
+                             "'Query' AND argument LIKE 'select * from `grid_rows`%' AND "
                              "event_time >= '%1'")
                   .arg(since));
     ASSERT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
@@ -401,6 +425,285 @@ TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
     EXPECT_TRUE(loaded.findChild<QRadioButton*>(QStringLiteral("rbExportType9"))->isChecked());
     EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edFileName"))->text(),
               path(QStringLiteral("two.csv")));
+}
+
+TEST_F(ExportDialogTest, HtmlPagesThroughTheControls)
+{
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("html_rows"));
+    ASSERT_NE(frame, nullptr);
+    const QString cfg = path(QStringLiteral("html.cfg"));
+    exportData(*frame, [&](ExportDialog& dialog) {
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Html)))
+            ->click();
+        auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("Pages"));
+        pages->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("tshHTML")));
+        const ExportDialogModel& model = dialog.model();
+        auto swatch = [&](const QString& name) {
+            QWidget* w = dialog.findChild<QWidget*>(name);
+            EXPECT_NE(w, nullptr) << name.toStdString();
+            return w;
+        };
+
+        // Colour picks: the chooser answers one colour, then cancels.
+        std::optional<QColor> answer = QColor(0x12, 0x34, 0x56);
+        QList<QColor> asked;
+        dialog.setColorChooser([&](const QColor& current) {
+            asked << current;
+            return answer;
+        });
+        auto* templates = dialog.findChild<QComboBox*>(QStringLiteral("cbxHTMLTemplate"));
+        ASSERT_NE(templates, nullptr);
+        QTest::mouseClick(swatch(QStringLiteral("paHTMLOddRowCol_4")), Qt::LeftButton);
+        EXPECT_EQ(model.values().htmlTable.oddRowBgColor, exportColor(0x12, 0x34, 0x56));
+        EXPECT_EQ(templates->currentText(), QStringLiteral("Custom"));
+        // Every swatch of the kind shows it.
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(swatch(QStringLiteral("paHTMLOddRowCol_%1").arg(i))
+                          ->palette()
+                          .color(QPalette::Window),
+                      QColor(0x12, 0x34, 0x56));
+        }
+        // A click on a data label picks the data colour, not its cell's.
+        answer = QColor(0xab, 0xcd, 0xef);
+        QTest::mouseClick(swatch(QStringLiteral("laHTMLData_12")), Qt::LeftButton);
+        EXPECT_EQ(model.values().htmlTable.tableFontColor, exportColor(0xab, 0xcd, 0xef));
+        EXPECT_EQ(swatch(QStringLiteral("laHTMLData_1"))->palette().color(QPalette::WindowText),
+                  QColor(0xab, 0xcd, 0xef));
+        QTest::mouseClick(swatch(QStringLiteral("laHTMLVLink")), Qt::LeftButton);
+        EXPECT_EQ(model.values().htmlPage.vLinkColor, exportColor(0xab, 0xcd, 0xef));
+
+        // A template chosen in the list gives its colours; a cancelled pick changes nothing,
+        // not even the template choice.
+        templates->setFocus();
+        for (int i = 0; i < 10 && templates->currentText() != QLatin1String("Gray"); ++i)
+            QTest::keyClick(templates, Qt::Key_Down);
+        HtmlExporter gray;
+        gray.setHTMLTemplate(HtmlTemplate::Gray);
+        EXPECT_EQ(model.htmlTemplate(), HtmlTemplate::Gray);
+        EXPECT_EQ(model.values().htmlTable.oddRowBgColor, gray.tableOptions().oddRowBgColor);
+        EXPECT_EQ(swatch(QStringLiteral("paHTMLColumnHead_2"))->palette().color(QPalette::Window),
+                  QColor(HtmlExporter::colorText(gray.tableOptions().headersRowBgColor)));
+        answer.reset();
+        asked.clear();
+        QTest::mouseClick(swatch(QStringLiteral("paHTMLBackground")), Qt::LeftButton);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], QColor(HtmlExporter::colorText(gray.htmlOptions().backgroundColor)));
+        EXPECT_EQ(templates->currentText(), QStringLiteral("Gray"));
+        EXPECT_EQ(model.values().htmlPage.backgroundColor, gray.htmlOptions().backgroundColor);
+
+        // Save as template, pick another colour, load it back: Custom with the saved colours.
+        QStringList buttons;
+        QStringList starts;
+        QString fileAnswer = path(QStringLiteral("mine"));
+        dialog.setFileChooser([&](const QString& button, const QString& start, const QString&) {
+            buttons << button;
+            starts << start;
+            return fileAnswer;
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("bHTMLSaveTemplate")),
+                          Qt::LeftButton);
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("mine.htf"))));
+        answer = QColor(0, 0, 0xff);
+        QTest::mouseClick(swatch(QStringLiteral("paHTMLEvenRowCol_3")), Qt::LeftButton);
+        EXPECT_EQ(model.values().htmlTable.tableBgColor, exportColor(0, 0, 0xff));
+        fileAnswer = path(QStringLiteral("mine.htf"));
+        templates->setCurrentIndex(int(HtmlTemplate::Plain)); // shown, not chosen
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("bHTMLLoadTemplate")),
+                          Qt::LeftButton);
+        EXPECT_EQ(model.values().htmlTable.tableBgColor, gray.tableOptions().tableBgColor);
+        EXPECT_EQ(templates->currentText(), QStringLiteral("Custom"));
+        answer = QColor(0xab, 0xcd, 0xef);
+        QTest::mouseClick(swatch(QStringLiteral("laHTMLData_3")), Qt::LeftButton);
+
+        // The style sheet's "..." works only for an external one.
+        auto* cssButton = dialog.findChild<QPushButton*>(QStringLiteral("btnHTMLCSSFileName"));
+        ASSERT_NE(cssButton, nullptr);
+        EXPECT_FALSE(cssButton->isEnabled());
+        dialog.findChild<QRadioButton*>(QStringLiteral("rbExternal"))->click();
+        EXPECT_TRUE(cssButton->isEnabled());
+        fileAnswer = path(QStringLiteral("style"));
+        cssButton->click();
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("edHTMLCSSFileName"))->text(),
+                  path(QStringLiteral("style.css")));
+        EXPECT_EQ(model.values().htmlPage.cssFileName, path(QStringLiteral("style.css")));
+
+        // Pictures: the second dialog starts where the first one chose.
+        QDir(m_dir.path()).mkdir(QStringLiteral("pics"));
+        fileAnswer = path(QStringLiteral("pics/back.gif"));
+        starts.clear();
+        dialog.findChild<QPushButton*>(QStringLiteral("btnHTMLBackground"))->click();
+        fileAnswer = path(QStringLiteral("pics/table.jpg"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnHTMLTableBackground"))->click();
+        EXPECT_EQ(starts, QStringList({QString(), path(QStringLiteral("pics"))}));
+        EXPECT_EQ(model.values().htmlPage.backgroundFileName,
+                  path(QStringLiteral("pics/back.gif")));
+        EXPECT_EQ(model.values().htmlTable.backgroundFileName,
+                  path(QStringLiteral("pics/table.jpg")));
+
+        // The advanced attributes as typed.
+        auto* body = dialog.findChild<QLineEdit*>(QStringLiteral("edHTMLBodyAdvanced"));
+        auto* table = dialog.findChild<QLineEdit*>(QStringLiteral("edHTMLTableAdvanced"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(table, nullptr);
+        QTest::keyClicks(body, QStringLiteral("leftmargin=0"));
+        QTest::keyClicks(table, QStringLiteral("width=\"100%\""));
+        EXPECT_EQ(model.values().htmlPage.advancedAttributes, QStringList{"leftmargin=0"});
+        EXPECT_EQ(model.values().htmlTable.advancedAttributes, QStringList{"width=\"100%\""});
+
+        // An emptied cell padding is 0.
+        auto* padding = dialog.findChild<QLineEdit*>(QStringLiteral("edHTMLCellPadding"));
+        ASSERT_NE(padding, nullptr);
+        padding->selectAll();
+        QTest::keyClick(padding, Qt::Key_Delete);
+        EXPECT_EQ(model.values().htmlTable.cellPadding, 0);
+        QTest::keyClicks(padding, QStringLiteral("7"));
+        EXPECT_EQ(model.values().htmlTable.cellPadding, 7);
+
+        // The run writes the page with the chosen colours and the external style sheet.
+        const QString error =
+            runFormat(dialog, ExportFormat::Html, path(QStringLiteral("colours.html")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        const QByteArray css = readFile(path(QStringLiteral("style.css"))).toLower();
+        EXPECT_TRUE(css.contains(
+            HtmlExporter::colorText(gray.tableOptions().oddRowBgColor).toLatin1().toLower()));
+        EXPECT_TRUE(css.contains("#abcdef")) << css.constData();
+        EXPECT_TRUE(readFile(path(QStringLiteral("colours.html"))).contains("name 9999"));
+        dialog.saveOptionsTo(cfg);
+    });
+    const QByteArray saved = readFile(cfg);
+    EXPECT_TRUE(saved.contains("BodyAdvanced=leftmargin=0\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("DataFontColor=$00EFCDAB\r\n")) << saved.constData();
+
+    // Loaded into a fresh dialog: the controls show it again.
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.optionsFileName = cfg;
+    settings.autoLoadOptions = true;
+    std::shared_ptr<RowSnapshot> snapshot =
+        gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
+    ExportDialog loaded(settings, dialogColumns(*snapshot, settings), {}, frame);
+    EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edHTMLTableAdvanced"))->text(),
+              QStringLiteral("width=\"100%\""));
+    EXPECT_EQ(loaded.findChild<QWidget*>(QStringLiteral("laHTMLData_5"))
+                  ->palette()
+                  .color(QPalette::WindowText),
+              QColor(0xab, 0xcd, 0xef));
+    EXPECT_EQ(loaded.findChild<QComboBox*>(QStringLiteral("cbxHTMLTemplate"))->currentText(),
+              QStringLiteral("Custom"));
+}
+
+// Drags the entry at `row` of `from` and drops it on the entry at `targetRow` of `onto` (below
+// its last entry when -1), as the mouse does.
+void dragField(QListWidget* from, int row, QListWidget* onto, int targetRow)
+{
+    std::unique_ptr<QMimeData> data(from->model()->mimeData({from->model()->index(row, 0)}));
+    ASSERT_NE(data, nullptr);
+    const QPoint at = targetRow >= 0 ? onto->visualItemRect(onto->item(targetRow)).center()
+                                     : QPoint(5, onto->viewport()->height() - 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto->viewport(), &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onto->viewport(), &drop);
+}
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+TEST_F(ExportDialogTest, FieldsDragCaptionRowAndHelp)
+{
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("dragged_rows"));
+    ASSERT_NE(frame, nullptr);
+    // Help shipped beside the program: the button shows it.
+    const QString helpDir = QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    QDir().mkpath(helpDir);
+    writeFile(helpDir + QStringLiteral("/ZIvividDlg.html"), "<html>help</html>");
+    exportData(*frame, [&](ExportDialog& dialog) {
+        auto* help = dialog.findChild<QPushButton*>(QStringLiteral("bHelp"));
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisibleTo(&dialog));
+        QList<QUrl> opened;
+        dialog.setUrlOpener([&](const QUrl& url) { opened << url; });
+        help->click();
+        EXPECT_EQ(opened,
+                  QList<QUrl>{QUrl::fromLocalFile(helpDir + QStringLiteral("/ZIvividDlg.html"))});
+
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Csv)))
+            ->click();
+        auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("Pages"));
+        pages->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("tshFields")));
+        auto* available = dialog.findChild<QListWidget*>(QStringLiteral("lstAvailableFields"));
+        auto* exported = dialog.findChild<QListWidget*>(QStringLiteral("lstExportedFields"));
+        ASSERT_EQ(entries(available), QStringList({"id", "name", "born"}));
+        // "id" onto "born": after it; then "born" onto "name": before it.
+        dragField(available, 0, available, 2);
+        EXPECT_EQ(entries(available), QStringList({"name", "born", "id"}));
+        EXPECT_EQ(available->currentItem()->text(), QStringLiteral("id"));
+        dragField(available, 1, available, 0);
+        EXPECT_EQ(entries(available), QStringList({"born", "name", "id"}));
+        // Onto the exported list and back.
+        dragField(available, 2, exported, -1);
+        dragField(available, 0, exported, 0);
+        EXPECT_EQ(entries(exported), QStringList({"id", "born"}));
+        dragField(exported, 0, available, 0);
+        EXPECT_EQ(entries(available), QStringList({"id", "name"}));
+        EXPECT_EQ(entries(exported), QStringList({"born"}));
+
+        // The run exports the dragged field only.
+        const QString error =
+            runFormat(dialog, ExportFormat::Csv, path(QStringLiteral("born.csv")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        const QList<QByteArray> lines = readFile(path(QStringLiteral("born.csv"))).split('\n');
+        EXPECT_EQ(lines.value(0), QByteArray("\"born\"\r"));
+        EXPECT_TRUE(lines.value(1).contains("2000")) << lines.value(1).constData();
+        EXPECT_FALSE(lines.value(1).contains("name"));
+    });
+    QFile::remove(helpDir + QStringLiteral("/ZIvividDlg.html"));
+    QDir().rmdir(helpDir);
+
+    // A string grid source: its caption row read through the edit.
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.exportSource = SourceKind::StringGrid;
+    settings.captionRow = 0;
+    settings.stringGrid.rowCount = 3;
+    settings.stringGrid.cell = [](int column, int row) {
+        return QStringLiteral("r%1c%2").arg(row).arg(column);
+    };
+    QList<DialogColumn> columns;
+    for (const char* name : {"0", "1"}) {
+        DialogColumn c;
+        c.name = c.caption = QLatin1String(name);
+        columns << c;
+    }
+    ExportDialog dialog(settings, columns, {}, frame);
+    dialog.findChild<QTabWidget*>(QStringLiteral("Pages"))
+        ->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("tshCaptions")));
+    // Without a shipped help there is no Help button.
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("bHelp"))->isVisibleTo(&dialog));
+    auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("sgrCaptions"));
+    auto* row = dialog.findChild<QLineEdit*>(QStringLiteral("edCaptionRow"));
+    ASSERT_TRUE(row->isVisibleTo(&dialog));
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("r0c1"));
+    row->selectAll();
+    QTest::keyClicks(row, QStringLiteral("2"));
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("r2c0"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("r2c1"));
+    EXPECT_EQ(dialog.model().values().captionRow, 2);
+    row->selectAll();
+    QTest::keyClicks(row, QStringLiteral("x"));
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(row->text(), QStringLiteral("2"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("r2c1"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -79,8 +80,8 @@ protected:
         ASSERT_TRUE(action);
         ASSERT_TRUE(action->isEnabled());
         bool walked = false;
-        // The wizard opens on the text source with the grid's file name, people.txt.
-        m_driver.on(QStringLiteral("Import data wizard - Import from people.txt"),
+        // The wizard opens on its first source, DBF, with the grid's file name, people.dbf.
+        m_driver.on(QStringLiteral("Import data wizard - Import from people.dbf"),
                     [&](QDialog* dialog) {
                         auto* wizard = qobject_cast<ImportWizardDialog*>(dialog);
                         ASSERT_TRUE(wizard);
@@ -660,4 +661,110 @@ TEST_F(WizardWindowTest, TemplatesFillTheSourcePagesAndMayJumpToTheLastStep)
     EXPECT_EQ(fields->topLevelItem(1)->text(1), QStringLiteral("4"));
     EXPECT_EQ(fields->topLevelItem(1)->text(2), QStringLiteral("3"));
     EXPECT_TRUE(w->findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+}
+
+namespace {
+
+// A dBase III table in Windows-1252: ID N(5), NAME C(20), AMOUNT N(8,2), BORN D; the second
+// record is deleted.
+QByteArray peopleDbf()
+{
+    struct F
+    {
+        const char* name;
+        char type;
+        int length;
+        int decimals;
+    };
+    const F fields[] = {
+        {"ID", 'N', 5, 0}, {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}};
+    const QList<QList<QByteArray>> records = {
+        {" ", "1", "Ann", "12.50", "19990131"},
+        {"*", "9", "Gone", "1.00", "20000101"},
+        {" ", "2", "Bob, Jr.", "3.00", ""},
+        {" ", "3", "Zo\xEB", "0.75", "20011224"},
+    };
+    const int headerLength = 32 + 32 * 4 + 1;
+    const int recordLength = 1 + 5 + 20 + 8 + 8;
+    QByteArray out(32, '\0');
+    out[0] = '\x03';
+    out[1] = 126;
+    out[2] = 12;
+    out[3] = 16;
+    out[4] = char(records.size());
+    out[8] = char(headerLength & 0xFF);
+    out[9] = char(headerLength >> 8);
+    out[10] = char(recordLength);
+    out[29] = '\x03';
+    for (const F& f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(f.name), f.name);
+        d[11] = f.type;
+        d[16] = char(f.length);
+        d[17] = char(f.decimals);
+        out += d;
+    }
+    out += '\x0D';
+    for (const QList<QByteArray>& r : records) {
+        out += r[0];
+        for (int i = 0; i < 4; ++i) {
+            QByteArray v = r[i + 1];
+            if (fields[i].type == 'N')
+                v = v.rightJustified(fields[i].length, ' ');
+            else
+                v = v.leftJustified(fields[i].length, ' ');
+            out += v;
+        }
+    }
+    out += '\x1A';
+    return out;
+}
+
+} // namespace
+
+TEST_F(ImportWizardTest, DbfTableThroughItsPageSkippingDeletedRecords)
+{
+    const QString dbf = write(QStringLiteral("people.dbf"), peopleDbf());
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        ASSERT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtDBF"))->isEnabled());
+        firstPage(w, "rbtDBF", dbf);
+        auto* page = w.findChild<QWidget*>(QStringLiteral("tsDBFOptions"));
+        ASSERT_TRUE(page);
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        ASSERT_TRUE(stack);
+        EXPECT_EQ(stack->currentWidget(), page);
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("laStep"))->text(),
+                  QStringLiteral("Step 1 of 3"));
+        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lstDBF"));
+        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lstDBFDataSet"));
+        auto* map = w.findChild<QTreeWidget*>(QStringLiteral("lstDBFMap"));
+        ASSERT_EQ(source->topLevelItemCount(), 4);
+        EXPECT_EQ(source->headerItem()->text(0), QStringLiteral("people.dbf"));
+        EXPECT_EQ(source->topLevelItem(1)->text(0), QStringLiteral("NAME"));
+        // An empty map: Clear and Next are disabled.
+        EXPECT_FALSE(w.findChild<QToolButton*>(QStringLiteral("bDBFClear"))->isEnabled());
+        EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        // Add maps the selected column to the selected field; Remove puts the column last.
+        click(w, "bDBFAdd");
+        ASSERT_EQ(map->topLevelItemCount(), 1);
+        EXPECT_EQ(map->topLevelItem(0)->text(0), QStringLiteral("id"));
+        EXPECT_EQ(map->topLevelItem(0)->text(2), QStringLiteral("ID"));
+        click(w, "bDBFRemove");
+        EXPECT_EQ(columns->topLevelItem(columns->topLevelItemCount() - 1)->text(0),
+                  QStringLiteral("id"));
+        click(w, "bDBFAutoFill");
+        EXPECT_EQ(map->topLevelItemCount(), 4);
+        EXPECT_EQ(columns->topLevelItemCount(), 0);
+        EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("chDBFSkipDeleted"))->isChecked());
+        click(w, "bNext");
+        setFormats(w);
+        click(w, "bNext");
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+    });
+    EXPECT_EQ(people(), QStringList({QStringLiteral("1|Ann|12.50|1999-01-31"),
+                                     QStringLiteral("2|Bob, Jr.|3.00|<null>"),
+                                     QStringLiteral("3|Zoë|0.75|2001-12-24")}));
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }

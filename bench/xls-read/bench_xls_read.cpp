@@ -1,0 +1,112 @@
+// bench_xls_read generate FILE ROWS: writes a workbook of ROWS rows and 9 columns (numbers, texts,
+// dates, date-times, booleans) with the program's XLS writer.
+// bench_xls_read read FILE: imports every cell of the first sheet through the Excel reader into
+// rows handed to the host; prints the row count and a checksum of the values.
+#include "export/CallbackSource.h"
+#include "export/xls/XlsExporter.h"
+#include "import/readers/xls/XlsImporter.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <cstdio>
+
+using namespace calvenor;
+
+namespace {
+
+int generate(const QString& path, int rows)
+{
+    using exporter::CallbackColumn;
+    using exporter::CallbackSource;
+    using exporter::ColumnType;
+    const ColumnType types[] = {ColumnType::Integer, ColumnType::String,   ColumnType::Float,
+                                ColumnType::Date,    ColumnType::DateTime, ColumnType::Boolean,
+                                ColumnType::String,  ColumnType::Float,    ColumnType::Integer};
+    CallbackSource source;
+    for (int i = 0; i < 9; ++i) {
+        CallbackColumn& c = source.columns().add();
+        c.setColumnName(QStringLiteral("c%1").arg(i + 1));
+        c.setCaption(c.columnName());
+        c.setColumnType(types[i]);
+    }
+    source.setOnGetNextRecord(
+        [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows; });
+    source.setOnGetColumnValue([](CallbackSource&, int recNo, const CallbackColumn& column,
+                                  QVariant& value) {
+        switch (column.index()) {
+        case 0:
+            value = recNo;
+            break;
+        case 1:
+            value = QStringLiteral("name %1").arg(recNo % 5000);
+            break;
+        case 2:
+            value = recNo * 0.25 - 1000;
+            break;
+        case 3:
+            value = QStringLiteral("2024-%1-%2")
+                        .arg(1 + recNo % 12, 2, 10, QLatin1Char('0'))
+                        .arg(1 + recNo % 28, 2, 10, QLatin1Char('0'));
+            break;
+        case 4:
+            value = QStringLiteral("2001-02-03 04:%1:06").arg(recNo % 60, 2, 10, QLatin1Char('0'));
+            break;
+        case 5:
+            value = recNo % 2 ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        case 6:
+            value = QStringLiteral("Grüße %1").arg(recNo);
+            break;
+        case 7:
+            value = recNo / 7.0;
+            break;
+        default:
+            value = -recNo;
+            break;
+        }
+    });
+    exporter::XlsExporter x;
+    x.setLocale(QLocale::c());
+    x.setExportSource(exporter::SourceKind::Custom);
+    x.setCustomSource(&source);
+    x.setFileName(path);
+    x.runExport();
+    return 0;
+}
+
+int read(const QString& path)
+{
+    importer::XlsImporter reader;
+    reader.setImportDestination(importer::DestinationKind::UserDefined);
+    reader.setFileName(path);
+    QStringList map;
+    for (int i = 0; i < 9; ++i)
+        map.append(QStringLiteral("c%1=%2-COLFINISH").arg(i + 1).arg(QChar(u'A' + i)));
+    reader.setMap(map);
+    reader.setSkipFirstRows(1);
+    long long rows = 0;
+    quint64 sum = 0;
+    reader.onUserDefinedImport = [&](importer::Importer&, importer::ImportRow& row) {
+        ++rows;
+        for (int i = 0; i < row.count(); ++i)
+            sum += quint64(row[i].value.size());
+    };
+    reader.execute();
+    std::printf("%lld rows, %llu characters\n", rows, static_cast<unsigned long long>(sum));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("generate"))
+        return generate(args[2], args[3].toInt());
+    if (args.size() >= 3 && args[1] == QLatin1String("read"))
+        return read(args[2]);
+    std::fprintf(stderr, "usage: bench_xls_read generate FILE ROWS | read FILE\n");
+    return 2;
+}

@@ -1,0 +1,203 @@
+#include "admin/ui/DesignerUi.h"
+
+#include "admin/AdminTexts.h"
+#include "db/Query.h"
+#include "session/Session.h"
+#include "session/SessionQueries.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace calvenor::admin {
+
+QString designerText(const char* id)
+{
+    return adminText(id);
+}
+
+QStringList readColumn(session::Session& session, const QString& sql, int column)
+{
+    QStringList out;
+    auto query = session::openQuery(session, sql);
+    if (!query || !query->isActive())
+        return out;
+    for (query->first(); !query->eof(); query->next())
+        out.append(query->text(column));
+    return out;
+}
+
+QStringList readDatabases(session::Session& session)
+{
+    return readColumn(session, QStringLiteral("SHOW DATABASES"));
+}
+
+void setComboItems(QComboBox* combo, const QStringList& items, const QString& select)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems(items);
+    int index = -1;
+    for (int i = 0; i < items.size() && !select.isEmpty(); ++i)
+        if (items[i].compare(select, Qt::CaseInsensitive) == 0) {
+            index = i;
+            break;
+        }
+    combo->setCurrentIndex(index);
+}
+
+QStringList checkedNames(const QTreeWidget* list, int nameColumn)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
+            names.append(list->topLevelItem(i)->text(nameColumn));
+    return names;
+}
+
+void setAllChecked(QTreeWidget* list, bool checked)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool runStatement(session::Session& session, const QString& sql)
+{
+    return session::executeSQL(session, sql);
+}
+
+namespace {
+
+template <typename T> T* named(QWidget* parent, const char* name)
+{
+    auto* widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QCheckBox* check(QWidget* parent, const char* name, const QString& text)
+{
+    auto* box = named<QCheckBox>(parent, name);
+    box->setText(text);
+    return box;
+}
+
+void allow(QLineEdit* edit, bool on)
+{
+    if (!on)
+        edit->clear();
+    edit->setEnabled(on);
+}
+
+void allow(QCheckBox* box, bool on)
+{
+    if (!on)
+        box->setChecked(false);
+    box->setEnabled(on);
+}
+
+} // namespace
+
+void ColumnEntries::create(QWidget* parent, const QString& valuesName)
+{
+    name = named<QLineEdit>(parent, "edName");
+    name->setMaxLength(64);
+    type = named<QComboBox>(parent, "coboDataType");
+    type->addItems(columnTypeNames());
+    type->setCurrentIndex(-1);
+    length = named<QLineEdit>(parent, "edLenght");
+    scale = named<QLineEdit>(parent, "edScale");
+    defaultValue = named<QLineEdit>(parent, "edDefault");
+    values = new QLineEdit(parent);
+    values->setObjectName(valuesName);
+    notNull = check(parent, "chkMandatory",
+                    columnDialog ? QStringLiteral("Not Null") : QStringLiteral("Mandatory"));
+    autoIncrement = check(parent, "chkAutoInc", QStringLiteral("Auto Increment"));
+    isUnsigned = check(parent, "chkUnsigned", QStringLiteral("Unsigned"));
+    zeroFill = check(parent, "chkZerofill", QStringLiteral("Zero Fill"));
+    binary = check(parent, "chkBinary", QStringLiteral("Binary"));
+    collation = named<QComboBox>(parent, "coboCollation");
+    collation->setEditable(true);
+    comment = named<QLineEdit>(parent, "edComment");
+    QObject::connect(type, &QComboBox::currentIndexChanged, parent, [this] { applyTypeRules(); });
+    applyTypeRules();
+}
+
+void ColumnEntries::applyTypeRules()
+{
+    const ColumnTypeRules rules = columnTypeRules(type->currentText(), columnDialog);
+    allow(length, rules.length);
+    allow(scale, rules.scale);
+    allow(defaultValue, rules.defaultValue);
+    allow(autoIncrement, rules.autoIncrement);
+    allow(values, rules.values);
+    allow(isUnsigned, rules.numberFlags);
+    allow(zeroFill, rules.numberFlags);
+    allow(binary, rules.binary);
+    if (!rules.collation)
+        collation->setCurrentText(QString());
+    collation->setEnabled(rules.collation);
+}
+
+ColumnDefinition ColumnEntries::read(ColumnDefinition column) const
+{
+    column.name = name->text();
+    column.type = type->currentText().toLower();
+    column.length = length->text().trimmed();
+    column.scale = scale->text().trimmed();
+    column.values = splitValueList(values->text());
+    column.defaultValue = defaultValue->text();
+    column.notNull = notNull->isChecked();
+    column.autoIncrement = autoIncrement->isChecked();
+    column.isUnsigned = isUnsigned->isChecked();
+    column.zeroFill = zeroFill->isChecked();
+    column.binary = binary->isChecked();
+    column.collation = collation->currentText().trimmed();
+    column.comment = comment->text();
+    return column;
+}
+
+void ColumnEntries::show(const ColumnDefinition& column)
+{
+    name->setText(column.name);
+    int index = type->findText(column.type, Qt::MatchFixedString);
+    if (index < 0 && !column.type.isEmpty()) {
+        type->addItem(column.type);
+        index = type->count() - 1;
+    }
+    type->setCurrentIndex(index);
+    applyTypeRules();
+    // What the column has is shown even where the rules of its type would not offer it.
+    length->setText(column.length);
+    scale->setText(column.scale);
+    values->setText(joinValueList(column.values));
+    defaultValue->setText(column.defaultValue);
+    length->setEnabled(length->isEnabled() || !column.length.isEmpty());
+    scale->setEnabled(scale->isEnabled() || !column.scale.isEmpty());
+    defaultValue->setEnabled(defaultValue->isEnabled() || !column.defaultValue.isEmpty());
+    notNull->setChecked(column.notNull);
+    autoIncrement->setChecked(column.autoIncrement);
+    autoIncrement->setEnabled(autoIncrement->isEnabled() || column.autoIncrement);
+    isUnsigned->setChecked(column.isUnsigned);
+    zeroFill->setChecked(column.zeroFill);
+    binary->setChecked(column.binary);
+    collation->setCurrentText(column.collation);
+    collation->setEnabled(collation->isEnabled() || !column.collation.isEmpty());
+    comment->setText(column.comment);
+}
+
+void ColumnEntries::clear()
+{
+    name->clear();
+    type->setCurrentIndex(-1);
+    comment->clear();
+    collation->setCurrentText(QString());
+    for (QCheckBox* box : {notNull, autoIncrement, isUnsigned, zeroFill, binary}) {
+        box->setChecked(false);
+        box->setEnabled(true);
+    }
+    applyTypeRules();
+}
+
+} // namespace calvenor::admin

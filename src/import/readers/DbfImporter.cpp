@@ -1,0 +1,115 @@
+#include "import/readers/DbfImporter.h"
+
+#include "import/ImportTexts.h"
+#include "import/readers/DbfFile.h"
+#include "platform/IniFile.h"
+#include "platform/TextTable.h"
+#include "text/DateTimeFormat.h"
+
+namespace calvenor::importer {
+
+namespace {
+
+const QString options = QStringLiteral("DBF_OPTIONS");
+
+} // namespace
+
+DbfImporter::DbfImporter(QObject* parent) : Importer(parent) {}
+
+DbfImporter::~DbfImporter() = default;
+
+void DbfImporter::prepareImport()
+{
+    m_file = std::make_unique<DbfFile>(fileName());
+    setTotalRows(int(qMin<quint32>(m_file->recordCount(), 0x7FFFFFFF)));
+    Importer::prepareImport();
+}
+
+void DbfImporter::openSource()
+{
+    m_index.clear();
+    const QStringList& lines = map();
+    for (int k = 0; k < lines.size(); ++k) {
+        const QString field = mapValue(lines[k]).trimmed().toUpper();
+        if (!m_index.contains(field))
+            m_index.insert(field, k);
+    }
+}
+
+bool DbfImporter::hasMoreRows()
+{
+    return m_file && !m_file->atEnd();
+}
+
+bool DbfImporter::skipCurrentRow()
+{
+    m_file->readRecord();
+    if (skipFirstRows() > 0 && m_file->recordNumber() <= quint32(skipFirstRows()))
+        return true;
+    return m_skipDeleted && m_file->deleted();
+}
+
+void DbfImporter::fillRow()
+{
+    ImportRow& row = importRow();
+    row.clearValues();
+    const QList<DbfFile::Field>& fields = m_file->fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const auto found = m_index.constFind(fields[i].name);
+        if (found == m_index.constEnd() || *found >= row.count())
+            continue;
+        QString value;
+        try {
+            value = trimControls(m_file->value(i));
+        } catch (const ImportError& e) {
+            setRowError(e.message());
+            continue;
+        }
+        if (fields[i].type == 'D' && !value.isEmpty()) {
+            const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
+            if (!date.isValid()) {
+                static const TextTable& table = TextTable::forSubsystem(QStringLiteral("import"));
+                setRowError(
+                    formatText(table.text(u"dbf.badDate"),
+                               {QString::number(m_file->recordNumber()), fields[i].name, value}));
+                continue;
+            }
+            value = text::DateTimeFormat(formats().shortDateFormat)
+                        .format(text::DateTimeValue{date, {}}, formats().dateSymbols());
+        }
+        row.setValueAt(*found, value);
+    }
+    for (int c = 0; c < row.count(); ++c)
+        applyFieldFormat(row[c]);
+}
+
+void DbfImporter::closeSource()
+{
+    try {
+        commitOnClose();
+    } catch (...) {
+        m_index.clear();
+        throw;
+    }
+    m_index.clear();
+}
+
+void DbfImporter::finishImport()
+{
+    m_file.reset();
+    Importer::finishImport();
+}
+
+void DbfImporter::writeTemplate(IniFile& ini)
+{
+    Importer::writeTemplate(ini);
+    ini.writeInteger(options, QStringLiteral("SkipLines"), skipFirstRows());
+}
+
+void DbfImporter::readTemplate(IniFile& ini)
+{
+    Importer::readTemplate(ini);
+    setSkipFirstRows(ini.readInteger(options, QStringLiteral("SkipLines"), skipFirstRows()));
+}
+
+} // namespace calvenor::importer

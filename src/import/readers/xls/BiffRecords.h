@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+namespace calvenor::importer::xls {
+
+// One BIFF8 record of a workbook stream with the CONTINUE records that follow it. The parts are
+// views into the stream, which outlives them.
+struct BiffRecord
+{
+    quint16 id = 0;
+    qsizetype offset = 0; // of the record header in the stream
+    QByteArrayView data;
+    std::vector<QByteArrayView> continues;
+};
+
+// Cuts a workbook stream into records, one at a time; every length is checked against the end of
+// the stream.
+class BiffStream
+{
+public:
+    explicit BiffStream(QByteArrayView stream) : m_stream(stream) {}
+
+    // False at the end of the stream (fewer than 4 bytes left).
+    bool next(BiffRecord& record);
+    qsizetype position() const { return m_pos; }
+
+private:
+    QByteArrayView m_stream;
+    qsizetype m_pos = 0;
+};
+
+// Reads the fields of one record across its CONTINUE parts; a read past the last part is a damaged
+// file naming the record.
+class RecordCursor
+{
+public:
+    explicit RecordCursor(const BiffRecord& record, qsizetype position = 0)
+        : m_record(record), m_bytes(record.data), m_pos(position)
+    {
+    }
+
+    quint8 u8();
+    quint16 u16();
+    quint32 u32();
+    double f64();
+    void skip(qsizetype count);
+    // A unicode string with a character count of lengthWidth (1 or 2) bytes.
+    QString unicodeString(int lengthWidth);
+    [[noreturn]] void fail() const;
+
+private:
+    void need(qsizetype count);
+    bool nextPart();
+    void readBytes(char* out, qsizetype count);
+
+    const BiffRecord& m_record;
+    QByteArrayView m_bytes;
+    std::size_t m_part = 0; // 0: the record, k: continues[k - 1]
+    qsizetype m_pos = 0;
+};
+
+// Fixed-place reads inside one part; false when the bytes are not there.
+bool readU16(QByteArrayView data, qsizetype at, quint16& out);
+quint16 u16At(QByteArrayView data, qsizetype at); // at + 2 <= size checked by the caller
+quint32 u32At(QByteArrayView data, qsizetype at);
+double f64At(QByteArrayView data, qsizetype at);
+
+double rkToDouble(quint32 rk);
+QString errorCodeText(quint8 code);
+// 1 → A, 26 → Z, 27 → AA, 256 → IV.
+QString columnLetters(int column);
+// A → 1, AB → 28; capital letters only (any other character adds 0); empty → 0.
+int columnNumber(QStringView letters);
+
+} // namespace calvenor::importer::xls

@@ -1,0 +1,569 @@
+#include "import/readers/xls/Workbook.h"
+
+#include "import/readers/xls/BiffRecords.h"
+#include "import/readers/xls/CompoundFile.h"
+#include "import/readers/xls/XlsError.h"
+
+#include "text/DateTimeFormat.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace calvenor::importer::xls {
+
+namespace {
+
+enum : quint16
+{
+    IdFormula = 0x0006,
+    IdEof = 0x000A,
+    IdName = 0x0018,
+    IdDateMode = 0x0022,
+    IdBoundSheet = 0x0085,
+    IdMulRk = 0x00BD,
+    IdMulBlank = 0x00BE,
+    IdRString = 0x00D6,
+    IdXf = 0x00E0,
+    IdSst = 0x00FC,
+    IdLabelSst = 0x00FD,
+    IdBlank = 0x0201,
+    IdNumber = 0x0203,
+    IdLabel = 0x0204,
+    IdBoolErr = 0x0205,
+    IdString = 0x0207,
+    IdBof2 = 0x0209,
+    IdArray = 0x0221,
+    IdRk = 0x027E,
+    IdFormat = 0x041E,
+    IdShrFmla = 0x04BC,
+    IdBof = 0x0809,
+};
+
+constexpr quint16 Biff8 = 0x0600;
+constexpr quint16 GlobalsStream = 0x0005;
+constexpr quint16 WorksheetStream = 0x0010;
+constexpr quint16 ChartStream = 0x0020;
+
+bool isBof(quint16 id)
+{
+    return id == IdBof || id == IdBof2;
+}
+
+// Version and substream type of a BOF record.
+quint16 bofType(const BiffRecord& r)
+{
+    if (r.data.size() < 4)
+        throwInvalid(r.id, r.offset);
+    if (u16At(r.data, 0) != Biff8)
+        throw ImportError(excelText("badVersion"));
+    return u16At(r.data, 2);
+}
+
+// Passes over a substream the reader does not read (a chart) up to its EOF.
+void skipSubstream(BiffStream& stream)
+{
+    BiffRecord r;
+    int depth = 1;
+    while (depth > 0) {
+        if (!stream.next(r))
+            throwInvalid(IdEof, stream.position());
+        if (isBof(r.id))
+            ++depth;
+        else if (r.id == IdEof)
+            --depth;
+    }
+}
+
+// Takes out quoted texts, escaped and padding characters and bracketed parts (colours,
+// conditions, locales; elapsed-time units stay) of a number format.
+QString formatLetters(const QString& format)
+{
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'"') {
+            const qsizetype end = format.indexOf(u'"', i + 1);
+            i = end < 0 ? format.size() : end;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = format.indexOf(u']', i + 1);
+            const QString inner = format.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            if (!inner.isEmpty() &&
+                std::all_of(inner.cbegin(), inner.cend(), [&](QChar k) { return k == inner[0]; }) &&
+                (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's'))
+                out += inner;
+            i = end < 0 ? format.size() : end;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// --- worksheet ---
+
+const Row* Worksheet::findRow(int row) const
+{
+    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].cells.empty())
+        return nullptr;
+    return &m_rows[size_t(row)];
+}
+
+const ColumnBounds* Worksheet::findColumn(int column) const
+{
+    if (column < 0 || column >= columnCount() || m_columns[size_t(column)].minRow < 0)
+        return nullptr;
+    return &m_columns[size_t(column)];
+}
+
+const Cell* Worksheet::cellAt(int row, int column) const
+{
+    if (row < 0 || row > 65535)
+        throw ImportError(excelText("invalidRow", {QString::number(row)}));
+    if (column < 0 || column > 255)
+        throw ImportError(excelText("invalidColumn", {QString::number(column)}));
+    if (row >= rowCount() || column >= columnCount())
+        return nullptr;
+    const std::vector<Cell>& cells = m_rows[size_t(row)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const Cell& c, int col) { return c.column < col; });
+    return it != cells.end() && it->column == column ? &*it : nullptr;
+}
+
+void Worksheet::addCell(Cell&& cell)
+{
+    const int row = cell.row;
+    const int column = cell.column;
+    if (size_t(row) >= m_rows.size())
+        m_rows.resize(size_t(row) + 1);
+    if (size_t(column) >= m_columns.size())
+        m_columns.resize(size_t(column) + 1);
+    Row& r = m_rows[size_t(row)];
+    r.minColumn = r.minColumn < 0 ? column : std::min(r.minColumn, column);
+    r.maxColumn = std::max(r.maxColumn, column);
+    ColumnBounds& c = m_columns[size_t(column)];
+    c.minRow = c.minRow < 0 ? row : std::min(c.minRow, row);
+    c.maxRow = std::max(c.maxRow, row);
+    r.cells.push_back(std::move(cell));
+}
+
+void Worksheet::finish()
+{
+    for (Row& r : m_rows) {
+        std::stable_sort(r.cells.begin(), r.cells.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        // A later record for the same cell replaces the earlier one.
+        std::vector<Cell> kept;
+        kept.reserve(r.cells.size());
+        for (Cell& c : r.cells) {
+            if (!kept.empty() && kept.back().column == c.column)
+                kept.back() = std::move(c);
+            else
+                kept.push_back(std::move(c));
+        }
+        r.cells = std::move(kept);
+    }
+}
+
+// --- workbook ---
+
+void Workbook::clear()
+{
+    m_loaded = false;
+    m_date1904 = false;
+    m_sst.clear();
+    m_sheetNames.clear();
+    m_xfFormats.clear();
+    m_formats.clear();
+    m_sheets.clear();
+}
+
+void Workbook::open(const QString& fileName)
+{
+    clear();
+    m_fileName = fileName;
+    if (fileName.isEmpty())
+        throw XlsFileError(excelText("noFileName"));
+    if (!QFileInfo(fileName).isFile())
+        throw XlsFileError(excelText("noFile", {fileName}));
+    const QByteArray stream = readWorkbookStream(fileName);
+    load(stream);
+}
+
+void Workbook::load(QByteArrayView bytes)
+{
+    clear();
+    try {
+        BiffStream stream(bytes);
+        BiffRecord r;
+        std::vector<qsizetype> sheetOffsets;
+        while (stream.next(r)) {
+            if (r.id == IdEof || r.id == 0)
+                break;
+            if (!isBof(r.id))
+                throwInvalid(r.id, r.offset);
+            const quint16 type = bofType(r);
+            if (type == GlobalsStream) {
+                loadGlobals(stream);
+            } else if (type == WorksheetStream) {
+                m_sheets.emplace_back();
+                sheetOffsets.push_back(r.offset);
+                loadSheet(stream, m_sheets.back());
+            } else if (type == ChartStream) {
+                skipSubstream(stream);
+            } else {
+                throwInvalid(r.id, r.offset);
+            }
+        }
+        // Sheet names: the BOUNDSHEET whose stream position is the sheet's BOF, else by place.
+        for (size_t i = 0; i < m_sheets.size(); ++i) {
+            QString name;
+            for (const auto& [offset, sheetName] : m_boundSheets)
+                if (offset == sheetOffsets[i])
+                    name = sheetName;
+            if (name.isEmpty() && i < size_t(m_sheetNames.size()))
+                name = m_sheetNames[qsizetype(i)];
+            m_sheets[i].name = name;
+        }
+        m_boundSheets.clear();
+        m_loaded = true;
+    } catch (...) {
+        const QString name = m_fileName;
+        clear();
+        m_boundSheets.clear();
+        m_fileName = name;
+        throw;
+    }
+}
+
+void Workbook::loadGlobals(BiffStream& stream)
+{
+    BiffRecord r;
+    for (;;) {
+        if (!stream.next(r))
+            throwInvalid(IdEof, stream.position());
+        switch (r.id) {
+        case IdEof:
+            return;
+        case IdBof:
+        case IdBof2:
+            throwInvalid(r.id, r.offset);
+        case IdDateMode:
+            if (r.data.size() < 2)
+                throwInvalid(r.id, r.offset);
+            m_date1904 = u16At(r.data, 0) == 1;
+            break;
+        case IdBoundSheet: {
+            RecordCursor c(r);
+            const quint32 position = c.u32();
+            c.skip(2);
+            const QString name = c.unicodeString(1);
+            m_sheetNames.append(name);
+            m_boundSheets.emplace_back(qsizetype(position), name);
+            break;
+        }
+        case IdXf:
+            if (r.data.size() < 4)
+                throwInvalid(r.id, r.offset);
+            m_xfFormats.push_back(u16At(r.data, 2));
+            break;
+        case IdFormat: {
+            RecordCursor c(r);
+            const quint16 index = c.u16();
+            m_formats.emplace_back(index, c.unicodeString(2));
+            break;
+        }
+        case IdSst: {
+            RecordCursor c(r);
+            c.skip(4);
+            const quint32 count = c.u32();
+            // Each string takes at least 3 bytes: a count beyond that is damage, not a reserve.
+            qsizetype total = r.data.size();
+            for (QByteArrayView part : r.continues)
+                total += part.size();
+            if (count > quint32(total / 3 + 1))
+                throwInvalid(r.id, r.offset);
+            m_sst.reserve(qsizetype(count));
+            for (quint32 i = 0; i < count; ++i)
+                m_sst.append(c.unicodeString(2));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
+{
+    BiffRecord r;
+    quint16 previous = 0;
+    int formulaRow = -1; // the sheet's last formula, which a STRING record completes
+    size_t formulaIndex = 0;
+    std::vector<Cell> pendingCells;
+
+    auto cellHead = [&](qsizetype minSize, Cell& cell) {
+        if (r.data.size() < 4) {
+            throw XlsFileError(
+                excelText("recordInvalid", {QString::number(r.id, 16).toUpper()}) +
+                QLatin1Char(' ') +
+                excelText("atRecord",
+                          {QStringLiteral("%1").arg(r.id, 4, 16, QLatin1Char('0')).toUpper(),
+                           QString::number(r.offset)}));
+        }
+        if (r.data.size() < minSize)
+            throwInvalid(r.id, r.offset);
+        cell.row = u16At(r.data, 0);
+        cell.column = u16At(r.data, 2);
+        if (minSize >= 6)
+            cell.xf = u16At(r.data, 4);
+        if (cell.column > 255)
+            throwInvalid(r.id, r.offset);
+    };
+    auto add = [&](Cell&& cell) { sheet.addCell(std::move(cell)); };
+
+    for (;;) {
+        if (!stream.next(r))
+            throwInvalid(IdEof, stream.position());
+        Cell cell;
+        switch (r.id) {
+        case IdEof:
+            sheet.finish();
+            return;
+        case IdBof:
+        case IdBof2:
+            // A chart embedded in the sheet: its records are not cells.
+            bofType(r);
+            skipSubstream(stream);
+            break;
+        case IdBlank:
+            cellHead(6, cell);
+            add(std::move(cell));
+            break;
+        case IdNumber:
+            cellHead(14, cell);
+            cell.type = ValueType::Number;
+            cell.number = f64At(r.data, 6);
+            add(std::move(cell));
+            break;
+        case IdRk:
+            cellHead(10, cell);
+            cell.type = ValueType::Number;
+            cell.number = rkToDouble(u32At(r.data, 6));
+            add(std::move(cell));
+            break;
+        case IdBoolErr:
+            cellHead(8, cell);
+            if (r.data[7] != 0) {
+                cell.type = ValueType::Error;
+                cell.errorCode = quint8(r.data[6]);
+            } else {
+                cell.type = ValueType::Boolean;
+                cell.boolean = r.data[6] != 0;
+            }
+            add(std::move(cell));
+            break;
+        case IdLabelSst: {
+            cellHead(10, cell);
+            const quint32 index = u32At(r.data, 6);
+            if (index >= quint32(m_sst.size()))
+                throwInvalid(r.id, r.offset);
+            cell.type = ValueType::Text;
+            cell.text = m_sst[qsizetype(index)];
+            add(std::move(cell));
+            break;
+        }
+        case IdLabel:
+        case IdRString: {
+            cellHead(6, cell);
+            RecordCursor c(r, 6);
+            cell.type = ValueType::Text;
+            cell.text = c.unicodeString(2);
+            add(std::move(cell));
+            break;
+        }
+        case IdMulRk:
+        case IdMulBlank: {
+            const bool rk = r.id == IdMulRk;
+            const qsizetype width = rk ? 6 : 2;
+            cellHead(6, cell);
+            if ((r.data.size() - 6) % width != 0)
+                throwInvalid(r.id, r.offset);
+            const qsizetype n = (r.data.size() - 6) / width;
+            if (cell.column + n - 1 > 255)
+                throwInvalid(r.id, r.offset);
+            for (qsizetype i = 0; i < n; ++i) {
+                Cell made;
+                made.row = cell.row;
+                made.column = quint16(cell.column + i);
+                made.xf = u16At(r.data, 4 + i * width);
+                if (rk) {
+                    made.type = ValueType::Number;
+                    made.number = rkToDouble(u32At(r.data, 6 + i * width));
+                }
+                add(std::move(made));
+            }
+            break;
+        }
+        case IdFormula: {
+            cellHead(22, cell);
+            cell.formula = true;
+            if (u16At(r.data, 12) == 0xFFFF) {
+                switch (quint8(r.data[6])) {
+                case 0: // text, given by the STRING record that follows
+                case 3: // the empty text
+                    cell.type = ValueType::Text;
+                    break;
+                case 1:
+                    cell.type = ValueType::Boolean;
+                    cell.boolean = r.data[8] != 0;
+                    break;
+                case 2:
+                    cell.type = ValueType::Error;
+                    cell.errorCode = quint8(r.data[8]);
+                    break;
+                default:
+                    cell.type = ValueType::Empty;
+                    break;
+                }
+            } else {
+                cell.type = ValueType::Number;
+                cell.number = f64At(r.data, 6);
+            }
+            const qsizetype tokens = u16At(r.data, 20);
+            cell.tokens = r.data.sliced(22, std::min(tokens, r.data.size() - 22)).toByteArray();
+            formulaRow = cell.row;
+            add(std::move(cell));
+            formulaIndex = sheet.findRow(formulaRow)->cells.size() - 1;
+            break;
+        }
+        case IdString: {
+            if (formulaRow < 0 ||
+                (previous != IdFormula && previous != IdShrFmla && previous != IdArray))
+                throwInvalid(r.id, r.offset);
+            RecordCursor c(r);
+            QString text = c.unicodeString(2);
+            auto& cells = const_cast<Row*>(sheet.findRow(formulaRow))->cells;
+            Cell& target = cells[formulaIndex];
+            target.type = ValueType::Text;
+            target.text = std::move(text);
+            break;
+        }
+        default:
+            break;
+        }
+        previous = r.id;
+    }
+}
+
+int Workbook::sheetIndexByName(const QString& name) const
+{
+    for (size_t i = 0; i < m_sheets.size(); ++i)
+        if (QString::compare(m_sheets[i].name, name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QString Workbook::formatString(quint16 xf) const
+{
+    if (xf >= m_xfFormats.size())
+        return {};
+    const quint16 index = m_xfFormats[xf];
+    for (const auto& [number, text] : m_formats)
+        if (number == index)
+            return text;
+    return {};
+}
+
+bool Workbook::isDateFormat(quint16 xf) const
+{
+    if (xf >= m_xfFormats.size())
+        return false;
+    const quint16 index = m_xfFormats[xf];
+    for (const auto& [number, text] : m_formats) {
+        if (number != index)
+            continue;
+        const QString letters = formatLetters(text).toLower();
+        return std::any_of(letters.cbegin(), letters.cend(), [](QChar c) {
+            return c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u's';
+        });
+    }
+    // Built-in formats: the dates and times, and the minute:second forms.
+    return (index >= 14 && index <= 22) || (index >= 45 && index <= 47);
+}
+
+CellKind Workbook::kind(const Cell& cell) const
+{
+    if (cell.formula)
+        return CellKind::Other;
+    switch (cell.type) {
+    case ValueType::Text:
+        return CellKind::String;
+    case ValueType::Boolean:
+    case ValueType::Error:
+        return CellKind::Boolean;
+    case ValueType::Number:
+        return isDateFormat(cell.xf) ? CellKind::DateTime : CellKind::Number;
+    case ValueType::Empty:
+        break;
+    }
+    return CellKind::Other;
+}
+
+QDateTime Workbook::serialToDateTime(double serial) const
+{
+    double days = std::floor(serial);
+    qint64 ms = std::llround((serial - days) * 86400000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += 1;
+    }
+    QDate base;
+    if (m_date1904)
+        base = QDate(1904, 1, 1);
+    else if (days >= 1 && days < 61)
+        base = QDate(1899, 12, 31); // serials before the year's fictitious 29 February
+    else
+        base = QDate(1899, 12, 30);
+    return QDateTime(base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
+{
+    switch (cell.type) {
+    case ValueType::Empty:
+        return {};
+    case ValueType::Text:
+        return cell.text;
+    case ValueType::Boolean:
+        return cell.boolean ? QStringLiteral("true") : QStringLiteral("false");
+    case ValueType::Error:
+        return errorCodeText(cell.errorCode);
+    case ValueType::Number:
+        break;
+    }
+    if (cell.formula || !isDateFormat(cell.xf)) {
+        QString out = QString::number(cell.number, 'g', 15);
+        if (formats.decimalSeparator != u'.')
+            out.replace(u'.', formats.decimalSeparator);
+        return out;
+    }
+    const QDateTime when = serialToDateTime(cell.number);
+    const text::DateSymbols symbols = formats.dateSymbols();
+    const text::DateTimeValue value{when.date(), when.time()};
+    const bool dateOnly = cell.number == std::floor(cell.number);
+    const bool timeOnly = !dateOnly && std::floor(cell.number) == 0;
+    if (dateOnly)
+        return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols);
+    if (timeOnly)
+        return text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
+    return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols) + QLatin1Char(' ') +
+           text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
+}
+
+} // namespace calvenor::importer::xls

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "import/ImportFormats.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace calvenor::importer::xls {
+
+// What a cell holds; a formula cell holds its cached result.
+enum class ValueType : quint8
+{
+    Empty,
+    Number,
+    Text,
+    Boolean,
+    Error
+};
+
+// How the importer sees a cell.
+enum class CellKind
+{
+    String,
+    Boolean, // a boolean or an error
+    Number,
+    DateTime,
+    Other // blank or formula
+};
+
+struct Cell
+{
+    quint16 row = 0;
+    quint16 column = 0;
+    quint16 xf = 0;
+    ValueType type = ValueType::Empty;
+    bool formula = false;
+    bool boolean = false;
+    quint8 errorCode = 0;
+    double number = 0;
+    QString text;
+    QByteArray tokens; // of a formula
+};
+
+struct Row
+{
+    int minColumn = -1;
+    int maxColumn = -1;
+    std::vector<Cell> cells; // by column once the sheet is loaded
+};
+
+struct ColumnBounds
+{
+    int minRow = -1;
+    int maxRow = -1;
+};
+
+// One worksheet: rows 0..the last row holding a cell record, columns likewise.
+class Worksheet
+{
+public:
+    QString name;
+
+    int rowCount() const { return int(m_rows.size()); }
+    int columnCount() const { return int(m_columns.size()); }
+    // The row of that number when it holds a cell, else null.
+    const Row* findRow(int row) const;
+    // The bounds of that column when it holds a cell, else null.
+    const ColumnBounds* findColumn(int column) const;
+    // Fails for a row outside 0..65535 or a column outside 0..255; null where no cell is.
+    const Cell* cellAt(int row, int column) const;
+
+    void addCell(Cell&& cell);
+    void finish();
+
+private:
+    std::vector<Row> m_rows;
+    std::vector<ColumnBounds> m_columns;
+};
+
+// A BIFF8 (Excel 97-2003) workbook read whole into memory: its sheets with their cells, the shared
+// strings, cell formats, number formats and date system.
+class Workbook
+{
+public:
+    // Reads the workbook of this file: a compound file's "Workbook" stream, or a bare BIFF8 record
+    // stream. Every failure throws XlsFileError (or ImportError) and leaves the workbook empty.
+    void open(const QString& fileName);
+    // Reads a workbook stream held in memory.
+    void load(QByteArrayView stream);
+    void clear();
+    bool loaded() const { return m_loaded; }
+    const QString& fileName() const { return m_fileName; }
+
+    int sheetCount() const { return int(m_sheets.size()); }
+    const Worksheet& sheet(int index) const { return m_sheets[size_t(index)]; }
+    // The first sheet of this name ignoring case, or -1.
+    int sheetIndexByName(const QString& name) const;
+    const QStringList& sharedStrings() const { return m_sst; }
+    bool dateMode1904() const { return m_date1904; }
+
+    CellKind kind(const Cell& cell) const;
+    bool isDateFormat(quint16 xf) const;
+    // The number format string of a cell format (empty for built-in formats).
+    QString formatString(quint16 xf) const;
+    // The cell's value as the import reads it: numbers in general format with the formats'
+    // decimal separator, dates in their short date and long time formats, booleans "true" and
+    // "false", errors their text, a formula its cached value.
+    QString cellText(const Cell& cell, const ImportFormats& formats) const;
+    // A date serial of this workbook as a point in time (1900 or 1904 system).
+    QDateTime serialToDateTime(double serial) const;
+
+private:
+    void loadGlobals(class BiffStream& stream);
+    void loadSheet(class BiffStream& stream, Worksheet& sheet);
+
+    QString m_fileName;
+    bool m_loaded = false;
+    bool m_date1904 = false;
+    QStringList m_sst;
+    QStringList m_sheetNames;
+    std::vector<quint16> m_xfFormats;
+    std::vector<std::pair<quint16, QString>> m_formats;
+    std::vector<Worksheet> m_sheets;
+    std::vector<std::pair<qsizetype, QString>> m_boundSheets; // while loading
+};
+
+} // namespace calvenor::importer::xls

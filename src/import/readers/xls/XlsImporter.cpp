@@ -1,0 +1,95 @@
+#include "import/readers/xls/XlsImporter.h"
+
+#include "platform/IniFile.h"
+
+namespace calvenor::importer {
+
+namespace {
+const QString options = QStringLiteral("XLS_OPTIONS");
+}
+
+XlsImporter::XlsImporter(QObject* parent) : Importer(parent) {}
+
+XlsImporter::~XlsImporter() = default;
+
+void XlsImporter::release()
+{
+    m_maps.reset();
+    m_workbook.reset();
+    m_mapNames.clear();
+}
+
+void XlsImporter::prepareImport()
+{
+    release();
+    try {
+        m_workbook = std::make_unique<xls::Workbook>();
+        m_workbook->open(fileName());
+        m_maps = std::make_unique<xls::RangeMaps>(*m_workbook, qMax(0, skipFirstRows()),
+                                                  qMax(0, m_skipFirstCols));
+        for (const QString& line : map()) {
+            m_mapNames.append(mapName(line).trimmed());
+            m_maps->add(mapValue(line));
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+    setTotalRows(m_importRange == RangeRows::Longest ? m_maps->longest() : m_maps->shortest());
+    Importer::prepareImport();
+}
+
+void XlsImporter::openSource()
+{
+    const int rows = m_importRange == RangeRows::Longest ? m_maps->longest() : m_maps->shortest();
+    m_last = rows - 1;
+    if (importRecCount() > 0)
+        m_last = qMin(m_last, importRecCount() - 1);
+    m_current = 0;
+}
+
+void XlsImporter::fillRow()
+{
+    ImportRow& row = importRow();
+    row.clearValues();
+    for (int i = 0; i < row.count(); ++i) {
+        ImportColumn& column = row[i];
+        int line = -1;
+        for (int k = 0; k < m_mapNames.size() && line < 0; ++k)
+            if (m_mapNames[k].compare(column.name, Qt::CaseInsensitive) == 0)
+                line = k;
+        if (line >= 0 &&
+            (column.columnIndex >= 0 || importDestination() == DestinationKind::UserDefined)) {
+            const QString value = m_maps->valueAt(line, m_current + 1, formats());
+            row.setValue(m_mapNames[line], value);
+        }
+        applyFieldFormat(row[i]);
+    }
+}
+
+void XlsImporter::finishImport()
+{
+    try {
+        Importer::finishImport();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+void XlsImporter::writeTemplate(IniFile& ini)
+{
+    Importer::writeTemplate(ini);
+    ini.writeInteger(options, QStringLiteral("SkipCols"), m_skipFirstCols);
+    ini.writeInteger(options, QStringLiteral("SkipRows"), skipFirstRows());
+}
+
+void XlsImporter::readTemplate(IniFile& ini)
+{
+    Importer::readTemplate(ini);
+    m_skipFirstCols = ini.readInteger(options, QStringLiteral("SkipCols"), m_skipFirstCols);
+    setSkipFirstRows(ini.readInteger(options, QStringLiteral("SkipRows"), skipFirstRows()));
+}
+
+} // namespace calvenor::importer

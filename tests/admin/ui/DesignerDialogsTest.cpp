@@ -1,0 +1,692 @@
+#include "SessionFixture.h"
+#include "WidgetTestSupport.h"
+
+#include "admin/ui/DesignerLaunchers.h"
+#include "db/SqlText.h"
+#include "sqledit/TableSql.h"
+#include "sqledit/ui/TableDesignHooks.h"
+#include "sqledit/ui/TableWindow.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+// Test tables list only the fields a case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+using namespace calvenor;
+using calvenor::test::DialogDriver;
+using calvenor::test::queryRows;
+
+namespace {
+
+template <typename T> T* child(QWidget* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void setText(QWidget* dialog, const char* name, const QString& text)
+{
+    child<QLineEdit>(dialog, name)->setText(text);
+}
+
+void choose(QWidget* dialog, const char* name, const QString& item)
+{
+    auto* combo = child<QComboBox>(dialog, name);
+    if (combo->isEditable()) {
+        combo->setCurrentText(item);
+        return;
+    }
+    const int index = combo->findText(item);
+    ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
+    combo->setCurrentIndex(index);
+}
+
+void tick(QWidget* dialog, const char* name)
+{
+    auto* box = child<QCheckBox>(dialog, name);
+    if (!box->isChecked())
+        box->click();
+}
+
+// The check list inside frame `frame`: ticks the rows whose name (column 1) is listed.
+QTreeWidget* checkList(QWidget* dialog, const char* frame)
+{
+    return child<QWidget>(dialog, frame)->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+}
+
+void tickRows(QWidget* dialog, const char* frame, const QStringList& names)
+{
+    QTreeWidget* list = checkList(dialog, frame);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (names.contains(list->topLevelItem(i)->text(1)))
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+QStringList checkedRows(QWidget* dialog, const char* frame)
+{
+    QStringList out;
+    QTreeWidget* list = checkList(dialog, frame);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
+            out.append(list->topLevelItem(i)->text(1));
+    return out;
+}
+
+// Accepts the information box a dialog shows after its work; other handlers get the dialog.
+DialogDriver::Handler orInfo(DialogDriver::Handler handler)
+{
+    return [handler](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            box->accept();
+            return;
+        }
+        handler(dialog);
+    };
+}
+
+// One column as the designer's entry panel takes it.
+struct Entry
+{
+    QString name;
+    QString type;
+    QString length;
+    QString scale;
+    QString defaultValue;
+    QString values;
+    QString collation;
+    QString comment;
+    QStringList ticks;
+    QString constraint; // with a reference: Foreign Key is ticked
+    QString refTable;
+    QString refColumn;
+    QString event;
+    QString rule;
+};
+
+class DesignerDialogs : public test::SessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_db = m_database->name();
+    }
+
+    QStringList sentLike(const QString& head)
+    {
+        QStringList out;
+        for (const QString& s : sent())
+            if (s.startsWith(head))
+                out.append(s);
+        return out;
+    }
+
+    QString showCreate(const QString& table)
+    {
+        const QStringList rows =
+            queryRows(m_database->admin(), "SHOW CREATE TABLE " + db::quoteQualified(m_db, table));
+        return rows.isEmpty() ? QString() : rows.first().section(u'|', 1);
+    }
+
+    // Enters one column in the designer and adds it.
+    void addEntry(QDialog* d, const Entry& e)
+    {
+        setText(d, "edName", e.name);
+        choose(d, "coboDataType", e.type);
+        if (!e.length.isEmpty())
+            setText(d, "edLenght", e.length);
+        if (!e.scale.isEmpty())
+            setText(d, "edScale", e.scale);
+        if (!e.defaultValue.isEmpty())
+            setText(d, "edDefault", e.defaultValue);
+        if (!e.values.isEmpty())
+            setText(d, "edExtraValue", e.values);
+        if (!e.collation.isEmpty())
+            choose(d, "coboCollation", e.collation);
+        if (!e.comment.isEmpty())
+            setText(d, "edComment", e.comment);
+        for (const QString& box : e.ticks)
+            tick(d, box.toLatin1().constData());
+        if (!e.refTable.isEmpty()) {
+            m_reference = e;
+            tick(d, "chkforeing"); // opens "Foreign key options"
+        }
+        child<QToolButton>(d, "spbuadd")->click();
+    }
+
+    void answerForeignKeys(DialogDriver& driver)
+    {
+        driver.on(QStringLiteral("Foreign key options"), [this](QDialog* f) {
+            setText(f, "edConstraint", m_reference.constraint);
+            choose(f, "coboTables", m_reference.refTable);
+            choose(f, "coboFields", m_reference.refColumn);
+            if (!m_reference.event.isEmpty()) {
+                choose(f, "coboEvent", m_reference.event);
+                choose(f, "coboRule", m_reference.rule);
+            }
+            child<QPushButton>(f, "btnOk")->click();
+        });
+    }
+
+    // Creates `table` in the designer from the entries; returns the dialog's outcome.
+    void design(const QString& table, const QList<Entry>& entries, const QString& engine)
+    {
+        DialogDriver driver;
+        answerForeignKeys(driver);
+        driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+            choose(d, "cobodb", m_db);
+            setText(d, "edtName", table);
+            choose(d, "coboTableType", engine);
+            for (const Entry& e : entries)
+                addEntry(d, e);
+            // The Source tab shows the statement before it runs.
+            child<QTabWidget>(d, "pacoTableProperties")->setCurrentIndex(2);
+            m_source = child<QsciScintilla>(d, "fraSQL")->text();
+            child<QPushButton>(d, "btnOk")->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        admin::showTableDesigner(m_session, nullptr);
+    }
+
+    void editColumn(const QString& table, const QString& column,
+                    const std::function<void(QDialog*)>& change = {})
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            if (change)
+                change(d);
+            if (!d->isVisible())
+                return;
+            child<QPushButton>(d, "btnOk")->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        admin::showColumnDialog(m_session, m_db, table, column, nullptr);
+    }
+
+    QString m_db;
+    Entry m_reference;
+    QString m_source;
+};
+
+TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
+{
+    m_database->exec(QStringLiteral(
+        "CREATE TABLE `parent` (`x` int NOT NULL, `y` int NOT NULL, PRIMARY KEY (`x`, `y`)) "
+        "ENGINE=InnoDB"));
+    const QList<Entry> entries = {
+        {"id", "int", "10", {}, {}, {}, {}, "the key", {"chkPk", "chkAutoInc", "chkUnsigned"}},
+        {"price",
+         "decimal",
+         "10",
+         "2",
+         "1.50",
+         {},
+         {},
+         {},
+         {"chkMandatory", "chkUnsigned", "chkZerofill"}},
+        {"label", "varchar", "20", {}, "it's", {}, "utf8mb4_bin", "a 'quoted' one", {}},
+        {"code", "char", "3", {}, {}, {}, {}, {}, {"chkBinary"}},
+        {"kind", "enum", {}, {}, {}, "a,b,it's", {}, {}, {}},
+        {"note", "text", {}, {}, {}, {}, {}, {}, {}},
+        {"a", "int", {}, {}, {}, {}, {}, {}, {}, "fk_ab", "parent", "x", "DELETE", "CASCADE"},
+        {"b", "int", {}, {}, {}, {}, {}, {}, {}, "fk_ab", "parent", "y"},
+        {"made", "datetime", {}, {}, "2020-01-02 03:04:05", {}, {}, {}, {}},
+        {"flag", "tinyint", "1", {}, "0", {}, {}, {}, {"chkMandatory"}},
+    };
+    design(QStringLiteral("every"), entries, QStringLiteral("InnoDB"));
+    ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString() << "\n"
+                                    << m_source.toStdString();
+    const QStringList creates = sentLike(QStringLiteral("CREATE TABLE"));
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates.first(), m_source);
+    EXPECT_TRUE(creates.first().contains(QStringLiteral("ENGINE = `InnoDB`")));
+    const QString before = showCreate(QStringLiteral("every"));
+    for (const char* expected :
+         {"`id` int(10) unsigned NOT NULL AUTO_INCREMENT COMMENT 'the key'",
+          "`price` decimal(10,2) unsigned zerofill NOT NULL DEFAULT 00000001.50",
+          "COLLATE utf8mb4_bin DEFAULT 'it''s' COMMENT 'a ''quoted'' one'",
+          "`kind` enum('a','b','it''s')", "`made` datetime DEFAULT '2020-01-02 03:04:05'",
+          "`flag` tinyint(1) NOT NULL DEFAULT 0",
+          "CONSTRAINT `fk_ab` FOREIGN KEY (`a`, `b`) REFERENCES `parent` (`x`, `y`) ON DELETE "
+          "CASCADE",
+          "PRIMARY KEY (`id`)", "ENGINE=InnoDB"})
+        EXPECT_TRUE(before.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                  << before.toStdString();
+
+    // Each column opened in the column dialog and confirmed unchanged.
+    for (const Entry& e : entries)
+        editColumn(QStringLiteral("every"), e.name);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), entries.size());
+    EXPECT_EQ(showCreate(QStringLiteral("every")), before);
+}
+
+TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
+{
+    m_database->exec(QStringLiteral(
+        "CREATE TABLE `t` (`id` int PRIMARY KEY, `d` decimal(10,2) unsigned zerofill NOT NULL "
+        "DEFAULT 3.25 COMMENT 'money', `s` set('x','y') DEFAULT 'x')"));
+    DialogDriver driver;
+    QStringList seen;
+    driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        seen << child<QComboBox>(d, "coboDataType")->currentText()
+             << child<QLineEdit>(d, "edLenght")->text() << child<QLineEdit>(d, "edScale")->text()
+             << QString::number(child<QCheckBox>(d, "chkUnsigned")->isChecked())
+             << QString::number(child<QCheckBox>(d, "chkZerofill")->isChecked())
+             << QString::number(child<QCheckBox>(d, "chkMandatory")->isChecked())
+             << child<QLineEdit>(d, "edDefault")->text() << child<QLineEdit>(d, "edComment")->text()
+             << QString::number(child<QCheckBox>(d, "chkKey")->isVisibleTo(d));
+        // Renaming keeps every other property.
+        setText(d, "edName", QStringLiteral("amount"));
+        child<QPushButton>(d, "btnOk")->click();
+    });
+    admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("d"), nullptr);
+    EXPECT_EQ(seen,
+              (QStringList{"decimal", "10", "2", "1", "1", "1", "00000003.25", "money", "0"}));
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")),
+              QStringList{"ALTER TABLE " + db::quoteQualified(m_db, QStringLiteral("t")) +
+                          " CHANGE `d` `amount` decimal(10,2) unsigned zerofill NOT NULL "
+                          "DEFAULT 00000003.25 COMMENT 'money'"});
+    EXPECT_TRUE(showCreate(QStringLiteral("t"))
+                    .contains(QStringLiteral("`amount` decimal(10,2) unsigned zerofill NOT NULL "
+                                             "DEFAULT 00000003.25 COMMENT 'money'")));
+    // The primary-key column shows Key ticked and locked.
+    driver.on(QStringLiteral("Alter Table"), [](QDialog* d) {
+        EXPECT_TRUE(child<QCheckBox>(d, "chkKey")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "chkKey")->isEnabled());
+        d->reject();
+    });
+    admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("id"), nullptr);
+}
+
+struct Refusal
+{
+    const char* label;
+    const char* name;
+    const char* type;
+    const char* length;
+    const char* defaultValue;
+
+    friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.label; }
+};
+
+class RefusedColumn : public DesignerDialogs, public testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(RefusedColumn, KeepsTheDialogAndItsValues)
+{
+    const Refusal& r = GetParam();
+    m_database->exec(QStringLiteral("CREATE TABLE `t` (`id` int, `v` varchar(10))"));
+    const QString before = showCreate(QStringLiteral("t"));
+    DialogDriver driver;
+    bool stayed = false;
+    QStringList kept;
+    driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        setText(d, "edName", QString::fromUtf8(r.name));
+        choose(d, "coboDataType", QString::fromLatin1(r.type));
+        setText(d, "edLenght", QString::fromLatin1(r.length));
+        setText(d, "edDefault", QString::fromUtf8(r.defaultValue));
+        child<QPushButton>(d, "btnOk")->click();
+        stayed = d->isVisible() && d->result() != QDialog::Accepted;
+        kept << child<QLineEdit>(d, "edName")->text()
+             << child<QComboBox>(d, "coboDataType")->currentText()
+             << child<QLineEdit>(d, "edLenght")->text() << child<QLineEdit>(d, "edDefault")->text();
+        d->reject();
+    });
+    admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), {}, nullptr);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept,
+              (QStringList{QString::fromUtf8(r.name), QString::fromLatin1(r.type),
+                           QString::fromLatin1(r.length), QString::fromUtf8(r.defaultValue)}));
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), 1);
+    EXPECT_EQ(showCreate(QStringLiteral("t")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedColumn,
+                         testing::Values(Refusal{"duplicate", "v", "int", "", ""},
+                                         Refusal{"badDefault", "n", "int", "", "abc"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DesignerDialogs, RefusedTableKeepsTheDesigner)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE `taken` (`id` int)"));
+    DialogDriver driver;
+    bool stayed = false;
+    int rows = 0;
+    driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+        choose(d, "cobodb", m_db);
+        setText(d, "edtName", QStringLiteral("taken"));
+        addEntry(d, {"id", "int"});
+        addEntry(d, {"id2", "int"});
+        child<QPushButton>(d, "btnOk")->click();
+        stayed = d->isVisible();
+        rows = child<QTreeWidget>(d, "dxtrFields")->topLevelItemCount();
+        EXPECT_EQ(child<QLineEdit>(d, "edtName")->text(), QStringLiteral("taken"));
+        d->reject();
+    });
+    admin::showTableDesigner(m_session, nullptr);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(m_errors.size(), 1);
+}
+
+TEST_F(DesignerDialogs, DesignerRefusesDuplicateNamesAndVarcharWithoutSize)
+{
+    DialogDriver driver;
+    QStringList cells;
+    driver.on(QStringLiteral("Warning"), [&](QDialog* box) {
+        cells << static_cast<QMessageBox*>(box)->text();
+        box->accept();
+    });
+    driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+        addEntry(d, {"id", "int"});
+        addEntry(d, {"ID", "int"});
+        addEntry(d, {"v", "varchar"});
+        addEntry(d, {"c", "char"});
+        // Choosing timestamp empties and disables the default.
+        setText(d, "edDefault", QStringLiteral("x"));
+        choose(d, "coboDataType", QStringLiteral("timestamp"));
+        EXPECT_FALSE(child<QLineEdit>(d, "edDefault")->isEnabled());
+        EXPECT_TRUE(child<QLineEdit>(d, "edDefault")->text().isEmpty());
+        // Primary Key ticks and locks Mandatory.
+        tick(d, "chkPk");
+        EXPECT_TRUE(child<QCheckBox>(d, "chkMandatory")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(d, "chkMandatory")->isEnabled());
+        auto* list = child<QTreeWidget>(d, "dxtrFields");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            cells << list->topLevelItem(i)->text(0);
+        d->reject();
+    });
+    admin::showTableDesigner(m_session, nullptr);
+    EXPECT_EQ(cells, (QStringList{"The name already exists ",
+                                  "The varchar field most have a size !! ", "id", "c"}));
+}
+
+struct Hostile
+{
+    const char* label;
+    QString name;
+
+    friend void PrintTo(const Hostile& h, std::ostream* os) { *os << h.label; }
+};
+
+class HostileNames : public DesignerDialogs, public testing::WithParamInterface<Hostile>
+{
+};
+
+TEST_P(HostileNames, EveryDialogQuotesThem)
+{
+    const QString n = GetParam().name;
+    const QString q = db::quoteIdentifier(n);
+    const QString n2 = n + QStringLiteral("2");
+    const QString q2 = db::quoteIdentifier(n2);
+    const QString renamed = n + QStringLiteral("_new");
+    const QString table = db::quoteQualified(m_db, n);
+    const QString newTable = db::quoteQualified(m_db, renamed);
+    m_database->exec(QStringLiteral("CREATE TABLE `p` (`id` int PRIMARY KEY) ENGINE=InnoDB"));
+
+    design(n, {{n, "int", {}, {}, {}, {}, {}, {}, {"chkPk"}}, {"v", "varchar", "10"}},
+           QStringLiteral("InnoDB"));
+    EXPECT_EQ(sentLike(QStringLiteral("CREATE TABLE")),
+              QStringList{"CREATE TABLE " + table + " (\n  " + q + " int NOT NULL,\n  `v` " +
+                          "varchar(10),\n  PRIMARY KEY (" + q + ")\n) ENGINE = `InnoDB` " +
+                          "ROW_FORMAT = DEFAULT"});
+
+    editColumn(n, {}, [&](QDialog* d) {
+        setText(d, "edName", n2);
+        choose(d, "coboDataType", QStringLiteral("int"));
+        choose(d, "cobotherFields", QStringLiteral("v"));
+    });
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).value(0),
+              "ALTER TABLE " + table + " ADD " + q2 + " int AFTER `v`");
+
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Index Manager"), orInfo([&](QDialog* d) {
+                      choose(d, "coboType", QStringLiteral("Unique Index"));
+                      setText(d, "edIndexName", n);
+                      tickRows(d, "fraFields", {QStringLiteral("v"), n2});
+                      child<QPushButton>(d, "btnAdd")->click();
+                      EXPECT_TRUE(checkedRows(d, "fraFields").isEmpty());
+                      d->reject();
+                  }));
+        admin::showIndexManager(m_session, m_db, n, {}, nullptr);
+    }
+    EXPECT_EQ(sentLike(QStringLiteral("CREATE UNIQUE INDEX")),
+              QStringList{"CREATE UNIQUE INDEX " + q + " ON " + table + " (`v`, " + q2 + ")"});
+
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Constraint Manager"), orInfo([&](QDialog* d) {
+                      choose(d, "coboTable", QStringLiteral("p"));
+                      tickRows(d, "fraConstraint", {QStringLiteral("id")});
+                      choose(d, "coboColumnRefered", n2);
+                      choose(d, "coboOnDelete", QStringLiteral("cascade"));
+                      child<QPushButton>(d, "btnOk")->click();
+                      d->reject();
+                  }));
+        admin::showConstraintManager(m_session, m_db, n, 1, nullptr);
+    }
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).value(1),
+              "ALTER TABLE " + table + " ADD FOREIGN KEY (" + q2 + ") REFERENCES " +
+                  db::quoteQualified(m_db, QStringLiteral("p")) + " (`id`) ON DELETE cascade");
+    EXPECT_TRUE(showCreate(n).contains("FOREIGN KEY (" + q2 +
+                                       ") REFERENCES `p` (`id`) ON DELETE "
+                                       "CASCADE"));
+
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Rename Table[ ") + n + QStringLiteral(" ]"), [&](QDialog* d) {
+            setText(d, "edNewName", renamed);
+            child<QPushButton>(d, "btnOk")->click();
+        });
+        EXPECT_TRUE(admin::showRenameTable(m_session, m_db, n, nullptr));
+    }
+    EXPECT_EQ(sentLike(QStringLiteral("RENAME TABLE")),
+              QStringList{"RENAME TABLE " + table + " TO " + newTable});
+
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Index Manager"), [&](QDialog* d) {
+            child<QTabWidget>(d, "pacoIndex")->setCurrentIndex(1);
+            tickRows(d, "fraDropIndex", {n});
+            child<QPushButton>(d, "btnAdd")->click();
+            d->reject();
+        });
+        admin::showIndexManager(m_session, m_db, renamed, {}, nullptr);
+    }
+    EXPECT_EQ(sentLike(QStringLiteral("DROP INDEX")),
+              QStringList{"DROP INDEX " + q + " ON " + newTable});
+
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+            choose(d, "coboTable", renamed);
+            child<QTabWidget>(d, "pacoConstraint")->setCurrentIndex(1);
+            child<QCheckBox>(d, "chkall")->click();
+            child<QPushButton>(d, "btnOk")->click();
+            d->reject();
+        });
+        admin::showConstraintManager(m_session, m_db, renamed, 0, nullptr);
+    }
+    const QStringList drops = sentLike("ALTER TABLE " + newTable + " DROP");
+    ASSERT_EQ(drops.size(), 2);
+    EXPECT_EQ(drops[0], "ALTER TABLE " + newTable + " DROP PRIMARY KEY");
+    EXPECT_TRUE(drops[1].startsWith("ALTER TABLE " + newTable + " DROP FOREIGN KEY `"));
+    const QString after = showCreate(renamed);
+    EXPECT_FALSE(after.contains(QStringLiteral("PRIMARY KEY"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("FOREIGN KEY"))) << after.toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileNames,
+                         testing::Values(Hostile{"quote", QStringLiteral("it's")},
+                                         Hostile{"backquote", QStringLiteral("a`b")},
+                                         Hostile{"blank", QStringLiteral("two words")},
+                                         Hostile{"nonAscii", QStringLiteral("Größe")},
+                                         Hostile{"reserved", QStringLiteral("select")}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DesignerDialogs, ConstraintManagerListsCompositeKeysFromTheServer)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE `Parent` (`x` int NOT NULL, `y` int NOT NULL, "
+                       "PRIMARY KEY (`x`, `y`)) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE `Child` (`a` int, `b` int, CONSTRAINT `fk it``s` "
+                       "FOREIGN KEY (`a`, `b`) REFERENCES `Parent` (`x`, `y`)) ENGINE=InnoDB"),
+    });
+    DialogDriver driver;
+    QStringList rows;
+    driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+        choose(d, "coboTable", QStringLiteral("Child"));
+        child<QTabWidget>(d, "pacoConstraint")->setCurrentIndex(1);
+        QTreeWidget* list = checkList(d, "fraDropConstraint");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(1) + " | " + list->topLevelItem(i)->text(2);
+        choose(d, "coboTable", QStringLiteral("Parent"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(1) + " | " + list->topLevelItem(i)->text(2);
+        d->reject();
+    });
+    admin::showConstraintManager(m_session, {}, {}, 0, nullptr);
+    EXPECT_EQ(rows, (QStringList{"FOREING KEY | CONSTRAINT `fk it``s` FOREIGN KEY (`a`, `b`) "
+                                 "REFERENCES `Parent` (`x`, `y`)",
+                                 "PRIMARY | PRIMARY KEY (`x`, `y`)"}));
+}
+
+TEST_F(DesignerDialogs, GeneratorWritesStatementsAndKeepsEdits)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE `it``ems` (`id` int PRIMARY KEY, `name` text)"));
+    DialogDriver driver;
+    QStringList shown;
+    driver.on(QStringLiteral("Generate table SQL"), [&](QDialog* d) {
+        auto* memo = child<QPlainTextEdit>(d, "SQLMemo");
+        shown << memo->toPlainText();
+        auto* keys = child<QListWidget>(d, "KeyFieldList");
+        keys->item(1)->setSelected(false);
+        child<QCheckBox>(d, "QuoteFields")->setChecked(true);
+        child<QPushButton>(d, "GenerateButton")->click();
+        shown << memo->toPlainText();
+        memo->selectAll();
+        memo->insertPlainText(QStringLiteral("edited update"));
+        QList<QRadioButton*> radios = d->findChildren<QRadioButton*>();
+        radios[1]->click();
+        shown << memo->toPlainText();
+        radios[0]->click();
+        child<QPushButton>(d, "OkButton")->click();
+    });
+    const QString text =
+        admin::runTableSqlGenerator(m_session, m_db, QStringLiteral("it`ems"), nullptr);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], QStringLiteral("update it`ems\nset\n  id = :id,\n  name = :name\nwhere\n"
+                                       "  id = &OLD_id and\n  name = &OLD_name"));
+    EXPECT_EQ(shown[1], QStringLiteral("update `it``ems`\nset\n  `it``ems`.`id` = :id,\n"
+                                       "  `it``ems`.`name` = :name\nwhere\n"
+                                       "  `it``ems`.`id` = &OLD_id"));
+    EXPECT_EQ(shown[2], QStringLiteral("insert into `it``ems`\n  (`it``ems`.`id`, "
+                                       "`it``ems`.`name`)\nvalues\n  (&id, &name)"));
+    EXPECT_EQ(text, QStringLiteral("edited update"));
+}
+
+TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
+{
+    m_database->exec(
+        QStringLiteral("CREATE TABLE `t` (`id` int PRIMARY KEY, `a` int, `b` varchar(5)) "
+                       "ENGINE=InnoDB"));
+    sqledit::setTableDesignHooks({});
+    {
+        sqledit::TableWindow bare(m_session, nullptr, {});
+        EXPECT_FALSE(bare.findChild<QAction*>(QStringLiteral("actAddField"))->isEnabled());
+        EXPECT_FALSE(bare.findChild<QAction*>(QStringLiteral("actAddForeingKey"))->isEnabled());
+    }
+    admin::registerTableDesignerHooks();
+    sqledit::TableWindow form(m_session, nullptr, {});
+    form.setTable(sqledit::TableSql(m_db, QStringLiteral("t"), m_db));
+    form.openData();
+    form.show();
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
+    tabs->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("tabColumns")));
+    QTreeWidget* columns = form.findChild<QWidget*>(QStringLiteral("fraColumns"))
+                               ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+    ASSERT_EQ(columns->topLevelItemCount(), 3);
+    columns->topLevelItem(1)->setSelected(true);
+    columns->topLevelItem(2)->setSelected(true);
+    auto* addIndex = form.findChild<QAction*>(QStringLiteral("actAddIndex"));
+    ASSERT_TRUE(addIndex->isEnabled());
+    QStringList ticked;
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Index Manager"), orInfo([&](QDialog* d) {
+                      ticked = checkedRows(d, "fraFields");
+                      setText(d, "edIndexName", QStringLiteral("ix"));
+                      child<QPushButton>(d, "btnAdd")->click();
+                      d->reject();
+                  }));
+        addIndex->trigger();
+    }
+    EXPECT_EQ(ticked, (QStringList{"a", "b"}));
+    EXPECT_EQ(sentLike(QStringLiteral("CREATE INDEX")),
+              QStringList{"CREATE INDEX `ix` ON " + db::quoteQualified(m_db, QStringLiteral("t")) +
+                          " (`a`, `b`)"});
+
+    columns->clearSelection();
+    columns->topLevelItem(2)->setSelected(true);
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            EXPECT_EQ(child<QLineEdit>(d, "edName")->text(), QStringLiteral("b"));
+            setText(d, "edComment", QStringLiteral("note"));
+            child<QPushButton>(d, "btnOk")->click();
+        });
+        form.findChild<QAction*>(QStringLiteral("actEditField"))->trigger();
+    }
+    EXPECT_TRUE(showCreate(QStringLiteral("t"))
+                    .contains(QStringLiteral("`b` varchar(5) DEFAULT NULL COMMENT 'note'")));
+    {
+        DialogDriver driver;
+        driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            EXPECT_EQ(child<QComboBox>(d, "cobotherFields")->currentText(), QStringLiteral("b"));
+            setText(d, "edName", QStringLiteral("c"));
+            choose(d, "coboDataType", QStringLiteral("int"));
+            child<QPushButton>(d, "btnOk")->click();
+        });
+        form.findChild<QAction*>(QStringLiteral("actAddField"))->trigger();
+    }
+    // The columns were read again after the dialog.
+    EXPECT_EQ(columns->topLevelItemCount(), 4);
+    {
+        DialogDriver driver;
+        bool refers = false;
+        driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+            refers = child<QComboBox>(d, "coboRefers")->currentText() == QLatin1String("t") &&
+                     child<QComboBox>(d, "coboConstraintType")->currentIndex() == 1;
+            d->reject();
+        });
+        form.findChild<QAction*>(QStringLiteral("actAddForeingKey"))->trigger();
+        EXPECT_TRUE(refers);
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    sqledit::setTableDesignHooks({});
+}
+
+} // namespace

@@ -1,0 +1,403 @@
+// The Excel workbook reader, checked cell by cell against python3-xlrd on the same files.
+#include "BiffBuilder.h"
+#include "TestPrint.h"
+
+#include "import/readers/xls/BiffRecords.h"
+#include "import/readers/xls/Workbook.h"
+#include "import/readers/xls/XlsError.h"
+
+#include "export/CallbackSource.h"
+#include "export/xls/XlsExporter.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace calvenor::importer;
+using namespace calvenor::importer::xls;
+using namespace calvenor::importer::test;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(CALVENOR_FIXTURES_DIR "/import/xls/") + QLatin1String(name);
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    text.replace(QLatin1String("\t"), QLatin1String("\\t"));
+    text.replace(QLatin1String("\r"), QLatin1String("\\r"));
+    text.replace(QLatin1String("\n"), QLatin1String("\\n"));
+    return text;
+}
+
+// The lines xls_cells.py prints, from our reader.
+QStringList dump(const Workbook& wb)
+{
+    QStringList names;
+    for (int i = 0; i < wb.sheetCount(); ++i)
+        names.append(escaped(wb.sheet(i).name));
+    QStringList out{QStringLiteral("sheets\t") + names.join(QLatin1Char('\t')),
+                    QStringLiteral("datemode\t%1").arg(wb.dateMode1904() ? 1 : 0)};
+    for (int s = 0; s < wb.sheetCount(); ++s) {
+        const Worksheet& sheet = wb.sheet(s);
+        for (int r = 0; r < sheet.rowCount(); ++r) {
+            const Row* row = sheet.findRow(r);
+            if (!row)
+                continue;
+            for (const Cell& c : row->cells) {
+                QString kind;
+                QString value;
+                switch (c.type) {
+                case ValueType::Empty:
+                    continue;
+                case ValueType::Text:
+                    kind = QStringLiteral("T");
+                    value = escaped(c.text);
+                    break;
+                case ValueType::Number:
+                    kind = wb.isDateFormat(c.xf) ? QStringLiteral("D") : QStringLiteral("N");
+                    value = QString::asprintf("%.17g", c.number);
+                    break;
+                case ValueType::Boolean:
+                    kind = QStringLiteral("B");
+                    value = c.boolean ? QStringLiteral("1") : QStringLiteral("0");
+                    break;
+                case ValueType::Error:
+                    kind = QStringLiteral("E");
+                    value = errorCodeText(c.errorCode);
+                    break;
+                }
+                out.append(QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                               .arg(s)
+                               .arg(c.row)
+                               .arg(c.column)
+                               .arg(kind, value));
+            }
+        }
+    }
+    return out;
+}
+
+// What python3-xlrd reads from the file.
+QStringList xlrdDump(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(CALVENOR_IMPORT_TESTS_DIR "/xls_cells.py"), path});
+    p.waitForFinished(-1);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    return out.split(QLatin1Char('\n'));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A workbook written by our own XLS writer: numbers, texts (long, accented, Cyrillic), dates,
+// date-times, booleans and empty values.
+QString exportedWorkbook(const QString& path)
+{
+    using calvenor::exporter::CallbackColumn;
+    using calvenor::exporter::CallbackSource;
+    using calvenor::exporter::ColumnType;
+    const QList<std::pair<const char*, ColumnType>> columns{
+        {"id", ColumnType::Integer},  {"price", ColumnType::Float}, {"day", ColumnType::Date},
+        {"at", ColumnType::DateTime}, {"name", ColumnType::String}, {"ok", ColumnType::Boolean}};
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.append({i, i * 1.25 - 100,
+                     QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("1999-12-31 23:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')),
+                     i % 7 == 0
+                         ? QVariant()
+                         : QVariant(QStringLiteral("Grüße Жук %1 ").arg(i).repeated(1 + i % 9)),
+                     i % 2 ? QStringLiteral("true") : QStringLiteral("false")});
+    CallbackSource source;
+    for (const auto& [name, type] : columns) {
+        CallbackColumn& c = source.columns().add();
+        c.setColumnName(QString::fromLatin1(name));
+        c.setCaption(QString::fromLatin1(name));
+        c.setColumnType(type);
+    }
+    source.setOnGetNextRecord(
+        [rows](CallbackSource&, int recNo, bool& eof) { eof = recNo >= rows.size(); });
+    source.setOnGetColumnValue(
+        [rows](CallbackSource&, int recNo, const CallbackColumn& column, QVariant& value) {
+            value = rows.value(recNo - 1).value(column.index());
+        });
+    calvenor::exporter::XlsExporter x;
+    x.setLocale(QLocale::c());
+    x.setExportSource(calvenor::exporter::SourceKind::Custom);
+    x.setCustomSource(&source);
+    x.setFileName(path);
+    x.runExport();
+    return path;
+}
+
+// A workbook with what LibreOffice does not write: LABEL and RSTRING cells, a FORMULA with its
+// STRING, MULRK and MULBLANK, rich and phonetic shared strings, a string switching from 8-bit to
+// 16-bit characters inside a CONTINUE, error cells, custom formats and a chart sheet.
+QByteArray handBuiltWorkbook(bool date1904 = false)
+{
+    // SST: 5 strings, the fourth split across the SST record and its CONTINUE.
+    QByteArray first = le32(9) + le32(5) + ustr(QStringLiteral("plain"), 2, false) +
+                       ustr(QStringLiteral("rich"), 2, false, 2) +
+                       ustr(QStringLiteral("phon"), 2, false, 0, 6);
+    // "abcЖЗИ": 3 characters 8-bit here, then a CONTINUE whose characters are 16-bit.
+    first += le16(6) + char(0) + QByteArray("abc");
+    QByteArray second = QByteArray(1, char(1)) + le16(0x416) + le16(0x417) + le16(0x418) +
+                        ustr(QStringLiteral("after"), 2, false);
+    const QByteArray sst = record(0x00FC, first) + record(0x003C, second);
+
+    QByteArray cells;
+    for (int i = 0; i < 5; ++i)
+        cells += record(0x00FD, cellHead(0, i, 0) + le32(quint32(i)));
+    cells += record(0x0204, cellHead(1, 0, 0) + ustr(QStringLiteral("Grüße Ж"), 2, true));
+    cells += record(0x00D6, cellHead(1, 1, 0) + ustr(QStringLiteral("rs text"), 2, false) +
+                                le16(1) + le16(0) + le16(0));
+    cells += record(0x0203, cellHead(2, 0, 0) + le64(3.25));
+    cells += record(0x027E, cellHead(2, 1, 0) + le32(6));          // integer 1
+    cells += record(0x027E, cellHead(2, 2, 0) + le32(0x3FF00001)); // 1.0 / 100
+    cells += record(0x027E, cellHead(2, 3, 0) + le32(quint32(-123 * 4 + 2)));
+    cells += record(0x00BD, le16(3) + le16(1) + le16(0) + le32(10 * 4 + 2) + le16(0) +
+                                le32(0x40240001) + le16(0) + le32(quint32(-7 * 4 + 3)) + le16(3));
+    cells += record(0x00BE, le16(4) + le16(0) + le16(0) + le16(0) + le16(0) + le16(0) + le16(3));
+    cells += record(0x0205, cellHead(5, 0, 0) + char(1) + char(0));
+    cells += record(0x0205, cellHead(5, 1, 0) + char(0x07) + char(1));
+    cells += record(0x0205, cellHead(5, 2, 0) + char(0x2A) + char(1));
+    const QByteArray tokens = QByteArray("\x1E\x2A\x00", 3); // the integer 42
+    auto formula = [&](int row, int col, const QByteArray& result) {
+        return record(0x0006, cellHead(row, col, 0) + result + le16(0) + le32(0) +
+                                  le16(int(tokens.size())) + tokens);
+    };
+    auto special = [](int type, int value) {
+        return QByteArray(1, char(type)) + char(0) + char(value) + QByteArray(3, '\0') +
+               le16(0xFFFF);
+    };
+    cells += formula(6, 0, special(0, 0)) + record(0x0207, ustr(QStringLiteral("abc"), 2, false));
+    cells += formula(6, 1, le64(42));
+    cells += formula(6, 2, special(1, 1));
+    cells += formula(6, 3, special(2, 0x07));
+    cells += formula(6, 4, special(3, 0));
+    cells += record(0x0203, cellHead(7, 0, 1) + le64(40000.25));
+    cells += record(0x0203, cellHead(7, 1, 2) + le64(-2.5));
+    cells += record(0x0203, cellHead(7, 2, 3) + le64(36526.75));
+    cells += record(0x0201, cellHead(9, 5, 0));
+
+    QByteArray other;
+    other += record(0x0203, cellHead(0, 0, 0) + le64(1e300));
+    other += record(0x00FD, cellHead(2, 2, 0) + le32(4));
+    return buildWorkbook({{QStringLiteral("Hand"), cells},
+                          {QStringLiteral("Chart"), record(0x1001, le16(1)), 0x20},
+                          {QStringLiteral("Second"), other}},
+                         sst, date1904);
+}
+
+} // namespace
+
+TEST(XlsReader, CellsEqualWhatXlrdReads)
+{
+    QTemporaryDir dir;
+    const QString hand = dir.filePath(QStringLiteral("hand.xls"));
+    writeFile(hand, handBuiltWorkbook());
+    const QString hand1904 = dir.filePath(QStringLiteral("hand1904.xls"));
+    writeFile(hand1904, handBuiltWorkbook(true));
+    const QString exported = exportedWorkbook(dir.filePath(QStringLiteral("export.xls")));
+    for (const QString& path :
+         {fixture("mixed.xls"), fixture("long.xls"), exported, hand, hand1904}) {
+        SCOPED_TRACE(path.toStdString());
+        Workbook wb;
+        wb.open(path);
+        ASSERT_TRUE(wb.loaded());
+        const QStringList expected = xlrdDump(path);
+        ASSERT_GT(expected.size(), 2);
+        EXPECT_EQ(dump(wb), expected);
+    }
+}
+
+TEST(XlsReader, HandBuiltCellsHoldTheirValues)
+{
+    Workbook wb;
+    wb.load(handBuiltWorkbook());
+    ASSERT_EQ(wb.sheetCount(), 2);
+    const Worksheet& s = wb.sheet(0);
+    EXPECT_EQ(wb.sheet(1).name, QStringLiteral("Second"));
+    EXPECT_EQ(wb.sheetIndexByName(QStringLiteral("SECOND")), 1);
+    EXPECT_EQ(s.cellAt(0, 3)->text, QStringLiteral("abcЖЗИ"));
+    EXPECT_EQ(s.cellAt(0, 4)->text, QStringLiteral("after"));
+    EXPECT_EQ(s.cellAt(1, 0)->text, QStringLiteral("Grüße Ж"));
+    EXPECT_EQ(s.cellAt(2, 1)->number, 1.0);
+    EXPECT_EQ(s.cellAt(2, 2)->number, 0.01);
+    EXPECT_EQ(s.cellAt(6, 0)->text, QStringLiteral("abc"));
+    EXPECT_EQ(s.rowCount(), 10);
+    EXPECT_EQ(s.columnCount(), 6);
+    EXPECT_EQ(s.cellAt(8, 0), nullptr);
+    EXPECT_EQ(s.cellAt(1000, 10), nullptr);
+    ASSERT_NE(s.cellAt(9, 5), nullptr); // a blank cell still widens the sheet
+    EXPECT_EQ(s.findColumn(5)->minRow, 9);
+    EXPECT_EQ(s.findRow(4)->minColumn, 0); // MULBLANK cells count
+    EXPECT_EQ(s.findRow(4)->maxColumn, 3);
+    EXPECT_EQ(s.findColumn(3)->minRow, 0);
+    EXPECT_EQ(s.findColumn(3)->maxRow, 6);
+    EXPECT_EQ(s.findRow(8), nullptr);
+    EXPECT_THROW(s.cellAt(65536, 0), ImportError);
+    EXPECT_THROW(s.cellAt(0, 256), ImportError);
+    EXPECT_EQ(wb.kind(*s.cellAt(7, 0)), CellKind::DateTime);
+    EXPECT_EQ(wb.kind(*s.cellAt(7, 1)), CellKind::Number); // [Red] is a colour, not a day
+    EXPECT_EQ(wb.kind(*s.cellAt(7, 2)), CellKind::DateTime);
+    EXPECT_EQ(wb.kind(*s.cellAt(5, 1)), CellKind::Boolean);
+    EXPECT_EQ(wb.kind(*s.cellAt(6, 1)), CellKind::Other);
+}
+
+TEST(XlsReader, DatesFollowTheWorkbooksDateSystemAndFormat)
+{
+    ImportFormats formats(QLocale::c());
+    formats.shortDateFormat = QStringLiteral("yyyy-mm-dd");
+    formats.longTimeFormat = QStringLiteral("hh:nn:ss");
+    formats.dateSeparator = QLatin1Char('-');
+    formats.decimalSeparator = QLatin1Char(',');
+    struct Case
+    {
+        bool date1904;
+        int row, col;
+        const char* text;
+    } cases[] = {
+        {false, 7, 0, "2009-07-06 06:00:00"},
+        {true, 7, 0, "2013-07-07 06:00:00"},
+        {false, 7, 2, "2000-01-01 18:00:00"},
+        {false, 7, 1, "-2,5"},
+        {false, 2, 0, "3,25"},
+        {false, 5, 0, "true"},
+        {false, 5, 1, "#DIV/0!"},
+        {false, 6, 1, "42"},
+    };
+    for (const Case& c : cases) {
+        Workbook wb;
+        wb.load(handBuiltWorkbook(c.date1904));
+        EXPECT_EQ(wb.cellText(*wb.sheet(0).cellAt(c.row, c.col), formats),
+                  QString::fromUtf8(c.text))
+            << c.row << "," << c.col << " 1904=" << c.date1904;
+    }
+    Workbook wb;
+    wb.load(handBuiltWorkbook());
+    EXPECT_EQ(wb.serialToDateTime(59).date(), QDate(1900, 2, 28));
+    EXPECT_EQ(wb.serialToDateTime(61).date(), QDate(1900, 3, 1));
+    EXPECT_EQ(wb.serialToDateTime(0.5).time(), QTime(12, 0));
+}
+
+TEST(XlsReader, BadFilesEndWithTheirMessage)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"version", bof(0x0005, 0x0500) + eof(), "File is saved with an invalid Excel version"},
+        {"not bof", record(0x0203, QByteArray(14, '\0')),
+         "Error reading Excel records. File invalid (record 0x0203 at byte 0)"},
+        {"length past end", bof(0x0005) + le16(0x00FC) + le16(200) + QByteArray(10, '\0'),
+         "Error reading Excel records. File invalid (record 0x00FC at byte 20)"},
+        {"no eof", bof(0x0005),
+         "Error reading Excel records. File invalid (record 0x000A at byte 20)"},
+        {"short cell",
+         buildWorkbook({{QStringLiteral("S"), record(0x0203, cellHead(0, 0, 0))}}, {}),
+         "Error reading Excel records. File invalid"},
+        {"tiny cell", buildWorkbook({{QStringLiteral("S"), record(0x0203, le16(0))}}, {}),
+         "Record with ID 0x203 is invalid"},
+        {"string without formula",
+         buildWorkbook({{QStringLiteral("S"), record(0x0207, ustr(QStringLiteral("x"), 2, false))}},
+                       {}),
+         "Error reading Excel records. File invalid"},
+        {"sst index",
+         buildWorkbook({{QStringLiteral("S"), record(0x00FD, cellHead(0, 0, 0) + le32(3))}}, {}),
+         "Error reading Excel records. File invalid"},
+        {"continue without string",
+         buildWorkbook({}, record(0x00FC, le32(1) + le32(1) + le16(4) + char(0) + "ab")),
+         "Error reading Excel records. File invalid (record 0x00FC"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        writeFile(path, c.bytes);
+        Workbook wb;
+        try {
+            wb.open(path);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const ImportError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message)))
+                << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_FALSE(wb.loaded());
+        EXPECT_EQ(wb.sheetCount(), 0);
+    }
+    Workbook wb;
+    EXPECT_THROW(wb.open(dir.filePath(QStringLiteral("missing.xls"))), XlsFileError);
+    EXPECT_THROW(wb.open(QString()), XlsFileError);
+}
+
+TEST(XlsReader, ValueEncodings)
+{
+    EXPECT_EQ(rkToDouble(6), 1.0);
+    EXPECT_EQ(rkToDouble(0x3FF00001), 0.01);
+    EXPECT_EQ(columnLetters(1), QStringLiteral("A"));
+    EXPECT_EQ(columnLetters(26), QStringLiteral("Z"));
+    EXPECT_EQ(columnLetters(27), QStringLiteral("AA"));
+    EXPECT_EQ(columnLetters(256), QStringLiteral("IV"));
+    EXPECT_EQ(columnNumber(u"IV"), 256);
+    EXPECT_EQ(columnNumber(u"AB"), 28);
+    EXPECT_EQ(columnNumber(u"iv"), 0);
+    EXPECT_EQ(errorCodeText(0x2A), QStringLiteral("#N/A"));
+    EXPECT_EQ(errorCodeText(0x55), QStringLiteral("#NULL!"));
+}
+
+// Damaged copies of every fixture: cut short at 200 places and with 2,000 random byte flips.
+// Each one either loads or ends with the reader's error.
+TEST(XlsReader, DamagedFilesFailCleanly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.xls"));
+    QRandomGenerator random(27);
+    const QByteArray exported =
+        readFile(exportedWorkbook(dir.filePath(QStringLiteral("export.xls"))));
+    for (const QByteArray& original :
+         {readFile(fixture("mixed.xls")), exported, handBuiltWorkbook()}) {
+        ASSERT_FALSE(original.isEmpty());
+        auto tryLoad = [&](const QByteArray& bytes) {
+            writeFile(path, bytes);
+            Workbook wb;
+            try {
+                wb.open(path);
+            } catch (const ImportError&) {
+                EXPECT_FALSE(wb.loaded());
+            }
+        };
+        for (int i = 0; i < 200; ++i)
+            tryLoad(original.left(qsizetype(original.size()) * i / 200));
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray bytes = original;
+            const int flips = 1 + int(random.bounded(4));
+            for (int k = 0; k < flips; ++k)
+                bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+            tryLoad(bytes);
+        }
+    }
+}
