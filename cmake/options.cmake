@@ -2,6 +2,7 @@
 option(CALVENOR_BUILD_TESTS "Build the GoogleTest suites" ON)
 option(CALVENOR_BUILD_BENCH "Build the benchmarks under bench/" OFF)
 option(CALVENOR_WERROR "Treat compiler warnings as errors" OFF)
+option(CALVENOR_ASAN "Build with AddressSanitizer and UBSan (for the file readers' robustness tests)" OFF)
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -18,6 +19,11 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+if(CALVENOR_ASAN)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
 endif()
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport)
