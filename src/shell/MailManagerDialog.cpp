@@ -93,6 +93,8 @@ void MailManagerDialog::setSubject(const QString& value)
 void MailManagerDialog::setBody(const QString& value)
 {
     m_message->setPlainText(value);
+    m_body = value;
+    m_bodyShown = m_message->toPlainText();
 }
 
 void MailManagerDialog::addAttachments(const QStringList& paths)
@@ -132,7 +134,8 @@ void MailManagerDialog::send()
     if (!cc.isEmpty())
         message.copyTo.append(cc);
     message.subject = m_subject->text();
-    message.body = m_message->toPlainText();
+    const QString shown = m_message->toPlainText();
+    message.body = shown == m_bodyShown ? m_body : shown;
     for (const QString& line : m_attachments->toPlainText().split(QLatin1Char('\n'))) {
         if (!line.trimmed().isEmpty())
             message.attachedFiles.append(line.trimmed());

@@ -35,6 +35,10 @@ private:
     QLineEdit* m_subject;
     QPlainTextEdit* m_message;
     QPlainTextEdit* m_attachments;
+    // The body as given and as the message box shows it (the box turns a lone CR into a line
+    // break): an unchanged box sends the body as given.
+    QString m_body;
+    QString m_bodyShown;
 };
 
 } // namespace calvenor::shell

@@ -284,6 +284,7 @@ MainWindow::MainWindow(QWidget* parent)
     createActions();
     createMenus();
     createPanes();
+    connectExtraMenus();
     m_session->setErrorDisplay([](const QString& message) { widgets::showErrorMessage(message); });
     widgets::setReportConnectionSource([this] { return m_session->reportConnectionInfo(); });
     // A history that cannot be written is reported once; the statements still run.
@@ -306,6 +307,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Document and docked windows go first, while the actions they switch on leaving still live.
+    qDeleteAll(m_mdi->subWindowList());
+    qDeleteAll(findChildren<QDockWidget*>(QStringLiteral("DockableForm")));
     // Quietly: windows were asked at close; a quit by signal does not ask again.
     disconnect(m_session, nullptr, this, nullptr);
     m_session->close();

@@ -263,6 +263,8 @@ private:
     void connectToolWindows();
     // Help, support, code generator, projects, options, templates, messages.
     void connectExtras();
+    // The menu items of the same (built after the actions): "Workgroup Enable" and "Help".
+    void connectExtraMenus();
     void createProjectPanel();
     void addNavigatorTools(NavigatorTools& tools);
     void addFileEditor(FileEditorWindow* editor);

@@ -262,20 +262,6 @@ void MainWindow::connectExtras()
     on("actMessage", [this] { WorkgroupMessageWindow::run(*m_session, workgroupPort(), 1, this); });
     on("actUserMessage",
        [this] { WorkgroupMessageWindow::run(*m_session, workgroupPort(), 0, this); });
-    if (QAction* item = findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"))) {
-        item->setEnabled(true);
-        item->setToolTip(QString());
-        connect(item, &QAction::toggled, this, [this](bool checked) {
-            session::writeOptionBool(session::opt::NotifyActive, checked);
-            setWorkgroupActive(checked);
-        });
-    }
-    setWorkgroupActive(session::readOptionBool(session::opt::NotifyActive, false), true);
-    if (QAction* help = findChild<QAction*>(QStringLiteral("mnuHelpItem"))) {
-        help->setEnabled(true);
-        help->setToolTip(QString());
-        connect(help, &QAction::triggered, this, &MainWindow::showHelpManual);
-    }
     // The PHP/Java editors' status bar, added when such a window first becomes active.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
         auto* form = sub ? qobject_cast<FileEditorWindow*>(sub->widget()) : nullptr;
@@ -293,6 +279,24 @@ void MainWindow::connectExtras()
     on("actAddPrj", [this] { m_projectPanel->askNewProject(); });
     on("actOpenProject", [this] { m_projectPanel->askOpenProject(); });
     on("actCloseProjects", [this] { m_projectPanel->closeProject(true); });
+}
+
+void MainWindow::connectExtraMenus()
+{
+    if (QAction* item = findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"))) {
+        item->setEnabled(true);
+        item->setToolTip(QString());
+        connect(item, &QAction::toggled, this, [this](bool checked) {
+            session::writeOptionBool(session::opt::NotifyActive, checked);
+            setWorkgroupActive(checked);
+        });
+    }
+    setWorkgroupActive(session::readOptionBool(session::opt::NotifyActive, false), true);
+    if (QAction* help = findChild<QAction*>(QStringLiteral("mnuHelpItem"))) {
+        help->setEnabled(true);
+        help->setToolTip(QString());
+        connect(help, &QAction::triggered, this, &MainWindow::showHelpManual);
+    }
 }
 
 } // namespace calvenor::shell

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -138,7 +139,7 @@ TEST_F(FormatterOptionsTest, CancelWritesNothing)
     EXPECT_EQ(bytes(), DefaultsXml);
 }
 
-TEST(FormatterOptionsAction, DISABLED_SavedKeywordCaseChangesFormatCode)
+TEST(FormatterOptionsAction, SavedKeywordCaseChangesFormatCode)
 {
     QTemporaryDir data;
     QTemporaryDir settings;
@@ -161,20 +162,29 @@ TEST(FormatterOptionsAction, DISABLED_SavedKeywordCaseChangesFormatCode)
         editor->setFocus();
         window.action("actFormat")->trigger();
         const QString text = editor->text();
-        sub->close();
+        // The formatted text is not kept: the save question is answered No.
+        test::DialogDriver discard;
+        discard.on(sub->widget()->windowTitle(), [](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_TRUE(sub->close());
         return text;
     };
     const QString before = formatted();
     EXPECT_TRUE(before.contains(QStringLiteral("SELECT"))) << before.toStdString();
 
-    test::DialogDriver driver;
-    driver.on(QStringLiteral("Formatter Options"), [](QDialog* dialog) {
-        radioIn(dialog, QStringLiteral("Keywords"), QStringLiteral("Lower"))->setChecked(true);
-        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
-    });
-    ASSERT_TRUE(window.action("actFormatterOptions")->isEnabled());
-    window.action("actFormatterOptions")->trigger();
-    ASSERT_EQ(driver.titles, QStringList{QStringLiteral("Formatter Options")});
+    {
+        test::DialogDriver driver;
+        driver.on(QStringLiteral("Formatter Options"), [](QDialog* dialog) {
+            radioIn(dialog, QStringLiteral("Keywords"), QStringLiteral("Lower"))->setChecked(true);
+            dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        });
+        ASSERT_TRUE(window.action("actFormatterOptions")->isEnabled());
+        window.action("actFormatterOptions")->trigger();
+        ASSERT_EQ(driver.titles, QStringList{QStringLiteral("Formatter Options")});
+    }
     const QString after = formatted();
     EXPECT_TRUE(after.contains(QStringLiteral("select"))) << after.toStdString();
     EXPECT_FALSE(after.contains(QStringLiteral("SELECT"))) << after.toStdString();

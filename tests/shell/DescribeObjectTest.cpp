@@ -47,7 +47,14 @@ protected:
         }
         return out;
     }
-    QStringList sent() { return test::loggedStatements(session().threadId()); }
+    // Every statement the main connection and its reader sent.
+    QStringList sent()
+    {
+        QStringList all = test::loggedStatements(session().threadId());
+        if (db::Connection* reader = session().readerConnection())
+            all += test::loggedStatements(reader->threadId());
+        return all;
+    }
     static bool anyContains(const QStringList& list, const QString& part)
     {
         for (const QString& line : list) {
@@ -60,14 +67,14 @@ protected:
     QString m_stem;
 };
 
-TEST_F(DescribeObjectTest, DISABLED_KnownTableOpensOverTheCurrentDatabaseWithoutSearching)
+TEST_F(DescribeObjectTest, KnownTableOpensOverTheCurrentDatabaseWithoutSearching)
 {
     const QString table = m_stem + QStringLiteral("orders");
     m_database->exec(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))")
                          .arg(db::quoteIdentifier(table)));
     m_window->refreshTableNames();
-    const QString caption = m_window->windowTitle();
     editorAt(QStringLiteral("select * from ") + table, table);
+    const QString caption = m_window->windowTitle();
     m_window->action("actDescObj")->trigger();
     ASSERT_EQ(docks().size(), 1);
     EXPECT_EQ(docks().first()->windowTitle(),
@@ -76,7 +83,7 @@ TEST_F(DescribeObjectTest, DISABLED_KnownTableOpensOverTheCurrentDatabaseWithout
     EXPECT_EQ(m_window->windowTitle(), caption);
 }
 
-TEST_F(DescribeObjectTest, DISABLED_UnderscoreMatchesOnlyItself)
+TEST_F(DescribeObjectTest, UnderscoreMatchesOnlyItself)
 {
     test::TestDatabase other(QStringLiteral("o"));
     other.exec(QStringLiteral("CREATE TABLE %1 (id INT)")
@@ -89,7 +96,7 @@ TEST_F(DescribeObjectTest, DISABLED_UnderscoreMatchesOnlyItself)
         anyContains(sent(), QStringLiteral("like '") + m_stem + QStringLiteral("a\\\\_b'")));
 }
 
-TEST_F(DescribeObjectTest, DISABLED_TableInTwoDatabasesAsksWhich)
+TEST_F(DescribeObjectTest, TableInTwoDatabasesAsksWhich)
 {
     test::TestDatabase first(QStringLiteral("f"));
     test::TestDatabase second(QStringLiteral("s"));
@@ -99,14 +106,16 @@ TEST_F(DescribeObjectTest, DISABLED_TableInTwoDatabasesAsksWhich)
     editorAt(QStringLiteral("select * from ") + table, table);
 
     QStringList offered;
-    DialogDriver cancel;
-    cancel.on(QStringLiteral("Objects from MySQL Server"), [&](QDialog* dialog) {
-        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cboDatabase"));
-        for (int i = 0; i < box->count(); ++i)
-            offered.append(box->itemText(i));
-        dialog->reject();
-    });
-    m_window->action("actDescObj")->trigger();
+    {
+        DialogDriver cancel;
+        cancel.on(QStringLiteral("Objects from MySQL Server"), [&](QDialog* dialog) {
+            auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cboDatabase"));
+            for (int i = 0; i < box->count(); ++i)
+                offered.append(box->itemText(i));
+            dialog->reject();
+        });
+        m_window->action("actDescObj")->trigger();
+    }
     offered.sort();
     QStringList both{first.name(), second.name()};
     both.sort();

@@ -99,7 +99,7 @@ TEST_F(HelpMailTest, HelpOpensTheShippedManualAndWebSiteItsAddress)
     EXPECT_TRUE(m_window->action("actHelpManual")->isEnabled());
 }
 
-TEST_F(HelpMailTest, DISABLED_SupportMailGoesToTheMailProgramWithTheVersions)
+TEST_F(HelpMailTest, SupportMailGoesToTheMailProgramWithTheVersions)
 {
     stub(QStringLiteral("xdg-email"), false);
     DialogDriver driver;

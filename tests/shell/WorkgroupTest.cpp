@@ -15,6 +15,8 @@
 #include <QSysInfo>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace calvenor;
 using calvenor::shell::WorkgroupMessageWindow;
 using calvenor::shell::WorkgroupSlot;
@@ -90,7 +92,7 @@ class WorkgroupMainWindowTest : public test::MainWindowFixture
 {
 };
 
-TEST_F(WorkgroupMainWindowTest, DISABLED_ListensOnlyWhenEnabledAndShowsPlainTextPerSender)
+TEST_F(WorkgroupMainWindowTest, ListensOnlyWhenEnabledAndShowsPlainTextPerSender)
 {
     EXPECT_FALSE(m_window->workgroupSlot()->isActive());
     EXPECT_FALSE(m_window->findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"))->isChecked());
@@ -109,8 +111,11 @@ TEST_F(WorkgroupMainWindowTest, DISABLED_ListensOnlyWhenEnabledAndShowsPlainText
     ASSERT_TRUE(test::waitUntil([&] {
         const auto windows = m_window->receivedMessageWindows();
         return windows.size() == 2 &&
-               windows.first()->findChild<QPlainTextEdit*>()->toPlainText().contains(
-                   QStringLiteral("again"));
+               std::any_of(windows.begin(), windows.end(), [](WorkgroupMessageWindow* window) {
+                   return window->findChild<QPlainTextEdit*>(QStringLiteral("memMessage"))
+                       ->toPlainText()
+                       .contains(QStringLiteral("again"));
+               });
     }));
     QStringList texts;
     for (WorkgroupMessageWindow* window : m_window->receivedMessageWindows()) {
