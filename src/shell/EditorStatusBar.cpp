@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 
@@ -23,14 +24,36 @@ EditorStatusBar::EditorStatusBar(QsciScintilla* editor, QWidget* parent)
     m_path->setTextFormat(Qt::PlainText);
     addWidget(m_state);
     addWidget(m_path, 1);
-    m_state->setText(
-        extraText(editor->overwriteMode() ? "main.status.Overwrite" : "main.status.Insert"));
+    showInsertMode();
     connect(editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
         m_state->setText(QStringLiteral("  %1:%2").arg(line + 1).arg(index + 1));
     });
+    connect(editor, &QsciScintilla::SCN_UPDATEUI, this, &EditorStatusBar::editorUpdated);
+    editor->installEventFilter(this);
     connect(editor, &QsciScintilla::modificationChanged, this, [this](bool modified) {
         m_state->setText(extraText(modified ? "main.status.Modified" : "main.status.NotModified"));
     });
+}
+
+void EditorStatusBar::showInsertMode()
+{
+    m_overwrite = m_editor->overwriteMode();
+    m_readOnly = m_editor->isReadOnly();
+    m_state->setText(extraText(m_overwrite ? "main.status.Overwrite" : "main.status.Insert"));
+}
+
+void EditorStatusBar::editorUpdated()
+{
+    if (m_editor->overwriteMode() != m_overwrite || m_editor->isReadOnly() != m_readOnly)
+        showInsertMode();
+}
+
+bool EditorStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert)
+        editorUpdated();
+    return QStatusBar::eventFilter(watched, event);
 }
 
 EditorStatusBar* EditorStatusBar::attach(QWidget* window, QsciScintilla* editor)

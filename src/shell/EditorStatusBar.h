@@ -22,8 +22,19 @@ public:
     QString pathText() const;
     void setPath(const QString& path);
 
+protected:
+    // The Insert key changes the editor's mode without a view update: seen when it is released.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // After the editor updated its view: a changed insert mode or read-only state shows the
+    // insert-mode text (after the caret text of the same update).
+    void editorUpdated();
+    void showInsertMode();
+
     QsciScintilla* m_editor;
+    bool m_overwrite = false;
+    bool m_readOnly = false;
     QLabel* m_state;
     QLabel* m_path;
 };

@@ -498,7 +498,11 @@ public:
 TEST_P(ActionEffectTest, DoesItsWork)
 {
     const EffectCase& c = GetParam();
+    // An action of the main window's table, or a menu item of its own.
     QAction* act = action(c.action);
+    if (!act)
+        act = m_window->findChild<QAction*>(QLatin1String(c.action));
+    ASSERT_NE(act, nullptr);
     ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
     if (c.arrange)
         c.arrange(*this);
@@ -516,6 +520,11 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(t.m_urls.urls.first().isLocalFile());
                        EXPECT_TRUE(QFile::exists(t.m_urls.urls.first().toLocalFile()));
                        EXPECT_TRUE(driver.titles.isEmpty());
+                   }},
+        EffectCase{"mnuHelpItem", nullptr,
+                   [](ActionEffectTest& t, const DialogDriver&) {
+                       ASSERT_EQ(t.m_urls.urls.size(), 1);
+                       EXPECT_TRUE(t.m_urls.urls.first().isLocalFile());
                    }},
         EffectCase{"actWebSite", nullptr,
                    [](ActionEffectTest& t, const DialogDriver&) {
