@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -185,6 +187,18 @@ TEST(FormatterOptionsAction, SavedKeywordCaseChangesFormatCode)
         window.action("actFormatterOptions")->trigger();
         ASSERT_EQ(driver.titles, QStringList{QStringLiteral("Formatter Options")});
     }
+    // The choice went to the user's settings file.
+    QStringList saved;
+    for (QDirIterator it(data.path(), {QStringLiteral("conf-formatter.xml")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile file(it.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        saved.append(QString::fromUtf8(file.readAll()));
+    }
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved.first().contains(QStringLiteral("<keyword>1</keyword>")))
+        << saved.first().toStdString();
     const QString after = formatted();
     EXPECT_TRUE(after.contains(QStringLiteral("select"))) << after.toStdString();
     EXPECT_FALSE(after.contains(QStringLiteral("SELECT"))) << after.toStdString();
