@@ -2,6 +2,7 @@
 
 #include "session/CodeGenerator.h"
 #include "session/OptionsStore.h"
+#include "shell/ProjectPanel.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -133,6 +134,29 @@ TEST_F(HelpMailTest, SupportMailGoesToTheMailProgramWithTheVersions)
     EXPECT_TRUE(arguments.at(body + 1).contains(QStringLiteral("\n\rOS Version     ")));
     EXPECT_TRUE(arguments.contains(QStringLiteral("/tmp/one file.sql")));
     EXPECT_FALSE(arguments.contains(QStringLiteral("--cc")));
+}
+
+TEST_F(HelpMailTest, ProjectFilesGoToTheMailProgramAttached)
+{
+    stub(QStringLiteral("xdg-email"), false);
+    const QString first = m_bin.filePath(QStringLiteral("a b.sql"));
+    const QString second = m_bin.filePath(QStringLiteral("c.php"));
+    const QString project = m_bin.filePath(QStringLiteral("p.myprj"));
+    {
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[FILES]\r\n" + first.toUtf8() + "\r\n" + second.toUtf8() + "\r\n");
+    }
+    m_window->projectPanel()->openProject(project);
+    DialogDriver driver;
+    m_window->projectPanel()->findChild<QAction*>(QStringLiteral("tbSendMail"))->trigger();
+    EXPECT_EQ(
+        argumentsOf(QStringLiteral("xdg-email")),
+        (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                     QStringLiteral("Send Project Files "), QStringLiteral("--body"),
+                     QStringLiteral("Attach Files"), QStringLiteral("--attach"), first,
+                     QStringLiteral("--attach"), second, QStringLiteral("someone@example.com")}));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
 TEST_F(HelpMailTest, CodeGeneratorGetsThePasswordOnItsInputOnly)
