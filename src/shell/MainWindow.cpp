@@ -199,15 +199,6 @@ constexpr ActionDef Actions[] = {
     {"actUnlockTables", "Dba", "", SelfManaged, false, NoIcon},
 };
 
-// Commands whose windows are not part of the program yet: they keep their places in menus and
-// toolbars, stay disabled whatever the connection and say so in their tooltip. Connecting one
-// means connecting its triggered signal and taking its name off this list.
-constexpr const char* NotAvailableYet[] = {
-    "actFormatterOptions", "actNew",     "actAddPrj",        "actOpenProject",
-    "actCloseProjects",    "actMessage", "actUserMessage",   "actHelpManual",
-    "actWebSite",          "actSupport", "actCodeGenerator", "actDescObj",
-};
-
 // The shared editor actions that editor windows switch.
 constexpr const char* EditorActions[] = {
     "actSearchPrevius", "actSearchAgain", "actSearchReplace", "actFind",       "EditUndo",
@@ -288,6 +279,7 @@ MainWindow::MainWindow(QWidget* parent)
     createActions();
     createMenus();
     createPanes();
+    connectExtraMenus();
     m_session->setErrorDisplay([](const QString& message) { widgets::showErrorMessage(message); });
     widgets::setReportConnectionSource([this] { return m_session->reportConnectionInfo(); });
     // A history that cannot be written is reported once; the statements still run.
@@ -310,6 +302,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Document and docked windows go first, while the actions they switch on leaving still live.
+    qDeleteAll(m_mdi->subWindowList());
+    qDeleteAll(findChildren<QDockWidget*>(QStringLiteral("DockableForm")));
     // Quietly: windows were asked at close; a quit by signal does not ask again.
     disconnect(m_session, nullptr, this, nullptr);
     m_session->close();
@@ -351,28 +346,15 @@ void MainWindow::createActions()
         connect(act, &QAction::triggered, this, [] { calvenor::trimWorkingSet(); });
         m_actMainMenu.append(act);
     }
-    for (const char* name : NotAvailableYet) {
-        QAction* act = action(name);
-        act->setEnabled(false);
-        act->setToolTip(session::mainText("notAvailable"));
-        act->setProperty("notAvailable", true);
-    }
     action("actProcBuilder")->setVisible(false);
     action("actUnlockTables")->setVisible(false);
     connectActions();
 }
 
-QStringList MainWindow::unavailableActions()
-{
-    QStringList names;
-    for (const char* name : NotAvailableYet)
-        names.append(QString::fromLatin1(name));
-    return names;
-}
-
 void MainWindow::connectActions()
 {
     connectToolWindows();
+    connectExtras();
     auto on = [this](const char* name, auto handler) {
         connect(action(name), &QAction::triggered, this, handler);
     };
@@ -492,12 +474,11 @@ QAction* addProxy(QMenu* menu, QAction* target, const QString& caption, const QS
     return proxy;
 }
 
-QAction* addUnavailable(QMenu* menu, const char* name, const QString& caption)
+// A menu item that is not one of the listed actions; connectExtraMenus() connects it.
+QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption)
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
-    item->setEnabled(false);
-    item->setToolTip(session::mainText("notAvailable"));
     return item;
 }
 
@@ -576,7 +557,7 @@ void MainWindow::createMenus()
 
     QMenu* workgroup = topMenu("menu.Workgroup", "mnuWorkgroup");
     add(workgroup, {"actMessage", "actUserMessage"});
-    addUnavailable(workgroup, "mnuWorkgroupEnable", mainText("menu.WorkgroupEnable"))
+    addMenuItem(workgroup, "mnuWorkgroupEnable", mainText("menu.WorkgroupEnable"))
         ->setCheckable(true);
 
     QMenu* tools = topMenu("menu.Tools", "mnuTools");
@@ -596,7 +577,7 @@ void MainWindow::createMenus()
     updateWindowMenu();
 
     QMenu* help = topMenu("menu.Help", "mnuHelp");
-    addUnavailable(help, "mnuHelpItem", mainText("menu.HelpItem"));
+    addMenuItem(help, "mnuHelpItem", mainText("menu.HelpItem"));
     add(help, {"actWebSite", "actSupport"});
     QAction* about = help->addAction(mainText("menu.About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
@@ -962,17 +943,15 @@ void MainWindow::toggleNavigator()
 void MainWindow::enableConnectedActions(bool value)
 {
     for (QAction* act : m_actMainMenu) {
-        if (act->property("tag").toInt() != SelfManaged && !act->property("notAvailable").toBool())
+        if (act->property("tag").toInt() != SelfManaged)
             act->setEnabled(value);
     }
 }
 
 void MainWindow::setEditorActionsEnabled(bool value)
 {
-    for (const char* name : EditorActions) {
-        QAction* act = action(name);
-        act->setEnabled(value && !act->property("notAvailable").toBool());
-    }
+    for (const char* name : EditorActions)
+        action(name)->setEnabled(value);
 }
 
 void MainWindow::updateEditorRunActions()

@@ -3,7 +3,9 @@
 #include "shell/EditorSearch.h"
 #include "widgets/DocumentHost.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -41,6 +43,9 @@ namespace calvenor::shell {
 
 class FileEditorWindow;
 class ObjectNavigator;
+class ProjectPanel;
+class WorkgroupSlot;
+class WorkgroupMessageWindow;
 struct NavigatorTools;
 
 // The application's one main window: document area, side bar with the object navigator, output
@@ -127,9 +132,6 @@ public:
     // --- the action list ---
     // The command of the action list with that object name; null when there is none.
     QAction* action(const char* name) const;
-    // Actions whose windows are not part of the program yet: disabled, with a tooltip that says
-    // so, whatever the connection.
-    static QStringList unavailableActions();
 
     // --- editor files, clipboard, search and printing ---
     // The focused editor control, else the editor of the active document window.
@@ -210,6 +212,43 @@ public:
     // The text of a selected table node, else empty (Generate table SQL).
     QString selectedTableName() const;
 
+    // --- help, support and outside programs ---
+    // The shipped manual in the desktop's browser; the web site.
+    void showHelpManual();
+    void showWebSite();
+    // The "Mail Manager" with the support mail prepared.
+    void sendSupportMail();
+    // Starts the outside code generator for the connection; the password goes on its input.
+    void startCodeGenerator();
+
+    // The "Project Manager" panel of the side bar (not in the side bar while no project is open).
+    ProjectPanel* projectPanel() const { return m_projectPanel; }
+    QToolBox* sideBar() const { return m_intmsBar; }
+
+    // --- workgroup messages ---
+    // Listens for messages (option "NotifyActive", off by default) or stops; a failure to listen
+    // (another copy holds the port) is shown unless quiet, and leaves listening off.
+    void setWorkgroupActive(bool on, bool quiet = false);
+    WorkgroupSlot* workgroupSlot() const { return m_workgroup; }
+    quint16 workgroupPort() const;
+    // A received message in its own window, one window per sender.
+    void showReceivedMessage(const QString& text);
+    QList<WorkgroupMessageWindow*> receivedMessageWindows() const;
+
+    // "New": a template from the "New" dialog in a new SQL, PHP or Java editor.
+    void newFromTemplate();
+
+    // --- Describe Object ---
+    // The word at the caret of the focused editor: its table, in the current database when the
+    // session knows the name, else in the one database that holds it (asked when several do).
+    void describeObject();
+    // True when the current database's table names hold the name, ignoring case.
+    bool isKnownTable(const QString& name) const;
+    // The database holding a table of exactly that name; empty when none or the user cancelled.
+    QString findDatabaseOfTable(const QString& name);
+    // A floating, dockable "Table - db.table" window with the table's data, columns and script.
+    QDockWidget* showTableProperties(const QString& table, const QString& database);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -219,6 +258,11 @@ private:
     void connectActions();
     // The administration windows' actions and the navigator's tools that open them.
     void connectToolWindows();
+    // Help, support, code generator, projects, options, templates, messages.
+    void connectExtras();
+    // The menu items of the same (built after the actions): "Workgroup Enable" and "Help".
+    void connectExtraMenus();
+    void createProjectPanel();
     void addNavigatorTools(NavigatorTools& tools);
     void addFileEditor(FileEditorWindow* editor);
     void createMenus();
@@ -258,6 +302,9 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     EditorSearchState m_search;
     bool m_readLockHeld = false;
+    ProjectPanel* m_projectPanel = nullptr;
+    WorkgroupSlot* m_workgroup = nullptr;
+    QHash<QString, QPointer<WorkgroupMessageWindow>> m_receivedWindows;
 };
 
 } // namespace calvenor::shell

@@ -4,11 +4,16 @@
 #include "shell/ObjectNavigator.h"
 #include "shell/QueryBuilderDialog.h"
 #include "widgets/ObjectSelectionDialog.h"
+#include "session/OptionsStore.h"
+#include "shell/ProjectPanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,7 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBox>
 #include <QTreeWidget>
+#include <QUrl>
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
 
 using namespace calvenor;
 using namespace calvenor::shell;
@@ -411,7 +422,159 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"actImport", "Table data import"}, ToolCase{"actTransfer", "Transfer database"},
         ToolCase{"actNewTable", "Table Properties"}, ToolCase{"actIndex", "Index Manager"},
         ToolCase{"actConstraint", "Constraint Manager"},
-        ToolCase{"actGenTableSQL", "Generate table SQL"}),
+        ToolCase{"actGenTableSQL", "Generate table SQL"},
+        // Projects, templates, formatter options, mail and workgroup messages.
+        ToolCase{"actFormatterOptions", "Formatter Options"}, ToolCase{"actNew", "New"},
+        ToolCase{"actAddPrj", "New project "}, ToolCase{"actOpenProject", "Open project"},
+        ToolCase{"actMessage", "Workgroup Message"}, ToolCase{"actUserMessage", "User Message "},
+        ToolCase{"actSupport", "Mail Manager"}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.action); });
 
 } // namespace
+
+namespace {
+
+// Records the URLs the desktop is asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// The actions that open no window of their own, each with what the user sees it do. The URLs
+// go to a recorder instead of the desktop's browser.
+class ActionEffectTest;
+struct EffectCase
+{
+    const char* action;
+    std::function<void(ActionEffectTest&)> arrange;
+    std::function<void(ActionEffectTest&, const DialogDriver&)> check;
+};
+
+void PrintTo(const EffectCase& c, std::ostream* out)
+{
+    *out << c.action;
+}
+
+class ActionEffectTest : public LaunchersTest, public ::testing::WithParamInterface<EffectCase>
+{
+public:
+    void SetUp() override
+    {
+        LaunchersTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        LaunchersTest::TearDown();
+    }
+    MainWindow& window() { return *m_window; }
+    test::TestDatabase& database() { return *m_database; }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // A new SQL editor holding the text, the caret inside its last word.
+    void editorWith(const QString& text)
+    {
+        m_window->action("actSqlEditor")->trigger();
+        QMdiSubWindow* sub = m_window->documentArea()->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        auto* editor = sub->findChild<QsciScintilla*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        editor->setCursorPosition(0, int(text.size()) - 1);
+        editor->setFocus();
+    }
+
+    UrlRecorder m_urls;
+    QTemporaryDir m_dir;
+};
+
+TEST_P(ActionEffectTest, DoesItsWork)
+{
+    const EffectCase& c = GetParam();
+    // An action of the main window's table, or a menu item of its own.
+    QAction* act = action(c.action);
+    if (!act)
+        act = m_window->findChild<QAction*>(QLatin1String(c.action));
+    ASSERT_NE(act, nullptr);
+    ASSERT_TRUE(act->isEnabled()) << act->toolTip().toStdString();
+    if (c.arrange)
+        c.arrange(*this);
+    DialogDriver driver;
+    act->trigger();
+    c.check(*this, driver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ActionEffectTest,
+    ::testing::Values(
+        EffectCase{"actHelpManual", nullptr,
+                   [](ActionEffectTest& t, const DialogDriver& driver) {
+                       ASSERT_EQ(t.m_urls.urls.size(), 1);
+                       EXPECT_TRUE(t.m_urls.urls.first().isLocalFile());
+                       EXPECT_TRUE(QFile::exists(t.m_urls.urls.first().toLocalFile()));
+                       EXPECT_TRUE(driver.titles.isEmpty());
+                   }},
+        EffectCase{"mnuHelpItem", nullptr,
+                   [](ActionEffectTest& t, const DialogDriver&) {
+                       ASSERT_EQ(t.m_urls.urls.size(), 1);
+                       EXPECT_TRUE(t.m_urls.urls.first().isLocalFile());
+                   }},
+        EffectCase{"actWebSite", nullptr,
+                   [](ActionEffectTest& t, const DialogDriver&) {
+                       ASSERT_EQ(t.m_urls.urls.size(), 1);
+                       EXPECT_EQ(t.m_urls.urls.first().scheme(), QStringLiteral("https"));
+                   }},
+        EffectCase{"actCodeGenerator",
+                   [](ActionEffectTest& t) {
+                       session::writeOptionString(QStringLiteral("Code Generator"),
+                                                  t.path(QStringLiteral("absent")));
+                   },
+                   [](ActionEffectTest&, const DialogDriver& driver) {
+                       EXPECT_EQ(driver.errors,
+                                 QStringList{QStringLiteral(
+                                     "The Vantrel was moved of the working directory !!!")});
+                   }},
+        EffectCase{"actCloseProjects",
+                   [](ActionEffectTest& t) {
+                       const QString project = t.path(QStringLiteral("p.myprj"));
+                       QFile file(project);
+                       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                       file.write("[FILES]\r\n");
+                       file.close();
+                       t.window().projectPanel()->openProject(project);
+                       ASSERT_GE(t.window().sideBar()->indexOf(t.window().projectPanel()), 0);
+                   },
+                   [](ActionEffectTest& t, const DialogDriver&) {
+                       EXPECT_LT(t.window().sideBar()->indexOf(t.window().projectPanel()), 0);
+                       EXPECT_EQ(t.window().projectPanel()->tree()->topLevelItemCount(), 0);
+                   }},
+        EffectCase{"actDescObj",
+                   [](ActionEffectTest& t) {
+                       t.database().exec(QStringLiteral("CREATE TABLE described (id INT)"));
+                       t.window().refreshTableNames();
+                       t.editorWith(QStringLiteral("select * from described"));
+                   },
+                   [](ActionEffectTest& t, const DialogDriver&) {
+                       QStringList titles;
+                       for (QDockWidget* dock : t.window().findChildren<QDockWidget*>()) {
+                           if (dock->objectName() == QLatin1String("DockableForm"))
+                               titles.append(dock->windowTitle());
+                       }
+                       EXPECT_EQ(titles,
+                                 QStringList{QStringLiteral("Table - ") + t.database().name() +
+                                             QStringLiteral(".described")});
+                   }}),
+    [](const ::testing::TestParamInfo<EffectCase>& info) {
+        return std::string(info.param.action);
+    });
+
+} // namespace
+
+#include "LaunchersTest.moc"

@@ -189,10 +189,6 @@ protected:
         }
         return places;
     }
-    static bool unavailable(const QString& name)
-    {
-        return MainWindow::unavailableActions().contains(name);
-    }
 };
 
 TEST_F(MainActionsTest, EveryActionHasItsCaptionShortcutMenuAndToolbar)
@@ -250,10 +246,7 @@ TEST_F(MainActionsTest, ConnectEnablesAndDisconnectDisablesAllButTheSelfManaged)
         for (const Expected& e : Actions) {
             SCOPED_TRACE(e.name);
             QAction* a = m_window->action(e.name);
-            if (unavailable(QString::fromLatin1(e.name))) {
-                EXPECT_FALSE(a->isEnabled());
-                EXPECT_EQ(a->toolTip(), QStringLiteral("Not available yet"));
-            } else if (!SelfManaged.count(e.name)) {
+            if (!SelfManaged.count(e.name)) {
                 EXPECT_EQ(a->isEnabled(), connected);
             }
         }
@@ -276,9 +269,7 @@ TEST(MainActionsBeforeConnect, DesignEnabledActionsWork)
     for (const Expected& e : Actions) {
         SCOPED_TRACE(e.name);
         const QString name = QString::fromLatin1(e.name);
-        const bool wanted =
-            DesignEnabled.count(name) && !MainWindow::unavailableActions().contains(name);
-        EXPECT_EQ(window.action(e.name)->isEnabled(), wanted);
+        EXPECT_EQ(window.action(e.name)->isEnabled(), DesignEnabled.count(name) > 0);
     }
     EXPECT_FALSE(window.action("actProcBuilder")->isVisible());
 }

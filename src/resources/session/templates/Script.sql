@@ -1,0 +1,4 @@
+-- Description: Empty SQL script
+-- Author:
+-- Created:
+
