@@ -26,6 +26,7 @@
 #include "sqledit/ui/SqlTextFrame.h"
 #include "shell/MenuSkin.h"
 #include "shell/OptionsDialog.h"
+#include "shell/WorkgroupSlot.h"
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
@@ -150,6 +151,8 @@ void MainWindow::connectToolWindows()
                 frame->applyEditorOptions();
         };
         hooks.applySkin = [this](int skinType) { applyMenuSkin(*this, skinType); };
+        hooks.workgroupActive = [this] { return m_workgroup && m_workgroup->isActive(); };
+        hooks.setWorkgroupActive = [this](bool on) { setWorkgroupActive(on, true); };
         OptionsDialog::run(*m_session, m_sySqlSync, std::move(hooks), this);
         setupSQLHistory();
     });

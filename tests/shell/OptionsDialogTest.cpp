@@ -4,8 +4,10 @@
 #include "resources/session/OptionNames.h"
 #include "session/OptionsStore.h"
 #include "session/SqlHistory.h"
+#include "session/WorkgroupMessage.h"
 #include "shell/CodeTemplateFile.h"
 #include "shell/OptionsDialog.h"
+#include "shell/WorkgroupSlot.h"
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUdpSocket>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -584,6 +587,33 @@ TEST_F(OptionsDialogTest, TheSkinComboRestylesMenusAndToolbarsAtOnceAndIsKeptFor
     m_window = std::make_unique<shell::MainWindow>();
     EXPECT_EQ(styleOf(m_window->findChild<QToolBar*>(QStringLiteral("FileBar"))),
               QApplication::style()->name().toLower());
+}
+
+TEST_F(OptionsDialogTest, WorkGroupEnableStartsAndStopsListeningOnOk)
+{
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        port = probe.localPort();
+    }
+    session::writeOptionString(session::workgroupPortOption(), QString::number(port));
+    session::writeOptionString(session::workgroupAddressOption(), QStringLiteral("127.0.0.2"));
+    ASSERT_FALSE(m_window->workgroupSlot()->isActive());
+    QAction* menuItem = m_window->findChild<QAction*>(QStringLiteral("mnuWorkgroupEnable"));
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        DialogDriver driver;
+        driver.on(QStringLiteral("Options"), [on](QDialog* dialog) {
+            child<QCheckBox>(dialog, "chboNotifyActive")->setChecked(on);
+            click(dialog, "btnOk");
+        });
+        m_window->action("actOptions")->trigger();
+        EXPECT_EQ(m_window->workgroupSlot()->isActive(), on);
+        EXPECT_EQ(menuItem->isChecked(), on);
+        EXPECT_EQ(session::readOptionBool(session::opt::NotifyActive, !on), on);
+    }
 }
 
 } // namespace
