@@ -127,7 +127,8 @@ TEST(GridCompoundFile, SmallFileLayoutByteForByte)
         ASSERT_EQ(prefix.size(), 2048);
         const qint64 s = (length + 511) / 512, m = (length + 63) / 64;
         EXPECT_EQ(prefix.left(8), QByteArray::fromHex("D0CF11E0A1B11AE1"));
-        EXPECT_EQ(prefix.mid(24, 16), QByteArray::fromHex("3E000300FEFF0900060000000000" "0000"));
+        EXPECT_EQ(prefix.mid(24, 16), QByteArray::fromHex("3E000300FEFF0900060000000000"
+                                                          "0000"));
         EXPECT_EQ(prefix.mid(40, 40),
                   QByteArray::fromHex("00000000010000000100000000000000001000000200000001000000"
                                       "feffffff0000000000000000"));
@@ -185,9 +186,9 @@ TEST(GridCompoundFile, AllocationTablesAcrossTheDifatBoundaries)
 {
     // S = 13840 is the last with 109 FAT sectors (no DIFAT sector), 13841 the first with a
     // DIFAT sector; S = 29969 the last with one DIFAT sector, 29970 the first with two.
-    const qint64 lengths[] = {4096,         5000,         126 * 512,        13840 * 512,
-                              13841 * 512,  13894 * 512,  13841 * 512 - 511, 29969 * 512,
-                              29970 * 512,  30000 * 512};
+    const qint64 lengths[] = {4096,        5000,        126 * 512,         13840 * 512,
+                              13841 * 512, 13894 * 512, 13841 * 512 - 511, 29969 * 512,
+                              29970 * 512, 30000 * 512};
     for (qint64 length : lengths) {
         SCOPED_TRACE(length);
         const QByteArray prefix = GridCompoundFile::prefix(length);

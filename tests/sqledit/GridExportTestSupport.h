@@ -32,12 +32,11 @@ inline QByteArray oleStream(const QString& path, QString* error = nullptr)
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
                                ? QStringLiteral("/usr/bin/python3")
                                : QStringLiteral("python3");
-    p.start(python,
-            {QStringLiteral("-c"),
-             QStringLiteral("import olefile,sys\n"
-                            "o = olefile.OleFileIO(sys.argv[1])\n"
-                            "sys.stdout.buffer.write(o.openstream('Workbook').read())\n"),
-             path});
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import olefile,sys\n"
+                                    "o = olefile.OleFileIO(sys.argv[1])\n"
+                                    "sys.stdout.buffer.write(o.openstream('Workbook').read())\n"),
+                     path});
     p.waitForFinished(120000);
     if (error)
         *error = QString::fromUtf8(p.readAllStandardError());

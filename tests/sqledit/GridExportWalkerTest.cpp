@@ -141,9 +141,9 @@ TEST(TableViewWalker, RowCountEqualsTheLinesWrittenInEveryCombination)
         for (int footer = 0; footer < 2; ++footer)
             for (int preview = 0; preview < 3; ++preview)
                 for (int levels = 0; levels < 3; ++levels)
-                    for (GroupFooters mode : {GroupFooters::Invisible,
-                                              GroupFooters::VisibleWhenExpanded,
-                                              GroupFooters::AlwaysVisible})
+                    for (GroupFooters mode :
+                         {GroupFooters::Invisible, GroupFooters::VisibleWhenExpanded,
+                          GroupFooters::AlwaysVisible})
                         for (int expanded = 0; expanded < 2; ++expanded)
                             for (int office = 0; office < 2; ++office) {
                                 FakeView view;
@@ -159,8 +159,8 @@ TEST(TableViewWalker, RowCountEqualsTheLinesWrittenInEveryCombination)
                                 SCOPED_TRACE(testing::Message()
                                              << "header " << header << " footer " << footer
                                              << " preview " << preview << " levels " << levels
-                                             << " mode " << int(mode) << " expanded "
-                                             << expanded << " office " << office);
+                                             << " mode " << int(mode) << " expanded " << expanded
+                                             << " office " << office);
                                 Walk w = walk(view);
                                 const int count = w.walker->rowCount();
                                 ASSERT_EQ(w.table->rowCount(), count);
@@ -174,7 +174,10 @@ TEST(TableViewWalker, RowCountEqualsTheLinesWrittenInEveryCombination)
                                         ++footers;
                                 }
                                 const int expected = header + int(view.rows.size()) +
-                                                     (preview ? (levels == 0 ? 4 : levels == 1 ? 4 : 6) : 0) +
+                                                     (preview ? (levels == 0   ? 4
+                                                                 : levels == 1 ? 4
+                                                                               : 6)
+                                                              : 0) +
                                                      footers + footer;
                                 EXPECT_EQ(count, expected);
                                 ++combinations;

@@ -29,8 +29,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-template <typename F>
-QString errorOf(F&& f)
+template <typename F> QString errorOf(F&& f)
 {
     try {
         f();
@@ -102,8 +101,7 @@ TEST(GridExportFramework, RegistryKeepsTheFirstWriterOfAType)
         2, [](const QString& f) { return std::make_unique<GridTextWriter>(f); }, QString()));
     EXPECT_EQ(GridExportRegistry::displayName(2), QStringLiteral("Export to Web page (*.html)"));
     EXPECT_EQ(GridExportRegistry::displayName(1), QStringLiteral("Export to MS Excel (*.xls)"));
-    EXPECT_EQ(GridExportRegistry::displayName(3),
-              QStringLiteral("Export to XML document (*.xml)"));
+    EXPECT_EQ(GridExportRegistry::displayName(3), QStringLiteral("Export to XML document (*.xml)"));
     EXPECT_EQ(GridExportRegistry::displayName(4), QStringLiteral("Export to text format (*.txt)"));
     QTemporaryDir dir;
     auto writer = GridExportRegistry::create(2, dir.filePath(QStringLiteral("r.html")));
@@ -166,8 +164,10 @@ TEST(GridHtmlWriter, CellTableRefusesBadCellsAndAreas)
               QStringLiteral("The column index 2 out of bounds"));
     EXPECT_EQ(errorOf([&] { w.putInteger(0, -1, 1); }),
               QStringLiteral("The row index -1 out of bounds"));
-    EXPECT_EQ(errorOf([&] { w.mergeArea(1, 1, 1, 2); }), QStringLiteral("Incorrect union of cells"));
-    EXPECT_EQ(errorOf([&] { w.applyStyleIndex(0, 0, 7); }), QStringLiteral("Invalid style index 7"));
+    EXPECT_EQ(errorOf([&] { w.mergeArea(1, 1, 1, 2); }),
+              QStringLiteral("Incorrect union of cells"));
+    EXPECT_EQ(errorOf([&] { w.applyStyleIndex(0, 0, 7); }),
+              QStringLiteral("Invalid style index 7"));
     EXPECT_EQ(errorOf([&] { w.setColSize(0, -1); }), QStringLiteral("Illegal width of the column"));
     EXPECT_EQ(errorOf([&] { w.setRowSize(0, -1); }), QStringLiteral("Illegal height of the row"));
     w.setTableSize(1, 1, false);
@@ -181,10 +181,14 @@ TEST(GridXmlWriter, DocumentParsesAndHoldsEveryValue)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("My Data.final.xml"));
-    EXPECT_EQ(GridXmlWriter::stylesheetPath(path), dir.filePath(QStringLiteral("My Data_final_xml.xsl")));
-    const QStringList values = {QStringLiteral("plain"), QStringLiteral("a&b <c>"),
-                                QStringLiteral("caf\u00e9 \u0416"), QString(),
-                                QStringLiteral("."), QStringLiteral("x\"y'z")};
+    EXPECT_EQ(GridXmlWriter::stylesheetPath(path),
+              dir.filePath(QStringLiteral("My Data_final_xml.xsl")));
+    const QStringList values = {QStringLiteral("plain"),
+                                QStringLiteral("a&b <c>"),
+                                QStringLiteral("caf\u00e9 \u0416"),
+                                QString(),
+                                QStringLiteral("."),
+                                QStringLiteral("x\"y'z")};
     {
         GridXmlWriter w(path);
         w.setTableSize(2, 3, true);
@@ -264,10 +268,8 @@ TEST(GridTextWriter, FixedWidthAndSeparatedLines)
         QByteArray expected;
     };
     const Case cases[] = {
-        {{"", "", ""},
-         "name    n      \r\nlonger  2      \r\nmerged-ten         \r\n"},
-        {{";", "\"", "\""},
-         "\"name\";\"n\"\r\n\"longer\";\"2\"\r\n\"merged-ten\";\"\"\r\n"},
+        {{"", "", ""}, "name    n      \r\nlonger  2      \r\nmerged-ten         \r\n"},
+        {{";", "\"", "\""}, "\"name\";\"n\"\r\n\"longer\";\"2\"\r\n\"merged-ten\";\"\"\r\n"},
         {{",", "", ""}, "name,n\r\nlonger,2\r\nmerged-ten,\r\n"},
     };
     for (const Case& c : cases) {
@@ -341,15 +343,15 @@ TEST(GridXlsWriter, TextRecordsByLengthAndCharacters)
     GridXlsWriter w(dir.filePath(QStringLiteral("texts.xls")));
     EXPECT_EQ(errorOf([&] { w.putInteger(0, 0, 1); }), QStringLiteral("Invalid cell dimension"));
     w.setTableSize(8, 1, true);
-    w.putText(0, 0, QByteArray(300, 'a'));                        // shared string
-    w.putText(1, 0, QByteArray(100, 'a'));                        // 8-bit label
-    w.putText(2, 0, QByteArray(100, '\xE9'));                     // UTF-16 label
-    w.putText(3, 0, QByteArray(200, '\xE9'));                     // shared string
-    w.putWideText(4, 0, QString(127, QLatin1Char('w')));          // UTF-16 label
-    w.putWideText(5, 0, QString(128, QLatin1Char('w')));          // shared string
-    w.putValue(6, 0, QVariant(true));                             // boolean
-    w.putText(7, 0, QByteArray());                                // nothing
-    w.putInteger(9, 0, 5);                                        // outside: ignored
+    w.putText(0, 0, QByteArray(300, 'a'));               // shared string
+    w.putText(1, 0, QByteArray(100, 'a'));               // 8-bit label
+    w.putText(2, 0, QByteArray(100, '\xE9'));            // UTF-16 label
+    w.putText(3, 0, QByteArray(200, '\xE9'));            // shared string
+    w.putWideText(4, 0, QString(127, QLatin1Char('w'))); // UTF-16 label
+    w.putWideText(5, 0, QString(128, QLatin1Char('w'))); // shared string
+    w.putValue(6, 0, QVariant(true));                    // boolean
+    w.putText(7, 0, QByteArray());                       // nothing
+    w.putInteger(9, 0, 5);                               // outside: ignored
     const XlsCells x = parse(w.workbookStream());
     auto type = [&](int col) { return x.cells.value({col, 0}).type; };
     EXPECT_EQ(type(0), 0x00FD);
@@ -357,10 +359,10 @@ TEST(GridXlsWriter, TextRecordsByLengthAndCharacters)
     EXPECT_EQ(uchar(x.cells.value({1, 0}).body[8]), 0);
     EXPECT_EQ(type(2), 0x0204);
     EXPECT_EQ(uchar(x.cells.value({2, 0}).body[8]), 1);
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(
-                                     x.cells.value({2, 0}).body.constData() + 9),
-                                 100),
-              QString(100, QChar(0xE9)));
+    EXPECT_EQ(
+        QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(x.cells.value({2, 0}).body.constData() + 9), 100),
+        QString(100, QChar(0xE9)));
     EXPECT_EQ(type(3), 0x00FD);
     EXPECT_EQ(type(4), 0x0204);
     EXPECT_EQ(type(5), 0x00FD);
@@ -449,8 +451,8 @@ TEST(GridXlsWriter, PaletteFallsBackWhenFull)
     const XlsCells x = parse(w.workbookStream());
     const QList<BiffRecord> fonts = x.all(0x0031);
     ASSERT_EQ(fonts.size(), 5 + 57);
-    EXPECT_EQ(le16(fonts[5].body, 4), 63);       // first custom colour at entry 55
-    EXPECT_EQ(le16(fonts[5 + 55].body, 4), 8);   // the 56th at entry 0
+    EXPECT_EQ(le16(fonts[5].body, 4), 63);          // first custom colour at entry 55
+    EXPECT_EQ(le16(fonts[5 + 55].body, 4), 8);      // the 56th at entry 0
     EXPECT_EQ(le16(fonts[5 + 56].body, 4), 0x7FFF); // the 57th: automatic
 }
 

@@ -127,20 +127,32 @@ std::uint32_t styleHash(const char* bytes, int count)
 int charsetToCodePage(int charset)
 {
     switch (charset) {
-    case 128: return 932;
+    case 128:
+        return 932;
     case 129:
-    case 130: return 949;
+    case 130:
+        return 949;
     case 134:
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 1252;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 1252;
     }
 }
 
@@ -184,8 +196,9 @@ bool needsEncoding(const QString& text, bool strict)
 
 QByteArray cssColor(ExportRgb color)
 {
-    return "rgb(" + QByteArray::number(color & 0xFF) + ',' + QByteArray::number((color >> 8) & 0xFF) +
-           ',' + QByteArray::number((color >> 16) & 0xFF) + ')';
+    return "rgb(" + QByteArray::number(color & 0xFF) + ',' +
+           QByteArray::number((color >> 8) & 0xFF) + ',' +
+           QByteArray::number((color >> 16) & 0xFF) + ')';
 }
 
 } // namespace calvenor::sqledit

@@ -16,7 +16,12 @@ constexpr ExportRgb exportRgb(int red, int green, int blue)
     return ExportRgb(red & 0xFF) | (ExportRgb(green & 0xFF) << 8) | (ExportRgb(blue & 0xFF) << 16);
 }
 
-enum class CellAlign : std::uint8_t { Left = 0, Center = 1, Right = 2 };
+enum class CellAlign : std::uint8_t
+{
+    Left = 0,
+    Center = 1,
+    Right = 2
+};
 
 namespace fontstyle {
 constexpr std::uint8_t Bold = 1;
@@ -37,7 +42,13 @@ struct CellBorder
 // a copy of defaultStyle() with fields changed.
 struct GridCellStyle
 {
-    enum Side { Left = 0, Up = 1, Right = 2, Down = 3 };
+    enum Side
+    {
+        Left = 0,
+        Up = 1,
+        Right = 2,
+        Down = 3
+    };
 
     CellAlign align = CellAlign::Center;
     std::array<char, 33> fontName{};

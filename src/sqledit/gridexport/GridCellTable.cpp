@@ -24,8 +24,8 @@ void openOutput(QSaveFile& file)
 void commitOutput(QSaveFile& file)
 {
     if (!file.commit())
-        throw GridExportDataError(QStringLiteral("Can't write the export output file: %1")
-                                      .arg(file.errorString()));
+        throw GridExportDataError(
+            QStringLiteral("Can't write the export output file: %1").arg(file.errorString()));
 }
 
 QByteArray alignName(CellAlign a, bool upper)
@@ -215,8 +215,7 @@ QString GridCellTable::valueText(const Cell& cell) const
     case Kind::Text8:
         return ansiToWide(cell.data, 0);
     case Kind::Text16:
-        return QString(reinterpret_cast<const QChar*>(cell.data.constData()),
-                       cell.data.size() / 2);
+        return QString(reinterpret_cast<const QChar*>(cell.data.constData()), cell.data.size() / 2);
     case Kind::Double: {
         double v = 0;
         std::memcpy(&v, cell.data.constData(), sizeof v);
@@ -241,13 +240,13 @@ QByteArray GridHtmlWriter::styleCss(const GridCellStyle& s)
     const char* sides[] = {"left", "top", "right", "bottom"};
     for (int i = 0; i < 4; ++i) {
         const CellBorder& b = s.borders[size_t(i)];
-        css += " border-" + QByteArray(sides[i]) + "-width: " +
-               QByteArray::number(b.isDefault ? 0 : b.width) + ";";
+        css += " border-" + QByteArray(sides[i]) +
+               "-width: " + QByteArray::number(b.isDefault ? 0 : b.width) + ";";
     }
     for (int i = 0; i < 4; ++i) {
         const CellBorder& b = s.borders[size_t(i)];
-        css += " border-" + QByteArray(sides[i]) + "-color: " + cssColor(b.isDefault ? 0 : b.color) +
-               ";";
+        css += " border-" + QByteArray(sides[i]) +
+               "-color: " + cssColor(b.isDefault ? 0 : b.color) + ";";
     }
     css += " font-family: '" + s.faceName().toHtmlEscaped().toUtf8() + "';";
     css += " mso-font-charset: " + QByteArray::number(s.fontCharset) + ";";
@@ -295,7 +294,8 @@ QByteArray GridHtmlWriter::cellText(const GridCellTable& table, const Cell& cell
 void GridHtmlWriter::writeStyles(QIODevice& out)
 {
     for (int n = 0; n < styles().styleCount(); ++n)
-        out.write(".Style" + QByteArray::number(n) + " {" + styleCss(styles().style(n)) + "}\r\n\r\n");
+        out.write(".Style" + QByteArray::number(n) + " {" + styleCss(styles().style(n)) +
+                  "}\r\n\r\n");
 }
 
 void GridHtmlWriter::writeBody(QIODevice& out)
@@ -315,8 +315,8 @@ void GridHtmlWriter::writeBody(QIODevice& out)
                 td += " COLSPAN=" + QByteArray::number(cell.colSpan);
             if (cell.merged && cell.rowSpan > 1)
                 td += " ROWSPAN=" + QByteArray::number(cell.rowSpan);
-            td += " NOWRAP ALIGN=" + alignName(styleAt(cell.style).align, true) +
-                  " CLASS=Style" + QByteArray::number(cell.style) + ">";
+            td += " NOWRAP ALIGN=" + alignName(styleAt(cell.style).align, true) + " CLASS=Style" +
+                  QByteArray::number(cell.style) + ">";
             out.write(td);
             GridCellCache* nested = cell.cache ? cell.cache->cellCache() : nullptr;
             if (nested)
@@ -493,21 +493,32 @@ QByteArray GridXmlWriter::stylesheet()
          "</xsl:template>"},
         {"<xsl:template match=\"STYLES\">", "<style type=\"text/css\">",
          "<xsl:apply-templates select=\"STYLE\" />", "</style>", "</xsl:template>"},
-        {"<xsl:template match=\"STYLE\">", ".Style<xsl:value-of select=\"@Id\" />",
+        {"<xsl:template match=\"STYLE\">",
+         ".Style<xsl:value-of select=\"@Id\" />",
          "{ border-style: solid; padding: 3;",
          "  font-family: <xsl:value-of select=\"@FontName\" />;",
          "  mso-font-charset: <xsl:value-of select=\"@FontCharset\" />;",
          "  font-size: <xsl:value-of select=\"@FontSize\" />pt;",
          "  color: <xsl:value-of select=\"@FontColor\" />;",
          "  background-color: <xsl:value-of select=\"@BrushBkColor\" />;",
-         "<xsl:if test=\"@Bold='True'\">", "  font-weight: bold;", "</xsl:if>",
-         "<xsl:if test=\"@Italic='True'\">", "  font-style: italic;", "</xsl:if>",
-         "<xsl:if test=\"@Underline='True'\">", "  text-decoration: underline;", "</xsl:if>",
-         "<xsl:if test=\"@StrikeOut='True'\">", "  text-decoration: line-through;", "</xsl:if>",
+         "<xsl:if test=\"@Bold='True'\">",
+         "  font-weight: bold;",
+         "</xsl:if>",
+         "<xsl:if test=\"@Italic='True'\">",
+         "  font-style: italic;",
+         "</xsl:if>",
+         "<xsl:if test=\"@Underline='True'\">",
+         "  text-decoration: underline;",
+         "</xsl:if>",
+         "<xsl:if test=\"@StrikeOut='True'\">",
+         "  text-decoration: line-through;",
+         "</xsl:if>",
          "<xsl:apply-templates select=\"BORDER_LEFT\" />",
          "<xsl:apply-templates select=\"BORDER_UP\" />",
          "<xsl:apply-templates select=\"BORDER_RIGHT\" />",
-         "<xsl:apply-templates select=\"BORDER_DOWN\" />", "}", "</xsl:template>"},
+         "<xsl:apply-templates select=\"BORDER_DOWN\" />",
+         "}",
+         "</xsl:template>"},
         {"<xsl:template match=\"BORDER_LEFT\">",
          "border-left-width: <xsl:value-of select=\"@Width\" />;",
          "border-left-color: <xsl:value-of select=\"@Color\" />;", "</xsl:template>"},
@@ -579,10 +590,17 @@ void GridXmlWriter::writeOutput()
 void GridTextWriter::addSeparator(const QString& text)
 {
     switch (m_separators++) {
-    case 0: m_separator = text; break;
-    case 1: m_begin = text; break;
-    case 2: m_end = text; break;
-    default: break;
+    case 0:
+        m_separator = text;
+        break;
+    case 1:
+        m_begin = text;
+        break;
+    case 2:
+        m_end = text;
+        break;
+    default:
+        break;
     }
 }
 

@@ -14,7 +14,14 @@ namespace calvenor::sqledit {
 class GridCellTable : public GridExportProvider, public GridCellCache
 {
 public:
-    enum class Kind { None = 0, Text8 = 1, Text16 = 2, Double = 3, Integer = 4 };
+    enum class Kind
+    {
+        None = 0,
+        Text8 = 1,
+        Text16 = 2,
+        Double = 3,
+        Integer = 4
+    };
 
     struct Cell
     {

@@ -117,7 +117,8 @@ QByteArray GridCompoundFile::prefix(qint64 streamLength)
         put32(out, fat + 8, EndOfChain);
         for (qint64 i = 3; i < 3 + l.sectors; ++i)
             put32(out, fat + 4 * i, i == 3 + l.sectors - 1 ? EndOfChain : quint32(i + 1));
-        directoryEntry(out, dir, QStringLiteral("Root Entry"), 5, 0, 1, 3, quint32(512 * l.sectors));
+        directoryEntry(out, dir, QStringLiteral("Root Entry"), 5, 0, 1, 3,
+                       quint32(512 * l.sectors));
         directoryEntry(out, dir + 128, QStringLiteral("Workbook"), 2, 1, FreeSect, 0,
                        quint32(streamLength));
         const qint64 miniFat = sector(2);

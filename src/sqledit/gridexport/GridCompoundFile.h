@@ -14,9 +14,9 @@ public:
     struct Layout
     {
         qint64 streamLength = 0;
-        qint64 sectors = 0;    // S: 512-byte sectors of the stream
-        bool small = false;    // below the 4096-byte mini-stream cut-off
-        qint64 fatSectors = 0; // F
+        qint64 sectors = 0;      // S: 512-byte sectors of the stream
+        bool small = false;      // below the 4096-byte mini-stream cut-off
+        qint64 fatSectors = 0;   // F
         qint64 difatSectors = 0; // D
         qint64 firstStreamSector = 0;
         qint64 prefixSize = 0;

@@ -47,10 +47,9 @@ QString withExtension(const QString& fileName, const QString& ext)
         return fileName;
     const QFileInfo info(fileName);
     const QString suffix = info.suffix();
-    const QString base =
-        suffix.isEmpty() && !fileName.endsWith(QLatin1Char('.'))
-            ? fileName
-            : fileName.left(fileName.size() - suffix.size() - 1);
+    const QString base = suffix.isEmpty() && !fileName.endsWith(QLatin1Char('.'))
+                             ? fileName
+                             : fileName.left(fileName.size() - suffix.size() - 1);
     return base + QLatin1Char('.') + ext;
 }
 
@@ -147,8 +146,8 @@ QString exportGridToXml(const QString& fileName, GridExportView* view, bool expa
 }
 
 QString exportGridToText(const QString& fileName, GridExportView* view, bool expand, bool saveAll,
-                         const QString& separator, const QString& beginText,
-                         const QString& endText, const QString& fileExt)
+                         const QString& separator, const QString& beginText, const QString& endText,
+                         const QString& fileExt)
 {
     GridExportOptions o;
     o.expand = expand;

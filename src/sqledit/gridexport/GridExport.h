@@ -45,7 +45,7 @@ QString exportGridToHtml(const QString& fileName, GridExportView* view, bool exp
 QString exportGridToXml(const QString& fileName, GridExportView* view, bool expand, bool saveAll,
                         const QString& fileExt);
 QString exportGridToText(const QString& fileName, GridExportView* view, bool expand, bool saveAll,
-                         const QString& separator, const QString& beginText,
-                         const QString& endText, const QString& fileExt);
+                         const QString& separator, const QString& beginText, const QString& endText,
+                         const QString& fileExt);
 
 } // namespace calvenor::sqledit

@@ -15,7 +15,13 @@ namespace calvenor::sqledit {
 class GridStyleManager;
 
 // The export types: the registry's keys.
-enum class GridExportType { Xls = 1, Html = 2, Xml = 3, Text = 4 };
+enum class GridExportType
+{
+    Xls = 1,
+    Html = 2,
+    Xml = 3,
+    Text = 4
+};
 
 class GridCellCache;
 class GridSeparatorReceiver;

@@ -26,10 +26,32 @@ struct GridStyleParams
 class GridExportView
 {
 public:
-    enum class Kind { Table, Banded, Card, Other };
-    enum class GridLines { Both, None, Vertical, Horizontal };
-    enum class GroupFooters { Invisible, VisibleWhenExpanded, AlwaysVisible };
-    enum class RowKind { Data, Group, Master };
+    enum class Kind
+    {
+        Table,
+        Banded,
+        Card,
+        Other
+    };
+    enum class GridLines
+    {
+        Both,
+        None,
+        Vertical,
+        Horizontal
+    };
+    enum class GroupFooters
+    {
+        Invisible,
+        VisibleWhenExpanded,
+        AlwaysVisible
+    };
+    enum class RowKind
+    {
+        Data,
+        Group,
+        Master
+    };
 
     virtual ~GridExportView() = default;
 
@@ -78,7 +100,10 @@ public:
     virtual GridStyleParams headerParams(int /*viewColumn*/) const { return {}; }
     virtual GridStyleParams contentParams(int /*row*/, int /*viewColumn*/) const { return {}; }
     virtual GridStyleParams footerParams(int /*viewColumn*/) const { return {}; }
-    virtual GridStyleParams groupFooterParams(int /*viewColumn*/, int /*level*/) const { return {}; }
+    virtual GridStyleParams groupFooterParams(int /*viewColumn*/, int /*level*/) const
+    {
+        return {};
+    }
     virtual GridStyleParams groupParams(int /*row*/, int /*level*/) const { return {}; }
     virtual GridStyleParams viewFooterParams() const { return {}; }
     virtual GridStyleParams previewParams() const { return {}; }

@@ -24,7 +24,12 @@ constexpr int MaxSharedChars = 4096;
 constexpr quint16 Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205,
                   LabelSst = 0x00FD, DateTime = 0x1000, DateOnly = 0x1001, TimeOnly = 0x1002,
                   Currency = 0x1003;
-enum Use { FontUse, FillUse, BorderUse };
+enum Use
+{
+    FontUse,
+    FillUse,
+    BorderUse
+};
 
 double& scaleStore()
 {
@@ -335,7 +340,8 @@ void GridXlsWriter::putText(int col, int row, const QByteArray& text)
     Cell* c = cellAt(col, row);
     if (!c)
         return;
-    const bool high = std::any_of(text.begin(), text.end(), [](char ch) { return uchar(ch) > 127; });
+    const bool high =
+        std::any_of(text.begin(), text.end(), [](char ch) { return uchar(ch) > 127; });
     if (high) {
         const QString wide = ansiToWide(text, cellStyleAt(col, row)->fontCharset);
         if (text.size() < 128)
@@ -475,11 +481,20 @@ int GridXlsWriter::makeXf(const GridCellStyle& s, const Cell& cell, bool merged)
     set16(b, 0, makeFont(s));
     int format = 0;
     switch (cell.type) {
-    case DateTime: format = 22; break;
-    case DateOnly: format = 14; break;
-    case TimeOnly: format = 21; break;
-    case Currency: format = 5; break;
-    default: break;
+    case DateTime:
+        format = 22;
+        break;
+    case DateOnly:
+        format = 14;
+        break;
+    case TimeOnly:
+        format = 21;
+        break;
+    case Currency:
+        format = 5;
+        break;
+    default:
+        break;
     }
     set16(b, 2, format);
     b[6] = char((int(s.align) + 1) | 0x08);
@@ -546,11 +561,21 @@ qint64 GridXlsWriter::computedStreamLength()
         l += 4 + b.size();
     for (const Cell& cell : m_cells) {
         switch (cell.type) {
-        case BoolErr: l += 4 + 8; break;
-        case Label: l += 4 + 9 + cell.text.size(); break;
-        case LabelSst: l += 4 + 10; break;
-        case Blank: l += 4 + 6; break;
-        default: l += 4 + 14; break;
+        case BoolErr:
+            l += 4 + 8;
+            break;
+        case Label:
+            l += 4 + 9 + cell.text.size();
+            break;
+        case LabelSst:
+            l += 4 + 10;
+            break;
+        case Blank:
+            l += 4 + 6;
+            break;
+        default:
+            l += 4 + 14;
+            break;
         }
     }
     const qint64 n = qint64(m_ranges.size());
@@ -583,8 +608,7 @@ void GridXlsWriter::resolveXfs()
         for (size_t i = 0; i < m_cells.size(); ++i) {
             Cell& cell = m_cells[i];
             const int index = cell.xf <= 16 ? 0 : cell.xf - 16;
-            cell.xf = resolved[i] >= 0 ? resolved[i]
-                                       : makeXf(styles().style(index), cell, false);
+            cell.xf = resolved[i] >= 0 ? resolved[i] : makeXf(styles().style(index), cell, false);
             if (cell.type >= DateTime && cell.type <= Currency)
                 cell.type = Number;
         }
@@ -748,7 +772,9 @@ QByteArray GridXlsWriter::buildStream()
             u16(b, c);
             u16(b, cell.xf);
             switch (cell.type) {
-            case Number: f64(b, cell.number); break;
+            case Number:
+                f64(b, cell.number);
+                break;
             case BoolErr:
                 u8(b, cell.flag ? 1 : 0);
                 u8(b, 0);
@@ -758,8 +784,11 @@ QByteArray GridXlsWriter::buildStream()
                 u8(b, cell.textWide ? 1 : 0);
                 b += cell.text;
                 break;
-            case LabelSst: u32(b, cell.sst); break;
-            default: break;
+            case LabelSst:
+                u32(b, cell.sst);
+                break;
+            default:
+                break;
             }
             record(out, cell.type, b);
         }

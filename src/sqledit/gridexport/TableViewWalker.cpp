@@ -173,10 +173,10 @@ int TableViewWalker::rowCount() const
 GridCellStyle TableViewWalker::gridLineBorders(GridCellStyle s) const
 {
     const auto lines = m_view.gridLines();
-    const bool horizontal = lines == GridExportView::GridLines::Both ||
-                            lines == GridExportView::GridLines::Horizontal;
-    const bool vertical = lines == GridExportView::GridLines::Both ||
-                          lines == GridExportView::GridLines::Vertical;
+    const bool horizontal =
+        lines == GridExportView::GridLines::Both || lines == GridExportView::GridLines::Horizontal;
+    const bool vertical =
+        lines == GridExportView::GridLines::Both || lines == GridExportView::GridLines::Vertical;
     s.borders[GridCellStyle::Up].width = horizontal ? 1 : 0;
     s.borders[GridCellStyle::Down].width = horizontal ? 1 : 0;
     s.borders[GridCellStyle::Left].width = vertical ? 1 : 0;
@@ -198,8 +198,7 @@ GridCellStyle TableViewWalker::previewStyle(int row) const
     s = gridLineBorders(s);
     const int column = m_view.previewColumn();
     s.align = column >= 0 ? m_view.contentAlign(column) : CellAlign::Left;
-    return applyParams(s, column >= 0 ? m_view.contentParams(row, column)
-                                      : m_view.previewParams());
+    return applyParams(s, column >= 0 ? m_view.contentParams(row, column) : m_view.previewParams());
 }
 
 void TableViewWalker::putArea(int col, int r, int width, const GridCellStyle& style,
@@ -217,8 +216,8 @@ void TableViewWalker::putArea(int col, int r, int width, const GridCellStyle& st
 void TableViewWalker::indentCells(int r, int n, int row)
 {
     const auto lines = m_view.gridLines();
-    const bool keepSides = lines == GridExportView::GridLines::Both ||
-                           lines == GridExportView::GridLines::Horizontal;
+    const bool keepSides =
+        lines == GridExportView::GridLines::Both || lines == GridExportView::GridLines::Horizontal;
     for (int i = 0; i < n; ++i) {
         GridCellStyle s = plainFace();
         s.borders[GridCellStyle::Up].width = 0;
@@ -260,9 +259,9 @@ void TableViewWalker::writeLine(LineKind kind, int r, int row, int level)
                 width += details;
             }
             const bool native = m_native && m_view.nativeEditor(a);
-            const QVariant value = m_native ? (native ? m_view.value(row, a)
-                                                      : QVariant(m_view.displayText(row, a)))
-                                            : QVariant();
+            const QVariant value =
+                m_native ? (native ? m_view.value(row, a) : QVariant(m_view.displayText(row, a)))
+                         : QVariant();
             putArea(start, r, width, cellStyle(row, a), m_view.displayText(row, a), value,
                     m_native);
             break;
@@ -290,17 +289,17 @@ void TableViewWalker::writeLine(LineKind kind, int r, int row, int level)
             } else if (!group) {
                 width = item.span;
             }
-            const QString text = group ? m_view.groupFooterText(row, level, int(i))
-                                       : m_view.footerText(int(i));
-            const QVariant value = group ? m_view.groupFooterValue(row, level, int(i))
-                                         : m_view.footerValue(int(i));
+            const QString text =
+                group ? m_view.groupFooterText(row, level, int(i)) : m_view.footerText(int(i));
+            const QVariant value =
+                group ? m_view.groupFooterValue(row, level, int(i)) : m_view.footerValue(int(i));
             GridCellStyle s = plainFace();
             if (text.isEmpty() && value.isNull()) {
                 s = applyParams(s, m_view.viewFooterParams());
             } else {
                 s.align = m_view.footerAlign(a);
-                const GridStyleParams p = group ? m_view.groupFooterParams(a, level)
-                                                : m_view.footerParams(a);
+                const GridStyleParams p =
+                    group ? m_view.groupFooterParams(a, level) : m_view.footerParams(a);
                 s = applyParams(s, p.valid ? p : m_view.viewFooterParams());
             }
             putArea(start, r, width, s, text, value, m_native);
@@ -373,8 +372,7 @@ void TableViewWalker::pickRows()
         // Its enclosing group rows.
         int level = m_view.rowLevel(i);
         for (int j = i - 1; j >= 0 && level > 0; --j) {
-            if (m_view.rowKind(j) == GridExportView::RowKind::Group &&
-                m_view.rowLevel(j) < level) {
+            if (m_view.rowKind(j) == GridExportView::RowKind::Group && m_view.rowLevel(j) < level) {
                 picked[size_t(j)] = true;
                 level = m_view.rowLevel(j);
             }
@@ -423,8 +421,8 @@ void TableViewWalker::exportRows()
                 flushGroupFooters(r, level);
             const bool expanded = m_view.rowExpanded(row);
             indentCells(r, level, row);
-            putArea(level, r, 1, centredFace(), expanded ? QStringLiteral("-") : QStringLiteral("+"),
-                    {}, false);
+            putArea(level, r, 1, centredFace(),
+                    expanded ? QStringLiteral("-") : QStringLiteral("+"), {}, false);
             m_writer->setColSize(level, 17);
             GridCellStyle s = plainFace();
             s.align = CellAlign::Left;
@@ -434,9 +432,9 @@ void TableViewWalker::exportRows()
             else
                 putArea(level + 1, r, columns - level - 1, s, m_view.groupText(row), {}, false);
             r += 1;
-            if (m_saveAll && (mode == GridExportView::GroupFooters::AlwaysVisible ||
-                              (mode == GridExportView::GroupFooters::VisibleWhenExpanded &&
-                               expanded)))
+            if (m_saveAll &&
+                (mode == GridExportView::GroupFooters::AlwaysVisible ||
+                 (mode == GridExportView::GroupFooters::VisibleWhenExpanded && expanded)))
                 m_pendingFooters.emplace_back(level, row);
             break;
         }

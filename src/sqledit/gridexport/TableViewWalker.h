@@ -65,7 +65,13 @@ public:
     int rowCount() const;
 
 protected:
-    enum class LineKind { Header, Record, Footer, GroupFooter };
+    enum class LineKind
+    {
+        Header,
+        Record,
+        Footer,
+        GroupFooter
+    };
 
     void buildColumnMap();
     void addBoundary(int x);
@@ -86,7 +92,7 @@ protected:
 
     std::vector<int> m_widths;
     std::vector<MapItem> m_items;
-    std::vector<int> m_rows; // the rows to export
+    std::vector<int> m_rows;                           // the rows to export
     std::vector<std::pair<int, int>> m_pendingFooters; // level, row
     int m_tableRows = 0;
 };

@@ -123,8 +123,8 @@ int GridTableExportView::rowCount() const
 bool GridTableExportView::rowSelected(int row) const
 {
     const QItemSelectionModel* selection = m_view->selectionModel();
-    return selection && (selection->isRowSelected(row, QModelIndex()) ||
-                         selection->currentIndex().row() == row);
+    return selection &&
+           (selection->isRowSelected(row, QModelIndex()) || selection->currentIndex().row() == row);
 }
 
 QString GridTableExportView::displayText(int row, int viewColumn) const
