@@ -3,6 +3,8 @@
 #include "sqledit/gridexport/GridCellTable.h"
 #include "sqledit/gridexport/GridExport.h"
 #include "sqledit/gridexport/GridExportError.h"
+#include "sqledit/gridexport/BandedViewWalker.h"
+#include "sqledit/gridexport/CardViewWalker.h"
 #include "sqledit/gridexport/TableViewWalker.h"
 
 #include <QFile>
@@ -284,7 +286,7 @@ TEST(GridExportEntry, ExtensionTypesAndPagedMode)
     } catch (const Error&) {
     }
     EXPECT_EQ(exportGridView(QString(), 1, nullptr, {}), QString());
-    view.viewKind = GridExportView::Kind::Banded;
+    view.viewKind = GridExportView::Kind::Other;
     try {
         exportGridToHtml(dir.filePath(QStringLiteral("b.html")), &view, true, true, {});
         ADD_FAILURE() << "no error";
@@ -328,4 +330,94 @@ TEST(CardViewWalker, HorizontalCardsOfSelectedRows)
     EXPECT_EQ(kept->text(2, 4), QStringLiteral("r1c0"));
     EXPECT_EQ(kept->text(6, 1), QStringLiteral("r2c0"));
     EXPECT_EQ(kept->text(10, 1), QStringLiteral("r5c0"));
+}
+
+namespace {
+
+// Bands "Who" (columns a over b: two column rows) and "What" (c, d side by side), under a
+// parent band "All".
+class BandedView : public FakeView
+{
+public:
+    BandedView()
+    {
+        viewKind = Kind::Banded;
+        captions = {"a", "b", "c", "d"};
+        widths = {100, 100, 60, 40};
+    }
+    bool parent = true;
+    bool bandHeaders = true;
+    int bandCount() const override { return parent ? 3 : 2; }
+    QString bandCaption(int b) const override { return QStringList{"Who", "What", "All"}[b]; }
+    int bandWidth(int b) const override { return b == 0 ? 100 : b == 1 ? 100 : 200; }
+    int bandParent(int b) const override { return parent && b < 2 ? 2 : -1; }
+    bool bandHeadersShown() const override { return bandHeaders; }
+    int columnBand(int i) const override { return i < 2 ? 0 : 1; }
+    int columnRow(int i) const override { return i == 1 ? 1 : 0; }
+    int columnRows() const override { return 2; }
+};
+
+} // namespace
+
+TEST(BandedViewWalker, RecordsSpreadOverTheColumnRowsUnderTheirBands)
+{
+    BandedView view;
+    view.fillRows();
+    auto table = std::make_unique<KeptTable>(QStringLiteral("banded.html"));
+    KeptTable* t = table.get();
+    BandedViewWalker walker(std::move(table), view);
+    walker.execute();
+    EXPECT_EQ(walker.columnWidths(), (std::vector<int>{100, 60, 40}));
+    EXPECT_EQ(walker.bandLines(), 2);
+    // Band headers: "All" over both, "Who" and "What" below it.
+    EXPECT_EQ(t->text(0, 0), QStringLiteral("All"));
+    EXPECT_EQ(t->cell(0, 0).colSpan, 3);
+    EXPECT_EQ(t->text(0, 1), QStringLiteral("Who"));
+    EXPECT_EQ(t->text(1, 1), QStringLiteral("What"));
+    EXPECT_EQ(t->cell(1, 1).colSpan, 2);
+    // Column headers in two rows, then two output rows per record.
+    EXPECT_EQ(t->text(0, 2), QStringLiteral("a"));
+    EXPECT_EQ(t->text(1, 2), QStringLiteral("c"));
+    EXPECT_EQ(t->text(2, 2), QStringLiteral("d"));
+    EXPECT_EQ(t->text(0, 3), QStringLiteral("b"));
+    EXPECT_EQ(t->text(0, 4), QStringLiteral("r0c0"));
+    EXPECT_EQ(t->text(1, 4), QStringLiteral("r0c2"));
+    EXPECT_EQ(t->text(0, 5), QStringLiteral("r0c1"));
+    EXPECT_EQ(t->text(0, 6), QStringLiteral("r1c0"));
+    EXPECT_EQ(t->rowCount(), 2 + 2 + 4 * 2);
+    // The band edge after column 0 frames the record.
+    EXPECT_EQ(t->styleAt(t->cell(0, 5).style).borders[GridCellStyle::Right].width, 1);
+    EXPECT_EQ(t->styleAt(t->cell(1, 5).style).borders[GridCellStyle::Left].width, 1);
+}
+
+TEST(BandedViewWalker, RowCountEqualsTheLinesWritten)
+{
+    for (int header = 0; header < 2; ++header)
+        for (int footer = 0; footer < 2; ++footer)
+            for (int bands = 0; bands < 2; ++bands)
+                for (int parent = 0; parent < 2; ++parent)
+                    for (int levels = 0; levels < 3; ++levels)
+                        for (int preview = 0; preview < 2; ++preview)
+                            for (GroupFooters mode :
+                                 {GroupFooters::Invisible, GroupFooters::AlwaysVisible}) {
+                                BandedView view;
+                                view.header = header;
+                                view.footer = footer;
+                                view.bandHeaders = bands;
+                                view.parent = parent;
+                                view.levels = levels;
+                                view.preview = preview;
+                                view.footers = mode;
+                                view.fillRows();
+                                SCOPED_TRACE(testing::Message()
+                                             << header << footer << bands << parent << levels
+                                             << preview << int(mode));
+                                auto table = std::make_unique<KeptTable>(
+                                    QStringLiteral("banded-count.html"));
+                                KeptTable* t = table.get();
+                                BandedViewWalker walker(std::move(table), view);
+                                walker.execute();
+                                ASSERT_EQ(t->rowCount(), walker.rowCount());
+                                EXPECT_EQ(t->linesWritten(), walker.rowCount());
+                            }
 }

@@ -4,6 +4,8 @@
 #include "sqledit/gridexport/GridExportError.h"
 #include "sqledit/gridexport/GridExportView.h"
 #include "sqledit/gridexport/GridXlsWriter.h"
+#include "sqledit/gridexport/BandedViewWalker.h"
+#include "sqledit/gridexport/CardViewWalker.h"
 #include "sqledit/gridexport/TableViewWalker.h"
 
 #include <QFileInfo>
@@ -86,12 +88,14 @@ QString exportGridView(const QString& name, int type, GridExportView* view,
         return QString();
     const QString fileName = withExtension(name, options.fileExt);
     const auto kind = view->kind();
-    if (kind != GridExportView::Kind::Table && kind != GridExportView::Kind::Card)
+    if (kind == GridExportView::Kind::Other)
         throw GridExportViewError(QStringLiteral("Grid view does not exist"));
     std::unique_ptr<GridViewWalker> walker;
     auto writer = GridExportRegistry::create(type, fileName);
     if (kind == GridExportView::Kind::Card)
         walker = std::make_unique<CardViewWalker>(std::move(writer), *view);
+    else if (kind == GridExportView::Kind::Banded)
+        walker = std::make_unique<BandedViewWalker>(std::move(writer), *view);
     else
         walker = std::make_unique<TableViewWalker>(std::move(writer), *view);
     walker->setSaveAll(options.saveAll);

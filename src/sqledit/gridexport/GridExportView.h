@@ -117,6 +117,21 @@ public:
     virtual bool pagedMode() const { return false; }
     virtual void setPagedMode(bool /*on*/) {}
 
+    // Banded views: bands in display order (caption, displayed width, parent band or -1), the
+    // band of each visible column (i: display order) and the column row it lies in, the column
+    // rows of a record.
+    virtual int bandCount() const { return 0; }
+    virtual QString bandCaption(int /*band*/) const { return {}; }
+    virtual int bandWidth(int /*band*/) const { return 0; }
+    virtual int bandParent(int /*band*/) const { return -1; }
+    virtual bool bandHeadersShown() const { return true; }
+    virtual CellAlign bandHeaderAlign(int /*band*/) const { return CellAlign::Center; }
+    virtual GridStyleParams bandHeaderParams(int /*band*/) const { return {}; }
+    virtual GridStyleParams bandContentParams(int /*band*/) const { return {}; }
+    virtual int columnBand(int /*i*/) const { return 0; }
+    virtual int columnRow(int /*i*/) const { return 0; }
+    virtual int columnRows() const { return 1; }
+
     // Card views: the cards' rows (caption and value per visible column of a record), the
     // cards per column of cards on screen, the caption width option (0: measured).
     virtual int cardsPerColumn() const { return 1; }

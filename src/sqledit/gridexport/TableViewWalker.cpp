@@ -10,64 +10,15 @@ constexpr int Indent = 16;
 
 GridCellStyle plainFace()
 {
-    GridCellStyle s = defaultCellStyle();
-    s.brushBkColor = exportSystemColors().buttonFace;
-    return s;
+    return plainFaceStyle();
 }
 
 GridCellStyle centredFace()
 {
-    GridCellStyle s = plainFace();
-    s.align = CellAlign::Center;
-    return s;
-}
-
-GridCellStyle frameless()
-{
-    GridCellStyle s = defaultCellStyle();
-    for (CellBorder& b : s.borders)
-        b.width = 0;
-    return s;
+    return centredFaceStyle();
 }
 
 } // namespace
-
-// --- base -----------------------------------------------------------------------------------
-
-GridViewWalker::GridViewWalker(std::unique_ptr<GridExportProvider> writer, GridExportView& view)
-    : m_writer(std::move(writer)), m_view(view)
-{
-}
-
-GridViewWalker::~GridViewWalker() = default;
-
-void GridViewWalker::execute()
-{
-    prepare();
-    m_writer->writeOutput();
-}
-
-void GridViewWalker::passSeparators()
-{
-    if (GridSeparatorReceiver* receiver = m_writer->separatorReceiver()) {
-        for (const QString& text : m_separators)
-            receiver->addSeparator(text);
-    }
-}
-
-GridCellStyle GridViewWalker::applyParams(GridCellStyle style, const GridStyleParams& p) const
-{
-    if (!p.valid)
-        return style;
-    style.brushBkColor = p.background;
-    style.fontColor = p.text;
-    if (!p.fontName.isEmpty())
-        style.setFaceName(p.fontName);
-    style.fontStyle = p.fontStyle;
-    style.fontSize = p.fontSize;
-    style.fontCharset = p.fontCharset;
-    return style;
-}
 
 // --- table view -----------------------------------------------------------------------------
 
@@ -145,8 +96,8 @@ void TableViewWalker::buildColumnMap()
 
 int TableViewWalker::rowCount() const
 {
-    const int lines = 1;
-    int n = m_view.headerShown() ? lines : 0;
+    const int lines = linesPerRecord();
+    int n = headerLines();
     const auto mode = m_view.groupFooters();
     for (int row : m_rows) {
         switch (m_view.rowKind(row)) {
@@ -231,6 +182,19 @@ void TableViewWalker::indentCells(int r, int n, int row)
     }
 }
 
+int TableViewWalker::headerLines() const
+{
+    return m_view.headerShown() ? linesPerRecord() : 0;
+}
+
+void TableViewWalker::writeHeaderArea(int& r)
+{
+    if (m_view.headerShown()) {
+        writeLine(LineKind::Header, r);
+        r += linesPerRecord();
+    }
+}
+
 void TableViewWalker::writeLine(LineKind kind, int r, int row, int level)
 {
     const int k = m_view.groupingLevels();
@@ -249,7 +213,7 @@ void TableViewWalker::writeLine(LineKind kind, int r, int row, int level)
         }
         case LineKind::Record: {
             int start = item.first, width = 1;
-            if (i == 0) {
+            if (i == 0 && item.first == 0) {
                 indentCells(r, level, row);
                 start = level;
                 if (office && level > 0) {
@@ -270,7 +234,7 @@ void TableViewWalker::writeLine(LineKind kind, int r, int row, int level)
         case LineKind::GroupFooter: {
             const bool group = kind == LineKind::GroupFooter;
             int start = item.first, width = i == 0 ? item.span : 1;
-            if (group && i == 0) {
+            if (group && i == 0 && item.first == 0) {
                 if (m_view.groupFooters() == GridExportView::GroupFooters::VisibleWhenExpanded) {
                     if (office && level + 1 == k) {
                         start = level;
@@ -351,7 +315,7 @@ void TableViewWalker::flushGroupFooters(int& r, int remaining)
         const auto [level, row] = m_pendingFooters.back();
         m_pendingFooters.pop_back();
         writeLine(LineKind::GroupFooter, r, row, level);
-        r += 1;
+        r += linesPerRecord();
     }
 }
 
@@ -393,7 +357,7 @@ void TableViewWalker::exportRows()
 {
     m_writer->setBaseStyle(defaultCellStyle());
     pickRows();
-    if (m_view.columnCount() == 0)
+    if (!hasContent())
         return;
     if (!m_saveAll && m_rows.empty() && !m_view.headerShown() && !m_view.footerShown())
         return;
@@ -409,10 +373,7 @@ void TableViewWalker::exportRows()
     const auto mode = m_view.groupFooters();
     int r = 0;
     m_pendingFooters.clear();
-    if (m_view.headerShown()) {
-        writeLine(LineKind::Header, r);
-        r += 1;
-    }
+    writeHeaderArea(r);
     for (int row : m_rows) {
         const int level = m_view.rowLevel(row);
         switch (m_view.rowKind(row)) {
@@ -448,7 +409,7 @@ void TableViewWalker::exportRows()
             putArea(e, r, 1, centredFace(), expanded ? QStringLiteral("-") : QStringLiteral("+"),
                     {}, false);
             m_writer->setColSize(e, 17);
-            r += 1;
+            r += linesPerRecord();
             if (!m_view.previewOnTop())
                 masterPreviewLine(r, row, level);
             if (expanded) {
@@ -468,7 +429,7 @@ void TableViewWalker::exportRows()
             if (m_view.previewOnTop())
                 previewLine(r, row, level);
             writeLine(LineKind::Record, r, row, level);
-            r += 1;
+            r += linesPerRecord();
             if (!m_view.previewOnTop())
                 previewLine(r, row, level);
             break;
@@ -477,7 +438,7 @@ void TableViewWalker::exportRows()
     flushGroupFooters(r, 0);
     if (m_saveAll && m_view.footerShown()) {
         writeLine(LineKind::Footer, r);
-        r += 1;
+        r += linesPerRecord();
     }
     if (r > 0) {
         const int last = r - 1;
@@ -536,140 +497,6 @@ void TableViewWalker::execute()
         }
     }
     m_writer->writeOutput();
-}
-
-// --- card view ------------------------------------------------------------------------------
-
-void CardViewWalker::buildCardMap()
-{
-    m_cards.clear();
-    m_separatorRows.clear();
-    const int rowsPerCard = m_view.columnCount();
-    std::vector<int> records;
-    for (int i = 0; i < m_view.rowCount(); ++i) {
-        if (m_saveAll || m_view.rowSelected(i))
-            records.push_back(i);
-    }
-    const int perColumn = std::max(m_view.cardsPerColumn(), 1);
-    if (!m_view.cardLayoutVertical()) {
-        int col = 1, row = 1, inColumn = 0, maxRow = 0;
-        for (int record : records) {
-            if (inColumn == perColumn) {
-                col += 4;
-                row = 1;
-                inColumn = 0;
-            }
-            m_cards.push_back({col, row, record});
-            row += rowsPerCard + 1;
-            maxRow = std::max(maxRow, row);
-            ++inColumn;
-        }
-        m_rows = maxRow;
-        m_cols = m_cards.empty() ? 0 : col + 3;
-    } else {
-        int col = 1, row = 1, inRow = 0, lastCol = 0;
-        bool fixed = false;
-        for (int record : records) {
-            if (inRow == perColumn) {
-                if (!fixed) {
-                    lastCol = col;
-                    fixed = true;
-                }
-                m_separatorRows.push_back(row + rowsPerCard);
-                row += rowsPerCard + 2;
-                col = 1;
-                inRow = 0;
-            }
-            m_cards.push_back({col, row, record});
-            col += 3;
-            ++inRow;
-        }
-        if (!fixed)
-            lastCol = col;
-        m_cols = m_cards.empty() ? 0 : lastCol + 1;
-        m_rows = m_cards.empty() ? 0 : row + rowsPerCard + 1;
-    }
-}
-
-void CardViewWalker::prepare()
-{
-    passSeparators();
-    buildCardMap();
-    GridCellStyle base = frameless();
-    m_writer->setBaseStyle(base);
-    const GridStyleParams bg = m_view.backgroundParams();
-    const int background = m_writer->addStyle(applyParams(base, bg));
-    GridCellStyle sepA = applyParams(base, bg), sepB = applyParams(base, bg);
-    const bool vertical = m_view.cardLayoutVertical();
-    const int sepWidth = 2;
-    sepA.borders[vertical ? GridCellStyle::Up : GridCellStyle::Right].width = (sepWidth + 1) / 2;
-    sepB.borders[vertical ? GridCellStyle::Down : GridCellStyle::Left].width = sepWidth / 2;
-    const int separatorFirst = m_writer->addStyle(sepA);
-    const int separatorSecond = m_writer->addStyle(sepB);
-    if (m_cols < 1 || m_rows < 1)
-        return;
-    m_writer->setTableSize(m_cols, m_rows, false);
-    for (int c = 0; c < m_cols; ++c) {
-        for (int r = 0; r < m_rows; ++r)
-            m_writer->applyStyleIndex(c, r, background);
-    }
-    const int rowsPerCard = m_view.columnCount();
-    int captionWidth = m_view.captionWidth();
-    if (captionWidth <= 0) {
-        for (int i = 0; i < rowsPerCard; ++i)
-            captionWidth = std::max(captionWidth, int(m_view.caption(i).size()) * 7);
-        captionWidth += 3;
-    }
-    for (const PlacedCard& card : m_cards) {
-        for (int k = 0; k < rowsPerCard; ++k) {
-            const int a = m_view.viewColumn(k);
-            const int r = card.row + k;
-            GridCellStyle caption = applyParams(frameless(), m_view.headerParams(a));
-            caption.align = m_view.headerAlign(a);
-            GridCellStyle value = applyParams(frameless(), m_view.contentParams(card.record, a));
-            value.align = m_view.contentAlign(a);
-            caption.borders[GridCellStyle::Left].width = 1;
-            value.borders[GridCellStyle::Right].width = 1;
-            if (k == 0) {
-                caption.borders[GridCellStyle::Up].width = 1;
-                value.borders[GridCellStyle::Up].width = 1;
-            }
-            if (k == rowsPerCard - 1) {
-                caption.borders[GridCellStyle::Down].width = 1;
-                value.borders[GridCellStyle::Down].width = 1;
-            }
-            m_writer->applyStyleIndex(card.col, r, m_writer->addStyle(caption));
-            m_writer->putWideText(card.col, r, m_view.caption(k));
-            m_writer->applyStyleIndex(card.col + 1, r, m_writer->addStyle(value));
-            if (m_native && m_view.nativeEditor(a))
-                m_writer->putValue(card.col + 1, r, m_view.value(card.record, a));
-            else
-                m_writer->putWideText(card.col + 1, r, m_view.displayText(card.record, a));
-        }
-        m_writer->setColSize(card.col, captionWidth);
-        m_writer->setColSize(card.col + 1, std::max(m_view.cardWidth() - captionWidth, 10));
-    }
-    if (!vertical) {
-        for (int c = 3; c + 1 < m_cols - 1; c += 4) {
-            for (int r = 1; r <= m_rows - 2; ++r) {
-                m_writer->applyStyleIndex(c, r, separatorFirst);
-                m_writer->applyStyleIndex(c + 1, r, separatorSecond);
-            }
-            m_writer->setColSize(c, 10);
-            m_writer->setColSize(c + 1, 10);
-        }
-    } else {
-        for (int sep : m_separatorRows) {
-            for (int c = 1; c <= m_cols - 2; ++c) {
-                if (sep < m_rows)
-                    m_writer->applyStyleIndex(c, sep, separatorSecond);
-                if (sep + 1 < m_rows)
-                    m_writer->applyStyleIndex(c, sep + 1, separatorFirst);
-            }
-        }
-    }
-    m_writer->setColSize(0, 10);
-    m_writer->setColSize(m_cols - 1, 10);
 }
 
 } // namespace calvenor::sqledit

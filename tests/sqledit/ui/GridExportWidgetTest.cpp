@@ -104,15 +104,16 @@ QList<QStringList> libreOfficeRows(const QString& xls, const QString& dir)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     // The profile as a URL: the folder's name may hold blanks.
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=") +
-                          QUrl::fromLocalFile(dir + QStringLiteral("/profile")).toString(QUrl::FullyEncoded),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                      QStringLiteral("--convert-to"),
-                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033"),
-                      QStringLiteral("--outdir"), out, xls});
+    p.start(soffice,
+            {QStringLiteral("-env:UserInstallation=") +
+                 QUrl::fromLocalFile(dir + QStringLiteral("/profile")).toString(QUrl::FullyEncoded),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"),
+             QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033"),
+             QStringLiteral("--outdir"), out, xls});
     EXPECT_TRUE(p.waitForFinished(300000));
-    const QString csv = out + QLatin1Char('/') + QFileInfo(xls).completeBaseName() +
-                        QStringLiteral(".csv");
+    const QString csv =
+        out + QLatin1Char('/') + QFileInfo(xls).completeBaseName() + QStringLiteral(".csv");
     EXPECT_TRUE(QFile::exists(csv)) << p.readAll().toStdString();
     return parseCsv(QString::fromUtf8(readAll(csv)));
 }
@@ -121,25 +122,25 @@ QList<QStringList> libreOfficeRows(const QString& xls, const QString& dir)
 QList<QStringList> htmlRows(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral(
-                 "import sys, json\n"
-                 "from html.parser import HTMLParser\n"
-                 "class P(HTMLParser):\n"
-                 "    def __init__(s):\n"
-                 "        super().__init__(convert_charrefs=True); s.rows=[]; s.cell=None\n"
-                 "    def handle_starttag(s, tag, a):\n"
-                 "        if tag=='tr': s.rows.append([])\n"
-                 "        if tag=='td': s.cell=''\n"
-                 "        if tag=='br' and s.cell is not None: s.cell+='\\n'\n"
-                 "    def handle_endtag(s, tag):\n"
-                 "        if tag=='td': s.rows[-1].append(s.cell); s.cell=None\n"
-                 "    def handle_data(s, d):\n"
-                 "        if s.cell is not None: s.cell+=d\n"
-                 "p=P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
-                 "print(json.dumps(p.rows))\n"),
-             path});
+    p.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, json\n"
+                        "from html.parser import HTMLParser\n"
+                        "class P(HTMLParser):\n"
+                        "    def __init__(s):\n"
+                        "        super().__init__(convert_charrefs=True); s.rows=[]; s.cell=None\n"
+                        "    def handle_starttag(s, tag, a):\n"
+                        "        if tag=='tr': s.rows.append([])\n"
+                        "        if tag=='td': s.cell=''\n"
+                        "        if tag=='br' and s.cell is not None: s.cell+='\\n'\n"
+                        "    def handle_endtag(s, tag):\n"
+                        "        if tag=='td': s.rows[-1].append(s.cell); s.cell=None\n"
+                        "    def handle_data(s, d):\n"
+                        "        if s.cell is not None: s.cell+=d\n"
+                        "p=P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
+                        "print(json.dumps(p.rows))\n"),
+         path});
     p.waitForFinished(60000);
     QList<QStringList> rows;
     const QByteArray json = p.readAllStandardOutput();
