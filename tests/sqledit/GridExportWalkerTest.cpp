@@ -277,14 +277,19 @@ TEST(GridExportEntry, ExtensionTypesAndPagedMode)
     EXPECT_EQ(f.readLine(), QByteArray("r0c0;r0c1;r0c2\r\n"));
     EXPECT_EQ(view.pagedCalls, (QList<bool>{false, true})); // off for the export, then back
 
-    // A failing export gives the paged mode back too, and leaves no file.
+    // A failing export gives the paged mode back too, and leaves no file: more rows than a
+    // sheet holds.
     view.pagedCalls.clear();
-    view.captions = {QStringLiteral("only")};
-    view.widths = {50};
+    view.rows.assign(70000, FakeRow{});
+    const QString big = dir.filePath(QStringLiteral("big.xls"));
     try {
-        exportGridView(dir.filePath(QStringLiteral("big.xls")), 1, &view, {});
-    } catch (const Error&) {
+        exportGridView(big, 1, &view, {});
+        ADD_FAILURE() << "no error";
+    } catch (const GridExportDataError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("70001"))) << e.what();
     }
+    EXPECT_EQ(view.pagedCalls, (QList<bool>{false, true}));
+    EXPECT_FALSE(QFile::exists(big));
     EXPECT_EQ(exportGridView(QString(), 1, nullptr, {}), QString());
     view.viewKind = GridExportView::Kind::Other;
     try {

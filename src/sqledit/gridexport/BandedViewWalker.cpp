@@ -142,8 +142,8 @@ void BandedViewWalker::buildColumnMap()
                     complete = false;
                     break;
                 }
-                firstColumn = firstColumn < 0 ? it->second.first
-                                              : std::min(firstColumn, it->second.first);
+                firstColumn =
+                    firstColumn < 0 ? it->second.first : std::min(firstColumn, it->second.first);
                 span += it->second.second;
             }
             if (!complete || firstColumn < 0)
@@ -224,10 +224,10 @@ void BandedViewWalker::writeLine(LineKind kind, int r, int row, int level)
         return;
     // The frame: band edges and the block's top and bottom.
     const auto lines = m_view.gridLines();
-    const bool vertical = lines == GridExportView::GridLines::Both ||
-                          lines == GridExportView::GridLines::Vertical;
-    const bool horizontal = lines == GridExportView::GridLines::Both ||
-                            lines == GridExportView::GridLines::Horizontal;
+    const bool vertical =
+        lines == GridExportView::GridLines::Both || lines == GridExportView::GridLines::Vertical;
+    const bool horizontal =
+        lines == GridExportView::GridLines::Both || lines == GridExportView::GridLines::Horizontal;
     const bool record = kind == LineKind::Record;
     for (int c = record ? level : 0; c < columns; ++c) {
         for (int l = 0; l < rows; ++l) {

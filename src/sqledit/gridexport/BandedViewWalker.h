@@ -30,10 +30,7 @@ protected:
     int linesPerRecord() const override { return std::max(m_view.columnRows(), 1); }
     int headerLines() const override;
     void writeHeaderArea(int& r) override;
-    bool hasContent() const override
-    {
-        return m_view.bandCount() > 0 && m_view.columnCount() > 0;
-    }
+    bool hasContent() const override { return m_view.bandCount() > 0 && m_view.columnCount() > 0; }
     void buildColumnMap() override;
     void writeLine(LineKind kind, int r, int row = -1, int level = 0) override;
 

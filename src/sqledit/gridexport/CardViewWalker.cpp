@@ -92,7 +92,8 @@ void CardViewWalker::prepare()
             const int r = card.row + k;
             GridCellStyle caption = applyParams(framelessStyle(), m_view.headerParams(a));
             caption.align = m_view.headerAlign(a);
-            GridCellStyle value = applyParams(framelessStyle(), m_view.contentParams(card.record, a));
+            GridCellStyle value =
+                applyParams(framelessStyle(), m_view.contentParams(card.record, a));
             value.align = m_view.contentAlign(a);
             caption.borders[GridCellStyle::Left].width = 1;
             value.borders[GridCellStyle::Right].width = 1;
