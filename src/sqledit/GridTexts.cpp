@@ -13,11 +13,15 @@ QString gridText(const char* key, const char* fallback)
 
 QStringList gridTextKeys()
 {
-    return {QStringLiteral("grid.DeleteRows"),          QStringLiteral("grid.InsertRows"),
-            QStringLiteral("grid.CannotPaste"),         QStringLiteral("grid.ValuesNotAssigned"),
-            QStringLiteral("grid.CsvCaption"),          QStringLiteral("grid.CsvFilter"),
-            QStringLiteral("grid.BlobCaption"),         QStringLiteral("grid.BlobFilter"),
-            QStringLiteral("grid.MasterDetailCaption"), QStringLiteral("grid.NullPage")};
+    return {QStringLiteral("grid.DeleteRows"), QStringLiteral("grid.InsertRows"),
+            QStringLiteral("grid.CannotPaste"), QStringLiteral("grid.ValuesNotAssigned"),
+            QStringLiteral("grid.CsvCaption"), QStringLiteral("grid.CsvFilter"),
+            QStringLiteral("grid.BlobCaption"), QStringLiteral("grid.BlobFilter"),
+            QStringLiteral("grid.MasterDetailCaption"), QStringLiteral("grid.NullPage"),
+            // grid exports
+            QStringLiteral("grid.ExcelFilter"), QStringLiteral("grid.HtmlFilter"),
+            QStringLiteral("grid.XmlFilter"), QStringLiteral("grid.TextFilter"),
+            QStringLiteral("grid.XlsTooLarge"), QStringLiteral("grid.XlsTextTooLong")};
 }
 
 } // namespace calvenor::sqledit

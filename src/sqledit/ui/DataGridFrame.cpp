@@ -23,6 +23,8 @@
 #include "sqledit/ui/GridFilterDialog.h"
 #include "sqledit/ui/GridFormView.h"
 #include "sqledit/ui/GridProxyModel.h"
+#include "sqledit/ui/GridTableExportView.h"
+#include "sqledit/gridexport/GridExport.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -227,6 +229,12 @@ void DataGridFrame::createActions()
         if (const GridImportHandler& handler = gridImportHandler())
             handler(*this);
     });
+    // The grid exports: what the grid (or its form) shows, into a file.
+    for (int type = 1; type <= 4; ++type) {
+        const char* names[] = {"actExportExcel", "actExportHtml", "actExportXml", "actExportText"};
+        connect(action(QString::fromLatin1(names[type - 1])), &QAction::triggered, this,
+                [this, type] { doExportGrid(type); });
+    }
     // The export takes the whole result: the rows not read yet come first.
     connect(action(QStringLiteral("actExportData")), &QAction::triggered, this, [this] {
         readAllRows([this] {
@@ -869,10 +877,12 @@ void DataGridFrame::updateActions()
         set(name, modify && hasRow);
     for (const char* name : {"actPasteRows", "actPaste", "actImportCsv"})
         set(name, modify);
-    // Not available yet: reports, groups, grid exports.
+    // The grid exports.
+    for (const char* name : {"actExportExcel", "actExportHtml", "actExportXml", "actExportText"})
+        set(name, active);
+    // Not available yet: reports, groups.
     for (const char* name :
-         {"actViewReport", "actDesingReport", "actPrintReport", "actFullCollapse", "actFullExpand",
-          "actExportExcel", "actExportHtml", "actExportXml", "actExportText"})
+         {"actViewReport", "actDesingReport", "actPrintReport", "actFullCollapse", "actFullExpand"})
         set(name, false);
 }
 
@@ -1336,6 +1346,55 @@ void DataGridFrame::showForm()
     }
     const QModelIndex current = m_grid->currentIndex();
     m_form->setCurrentRow(current.isValid() ? current.row() : -1);
+}
+
+// --- grid exports ---------------------------------------------------------------------------
+
+void DataGridFrame::doExportGrid(int type)
+{
+    if (!m_query || !m_query->isActive())
+        return;
+    struct Kind
+    {
+        const char* action;
+        const char* suffix;
+        const char* filterKey;
+        const char* filter;
+        const char* proposed;
+    };
+    static const Kind kinds[] = {
+        {"actExportExcel", "xls", "grid.ExcelFilter", "Microsoft Excel 4.0 Worksheet (*.xls)",
+         "MyGridExp.xls"},
+        {"actExportHtml", "html", "grid.HtmlFilter", "HTML File (*.html *.htm)", "MyGridExp.html"},
+        {"actExportXml", "xml", "grid.XmlFilter", "XML File (*.xml)", "DocXML.xml"},
+        {"actExportText", "txt", "grid.TextFilter", "Text File (*.txt)", "MyGridExp.txt"},
+    };
+    const Kind& kind = kinds[type - 1];
+    closeEditor(m_grid, true);
+    QFileDialog dialog(this, action(QString::fromLatin1(kind.action))->text(), QString(),
+                       gridText(kind.filterKey, kind.filter));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromLatin1(kind.suffix));
+    dialog.selectFile(QString::fromLatin1(kind.proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    const bool cards = m_pages->currentWidget() == m_form;
+    // Every row of the result goes into the file: the rows not read yet come first.
+    readAllRows([this, file, type, cards] {
+        try {
+            WaitCursor wait;
+            GridTableExportView::takeSystemColors();
+            GridTableExportView view(m_grid, cards);
+            GridExportOptions options;
+            options.nativeFormat = type == int(GridExportType::Xls);
+            exportGridView(file, type, &view, options);
+        } catch (const Error& e) {
+            widgets::showErrorMessage(e);
+        }
+    });
 }
 
 // --- export and import file names -----------------------------------------------------------

@@ -222,6 +222,9 @@ private:
     void doCutRows();
     void doPasteRows();
     void doImportCsv();
+    // "Export custom grid to Excel/HTML/XML/Text" (type 1 to 4): asks for the file, then writes
+    // every row of the grid (or of the form, when it shows) into it.
+    void doExportGrid(int type);
     void showRowImportProblems(const QStringList& problems);
     void showBlobViewer(int row, int column);
     void doRestoreColumns();
