@@ -99,7 +99,8 @@ public:
     std::optional<XlsAggregate> currentAggregate() const;
 
     // The value of `get` on the current row when every selected row has it, else nothing.
-    template <typename T> std::optional<T> shared(const std::function<T(const XlsFormat&)>& get) const
+    template <typename T>
+    std::optional<T> shared(const std::function<T(const XlsFormat&)>& get) const
     {
         const XlsFormat* cur = currentFormat();
         if (!cur)

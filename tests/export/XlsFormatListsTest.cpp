@@ -27,8 +27,8 @@ XlsFormatLists fieldLists(const QStringList& names, const QList<bool>& blobs = {
 
 TEST(XlsFormatLists, AnEditOfSeveralRowsCopiesOnlyThatProperty)
 {
-    XlsFormatLists lists = fieldLists({QStringLiteral("a"), QStringLiteral("b"),
-                                       QStringLiteral("c"), QStringLiteral("d")});
+    XlsFormatLists lists = fieldLists(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     lists.format(List::Fields, 0).font.name = QStringLiteral("Courier");
     lists.format(List::Fields, 1).font.bold = true;
     lists.format(List::Fields, 2).fill.pattern = XlsPattern::Chess;
@@ -139,10 +139,9 @@ TEST(XlsFormatLists, ResetsKeepTheCaptionRowBoldOnlyOnTheOptionsList)
 
 TEST(XlsFormatLists, FieldRowsFollowTheExportedFields)
 {
-    XlsFormatLists lists =
-        fieldLists({QStringLiteral("id"), QStringLiteral("pic"), QStringLiteral("name"),
-                    QStringLiteral("born")},
-                   {false, true, false, false});
+    XlsFormatLists lists = fieldLists({QStringLiteral("id"), QStringLiteral("pic"),
+                                       QStringLiteral("name"), QStringLiteral("born")},
+                                      {false, true, false, false});
     auto captions = [&lists] {
         QStringList out;
         for (const auto& r : lists.fieldRows())
@@ -192,9 +191,9 @@ TEST(XlsFormatLists, TheDialogHandsFormatsStylesAndItemsToTheWriter)
     // Other option rows do not reach the hyperlinks.
     lists.selectOnly(List::Options, 0);
     lists.edit([](XlsFormat& f) { f.font.color = clrBlue; });
-    EXPECT_EQ(std::get<XlsHyperlink>(tree.nodes(XlsExtensionTree::Hyperlinks)[0].item)
-                  .format.font.color,
-              clrGreen);
+    EXPECT_EQ(
+        std::get<XlsHyperlink>(tree.nodes(XlsExtensionTree::Hyperlinks)[0].item).format.font.color,
+        clrGreen);
 
     std::unique_ptr<Exporter> writer = model.createWriter();
     auto* xls = dynamic_cast<XlsExporter*>(writer.get());
@@ -220,8 +219,8 @@ TEST(XlsFormatLists, TheOptionsFileKeepsFormatsStylesAndItems)
         c.name = c.caption = QLatin1String(name);
         columns << c;
     }
-    const QString path = QDir::temp().filePath(QStringLiteral("xls-formats-options-%1.cfg")
-                                                   .arg(QCoreApplication::applicationPid()));
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("xls-formats-options-%1.cfg").arg(QCoreApplication::applicationPid()));
     {
         ExportDialogModel model(ExportDialogSettings(), columns);
         model.setExportType(ExportFormat::Xls);

@@ -99,11 +99,10 @@ RtfStyleEditor::RtfStyleEditor(RtfStyleLists& lists, QWidget* parent)
                     : QFileDialog::getOpenFileName(this, {}, {}, filterOf(filter));
     };
     m_askReset = [this] {
-        return QMessageBox::warning(this, st("attention"),
-                                    st("resetAllQuestion") + QStringLiteral("\n\r") +
-                                        st("areYouSure"),
-                                    QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::No) != QMessageBox::No;
+        return QMessageBox::warning(
+                   this, st("attention"),
+                   st("resetAllQuestion") + QStringLiteral("\n\r") + st("areYouSure"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::No;
     };
 
     auto* layout = new QHBoxLayout(this);

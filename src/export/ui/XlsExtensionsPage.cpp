@@ -123,8 +123,7 @@ XlsExtensionsPage::XlsExtensionsPage(XlsExtensionTree& tree, QWidget* parent)
     layout->addLayout(left, 1);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pcXLSExtensionEditors"));
-    m_pageWidgets = {createHyperlinkPage(), createNotePage(), createCellPage(),
-                     createMergedPage()};
+    m_pageWidgets = {createHyperlinkPage(), createNotePage(), createCellPage(), createMergedPage()};
     for (QWidget* p : std::as_const(m_pageWidgets))
         m_pages->addWidget(p);
     layout->addWidget(m_pages, 2);
@@ -179,8 +178,10 @@ QWidget* XlsExtensionsPage::createHyperlinkPage()
     w->setObjectName(QStringLiteral("tshXLSHyperlink"));
     auto* f = new QFormLayout(w);
     auto link = [this]() -> XlsHyperlink& { return *selectedItem<XlsHyperlink>(); };
-    QLineEdit* col = wholeNumberEdit(w, "edXLSHyperlinkCol", 16, [link]() -> int& { return link().col; });
-    QLineEdit* row = wholeNumberEdit(w, "edXLSHyperlinkRow", 16, [link]() -> int& { return link().row; });
+    QLineEdit* col =
+        wholeNumberEdit(w, "edXLSHyperlinkCol", 16, [link]() -> int& { return link().col; });
+    QLineEdit* row =
+        wholeNumberEdit(w, "edXLSHyperlinkRow", 16, [link]() -> int& { return link().row; });
     f->addRow(st("column"), col);
     f->addRow(st("row"), row);
     auto* styleBox = new QGroupBox(st("hyperlinkStyle"), w);
@@ -232,8 +233,10 @@ QWidget* XlsExtensionsPage::createNotePage()
     auto* f = new QFormLayout;
     v->addLayout(f);
     auto note = [this]() -> XlsNote& { return *selectedItem<XlsNote>(); };
-    QLineEdit* col = wholeNumberEdit(w, "edXLSNoteCol", 16, [note]() -> int& { return note().col; });
-    QLineEdit* row = wholeNumberEdit(w, "edXLSNoteRow", 16, [note]() -> int& { return note().row; });
+    QLineEdit* col =
+        wholeNumberEdit(w, "edXLSNoteCol", 16, [note]() -> int& { return note().col; });
+    QLineEdit* row =
+        wholeNumberEdit(w, "edXLSNoteRow", 16, [note]() -> int& { return note().row; });
     f->addRow(st("column"), col);
     f->addRow(st("row"), row);
     auto* lines = new QPlainTextEdit(w);
@@ -327,7 +330,7 @@ QWidget* XlsExtensionsPage::createNotePage()
     const char* kindNames[] = {"rbXLSNoteGradientHorizontal", "rbXLSNoteGradientVertical",
                                "rbXLSNoteGradientDiagonalUp", "rbXLSNoteGradientDiagonalDown",
                                "rbXLSNoteGradientFromCorner", "rbXLSNoteGradientFromCenter"};
-    const char* kindTexts[] = {"horizontal", "vertical",   "diagonalUp",
+    const char* kindTexts[] = {"horizontal",   "vertical",   "diagonalUp",
                                "diagonalDown", "fromCorner", "fromCenter"};
     for (int i = 0; i < 6; ++i)
         m_gradientKinds << radio(fillBox, kinds, QLatin1String(kindNames[i]), st(kindTexts[i]), i,
@@ -335,7 +338,7 @@ QWidget* XlsExtensionsPage::createNotePage()
     auto* colorsRow = new QHBoxLayout;
     fl->addLayout(colorsRow);
     auto colorButton = [this, fillBox, colorsRow](const char* name, const char* text,
-                                                 quint32 XlsNoteFormat::*member) {
+                                                  quint32 XlsNoteFormat::*member) {
         auto* b = new QToolButton(fillBox);
         b->setObjectName(QLatin1String(name));
         b->setText(st(text));
@@ -428,8 +431,10 @@ QWidget* XlsExtensionsPage::createCellPage()
     base->setObjectName(QStringLiteral("tshXLSCellBase"));
     auto* f = new QFormLayout(base);
     auto cell = [this]() -> XlsCell& { return *selectedItem<XlsCell>(); };
-    QLineEdit* col = wholeNumberEdit(base, "edXLSCellCol", 16, [cell]() -> int& { return cell().col; });
-    QLineEdit* row = wholeNumberEdit(base, "edXLSCellRow", 16, [cell]() -> int& { return cell().row; });
+    QLineEdit* col =
+        wholeNumberEdit(base, "edXLSCellCol", 16, [cell]() -> int& { return cell().col; });
+    QLineEdit* row =
+        wholeNumberEdit(base, "edXLSCellRow", 16, [cell]() -> int& { return cell().row; });
     f->addRow(st("column"), col);
     f->addRow(st("row"), row);
     auto* type = new QComboBox(base);
@@ -499,8 +504,8 @@ QWidget* XlsExtensionsPage::createMergedPage()
         {"edXLSMergedCellsLastRow", "lastRow", &XlsMergedCells::lastRow},
     };
     for (const auto& [name, label, member] : bounds) {
-        QLineEdit* e = wholeNumberEdit(w, name, 16,
-                                       [merged, member = member]() -> int& { return merged().*member; });
+        QLineEdit* e = wholeNumberEdit(
+            w, name, 16, [merged, member = member]() -> int& { return merged().*member; });
         f->addRow(st(label), e);
         m_loaders << [this, e, member = member] {
             if (XlsMergedCells* m = selectedItem<XlsMergedCells>())

@@ -46,8 +46,8 @@ QString filterOf(const QString& pipes)
     return out.join(QStringLiteral(";;"));
 }
 
-constexpr XlsBorderSide kSides[4] = {XlsBorderSide::Top, XlsBorderSide::Bottom,
-                                     XlsBorderSide::Left, XlsBorderSide::Right};
+constexpr XlsBorderSide kSides[4] = {XlsBorderSide::Top, XlsBorderSide::Bottom, XlsBorderSide::Left,
+                                     XlsBorderSide::Right};
 constexpr const char* kSideNames[4] = {"Top", "Bottom", "Left", "Right"};
 constexpr QSize kItemIcon(64, 14);
 
@@ -130,11 +130,10 @@ XlsFormatEditor::XlsFormatEditor(XlsFormatLists& lists, QWidget* parent)
                     : QFileDialog::getOpenFileName(this, {}, {}, filterOf(filter));
     };
     m_askReset = [this] {
-        return QMessageBox::warning(this, st("attention"),
-                                    st("resetAllQuestion") + QStringLiteral("\n\r") +
-                                        st("areYouSure"),
-                                    QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::No) != QMessageBox::No;
+        return QMessageBox::warning(
+                   this, st("attention"),
+                   st("resetAllQuestion") + QStringLiteral("\n\r") + st("areYouSure"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::No;
     };
 
     auto* layout = new QHBoxLayout(this);
@@ -418,10 +417,10 @@ QWidget* XlsFormatEditor::createFillTab()
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("tshXLSFill"));
     auto* g = new QGridLayout(w);
-    auto* background = colorButton(w, "btnFillBackground",
-                                   [](const XlsFormat& f) { return f.fill.background; });
-    auto* foreground = colorButton(w, "btnFillForeground",
-                                   [](const XlsFormat& f) { return f.fill.foreground; });
+    auto* background =
+        colorButton(w, "btnFillBackground", [](const XlsFormat& f) { return f.fill.background; });
+    auto* foreground =
+        colorButton(w, "btnFillForeground", [](const XlsFormat& f) { return f.fill.foreground; });
     m_pattern = new QComboBox(w);
     m_pattern->setObjectName(QStringLiteral("cmbPattern"));
     m_pattern->setIconSize(kItemIcon);

@@ -22,8 +22,7 @@ void clickRow(QTreeWidget* tree, int row, Qt::KeyboardModifiers mods = {})
 {
     QTreeWidgetItem* item = tree->topLevelItem(row);
     ASSERT_NE(item, nullptr);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods,
-                      tree->visualItemRect(item).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, tree->visualItemRect(item).center());
 }
 
 struct RtfFixture

@@ -43,7 +43,8 @@ struct PageFixture
     void click(QTreeWidgetItem* item)
     {
         view->scrollToItem(item);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualItemRect(item).center());
     }
     QTreeWidgetItem* folder(Kind kind) { return view->topLevelItem(int(kind)); }
     // Types into a whole-number edit and leaves it with Enter.
