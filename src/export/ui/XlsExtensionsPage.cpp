@@ -300,6 +300,48 @@ QWidget* XlsExtensionsPage::createNotePage()
                 n->format.font.*member = on;
         });
     }
+    // Underline and horizontal buttons: one of a group down or none; vertical: one down.
+    auto group = [this, w, flags](QList<QToolButton*>& buttons, const char* prefix,
+                                  const QList<const char*>& texts, bool oneDown,
+                                  std::function<void(XlsNoteFormat&, int, bool)> store) {
+        for (int i = 0; i < texts.size(); ++i) {
+            auto* b = new QToolButton(w);
+            b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(i));
+            b->setText(st(texts[i]));
+            b->setCheckable(true);
+            flags->addWidget(b);
+            buttons << b;
+            connect(b, &QToolButton::clicked, this,
+                    [this, &buttons, b, i, oneDown, store](bool down) {
+                        if (oneDown && !down) {
+                            b->setChecked(true);
+                            return;
+                        }
+                        for (QToolButton* other : std::as_const(buttons))
+                            if (other != b)
+                                other->setChecked(false);
+                        if (XlsNote* n = selectedItem<XlsNote>())
+                            store(n->format, i, down);
+                    });
+        }
+    };
+    // Button order: single, single accounting, double, double accounting.
+    static const XlsFontUnderline kUnderline[] = {
+        XlsFontUnderline::Single, XlsFontUnderline::SingleAccounting, XlsFontUnderline::Double,
+        XlsFontUnderline::DoubleAccounting};
+    group(m_noteButtons[0], "bXLSNoteUnderline",
+          {"underlineSingle", "underlineSingleAccounting", "underlineDouble",
+           "underlineDoubleAccounting"},
+          false, [](XlsNoteFormat& nf, int i, bool down) {
+              nf.font.underline = down ? kUnderline[i] : XlsFontUnderline::None;
+          });
+    group(m_noteButtons[1], "bXLSNoteHorizontal", {"left", "center", "right", "fillAlign"}, false,
+          [](XlsNoteFormat& nf, int i, bool down) {
+              nf.alignment.horizontal =
+                  down ? XlsHorizontalAlignment(i + 1) : XlsHorizontalAlignment::General;
+          });
+    group(m_noteButtons[2], "bXLSNoteVertical", {"top", "center", "bottom"}, true,
+          [](XlsNoteFormat& nf, int i, bool) { nf.alignment.vertical = XlsVerticalAlignment(i); });
     flags->addStretch();
     f->addRow(flags);
 
@@ -399,6 +441,12 @@ QWidget* XlsExtensionsPage::createNotePage()
         fontSize->setText(QString::number(nf.font.size));
         for (const auto& [b, member] : flagButtons)
             b->setChecked(nf.font.*member);
+        for (int i = 0; i < 4; ++i)
+            m_noteButtons[0][i]->setChecked(nf.font.underline == kUnderline[i]);
+        for (int i = 0; i < 4; ++i)
+            m_noteButtons[1][i]->setChecked(int(nf.alignment.horizontal) == i + 1);
+        for (int i = 0; i < 3; ++i)
+            m_noteButtons[2][i]->setChecked(int(nf.alignment.vertical) == i);
         fontColor->setIcon([&nf] {
             QPixmap pm(16, 16);
             pm.fill(Qt::transparent);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -80,6 +81,8 @@ private:
     QList<QWidget*> m_pageWidgets;
     // Note controls with enabling rules.
     QList<QRadioButton*> m_gradientKinds;
+    // The note's underline, horizontal and vertical buttons.
+    std::array<QList<QToolButton*>, 3> m_noteButtons;
     QLabel* m_transparencyLabel = nullptr;
     QLineEdit* m_cellDateFormat = nullptr;
     QLineEdit* m_cellNumericFormat = nullptr;

@@ -141,6 +141,23 @@ TEST(XlsExtensionsPage, NotesAndCells)
     EXPECT_EQ(note.format.transparency, 40);
     EXPECT_EQ(f.child<QLabel>("laXLSNoteTransparency")->text(),
               QStringLiteral("Transparency - 40%"));
+    // Underline and alignment buttons: one of a group or none.
+    auto* doubleUnderline = f.child<QToolButton>("bXLSNoteUnderline_2");
+    doubleUnderline->click();
+    EXPECT_EQ(note.format.font.underline, XlsFontUnderline::Double);
+    f.child<QToolButton>("bXLSNoteUnderline_1")->click();
+    EXPECT_EQ(note.format.font.underline, XlsFontUnderline::SingleAccounting);
+    EXPECT_FALSE(doubleUnderline->isChecked());
+    f.child<QToolButton>("bXLSNoteUnderline_1")->click();
+    EXPECT_EQ(note.format.font.underline, XlsFontUnderline::None);
+    f.child<QToolButton>("bXLSNoteHorizontal_1")->click();
+    EXPECT_EQ(note.format.alignment.horizontal, XlsHorizontalAlignment::Center);
+    auto* bottom = f.child<QToolButton>("bXLSNoteVertical_2");
+    bottom->click();
+    EXPECT_EQ(note.format.alignment.vertical, XlsVerticalAlignment::Bottom);
+    bottom->click();
+    EXPECT_TRUE(bottom->isChecked());
+    EXPECT_EQ(note.format.alignment.vertical, XlsVerticalAlignment::Bottom);
     f.type("cbXLSNoteFontSize", QStringLiteral("big"));
     EXPECT_EQ(note.format.font.size, 8);
     // Deleting the only note selects the folder and disables Delete.
