@@ -19,6 +19,9 @@
 
 #include <QFileInfo>
 
+#include <functional>
+#include <optional>
+
 namespace calvenor::exporter {
 
 namespace {
@@ -242,6 +245,217 @@ ExportDialogModel::ExportDialogModel(const ExportDialogSettings& settings,
     matchHtmlTemplate();
     if (m_values.exportSource == SourceKind::StringGrid && m_values.captionRow >= 0)
         readCaptionRow();
+    fillXlsEditors();
+    pullFromEditors();
+    m_synced = editedPartsOf(m_values);
+    m_xlsFormats.onHyperlinkFormat = [this](const XlsFormat& f) {
+        m_xlsExtensions.setHyperlinkFormat(f);
+    };
+    connect(this, &ExportDialogModel::fieldsChanged, this, [this] {
+        QStringList names;
+        for (int c : std::as_const(m_exported))
+            names << m_columns[c].name;
+        m_xlsFormats.updateFieldRows(names);
+    });
+}
+
+// --- Excel editors --------------------------------------------------------------------------
+
+void ExportDialogModel::fillXlsEditors()
+{
+    const XlsGroup& x = m_values.xls;
+    QStringList names;
+    QList<bool> blobs;
+    for (const DialogColumn& c : std::as_const(m_columns)) {
+        names << c.name;
+        blobs << c.isBlob;
+    }
+    m_xlsFormats.setColumns(names, blobs, x.fieldFormats);
+    m_xlsFormats.setOptions(x.options);
+    m_xlsFormats.setStripStyles(x.stripStyles);
+    XlsExporter items;
+    items.options() = x.options;
+    items.hyperlinks() = x.hyperlinks;
+    items.notes() = x.notes;
+    items.cells() = x.cells;
+    items.mergedCells() = x.mergedCells;
+    m_xlsExtensions.fill(items);
+    m_rtfStyles.setOptions(m_values.rtf.options);
+}
+
+// The field formats, strip styles and extension items of an options file, after the XLS and
+// XLS_OPTION_ sections.
+void ExportDialogModel::saveXlsItems(IniFile& ini, const XlsGroup& x) const
+{
+    for (const XlsFormatLists::FieldRow& row : m_xlsFormats.fieldRows())
+        row.format.saveToIni(ini, QStringLiteral("XLS_FIELD_") + row.caption.toUpper());
+    for (const XlsStripStyleList::Row& row : m_xlsFormats.strips().rows())
+        row.style.saveToIni(ini, QStringLiteral("XLS_STYLE_") + row.caption);
+    for (int i = 0; i < x.hyperlinks.size(); ++i)
+        x.hyperlinks[i].saveToIni(ini, QStringLiteral("XLS_HYPERLINK_%1").arg(i));
+    for (int i = 0; i < x.notes.size(); ++i)
+        x.notes[i].saveToIni(ini, QStringLiteral("XLS_NOTE_%1").arg(i));
+    for (int i = 0; i < x.cells.size(); ++i)
+        x.cells[i].saveToIni(ini, QStringLiteral("XLS_CELL_%1").arg(i));
+    for (int i = 0; i < x.mergedCells.size(); ++i)
+        x.mergedCells[i].saveToIni(ini, QStringLiteral("XLS_MERGED_CELL_%1").arg(i));
+}
+
+void ExportDialogModel::loadXlsItems(const IniFile& ini)
+{
+    using Kind = XlsExtensionTree::Kind;
+    XlsExtensionTree& tree = m_xlsExtensions;
+    for (int k = 0; k < XlsExtensionTree::KindCount; ++k)
+        tree.clear(Kind(k));
+    tree.select(Kind::Hyperlinks);
+    m_xlsFormats.resetAllLists();
+    XlsFormatLists& lists = m_xlsFormats;
+    auto rest = [](const QString& section, QLatin1String prefix) -> std::optional<QString> {
+        if (section.size() < prefix.size() ||
+            section.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return section.mid(prefix.size());
+    };
+    for (const QString& section : ini.sections()) {
+        if (const auto name = rest(section, QLatin1String("XLS_FIELD_"))) {
+            for (int r = 0; r < lists.rowCount(XlsFormatLists::Fields); ++r)
+                if (lists.caption(XlsFormatLists::Fields, r).compare(*name, Qt::CaseInsensitive) ==
+                    0) {
+                    auto& f = static_cast<XlsFieldFormat&>(lists.format(XlsFormatLists::Fields, r));
+                    const QString field = f.fieldName;
+                    f.loadFromIni(ini, section);
+                    f.fieldName = field;
+                    break;
+                }
+        } else if (const auto item = rest(section, QLatin1String("XLS_STYLE_"))) {
+            XlsFormat style;
+            style.loadFromIni(ini, section);
+            lists.strips().append(*item, style);
+        } else if (rest(section, QLatin1String("XLS_HYPERLINK_"))) {
+            XlsHyperlink h;
+            h.loadFromIni(ini, section);
+            auto& nodes = tree.nodes(Kind::Hyperlinks);
+            nodes.append(
+                {h.title.isEmpty() ? QStringLiteral("Hyperlink_%1").arg(nodes.size() + 1) : h.title,
+                 h});
+        } else if (rest(section, QLatin1String("XLS_NOTE_")) &&
+                   ini.hasKey(section, QStringLiteral("Col"))) {
+            XlsNote n;
+            n.loadFromIni(ini, section);
+            auto& nodes = tree.nodes(Kind::Notes);
+            nodes.append({QStringLiteral("Note_%1").arg(nodes.size() + 1), n});
+        } else if (rest(section, QLatin1String("XLS_CELL_")) &&
+                   ini.hasKey(section, QStringLiteral("Col"))) {
+            XlsCell c;
+            c.loadFromIni(ini, section);
+            tree.nodes(Kind::Cells)
+                .append({QStringLiteral("Cell(Col: %1 Row: %2)").arg(c.col).arg(c.row), c});
+        } else if (rest(section, QLatin1String("XLS_MERGED_CELL_")) &&
+                   ini.hasKey(section, QStringLiteral("FirstCol"))) {
+            XlsMergedCells m;
+            m.loadFromIni(ini, section);
+            auto& nodes = tree.nodes(Kind::MergedCells);
+            nodes.append({QStringLiteral("Merged Cells %1").arg(nodes.size()), m});
+        }
+    }
+    if (lists.rowCount(XlsFormatLists::Styles) > 0)
+        lists.selectOnly(XlsFormatLists::Styles, 0);
+}
+
+namespace {
+
+// Items of one folder taken over in place (captions and selection stay) when their number is
+// the same, else the folder filled anew with their display names.
+template <typename T>
+void assignNodes(XlsExtensionTree& tree, XlsExtensionTree::Kind kind, const QList<T>& items,
+                 const std::function<QString(const T&, int)>& caption)
+{
+    QList<XlsExtensionTree::Node>& nodes = tree.nodes(kind);
+    if (nodes.size() == items.size()) {
+        for (int i = 0; i < items.size(); ++i)
+            nodes[i].item = items[i];
+        return;
+    }
+    nodes.clear();
+    for (int i = 0; i < items.size(); ++i)
+        nodes.append({caption(items[i], i), items[i]});
+    if (tree.selection().kind == kind)
+        tree.select(kind);
+}
+
+} // namespace
+
+void ExportDialogModel::sync() const
+{
+    auto* self = const_cast<ExportDialogModel*>(this);
+    if (editedPartsOf(m_values) != m_synced)
+        self->pushToEditors();
+    self->pullFromEditors();
+    self->m_synced = editedPartsOf(m_values);
+}
+
+QByteArray ExportDialogModel::editedPartsOf(const ExportDialogSettings& v) const
+{
+    IniFile ini;
+    const XlsGroup& x = v.xls;
+    const XlsFormat* options[] = {&x.options.headerFormat, &x.options.captionsFormat,
+                                  &x.options.aggregateFormat, &x.options.footerFormat,
+                                  &x.options.hyperlinkFormat};
+    for (int i = 0; i < 5; ++i)
+        options[i]->saveToIni(ini, QStringLiteral("O%1").arg(i));
+    for (int i = 0; i < x.fieldFormats.size(); ++i) {
+        x.fieldFormats[i].saveToIni(ini, QStringLiteral("F%1").arg(i));
+        ini.writeString(QStringLiteral("F%1").arg(i), QStringLiteral("Name"),
+                        x.fieldFormats[i].fieldName);
+    }
+    for (int i = 0; i < x.stripStyles.size(); ++i)
+        x.stripStyles[i].saveToIni(ini, QStringLiteral("S%1").arg(i));
+    for (int i = 0; i < x.hyperlinks.size(); ++i)
+        x.hyperlinks[i].saveToIni(ini, QStringLiteral("H%1").arg(i));
+    for (int i = 0; i < x.notes.size(); ++i)
+        x.notes[i].saveToIni(ini, QStringLiteral("N%1").arg(i));
+    for (int i = 0; i < x.cells.size(); ++i)
+        x.cells[i].saveToIni(ini, QStringLiteral("C%1").arg(i));
+    for (int i = 0; i < x.mergedCells.size(); ++i)
+        x.mergedCells[i].saveToIni(ini, QStringLiteral("M%1").arg(i));
+    const RtfOptions& r = v.rtf.options;
+    r.headerStyle.saveToIni(ini, QStringLiteral("RH"));
+    r.captionStyle.saveToIni(ini, QStringLiteral("RC"));
+    r.dataStyle.saveToIni(ini, QStringLiteral("RD"));
+    r.footerStyle.saveToIni(ini, QStringLiteral("RF"));
+    for (int i = 0; i < r.stripStyles.size(); ++i)
+        r.stripStyles[i].saveToIni(ini, QStringLiteral("RS%1").arg(i));
+    return ini.toBytes();
+}
+
+void ExportDialogModel::pullFromEditors()
+{
+    XlsGroup& x = m_values.xls;
+    m_xlsFormats.applyTo(x.options, x.fieldFormats, x.stripStyles);
+    XlsExporter items;
+    m_xlsExtensions.apply(items);
+    x.hyperlinks = items.hyperlinks();
+    x.notes = items.notes();
+    x.cells = items.cells();
+    x.mergedCells = items.mergedCells();
+    m_rtfStyles.applyTo(m_values.rtf.options);
+}
+
+void ExportDialogModel::pushToEditors()
+{
+    const XlsGroup& x = m_values.xls;
+    m_xlsFormats.assignData(x.options, x.fieldFormats, x.stripStyles);
+    using Kind = XlsExtensionTree::Kind;
+    assignNodes<XlsHyperlink>(m_xlsExtensions, Kind::Hyperlinks, x.hyperlinks,
+                              [](const XlsHyperlink& h, int) { return h.displayName(); });
+    assignNodes<XlsNote>(m_xlsExtensions, Kind::Notes, x.notes, [](const XlsNote&, int i) {
+        return QStringLiteral("Note_%1").arg(i + 1);
+    });
+    assignNodes<XlsCell>(m_xlsExtensions, Kind::Cells, x.cells,
+                         [](const XlsCell& c, int) { return c.displayName(); });
+    assignNodes<XlsMergedCells>(m_xlsExtensions, Kind::MergedCells, x.mergedCells,
+                                [](const XlsMergedCells& m, int) { return m.displayName(); });
+    m_rtfStyles.assignData(m_values.rtf.options);
 }
 
 ExportDialogModel::~ExportDialogModel() = default;
@@ -663,6 +877,7 @@ QString ExportDialogModel::alignKeyword(const QString& text)
 
 void ExportDialogModel::saveOptions(IniFile& ini) const
 {
+    sync();
     const ExportDialogSettings& v = m_values;
     clearIniFile(ini);
     const QString& g = settings::General;
@@ -723,6 +938,7 @@ void ExportDialogModel::saveOptions(IniFile& ini) const
         };
         for (const auto& [name, format] : formats)
             format->saveToIni(ini, QStringLiteral("XLS_OPTION_") + QLatin1String(name));
+        saveXlsItems(ini, v.xls);
         break;
     }
     case ExportFormat::Access: {
@@ -825,6 +1041,7 @@ void ExportDialogModel::saveOptions(IniFile& ini) const
 
 void ExportDialogModel::loadOptions(const IniFile& ini)
 {
+    sync();
     const ExportDialogSettings& d = m_settings;
     ExportDialogSettings& v = m_values;
     const QString& g = settings::General;
@@ -925,6 +1142,7 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
             if (ini.hasSection(section))
                 format->loadFromIni(ini, section);
         }
+        loadXlsItems(ini);
         break;
     }
     case ExportFormat::Access: {
@@ -1066,6 +1284,12 @@ void ExportDialogModel::loadOptions(const IniFile& ini)
     default:
         break;
     }
+    m_xlsFormats.setOptions(m_values.xls.options);
+    m_xlsExtensions.setHyperlinkFormat(m_values.xls.options.hyperlinkFormat);
+    m_rtfStyles.setOptions(m_values.rtf.options);
+    // The field formats, strip styles and items read above live in the editors.
+    pullFromEditors();
+    m_synced = editedPartsOf(m_values);
     emit reloaded();
 }
 
@@ -1246,6 +1470,7 @@ std::unique_ptr<Exporter> ExportDialogModel::createWriter()
 {
     if (m_settings.autoChangeFileExt)
         adjustFileExtension();
+    sync();
     const ExportDialogSettings& v = m_values;
     std::unique_ptr<Exporter> writer;
     switch (m_format) {
@@ -1260,6 +1485,13 @@ std::unique_ptr<Exporter> ExportDialogModel::createWriter()
         w->options() = v.xls.options;
         w->setStripType(v.xls.stripType);
         w->setAutoCalcColWidth(v.xls.autoCalcColWidth);
+        w->fieldFormats() = v.xls.fieldFormats;
+        w->stripStyles() = v.xls.stripStyles;
+        w->hyperlinks() = v.xls.hyperlinks;
+        w->notes() = v.xls.notes;
+        w->cells() = v.xls.cells;
+        w->mergedCells() = v.xls.mergedCells;
+        w->background().fileName = v.xls.pageBackground;
         writer = std::move(w);
         break;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "export/ExportDialogSettings.h"
+#include "export/RtfStyleLists.h"
+#include "export/XlsExtensionTree.h"
+#include "export/XlsFormatLists.h"
 
 #include <QLocale>
 #include <QObject>
@@ -86,8 +89,19 @@ public:
 
     // The values the pages edit. Plain values are set through edit(); those with effects on
     // other values through the setters below.
-    const ExportDialogSettings& values() const { return m_values; }
-    ExportDialogSettings& edit() { return m_values; }
+    // The style editors below hold their formats, styles and items themselves; these two
+    // bring the values up to date with them first, and the editors follow values changed
+    // through edit() the next time they are asked for.
+    const ExportDialogSettings& values() const
+    {
+        sync();
+        return m_values;
+    }
+    ExportDialogSettings& edit()
+    {
+        sync();
+        return m_values;
+    }
 
     // --- format and pages ---
     // Formats offered, in number order: allowed and with a writer.
@@ -192,6 +206,24 @@ public:
     void saveHtmlTemplate(const QString& path) const;
     void loadHtmlTemplate(const QString& path);
 
+    // --- Excel cell formats, strip styles and extensions ---
+    XlsFormatLists& xlsFormats()
+    {
+        sync();
+        return m_xlsFormats;
+    }
+    XlsExtensionTree& xlsExtensions()
+    {
+        sync();
+        return m_xlsExtensions;
+    }
+    // The RTF base and strip styles.
+    RtfStyleLists& rtfStyles()
+    {
+        sync();
+        return m_rtfStyles;
+    }
+
     // --- options file ---
     void saveOptions(IniFile& ini) const;
     void loadOptions(const IniFile& ini);
@@ -228,6 +260,17 @@ private:
     void applyCommon(Exporter& writer) const;
     void applyCaptions(Exporter& writer) const;
     void matchHtmlTemplate();
+    void fillXlsEditors();
+    void saveXlsItems(IniFile& ini, const XlsGroup& x) const;
+    void loadXlsItems(const IniFile& ini);
+    // Brings the values and the style editors in line: formats, styles or items changed in
+    // the values since the last time go into the editors (which keep their selections), then
+    // the values take what the editors hold.
+    void sync() const;
+    // The formats, styles and items the editors hold, as text to compare.
+    QByteArray editedPartsOf(const ExportDialogSettings& v) const;
+    void pullFromEditors();
+    void pushToEditors();
 
     ExportDialogSettings m_settings;
     ExportDialogSettings m_values;
@@ -240,6 +283,10 @@ private:
     QList<CaptionRow> m_captionRows;
     QLocale m_locale;
     HtmlTemplate m_htmlTemplate;
+    XlsFormatLists m_xlsFormats;
+    XlsExtensionTree m_xlsExtensions;
+    RtfStyleLists m_rtfStyles;
+    QByteArray m_synced;
 };
 
 // Settings-file text of a colour: "clWhite" and the other named colours, else "$00BBGGRR".

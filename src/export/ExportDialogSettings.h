@@ -6,6 +6,7 @@
 #include "export/writers/PdfOptions.h"
 #include "export/writers/RtfExporter.h"
 #include "export/xls/XlsFormat.h"
+#include "export/xls/XlsSheetItems.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -126,6 +127,14 @@ struct XlsGroup
     XlsOptions options; // page header and footer, sheet title, the five formats
     QString pageBackground;
     XlsStripType stripType = XlsStripType::None;
+    // The cell-format editor's field formats and strip styles, and the items of the
+    // extensions tree.
+    TxlsFieldFormats fieldFormats;
+    TxlsFormats stripStyles;
+    XlsHyperlinks hyperlinks;
+    XlsNotes notes;
+    XlsCells cells;
+    XlsMergedCellList mergedCells;
 };
 
 // What a run reports back to the dialog's owner (all optional).

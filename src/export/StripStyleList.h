@@ -27,6 +27,7 @@ public:
     using Row = StripStyleRow<XlsFormat>;
 
     const QList<Row>& rows() const { return m_rows; }
+    Row& row(int index) { return m_rows[index]; }
     int focused() const { return m_focused; }
     void setRows(const QList<XlsFormat>& styles);
     QList<XlsFormat> styles() const;
@@ -37,6 +38,11 @@ public:
 
     // Appends a row with a new default style, selected and focused alone.
     void add();
+    // Appends a row as it stands (an options file's style), selecting nothing.
+    void append(const QString& caption, const XlsFormat& style)
+    {
+        m_rows.append({caption, style, false, false});
+    }
     // Deletes the selected rows and selects the row at the focused row's former place.
     void removeSelected();
     void moveUp();
@@ -67,6 +73,7 @@ public:
     using Row = StripStyleRow<RtfStyle>;
 
     const QList<Row>& rows() const { return m_rows; }
+    Row& row(int index) { return m_rows[index]; }
     // The selected (and focused) row, or -1.
     int selected() const { return m_selected; }
     void setRows(const QList<RtfStyle>& styles);

@@ -7,6 +7,9 @@
 #include "export/ui/ExportDrawing.h"
 #include "export/writers/HtmlExporter.h"
 #include "export/ui/PdfOptionsPage.h"
+#include "export/ui/RtfStyleEditor.h"
+#include "export/ui/XlsExtensionsPage.h"
+#include "export/ui/XlsFormatEditor.h"
 #include "platform/Error.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -705,10 +708,30 @@ QWidget* ExportDialog::createRtfPage()
 {
     RtfOptions& o = m_model->edit().rtf.options;
     QWidget* w = page("tshRTF");
-    auto* layout = new QHBoxLayout(w);
+    auto* outer = new QVBoxLayout(w);
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout);
     QButtonGroup* orientation =
         radioGroup(w, "rgRTFPageOrientation", 34148, {34038, 34039}, layout);
-    QButtonGroup* strip = radioGroup(w, "rgRTFStripType", 34127, {34128, 34129, 34130}, layout);
+    layout->addStretch();
+    // The base and strip styles; the strip type sits under the strip list.
+    auto* styles = new RtfStyleEditor(m_model->rtfStyles(), w);
+    outer->addWidget(styles, 1);
+    styles->setColorChooser([this, styles](const QColor& current) -> std::optional<QColor> {
+        if (m_chooseColor)
+            return m_chooseColor(current);
+        const QColor c = QColorDialog::getColor(current, styles);
+        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    });
+    styles->setFileChooser([this](bool save, const QString& filter) {
+        return chooseFile(save ? QStringLiteral("tbtSaveRTFStyle")
+                               : QStringLiteral("tbtLoadRTFStyle"),
+                          QString(), filter, QString(), save);
+    });
+    m_refreshers << [styles] { styles->refresh(); };
+    QButtonGroup* strip =
+        radioGroup(styles->stripsTab(), "rgRTFStripType", 34127, {34128, 34129, 34130},
+                   static_cast<QBoxLayout*>(styles->stripsTab()->layout()));
     connect(orientation, &QButtonGroup::idClicked, this, [&o](int id) {
         o.pageOrientation = id == 1 ? PageOrientation::Landscape : PageOrientation::Portrait;
     });
@@ -1191,6 +1214,49 @@ QWidget* ExportDialog::createXlsPage()
     auto* tabs = new QTabWidget(w);
     tabs->setObjectName(QStringLiteral("pcXLS"));
     layout->addWidget(tabs);
+    // The cell formats of fields, option rows and strip styles.
+    auto* formats = new XlsFormatEditor(m_model->xlsFormats(), tabs);
+    formats->setFileChooser([this](bool save, const QString& filter) {
+        return chooseFile(save ? QStringLiteral("tbtSaveXLSStyle")
+                               : QStringLiteral("tbtLoadXLSStyle"),
+                          QString(), filter, QString(), save);
+    });
+    connect(m_model.get(), &ExportDialogModel::fieldsChanged, formats, &XlsFormatEditor::refresh);
+    m_refreshers << [formats] { formats->refresh(); };
+    tabs->addTab(formats, dialogText("styles.dataFormat"));
+    // Hyperlinks, notes, extra cells and merged ranges. The font, border and fill tabs of the
+    // format editor serve the extra cells while this tab is up.
+    auto* extensions = new XlsExtensionsPage(m_model->xlsExtensions(), tabs);
+    extensions->setColorChooser([this, extensions](const QColor& current) -> std::optional<QColor> {
+        if (m_chooseColor)
+            return m_chooseColor(current);
+        const QColor c = QColorDialog::getColor(current, extensions);
+        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    });
+    tabs->addTab(extensions, dialogText("styles.extensions"));
+    m_refreshers << [extensions] { extensions->refresh(); };
+    XlsFormatLists& lists = m_model->xlsFormats();
+    connect(extensions, &XlsExtensionsPage::selectionChanged, this,
+            [&lists, tabs, extensions, formats] {
+                if (tabs->currentWidget() != extensions)
+                    return;
+                lists.setCellFormat(extensions->selectedCellFormat());
+                formats->showCurrent();
+            });
+    connect(tabs, &QTabWidget::currentChanged, this, [&lists, tabs, extensions, formats] {
+        if (tabs->currentWidget() == extensions) {
+            formats->lendFormatTabs(extensions->cellTabs(), extensions->cellSampleLayout());
+            lists.setCellFormat(extensions->selectedCellFormat());
+            lists.setCurrentList(XlsFormatLists::Cell);
+            formats->showCurrent();
+        } else if (tabs->currentWidget() == formats) {
+            formats->takeBackFormatTabs();
+            lists.setCellFormat(nullptr);
+            lists.setCurrentList(XlsFormatLists::List(
+                formats->findChild<QTabWidget*>(QStringLiteral("pcXLSFormats"))->currentIndex()));
+            formats->showCurrent();
+        }
+    });
     QWidget* advanced = page("tshXLSAdvanced");
     auto* al = new QFormLayout(advanced);
     al->addRow(label(advanced, "laXLSPageHeader", 34218),
@@ -1208,12 +1274,22 @@ QWidget* ExportDialog::createXlsPage()
     m_refreshers << [title, &x] { title->setText(x.options.sheetTitle()); };
     al->addRow(label(advanced, "laXLSSheetTitle", 34220), title);
     al->addRow(check(advanced, "chXLSAutoCalcColWidth", 34221, &x.autoCalcColWidth));
-    al->addRow(label(advanced, "laXLSPageBackground", 34222),
-               lineEdit(advanced, "edXLSPageBackground", &x.pageBackground));
-    auto* stripBox = new QHBoxLayout;
+    auto* backgroundRow = new QHBoxLayout;
+    QLineEdit* background = lineEdit(advanced, "edXLSPageBackground", &x.pageBackground);
+    backgroundRow->addWidget(background);
+    auto* chooseBackground = new QPushButton(QStringLiteral("..."), advanced);
+    chooseBackground->setObjectName(QStringLiteral("bXLSPageBackground"));
+    backgroundRow->addWidget(chooseBackground);
+    connect(chooseBackground, &QPushButton::clicked, this, [this, background, &x] {
+        const QString name = choosePicture(QStringLiteral("bXLSPageBackground"), x.pageBackground);
+        if (!name.isEmpty())
+            background->setText(name);
+    });
+    al->addRow(label(advanced, "laXLSPageBackground", 34222), backgroundRow);
+    // The strip type sits under the strip-style list.
     QButtonGroup* strip =
-        radioGroup(advanced, "rgXLSStripType", 34233, {34234, 34235, 34236}, stripBox);
-    al->addRow(stripBox);
+        radioGroup(formats->stylesTab(), "rgXLSStripType", 34233, {34234, 34235, 34236},
+                   static_cast<QBoxLayout*>(formats->stylesTab()->layout()));
     connect(strip, &QButtonGroup::idClicked, this,
             [&x](int id) { x.stripType = XlsStripType(id); });
     m_refreshers << [strip, &x] { strip->button(int(x.stripType))->setChecked(true); };

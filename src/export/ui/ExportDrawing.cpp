@@ -205,12 +205,11 @@ void drawPatternCell(QPainter& painter, int pattern, int x, int y)
 void paintFormatSample(QPainter& painter, const QRect& box, const XlsFormat& format)
 {
     painter.save();
-    // Fill: the background, then the pattern in the foreground colour.
+    // Fill: the background, then the pattern in the foreground colour. A solid fill shows the
+    // background colour, as the workbook's cell does.
     painter.fillRect(box, paletteColor(int(format.fill.background)));
     const int pattern = int(format.fill.pattern);
-    if (pattern == 1) {
-        painter.fillRect(box, paletteColor(int(format.fill.foreground)));
-    } else if (pattern >= 2) {
+    if (pattern >= 2) {
         painter.setPen(QPen(paletteColor(int(format.fill.foreground)), 1));
         for (int y = box.top(); y <= box.bottom() + 1 - 4; y += 4)
             for (int x = box.left(); x <= box.right() + 1; x += 4)

@@ -2,6 +2,7 @@
 // format chosen and started, and the file read back by an outside reader.
 #include "../ExportTestSupport.h"
 #include "../XlsLibreOffice.h"
+#include "../XlsTestSupport.h"
 #include "MainWindowFixture.h"
 
 #include "db/Connection.h"
@@ -9,6 +10,8 @@
 #include "export/ExportTexts.h"
 #include "export/ui/ExportDialog.h"
 #include "export/ui/ExportProgressWindow.h"
+#include "export/ui/XlsColorPicker.h"
+#include "export/xls/XlsConstants.h"
 #include "export/writers/HtmlExporter.h"
 #include "export/ui/GridExport.h"
 #include "sqledit/QueryTableModel.h"
@@ -38,6 +41,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -707,3 +712,110 @@ TEST_F(ExportDialogTest, FieldsDragCaptionRowAndHelp)
 }
 
 } // namespace
+
+// The Excel page's cell-format editor: a caption format and a strip style chosen with the
+// controls reach the workbook's FONT and XF records and its data cells.
+TEST_F(ExportDialogTest, ExcelCellFormatsAndStripStylesReachTheWorkbook)
+{
+    using namespace calvenor::exporter::test;
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("styled_rows"));
+    ASSERT_NE(frame, nullptr);
+    // A swatch of the palette picker that `button` opens is clicked, then OK.
+    auto choose = [](QToolButton* button, XlsColor color) {
+        bool seen = false;
+        QTimer::singleShot(0, [&seen, color] {
+            auto* picker = qobject_cast<XlsColorPicker*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            seen = true;
+            const int cell = int(color);
+            QTest::mouseClick(picker->grid(), Qt::LeftButton, {},
+                              QPoint(22 * (cell % 8) + 11, 22 * (cell / 8) + 11));
+            picker->findChild<QPushButton*>(QStringLiteral("bOk"))->click();
+        });
+        button->click();
+        EXPECT_TRUE(seen);
+    };
+    auto clickRow = [](QTreeWidget* tree, int row) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(row)).center());
+    };
+    exportData(*frame, [&](ExportDialog& dialog) {
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Xls)))
+            ->click();
+        auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("Pages"));
+        QWidget* xlsPage = dialog.findChild<QWidget*>(QStringLiteral("tshXLS"));
+        ASSERT_TRUE(pages->isTabVisible(pages->indexOf(xlsPage)));
+        pages->setCurrentWidget(xlsPage);
+        auto* xlsTabs = dialog.findChild<QTabWidget*>(QStringLiteral("pcXLS"));
+        QWidget* dataFormat = dialog.findChild<QWidget*>(QStringLiteral("tshXLSDataFormat"));
+        ASSERT_NE(dataFormat, nullptr);
+        xlsTabs->setCurrentWidget(dataFormat);
+        auto* lists = dialog.findChild<QTabWidget*>(QStringLiteral("pcXLSFormats"));
+        auto child = [&](const char* name) {
+            return dialog.findChild<QToolButton*>(QLatin1String(name));
+        };
+
+        // The caption row: italic and red.
+        lists->setCurrentIndex(1);
+        auto* options = dialog.findChild<QTreeWidget*>(QStringLiteral("lstXLSOptions"));
+        ASSERT_EQ(options->topLevelItem(1)->text(0), QStringLiteral("CAPTION"));
+        clickRow(options, 1);
+        child("btnFontItalic")->click();
+        choose(child("btnFontColor"), clrRed);
+
+        // Two strip styles, the second yellow, one per column.
+        lists->setCurrentIndex(2);
+        child("tbtAddXLSStyle")->click();
+        child("tbtAddXLSStyle")->click();
+        choose(child("btnFillBackground"), clrYellow);
+        dialog.findChild<QRadioButton*>(QStringLiteral("rgXLSStripType_1"))->click();
+
+        const QString error =
+            runFormat(dialog, ExportFormat::Xls, path(QStringLiteral("styled.xls")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    });
+
+    const std::vector<BiffRecord> records =
+        parseRecords(readWorkbookStream(path(QStringLiteral("styled.xls"))));
+    ASSERT_FALSE(records.empty());
+    // FONT and XF records in file order; font index 4 is never used.
+    QList<QByteArray> fonts, xfs;
+    for (const BiffRecord& r : records) {
+        if (r.id == 0x0031)
+            fonts << r.body;
+        else if (r.id == 0x00E0)
+            xfs << r.body;
+    }
+    int italicRed = -1;
+    for (int i = 0; i < fonts.size(); ++i)
+        if ((u16At(fonts[i], 2) & 0x02) && u16At(fonts[i], 4) == xlsColorIndex(clrRed))
+            italicRed = i < 4 ? i : i + 1;
+    ASSERT_GE(italicRed, 0) << "no italic red font";
+    int captionXf = -1, yellowXf = -1;
+    for (int i = 0; i < xfs.size(); ++i) {
+        if (u16At(xfs[i], 0) == italicRed)
+            captionXf = i;
+        if ((u32At(xfs[i], 14) >> 26) == 1 &&
+            (u16At(xfs[i], 18) & 0x7F) == xlsColorIndex(clrYellow))
+            yellowXf = i;
+    }
+    ASSERT_GE(captionXf, 0);
+    ASSERT_GE(yellowXf, 0);
+    // Cells: row, column and XF index lead every cell record.
+    int captions = 0, yellowCells = 0, otherCells = 0;
+    for (const BiffRecord& r : records) {
+        if (r.id != 0x00FD && r.id != 0x0203 && r.id != 0x027E && r.id != 0x0201)
+            continue;
+        const int row = u16At(r.body, 0), col = u16At(r.body, 2), xf = u16At(r.body, 4);
+        if (xf == captionXf)
+            ++captions;
+        else if (row > 0 && row < 50 && col == 1)
+            yellowCells += xf == yellowXf;
+        else if (row > 0 && row < 50 && col != 1)
+            otherCells += xf == yellowXf;
+    }
+    EXPECT_EQ(captions, 3);
+    EXPECT_GT(yellowCells, 40);
+    EXPECT_EQ(otherCells, 0);
+}

@@ -147,8 +147,10 @@ TEST(ExportDrawing, StyleSample)
 TEST(ExportDrawing, FormatSample)
 {
     XlsFormat format;
+    // A solid fill shows the background colour, as the workbook's cell does.
     format.fill.pattern = XlsPattern::Solid;
-    format.fill.foreground = clrRed;
+    format.fill.background = clrRed;
+    format.fill.foreground = clrGreen;
     format.borders.top.style = XlsBorderStyle::Thin;
     format.borders.top.color = clrBlue;
     QImage image = blank(120, 40);
