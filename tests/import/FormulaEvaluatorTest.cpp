@@ -40,7 +40,8 @@ QVariant cached(const Cell& c)
 bool same(const QVariant& a, const QVariant& b)
 {
     if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double)
-        return std::abs(a.toDouble() - b.toDouble()) <= 1e-12 * std::max(1.0, std::abs(b.toDouble()));
+        return std::abs(a.toDouble() - b.toDouble()) <=
+               1e-12 * std::max(1.0, std::abs(b.toDouble()));
     return a.typeId() == b.typeId() && a == b;
 }
 
@@ -124,9 +125,9 @@ TEST(FormulaEvaluator, FormulasComputeWhatLibreOfficeComputed)
         const QVariant got = evaluator.evaluate(sheet, *cell);
         const QVariant want = cached(*cell);
         EXPECT_TRUE(same(got, want))
-            << "D" << r + 1 << ": " << got.toString().toStdString() << " ("
-            << got.typeName() << "), LibreOffice: " << want.toString().toStdString() << " ("
-            << want.typeName() << ")";
+            << "D" << r + 1 << ": " << got.toString().toStdString() << " (" << got.typeName()
+            << "), LibreOffice: " << want.toString().toStdString() << " (" << want.typeName()
+            << ")";
         ++checked;
     }
     EXPECT_EQ(checked, 31);
@@ -165,8 +166,10 @@ TEST(FormulaEvaluator, HandBuiltTokens)
         add(r, 1, ValueType::Text, 0, QStringLiteral("t%1").arg(r));
     sheet.finish();
     FormulaEvaluator evaluator(wb);
-    const QByteArray area = QByteArray::fromHex("2500000200" "00000000"); // A1:A3
-    const QByteArray textArea = QByteArray::fromHex("2500000200" "01000100"); // B1:B3
+    const QByteArray area = QByteArray::fromHex("2500000200"
+                                                "00000000"); // A1:A3
+    const QByteArray textArea = QByteArray::fromHex("2500000200"
+                                                    "01000100"); // B1:B3
     struct Case
     {
         const char* name;
@@ -176,17 +179,28 @@ TEST(FormulaEvaluator, HandBuiltTokens)
     const Case cases[] = {
         {"2 + 3", QByteArray::fromHex("1e02001e030003"), 5.0},
         {"2 ^ 3", QByteArray::fromHex("1e02001e030007"), 8.0},
-        {"SUM(A1:A3) skips the empty cell", area + QByteArray::fromHex("220104" "00"), 3.0},
-        {"SUM over one area by the attribute token", area + QByteArray::fromHex("19100000"),
+        {"SUM(A1:A3) skips the empty cell",
+         area + QByteArray::fromHex("220104"
+                                    "00"),
          3.0},
+        {"SUM over one area by the attribute token", area + QByteArray::fromHex("19100000"), 3.0},
         {"SUM(B1:B3) of texts", textArea + QByteArray::fromHex("22010400"), 0.0},
         {"IF(1>0, 10, 20)",
-         QByteArray::fromHex("1e01001e00000d1e0a001e1400220301" "00"), 10.0},
+         QByteArray::fromHex("1e01001e00000d1e0a001e1400220301"
+                             "00"),
+         10.0},
         {"IF(1<0, 10)", QByteArray::fromHex("1e01001e0000091e0a0022020100"), false},
-        {"a reference to a date cell gives its serial", QByteArray::fromHex("2404000000"),
-         40000.5},
-        {"ab & cd", QByteArray::fromHex("1702006162" "1702006364" "08"), QStringLiteral("abcd")},
-        {"ab & 1", QByteArray::fromHex("1702006162" "1e0100" "08"), QStringLiteral("ab1")},
+        {"a reference to a date cell gives its serial", QByteArray::fromHex("2404000000"), 40000.5},
+        {"ab & cd",
+         QByteArray::fromHex("1702006162"
+                             "1702006364"
+                             "08"),
+         QStringLiteral("abcd")},
+        {"ab & 1",
+         QByteArray::fromHex("1702006162"
+                             "1e0100"
+                             "08"),
+         QStringLiteral("ab1")},
         {"VLOOKUP is not computed",
          QByteArray::fromHex("1e01002500000200000001001e0200") + QByteArray::fromHex("22036600"),
          QStringLiteral("[Unknown func VLOOKUP]")},
@@ -195,9 +209,18 @@ TEST(FormulaEvaluator, HandBuiltTokens)
         {"MIN(3, 2, 1)", QByteArray::fromHex("1e03001e02001e010022030600"), 1.0},
         {"MAX(A1:A3, 10)", area + QByteArray::fromHex("1e0a0022020700"), 10.0},
         {"COUNT(A1:A3, B1, TRUE)",
-         area + QByteArray::fromHex("2400000100" "1d01" "22030000"), 3.0},
-        {"ISNA(#N/A) written with the fixed token", QByteArray::fromHex("1c2a" "210200"), true},
-        {"ISERROR(1/0)", QByteArray::fromHex("1e01001e000006" "210300"), true},
+         area + QByteArray::fromHex("2400000100"
+                                    "1d01"
+                                    "22030000"),
+         3.0},
+        {"ISNA(#N/A) written with the fixed token",
+         QByteArray::fromHex("1c2a"
+                             "210200"),
+         true},
+        {"ISERROR(1/0)",
+         QByteArray::fromHex("1e01001e000006"
+                             "210300"),
+         true},
         {"1/0", QByteArray::fromHex("1e01001e000006"), QStringLiteral("#DIV/0!")},
         {"-A3", QByteArray::fromHex("240200000013"), -2.0},
         {"unknown token", QByteArray::fromHex("1e01001802"), QStringLiteral("Unknown ptg[18]")},
@@ -205,7 +228,10 @@ TEST(FormulaEvaluator, HandBuiltTokens)
         {"function beyond the table", QByteArray::fromHex("21f401"), QStringLiteral("?<500>?")},
         {"reference error", QByteArray::fromHex("2a00000000"), QStringLiteral("#REF!")},
         {"shared formula", QByteArray::fromHex("0100000000"), QStringLiteral("<Shared>")},
-        {"relative reference four rows down", QByteArray::fromHex("2c0400" "0080"), 40000.5},
+        {"relative reference four rows down",
+         QByteArray::fromHex("2c0400"
+                             "0080"),
+         40000.5},
         {"empty", QByteArray(), QVariant()},
     };
     for (const Case& c : cases) {

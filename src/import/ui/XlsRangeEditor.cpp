@@ -26,16 +26,14 @@ using xls::SheetRef;
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name)
+template <typename W> W* named(W* w, const char* name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
 }
 
 // An edit's contents on the way out of the dialog: the error names it and it takes the focus.
-template <typename F>
-auto readFrom(QWidget* edit, F&& read)
+template <typename F> auto readFrom(QWidget* edit, F&& read)
 {
     try {
         return read();
@@ -48,18 +46,17 @@ auto readFrom(QWidget* edit, F&& read)
 } // namespace
 
 XlsRangeEditor::XlsRangeEditor(const QStringList& sheetNames, QWidget* parent)
-    : QDialog(parent),
-      m_type(named(new QComboBox(this), "cbRangeType")),
+    : QDialog(parent), m_type(named(new QComboBox(this), "cbRangeType")),
       m_colRowCellLabel(named(new QLabel(this), "laColRowCell")),
       m_colRowCell(named(new QLineEdit(this), "edColRowCell")),
       m_start(named(new QGroupBox(wizardText("excel.range.start"), this), "gbStartCondition")),
-      m_startData(named(new QRadioButton(wizardText("excel.range.startData"), m_start),
-                        "rbStartData")),
+      m_startData(
+          named(new QRadioButton(wizardText("excel.range.startData"), m_start), "rbStartData")),
       m_startColRow(named(new QRadioButton(m_start), "rbStartColRow")),
       m_startEdit(named(new QLineEdit(m_start), "edStartColRow")),
       m_finish(named(new QGroupBox(wizardText("excel.range.finish"), this), "gbFinishCondition")),
-      m_finishData(named(new QRadioButton(wizardText("excel.range.finishData"), m_finish),
-                         "rbFinishData")),
+      m_finishData(
+          named(new QRadioButton(wizardText("excel.range.finishData"), m_finish), "rbFinishData")),
       m_finishColRow(named(new QRadioButton(m_finish), "rbFinishColRow")),
       m_finishEdit(named(new QLineEdit(m_finish), "edFinishColRow")),
       m_direction(named(new QGroupBox(wizardText("excel.range.direction"), this), "rgDirection")),
@@ -68,13 +65,13 @@ XlsRangeEditor::XlsRangeEditor(const QStringList& sheetNames, QWidget* parent)
       m_sheet(named(new QGroupBox(wizardText("excel.range.sheet"), this), "gbSheetType")),
       m_defaultSheet(named(new QRadioButton(wizardText("excel.range.defaultSheet"), m_sheet),
                            "rbDefaultSheet")),
-      m_customSheet(named(new QRadioButton(wizardText("excel.range.customSheet"), m_sheet),
-                          "rbCustomSheet")),
-      m_byNumber(named(new QRadioButton(wizardText("excel.range.sheetNumber"), m_sheet),
-                       "rbSheetNumber")),
+      m_customSheet(
+          named(new QRadioButton(wizardText("excel.range.customSheet"), m_sheet), "rbCustomSheet")),
+      m_byNumber(
+          named(new QRadioButton(wizardText("excel.range.sheetNumber"), m_sheet), "rbSheetNumber")),
       m_sheetNumber(named(new QComboBox(m_sheet), "edSheetNumber")),
-      m_byName(named(new QRadioButton(wizardText("excel.range.sheetName"), m_sheet),
-                     "rbSheetName")),
+      m_byName(
+          named(new QRadioButton(wizardText("excel.range.sheetName"), m_sheet), "rbSheetName")),
       m_sheetName(named(new QComboBox(m_sheet), "edSheetName"))
 {
     setObjectName(QStringLiteral("fmZErevaz2XLSRangeEdit"));
@@ -186,12 +183,11 @@ void XlsRangeEditor::updateControls()
     const int type = m_type->currentIndex();
     const bool column = type == 0;
     const bool line = type != 2;
-    m_colRowCellLabel->setText(wizardText(column     ? "excel.range.col"
+    m_colRowCellLabel->setText(wizardText(column      ? "excel.range.col"
                                           : type == 1 ? "excel.range.row"
                                                       : "excel.range.cell"));
     m_startColRow->setText(wizardText(column ? "excel.range.startRow" : "excel.range.startCol"));
-    m_finishColRow->setText(
-        wizardText(column ? "excel.range.finishRow" : "excel.range.finishCol"));
+    m_finishColRow->setText(wizardText(column ? "excel.range.finishRow" : "excel.range.finishCol"));
     m_forward->setText(wizardText(column ? "excel.range.down" : "excel.range.right"));
     m_backward->setText(wizardText(column ? "excel.range.up" : "excel.range.left"));
     m_start->setEnabled(line);
@@ -223,12 +219,12 @@ void XlsRangeEditor::readControls()
     } else {
         const bool column = type == 0;
         auto parseLine = column ? xls::parseRow : xls::parseColumn;
-        const int at = readFrom(m_colRowCell, [&] {
-            return column ? xls::parseColumn(text) : xls::parseRow(text);
-        });
-        const int start = m_startColRow->isChecked()
-                              ? readFrom(m_startEdit, [&] { return parseLine(m_startEdit->text()); })
-                              : 0;
+        const int at = readFrom(
+            m_colRowCell, [&] { return column ? xls::parseColumn(text) : xls::parseRow(text); });
+        const int start =
+            m_startColRow->isChecked()
+                ? readFrom(m_startEdit, [&] { return parseLine(m_startEdit->text()); })
+                : 0;
         const int finish =
             m_finishColRow->isChecked()
                 ? readFrom(m_finishEdit, [&] { return parseLine(m_finishEdit->text()); })
@@ -258,8 +254,8 @@ void XlsRangeEditor::readControls()
         r.sheetName.clear();
     } else if (m_byNumber->isChecked()) {
         r.sheet = SheetRef::ByNumber;
-        r.sheetNumber = readFrom(m_sheetNumber,
-                                 [&] { return xls::parseSheetNumber(m_sheetNumber->currentText()); });
+        r.sheetNumber = readFrom(
+            m_sheetNumber, [&] { return xls::parseSheetNumber(m_sheetNumber->currentText()); });
         r.sheetName.clear();
     } else {
         r.sheet = SheetRef::ByName;

@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -99,7 +101,7 @@ XlsSourcePage::XlsSourcePage(ImportWizardModel& model, QWidget* parent)
     m_clearAll = toolButton("tbtXLSClearAllRanges", "excel.page.clearAllRanges", utils);
     for (QToolButton* b : {m_autoFillCols, m_autoFillRows, m_clearField, m_clearAll})
         utils->addWidget(b);
-    auto* rangeTools = new QToolBar(this);
+    auto* rangeTools = m_rangeTools = new QToolBar(this);
     rangeTools->setObjectName(QStringLiteral("tbXLSRanges"));
     m_add = toolButton("tbtXLSAddRange", "excel.page.addRange", rangeTools);
     m_edit = toolButton("tbtXLSEditRange", "excel.page.editRange", rangeTools);
@@ -108,6 +110,12 @@ XlsSourcePage::XlsSourcePage(ImportWizardModel& model, QWidget* parent)
     m_down = toolButton("tbtXLSMoveRangeDown", "excel.page.moveRangeDown", rangeTools);
     for (QToolButton* b : {m_add, m_edit, m_delete, m_up, m_down})
         rangeTools->addWidget(b);
+
+    m_selectionList = new QTreeWidget(this);
+    m_selectionList->setObjectName(QStringLiteral("lvXLSSelection"));
+    m_selectionList->setRootIsDecorated(false);
+    m_selectionList->setHeaderLabels({wizardText("excel.page.ranges")});
+    m_selectionList->hide();
 
     m_skipCols = new QLineEdit(QStringLiteral("0"), this);
     m_skipCols->setObjectName(QStringLiteral("edXLSSkipCols"));
@@ -123,6 +131,7 @@ XlsSourcePage::XlsSourcePage(ImportWizardModel& model, QWidget* parent)
     side->addWidget(m_fields, 1);
     side->addWidget(rangeTools);
     side->addWidget(m_ranges, 1);
+    side->addWidget(m_selectionList, 1);
     auto* skips = new QGridLayout;
     skips->addWidget(skipColsLabel, 0, 0);
     skips->addWidget(m_skipCols, 0, 1);
@@ -147,7 +156,10 @@ XlsSourcePage::XlsSourcePage(ImportWizardModel& model, QWidget* parent)
         if (m_edit->isEnabled())
             editRange();
     });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { repaintGrid(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        leaveSelection();
+        repaintGrid();
+    });
     connect(m_add, &QToolButton::clicked, this, &XlsSourcePage::addRange);
     connect(m_edit, &QToolButton::clicked, this, &XlsSourcePage::editRange);
     connect(m_delete, &QToolButton::clicked, this, &XlsSourcePage::deleteRanges);
@@ -233,6 +245,7 @@ void XlsSourcePage::setSkipCols(int n)
 
 void XlsSourcePage::buildPreview()
 {
+    leaveSelection();
     while (m_tabs->count() > 0) {
         QWidget* tab = m_tabs->widget(0);
         m_tabs->removeTab(0);
@@ -244,10 +257,9 @@ void XlsSourcePage::buildPreview()
     m_workbook->clear();
     m_workbook->open(file);
     const ImportWizardSettings& settings = m_model.settings();
-    const int rows =
-        settings.excelViewerRows >= 1 && settings.excelViewerRows <= 65536
-            ? settings.excelViewerRows
-            : 65536;
+    const int rows = settings.excelViewerRows >= 1 && settings.excelViewerRows <= 65536
+                         ? settings.excelViewerRows
+                         : 65536;
     // Dates and times show in the short formats of the wizard.
     ImportFormats formats = m_model.baseFormats;
     formats.longTimeFormat = formats.shortTimeFormat;
@@ -267,6 +279,10 @@ void XlsSourcePage::buildPreview()
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         grid->setItemDelegate(new XlsPreviewDelegate(*this, s, grid));
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+        grid->horizontalHeader()->viewport()->installEventFilter(this);
+        grid->verticalHeader()->viewport()->installEventFilter(this);
         std::vector<int> widths(256, 64);
         const QFontMetrics metrics(grid->font());
         for (int r = 0; r < std::min(sheet.rowCount(), rows); ++r) {
@@ -285,8 +301,8 @@ void XlsSourcePage::buildPreview()
                     continue;
                 grid->setItem(cell.row, cell.column, new QTableWidgetItem(text));
                 int& w = widths[cell.column];
-                w = std::max(w, std::min(metrics.horizontalAdvance(text) + 10,
-                                         settings.excelMaxColWidth));
+                w = std::max(
+                    w, std::min(metrics.horizontalAdvance(text) + 10, settings.excelMaxColWidth));
             }
         }
         for (int c = 0; c < 256; ++c) {
@@ -437,6 +453,13 @@ void XlsSourcePage::autoFill(bool columns)
 
 bool XlsSourcePage::highlighted(int sheet, int column, int row) const
 {
+    if (m_selecting) {
+        const QString caption = m_tabs->tabText(sheet);
+        for (const MapRange& r : m_selection) {
+            if (r.contains(caption, sheet + 1, column, row))
+                return true;
+        }
+    }
     const int f = currentField();
     if (f < 0 || f >= m_model.excelFields.size())
         return false;
@@ -451,6 +474,213 @@ bool XlsSourcePage::highlighted(int sheet, int column, int row) const
             return true;
     }
     return false;
+}
+
+bool XlsSourcePage::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* grid = previewGrid(m_tabs->currentIndex());
+    if (!grid)
+        return false;
+    if (event->type() == QEvent::KeyPress && watched == grid) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+            return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            applySelection();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            leaveSelection();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const Qt::KeyboardModifiers picking =
+        mouse->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const QPoint at = mouse->position().toPoint();
+    if (watched == grid->viewport()) {
+        const QModelIndex index = grid->indexAt(at);
+        if (!index.isValid())
+            return false;
+        if (!picking) {
+            leaveSelection();
+            return false;
+        }
+        pickCell(grid, index.column() + 1, index.row() + 1, picking);
+        grid->setCurrentCell(index.row(), index.column(), QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    const bool columnTitle = watched == grid->horizontalHeader()->viewport();
+    if (!columnTitle && watched != grid->verticalHeader()->viewport())
+        return false;
+    if (!picking)
+        return false;
+    QHeaderView* header = columnTitle ? grid->horizontalHeader() : grid->verticalHeader();
+    const int index = header->logicalIndexAt(at);
+    if (index < 0)
+        return true;
+    enterSelection();
+    const int current = columnTitle ? grid->currentColumn() : grid->currentRow();
+    if (picking & Qt::ShiftModifier && current >= 0) {
+        // Every line from the current one to this one.
+        const int step = index >= current ? 1 : -1;
+        for (int i = current; i != index + step; i += step) {
+            QList<int>& lines = columnTitle ? m_pickedColumns : m_pickedRows;
+            lines.removeAll(i + 1);
+            lines.append(i + 1);
+        }
+    } else {
+        pickLine(columnTitle, index + 1);
+    }
+    {
+        const QSignalBlocker block(grid);
+        if (columnTitle)
+            grid->setCurrentCell(std::max(grid->currentRow(), 0), index,
+                                 QItemSelectionModel::NoUpdate);
+        else
+            grid->setCurrentCell(index, std::max(grid->currentColumn(), 0),
+                                 QItemSelectionModel::NoUpdate);
+    }
+    showSelection();
+    return true;
+}
+
+void XlsSourcePage::pickCell(QTableWidget* grid, int column, int row,
+                             Qt::KeyboardModifiers modifiers)
+{
+    enterSelection();
+    const QPair<int, int> cell{column, row};
+    if (modifiers & Qt::ControlModifier) {
+        m_shiftAnchor = {0, 0};
+        if (!m_pickedCells.removeAll(cell))
+            m_pickedCells.append(cell);
+    } else {
+        // Shift: the cells from where the Shift run started to this one, along its column or
+        // row; moving back towards the start shrinks the run.
+        if (m_shiftAnchor.first < 1) {
+            m_shiftAnchor = {grid->currentColumn() + 1, grid->currentRow() + 1};
+            m_shiftCells.clear();
+        }
+        const auto [fromColumn, fromRow] = m_shiftAnchor;
+        if (fromColumn < 1 || fromRow < 1 || (fromColumn != column && fromRow != row)) {
+            m_shiftAnchor = {0, 0};
+            return;
+        }
+        for (const QPair<int, int>& c : std::as_const(m_shiftCells))
+            m_pickedCells.removeAll(c);
+        m_shiftCells.clear();
+        const int length = std::max(std::abs(column - fromColumn), std::abs(row - fromRow));
+        const int stepColumn = column > fromColumn ? 1 : column < fromColumn ? -1 : 0;
+        const int stepRow = row > fromRow ? 1 : row < fromRow ? -1 : 0;
+        for (int k = 0; k <= length; ++k) {
+            const QPair<int, int> at{fromColumn + k * stepColumn, fromRow + k * stepRow};
+            if (!m_pickedCells.contains(at)) {
+                m_pickedCells.append(at);
+                m_shiftCells.append(at);
+            }
+        }
+    }
+    showSelection();
+}
+
+void XlsSourcePage::pickLine(bool column, int index)
+{
+    QList<int>& lines = column ? m_pickedColumns : m_pickedRows;
+    if (!lines.removeAll(index))
+        lines.append(index);
+}
+
+void XlsSourcePage::showSelection()
+{
+    // Neighbouring cells of a column join into one range.
+    QList<QPair<int, int>> cells = m_pickedCells;
+    std::sort(cells.begin(), cells.end());
+    const QString caption = m_tabs->tabText(m_tabs->currentIndex());
+    auto onSheet = [&caption](MapRange r) {
+        r.sheet = xls::SheetRef::ByName;
+        r.sheetName = caption;
+        r.normalize();
+        return r;
+    };
+    m_selection.clear();
+    for (int k = 0; k < cells.size();) {
+        int last = k;
+        while (last + 1 < cells.size() && cells[last + 1].first == cells[k].first &&
+               cells[last + 1].second == cells[last].second + 1)
+            ++last;
+        MapRange r;
+        r.startCol = r.finishCol = cells[k].first;
+        r.startRow = cells[k].second;
+        r.finishRow = cells[last].second;
+        r.direction = last > k ? xls::RangeDirection::Ascending : xls::RangeDirection::None;
+        m_selection.push_back(onSheet(r));
+        k = last + 1;
+    }
+    for (int c : m_pickedColumns) {
+        MapRange r;
+        r.startCol = r.finishCol = c;
+        r.direction = xls::RangeDirection::Ascending;
+        m_selection.push_back(onSheet(r));
+    }
+    for (int row : m_pickedRows) {
+        MapRange r;
+        r.startRow = r.finishRow = row;
+        r.direction = xls::RangeDirection::Ascending;
+        m_selection.push_back(onSheet(r));
+    }
+    m_selectionList->clear();
+    for (const MapRange& r : m_selection)
+        m_selectionList->addTopLevelItem(new QTreeWidgetItem({r.text()}));
+    if (m_selectionList->topLevelItemCount() > 0)
+        m_selectionList->setCurrentItem(m_selectionList->topLevelItem(0));
+    repaintGrid();
+}
+
+void XlsSourcePage::enterSelection()
+{
+    if (m_selecting)
+        return;
+    m_selecting = true;
+    m_ranges->hide();
+    m_rangeTools->hide();
+    m_selectionList->show();
+}
+
+void XlsSourcePage::leaveSelection()
+{
+    m_shiftAnchor = {0, 0};
+    m_shiftCells.clear();
+    m_pickedCells.clear();
+    m_pickedColumns.clear();
+    m_pickedRows.clear();
+    m_selection.clear();
+    m_selectionList->clear();
+    if (!m_selecting)
+        return;
+    m_selecting = false;
+    m_selectionList->hide();
+    m_ranges->show();
+    m_rangeTools->show();
+    repaintGrid();
+}
+
+void XlsSourcePage::applySelection()
+{
+    std::vector<MapRange>* ranges = currentRanges();
+    if (!ranges || m_selection.empty())
+        return;
+    // The picked ranges take the place of the ranges selected in the list.
+    for (int k = m_ranges->topLevelItemCount() - 1; k >= 0; --k) {
+        if (m_ranges->topLevelItem(k)->isSelected())
+            ranges->erase(ranges->begin() + k);
+    }
+    const int first = int(ranges->size());
+    ranges->insert(ranges->end(), m_selection.begin(), m_selection.end());
+    leaveSelection();
+    showRanges(first);
 }
 
 void XlsSourcePage::updateButtons()

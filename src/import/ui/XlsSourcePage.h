@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QTableWidget;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 
@@ -33,6 +34,9 @@ public:
     QTableWidget* previewGrid(int sheet) const;
     QTreeWidget* fieldList() const { return m_fields; }
     QTreeWidget* rangeList() const { return m_ranges; }
+    // The ranges picked on the preview, while the user picks cells with Ctrl or Shift held.
+    QTreeWidget* selectionList() const { return m_selectionList; }
+    bool selecting() const { return m_selecting; }
 
     // Entering the page: the preview is read again when the source changed (throws the
     // workbook's load error), the first field is selected when none is.
@@ -44,8 +48,19 @@ public:
     // Called after every change of the ranges.
     std::function<void()> changed;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildPreview();
+    // Picking on the preview: cells with Ctrl (one at a time) or Shift (the cells between the
+    // current one and this), whole columns and rows by their titles.
+    void pickCell(QTableWidget* grid, int column, int row, Qt::KeyboardModifiers modifiers);
+    void pickLine(bool column, int index);
+    void showSelection();
+    void enterSelection();
+    void leaveSelection();
+    void applySelection();
     void showRanges(int select = 0);
     int currentField() const;
     std::vector<xls::MapRange>* currentRanges();
@@ -70,6 +85,17 @@ private:
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_fields = nullptr;
     QTreeWidget* m_ranges = nullptr;
+    QTreeWidget* m_selectionList = nullptr;
+    QToolBar* m_rangeTools = nullptr;
+    bool m_selecting = false;
+    // What is picked: cells (column, row from 1), whole columns and whole rows.
+    QList<QPair<int, int>> m_pickedCells;
+    QList<int> m_pickedColumns;
+    QList<int> m_pickedRows;
+    // Where the running Shift pick started (column 0: none) and the cells it added.
+    QPair<int, int> m_shiftAnchor{0, 0};
+    QList<QPair<int, int>> m_shiftCells;
+    std::vector<xls::MapRange> m_selection;
     QLineEdit* m_skipCols = nullptr;
     QLineEdit* m_skipRows = nullptr;
     QToolButton* m_autoFillCols = nullptr;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -854,6 +855,62 @@ TEST_F(ImportWizardTest, ExcelWorkbookThroughItsPageWithRangesFromTheEditor)
         click(w, "tbtXLSAddRange");
         ASSERT_EQ(ranges->topLevelItemCount(), 1);
         EXPECT_EQ(ranges->topLevelItem(0)->text(0), QStringLiteral("[people]D2-D4;"));
+
+        // The name field's cells picked on the preview with Ctrl held, replacing its range.
+        fields->setCurrentItem(fields->topLevelItem(1));
+        ASSERT_TRUE(ranges->topLevelItem(0)->isSelected());
+        QTableWidget* sheet = page->previewGrid(0);
+        auto pick = [sheet](int row, int column) {
+            const QRect cell = sheet->visualRect(sheet->model()->index(row - 1, column - 1));
+            QTest::mouseClick(sheet->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              cell.center());
+        };
+        auto picked = [page] {
+            QStringList out;
+            for (int i = 0; i < page->selectionList()->topLevelItemCount(); ++i)
+                out.append(page->selectionList()->topLevelItem(i)->text(0));
+            return out;
+        };
+        pick(2, 2);
+        EXPECT_TRUE(page->selecting());
+        EXPECT_TRUE(page->selectionList()->isVisible());
+        EXPECT_FALSE(ranges->isVisible());
+        pick(3, 2);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B2-B3;")));
+        pick(2, 2);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B3;")));
+        pick(2, 2);
+        pick(4, 2);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B2-B4;")));
+        // A column title with Ctrl held toggles the whole column.
+        QHeaderView* titles = sheet->horizontalHeader();
+        const QPoint columnC(titles->sectionViewportPosition(2) + 5, titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, columnC);
+        EXPECT_EQ(picked(), QStringList({QStringLiteral("[people]B2-B4;"),
+                                         QStringLiteral("[people]C-COLFINISH;")}));
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, columnC);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B2-B4;")));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        EXPECT_FALSE(page->selecting());
+        EXPECT_TRUE(ranges->isVisible());
+        ASSERT_EQ(ranges->topLevelItemCount(), 1);
+        EXPECT_EQ(ranges->topLevelItem(0)->text(0), QStringLiteral("[people]B2-B4;"));
+
+        // Shift picks the cells from the current one; moving back shrinks them. Escape leaves
+        // picking without touching the ranges.
+        pick(2, 3);
+        EXPECT_TRUE(page->selecting());
+        auto extend = [sheet](int row, int column) {
+            const QRect cell = sheet->visualRect(sheet->model()->index(row - 1, column - 1));
+            QTest::mouseClick(sheet->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
+        };
+        extend(5, 3);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]C2-C5;")));
+        extend(4, 3);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]C2-C4;")));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(page->selecting());
+        EXPECT_EQ(ranges->topLevelItemCount(), 1);
 
         click(w, "bNext");
         ASSERT_EQ(w.model().step(), 2);

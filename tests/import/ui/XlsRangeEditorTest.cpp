@@ -26,8 +26,7 @@ xls::MapRange parsed(const char* text)
     return xls::parseRangeMap(QLatin1String(text)).at(0);
 }
 
-template <typename W>
-W* child(QWidget& w, const char* name)
+template <typename W> W* child(QWidget& w, const char* name)
 {
     auto* c = w.findChild<W*>(QLatin1String(name));
     EXPECT_TRUE(c) << name;
@@ -181,7 +180,8 @@ TEST(XlsRangeEditor, ParseErrorsKeepTheDialogOpenOnTheEdit)
         EXPECT_TRUE(editor.isVisible()) << c.message;
         EXPECT_NE(editor.result(), QDialog::Accepted) << c.message;
         ASSERT_EQ(driver.errors.size(), 1) << c.message;
-        EXPECT_TRUE(driver.errors[0].contains(QLatin1String(c.message))) << driver.errors[0].toStdString();
+        EXPECT_TRUE(driver.errors[0].contains(QLatin1String(c.message)))
+            << driver.errors[0].toStdString();
         EXPECT_EQ(editor.focusWidget(), child<QLineEdit>(editor, c.edit)) << c.message;
     }
 }

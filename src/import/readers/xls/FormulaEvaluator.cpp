@@ -238,7 +238,7 @@ void FormulaEvaluator::binary(quint8 op)
             return;
         }
         const int c = compare(left, right);
-        const bool results[] = {c < 0, c <= 0, c == 0, c >= 0, c > 0, c != 0};
+        const bool results[] = {c<0, c <= 0, c == 0, c >= 0, c> 0, c != 0};
         push(boolean(results[op - 0x09]));
         return;
     }
@@ -256,8 +256,7 @@ void FormulaEvaluator::binary(quint8 op)
     push(arithmetic(op, *x, *y));
 }
 
-template <typename F>
-void FormulaEvaluator::forEachNumber(const Value& ref, F&& f) const
+template <typename F> void FormulaEvaluator::forEachNumber(const Value& ref, F&& f) const
 {
     const int lastColumn = std::min(ref.lastColumn, m_sheet->columnCount() - 1);
     const int lastRow = std::min(ref.lastRow, m_sheet->rowCount() - 1);
@@ -349,8 +348,7 @@ void FormulaEvaluator::function(int id, int argc)
     case IsNa:
     case IsError: {
         const Value a = args.empty() ? Value{} : dereference(args[0]);
-        push(boolean(a.kind == Kind::Error &&
-                     (id == IsError || a.text == QLatin1String("#N/A"))));
+        push(boolean(a.kind == Kind::Error && (id == IsError || a.text == QLatin1String("#N/A"))));
         return;
     }
     case Sum:
@@ -406,8 +404,7 @@ void FormulaEvaluator::function(int id, int argc)
               QLatin1Char(']')));
 }
 
-QVariant FormulaEvaluator::evaluate(const Worksheet& sheet, int row, int column,
-                                    QByteArrayView t)
+QVariant FormulaEvaluator::evaluate(const Worksheet& sheet, int row, int column, QByteArrayView t)
 {
     m_sheet = &sheet;
     m_stack.clear();
@@ -526,8 +523,7 @@ QVariant FormulaEvaluator::evaluate(const Worksheet& sheet, int row, int column,
             break;
         }
         case 0x19:
-            if ((u8(pos + 1) & 0x10) && !m_stack.empty() &&
-                m_stack.back().kind == Kind::Reference)
+            if ((u8(pos + 1) & 0x10) && !m_stack.empty() && m_stack.back().kind == Kind::Reference)
                 reduce(Sum);
             break;
         case 0x1C:
@@ -603,8 +599,8 @@ QVariant FormulaEvaluator::evaluate(const Worksheet& sheet, int row, int column,
         case 0x2D: {
             const quint16 cf1 = u16(pos + 5);
             const quint16 cf2 = u16(pos + 7);
-            push(reference(relativeColumn(cf1), relativeRow(u16(pos + 1), cf1),
-                           relativeColumn(cf2), relativeRow(u16(pos + 3), cf2)));
+            push(reference(relativeColumn(cf1), relativeRow(u16(pos + 1), cf1), relativeColumn(cf2),
+                           relativeRow(u16(pos + 3), cf2)));
             break;
         }
         case 0x3A:

@@ -62,8 +62,7 @@ private:
     // SUM, MIN or MAX of the number cells of the reference on top, in its place.
     void reduce(int id);
     // The number cells of a reference, column by column; positions off the sheet are passed over.
-    template <typename F>
-    void forEachNumber(const Value& ref, F&& f) const;
+    template <typename F> void forEachNumber(const Value& ref, F&& f) const;
 
     const Workbook& m_workbook;
     const Worksheet* m_sheet = nullptr;
