@@ -171,7 +171,8 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
         EXPECT_EQ(w.windowTitle().left(18), QStringLiteral("Import data wizard"));
-        // Sources without a reader are shown disabled.
+        // Sources without a reader are shown disabled; Excel has its reader.
+        EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
         EXPECT_FALSE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
         click(w, "rbtCSV");
         auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
