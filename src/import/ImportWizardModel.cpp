@@ -4,6 +4,7 @@
 #include "import/ImportTexts.h"
 #include "import/readers/DbfImporter.h"
 #include "import/readers/TextImporter.h"
+#include "import/readers/xls/XlsImporter.h"
 
 #include "platform/IniFile.h"
 #include "platform/TextTable.h"
@@ -23,6 +24,8 @@ const QString AsciiOptions = QStringLiteral("ASCII_OPTIONS");
 const QString CsvMap = QStringLiteral("CSV_MAP");
 const QString DbfOptions = QStringLiteral("DBF_OPTIONS");
 const QString DbfMap = QStringLiteral("DBF_MAP");
+const QString XlsMap = QStringLiteral("XLS_MAP");
+const QString XlsOptions = QStringLiteral("XLS_OPTIONS");
 const QString CsvOptions = QStringLiteral("CSV_OPTIONS");
 const QString BaseFormatsSection = QStringLiteral("BASE_FORMATS");
 const QString BooleanTrueSection = QStringLiteral("BOOLEAN_TRUE");
@@ -83,9 +86,9 @@ QString upperName(const QString& name)
 
 const QList<SourceInfo>& sourceTable()
 {
-    // Excel, DBF, XML and Access wait for their readers.
+    // XML and Access wait for their readers.
     static const QList<SourceInfo> table = {
-        {SourceType::Excel, "rbtXLS", "wizard.source.xls", ".xls", "wizard.filter.xls", false},
+        {SourceType::Excel, "rbtXLS", "wizard.source.xls", ".xls", "wizard.filter.xls", true},
         {SourceType::Dbf, "rbtDBF", "wizard.source.dbf", ".dbf", "wizard.filter.dbf", true},
         {SourceType::Xml, "rbtXML", "wizard.source.xml", ".xml", "wizard.filter.xml", false},
         {SourceType::Text, "rbtTXT", "wizard.source.txt", ".txt", "wizard.filter.txt", true},
@@ -122,6 +125,7 @@ ImportWizardModel::ImportWizardModel(ImportWizardSettings& settings,
     dbf.clear(m_columns);
     for (const QString& c : m_columns) {
         textFields.append({c, {}, {}});
+        excelFields.append({c, {}});
         csvFields.append({c, {}});
         FieldFormat f;
         f.fieldName = c;
@@ -166,7 +170,10 @@ void ImportWizardModel::selectFirstSource()
 {
     for (const SourceInfo& s : sourceTable()) {
         if (isSourceEnabled(s.type)) {
-            setImportType(s.type);
+            // The file name takes the source's extension even when the source stays the same.
+            m_importType = s.type;
+            changeExtension();
+            m_sourceChanged = true;
             return;
         }
     }
@@ -203,6 +210,9 @@ bool ImportWizardModel::setSourceFileName(const QString& name)
         return false;
     m_sourceFileName = trimmed;
     m_sourceChanged = true;
+    clearExcelRanges();
+    excelSkipRows = 0;
+    excelSkipCols = 0;
     return true;
 }
 
@@ -332,6 +342,8 @@ bool ImportWizardModel::mapReady() const
     }
     if (m_importType == SourceType::Dbf)
         return !dbf.map.isEmpty();
+    if (m_importType == SourceType::Excel)
+        return excelHasRanges();
     return false;
 }
 
@@ -551,6 +563,11 @@ QStringList ImportWizardModel::buildMap() const
     } else if (m_importType == SourceType::Dbf) {
         for (const SourceFieldMap::Pair& p : dbf.map)
             set(p.column, p.field);
+    } else if (m_importType == SourceType::Excel) {
+        for (const ExcelField& f : excelFields) {
+            if (!f.ranges.empty())
+                set(f.name, xls::rangeMapText(f.ranges));
+        }
     }
     return map;
 }
@@ -603,8 +620,35 @@ void ImportWizardModel::configure(DbfImporter& importer) const
     importer.setSkipDeleted(dbfSkipDeleted);
 }
 
+void ImportWizardModel::configure(XlsImporter& importer) const
+{
+    configureCommon(importer);
+    importer.setSkipFirstRows(excelSkipRows);
+    importer.setSkipFirstCols(excelSkipCols);
+}
+
+bool ImportWizardModel::excelHasRanges() const
+{
+    for (const ExcelField& f : excelFields) {
+        if (!f.ranges.empty())
+            return true;
+    }
+    return false;
+}
+
+void ImportWizardModel::clearExcelRanges()
+{
+    for (ExcelField& f : excelFields)
+        f.ranges.clear();
+}
+
 std::unique_ptr<Importer> ImportWizardModel::createImporter() const
 {
+    if (m_importType == SourceType::Excel) {
+        auto importer = std::make_unique<XlsImporter>();
+        configure(*importer);
+        return importer;
+    }
     if (m_importType == SourceType::Dbf) {
         auto importer = std::make_unique<DbfImporter>();
         configure(*importer);
@@ -695,6 +739,13 @@ void ImportWizardModel::saveTemplate(const QString& path) const
         ini.writeBool(DbfOptions, QStringLiteral("SkipDeleted"), dbfSkipDeleted);
         for (const SourceFieldMap::Pair& p : dbf.map)
             ini.writeString(DbfMap, p.column, p.field);
+    } else if (m_importType == SourceType::Excel) {
+        for (const ExcelField& f : excelFields) {
+            if (!f.ranges.empty())
+                ini.writeString(XlsMap, f.name, xls::rangeMapText(f.ranges));
+        }
+        ini.writeInteger(XlsOptions, QStringLiteral("SkipCols"), excelSkipCols);
+        ini.writeInteger(XlsOptions, QStringLiteral("SkipRows"), excelSkipRows);
     }
     const ImportFormats& b = baseFormats;
     writeText(ini, BaseFormatsSection, QStringLiteral("DecimalSeparator"),
@@ -814,6 +865,17 @@ bool ImportWizardModel::loadTemplate(const QString& path)
                 }
             }
         }
+    } else if (m_importType == SourceType::Excel) {
+        for (const QString& key : ini.keys(XlsMap)) {
+            for (ExcelField& f : excelFields) {
+                if (f.name.compare(key, Qt::CaseInsensitive) == 0) {
+                    f.ranges = xls::parseRangeMap(ini.readString(XlsMap, key));
+                    break;
+                }
+            }
+        }
+        excelSkipCols = ini.readInteger(XlsOptions, QStringLiteral("SkipCols"), 0);
+        excelSkipRows = ini.readInteger(XlsOptions, QStringLiteral("SkipRows"), 0);
     }
 
     const ImportFormats& c = m_settings.formats;

@@ -2,6 +2,7 @@
 
 #include "import/ImportDestination.h"
 #include "import/ImportFormats.h"
+#include "import/readers/xls/RangeMap.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +15,7 @@ namespace calvenor::importer {
 class Importer;
 class TextImporter;
 class DbfImporter;
+class XlsImporter;
 
 // The three lists of a source page that maps by field name: the destination columns not yet
 // mapped, the fields of the source file and the map (destination column, source field). A source
@@ -227,6 +229,19 @@ public:
     SourceFieldMap dbf;
     bool dbfSkipDeleted = true;
 
+    // --- Excel page ---
+    // The range map of each destination column, in destination order.
+    struct ExcelField
+    {
+        QString name;
+        std::vector<xls::MapRange> ranges;
+    };
+    QList<ExcelField> excelFields;
+    int excelSkipRows = 0;
+    int excelSkipCols = 0;
+    bool excelHasRanges() const;
+    void clearExcelRanges();
+
     // --- formats page ---
     ImportFormats baseFormats;
     // One per destination column, named after it.
@@ -273,6 +288,7 @@ public:
     // formats, field formats, last page).
     void configure(TextImporter& importer) const;
     void configure(DbfImporter& importer) const;
+    void configure(XlsImporter& importer) const;
     // A configured importer for the current source.
     std::unique_ptr<Importer> createImporter() const;
 

@@ -2,6 +2,7 @@
 
 #include "import/ImportWizardModel.h"
 #include "import/readers/TextImporter.h"
+#include "import/readers/xls/XlsImporter.h"
 
 #include "platform/IniFile.h"
 
@@ -55,10 +56,10 @@ struct Wizard
 TEST(WizardModel, OpensOnTheFirstEnabledSourceWithItsExtension)
 {
     Wizard w;
-    // Excel and XML wait for their readers: the first source that can run is DBF.
-    EXPECT_EQ(w.model->importType(), SourceType::Dbf);
-    EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.dbf")));
-    EXPECT_FALSE(w.model->isSourceEnabled(SourceType::Excel));
+    // XML waits for its reader; the first source, Excel, can run.
+    EXPECT_EQ(w.model->importType(), SourceType::Excel);
+    EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.xls")));
+    EXPECT_TRUE(w.model->isSourceEnabled(SourceType::Excel));
     EXPECT_EQ(w.errorOf([&] { w.model->setImportType(SourceType::Xml); }),
               QStringLiteral("Unknown import source"));
     w.model->setImportType(SourceType::Csv);
@@ -476,4 +477,50 @@ TEST(WizardModel, DbfTemplateKeepsTheMapAndSkipDeleted)
     EXPECT_EQ(loaded.buildMap(), w.model->buildMap());
     EXPECT_EQ(loaded.dbf.unmapped, QStringList({QStringLiteral("name"), QStringLiteral("note"),
                                                 QStringLiteral("extra")}));
+}
+
+TEST(WizardModel, ExcelRangesMakeTheMapTheTemplateAndTheImporter)
+{
+    Wizard w;
+    ASSERT_EQ(w.model->importType(), SourceType::Excel);
+    EXPECT_FALSE(w.model->mapReady());
+    ASSERT_EQ(w.model->excelFields.size(), Columns.size());
+    w.model->excelFields[1].ranges = xls::parseRangeMap(QStringLiteral("[Data]B2-B10;C2-C10;"));
+    w.model->excelFields[3].ranges = xls::parseRangeMap(QStringLiteral("2-ROWFINISH;"));
+    w.model->excelSkipRows = 1;
+    w.model->excelSkipCols = 2;
+    EXPECT_TRUE(w.model->mapReady());
+    const QStringList map = {QStringLiteral("Price=[DATA]B2-B10;C2-C10;"),
+                             QStringLiteral("note=2-ROWFINISH;")};
+    EXPECT_EQ(w.model->buildMap(), map);
+
+    std::unique_ptr<Importer> importer = w.model->createImporter();
+    auto* xlsImporter = qobject_cast<XlsImporter*>(importer.get());
+    ASSERT_TRUE(xlsImporter);
+    EXPECT_EQ(xlsImporter->map(), map);
+    EXPECT_EQ(xlsImporter->skipFirstRows(), 1);
+    EXPECT_EQ(xlsImporter->skipFirstCols(), 2);
+
+    const QString path = w.dir.filePath(QStringLiteral("x.imp"));
+    w.model->saveTemplate(path);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("XLS_MAP"), QStringLiteral("Price")),
+              QStringLiteral("[DATA]B2-B10;C2-C10;"));
+    EXPECT_FALSE(ini.hasKey(QStringLiteral("XLS_MAP"), QStringLiteral("id")));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("XLS_OPTIONS"), QStringLiteral("SkipCols")), 2);
+
+    ImportWizardSettings settings;
+    ImportWizardModel loaded(settings, Columns);
+    loaded.setImportType(SourceType::Csv);
+    loaded.loadTemplate(path);
+    EXPECT_EQ(loaded.importType(), SourceType::Excel);
+    EXPECT_EQ(loaded.buildMap(), map);
+    EXPECT_EQ(loaded.excelSkipRows, 1);
+    EXPECT_EQ(loaded.excelSkipCols, 2);
+
+    // Another file name clears the ranges and the skips.
+    loaded.setSourceFileName(w.dir.filePath(QStringLiteral("other.xls")));
+    EXPECT_FALSE(loaded.mapReady());
+    EXPECT_TRUE(loaded.buildMap().isEmpty());
+    EXPECT_EQ(loaded.excelSkipRows, 0);
 }

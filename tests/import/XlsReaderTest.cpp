@@ -3,6 +3,7 @@
 #include "TestPrint.h"
 
 #include "import/readers/xls/BiffRecords.h"
+#include "import/readers/xls/FormulaEvaluator.h"
 #include "import/readers/xls/Workbook.h"
 #include "import/readers/xls/XlsError.h"
 
@@ -221,8 +222,8 @@ TEST(XlsReader, CellsEqualWhatXlrdReads)
     const QString hand1904 = dir.filePath(QStringLiteral("hand1904.xls"));
     writeFile(hand1904, handBuiltWorkbook(true));
     const QString exported = exportedWorkbook(dir.filePath(QStringLiteral("export.xls")));
-    for (const QString& path :
-         {fixture("mixed.xls"), fixture("long.xls"), exported, hand, hand1904}) {
+    for (const QString& path : {fixture("mixed.xls"), fixture("long.xls"), fixture("formulas.xls"),
+                                exported, hand, hand1904}) {
         SCOPED_TRACE(path.toStdString());
         Workbook wb;
         wb.open(path);
@@ -369,35 +370,61 @@ TEST(XlsReader, ValueEncodings)
     EXPECT_EQ(errorCodeText(0x55), QStringLiteral("#NULL!"));
 }
 
-// Damaged copies of every fixture: cut short at 200 places and with 2,000 random byte flips.
-// Each one either loads or ends with the reader's error.
-TEST(XlsReader, DamagedFilesFailCleanly)
+// Damaged copies of every workbook: cut short at 200 places and with 2,000 random byte flips.
+// Each one either loads or ends with the reader's error; of one that loads, every cell is shown
+// as the preview shows it, formulas computed from their (maybe damaged) tokens.
+class DamagedWorkbook : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DamagedWorkbook, LoadsOrFailsCleanly)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("damaged.xls"));
+    const QString name = QLatin1String(GetParam());
+    QByteArray original;
+    if (name == QLatin1String("exported"))
+        original = readFile(exportedWorkbook(dir.filePath(QStringLiteral("export.xls"))));
+    else if (name.startsWith(QLatin1String("hand")))
+        original = handBuiltWorkbook(name == QLatin1String("hand1904"));
+    else
+        original = readFile(fixture((name + QStringLiteral(".xls")).toLatin1().constData()));
+    ASSERT_FALSE(original.isEmpty());
     QRandomGenerator random(27);
-    const QByteArray exported =
-        readFile(exportedWorkbook(dir.filePath(QStringLiteral("export.xls"))));
-    for (const QByteArray& original :
-         {readFile(fixture("mixed.xls")), exported, handBuiltWorkbook()}) {
-        ASSERT_FALSE(original.isEmpty());
-        auto tryLoad = [&](const QByteArray& bytes) {
-            writeFile(path, bytes);
-            Workbook wb;
-            try {
-                wb.open(path);
-            } catch (const ImportError&) {
-                EXPECT_FALSE(wb.loaded());
-            }
-        };
-        for (int i = 0; i < 200; ++i)
-            tryLoad(original.left(qsizetype(original.size()) * i / 200));
-        for (int i = 0; i < 2000; ++i) {
-            QByteArray bytes = original;
-            const int flips = 1 + int(random.bounded(4));
-            for (int k = 0; k < flips; ++k)
-                bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
-            tryLoad(bytes);
+    const ImportFormats formats;
+    auto tryLoad = [&](const QByteArray& bytes) {
+        writeFile(path, bytes);
+        Workbook wb;
+        try {
+            wb.open(path);
+        } catch (const ImportError&) {
+            EXPECT_FALSE(wb.loaded());
+            return;
         }
+        FormulaEvaluator evaluator(wb);
+        for (int s = 0; s < wb.sheetCount(); ++s) {
+            const Worksheet& sheet = wb.sheet(s);
+            for (int r = 0; r < sheet.rowCount(); ++r) {
+                const Row* row = sheet.findRow(r);
+                for (const Cell& c : row ? row->cells : std::vector<Cell>{}) {
+                    const QString text = c.formula ? evaluator.displayText(sheet, c, formats)
+                                                   : wb.cellText(c, formats);
+                    Q_UNUSED(text)
+                }
+            }
+        }
+    };
+    for (int i = 0; i < 200; ++i)
+        tryLoad(original.left(qsizetype(original.size()) * i / 200));
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray bytes = original;
+        const int flips = 1 + int(random.bounded(4));
+        for (int k = 0; k < flips; ++k)
+            bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+        tryLoad(bytes);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(XlsReader, DamagedWorkbook,
+                         testing::Values("mixed", "long", "formulas", "people", "exported", "hand",
+                                         "hand1904"));

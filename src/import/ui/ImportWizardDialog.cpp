@@ -5,6 +5,7 @@
 #include "import/ImportWizardRun.h"
 #include "import/readers/DbfFile.h"
 #include "import/ui/FieldMapPage.h"
+#include "import/ui/XlsSourcePage.h"
 #include "import/ui/FixedWidthViewer.h"
 #include "import/ui/ImportProgressDialog.h"
 #include "import/ui/ImportWizard.h"
@@ -125,7 +126,10 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
     createFirstPage();
     createTextPage();
     createDbfPage();
-    addPage("tsExcelOptions");
+    // The Excel page.
+    m_tsExcelOptions = new XlsSourcePage(*m_model, m_pages);
+    m_pages->addWidget(m_tsExcelOptions);
+    m_tsExcelOptions->changed = [this] { updateButtons(); };
     createLastPage();
     createFormatsPage();
     addPage("tsAccessOptions_01");
@@ -1436,6 +1440,7 @@ void ImportWizardDialog::showAll()
     showTextFields();
     showCsvFields();
     showDbfPage();
+    m_tsExcelOptions->showModel();
     showBaseFormats();
     showLastPage();
     showKeyColumns();
@@ -1470,7 +1475,12 @@ void ImportWizardDialog::goToStepOrThrow(int n)
                 setUpTextPage();
             else if (m_model->importType() == SourceType::Dbf)
                 setUpDbfPage();
-            else
+            else if (m_model->importType() == SourceType::Excel) {
+                showInfo(m_tsExcelOptions, wizardText("excel.page.info"));
+                m_pages->setCurrentWidget(m_tsExcelOptions);
+                m_tsExcelOptions->stepLabel()->setText(m_model->stepLabel(1));
+                m_tsExcelOptions->setUp();
+            } else
                 setUpCsvPage();
         } catch (...) {
             m_model->setStep(0);

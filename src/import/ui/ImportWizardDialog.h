@@ -31,6 +31,7 @@ class ImportProgressDialog;
 class ImportWizard;
 class ImportWizardRun;
 class InfoPanel;
+class XlsSourcePage;
 
 // The import wizard's window: step 0 chooses the source and its file, step 1 maps the source to
 // the destination columns (fixed-width or delimited text), step 2 sets the value formats and
@@ -156,6 +157,8 @@ private:
 
     // DBF page
     FieldMapPage* m_tsDBFOptions = nullptr;
+    // Excel page
+    XlsSourcePage* m_tsExcelOptions = nullptr;
     QCheckBox* m_chDBFSkipDeleted = nullptr;
 
     // formats page

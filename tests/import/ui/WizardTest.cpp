@@ -5,6 +5,7 @@
 #include "import/ui/ImportProgressDialog.h"
 #include "import/ui/ImportWizard.h"
 #include "import/ui/ImportWizardDialog.h"
+#include "import/ui/XlsSourcePage.h"
 
 #include "sqledit/ui/TableWindow.h"
 #include "db/Query.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -80,8 +83,8 @@ protected:
         ASSERT_TRUE(action);
         ASSERT_TRUE(action->isEnabled());
         bool walked = false;
-        // The wizard opens on its first source, DBF, with the grid's file name, people.dbf.
-        m_driver.on(QStringLiteral("Import data wizard - Import from people.dbf"),
+        // The wizard opens on its first source, Excel, with the grid's file name, people.xls.
+        m_driver.on(QStringLiteral("Import data wizard - Import from people.xls"),
                     [&](QDialog* dialog) {
                         auto* wizard = qobject_cast<ImportWizardDialog*>(dialog);
                         ASSERT_TRUE(wizard);
@@ -168,8 +171,8 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
         EXPECT_EQ(w.windowTitle().left(18), QStringLiteral("Import data wizard"));
-        // Sources without a reader are shown disabled.
-        EXPECT_FALSE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
+        // Sources without a reader are shown disabled; Excel has its reader.
+        EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
         EXPECT_FALSE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
         click(w, "rbtCSV");
         auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
@@ -766,5 +769,157 @@ TEST_F(ImportWizardTest, DbfTableThroughItsPageSkippingDeletedRecords)
     EXPECT_EQ(people(), QStringList({QStringLiteral("1|Ann|12.50|1999-01-31"),
                                      QStringLiteral("2|Bob, Jr.|3.00|<null>"),
                                      QStringLiteral("3|Zoë|0.75|2001-12-24")}));
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// --- Excel ----------------------------------------------------------------------------------
+
+namespace {
+
+QString xlsFixture(const char* name)
+{
+    return QStringLiteral(CALVENOR_FIXTURES_DIR "/import/xls/") + QLatin1String(name);
+}
+
+} // namespace
+
+TEST_F(ImportWizardTest, ExcelWorkbookThroughItsPageWithRangesFromTheEditor)
+{
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        ASSERT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
+        // The preview computes formula cells; one tab per worksheet.
+        firstPage(w, "rbtXLS", xlsFixture("formulas.xls"));
+        auto* page = w.findChild<XlsSourcePage*>(QStringLiteral("tsExcelOptions"));
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("laStep_04"))->text(),
+                  QStringLiteral("Step 1 of 3"));
+        QTabWidget* tabs = page->sheetTabs();
+        ASSERT_EQ(tabs->count(), 2);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Data"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Notes"));
+        QTableWidget* grid = page->previewGrid(0);
+        auto shown = [grid](int row, int column) {
+            QTableWidgetItem* item = grid->item(row, column);
+            return item ? item->text() : QString();
+        };
+        EXPECT_EQ(shown(0, 3), QStringLiteral("5"));
+        EXPECT_EQ(shown(5, 3), QStringLiteral("abcd"));
+        EXPECT_EQ(shown(20, 3), QStringLiteral("false"));
+        EXPECT_EQ(shown(31, 3), QStringLiteral("[Unknown func VLOOKUP]"));
+        EXPECT_EQ(shown(0, 1), QStringLiteral("ab"));
+        EXPECT_EQ(grid->rowCount(), 256);
+        EXPECT_EQ(grid->columnCount(), 256);
+        EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+
+        // Another file: a new preview, no ranges.
+        click(w, "bBack");
+        w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(xlsFixture("people.xls"));
+        click(w, "bNext");
+        ASSERT_EQ(w.model().step(), 1);
+        ASSERT_EQ(tabs->count(), 1);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("people"));
+        QTreeWidget* fields = page->fieldList();
+        QTreeWidget* ranges = page->rangeList();
+        ASSERT_EQ(fields->topLevelItemCount(), 4);
+        EXPECT_EQ(fields->topLevelItem(3)->text(0), QStringLiteral("born"));
+
+        // Whole columns for every field, the title row skipped.
+        click(w, "tbtXLSAutoFillCols");
+        EXPECT_EQ(w.model().buildMap(), QStringList({QStringLiteral("id=[people]A-COLFINISH;"),
+                                                     QStringLiteral("name=[people]B-COLFINISH;"),
+                                                     QStringLiteral("amount=[people]C-COLFINISH;"),
+                                                     QStringLiteral("born=[people]D-COLFINISH;")}));
+        w.findChild<QLineEdit*>(QStringLiteral("edXLSSkipRows"))->setText(QStringLiteral("1"));
+        EXPECT_EQ(w.model().excelSkipRows, 1);
+        EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+
+        // The born field's range is replaced by one made in the range editor: D2 to D4.
+        fields->setCurrentItem(fields->topLevelItem(3));
+        ASSERT_EQ(ranges->topLevelItemCount(), 1);
+        click(w, "tbtXLSDelRange");
+        EXPECT_EQ(ranges->topLevelItemCount(), 0);
+        m_driver.on(QStringLiteral("Range"), [](QDialog* d) {
+            // A new range starts as column A of the shown sheet.
+            EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("edColRowCell"))->text(),
+                      QStringLiteral("A"));
+            EXPECT_TRUE(d->findChild<QRadioButton*>(QStringLiteral("rbSheetName"))->isChecked());
+            d->findChild<QLineEdit*>(QStringLiteral("edColRowCell"))->setText(QStringLiteral("D"));
+            d->findChild<QRadioButton*>(QStringLiteral("rbStartColRow"))->click();
+            d->findChild<QLineEdit*>(QStringLiteral("edStartColRow"))->setText(QStringLiteral("2"));
+            d->findChild<QRadioButton*>(QStringLiteral("rbFinishColRow"))->click();
+            d->findChild<QLineEdit*>(QStringLiteral("edFinishColRow"))
+                ->setText(QStringLiteral("4"));
+            d->findChild<QPushButton*>(QStringLiteral("bOk"))->click();
+        });
+        click(w, "tbtXLSAddRange");
+        ASSERT_EQ(ranges->topLevelItemCount(), 1);
+        EXPECT_EQ(ranges->topLevelItem(0)->text(0), QStringLiteral("[people]D2-D4;"));
+
+        // The name field's cells picked on the preview with Ctrl held, replacing its range.
+        fields->setCurrentItem(fields->topLevelItem(1));
+        ASSERT_TRUE(ranges->topLevelItem(0)->isSelected());
+        QTableWidget* sheet = page->previewGrid(0);
+        auto pick = [sheet](int row, int column) {
+            const QRect cell = sheet->visualRect(sheet->model()->index(row - 1, column - 1));
+            QTest::mouseClick(sheet->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              cell.center());
+        };
+        auto picked = [page] {
+            QStringList out;
+            for (int i = 0; i < page->selectionList()->topLevelItemCount(); ++i)
+                out.append(page->selectionList()->topLevelItem(i)->text(0));
+            return out;
+        };
+        pick(2, 2);
+        EXPECT_TRUE(page->selecting());
+        EXPECT_TRUE(page->selectionList()->isVisible());
+        EXPECT_FALSE(ranges->isVisible());
+        pick(3, 2);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B2-B3;")));
+        pick(2, 2);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B3;")));
+        pick(2, 2);
+        pick(4, 2);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B2-B4;")));
+        // A column title with Ctrl held toggles the whole column.
+        QHeaderView* titles = sheet->horizontalHeader();
+        const QPoint columnC(titles->sectionViewportPosition(2) + 5, titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, columnC);
+        EXPECT_EQ(picked(), QStringList({QStringLiteral("[people]B2-B4;"),
+                                         QStringLiteral("[people]C-COLFINISH;")}));
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::ControlModifier, columnC);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]B2-B4;")));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        EXPECT_FALSE(page->selecting());
+        EXPECT_TRUE(ranges->isVisible());
+        ASSERT_EQ(ranges->topLevelItemCount(), 1);
+        EXPECT_EQ(ranges->topLevelItem(0)->text(0), QStringLiteral("[people]B2-B4;"));
+
+        // Shift picks the cells from the current one; moving back shrinks them. Escape leaves
+        // picking without touching the ranges.
+        pick(2, 3);
+        EXPECT_TRUE(page->selecting());
+        auto extend = [sheet](int row, int column) {
+            const QRect cell = sheet->visualRect(sheet->model()->index(row - 1, column - 1));
+            QTest::mouseClick(sheet->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
+        };
+        extend(5, 3);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]C2-C5;")));
+        extend(4, 3);
+        EXPECT_EQ(picked(), QStringList(QStringLiteral("[people]C2-C4;")));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(page->selecting());
+        EXPECT_EQ(ranges->topLevelItemCount(), 1);
+
+        click(w, "bNext");
+        ASSERT_EQ(w.model().step(), 2);
+        setFormats(w);
+        click(w, "bNext");
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+    });
+    EXPECT_EQ(people(), ThreePeople);
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }

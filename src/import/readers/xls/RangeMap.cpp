@@ -288,6 +288,36 @@ void MapRange::normalize(int skipRows, int skipCols)
     }
 }
 
+bool MapRange::contains(const QString& name, int sheetNo, int column, int row) const
+{
+    if (sheet == SheetRef::First      ? sheetNo != 1
+        : sheet == SheetRef::ByNumber ? sheetNo != sheetNumber
+                                      : sheetName.compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    // Whether n lies between the ends of a line, open ends reaching to the edge.
+    auto between = [this](int n, int start, int finish) {
+        const bool asc = direction != RangeDirection::Descending;
+        if (start > 0 && finish > 0)
+            return n >= std::min(start, finish) && n <= std::max(start, finish);
+        if (start == 0 && finish == 0)
+            return true;
+        if (start > 0)
+            return asc ? n >= start : n <= start;
+        return asc ? n <= finish : n >= finish;
+    };
+    switch (type) {
+    case RangeType::Cell:
+        return column == startCol && row == startRow;
+    case RangeType::Column:
+        return column == startCol && between(row, startRow, finishRow);
+    case RangeType::Row:
+        return row == startRow && between(column, startCol, finishCol);
+    case RangeType::Invalid:
+        break;
+    }
+    return false;
+}
+
 QString MapRange::text() const
 {
     QString out;
@@ -355,6 +385,105 @@ std::vector<MapRange> parseRangeMap(const QString& text)
     if (!t.endsWith(QLatin1Char(';')))
         t += QLatin1Char(';');
     return Parser(t).run();
+}
+
+namespace {
+
+void checkLetters(const QString& t, qsizetype from, qsizetype to)
+{
+    for (qsizetype k = from; k < to; ++k) {
+        if (!isLetter(t[k]))
+            throw ImportError(excelText("letterExpected", {QString(t[k]), num(k + 1)}));
+    }
+    if (to - from > 2)
+        throw ImportError(excelText("longColumn"));
+}
+
+void checkDigits(const QString& t, qsizetype from)
+{
+    if (from >= t.size())
+        throw ImportError(excelText("numberExpected", {excelText("endOfRange"), num(from + 1)}));
+    for (qsizetype k = from; k < t.size(); ++k) {
+        if (!isDigit(t[k]))
+            throw ImportError(excelText("numberExpected", {QString(t[k]), num(k + 1)}));
+    }
+}
+
+int checkedColumn(const QString& letters)
+{
+    const int n = columnNumber(letters);
+    if (n < 1 || n > MaxCol)
+        throw ImportError(
+            excelText("columnRange", {num(n), QStringLiteral("A"), QStringLiteral("IV")}));
+    return n;
+}
+
+int checkedRow(const QString& digits)
+{
+    const qint64 n = digits.size() > 9 ? qint64(MaxRow) + 1 : digits.toLongLong();
+    if (n < 1 || n > MaxRow)
+        throw ImportError(excelText("rowRange", {num(n), num(1), num(MaxRow)}));
+    return int(n);
+}
+
+} // namespace
+
+int parseColumn(const QString& text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t.isEmpty())
+        throw ImportError(excelText("colEmpty"));
+    checkLetters(t, 0, t.size());
+    return checkedColumn(t);
+}
+
+int parseRow(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        throw ImportError(excelText("rowEmpty"));
+    checkDigits(t, 0);
+    return checkedRow(t);
+}
+
+void parseCell(const QString& text, int& column, int& row)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t.isEmpty())
+        throw ImportError(excelText("cellEmpty"));
+    qsizetype k = 0;
+    while (k < t.size() && isLetter(t[k]))
+        ++k;
+    if (k == 0)
+        throw ImportError(excelText("letterExpected", {QString(t[0]), num(1)}));
+    checkLetters(t, 0, k);
+    checkDigits(t, k);
+    column = checkedColumn(t.left(k));
+    row = checkedRow(t.mid(k));
+}
+
+int parseSheetNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        throw ImportError(excelText("sheetEmpty"));
+    checkDigits(t, 0);
+    const qint64 n = t.size() > 9 ? 0 : t.toLongLong();
+    if (n < 1)
+        throw ImportError(excelText("sheetNumberNotFound", {num(n)}));
+    return int(n);
+}
+
+QString parseSheetName(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        throw ImportError(excelText("sheetEmpty"));
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        if (t[k] == u'[' || t[k] == u']' || t[k] == u';')
+            throw ImportError(excelText("illegalSheetChar", {QString(t[k]), num(k + 1)}));
+    }
+    return t;
 }
 
 QString rangeMapText(const std::vector<MapRange>& ranges)

@@ -47,6 +47,9 @@ struct MapRange
     int count = 0; // values, after the skipped rows and columns
 
     bool hasSheet() const { return sheet != SheetRef::First; }
+    // Whether the range holds cell (column, row), from 1, of that worksheet (its number from 1);
+    // open ends reach to the edge of the sheet.
+    bool contains(const QString& sheetName, int sheetNo, int column, int row) const;
     // The type from the ends, and the count with these skips.
     void normalize(int skipRows = 0, int skipCols = 0);
     // "[SHEET]A1-A10;", or empty for an invalid range without a sheet.
@@ -59,6 +62,14 @@ struct MapRange
 std::vector<MapRange> parseRangeMap(const QString& text);
 // The ranges' texts one after the other.
 QString rangeMapText(const std::vector<MapRange>& ranges);
+
+// The single items of a range as the range editor reads them (blanks around are ignored); each
+// fails (ImportError) naming what is wrong.
+int parseColumn(const QString& text);                       // "B" -> 2
+int parseRow(const QString& text);                          // "12" -> 12
+void parseCell(const QString& text, int& column, int& row); // "b3" -> 2, 3
+int parseSheetNumber(const QString& text);
+QString parseSheetName(const QString& text);
 
 // The ranges of one destination field and how many values they give.
 struct MapRow

@@ -178,6 +178,7 @@ void Workbook::clear()
     m_date1904 = false;
     m_sst.clear();
     m_sheetNames.clear();
+    m_names.clear();
     m_xfFormats.clear();
     m_formats.clear();
     m_sheets.clear();
@@ -276,6 +277,31 @@ void Workbook::loadGlobals(BiffStream& stream)
             RecordCursor c(r);
             const quint16 index = c.u16();
             m_formats.emplace_back(index, c.unicodeString(2));
+            break;
+        }
+        case IdName: {
+            RecordCursor c(r);
+            const quint16 flags = c.u16();
+            c.skip(1);
+            const quint8 length = c.u8();
+            c.skip(10);
+            const quint8 options = c.u8();
+            QString name;
+            if (flags & 0x0020) {
+                // A built-in name is its one-byte code.
+                static const char* const builtIn[] = {
+                    "Consolidate_Area", "Auto_Open",      "Auto_Close",    "Extract",
+                    "Database",         "Criteria",       "Print_Area",    "Print_Titles",
+                    "Recorder",         "Data_Form",      "Auto_Activate", "Auto_Deactivate",
+                    "Sheet_Title",      "_FilterDatabase"};
+                const quint8 code = c.u8();
+                name = code < std::size(builtIn) ? QString::fromLatin1(builtIn[code])
+                                                 : QString::number(code);
+            } else {
+                for (int i = 0; i < length; ++i)
+                    name += QChar(options & 1 ? c.u16() : c.u8());
+            }
+            m_names.append(name);
             break;
         }
         case IdSst: {

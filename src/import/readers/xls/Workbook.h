@@ -100,6 +100,8 @@ public:
     // The first sheet of this name ignoring case, or -1.
     int sheetIndexByName(const QString& name) const;
     const QStringList& sharedStrings() const { return m_sst; }
+    // The defined names in workbook order (a formula's name token counts from 1).
+    const QStringList& definedNames() const { return m_names; }
     bool dateMode1904() const { return m_date1904; }
 
     CellKind kind(const Cell& cell) const;
@@ -122,6 +124,7 @@ private:
     bool m_date1904 = false;
     QStringList m_sst;
     QStringList m_sheetNames;
+    QStringList m_names;
     std::vector<quint16> m_xfFormats;
     std::vector<std::pair<quint16, QString>> m_formats;
     std::vector<Worksheet> m_sheets;
