@@ -2,7 +2,9 @@
 
 #include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
+#include "import/readers/AccessImporter.h"
 #include "import/readers/DbfImporter.h"
+#include "import/readers/XmlPacketImporter.h"
 #include "import/readers/TextImporter.h"
 #include "import/readers/xls/XlsImporter.h"
 
@@ -27,6 +29,11 @@ const QString DbfMap = QStringLiteral("DBF_MAP");
 const QString XlsMap = QStringLiteral("XLS_MAP");
 const QString XlsOptions = QStringLiteral("XLS_OPTIONS");
 const QString CsvOptions = QStringLiteral("CSV_OPTIONS");
+const QString XmlOptions = QStringLiteral("XML_OPTIONS");
+const QString XmlMap = QStringLiteral("XML_MAP");
+const QString AccessOptions = QStringLiteral("ACCESS_OPTIONS");
+const QString AccessSql = QStringLiteral("ACCESS_SQL");
+const QString AccessMap = QStringLiteral("ACCESS_MAP");
 const QString BaseFormatsSection = QStringLiteral("BASE_FORMATS");
 const QString BooleanTrueSection = QStringLiteral("BOOLEAN_TRUE");
 const QString BooleanFalseSection = QStringLiteral("BOOLEAN_FALSE");
@@ -86,15 +93,14 @@ QString upperName(const QString& name)
 
 const QList<SourceInfo>& sourceTable()
 {
-    // XML and Access wait for their readers.
     static const QList<SourceInfo> table = {
         {SourceType::Excel, "rbtXLS", "wizard.source.xls", ".xls", "wizard.filter.xls", true},
         {SourceType::Dbf, "rbtDBF", "wizard.source.dbf", ".dbf", "wizard.filter.dbf", true},
-        {SourceType::Xml, "rbtXML", "wizard.source.xml", ".xml", "wizard.filter.xml", false},
+        {SourceType::Xml, "rbtXML", "wizard.source.xml", ".xml", "wizard.filter.xml", true},
         {SourceType::Text, "rbtTXT", "wizard.source.txt", ".txt", "wizard.filter.txt", true},
         {SourceType::Csv, "rbtCSV", "wizard.source.csv", ".csv", "wizard.filter.csv", true},
         {SourceType::Access, "rbtAccess", "wizard.source.access", ".mdb", "wizard.filter.access",
-         false},
+         true},
     };
     return table;
 }
@@ -123,6 +129,8 @@ ImportWizardModel::ImportWizardModel(ImportWizardSettings& settings,
     m_goToLastPage = settings.goToLastPage;
     m_autoSaveTemplate = settings.autoSaveTemplate;
     dbf.clear(m_columns);
+    xml.clear(m_columns);
+    access.clear(m_columns);
     for (const QString& c : m_columns) {
         textFields.append({c, {}, {}});
         excelFields.append({c, {}});
@@ -310,7 +318,9 @@ void ImportWizardModel::checkSourceStep() const
                                       QStringLiteral(".xml"), QStringLiteral(".txt"),
                                       QStringLiteral(".csv")};
     const QString own = QString::fromLatin1(sourceInfo(m_importType).extension);
-    if (!known.contains(ext) || ext != own)
+    // Access 2007 and later write ".accdb".
+    const bool accessFile = m_importType == SourceType::Access && ext == QLatin1String(".accdb");
+    if (!accessFile && (!known.contains(ext) || ext != own))
         throw ImportError(wizardText("wizard.wrongFileType", {own}));
     if (!m_destinationActive)
         throw ImportError(wizardText("wizard.destinationClosed"));
@@ -344,6 +354,10 @@ bool ImportWizardModel::mapReady() const
         return !dbf.map.isEmpty();
     if (m_importType == SourceType::Excel)
         return excelHasRanges();
+    if (m_importType == SourceType::Xml)
+        return !xml.map.isEmpty();
+    if (m_importType == SourceType::Access)
+        return !access.map.isEmpty();
     return false;
 }
 
@@ -354,9 +368,9 @@ bool ImportWizardModel::nextEnabled() const
         return !m_sourceFileName.isEmpty() &&
                (m_importType != SourceType::Csv || m_comma.unicode() != 0);
     case 1:
-        return mapReady();
+        return m_importType == SourceType::Access ? accessSourceReady() : mapReady();
     case 2:
-        return true;
+        return m_importType == SourceType::Access ? mapReady() : true;
     case 3:
         return m_importType == SourceType::Access;
     default:
@@ -366,6 +380,8 @@ bool ImportWizardModel::nextEnabled() const
 
 bool ImportWizardModel::okEnabled() const
 {
+    if (m_importType == SourceType::Access)
+        return m_step > 2 || (m_step == 2 && mapReady());
     if (m_step == 1)
         return mapReady();
     return m_step > 1;
@@ -568,6 +584,12 @@ QStringList ImportWizardModel::buildMap() const
             if (!f.ranges.empty())
                 set(f.name, xls::rangeMapText(f.ranges));
         }
+    } else if (m_importType == SourceType::Xml) {
+        for (const SourceFieldMap::Pair& p : xml.map)
+            set(p.column, p.field);
+    } else if (m_importType == SourceType::Access) {
+        for (const SourceFieldMap::Pair& p : access.map)
+            set(p.column, p.field);
     }
     return map;
 }
@@ -642,10 +664,43 @@ void ImportWizardModel::clearExcelRanges()
         f.ranges.clear();
 }
 
+void ImportWizardModel::configure(XmlPacketImporter& importer) const
+{
+    configureCommon(importer);
+    importer.setSkipFirstRows(0);
+    importer.setWriteOnFly(xmlWriteOnFly);
+}
+
+void ImportWizardModel::configure(AccessImporter& importer) const
+{
+    configureCommon(importer);
+    importer.setSkipFirstRows(0);
+    importer.setPassword(password);
+    if (m_accessSource == AccessSource::Query) {
+        importer.setSourceType(AccessImporter::SourceType::Sql);
+        importer.setTableName(QString());
+        importer.setSql(m_accessSql);
+    } else {
+        importer.setSourceType(AccessImporter::SourceType::Table);
+        importer.setTableName(m_accessTable);
+        importer.setSql({});
+    }
+}
+
 std::unique_ptr<Importer> ImportWizardModel::createImporter() const
 {
     if (m_importType == SourceType::Excel) {
         auto importer = std::make_unique<XlsImporter>();
+        configure(*importer);
+        return importer;
+    }
+    if (m_importType == SourceType::Xml) {
+        auto importer = std::make_unique<XmlPacketImporter>();
+        configure(*importer);
+        return importer;
+    }
+    if (m_importType == SourceType::Access) {
+        auto importer = std::make_unique<AccessImporter>();
         configure(*importer);
         return importer;
     }
@@ -657,6 +712,75 @@ std::unique_ptr<Importer> ImportWizardModel::createImporter() const
     auto importer = std::make_unique<TextImporter>();
     configure(*importer);
     return importer;
+}
+
+// --- Access pages -------------------------------------------------------------------------
+
+void ImportWizardModel::setAccessSource(AccessSource source)
+{
+    if (source == m_accessSource)
+        return;
+    m_accessSource = source;
+    m_accessChanged = true;
+}
+
+void ImportWizardModel::setAccessTable(const QString& name)
+{
+    if (name == m_accessTable)
+        return;
+    m_accessTable = name;
+    m_accessChanged = true;
+}
+
+void ImportWizardModel::setAccessSql(const QStringList& lines)
+{
+    if (lines == m_accessSql)
+        return;
+    m_accessSql = lines;
+    m_accessChanged = true;
+}
+
+bool ImportWizardModel::accessSourceReady() const
+{
+    if (m_accessSource == AccessSource::Table)
+        return !m_accessTable.isEmpty();
+    for (const QString& line : m_accessSql) {
+        if (!line.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void ImportWizardModel::readAccessTables()
+{
+    AccessImporter reader;
+    reader.setFileName(m_sourceFileName);
+    reader.setPassword(password);
+    accessTables = reader.listTables();
+    // Fields read from another database are read again.
+    if (m_accessFile != m_sourceFileName)
+        m_accessChanged = true;
+    m_accessFile = m_sourceFileName;
+    if (!accessTables.contains(m_accessTable))
+        setAccessTable(accessTables.value(0));
+    m_sourceChanged = false;
+}
+
+QString ImportWizardModel::accessFieldsCaption() const
+{
+    return m_accessSource == AccessSource::Query ? wizardText("access.customQuery") : m_accessTable;
+}
+
+QString ImportWizardModel::readAccessFields()
+{
+    if (m_accessChanged) {
+        AccessImporter reader;
+        configure(reader);
+        access.fields = reader.listFields();
+        access.clear(m_columns);
+        m_accessChanged = false;
+    }
+    return accessFieldsCaption();
 }
 
 // --- the three lists of a page that maps by name ------------------------------------------
@@ -746,6 +870,18 @@ void ImportWizardModel::saveTemplate(const QString& path) const
         }
         ini.writeInteger(XlsOptions, QStringLiteral("SkipCols"), excelSkipCols);
         ini.writeInteger(XlsOptions, QStringLiteral("SkipRows"), excelSkipRows);
+    } else if (m_importType == SourceType::Xml) {
+        ini.writeBool(XmlOptions, QStringLiteral("WriteOnFly"), xmlWriteOnFly);
+        for (const SourceFieldMap::Pair& p : xml.map)
+            ini.writeString(XmlMap, p.column, p.field);
+    } else if (m_importType == SourceType::Access) {
+        // The database password is never written.
+        ini.writeInteger(AccessOptions, QStringLiteral("SourceType"), int(m_accessSource));
+        writeText(ini, AccessOptions, QStringLiteral("TableName"), m_accessTable);
+        for (int i = 0; i < m_accessSql.size(); ++i)
+            writeText(ini, AccessSql, QStringLiteral("Line_%1").arg(i), m_accessSql[i]);
+        for (const SourceFieldMap::Pair& p : access.map)
+            ini.writeString(AccessMap, p.column, p.field);
     }
     const ImportFormats& b = baseFormats;
     writeText(ini, BaseFormatsSection, QStringLiteral("DecimalSeparator"),
@@ -876,6 +1012,46 @@ bool ImportWizardModel::loadTemplate(const QString& path)
         }
         excelSkipCols = ini.readInteger(XlsOptions, QStringLiteral("SkipCols"), 0);
         excelSkipRows = ini.readInteger(XlsOptions, QStringLiteral("SkipRows"), 0);
+    } else if (m_importType == SourceType::Xml) {
+        xmlWriteOnFly = ini.readBool(XmlOptions, QStringLiteral("WriteOnFly"), false);
+        xml.map.clear();
+        for (const QString& key : ini.keys(XmlMap)) {
+            for (const QString& column : m_columns) {
+                if (column.compare(key, Qt::CaseInsensitive) == 0) {
+                    xml.addFromTemplate(column, ini.readString(XmlMap, key));
+                    break;
+                }
+            }
+        }
+    } else if (m_importType == SourceType::Access && !m_sourceFileName.isEmpty()) {
+        if (ini.hasKey(AccessOptions, QStringLiteral("Password")))
+            password = ini.readString(AccessOptions, QStringLiteral("Password"));
+        readAccessTables();
+        if (ini.readInteger(AccessOptions, QStringLiteral("SourceType"), 0) == 1) {
+            setAccessSource(AccessSource::Query);
+            QStringList lines;
+            for (const QString& key : ini.keys(AccessSql))
+                lines.append(ini.readString(AccessSql, key));
+            setAccessSql(lines);
+        } else {
+            setAccessSource(AccessSource::Table);
+            const QString wanted = ini.readString(AccessOptions, QStringLiteral("TableName"));
+            QString chosen = accessTables.value(0);
+            for (const QString& t : accessTables) {
+                if (t.compare(wanted, Qt::CaseInsensitive) == 0)
+                    chosen = t;
+            }
+            setAccessTable(chosen);
+        }
+        readAccessFields();
+        for (const QString& key : ini.keys(AccessMap)) {
+            for (const QString& column : m_columns) {
+                if (column.compare(key, Qt::CaseInsensitive) == 0) {
+                    access.addFromTemplate(column, ini.readString(AccessMap, key));
+                    break;
+                }
+            }
+        }
     }
 
     const ImportFormats& c = m_settings.formats;

@@ -16,6 +16,8 @@ class Importer;
 class TextImporter;
 class DbfImporter;
 class XlsImporter;
+class XmlPacketImporter;
+class AccessImporter;
 
 // The three lists of a source page that maps by field name: the destination columns not yet
 // mapped, the fields of the source file and the map (destination column, source field). A source
@@ -241,6 +243,37 @@ public:
     int excelSkipCols = 0;
     bool excelHasRanges() const;
     void clearExcelRanges();
+    // --- XML page ---
+    SourceFieldMap xml;
+    bool xmlWriteOnFly = false;
+
+    // --- Access pages: a table or a query (step 1), then the field map (step 2) ---
+    enum class AccessSource
+    {
+        Table,
+        Query
+    };
+    AccessSource accessSource() const { return m_accessSource; }
+    // A new mode marks the fields to be read again.
+    void setAccessSource(AccessSource source);
+    // The database's tables and saved queries as listed, and the selected one (empty: none).
+    QStringList accessTables;
+    QString accessTable() const { return m_accessTable; }
+    void setAccessTable(const QString& name);
+    QStringList accessSql() const { return m_accessSql; }
+    void setAccessSql(const QStringList& lines);
+    // True when the table, the query or the mode changed since the fields were read.
+    bool accessChanged() const { return m_accessChanged; }
+    void setAccessChanged(bool on) { m_accessChanged = on; }
+    // Step 1 is done: a table chosen, or a query typed.
+    bool accessSourceReady() const;
+    // Lists the tables of the source file (step 1); throws the reader's errors.
+    void readAccessTables();
+    // Lists the fields of the table or query and empties the map, when they changed (step 2);
+    // returns the caption of the field list (the table's name or "Custom query").
+    QString readAccessFields();
+    QString accessFieldsCaption() const;
+    SourceFieldMap access;
 
     // --- formats page ---
     ImportFormats baseFormats;
@@ -289,6 +322,8 @@ public:
     void configure(TextImporter& importer) const;
     void configure(DbfImporter& importer) const;
     void configure(XlsImporter& importer) const;
+    void configure(XmlPacketImporter& importer) const;
+    void configure(AccessImporter& importer) const;
     // A configured importer for the current source.
     std::unique_ptr<Importer> createImporter() const;
 
@@ -315,6 +350,11 @@ private:
     int m_step = 0;
     bool m_sourceChanged = true;
     bool m_showErrorLog = false;
+    AccessSource m_accessSource = AccessSource::Table;
+    QString m_accessTable;
+    QStringList m_accessSql;
+    bool m_accessChanged = true;
+    QString m_accessFile; // the database the tables were read from
 };
 
 // Checks that a text file reads in `encoding` (a UTF-8 or UTF-16 byte-order mark decides over

@@ -56,12 +56,14 @@ struct Wizard
 TEST(WizardModel, OpensOnTheFirstEnabledSourceWithItsExtension)
 {
     Wizard w;
-    // XML waits for its reader; the first source, Excel, can run.
+    // Every source has its reader; the first, Excel, is chosen.
     EXPECT_EQ(w.model->importType(), SourceType::Excel);
     EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.xls")));
     EXPECT_TRUE(w.model->isSourceEnabled(SourceType::Excel));
-    EXPECT_EQ(w.errorOf([&] { w.model->setImportType(SourceType::Xml); }),
-              QStringLiteral("Unknown import source"));
+    w.model->setImportType(SourceType::Xml);
+    EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.xml")));
+    w.model->setImportType(SourceType::Access);
+    EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.mdb")));
     w.model->setImportType(SourceType::Csv);
     EXPECT_TRUE(w.model->sourceFileName().endsWith(QLatin1String("impfile.csv")));
 
@@ -368,9 +370,17 @@ TEST(WizardTemplate, ErrorsAndDefaults)
         QStringLiteral("File %1 does not exist").arg(w.dir.filePath(QStringLiteral("no.imp"))));
     const QString access =
         w.write(QStringLiteral("a.imp"), "[FIRST_STEP]\r\nImportType=5\r\nFileName=/x/y.mdb\r\n");
-    EXPECT_EQ(w.errorOf([&] { w.model->loadTemplate(access); }),
+    // A wizard that does not allow Access refuses the template.
+    ImportWizardSettings noAccess;
+    noAccess.allowedImports = AllowedImports::all();
+    noAccess.allowedImports.remove(SourceType::Access);
+    ImportWizardModel other(noAccess, Columns);
+    EXPECT_EQ(w.errorOf([&] { other.loadTemplate(access); }),
               QStringLiteral("Unknown import source"));
-    EXPECT_EQ(w.model->sourceFileName(), QStringLiteral("/x/y.mdb")); // read before the failure
+    EXPECT_EQ(other.sourceFileName(), QStringLiteral("/x/y.mdb")); // read before the failure
+    // One that allows it opens the database, which is missing.
+    EXPECT_EQ(w.errorOf([&] { w.model->loadTemplate(access); }),
+              QStringLiteral("File /x/y.mdb not found"));
 
     // A missing ShowErrorLog reads as true, which the log being off refuses.
     const QString last =

@@ -4,12 +4,15 @@
 #include "import/ImportTexts.h"
 #include "import/ImportWizardRun.h"
 #include "import/readers/DbfFile.h"
+#include "import/readers/XmlPacketFile.h"
+#include "import/ui/AccessTablePage.h"
 #include "import/ui/FieldMapPage.h"
 #include "import/ui/XlsSourcePage.h"
 #include "import/ui/FixedWidthViewer.h"
 #include "import/ui/ImportProgressDialog.h"
 #include "import/ui/ImportWizard.h"
 #include "import/ui/InfoPanel.h"
+#include "import/ui/LoadingWindow.h"
 #include "import/ui/ReplacementEditor.h"
 
 #include "db/Connection.h"
@@ -132,10 +135,9 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
     m_tsExcelOptions->changed = [this] { updateButtons(); };
     createLastPage();
     createFormatsPage();
-    addPage("tsAccessOptions_01");
-    addPage("tsAccessOptions_02");
+    createAccessPages();
     createCsvPage();
-    addPage("tsXMLOptions");
+    createXmlPage();
     // The last page comes after the formats page in the window's stack order of steps; the
     // stack holds them in the order above.
 
@@ -726,6 +728,94 @@ void ImportWizardDialog::setUpDbfPage()
     m_pages->setCurrentWidget(m_tsDBFOptions);
     m_tsDBFOptions->stepLabel()->setText(m_model->stepLabel(1));
     showDbfPage();
+    updateButtons();
+}
+
+// --- XML page and Access pages ------------------------------------------------------------
+
+void ImportWizardDialog::createXmlPage()
+{
+    const FieldMapPage::Names names{"tsXMLOptions", "lvXMLDataSet",         "lvXML",
+                                    "lvXMLMap",     "xmlreader.mapCaption", "bXMLAdd",
+                                    "bXMLAutoFill", "bXMLRemove",           "bXMLClear"};
+    m_tsXMLOptions = new FieldMapPage(names, m_model->xml, m_model->destinationColumns(), m_pages);
+    m_pages->addWidget(m_tsXMLOptions);
+    m_tsXMLOptions->changed = [this] { updateButtons(); };
+    m_chXMLWriteOnFly =
+        m_tsXMLOptions->addOption("chXMLWriteOnFly", wizardText("xmlreader.writeOnFly"));
+    connect(m_chXMLWriteOnFly, &QCheckBox::toggled, this,
+            [this](bool on) { m_model->xmlWriteOnFly = on; });
+}
+
+void ImportWizardDialog::createAccessPages()
+{
+    m_tsAccessOptions01 = new AccessTablePage(*m_model, m_pages);
+    m_pages->addWidget(m_tsAccessOptions01);
+    m_tsAccessOptions01->changed = [this] { updateButtons(); };
+    const FieldMapPage::Names names{"tsAccessOptions_02", "lstAccessDataSet",  "lstAccess",
+                                    "lstAccessMap",       "access.mapCaption", "bAccessAdd",
+                                    "bAccessAutoFill",    "bAccessRemove",     "bAccessClear"};
+    m_tsAccessOptions02 =
+        new FieldMapPage(names, m_model->access, m_model->destinationColumns(), m_pages);
+    m_pages->addWidget(m_tsAccessOptions02);
+    m_tsAccessOptions02->changed = [this] { updateButtons(); };
+}
+
+void ImportWizardDialog::showXmlAndAccessPages()
+{
+    m_chXMLWriteOnFly->setChecked(m_model->xmlWriteOnFly);
+    m_tsXMLOptions->showLists();
+    m_tsAccessOptions01->showModel();
+    m_tsAccessOptions02->showLists();
+}
+
+void ImportWizardDialog::setUpXmlPage()
+{
+    showInfo(m_tsXMLOptions, wizardText("dbf.info"));
+    if (m_model->sourceChanged()) {
+        XmlPacketFile file(m_model->sourceFileName());
+        file.load(true);
+        m_tsXMLOptions->setSourceFields(file.fieldNames(),
+                                        QFileInfo(m_model->sourceFileName()).fileName());
+        m_model->setSourceChanged(false);
+    }
+    m_pages->setCurrentWidget(m_tsXMLOptions);
+    m_tsXMLOptions->stepLabel()->setText(m_model->stepLabel(1));
+    m_chXMLWriteOnFly->setChecked(m_model->xmlWriteOnFly);
+    m_tsXMLOptions->showLists();
+    updateButtons();
+}
+
+void ImportWizardDialog::setUpAccessTablePage()
+{
+    m_info->hide();
+    m_pages->setCurrentWidget(m_tsAccessOptions01);
+    m_tsAccessOptions01->stepLabel()->setText(m_model->stepLabel(1));
+    if (m_model->sourceChanged()) {
+        const std::unique_ptr<LoadingWindow> loading(
+            LoadingWindow::showLoadingWindow(this, m_model->sourceFileName()));
+        m_tsAccessOptions01->tableList()->clear();
+        m_model->readAccessTables();
+    }
+    m_tsAccessOptions01->showModel();
+    m_tsAccessOptions01->tableList()->setFocus();
+    updateButtons();
+}
+
+void ImportWizardDialog::setUpAccessMapPage()
+{
+    showInfo(m_tsAccessOptions02, wizardText("dbf.info"));
+    m_tsAccessOptions02->stepLabel()->setText(m_model->stepLabel(2));
+    if (m_model->accessChanged()) {
+        const std::unique_ptr<LoadingWindow> loading(
+            LoadingWindow::showLoadingWindow(this, m_model->sourceFileName()));
+        m_model->readAccessFields();
+    }
+    const QString caption = m_model->accessFieldsCaption();
+    m_tsAccessOptions02->setSourceFields(m_model->access.fields, caption);
+    m_tsAccessOptions02->mapList()->headerItem()->setText(2, caption);
+    m_pages->setCurrentWidget(m_tsAccessOptions02);
+    m_tsAccessOptions02->showLists();
     updateButtons();
 }
 
@@ -1441,6 +1531,7 @@ void ImportWizardDialog::showAll()
     showCsvFields();
     showDbfPage();
     m_tsExcelOptions->showModel();
+    showXmlAndAccessPages();
     showBaseFormats();
     showLastPage();
     showKeyColumns();
@@ -1480,7 +1571,11 @@ void ImportWizardDialog::goToStepOrThrow(int n)
                 m_pages->setCurrentWidget(m_tsExcelOptions);
                 m_tsExcelOptions->stepLabel()->setText(m_model->stepLabel(1));
                 m_tsExcelOptions->setUp();
-            } else
+            } else if (m_model->importType() == SourceType::Xml)
+                setUpXmlPage();
+            else if (m_model->importType() == SourceType::Access)
+                setUpAccessTablePage();
+            else
                 setUpCsvPage();
         } catch (...) {
             m_model->setStep(0);
@@ -1491,9 +1586,32 @@ void ImportWizardDialog::goToStepOrThrow(int n)
         }
         break;
     case 2:
+        // An Access source has its field map on step 2; a failure goes back to step 1.
+        if (m_model->importType() == SourceType::Access) {
+            try {
+                setUpAccessMapPage();
+            } catch (...) {
+                m_model->setStep(1);
+                m_info->hide();
+                m_pages->setCurrentWidget(m_tsAccessOptions01);
+                updateButtons();
+                throw;
+            }
+            break;
+        }
         page = m_tsFormats;
         label = m_formatsStep;
         m_pgFormats->setCurrentIndex(0);
+        break;
+    case 3:
+        if (m_model->importType() == SourceType::Access) {
+            page = m_tsFormats;
+            label = m_formatsStep;
+            m_pgFormats->setCurrentIndex(0);
+        } else {
+            page = m_tsCommitOptions;
+            label = m_lastStep;
+        }
         break;
     default:
         page = m_tsCommitOptions;

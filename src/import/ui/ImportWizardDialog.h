@@ -25,6 +25,7 @@ class QTreeWidgetItem;
 
 namespace calvenor::importer {
 
+class AccessTablePage;
 class FieldMapPage;
 class FixedWidthViewer;
 class ImportProgressDialog;
@@ -94,6 +95,13 @@ private:
     void setUpCsvPage();
     void setUpDbfPage();
     void showDbfPage();
+    // XML and Access pages
+    void createXmlPage();
+    void createAccessPages();
+    void setUpXmlPage();
+    void setUpAccessTablePage();
+    void setUpAccessMapPage();
+    void showXmlAndAccessPages();
     void loadCsvPreview();
     void textRowChanged();
     void csvRowChanged();
@@ -160,6 +168,12 @@ private:
     // Excel page
     XlsSourcePage* m_tsExcelOptions = nullptr;
     QCheckBox* m_chDBFSkipDeleted = nullptr;
+
+    // XML page, Access pages
+    FieldMapPage* m_tsXMLOptions = nullptr;
+    QCheckBox* m_chXMLWriteOnFly = nullptr;
+    AccessTablePage* m_tsAccessOptions01 = nullptr;
+    FieldMapPage* m_tsAccessOptions02 = nullptr;
 
     // formats page
     QWidget* m_tsFormats = nullptr;

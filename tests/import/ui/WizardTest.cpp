@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -171,9 +172,9 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
         EXPECT_EQ(w.windowTitle().left(18), QStringLiteral("Import data wizard"));
-        // Sources without a reader are shown disabled; Excel has its reader.
+        // Every source has its reader.
         EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
-        EXPECT_FALSE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
+        EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
         click(w, "rbtCSV");
         auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
         comma->setEditText(QStringLiteral(";"));
@@ -921,5 +922,117 @@ TEST_F(ImportWizardTest, ExcelWorkbookThroughItsPageWithRangesFromTheEditor)
         EXPECT_EQ(w.lastRun()->inserted(), 3);
     });
     EXPECT_EQ(people(), ThreePeople);
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// --- XML data packets and Access databases ---------------------------------------------------
+
+TEST_F(ImportWizardTest, XmlPacketThroughItsPageTagByTag)
+{
+    const QString xml = write(
+        QStringLiteral("people.xml"),
+        "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA>"
+        "<FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"NAME\" "
+        "fieldtype=\"string\"/><FIELD attrname=\"AMOUNT\" fieldtype=\"fixed\"/><FIELD "
+        "attrname=\"BORN\" fieldtype=\"date\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW ID=\"1\" NAME=\"Ann &amp; Co\" AMOUNT=\"12.50\" BORN=\"1990-01-31\"/>"
+        "<ROW ID=\"2\" NAME=\"&quot;Bob&quot;\" AMOUNT=\"3.00\"/>"
+        "<ROW ID=\"3\" NAME=\"Zoë\" AMOUNT=\"0.75\" BORN=\"2001-12-24\"/></ROWDATA></DATAPACKET>");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        ASSERT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXML"))->isEnabled());
+        firstPage(w, "rbtXML", xml);
+        auto* page = w.findChild<QWidget*>(QStringLiteral("tsXMLOptions"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(qobject_cast<QStackedWidget*>(page->parentWidget())->currentWidget(), page);
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("laStep"))->text(),
+                  QStringLiteral("Step 1 of 3"));
+        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lvXML"));
+        ASSERT_EQ(source->topLevelItemCount(), 4);
+        EXPECT_EQ(source->headerItem()->text(0), QStringLiteral("people.xml"));
+        EXPECT_EQ(source->topLevelItem(3)->text(0), QStringLiteral("BORN"));
+        EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        click(w, "bXMLAutoFill");
+        EXPECT_EQ(w.findChild<QTreeWidget*>(QStringLiteral("lvXMLMap"))->topLevelItemCount(), 4);
+        auto* onFly = w.findChild<QCheckBox*>(QStringLiteral("chXMLWriteOnFly"));
+        EXPECT_FALSE(onFly->isChecked());
+        onFly->click();
+        EXPECT_TRUE(w.model().xmlWriteOnFly);
+        click(w, "bNext");
+        setFormats(w);
+        click(w, "bNext");
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+    });
+    EXPECT_EQ(people(), QStringList({QStringLiteral("1|Ann & Co|12.50|1990-01-31"),
+                                     QStringLiteral("2|\"Bob\"|3.00|<null>"),
+                                     QStringLiteral("3|Zoë|0.75|2001-12-24")}));
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
+{
+    const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb");
+    const QString accdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/ASampleDatabase.accdb");
+    ASSERT_TRUE(QFile::exists(mdb)) << "the Access fixtures are missing";
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        // A saved query is listed, and refused when chosen; the wizard stays on step 1.
+        firstPage(w, "rbtAccess", accdb);
+        auto* tables = w.findChild<QListWidget*>(QStringLiteral("lbAccessTables"));
+        ASSERT_TRUE(tables);
+        EXPECT_EQ(tables->currentItem()->text(), QStringLiteral("Asset Items"));
+        const QList<QListWidgetItem*> query =
+            tables->findItems(QStringLiteral("qryCostsSummedByOwner"), Qt::MatchExactly);
+        ASSERT_EQ(query.size(), 1);
+        tables->setCurrentItem(query.first());
+        click(w, "bNext");
+        EXPECT_EQ(w.model().step(), 1);
+        ASSERT_EQ(m_driver.errors.size(), 1);
+        EXPECT_TRUE(m_driver.errors[0].contains(
+            QStringLiteral("The query qryCostsSummedByOwner is not supported by the reader")));
+        m_driver.errors.clear();
+        click(w, "bBack");
+
+        firstPage(w, "rbtAccess", mdb);
+        auto* page = w.findChild<QWidget*>(QStringLiteral("tsAccessOptions_01"));
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("laStep"))->text(),
+                  QStringLiteral("Step 1 of 4"));
+        ASSERT_EQ(tables->count(), 1);
+        EXPECT_EQ(tables->item(0)->text(), QStringLiteral("DateTest"));
+        click(w, "rbtAccessSQL");
+        auto* sql = w.findChild<QPlainTextEdit*>(QStringLiteral("memAccessSQL"));
+        EXPECT_TRUE(sql->isEnabled());
+        EXPECT_FALSE(tables->isEnabled());
+        EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        sql->setPlainText(
+            QStringLiteral("select IDCol, ShortTextCol, DateCol\nfrom DateTest where IDCol < 4"));
+        click(w, "bNext");
+        ASSERT_EQ(w.model().step(), 2);
+        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lstAccess"));
+        ASSERT_EQ(source->topLevelItemCount(), 3);
+        EXPECT_EQ(source->headerItem()->text(0), QStringLiteral("Custom query"));
+        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lstAccessDataSet"));
+        auto map = [&](const QString& column, int field) {
+            columns->setCurrentItem(columns->findItems(column, Qt::MatchExactly).value(0));
+            source->setCurrentItem(source->topLevelItem(field));
+            click(w, "bAccessAdd");
+        };
+        map(QStringLiteral("id"), 0);
+        map(QStringLiteral("name"), 1);
+        map(QStringLiteral("born"), 2);
+        EXPECT_EQ(w.model().buildMap(),
+                  QStringList({QStringLiteral("id=IDCol"), QStringLiteral("name=ShortTextCol"),
+                               QStringLiteral("born=DateCol")}));
+        click(w, "bNext");
+        setFormats(w);
+        click(w, "bNext");
+        EXPECT_EQ(w.model().step(), 4);
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+    });
+    EXPECT_EQ(people(), QStringList({QStringLiteral("1|Hello|<null>|2021-12-02"),
+                                     QStringLiteral("2|Year 1999|<null>|9999-01-01"),
+                                     QStringLiteral("3|Pre-1900 years|<null>|1899-01-01")}));
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }

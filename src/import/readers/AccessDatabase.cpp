@@ -1,0 +1,319 @@
+#include "import/readers/AccessDatabase.h"
+
+#include "import/ImportTexts.h"
+#include "import/readers/AccessReaderProtocol.h"
+#include "platform/TextTable.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace calvenor::importer {
+
+namespace ar = accessreader;
+
+namespace {
+
+QString accessText(const QString& id, const QStringList& args = {})
+{
+    static const TextTable& table = TextTable::forSubsystem(QStringLiteral("import"));
+    const QString text = table.text(id);
+    return args.isEmpty() ? text : formatText(text, args);
+}
+
+QString accessText(const char* id, const QStringList& args = {})
+{
+    return accessText(QString::fromLatin1(id), args);
+}
+
+// The helper process: beside the program, else where the build put it.
+QString helperPath()
+{
+    const QString name = QStringLiteral("calvenor-access-reader");
+    if (QCoreApplication::instance()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return QStringLiteral(CALVENOR_ACCESS_READER);
+}
+
+} // namespace
+
+struct AccessDatabase::State
+{
+    std::unique_ptr<QProcess> rows;
+    QStringList values;
+    QList<bool> nulls;
+    QList<QDateTime> dates;
+};
+
+// Starts the helper; its frames are then read with readFrame.
+static std::unique_ptr<QProcess> startHelper(const QStringList& args, const QString& fileName)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(helperPath());
+    p->setArguments(args);
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start(QIODevice::ReadOnly);
+    if (!p->waitForStarted(30000))
+        throw ImportError(accessText("access.helperMissing", {p->program(), fileName}));
+    return p;
+}
+
+// The next frame; throws the helper's error, and a "reader stopped" error when it ended
+// without one.
+static QByteArray readFrame(QProcess& p, const QString& fileName)
+{
+    QDataStream s(&p);
+    s.setVersion(ar::StreamVersion);
+    QByteArray payload;
+    for (;;) {
+        s.startTransaction();
+        s >> payload;
+        if (s.commitTransaction())
+            break;
+        if (!p.waitForReadyRead(-1)) {
+            // The helper ended: what it wrote is all there is.
+            s.startTransaction();
+            s >> payload;
+            if (s.commitTransaction())
+                break;
+            throw ImportError(accessText("access.readerStopped", {fileName}));
+        }
+    }
+    if (payload.isEmpty())
+        throw ImportError(accessText("access.readerStopped", {fileName}));
+    if (payload[0] == ar::Failure) {
+        QDataStream in(payload);
+        in.setVersion(ar::StreamVersion);
+        qint8 tag = 0;
+        QString id;
+        QStringList args;
+        in >> tag >> id >> args;
+        throw ImportError(accessText(id, args));
+    }
+    return payload;
+}
+
+static void stopHelper(std::unique_ptr<QProcess>& p)
+{
+    if (!p)
+        return;
+    if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(30000);
+    }
+    p.reset();
+}
+
+AccessDatabase::AccessDatabase(const QString& fileName, const QString& password)
+    : m_state(std::make_unique<State>()), m_fileName(fileName)
+{
+    // The library reads databases without checking their password.
+    Q_UNUSED(password)
+    if (!QFileInfo(fileName).isFile())
+        throw ImportError(accessText("access.notFound", {fileName}));
+    std::unique_ptr<QProcess> p = startHelper({QStringLiteral("--list"), fileName}, fileName);
+    try {
+        for (;;) {
+            const QByteArray frame = readFrame(*p, fileName);
+            if (frame[0] == ar::End)
+                break;
+            if (frame[0] != ar::Object)
+                throw ImportError(accessText("access.readerStopped", {fileName}));
+            QDataStream in(frame);
+            in.setVersion(ar::StreamVersion);
+            qint8 tag = 0;
+            quint8 kind = 0;
+            QString name;
+            in >> tag >> kind >> name;
+            m_objects.append({name, kind == 1 ? ObjectKind::Query : ObjectKind::Table});
+        }
+    } catch (...) {
+        stopHelper(p);
+        throw;
+    }
+    stopHelper(p);
+}
+
+AccessDatabase::~AccessDatabase()
+{
+    stopHelper(m_state->rows);
+}
+
+QStringList AccessDatabase::tableNames() const
+{
+    QStringList names;
+    for (const Object& o : m_objects) {
+        if (o.kind == ObjectKind::Table)
+            names.append(o.name);
+    }
+    return names;
+}
+
+bool AccessDatabase::findObject(const QString& name, Object& found) const
+{
+    for (const Object& o : m_objects) {
+        if (o.name.compare(name, Qt::CaseInsensitive) == 0) {
+            found = o;
+            return true;
+        }
+    }
+    return false;
+}
+
+void AccessDatabase::close()
+{
+    stopHelper(m_state->rows);
+    m_columns.clear();
+    m_state->values.clear();
+    m_state->nulls.clear();
+    m_state->dates.clear();
+}
+
+void AccessDatabase::openTable(const QString& name)
+{
+    close();
+    Object object;
+    if (!findObject(name, object))
+        throw ImportError(accessText("access.noTable", {name}));
+    if (object.kind == ObjectKind::Query)
+        throw ImportError(accessText("access.queryNotSupported", {object.name}));
+    openRows({QStringLiteral("--table"), m_fileName, object.name});
+}
+
+void AccessDatabase::openQuery(const QString& sql)
+{
+    close();
+    openRows({QStringLiteral("--query"), m_fileName, sql});
+}
+
+void AccessDatabase::openRows(const QStringList& args)
+{
+    m_state->rows = startHelper(args, m_fileName);
+    try {
+        const QByteArray frame = readFrame(*m_state->rows, m_fileName);
+        if (frame[0] != ar::Columns)
+            throw ImportError(accessText("access.readerStopped", {m_fileName}));
+        QDataStream in(frame);
+        in.setVersion(ar::StreamVersion);
+        qint8 tag = 0;
+        quint32 count = 0;
+        in >> tag >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QString name;
+            qint32 type = 0;
+            quint8 kind = 0;
+            in >> name >> type >> kind;
+            m_columns.append({name, type,
+                              kind == ar::DateTimeKind ? ColumnKind::DateTime
+                              : kind == ar::MemoKind   ? ColumnKind::Memo
+                                                       : ColumnKind::Plain});
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+    const int n = int(m_columns.size());
+    m_state->values = QStringList(n);
+    m_state->nulls = QList<bool>(n, true);
+    m_state->dates = QList<QDateTime>(n);
+}
+
+QStringList AccessDatabase::columnNames() const
+{
+    QStringList names;
+    for (const Column& c : m_columns)
+        names.append(c.name);
+    return names;
+}
+
+int AccessDatabase::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool AccessDatabase::fetch()
+{
+    State& s = *m_state;
+    if (!s.rows)
+        return false;
+    const QByteArray frame = readFrame(*s.rows, m_fileName);
+    if (frame[0] == ar::End) {
+        stopHelper(s.rows);
+        return false;
+    }
+    if (frame[0] != ar::Row)
+        throw ImportError(accessText("access.readerStopped", {m_fileName}));
+    QDataStream in(frame);
+    in.setVersion(ar::StreamVersion);
+    qint8 tag = 0;
+    in >> tag;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        quint8 flag = ar::Null;
+        in >> flag;
+        s.values[i].clear();
+        s.dates[i] = QDateTime();
+        s.nulls[i] = true;
+        if (flag == ar::Text) {
+            in >> s.values[i];
+            s.nulls[i] = false;
+        } else if (flag == ar::Date) {
+            double serial = 0;
+            in >> serial;
+            s.dates[i] = fromSerial(serial);
+            s.nulls[i] = !s.dates[i].isValid();
+            if (!s.nulls[i])
+                s.values[i] = s.dates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+    }
+    if (in.status() != QDataStream::Ok)
+        throw ImportError(accessText("access.readerStopped", {m_fileName}));
+    return true;
+}
+
+bool AccessDatabase::isNull(int column) const
+{
+    return m_state->nulls.value(column, true);
+}
+
+QString AccessDatabase::text(int column) const
+{
+    return m_state->values.value(column);
+}
+
+QDateTime AccessDatabase::dateTime(int column) const
+{
+    return m_state->dates.value(column);
+}
+
+QDateTime AccessDatabase::fromSerial(double serial)
+{
+    if (!std::isfinite(serial) || serial < -657434.0 || serial >= 2958466.0)
+        return QDateTime();
+    // The whole part counts days from day zero, the fraction (also for days before it) is the
+    // time of day.
+    const double days = std::trunc(serial);
+    qint64 seconds = std::llround(std::fabs(serial - days) * 86400.0);
+    qint64 day = qint64(days);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++day;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(day);
+    if (!date.isValid() || date.year() > 9999)
+        return QDateTime();
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), QTimeZone::utc());
+}
+
+} // namespace calvenor::importer

@@ -1,0 +1,121 @@
+#include "import/readers/AccessImporter.h"
+
+#include "import/readers/AccessDatabase.h"
+#include "text/DateTimeFormat.h"
+
+namespace calvenor::importer {
+
+AccessImporter::AccessImporter(QObject* parent) : Importer(parent) {}
+
+AccessImporter::~AccessImporter() = default;
+
+QStringList AccessImporter::listTables() const
+{
+    const AccessDatabase db(fileName(), m_password);
+    QStringList names;
+    for (const AccessDatabase::Object& o : db.objects())
+        names.append(o.name);
+    return names;
+}
+
+void AccessImporter::openRows(AccessDatabase& db) const
+{
+    if (m_sourceType == SourceType::Sql)
+        db.openQuery(m_sql.join(QLatin1Char('\n')));
+    else
+        db.openTable(m_tableName);
+}
+
+QStringList AccessImporter::listFields() const
+{
+    AccessDatabase db(fileName(), m_password);
+    openRows(db);
+    return db.columnNames();
+}
+
+void AccessImporter::openSource()
+{
+    m_db = std::make_unique<AccessDatabase>(fileName(), m_password);
+    openRows(*m_db);
+    m_toSkip = qMax(0, skipFirstRows());
+    m_sources.clear();
+    ImportRow& row = importRow();
+    for (int i = 0; i < row.count(); ++i) {
+        int source = -1;
+        for (const QString& line : map()) {
+            if (mapName(line).trimmed().compare(row[i].name, Qt::CaseInsensitive) == 0) {
+                source = m_db->columnIndex(mapValue(line).trimmed());
+                break;
+            }
+        }
+        m_sources.append(source);
+    }
+    m_hasRow = m_db->fetch();
+}
+
+bool AccessImporter::hasMoreRows()
+{
+    return m_hasRow;
+}
+
+bool AccessImporter::skipCurrentRow()
+{
+    return m_toSkip > 0;
+}
+
+void AccessImporter::fillRow()
+{
+    ImportRow& row = importRow();
+    row.clearValues();
+    const QList<AccessDatabase::Column>& columns = m_db->columns();
+    for (int i = 0; i < row.count() && i < m_sources.size(); ++i) {
+        const int c = m_sources[i];
+        if (c < 0 || m_db->isNull(c))
+            continue;
+        switch (columns[c].kind) {
+        case AccessDatabase::ColumnKind::Memo:
+            row[i].value = m_db->text(c);
+            break;
+        case AccessDatabase::ColumnKind::DateTime: {
+            const QDateTime dt = m_db->dateTime(c);
+            const text::DateTimeValue value{dt.date(), dt.time()};
+            const text::DateSymbols symbols = formats().dateSymbols();
+            row[i].value = text::DateTimeFormat(formats().shortDateFormat).format(value, symbols) +
+                           QLatin1Char(' ') +
+                           text::DateTimeFormat(formats().longTimeFormat).format(value, symbols);
+            break;
+        }
+        case AccessDatabase::ColumnKind::Plain:
+            row[i].value = trimControls(m_db->text(c));
+            break;
+        }
+    }
+    for (int i = 0; i < row.count(); ++i)
+        applyFieldFormat(row[i]);
+}
+
+void AccessImporter::nextRow()
+{
+    if (m_toSkip > 0)
+        --m_toSkip;
+    m_hasRow = m_db->fetch();
+}
+
+void AccessImporter::closeSource()
+{
+    try {
+        commitOnClose();
+    } catch (...) {
+        m_db.reset();
+        throw;
+    }
+    m_db.reset();
+}
+
+void AccessImporter::finishImport()
+{
+    m_db.reset();
+    Importer::finishImport();
+}
+
+} // namespace calvenor::importer

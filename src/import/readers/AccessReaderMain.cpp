@@ -1,0 +1,271 @@
+// calvenor-access-reader --list FILE | --table FILE NAME | --query FILE SQL
+//
+// Reads a Microsoft Access database through mdbtools' library and writes what it finds in the
+// frames of AccessReaderProtocol.h. The import runs the library in this process of its own, so
+// that a damaged file on which the library fails (it may abort or exhaust memory) ends this
+// process, which the import reports as an error, and not the program.
+#include "import/readers/AccessReaderProtocol.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+extern "C" {
+#include <mdbsql.h>
+#include <mdbtools.h>
+}
+
+namespace ar = calvenor::importer::accessreader;
+
+namespace {
+
+// Values up to this size are read whole (memos included).
+constexpr size_t BindSize = 256 * 1024;
+
+QFile out;
+
+void writeFrame(const QByteArray& payload)
+{
+    QDataStream s(&out);
+    s.setVersion(ar::StreamVersion);
+    s << payload;
+}
+
+[[noreturn]] void fail(const char* id, const QStringList& args = {})
+{
+    QByteArray payload;
+    QDataStream s(&payload, QIODevice::WriteOnly);
+    s.setVersion(ar::StreamVersion);
+    s << qint8(ar::Failure) << QString::fromLatin1(id) << args;
+    writeFrame(payload);
+    out.flush();
+    std::_Exit(1);
+}
+
+quint8 kindOf(int type)
+{
+    switch (type) {
+    case MDB_DATETIME:
+        return ar::DateTimeKind;
+    case MDB_MEMO:
+    case MDB_OLE:
+        return ar::MemoKind;
+    default:
+        return ar::PlainKind;
+    }
+}
+
+MdbHandle* openDatabase(const QString& file)
+{
+    MdbHandle* mdb = mdb_open(QFile::encodeName(file).constData(), MDB_NOFLAGS);
+    if (!mdb)
+        fail("access.openFailed", {file});
+    mdb_set_bind_size(mdb, BindSize);
+    mdb_set_boolean_fmt_numbers(mdb);
+    if (!mdb_read_catalog(mdb, MDB_ANY))
+        fail("access.openFailed", {file});
+    return mdb;
+}
+
+void list(const QString& file)
+{
+    MdbHandle* mdb = openDatabase(file);
+    QList<QByteArray> queries;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        const QString name = QString::fromUtf8(entry->object_name);
+        QByteArray payload;
+        QDataStream s(&payload, QIODevice::WriteOnly);
+        s.setVersion(ar::StreamVersion);
+        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)) {
+            s << qint8(ar::Object) << quint8(0) << name;
+            writeFrame(payload);
+        } else if (entry->object_type == MDB_QUERY && !name.startsWith(QLatin1Char('~'))) {
+            // Queries whose names begin with "~" hold the record sources of forms and reports.
+            s << qint8(ar::Object) << quint8(1) << name;
+            queries.append(payload);
+        }
+    }
+    for (const QByteArray& q : queries)
+        writeFrame(q);
+    writeFrame(QByteArray(1, ar::End));
+    mdb_close(mdb);
+}
+
+struct Bound
+{
+    std::vector<std::vector<char>> buffers;
+    std::vector<int> lengths;
+    std::vector<MdbColumn*> sources; // the table column of each result column
+    std::vector<quint8> kinds;
+};
+
+void writeColumns(const QStringList& names, const std::vector<int>& types, Bound& b)
+{
+    QByteArray payload;
+    QDataStream s(&payload, QIODevice::WriteOnly);
+    s.setVersion(ar::StreamVersion);
+    s << qint8(ar::Columns) << quint32(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        b.kinds.push_back(kindOf(types[size_t(i)]));
+        s << names[i] << qint32(types[size_t(i)]) << b.kinds.back();
+    }
+    writeFrame(payload);
+}
+
+void allocate(Bound& b, unsigned count)
+{
+    b.buffers.assign(count, std::vector<char>(BindSize + 1, 0));
+    b.lengths.assign(count, 0);
+}
+
+void writeRows(MdbHandle* rowHandle, Bound& b, const std::function<bool()>& fetch)
+{
+    for (;;) {
+        for (size_t i = 0; i < b.buffers.size(); ++i) {
+            b.buffers[i][0] = 0;
+            b.lengths[i] = 0;
+        }
+        if (!fetch())
+            break;
+        QByteArray payload;
+        QDataStream s(&payload, QIODevice::WriteOnly);
+        s.setVersion(ar::StreamVersion);
+        s << qint8(ar::Row);
+        for (size_t i = 0; i < b.buffers.size(); ++i) {
+            std::vector<char>& buffer = b.buffers[i];
+            buffer[BindSize] = 0;
+            const size_t length = std::strlen(buffer.data());
+            const bool null = b.lengths[i] == 0 && length == 0;
+            MdbColumn* col = b.sources[i];
+            if (b.kinds[i] == ar::DateTimeKind) {
+                // mdbtools prints no date before 1900 or after 9998: the value is sent as it is.
+                if (!null && col && col->cur_value_len == 8 && col->cur_value_start >= 0 &&
+                    size_t(col->cur_value_start) + 8 <= sizeof rowHandle->pg_buf) {
+                    s << ar::Date
+                      << qFromLittleEndian<double>(rowHandle->pg_buf + col->cur_value_start);
+                } else {
+                    s << ar::Null;
+                }
+            } else if (null) {
+                s << ar::Null;
+            } else {
+                s << ar::Text << QString::fromUtf8(buffer.data(), qsizetype(length));
+            }
+        }
+        writeFrame(payload);
+    }
+    writeFrame(QByteArray(1, ar::End));
+}
+
+void readTable(const QString& file, const QString& name)
+{
+    MdbHandle* mdb = openDatabase(file);
+    QByteArray wanted = name.toUtf8();
+    MdbTableDef* table = mdb_read_table_by_name(mdb, wanted.data(), MDB_TABLE);
+    if (!table)
+        fail("access.noTable", {name});
+    if (table->num_cols > MDB_MAX_COLS || !mdb_read_columns(table) ||
+        table->columns->len != table->num_cols)
+        fail("access.readFailed", {name});
+    mdb_rewind_table(table);
+    Bound b;
+    allocate(b, table->num_cols);
+    QStringList names;
+    std::vector<int> types;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        names.append(QString::fromUtf8(col->name));
+        types.push_back(col->col_type);
+        b.sources.push_back(col);
+        mdb_bind_column(table, int(i) + 1, b.buffers[i].data(), &b.lengths[i]);
+    }
+    writeColumns(names, types, b);
+    writeRows(mdb, b, [table] { return mdb_fetch_row(table) != 0; });
+    mdb_free_tabledef(table);
+    mdb_close(mdb);
+}
+
+void runQuery(const QString& file, const QString& sql)
+{
+    MdbSQL* run = mdb_sql_init();
+    QByteArray path = QFile::encodeName(file);
+    if (!mdb_sql_open(run, path.data()) || !run->mdb)
+        fail("access.openFailed", {file});
+    mdb_set_bind_size(run->mdb, BindSize);
+    mdb_set_boolean_fmt_numbers(run->mdb);
+    const QByteArray text = sql.simplified().toUtf8();
+    mdb_sql_run_query(run, text.constData());
+    if (mdb_sql_has_error(run))
+        fail("access.queryFailed", {QString::fromUtf8(mdb_sql_last_error(run)).trimmed()});
+    MdbTableDef* table = run->cur_table;
+    if (!table)
+        fail("access.queryFailed", {QStringLiteral("-")});
+    if (run->num_columns > MDB_MAX_COLS || table->num_cols > MDB_MAX_COLS)
+        fail("access.readFailed", {file});
+    Bound b;
+    allocate(b, run->num_columns);
+    QStringList names;
+    std::vector<int> types;
+    for (unsigned i = 0; i < run->num_columns; ++i) {
+        auto* sqlColumn = static_cast<MdbSQLColumn*>(g_ptr_array_index(run->columns, i));
+        const QString name = QString::fromUtf8(sqlColumn->name);
+        MdbColumn* source = nullptr;
+        for (unsigned j = 0; j < table->num_cols; ++j) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, j));
+            if (name.compare(QString::fromUtf8(col->name), Qt::CaseInsensitive) == 0) {
+                source = col;
+                break;
+            }
+        }
+        names.append(source ? QString::fromUtf8(source->name) : name);
+        types.push_back(source ? source->col_type : MDB_TEXT);
+        b.sources.push_back(source);
+        mdb_sql_bind_column(run, int(i) + 1, b.buffers[i].data(), &b.lengths[i]);
+    }
+    writeColumns(names, types, b);
+    writeRows(run->mdb, b, [run] { return mdb_sql_fetch_row(run, run->cur_table) != 0; });
+    mdb_sql_exit(run);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    // A damaged file must not take the machine's memory: the library fails here instead.
+    const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+    // Nor run without end on one: ten minutes of processor time read any table there is.
+    const rlimit cpu{600, 600};
+    setrlimit(RLIMIT_CPU, &cpu);
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 2;
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString file = argc > 2 ? QFile::decodeName(argv[2]) : QString();
+    const QString what = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
+    if (mode == QLatin1String("--list") && argc == 3)
+        list(file);
+    else if (mode == QLatin1String("--table") && argc == 4)
+        readTable(file, what);
+    else if (mode == QLatin1String("--query") && argc == 4)
+        runQuery(file, what);
+    else {
+        std::fputs(
+            "usage: calvenor-access-reader --list FILE | --table FILE NAME | --query FILE SQL\n",
+            stderr);
+        return 2;
+    }
+    out.flush();
+    return 0;
+}
