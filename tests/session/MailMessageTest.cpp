@@ -12,6 +12,7 @@ struct MailCase
     const char* name;
     MailMessage message;
     QStringList arguments;
+    friend void PrintTo(const MailCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MailArguments : public testing::TestWithParam<MailCase>

@@ -62,6 +62,7 @@ struct Unstorable
 {
     const char* name;
     const char* body;
+    friend void PrintTo(const Unstorable& u, std::ostream* os) { *os << '"' << u.name << '"'; }
 };
 
 class UnstorableTemplate : public testing::TestWithParam<Unstorable>

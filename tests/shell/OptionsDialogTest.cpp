@@ -368,6 +368,11 @@ enum class Rename
     InPlace
 };
 
+void PrintTo(Rename way, std::ostream* os)
+{
+    *os << (way == Rename::Add ? "Add" : way == Rename::EditAnother ? "EditAnother" : "InPlace");
+}
+
 class DuplicateTemplateName : public OptionsDialogTest, public testing::WithParamInterface<Rename>
 {
 };
@@ -505,6 +510,8 @@ TEST_F(OptionsDialogTest, ATemplateTheFileCannotKeepStopsOkBeforeAnythingIsWritt
 
 TEST_F(OptionsDialogTest, AnUnreadableTemplateFileIsReportedAndTheListStaysEmpty)
 {
+    // A folder where the file should be: it exists but cannot be read as a file.
+    QFile::remove(shell::sqlTemplateFilePath());
     ASSERT_TRUE(QDir().mkpath(shell::sqlTemplateFilePath()));
     DialogDriver driver;
     recordMessages(driver);

@@ -569,7 +569,7 @@ void XlsExtensionsPage::refresh()
     m_view->clear();
     const XlsExtensionTree::Selection sel = m_tree.selection();
     QTreeWidgetItem* selected = nullptr;
-    for (int k = 0; k < XlsExtensionTree::KindCount; ++k) {
+    for (int k = 0; k < int(std::size(kFolderKeys)); ++k) { // the kinds this page edits
         auto* folder = new QTreeWidgetItem(m_view, {st(kFolderKeys[k])});
         folder->setData(0, Qt::UserRole, k);
         folder->setData(0, Qt::UserRole + 1, -1);
