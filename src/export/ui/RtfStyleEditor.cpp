@@ -1,5 +1,7 @@
 #include "export/ui/RtfStyleEditor.h"
 
+#include "export/ui/StripStyleToolbar.h"
+
 #include "export/ui/ExportDrawing.h"
 #include "platform/Error.h"
 #include "platform/TextTable.h"
@@ -283,70 +285,38 @@ QWidget* RtfStyleEditor::createStripsTab()
     m_stripsTab = new QWidget;
     m_stripsTab->setObjectName(QStringLiteral("tshRTFStripStyles"));
     auto* l = new QVBoxLayout(m_stripsTab);
-    auto* bar = new QHBoxLayout;
-    auto tool = [this, bar](const char* name, const char* hint) {
-        auto* b = new QToolButton(m_stripsTab);
-        b->setObjectName(QLatin1String(name));
-        b->setText(st(hint));
-        b->setToolTip(st(hint));
-        bar->addWidget(b);
-        return b;
-    };
-    m_add = tool("tbtAddRTFStyle", "rtfAddStyle");
-    m_del = tool("tbtDelRTFStyle", "rtfDelStyle");
-    m_up = tool("tbtMoveRTFStyleUp", "rtfMoveUp");
-    m_down = tool("tbtMoveRTFStyleDown", "rtfMoveDown");
-    m_load = tool("tbtLoadRTFStyle", "rtfLoadStyles");
-    m_save = tool("tbtSaveRTFStyle", "rtfSaveStyles");
-    bar->addStretch();
-    l->addLayout(bar);
-    l->addWidget(m_listWidgets[List::Strips], 1);
     RtfStripStyleList& strips = m_lists.strips();
-    auto after = [this] {
-        m_lists.setCurrentList(List::Strips);
-        fillList(List::Strips);
-        m_listWidgets[List::Strips]->setFocus();
-        showStyle();
-    };
-    connect(m_add, &QToolButton::clicked, this, [&strips, after] {
-        strips.add();
-        after();
-    });
-    connect(m_del, &QToolButton::clicked, this, [&strips, after] {
-        strips.remove();
-        after();
-    });
-    connect(m_up, &QToolButton::clicked, this, [&strips, after] {
-        strips.moveUp();
-        after();
-    });
-    connect(m_down, &QToolButton::clicked, this, [&strips, after] {
-        strips.moveDown();
-        after();
-    });
-    connect(m_load, &QToolButton::clicked, this, [this, &strips, after] {
-        const QString path = m_chooseFile(false, st("rstFilter"));
-        if (path.isEmpty())
-            return;
-        try {
-            strips.load(path);
-        } catch (const Error& e) {
-            widgets::showErrorMessage(e);
-        }
-        after();
-    });
-    connect(m_save, &QToolButton::clicked, this, [this, &strips] {
-        QString path = m_chooseFile(true, st("rstFilter"));
-        if (path.isEmpty())
-            return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".rst");
-        try {
-            strips.save(path);
-        } catch (const Error& e) {
-            widgets::showErrorMessage(e);
-        }
-    });
+    StripStyleActions actions;
+    actions.add = [&strips] { strips.add(); };
+    actions.remove = [&strips] { strips.remove(); };
+    actions.moveUp = [&strips] { strips.moveUp(); };
+    actions.moveDown = [&strips] { strips.moveDown(); };
+    actions.load = [&strips](const QString& path) { strips.load(path); };
+    actions.save = [&strips](const QString& path) { strips.save(path); };
+    const StripStyleToolbar bar = createStripStyleToolbar(
+        m_stripsTab,
+        {{"tbtAddRTFStyle", "tbtDelRTFStyle", "tbtMoveRTFStyleUp", "tbtMoveRTFStyleDown",
+          "tbtLoadRTFStyle", "tbtSaveRTFStyle"},
+         {st("rtfAddStyle"), st("rtfDelStyle"), st("rtfMoveUp"), st("rtfMoveDown"),
+          st("rtfLoadStyles"), st("rtfSaveStyles")},
+         st("rstFilter"),
+         QStringLiteral(".rst")},
+        std::move(actions),
+        [this](bool save, const QString& filter) { return m_chooseFile(save, filter); },
+        [this] {
+            m_lists.setCurrentList(List::Strips);
+            fillList(List::Strips);
+            m_listWidgets[List::Strips]->setFocus();
+            showStyle();
+        });
+    m_add = bar.add;
+    m_del = bar.remove;
+    m_up = bar.up;
+    m_down = bar.down;
+    m_load = bar.load;
+    m_save = bar.save;
+    l->addLayout(bar.row);
+    l->addWidget(m_listWidgets[List::Strips], 1);
     return m_stripsTab;
 }
 

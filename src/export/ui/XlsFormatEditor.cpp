@@ -1,5 +1,7 @@
 #include "export/ui/XlsFormatEditor.h"
 
+#include "export/ui/StripStyleToolbar.h"
+
 #include "export/ui/ExportDrawing.h"
 #include "export/ui/XlsColorPicker.h"
 #include "platform/TextTable.h"
@@ -483,82 +485,39 @@ QWidget* XlsFormatEditor::createStylesTab()
     m_stylesTab = new QWidget;
     m_stylesTab->setObjectName(QStringLiteral("tshXLSStyles"));
     auto* l = new QVBoxLayout(m_stylesTab);
-    auto* bar = new QHBoxLayout;
-    auto tool = [this, bar](const char* name, const char* hint) {
-        auto* b = new QToolButton(m_stylesTab);
-        b->setObjectName(QLatin1String(name));
-        b->setText(st(hint));
-        b->setToolTip(st(hint));
-        bar->addWidget(b);
-        return b;
-    };
-    m_addStyle = tool("tbtAddXLSStyle", "addStyle");
-    m_delStyle = tool("tbtDelXLSStyle", "deleteStyle");
-    m_upStyle = tool("tbtUpXLSStyle", "moveUp");
-    m_downStyle = tool("tbtDownXLSStyle", "moveDown");
-    m_loadStyle = tool("tbtLoadXLSStyle", "loadStyle");
-    m_saveStyle = tool("tbtSaveXLSStyle", "saveStyle");
-    bar->addStretch();
-    l->addLayout(bar);
-    l->addWidget(m_listWidgets[List::Styles], 1);
     XlsStripStyleList& strips = m_lists.strips();
-    auto after = [this] {
-        m_lists.setCurrentList(List::Styles);
-        fillList(List::Styles);
-        m_listWidgets[List::Styles]->setFocus();
-        showFormat();
-    };
-    connect(m_addStyle, &QToolButton::clicked, this, [&strips, after] {
-        strips.add();
-        after();
-    });
-    connect(m_delStyle, &QToolButton::clicked, this, [&strips, after] {
-        strips.removeSelected();
-        after();
-    });
-    connect(m_upStyle, &QToolButton::clicked, this, [&strips, after] {
-        strips.moveUp();
-        after();
-    });
-    connect(m_downStyle, &QToolButton::clicked, this, [&strips, after] {
-        strips.moveDown();
-        after();
-    });
-    connect(m_loadStyle, &QToolButton::clicked, this, [this] { loadStyles(); });
-    connect(m_saveStyle, &QToolButton::clicked, this, [this] { saveStyles(); });
+    StripStyleActions actions;
+    actions.add = [&strips] { strips.add(); };
+    actions.remove = [&strips] { strips.removeSelected(); };
+    actions.moveUp = [&strips] { strips.moveUp(); };
+    actions.moveDown = [&strips] { strips.moveDown(); };
+    actions.load = [&strips](const QString& path) { strips.load(path); };
+    actions.save = [&strips](const QString& path) { strips.save(path); };
+    const StripStyleToolbar bar = createStripStyleToolbar(
+        m_stylesTab,
+        {{"tbtAddXLSStyle", "tbtDelXLSStyle", "tbtUpXLSStyle", "tbtDownXLSStyle", "tbtLoadXLSStyle",
+          "tbtSaveXLSStyle"},
+         {st("addStyle"), st("deleteStyle"), st("moveUp"), st("moveDown"), st("loadStyle"),
+          st("saveStyle")},
+         st("xstFilter"),
+         QStringLiteral(".xst")},
+        std::move(actions),
+        [this](bool save, const QString& filter) { return m_chooseFile(save, filter); },
+        [this] {
+            m_lists.setCurrentList(List::Styles);
+            fillList(List::Styles);
+            m_listWidgets[List::Styles]->setFocus();
+            showFormat();
+        });
+    m_addStyle = bar.add;
+    m_delStyle = bar.remove;
+    m_upStyle = bar.up;
+    m_downStyle = bar.down;
+    m_loadStyle = bar.load;
+    m_saveStyle = bar.save;
+    l->addLayout(bar.row);
+    l->addWidget(m_listWidgets[List::Styles], 1);
     return m_stylesTab;
-}
-
-void XlsFormatEditor::loadStyles()
-{
-    const QString path = m_chooseFile(false, st("xstFilter"));
-    if (path.isEmpty())
-        return;
-    try {
-        m_lists.strips().load(path);
-    } catch (const Error& e) {
-        fillList(List::Styles);
-        widgets::showErrorMessage(e);
-        return;
-    }
-    m_lists.setCurrentList(List::Styles);
-    fillList(List::Styles);
-    m_listWidgets[List::Styles]->setFocus();
-    showFormat();
-}
-
-void XlsFormatEditor::saveStyles()
-{
-    QString path = m_chooseFile(true, st("xstFilter"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xst");
-    try {
-        m_lists.strips().save(path);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
 }
 
 void XlsFormatEditor::fillList(List list)

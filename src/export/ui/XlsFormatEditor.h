@@ -82,8 +82,6 @@ private:
     QToolButton* colorButton(QWidget* parent, const char* name,
                              std::function<XlsColor(const XlsFormat&)> field);
     QToolButton* toggle(QWidget* parent, const char* name, const QString& text);
-    void loadStyles();
-    void saveStyles();
 
     XlsFormatLists& m_lists;
     PaletteChooser m_choosePalette;
