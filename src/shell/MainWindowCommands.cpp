@@ -24,6 +24,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
 #include "widgets/ObjectSelectionDialog.h"
+#include "widgets/FileDialogFilter.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -59,23 +60,6 @@
 namespace calvenor::shell {
 
 namespace {
-
-// "Label (*.x;*.y)|*.x;*.y|..." as a file dialog's filter list "Label (*.x *.y);;...".
-QString dialogFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString label = parts.at(i);
-        const qsizetype open = label.indexOf(QLatin1Char('('));
-        if (open > 0)
-            label = label.left(open).trimmed();
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(label + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
 
 // A window caption that can stand as a file name: none of blank, '"', '*', '.', '/', '\', '|'.
 bool isPlainFileName(const QString& text)
@@ -146,7 +130,7 @@ void MainWindow::openFile()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(dialogFilter(session::mainText("filter.Editor")));
+    dialog.setNameFilter(widgets::fileDialogFilter(session::mainText("filter.Editor")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
@@ -213,7 +197,8 @@ bool MainWindow::saveEditorAs(QWidget* form, QsciScintilla* editor, bool propose
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(dialogFilter(session::mainText(php ? "filter.PhpJava" : "filter.Editor")));
+    dialog.setNameFilter(
+        widgets::fileDialogFilter(session::mainText(php ? "filter.PhpJava" : "filter.Editor")));
     dialog.setDefaultSuffix(php ? QStringLiteral("php") : QStringLiteral("sql"));
     const QString current = form->property(widgets::EditorPathProperty).toString();
     if (!current.isEmpty())

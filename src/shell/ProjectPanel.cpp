@@ -9,6 +9,7 @@
 #include "widgets/ListFillers.h"
 
 #include "platform/Error.h"
+#include "widgets/FileDialogFilter.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,28 +66,12 @@ ProjectPanel::ProjectPanel(QMdiArea* documents, FileOpener openFile, QWidget* pa
             [this](QTreeWidgetItem* node) { openNode(node); });
 }
 
-QString ProjectPanel::dialogFilter(const QString& filter) const
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString label = parts.at(i);
-        const qsizetype open = label.indexOf(QLatin1Char('('));
-        if (open > 0)
-            label = label.left(open).trimmed();
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(label + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 void ProjectPanel::askNewProject()
 {
     QFileDialog dialog(window(), text("NewCaption"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(dialogFilter(shared(session::ProjectString::FilterProjects)));
+    dialog.setNameFilter(widgets::fileDialogFilter(shared(session::ProjectString::FilterProjects)));
     dialog.setDefaultSuffix(QStringLiteral("myprj"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -103,7 +88,7 @@ void ProjectPanel::askOpenProject()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(dialogFilter(shared(session::ProjectString::FilterProjects)));
+    dialog.setNameFilter(widgets::fileDialogFilter(shared(session::ProjectString::FilterProjects)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {
@@ -121,7 +106,8 @@ void ProjectPanel::askAddFile()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(dialogFilter(shared(session::ProjectString::FilterEditorFiles)));
+    dialog.setNameFilter(
+        widgets::fileDialogFilter(shared(session::ProjectString::FilterEditorFiles)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     try {

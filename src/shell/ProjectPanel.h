@@ -56,7 +56,6 @@ signals:
 
 private:
     void showProject();
-    QString dialogFilter(const QString& filter) const;
 
     QMdiArea* m_documents;
     FileOpener m_openFile;

@@ -25,14 +25,14 @@ struct StripStyleActions
 {
     std::function<void()> add, remove, moveUp, moveDown;
     // Both throw the list's Error for a file that cannot be read or written.
-    std::function<void(const QString& path)> load, save;
+    std::function<void(const QString&path)> load, save;
 };
 
 struct StripStyleToolbar
 {
     QHBoxLayout* row = nullptr;
-    QToolButton *add = nullptr, *remove = nullptr, *up = nullptr, *down = nullptr,
-                *load = nullptr, *save = nullptr;
+    QToolButton *add = nullptr, *remove = nullptr, *up = nullptr, *down = nullptr, *load = nullptr,
+                *save = nullptr;
 };
 
 // Builds the row with its buttons in `parent`. `choose` asks for a file (save: a name to write);

@@ -2,6 +2,7 @@
 
 #include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
+#include "widgets/FileDialogFilter.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -17,21 +18,6 @@
 namespace calvenor::importer {
 
 namespace {
-
-// "A (*.a)|*.a|All files|*.*" as a file dialog filter.
-QString dialogFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts[i + 1];
-        if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");
-        out.append(parts[i].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") +
-                   pattern + QLatin1Char(')'));
-    }
-    return out.join(QStringLiteral(";;"));
-}
 
 QToolButton* toolButton(const char* name, const char* hintId, QWidget* parent)
 {
@@ -88,13 +74,15 @@ AccessTablePage::AccessTablePage(ImportWizardModel& model, QWidget* parent)
     });
     connect(m_load, &QToolButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(), dialogFilter(wizardText("access.queryFilter")));
+            this, QString(), QString(),
+            widgets::fileDialogFilter(wizardText("access.queryFilter")));
         if (!path.isEmpty())
             loadQuery(path);
     });
     connect(m_save, &QToolButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(
-            this, QString(), QString(), dialogFilter(wizardText("access.queryFilter")));
+            this, QString(), QString(),
+            widgets::fileDialogFilter(wizardText("access.queryFilter")));
         if (!path.isEmpty())
             saveQuery(path);
     });

@@ -19,6 +19,7 @@
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FileDialogFilter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -55,21 +56,6 @@
 namespace calvenor::importer {
 
 namespace {
-
-// "A (*.a)|*.a|All files (*.*)|*.*" as a file dialog filter.
-QString dialogFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pattern = parts[i + 1];
-        if (pattern == QLatin1String("*.*"))
-            pattern = QStringLiteral("*");
-        out.append(parts[i].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") +
-                   pattern + QLatin1Char(')'));
-    }
-    return out.join(QStringLiteral(";;"));
-}
 
 QLineEdit* lineEdit(const char* name, QWidget* parent)
 {
@@ -340,7 +326,7 @@ void ImportWizardDialog::createFirstPage()
     connect(m_spbBrowse, &QToolButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, QString(), QFileInfo(m_model->sourceFileName()).path(),
-            dialogFilter(wizardText(sourceInfo(m_model->importType()).filterId)));
+            widgets::fileDialogFilter(wizardText(sourceInfo(m_model->importType()).filterId)));
         if (!path.isEmpty())
             m_edtFileName->setText(path);
     });
@@ -354,7 +340,8 @@ void ImportWizardDialog::createFirstPage()
     });
     connect(m_btnLoadTemplate, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(), dialogFilter(wizardText("wizard.filter.template")));
+            this, QString(), QString(),
+            widgets::fileDialogFilter(wizardText("wizard.filter.template")));
         if (path.isEmpty())
             return;
         try {
@@ -1381,7 +1368,7 @@ void ImportWizardDialog::createLastPage()
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("log"));
-        dialog.setNameFilter(dialogFilter(wizardText("wizard.filter.log")));
+        dialog.setNameFilter(widgets::fileDialogFilter(wizardText("wizard.filter.log")));
         const QString folder = QFileInfo(m_edErrorLogFileName->text()).path();
         dialog.setDirectory(folder.isEmpty() || folder == QLatin1String(".") ? QDir::currentPath()
                                                                              : folder);
@@ -1417,7 +1404,7 @@ void ImportWizardDialog::createLastPage()
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("imp"));
-        dialog.setNameFilter(dialogFilter(wizardText("wizard.filter.template")));
+        dialog.setNameFilter(widgets::fileDialogFilter(wizardText("wizard.filter.template")));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             saveTemplate(dialog.selectedFiles().first());
     });
