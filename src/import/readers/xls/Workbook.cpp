@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace calvenor::importer::xls {
@@ -103,6 +104,31 @@ QString formatLetters(const QString& format)
     return out;
 }
 
+// A number in general format: up to 15 significant digits, as QString::number(value, 'g', 15)
+// writes it. Values whose shortest exact form has at most 15 digits and needs no exponent are
+// written straight from that form, which is the same text and far cheaper.
+QString generalNumber(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-4 && magnitude < 1e15) {
+        char buf[48];
+        const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        if (end.ec == std::errc()) {
+            int digits = 0;
+            bool leading = true;
+            for (const char* p = buf; p < end.ptr; ++p) {
+                if (*p < '0' || *p > '9')
+                    continue;
+                leading = leading && *p == '0';
+                digits += leading ? 0 : 1;
+            }
+            if (digits <= 15)
+                return QString::fromLatin1(buf, end.ptr - buf);
+        }
+    }
+    return QString::number(value, 'g', 15);
+}
+
 } // namespace
 
 // --- worksheet ---
@@ -149,25 +175,34 @@ void Worksheet::addCell(Cell&& cell)
     ColumnBounds& c = m_columns[size_t(column)];
     c.minRow = c.minRow < 0 ? row : std::min(c.minRow, row);
     c.maxRow = std::max(c.maxRow, row);
+    // Rows come mostly in order and alike: a new row gets room for as many cells as the row
+    // before it had, rather than growing by doubling.
+    if (r.cells.empty() && m_lastRow >= 0 && size_t(m_lastRow) < m_rows.size() && m_lastRow != row)
+        r.cells.reserve(std::max<size_t>(1, m_rows[size_t(m_lastRow)].cells.size()));
     r.cells.push_back(std::move(cell));
+    m_lastRow = row;
 }
 
 void Worksheet::finish()
 {
+    const auto byColumn = [](const Cell& a, const Cell& b) { return a.column < b.column; };
     for (Row& r : m_rows) {
-        std::stable_sort(r.cells.begin(), r.cells.end(),
-                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        std::vector<Cell>& cells = r.cells;
+        if (!std::is_sorted(cells.begin(), cells.end(), byColumn))
+            std::stable_sort(cells.begin(), cells.end(), byColumn);
         // A later record for the same cell replaces the earlier one.
-        std::vector<Cell> kept;
-        kept.reserve(r.cells.size());
-        for (Cell& c : r.cells) {
-            if (!kept.empty() && kept.back().column == c.column)
-                kept.back() = std::move(c);
-            else
-                kept.push_back(std::move(c));
+        size_t kept = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (kept > 0 && cells[kept - 1].column == cells[i].column)
+                cells[kept - 1] = std::move(cells[i]);
+            else if (kept++ != i)
+                cells[kept - 1] = std::move(cells[i]);
         }
-        r.cells = std::move(kept);
+        cells.erase(cells.begin() + qsizetype(kept), cells.end());
+        if (cells.capacity() > cells.size())
+            cells.shrink_to_fit();
     }
+    m_lastRow = -1;
 }
 
 // --- workbook ---
@@ -180,6 +215,7 @@ void Workbook::clear()
     m_sheetNames.clear();
     m_names.clear();
     m_xfFormats.clear();
+    m_xfIsDate.clear();
     m_formats.clear();
     m_sheets.clear();
 }
@@ -232,6 +268,7 @@ void Workbook::load(QByteArrayView bytes)
             m_sheets[i].name = name;
         }
         m_boundSheets.clear();
+        indexDateFormats();
         m_loaded = true;
     } catch (...) {
         const QString name = m_fileName;
@@ -506,10 +543,24 @@ QString Workbook::formatString(quint16 xf) const
     return {};
 }
 
+void Workbook::indexDateFormats()
+{
+    m_xfIsDate.resize(m_xfFormats.size());
+    for (size_t xf = 0; xf < m_xfFormats.size(); ++xf)
+        m_xfIsDate[xf] = computeDateFormat(quint16(xf)) ? 1 : 0;
+}
+
 bool Workbook::isDateFormat(quint16 xf) const
 {
     if (xf >= m_xfFormats.size())
         return false;
+    if (m_xfIsDate.size() == m_xfFormats.size())
+        return m_xfIsDate[xf] != 0;
+    return computeDateFormat(xf);
+}
+
+bool Workbook::computeDateFormat(quint16 xf) const
+{
     const quint16 index = m_xfFormats[xf];
     for (const auto& [number, text] : m_formats) {
         if (number != index)
@@ -543,6 +594,12 @@ CellKind Workbook::kind(const Cell& cell) const
 
 QDateTime Workbook::serialToDateTime(double serial) const
 {
+    const text::DateTimeValue v = serialToValue(serial);
+    return QDateTime(v.date, v.time);
+}
+
+text::DateTimeValue Workbook::serialToValue(double serial) const
+{
     double days = std::floor(serial);
     qint64 ms = std::llround((serial - days) * 86400000.0);
     if (ms >= 86400000) {
@@ -556,7 +613,7 @@ QDateTime Workbook::serialToDateTime(double serial) const
         base = QDate(1899, 12, 31); // serials before the year's fictitious 29 February
     else
         base = QDate(1899, 12, 30);
-    return QDateTime(base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return {base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms))};
 }
 
 QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
@@ -574,22 +631,46 @@ QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
         break;
     }
     if (cell.formula || !isDateFormat(cell.xf)) {
-        QString out = QString::number(cell.number, 'g', 15);
+        QString out = generalNumber(cell.number);
         if (formats.decimalSeparator != u'.')
             out.replace(u'.', formats.decimalSeparator);
         return out;
     }
-    const QDateTime when = serialToDateTime(cell.number);
-    const text::DateSymbols symbols = formats.dateSymbols();
-    const text::DateTimeValue value{when.date(), when.time()};
+    // The serial is a wall-clock value: no time zone comes into it.
+    const text::DateTimeValue value = serialToValue(cell.number);
+    const DateCache& cache = dateCache(formats);
+    const text::DateSymbols& symbols = cache.symbols;
     const bool dateOnly = cell.number == std::floor(cell.number);
     const bool timeOnly = !dateOnly && std::floor(cell.number) == 0;
     if (dateOnly)
-        return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols);
+        return cache.shortDateFormat.format(value, symbols);
     if (timeOnly)
-        return text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
-    return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols) + QLatin1Char(' ') +
-           text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
+        return cache.longTimeFormat.format(value, symbols);
+    QString out = cache.shortDateFormat.format(value, symbols);
+    out += QLatin1Char(' ');
+    cache.longTimeFormat.formatInto(out, value, symbols);
+    return out;
+}
+
+const Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
+{
+    DateCache& c = m_dateCache;
+    if (c.valid && c.dateSeparator == formats.dateSeparator &&
+        c.timeSeparator == formats.timeSeparator && c.shortDate == formats.shortDateFormat &&
+        c.longDate == formats.longDateFormat && c.shortTime == formats.shortTimeFormat &&
+        c.longTime == formats.longTimeFormat)
+        return c;
+    c.dateSeparator = formats.dateSeparator;
+    c.timeSeparator = formats.timeSeparator;
+    c.shortDate = formats.shortDateFormat;
+    c.longDate = formats.longDateFormat;
+    c.shortTime = formats.shortTimeFormat;
+    c.longTime = formats.longTimeFormat;
+    c.symbols = formats.dateSymbols();
+    c.shortDateFormat = text::DateTimeFormat(formats.shortDateFormat);
+    c.longTimeFormat = text::DateTimeFormat(formats.longTimeFormat);
+    c.valid = true;
+    return c;
 }
 
 } // namespace calvenor::importer::xls

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ImportFormats.h"
+#include "text/DateTimeFormat.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -79,6 +80,7 @@ public:
 private:
     std::vector<Row> m_rows;
     std::vector<ColumnBounds> m_columns;
+    int m_lastRow = -1; // of the last cell added, while loading
 };
 
 // A BIFF8 (Excel 97-2003) workbook read whole into memory: its sheets with their cells, the shared
@@ -118,6 +120,25 @@ public:
 private:
     void loadGlobals(class BiffStream& stream);
     void loadSheet(class BiffStream& stream, Worksheet& sheet);
+    bool computeDateFormat(quint16 xf) const;
+    text::DateTimeValue serialToValue(double serial) const;
+    void indexDateFormats();
+
+    // The date formats of the last cellText call, kept while the formats stay the same.
+    struct DateCache
+    {
+        bool valid = false;
+        QChar dateSeparator;
+        QChar timeSeparator;
+        QString shortDate;
+        QString longDate;
+        QString shortTime;
+        QString longTime;
+        text::DateSymbols symbols;
+        text::DateTimeFormat shortDateFormat;
+        text::DateTimeFormat longTimeFormat;
+    };
+    const DateCache& dateCache(const ImportFormats& formats) const;
 
     QString m_fileName;
     bool m_loaded = false;
@@ -126,6 +147,8 @@ private:
     QStringList m_sheetNames;
     QStringList m_names;
     std::vector<quint16> m_xfFormats;
+    std::vector<quint8> m_xfIsDate; // per cell format once loaded: 1 a date format
+    mutable DateCache m_dateCache;
     std::vector<std::pair<quint16, QString>> m_formats;
     std::vector<Worksheet> m_sheets;
     std::vector<std::pair<qsizetype, QString>> m_boundSheets; // while loading
