@@ -106,8 +106,8 @@ QString formatLetters(const QString& format)
 }
 
 // A number in general format: up to 15 significant digits, as QString::number(value, 'g', 15)
-// writes it. Values whose shortest exact form has at most 15 digits and needs no exponent are
-// written straight from that form, which is the same text and far cheaper.
+// writes it. Values in the plain (exponent-free) range are written with to_chars, which gives the
+// same text far cheaper.
 QString generalNumber(double value)
 {
     const double magnitude = std::fabs(value);
@@ -125,6 +125,18 @@ QString generalNumber(double value)
             }
             if (digits <= 15)
                 return QString::fromLatin1(buf, end.ptr - buf);
+            // Rounded to 15 digits. A sixteenth digit of 5 may be an exact half, which is
+            // rounded away from zero here but to even by to_chars: those take the slow path.
+            char sci[48];
+            const auto sciEnd =
+                std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 15);
+            const char* e = std::find(sci, sciEnd.ptr, 'e');
+            if (sciEnd.ec == std::errc() && e != sciEnd.ptr && e[-1] != '5') {
+                const auto g =
+                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+                if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
+                    return QString::fromLatin1(buf, g.ptr - buf);
+            }
         }
     }
     return QString::number(value, 'g', 15);
@@ -333,6 +345,7 @@ void Workbook::clear()
     m_xfIsDate.clear();
     m_formats.clear();
     m_sheets.clear();
+    m_dateCache = DateCache(); // its texts follow the date system
 }
 
 void Workbook::open(const QString& fileName)
@@ -785,23 +798,33 @@ QString Workbook::valueText(ValueType type, bool formula, bool boolean, quint8 e
             out.replace(u'.', formats.decimalSeparator);
         return out;
     }
+    DateCache& cache = dateCache(formats);
+    quint64 key;
+    std::memcpy(&key, &number, sizeof key);
+    if (const auto found = cache.texts.constFind(key); found != cache.texts.cend())
+        return *found;
     // The serial is a wall-clock value: no time zone comes into it.
     const text::DateTimeValue value = serialToValue(number);
-    const DateCache& cache = dateCache(formats);
     const text::DateSymbols& symbols = cache.symbols;
     const bool dateOnly = number == std::floor(number);
     const bool timeOnly = !dateOnly && std::floor(number) == 0;
-    if (dateOnly)
-        return cache.shortDateFormat.format(value, symbols);
-    if (timeOnly)
-        return cache.longTimeFormat.format(value, symbols);
-    QString out = cache.shortDateFormat.format(value, symbols);
-    out += QLatin1Char(' ');
-    cache.longTimeFormat.formatInto(out, value, symbols);
+    QString out;
+    if (dateOnly) {
+        out = cache.shortDateFormat.format(value, symbols);
+    } else if (timeOnly) {
+        out = cache.longTimeFormat.format(value, symbols);
+    } else {
+        out = cache.shortDateFormat.format(value, symbols);
+        out += QLatin1Char(' ');
+        cache.longTimeFormat.formatInto(out, value, symbols);
+    }
+    if (cache.texts.size() >= 65536)
+        cache.texts.clear();
+    cache.texts.insert(key, out);
     return out;
 }
 
-const Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
+Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
 {
     DateCache& c = m_dateCache;
     if (c.valid && c.dateSeparator == formats.dateSeparator &&
@@ -818,6 +841,7 @@ const Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) con
     c.symbols = formats.dateSymbols();
     c.shortDateFormat = text::DateTimeFormat(formats.shortDateFormat);
     c.longTimeFormat = text::DateTimeFormat(formats.longTimeFormat);
+    c.texts.clear();
     c.valid = true;
     return c;
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -217,8 +218,9 @@ private:
         text::DateSymbols symbols;
         text::DateTimeFormat shortDateFormat;
         text::DateTimeFormat longTimeFormat;
+        QHash<quint64, QString> texts; // by the serial's bits: a column repeats its dates
     };
-    const DateCache& dateCache(const ImportFormats& formats) const;
+    DateCache& dateCache(const ImportFormats& formats) const;
 
     QString m_fileName;
     bool m_loaded = false;

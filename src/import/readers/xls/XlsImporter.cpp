@@ -56,6 +56,9 @@ void XlsImporter::fillRow()
     row.clearValues();
     // Which map line feeds each column, worked out once per run (the columns stay).
     if (m_columnLines.size() != size_t(row.count())) {
+        m_lineTargets.clear();
+        for (const QString& name : std::as_const(m_mapNames))
+            m_lineTargets.push_back(row.mapIndexOf(name));
         m_columnLines.assign(size_t(row.count()), -1);
         for (int i = 0; i < row.count(); ++i)
             for (int k = 0; k < m_mapNames.size() && m_columnLines[size_t(i)] < 0; ++k)
@@ -68,7 +71,7 @@ void XlsImporter::fillRow()
         if (line >= 0 &&
             (column.columnIndex >= 0 || importDestination() == DestinationKind::UserDefined)) {
             const QString value = m_maps->valueAt(line, m_current + 1, formats());
-            row.setValue(m_mapNames[line], value);
+            row.setValueAt(m_lineTargets[size_t(line)], value);
         }
         applyFieldFormat(row[i]);
     }

@@ -54,6 +54,7 @@ private:
     std::unique_ptr<xls::RangeMaps> m_maps;
     QStringList m_mapNames;         // map line names, in map order
     std::vector<int> m_columnLines; // per import row column: its map line, or -1
+    std::vector<int> m_lineTargets; // per map line: where the import row takes its value
     int m_last = -1;
     int m_current = 0;
 };
