@@ -428,3 +428,38 @@ TEST_P(DamagedWorkbook, LoadsOrFailsCleanly)
 INSTANTIATE_TEST_SUITE_P(XlsReader, DamagedWorkbook,
                          testing::Values("mixed", "long", "formulas", "people", "exported", "hand",
                                          "hand1904"));
+
+// Numbers in general format: 15 significant digits, halves rounded away from zero, exponents
+// outside the plain range, as QString::number writes them.
+TEST(XlsReader, NumbersInGeneralFormatMatchFifteenDigitRounding)
+{
+    ImportFormats formats(QLocale::c());
+    formats.decimalSeparator = QLatin1Char('.');
+    Workbook wb;
+    const double values[] = {0,
+                             -0.0,
+                             1,
+                             -42,
+                             100000,
+                             0.1 + 0.2,
+                             1.0 / 3,
+                             -1000.25,
+                             1e-4,
+                             0.000123456,
+                             9.99999e-5,
+                             123456789012345.0,
+                             999999999999999.0,
+                             1e15,
+                             1234567890123456.0,
+                             64174703534828.25, // an exact tie at the sixteenth digit
+                             -79228028342291.25,
+                             954807958205080.5,
+                             2.5e-300,
+                             1.7976931348623157e308};
+    for (double v : values) {
+        Cell c;
+        c.type = ValueType::Number;
+        c.number = v;
+        EXPECT_EQ(wb.cellText(c, formats), QString::number(v, 'g', 15)) << v;
+    }
+}

@@ -588,8 +588,9 @@ QString RangeMaps::valueAt(int index, int n, const ImportFormats& formats) const
             col = desc ? r.startCol - k : std::max(r.startCol, m_skipCols + 1) + k;
         if (row < 1 || row > MaxRow || col < 1 || col > MaxCol)
             return {};
-        const Cell* cell = m_workbook.sheet(sheetIndex(r)).cellAt(row - 1, col - 1);
-        return cell ? m_workbook.cellText(*cell, formats) : QString();
+        const Worksheet& sheet = m_workbook.sheet(sheetIndex(r));
+        const PackedCell* cell = sheet.packedAt(row - 1, col - 1);
+        return cell ? m_workbook.cellText(sheet, *cell, formats) : QString();
     }
     return {};
 }

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace calvenor::importer::xls {
 
@@ -103,15 +105,98 @@ QString formatLetters(const QString& format)
     return out;
 }
 
+// A number in general format: up to 15 significant digits, as QString::number(value, 'g', 15)
+// writes it. Values in the plain (exponent-free) range are written with to_chars, which gives the
+// same text far cheaper.
+QString generalNumber(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-4 && magnitude < 1e15) {
+        char buf[48];
+        const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        if (end.ec == std::errc()) {
+            int digits = 0;
+            bool leading = true;
+            for (const char* p = buf; p < end.ptr; ++p) {
+                if (*p < '0' || *p > '9')
+                    continue;
+                leading = leading && *p == '0';
+                digits += leading ? 0 : 1;
+            }
+            if (digits <= 15)
+                return QString::fromLatin1(buf, end.ptr - buf);
+            // Rounded to 15 digits. A sixteenth digit of 5 may be an exact half, which is
+            // rounded away from zero here but to even by to_chars: those take the slow path.
+            char sci[48];
+            const auto sciEnd =
+                std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 15);
+            const char* e = std::find(sci, sciEnd.ptr, 'e');
+            if (sciEnd.ec == std::errc() && e != sciEnd.ptr && e[-1] != '5') {
+                const auto g =
+                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+                if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
+                    return QString::fromLatin1(buf, g.ptr - buf);
+            }
+        }
+    }
+    return QString::number(value, 'g', 15);
+}
+
 } // namespace
+
+// --- string pool ---
+
+void StringPool::append(QStringView text)
+{
+    m_chars += text;
+    m_ends.push_back(quint32(m_chars.size()));
+}
+
+QString StringPool::at(qsizetype index) const
+{
+    const quint32 begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
+    return m_chars.sliced(begin, m_ends[size_t(index)] - begin);
+}
+
+void StringPool::squeeze()
+{
+    m_chars.squeeze();
+    m_ends.shrink_to_fit();
+}
 
 // --- worksheet ---
 
+double PackedCell::number() const
+{
+    double d;
+    std::memcpy(&d, &payload, sizeof d);
+    return d;
+}
+
+void PackedCell::setNumber(double value)
+{
+    std::memcpy(&payload, &value, sizeof value);
+}
+
 const Row* Worksheet::findRow(int row) const
 {
-    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].cells.empty())
+    if (row < 0 || row >= rowCount())
         return nullptr;
-    return &m_rows[size_t(row)];
+    settle();
+    if (rowBegin(row) == rowEnd(row))
+        return nullptr;
+    if (m_madeRows.size() != size_t(m_rowCount))
+        m_madeRows.resize(size_t(m_rowCount));
+    std::unique_ptr<Row>& made = m_madeRows[size_t(row)];
+    if (!made) {
+        made = std::make_unique<Row>();
+        made->minColumn = rowBegin(row)->column;
+        made->maxColumn = (rowEnd(row) - 1)->column;
+        made->cells.reserve(size_t(rowEnd(row) - rowBegin(row)));
+        for (auto it = rowBegin(row); it != rowEnd(row); ++it)
+            made->cells.push_back(unpack(*it));
+    }
+    return made.get();
 }
 
 const ColumnBounds* Worksheet::findColumn(int column) const
@@ -121,7 +206,7 @@ const ColumnBounds* Worksheet::findColumn(int column) const
     return &m_columns[size_t(column)];
 }
 
-const Cell* Worksheet::cellAt(int row, int column) const
+const PackedCell* Worksheet::packedAt(int row, int column) const
 {
     if (row < 0 || row > 65535)
         throw ImportError(excelText("invalidRow", {QString::number(row)}));
@@ -129,45 +214,121 @@ const Cell* Worksheet::cellAt(int row, int column) const
         throw ImportError(excelText("invalidColumn", {QString::number(column)}));
     if (row >= rowCount() || column >= columnCount())
         return nullptr;
-    const std::vector<Cell>& cells = m_rows[size_t(row)].cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), column,
+    settle();
+    const auto end = rowEnd(row);
+    auto it = std::lower_bound(rowBegin(row), end, column,
+                               [](const PackedCell& c, int col) { return c.column < col; });
+    return it != end && it->column == column ? &*it : nullptr;
+}
+
+const Cell* Worksheet::cellAt(int row, int column) const
+{
+    const PackedCell* packed = packedAt(row, column);
+    if (!packed)
+        return nullptr;
+    const Row* made = findRow(row);
+    auto it = std::lower_bound(made->cells.begin(), made->cells.end(), column,
                                [](const Cell& c, int col) { return c.column < col; });
-    return it != cells.end() && it->column == column ? &*it : nullptr;
+    return &*it;
+}
+
+QString Worksheet::textOf(const PackedCell& cell) const
+{
+    if ((cell.flags & PackedCell::SharedText) && m_sharedStrings)
+        return m_sharedStrings->at(qsizetype(cell.index()));
+    if (cell.flags & PackedCell::OwnText)
+        return m_texts[qsizetype(cell.index())];
+    return {};
+}
+
+Cell Worksheet::unpack(const PackedCell& p) const
+{
+    if (p.flags & PackedCell::FormulaFlag)
+        return m_formulas[p.index()];
+    Cell c;
+    c.row = p.row;
+    c.column = p.column;
+    c.xf = p.xf;
+    c.type = p.type;
+    c.boolean = p.flags & PackedCell::BooleanFlag;
+    c.errorCode = p.errorCode;
+    if (p.type == ValueType::Number)
+        c.number = p.number();
+    else if (p.type == ValueType::Text)
+        c.text = textOf(p);
+    return c;
 }
 
 void Worksheet::addCell(Cell&& cell)
 {
+    PackedCell p;
+    p.row = cell.row;
+    p.column = quint8(cell.column);
+    p.xf = cell.xf;
+    p.type = cell.type;
+    p.errorCode = cell.errorCode;
+    if (cell.boolean)
+        p.flags |= PackedCell::BooleanFlag;
+    if (cell.formula) {
+        p.flags |= PackedCell::FormulaFlag;
+        p.payload = m_formulas.size();
+        m_formulas.push_back(std::move(cell));
+    } else if (cell.type == ValueType::Text) {
+        p.flags |= PackedCell::OwnText;
+        p.payload = quint64(m_texts.size());
+        m_texts.append(std::move(cell.text));
+    } else {
+        p.setNumber(cell.number);
+    }
+    addPacked(p);
+}
+
+void Worksheet::addPacked(const PackedCell& cell)
+{
     const int row = cell.row;
     const int column = cell.column;
-    if (size_t(row) >= m_rows.size())
-        m_rows.resize(size_t(row) + 1);
+    m_rowCount = std::max(m_rowCount, row + 1);
     if (size_t(column) >= m_columns.size())
         m_columns.resize(size_t(column) + 1);
-    Row& r = m_rows[size_t(row)];
-    r.minColumn = r.minColumn < 0 ? column : std::min(r.minColumn, column);
-    r.maxColumn = std::max(r.maxColumn, column);
     ColumnBounds& c = m_columns[size_t(column)];
     c.minRow = c.minRow < 0 ? row : std::min(c.minRow, row);
     c.maxRow = std::max(c.maxRow, row);
-    r.cells.push_back(std::move(cell));
+    m_cells.push_back(cell);
+    m_settled = false;
+    m_madeRows.clear();
+}
+
+void Worksheet::settle() const
+{
+    if (m_settled)
+        return;
+    const auto before = [](const PackedCell& a, const PackedCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    if (!std::is_sorted(m_cells.begin(), m_cells.end(), before))
+        std::stable_sort(m_cells.begin(), m_cells.end(), before);
+    // A later record for the same cell replaces the earlier one.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        if (kept > 0 && m_cells[kept - 1].row == m_cells[i].row &&
+            m_cells[kept - 1].column == m_cells[i].column)
+            m_cells[kept - 1] = m_cells[i];
+        else
+            m_cells[kept++] = m_cells[i];
+    }
+    m_cells.resize(kept);
+    m_rowStart.assign(size_t(m_rowCount) + 1, 0);
+    for (const PackedCell& c : m_cells)
+        ++m_rowStart[size_t(c.row) + 1];
+    for (size_t r = 1; r < m_rowStart.size(); ++r)
+        m_rowStart[r] += m_rowStart[r - 1];
+    m_settled = true;
 }
 
 void Worksheet::finish()
 {
-    for (Row& r : m_rows) {
-        std::stable_sort(r.cells.begin(), r.cells.end(),
-                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
-        // A later record for the same cell replaces the earlier one.
-        std::vector<Cell> kept;
-        kept.reserve(r.cells.size());
-        for (Cell& c : r.cells) {
-            if (!kept.empty() && kept.back().column == c.column)
-                kept.back() = std::move(c);
-            else
-                kept.push_back(std::move(c));
-        }
-        r.cells = std::move(kept);
-    }
+    settle();
+    m_madeRows.clear();
 }
 
 // --- workbook ---
@@ -176,12 +337,15 @@ void Workbook::clear()
 {
     m_loaded = false;
     m_date1904 = false;
-    m_sst.clear();
+    m_sst = std::make_shared<StringPool>();
+    m_sstList.clear();
     m_sheetNames.clear();
     m_names.clear();
     m_xfFormats.clear();
+    m_xfIsDate.clear();
     m_formats.clear();
     m_sheets.clear();
+    m_dateCache = DateCache(); // its texts follow the date system
 }
 
 void Workbook::open(const QString& fileName)
@@ -232,6 +396,7 @@ void Workbook::load(QByteArrayView bytes)
             m_sheets[i].name = name;
         }
         m_boundSheets.clear();
+        indexDateFormats();
         m_loaded = true;
     } catch (...) {
         const QString name = m_fileName;
@@ -314,9 +479,9 @@ void Workbook::loadGlobals(BiffStream& stream)
                 total += part.size();
             if (count > quint32(total / 3 + 1))
                 throwInvalid(r.id, r.offset);
-            m_sst.reserve(qsizetype(count));
             for (quint32 i = 0; i < count; ++i)
-                m_sst.append(c.unicodeString(2));
+                m_sst->append(c.unicodeString(2));
+            m_sst->squeeze();
             break;
         }
         default:
@@ -331,7 +496,8 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     quint16 previous = 0;
     int formulaRow = -1; // the sheet's last formula, which a STRING record completes
     size_t formulaIndex = 0;
-    std::vector<Cell> pendingCells;
+    sheet.m_sharedStrings = m_sst;
+    m_sstList.clear();
 
     auto cellHead = [&](qsizetype minSize, Cell& cell) {
         if (r.data.size() < 4) {
@@ -397,11 +563,16 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
         case IdLabelSst: {
             cellHead(10, cell);
             const quint32 index = u32At(r.data, 6);
-            if (index >= quint32(m_sst.size()))
+            if (index >= quint32(m_sst->size()))
                 throwInvalid(r.id, r.offset);
-            cell.type = ValueType::Text;
-            cell.text = m_sst[qsizetype(index)];
-            add(std::move(cell));
+            PackedCell packed;
+            packed.row = cell.row;
+            packed.column = quint8(cell.column);
+            packed.xf = cell.xf;
+            packed.type = ValueType::Text;
+            packed.flags = PackedCell::SharedText;
+            packed.payload = index;
+            sheet.addPacked(packed);
             break;
         }
         case IdLabel:
@@ -424,15 +595,15 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             if (cell.column + n - 1 > 255)
                 throwInvalid(r.id, r.offset);
             for (qsizetype i = 0; i < n; ++i) {
-                Cell made;
+                PackedCell made;
                 made.row = cell.row;
-                made.column = quint16(cell.column + i);
+                made.column = quint8(cell.column + i);
                 made.xf = u16At(r.data, 4 + i * width);
                 if (rk) {
                     made.type = ValueType::Number;
-                    made.number = rkToDouble(u32At(r.data, 6 + i * width));
+                    made.setNumber(rkToDouble(u32At(r.data, 6 + i * width)));
                 }
-                add(std::move(made));
+                sheet.addPacked(made);
             }
             break;
         }
@@ -465,7 +636,7 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             cell.tokens = r.data.sliced(22, std::min(tokens, r.data.size() - 22)).toByteArray();
             formulaRow = cell.row;
             add(std::move(cell));
-            formulaIndex = sheet.findRow(formulaRow)->cells.size() - 1;
+            formulaIndex = sheet.m_formulas.size() - 1;
             break;
         }
         case IdString: {
@@ -474,8 +645,7 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
                 throwInvalid(r.id, r.offset);
             RecordCursor c(r);
             QString text = c.unicodeString(2);
-            auto& cells = const_cast<Row*>(sheet.findRow(formulaRow))->cells;
-            Cell& target = cells[formulaIndex];
+            Cell& target = sheet.m_formulas[formulaIndex];
             target.type = ValueType::Text;
             target.text = std::move(text);
             break;
@@ -485,6 +655,17 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
         }
         previous = r.id;
     }
+}
+
+const QStringList& Workbook::sharedStrings() const
+{
+    if (m_sstList.size() != m_sst->size()) {
+        m_sstList.clear();
+        m_sstList.reserve(m_sst->size());
+        for (qsizetype i = 0; i < m_sst->size(); ++i)
+            m_sstList.append(m_sst->at(i));
+    }
+    return m_sstList;
 }
 
 int Workbook::sheetIndexByName(const QString& name) const
@@ -506,10 +687,24 @@ QString Workbook::formatString(quint16 xf) const
     return {};
 }
 
+void Workbook::indexDateFormats()
+{
+    m_xfIsDate.resize(m_xfFormats.size());
+    for (size_t xf = 0; xf < m_xfFormats.size(); ++xf)
+        m_xfIsDate[xf] = computeDateFormat(quint16(xf)) ? 1 : 0;
+}
+
 bool Workbook::isDateFormat(quint16 xf) const
 {
     if (xf >= m_xfFormats.size())
         return false;
+    if (m_xfIsDate.size() == m_xfFormats.size())
+        return m_xfIsDate[xf] != 0;
+    return computeDateFormat(xf);
+}
+
+bool Workbook::computeDateFormat(quint16 xf) const
+{
     const quint16 index = m_xfFormats[xf];
     for (const auto& [number, text] : m_formats) {
         if (number != index)
@@ -543,6 +738,12 @@ CellKind Workbook::kind(const Cell& cell) const
 
 QDateTime Workbook::serialToDateTime(double serial) const
 {
+    const text::DateTimeValue v = serialToValue(serial);
+    return QDateTime(v.date, v.time);
+}
+
+text::DateTimeValue Workbook::serialToValue(double serial) const
+{
     double days = std::floor(serial);
     qint64 ms = std::llround((serial - days) * 86400000.0);
     if (ms >= 86400000) {
@@ -556,40 +757,93 @@ QDateTime Workbook::serialToDateTime(double serial) const
         base = QDate(1899, 12, 31); // serials before the year's fictitious 29 February
     else
         base = QDate(1899, 12, 30);
-    return QDateTime(base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return {base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms))};
 }
 
 QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
 {
-    switch (cell.type) {
+    return valueText(cell.type, cell.formula, cell.boolean, cell.errorCode, cell.number, cell.xf,
+                     cell.text, formats);
+}
+
+QString Workbook::cellText(const Worksheet& sheet, const PackedCell& cell,
+                           const ImportFormats& formats) const
+{
+    if (cell.flags & PackedCell::FormulaFlag)
+        return cellText(sheet.formulaOf(cell), formats);
+    return valueText(cell.type, false, cell.flags & PackedCell::BooleanFlag, cell.errorCode,
+                     cell.type == ValueType::Number ? cell.number() : 0.0, cell.xf,
+                     sheet.textOf(cell), formats);
+}
+
+QString Workbook::valueText(ValueType type, bool formula, bool boolean, quint8 errorCode,
+                            double number, quint16 xf, const QString& text,
+                            const ImportFormats& formats) const
+{
+    switch (type) {
     case ValueType::Empty:
         return {};
     case ValueType::Text:
-        return cell.text;
+        return text;
     case ValueType::Boolean:
-        return cell.boolean ? QStringLiteral("true") : QStringLiteral("false");
+        return boolean ? QStringLiteral("true") : QStringLiteral("false");
     case ValueType::Error:
-        return errorCodeText(cell.errorCode);
+        return errorCodeText(errorCode);
     case ValueType::Number:
         break;
     }
-    if (cell.formula || !isDateFormat(cell.xf)) {
-        QString out = QString::number(cell.number, 'g', 15);
+    if (formula || !isDateFormat(xf)) {
+        QString out = generalNumber(number);
         if (formats.decimalSeparator != u'.')
             out.replace(u'.', formats.decimalSeparator);
         return out;
     }
-    const QDateTime when = serialToDateTime(cell.number);
-    const text::DateSymbols symbols = formats.dateSymbols();
-    const text::DateTimeValue value{when.date(), when.time()};
-    const bool dateOnly = cell.number == std::floor(cell.number);
-    const bool timeOnly = !dateOnly && std::floor(cell.number) == 0;
-    if (dateOnly)
-        return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols);
-    if (timeOnly)
-        return text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
-    return text::DateTimeFormat(formats.shortDateFormat).format(value, symbols) + QLatin1Char(' ') +
-           text::DateTimeFormat(formats.longTimeFormat).format(value, symbols);
+    DateCache& cache = dateCache(formats);
+    quint64 key;
+    std::memcpy(&key, &number, sizeof key);
+    if (const auto found = cache.texts.constFind(key); found != cache.texts.cend())
+        return *found;
+    // The serial is a wall-clock value: no time zone comes into it.
+    const text::DateTimeValue value = serialToValue(number);
+    const text::DateSymbols& symbols = cache.symbols;
+    const bool dateOnly = number == std::floor(number);
+    const bool timeOnly = !dateOnly && std::floor(number) == 0;
+    QString out;
+    if (dateOnly) {
+        out = cache.shortDateFormat.format(value, symbols);
+    } else if (timeOnly) {
+        out = cache.longTimeFormat.format(value, symbols);
+    } else {
+        out = cache.shortDateFormat.format(value, symbols);
+        out += QLatin1Char(' ');
+        cache.longTimeFormat.formatInto(out, value, symbols);
+    }
+    if (cache.texts.size() >= 65536)
+        cache.texts.clear();
+    cache.texts.insert(key, out);
+    return out;
+}
+
+Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
+{
+    DateCache& c = m_dateCache;
+    if (c.valid && c.dateSeparator == formats.dateSeparator &&
+        c.timeSeparator == formats.timeSeparator && c.shortDate == formats.shortDateFormat &&
+        c.longDate == formats.longDateFormat && c.shortTime == formats.shortTimeFormat &&
+        c.longTime == formats.longTimeFormat)
+        return c;
+    c.dateSeparator = formats.dateSeparator;
+    c.timeSeparator = formats.timeSeparator;
+    c.shortDate = formats.shortDateFormat;
+    c.longDate = formats.longDateFormat;
+    c.shortTime = formats.shortTimeFormat;
+    c.longTime = formats.longTimeFormat;
+    c.symbols = formats.dateSymbols();
+    c.shortDateFormat = text::DateTimeFormat(formats.shortDateFormat);
+    c.longTimeFormat = text::DateTimeFormat(formats.longTimeFormat);
+    c.texts.clear();
+    c.valid = true;
+    return c;
 }
 
 } // namespace calvenor::importer::xls

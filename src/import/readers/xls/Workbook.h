@@ -1,12 +1,16 @@
 #pragma once
 
 #include "import/ImportFormats.h"
+#include "text/DateTimeFormat.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace calvenor::importer::xls {
@@ -58,13 +62,58 @@ struct ColumnBounds
     int maxRow = -1;
 };
 
-// One worksheet: rows 0..the last row holding a cell record, columns likewise.
+// Texts one after another in one buffer, each found by its number.
+class StringPool
+{
+public:
+    void append(QStringView text);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const;
+    void squeeze();
+
+private:
+    QString m_chars;
+    std::vector<quint32> m_ends;
+};
+
+// A cell as a sheet keeps it, in 16 bytes: a number, or the place of its text (the shared strings
+// or the sheet's own texts), or of its formula (the sheet's formula cells, which hold the tokens
+// and the cached result).
+struct PackedCell
+{
+    enum : quint8
+    {
+        FormulaFlag = 0x01,
+        BooleanFlag = 0x02,
+        SharedText = 0x04,
+        OwnText = 0x08
+    };
+
+    quint64 payload = 0; // the number's bits, or an index
+    quint16 row = 0;
+    quint16 xf = 0;
+    quint8 column = 0;
+    ValueType type = ValueType::Empty;
+    quint8 flags = 0;
+    quint8 errorCode = 0;
+
+    double number() const;
+    void setNumber(double value);
+    quint32 index() const { return quint32(payload); }
+};
+
+// One worksheet: rows 0..the last row holding a cell record, columns likewise. The cells are kept
+// packed; findRow and cellAt hand out whole cells, made for a row when it is first asked for.
 class Worksheet
 {
 public:
     QString name;
 
-    int rowCount() const { return int(m_rows.size()); }
+    Worksheet() = default;
+    Worksheet(Worksheet&&) noexcept = default;
+    Worksheet& operator=(Worksheet&&) noexcept = default;
+
+    int rowCount() const { return m_rowCount; }
     int columnCount() const { return int(m_columns.size()); }
     // The row of that number when it holds a cell, else null.
     const Row* findRow(int row) const;
@@ -72,13 +121,43 @@ public:
     const ColumnBounds* findColumn(int column) const;
     // Fails for a row outside 0..65535 or a column outside 0..255; null where no cell is.
     const Cell* cellAt(int row, int column) const;
+    // The same as cellAt without making the row's cells.
+    const PackedCell* packedAt(int row, int column) const;
+    // The text of a packed text cell (empty for other cells).
+    QString textOf(const PackedCell& cell) const;
+    // The formula cell a packed formula stands for.
+    const Cell& formulaOf(const PackedCell& cell) const { return m_formulas[cell.index()]; }
 
     void addCell(Cell&& cell);
     void finish();
 
 private:
-    std::vector<Row> m_rows;
+    friend class Workbook;
+
+    using Cells = std::deque<PackedCell>; // in blocks: no copying as the sheet grows
+
+    void addPacked(const PackedCell& cell);
+    Cell unpack(const PackedCell& cell) const;
+    // Sorts the cells by row and column, drops replaced ones and indexes the rows.
+    void settle() const;
+    Cells::const_iterator rowBegin(int row) const
+    {
+        return m_cells.begin() + m_rowStart[size_t(row)];
+    }
+    Cells::const_iterator rowEnd(int row) const
+    {
+        return m_cells.begin() + m_rowStart[size_t(row) + 1];
+    }
+
+    mutable Cells m_cells;
+    mutable std::vector<quint32> m_rowStart; // per row its first cell, and the end; once settled
+    mutable bool m_settled = true;
+    int m_rowCount = 0;
     std::vector<ColumnBounds> m_columns;
+    std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
+    QStringList m_texts;
+    std::vector<Cell> m_formulas;
+    mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
 
 // A BIFF8 (Excel 97-2003) workbook read whole into memory: its sheets with their cells, the shared
@@ -99,7 +178,7 @@ public:
     const Worksheet& sheet(int index) const { return m_sheets[size_t(index)]; }
     // The first sheet of this name ignoring case, or -1.
     int sheetIndexByName(const QString& name) const;
-    const QStringList& sharedStrings() const { return m_sst; }
+    const QStringList& sharedStrings() const;
     // The defined names in workbook order (a formula's name token counts from 1).
     const QStringList& definedNames() const { return m_names; }
     bool dateMode1904() const { return m_date1904; }
@@ -112,20 +191,47 @@ public:
     // decimal separator, dates in their short date and long time formats, booleans "true" and
     // "false", errors their text, a formula its cached value.
     QString cellText(const Cell& cell, const ImportFormats& formats) const;
+    QString cellText(const Worksheet& sheet, const PackedCell& cell,
+                     const ImportFormats& formats) const;
     // A date serial of this workbook as a point in time (1900 or 1904 system).
     QDateTime serialToDateTime(double serial) const;
 
 private:
     void loadGlobals(class BiffStream& stream);
     void loadSheet(class BiffStream& stream, Worksheet& sheet);
+    bool computeDateFormat(quint16 xf) const;
+    QString valueText(ValueType type, bool formula, bool boolean, quint8 errorCode, double number,
+                      quint16 xf, const QString& text, const ImportFormats& formats) const;
+    text::DateTimeValue serialToValue(double serial) const;
+    void indexDateFormats();
+
+    // The date formats of the last cellText call, kept while the formats stay the same.
+    struct DateCache
+    {
+        bool valid = false;
+        QChar dateSeparator;
+        QChar timeSeparator;
+        QString shortDate;
+        QString longDate;
+        QString shortTime;
+        QString longTime;
+        text::DateSymbols symbols;
+        text::DateTimeFormat shortDateFormat;
+        text::DateTimeFormat longTimeFormat;
+        QHash<quint64, QString> texts; // by the serial's bits: a column repeats its dates
+    };
+    DateCache& dateCache(const ImportFormats& formats) const;
 
     QString m_fileName;
     bool m_loaded = false;
     bool m_date1904 = false;
-    QStringList m_sst;
+    std::shared_ptr<StringPool> m_sst = std::make_shared<StringPool>();
+    mutable QStringList m_sstList; // made when asked for
     QStringList m_sheetNames;
     QStringList m_names;
     std::vector<quint16> m_xfFormats;
+    std::vector<quint8> m_xfIsDate; // per cell format once loaded: 1 a date format
+    mutable DateCache m_dateCache;
     std::vector<std::pair<quint16, QString>> m_formats;
     std::vector<Worksheet> m_sheets;
     std::vector<std::pair<qsizetype, QString>> m_boundSheets; // while loading

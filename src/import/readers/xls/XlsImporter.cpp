@@ -17,6 +17,7 @@ void XlsImporter::release()
     m_maps.reset();
     m_workbook.reset();
     m_mapNames.clear();
+    m_columnLines.clear();
 }
 
 void XlsImporter::prepareImport()
@@ -46,22 +47,31 @@ void XlsImporter::openSource()
     if (importRecCount() > 0)
         m_last = qMin(m_last, importRecCount() - 1);
     m_current = 0;
+    m_columnLines.clear();
 }
 
 void XlsImporter::fillRow()
 {
     ImportRow& row = importRow();
     row.clearValues();
+    // Which map line feeds each column, worked out once per run (the columns stay).
+    if (m_columnLines.size() != size_t(row.count())) {
+        m_lineTargets.clear();
+        for (const QString& name : std::as_const(m_mapNames))
+            m_lineTargets.push_back(row.mapIndexOf(name));
+        m_columnLines.assign(size_t(row.count()), -1);
+        for (int i = 0; i < row.count(); ++i)
+            for (int k = 0; k < m_mapNames.size() && m_columnLines[size_t(i)] < 0; ++k)
+                if (m_mapNames[k].compare(row[i].name, Qt::CaseInsensitive) == 0)
+                    m_columnLines[size_t(i)] = k;
+    }
     for (int i = 0; i < row.count(); ++i) {
         ImportColumn& column = row[i];
-        int line = -1;
-        for (int k = 0; k < m_mapNames.size() && line < 0; ++k)
-            if (m_mapNames[k].compare(column.name, Qt::CaseInsensitive) == 0)
-                line = k;
+        const int line = m_columnLines[size_t(i)];
         if (line >= 0 &&
             (column.columnIndex >= 0 || importDestination() == DestinationKind::UserDefined)) {
             const QString value = m_maps->valueAt(line, m_current + 1, formats());
-            row.setValue(m_mapNames[line], value);
+            row.setValueAt(m_lineTargets[size_t(line)], value);
         }
         applyFieldFormat(row[i]);
     }

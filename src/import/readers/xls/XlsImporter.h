@@ -5,6 +5,7 @@
 #include "import/readers/xls/Workbook.h"
 
 #include <memory>
+#include <vector>
 
 namespace calvenor::importer {
 
@@ -51,7 +52,9 @@ private:
     RangeRows m_importRange = RangeRows::Longest;
     std::unique_ptr<xls::Workbook> m_workbook;
     std::unique_ptr<xls::RangeMaps> m_maps;
-    QStringList m_mapNames; // map line names, in map order
+    QStringList m_mapNames;         // map line names, in map order
+    std::vector<int> m_columnLines; // per import row column: its map line, or -1
+    std::vector<int> m_lineTargets; // per map line: where the import row takes its value
     int m_last = -1;
     int m_current = 0;
 };
