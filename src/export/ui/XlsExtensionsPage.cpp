@@ -613,7 +613,12 @@ QWidget* XlsExtensionsPage::createChartPage()
     auto* v = new QVBoxLayout(w);
     auto* f = new QFormLayout;
     v->addLayout(f);
-    auto chart = [this]() -> XlsChart& { return *selectedChart(); };
+    // A chart edit left after another kind of node was selected stores nowhere.
+    auto chart = [this]() -> XlsChart& {
+        static XlsChart none;
+        XlsChart* c = selectedChart();
+        return c ? *c : none;
+    };
     auto* title = new QLineEdit(w);
     title->setObjectName(QStringLiteral("edXLSChartTitle"));
     f->addRow(st("title"), title);
@@ -858,7 +863,11 @@ QWidget* XlsExtensionsPage::createSeriesPage()
           typeRow);
     auto* grid = new QFormLayout;
     rl->addLayout(grid);
-    auto series = [this]() -> XlsChartSeries& { return *m_tree.selectedSeries(); };
+    auto series = [this]() -> XlsChartSeries& {
+        static XlsChartSeries none;
+        XlsChartSeries* s = m_tree.selectedSeries();
+        return s ? *s : none;
+    };
     const std::tuple<const char*, const char*, int, int XlsDataRange::*> bounds[] = {
         {"edXLSSeriesCol1", "col1", 8, &XlsDataRange::col1},
         {"edXLSSeriesRow1", "row1", 16, &XlsDataRange::row1},
