@@ -279,6 +279,7 @@ void ExportDialogModel::fillXlsEditors()
     items.notes() = x.notes;
     items.cells() = x.cells;
     items.mergedCells() = x.mergedCells;
+    items.charts() = x.charts;
     m_xlsExtensions.fill(items);
     m_rtfStyles.setOptions(m_values.rtf.options);
 }
@@ -299,6 +300,8 @@ void ExportDialogModel::saveXlsItems(IniFile& ini, const XlsGroup& x) const
         x.cells[i].saveToIni(ini, QStringLiteral("XLS_CELL_%1").arg(i));
     for (int i = 0; i < x.mergedCells.size(); ++i)
         x.mergedCells[i].saveToIni(ini, QStringLiteral("XLS_MERGED_CELL_%1").arg(i));
+    for (int i = 0; i < x.charts.size(); ++i)
+        x.charts[i].saveToIni(ini, QStringLiteral("XLS_CHART_%1").arg(i));
 }
 
 void ExportDialogModel::loadXlsItems(const IniFile& ini)
@@ -356,6 +359,15 @@ void ExportDialogModel::loadXlsItems(const IniFile& ini)
             m.loadFromIni(ini, section);
             auto& nodes = tree.nodes(Kind::MergedCells);
             nodes.append({QStringLiteral("Merged Cells %1").arg(nodes.size()), m});
+        } else if (rest(section, QLatin1String("XLS_CHART_")) &&
+                   ini.hasKey(section, QStringLiteral("Style"))) {
+            // Its "_SERIES_" sections lack the key and are read only through the chart.
+            XlsChart c;
+            c.loadFromIni(ini, section);
+            auto& nodes = tree.nodes(Kind::Charts);
+            nodes.append(
+                {c.title.isEmpty() ? QStringLiteral("Chart_%1").arg(nodes.size() + 1) : c.title,
+                 c});
         }
     }
     if (lists.rowCount(XlsFormatLists::Styles) > 0)
@@ -418,6 +430,8 @@ QByteArray ExportDialogModel::editedPartsOf(const ExportDialogSettings& v) const
         x.cells[i].saveToIni(ini, QStringLiteral("C%1").arg(i));
     for (int i = 0; i < x.mergedCells.size(); ++i)
         x.mergedCells[i].saveToIni(ini, QStringLiteral("M%1").arg(i));
+    for (int i = 0; i < x.charts.size(); ++i)
+        x.charts[i].saveToIni(ini, QStringLiteral("G%1").arg(i));
     const RtfOptions& r = v.rtf.options;
     r.headerStyle.saveToIni(ini, QStringLiteral("RH"));
     r.captionStyle.saveToIni(ini, QStringLiteral("RC"));
@@ -438,6 +452,7 @@ void ExportDialogModel::pullFromEditors()
     x.notes = items.notes();
     x.cells = items.cells();
     x.mergedCells = items.mergedCells();
+    x.charts = items.charts();
     m_rtfStyles.applyTo(m_values.rtf.options);
 }
 
@@ -455,6 +470,9 @@ void ExportDialogModel::pushToEditors()
                          [](const XlsCell& c, int) { return c.displayName(); });
     assignNodes<XlsMergedCells>(m_xlsExtensions, Kind::MergedCells, x.mergedCells,
                                 [](const XlsMergedCells& m, int) { return m.displayName(); });
+    assignNodes<XlsChart>(m_xlsExtensions, Kind::Charts, x.charts, [](const XlsChart& c, int i) {
+        return c.title.isEmpty() ? QStringLiteral("Chart_%1").arg(i + 1) : c.title;
+    });
     m_rtfStyles.assignData(m_values.rtf.options);
 }
 
@@ -1491,6 +1509,7 @@ std::unique_ptr<Exporter> ExportDialogModel::createWriter()
         w->notes() = v.xls.notes;
         w->cells() = v.xls.cells;
         w->mergedCells() = v.xls.mergedCells;
+        w->charts() = v.xls.charts;
         w->background().fileName = v.xls.pageBackground;
         writer = std::move(w);
         break;

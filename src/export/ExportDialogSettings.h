@@ -5,6 +5,7 @@
 #include "export/ExportTypes.h"
 #include "export/writers/PdfOptions.h"
 #include "export/writers/RtfExporter.h"
+#include "export/xls/XlsChart.h"
 #include "export/xls/XlsFormat.h"
 #include "export/xls/XlsSheetItems.h"
 
@@ -135,6 +136,7 @@ struct XlsGroup
     XlsNotes notes;
     XlsCells cells;
     XlsMergedCellList mergedCells;
+    XlsCharts charts;
 };
 
 // What a run reports back to the dialog's owner (all optional).

@@ -6,9 +6,50 @@
 
 namespace calvenor::exporter {
 
-void XlsExtensionTree::select(Kind kind, int index)
+namespace {
+
+XlsChart& chartOf(XlsExtensionTree::Node& node)
 {
-    m_selection = {kind, index >= 0 && index < m_nodes[kind].size() ? index : -1};
+    return std::get<XlsChart>(node.item);
+}
+
+// Gives every series of the chart node its caption.
+void completeSeriesCaptions(XlsExtensionTree::Node& node)
+{
+    const XlsChart& chart = chartOf(node);
+    node.seriesCaptions.resize(chart.series.size());
+    for (int i = 0; i < chart.series.size(); ++i)
+        if (node.seriesCaptions[i].isEmpty())
+            node.seriesCaptions[i] = XlsExtensionTree::seriesCaption(node, i);
+}
+
+} // namespace
+
+void XlsExtensionTree::select(Kind kind, int index, int series)
+{
+    m_selection = {kind, index >= 0 && index < m_nodes[kind].size() ? index : -1, kChartNode};
+    if (kind != Charts || m_selection.index < 0 || series == kChartNode)
+        return;
+    const XlsChart& chart = std::get<XlsChart>(m_nodes[kind][m_selection.index].item);
+    m_selection.series = series >= 0 && series < chart.series.size() ? series : kSeriesFolder;
+}
+
+QString XlsExtensionTree::seriesCaption(const Node& node, int i)
+{
+    if (i < node.seriesCaptions.size() && !node.seriesCaptions[i].isEmpty())
+        return node.seriesCaptions[i];
+    const XlsChart* chart = std::get_if<XlsChart>(&node.item);
+    if (chart && i < chart->series.size() && !chart->series[i].title.isEmpty())
+        return chart->series[i].title;
+    return QStringLiteral("Series_%1").arg(i + 1);
+}
+
+XlsChartSeries* XlsExtensionTree::selectedSeries()
+{
+    if (m_selection.kind != Charts || m_selection.index < 0 || m_selection.series < 0)
+        return nullptr;
+    XlsChart& chart = chartOf(m_nodes[Charts][m_selection.index]);
+    return m_selection.series < chart.series.size() ? &chart.series[m_selection.series] : nullptr;
 }
 
 int XlsExtensionTree::nextFreeNumber(Kind kind, const QString& pattern) const
@@ -29,6 +70,13 @@ int XlsExtensionTree::nextFreeNumber(Kind kind, const QString& pattern) const
 void XlsExtensionTree::add()
 {
     const Kind kind = m_selection.kind;
+    if (kind == Charts && m_selection.index >= 0 && m_selection.series != kChartNode) {
+        // A series folder or a series selected: a series of the same chart.
+        const int chart = m_selection.index;
+        addSeries(chart);
+        select(Charts, chart, int(chartOf(m_nodes[Charts][chart]).series.size() - 1));
+        return;
+    }
     Node node;
     switch (kind) {
     case Hyperlinks: {
@@ -70,26 +118,45 @@ void XlsExtensionTree::add()
 
 XlsChartSeries& XlsExtensionTree::addSeries(int chartIndex)
 {
-    XlsChart& chart = std::get<XlsChart>(m_nodes[Charts][chartIndex].item);
+    Node& node = m_nodes[Charts][chartIndex];
+    completeSeriesCaptions(node);
+    XlsChart& chart = chartOf(node);
     int k = 1;
-    auto taken = [&](const QString& t) {
-        return std::any_of(chart.series.begin(), chart.series.end(),
-                           [&](const XlsChartSeries& s) { return s.title == t; });
-    };
-    while (taken(QStringLiteral("Series_%1").arg(k)))
+    while (node.seriesCaptions.contains(QStringLiteral("Series_%1").arg(k)))
         ++k;
     XlsChartSeries& s = chart.addSeries();
     s.title = QStringLiteral("Series_%1").arg(k);
+    node.seriesCaptions.append(s.title);
     return s;
 }
 
 bool XlsExtensionTree::canDelete() const
 {
+    if (m_selection.kind == Charts && m_selection.index >= 0 && m_selection.series == kSeriesFolder)
+        return !std::get<XlsChart>(m_nodes[Charts][m_selection.index].item).series.isEmpty();
     return m_selection.index >= 0 || !m_nodes[m_selection.kind].isEmpty();
 }
 
 void XlsExtensionTree::remove()
 {
+    if (m_selection.kind == Charts && m_selection.index >= 0 && m_selection.series != kChartNode) {
+        Node& node = m_nodes[Charts][m_selection.index];
+        completeSeriesCaptions(node);
+        XlsChart& chart = chartOf(node);
+        if (m_selection.series == kSeriesFolder) {
+            // The folder stays; the chart loses every series.
+            chart.series.clear();
+            node.seriesCaptions.clear();
+            return;
+        }
+        chart.series.removeAt(m_selection.series);
+        node.seriesCaptions.removeAt(m_selection.series);
+        if (chart.series.isEmpty())
+            m_selection.series = kSeriesFolder;
+        else
+            m_selection.series = qMin(m_selection.series, int(chart.series.size() - 1));
+        return;
+    }
     QList<Node>& list = m_nodes[m_selection.kind];
     if (m_selection.index < 0) {
         list.clear();

@@ -4,9 +4,11 @@
 #include "export/xls/XlsSheetItems.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <array>
+#include <utility>
 #include <variant>
 
 namespace calvenor::exporter {
@@ -30,21 +32,38 @@ public:
     using Item = std::variant<XlsHyperlink, XlsNote, XlsCell, XlsMergedCells, XlsChart>;
     struct Node
     {
+        Node() = default;
+        Node(QString caption, Item item, QStringList seriesCaptions = {})
+            : caption(std::move(caption)), item(std::move(item)),
+              seriesCaptions(std::move(seriesCaptions))
+        {
+        }
         QString caption;
         Item item;
+        // A chart's series nodes, one caption per series (missing ones read as the series'
+        // title, or "Series_<n>" when it has none).
+        QStringList seriesCaptions;
     };
-    // A folder (index -1) or one of its nodes.
+    // Inside a chart node: the chart itself, its "Series" folder, or one of its series.
+    static constexpr int kChartNode = -2;
+    static constexpr int kSeriesFolder = -1;
+    // A folder (index -1) or one of its nodes; for a chart also its series folder or a series.
     struct Selection
     {
         Kind kind = Hyperlinks;
         int index = -1;
+        int series = kChartNode;
         bool operator==(const Selection&) const = default;
     };
 
     const QList<Node>& nodes(Kind kind) const { return m_nodes[kind]; }
     QList<Node>& nodes(Kind kind) { return m_nodes[kind]; }
     const Selection& selection() const { return m_selection; }
-    void select(Kind kind, int index = -1);
+    void select(Kind kind, int index = -1, int series = kChartNode);
+    // The caption of series `i` of chart node `node`.
+    static QString seriesCaption(const Node& node, int i);
+    // The selected series (a series node selected), or null.
+    XlsChartSeries* selectedSeries();
 
     // The smallest k from 1 whose caption (`pattern` with "%1") no node of the folder has.
     int nextFreeNumber(Kind kind, const QString& pattern) const;

@@ -539,6 +539,23 @@ TEST(ExportDialogOptions, RoundTripOfEverySection)
              s.xls.autoCalcColWidth = true;
              s.xls.pageBackground = QStringLiteral("/tmp/p.bmp");
              s.xls.options.headerFormat.font.italic = true;
+             // Two charts: one with a title and two series, one with neither.
+             XlsChart chart;
+             chart.title = QStringLiteral("Prices");
+             chart.style = XlsChartStyle::Pie3d;
+             chart.legendPlacement = XlsChartLegendPlacement::Left;
+             chart.showLegend = false;
+             chart.position.positionType = XlsChartPositionType::Custom;
+             chart.position.customPosition = {2, 7, 3, 20};
+             chart.categoryLabelsColumn = QStringLiteral("Name");
+             XlsChartSeries& byColumn = chart.addSeries();
+             byColumn.title = QStringLiteral("Price");
+             byColumn.dataColumn = QStringLiteral("id");
+             byColumn.color = clrRed;
+             XlsChartSeries& fixed = chart.addSeries();
+             fixed.dataRangeType = XlsRangeType::Custom;
+             fixed.dataRange = {3, 3, 2, 11};
+             s.xls.charts = {chart, XlsChart()};
          }},
     };
     for (const auto& [format, change] : formats) {
@@ -648,6 +665,38 @@ TEST(ExportDialogOptions, RoundTripOfEverySection)
             EXPECT_EQ(l.xls.pageBackground, s.xls.pageBackground);
             EXPECT_TRUE(l.xls.options.headerFormat.font.italic);
             EXPECT_TRUE(l.xls.options.captionsFormat.font.bold);
+            ASSERT_EQ(l.xls.charts.size(), 2);
+            {
+                const XlsChart& c = l.xls.charts[0];
+                EXPECT_EQ(c.title, QStringLiteral("Prices"));
+                EXPECT_EQ(c.style, XlsChartStyle::Pie3d);
+                EXPECT_EQ(c.legendPlacement, XlsChartLegendPlacement::Left);
+                EXPECT_FALSE(c.showLegend);
+                EXPECT_EQ(c.position.positionType, XlsChartPositionType::Custom);
+                EXPECT_EQ(c.position.customPosition.x2, 7);
+                EXPECT_EQ(c.position.customPosition.y2, 20);
+                EXPECT_EQ(c.categoryLabelsColumn, QStringLiteral("Name"));
+                ASSERT_EQ(c.series.size(), 2);
+                EXPECT_EQ(c.series[0].title, QStringLiteral("Price"));
+                EXPECT_EQ(c.series[0].dataColumn, QStringLiteral("id"));
+                EXPECT_EQ(c.series[0].color, clrRed);
+                EXPECT_EQ(c.series[1].dataRangeType, XlsRangeType::Custom);
+                EXPECT_EQ(c.series[1].dataRange.col2, 3);
+                EXPECT_EQ(c.series[1].dataRange.row2, 11);
+                EXPECT_TRUE(l.xls.charts[1].series.isEmpty());
+                // The tree names a chart by its title, else by its number.
+                const auto& nodes = loaded.xlsExtensions().nodes(XlsExtensionTree::Charts);
+                ASSERT_EQ(nodes.size(), 2);
+                EXPECT_EQ(nodes[0].caption, QStringLiteral("Prices"));
+                EXPECT_EQ(nodes[1].caption, QStringLiteral("Chart_2"));
+                EXPECT_EQ(XlsExtensionTree::seriesCaption(nodes[0], 1), QStringLiteral("Series_2"));
+                // In the file: the chart sections and their series sections.
+                const IniFile file(path);
+                EXPECT_EQ(file.readString(QStringLiteral("XLS_CHART_0"), QStringLiteral("Title")),
+                          QStringLiteral("Prices"));
+                EXPECT_TRUE(file.hasSection(QStringLiteral("XLS_CHART_0_SERIES_1")));
+                EXPECT_TRUE(file.hasKey(QStringLiteral("XLS_CHART_1"), QStringLiteral("Style")));
+            }
             break;
         default:
             break;

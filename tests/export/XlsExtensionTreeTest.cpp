@@ -101,4 +101,80 @@ TEST(XlsExtensionTree, HyperlinksCarryTheHyperlinkFormatAndReachTheWriter)
     EXPECT_EQ(x.mergedCells().size(), 1);
 }
 
+QStringList seriesCaptions(const Tree& t, int chart)
+{
+    QStringList out;
+    const Tree::Node& node = t.nodes(Tree::Charts)[chart];
+    for (int i = 0; i < std::get<XlsChart>(node.item).series.size(); ++i)
+        out.append(Tree::seriesCaption(node, i));
+    return out;
+}
+
+TEST(XlsExtensionTree, ChartsAndTheirSeriesAreNumberedAndDeletedPerChart)
+{
+    Tree t;
+    t.select(Tree::Charts);
+    t.add();
+    t.add();
+    EXPECT_EQ(captions(t, Tree::Charts), (QStringList{"Chart_1", "Chart_2"}));
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 1}));
+    // The chart's series folder adds to that chart, a selected series to its own chart.
+    t.select(Tree::Charts, 0, Tree::kSeriesFolder);
+    EXPECT_FALSE(t.canDelete());
+    t.add();
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 0, 0}));
+    t.add();
+    t.add();
+    EXPECT_EQ(seriesCaptions(t, 0), (QStringList{"Series_1", "Series_2", "Series_3"}));
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 0, 2}));
+    EXPECT_TRUE(std::get<XlsChart>(t.nodes(Tree::Charts)[1].item).series.isEmpty());
+    EXPECT_EQ(t.selectedSeries()->title, QStringLiteral("Series_3"));
+    // A retitled series keeps its caption, and its number stays taken.
+    t.selectedSeries()->title = QStringLiteral("Price");
+    t.select(Tree::Charts, 0, 1);
+    t.remove();
+    EXPECT_EQ(seriesCaptions(t, 0), (QStringList{"Series_1", "Series_3"}));
+    EXPECT_EQ(std::get<XlsChart>(t.nodes(Tree::Charts)[0].item).series[1].title,
+              QStringLiteral("Price"));
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 0, 1}));
+    t.add();
+    EXPECT_EQ(seriesCaptions(t, 0), (QStringList{"Series_1", "Series_3", "Series_2"}));
+    t.select(Tree::Charts, 1, Tree::kSeriesFolder);
+    t.add();
+    EXPECT_EQ(seriesCaptions(t, 1), QStringList{"Series_1"});
+    // Deleting the last series selects the folder; deleting the folder empties it, keeps it.
+    t.remove();
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 1, Tree::kSeriesFolder}));
+    EXPECT_FALSE(t.canDelete());
+    t.select(Tree::Charts, 0, Tree::kSeriesFolder);
+    EXPECT_TRUE(t.canDelete());
+    t.remove();
+    EXPECT_TRUE(std::get<XlsChart>(t.nodes(Tree::Charts)[0].item).series.isEmpty());
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 0, Tree::kSeriesFolder}));
+    EXPECT_EQ(captions(t, Tree::Charts), (QStringList{"Chart_1", "Chart_2"}));
+    // A chart goes with its series; the chart after it takes the place.
+    t.select(Tree::Charts, 0);
+    t.remove();
+    EXPECT_EQ(captions(t, Tree::Charts), QStringList{"Chart_2"});
+    EXPECT_EQ(t.selection(), (Tree::Selection{Tree::Charts, 0}));
+    t.add();
+    EXPECT_EQ(captions(t, Tree::Charts), (QStringList{"Chart_2", "Chart_1"}));
+}
+
+TEST(XlsExtensionTree, SeriesOfTheWritersChartsAreCaptionedByTitleOrNumber)
+{
+    XlsExporter x;
+    XlsChart chart;
+    chart.addSeries().title = QStringLiteral("Price");
+    chart.addSeries();
+    x.charts().append(chart);
+    Tree t;
+    t.fill(x);
+    EXPECT_EQ(captions(t, Tree::Charts), QStringList{"Chart_1"});
+    EXPECT_EQ(seriesCaptions(t, 0), (QStringList{"Price", "Series_2"}));
+    t.select(Tree::Charts, 0, 0);
+    t.add();
+    EXPECT_EQ(seriesCaptions(t, 0), (QStringList{"Price", "Series_2", "Series_1"}));
+}
+
 } // namespace

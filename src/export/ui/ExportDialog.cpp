@@ -1224,8 +1224,8 @@ QWidget* ExportDialog::createXlsPage()
     connect(m_model.get(), &ExportDialogModel::fieldsChanged, formats, &XlsFormatEditor::refresh);
     m_refreshers << [formats] { formats->refresh(); };
     tabs->addTab(formats, dialogText("styles.dataFormat"));
-    // Hyperlinks, notes, extra cells and merged ranges. The font, border and fill tabs of the
-    // format editor serve the extra cells while this tab is up.
+    // Hyperlinks, notes, charts, extra cells and merged ranges. The font, border and fill tabs of
+    // the format editor serve the extra cells while this tab is up.
     auto* extensions = new XlsExtensionsPage(m_model->xlsExtensions(), tabs);
     extensions->setColorChooser([this, extensions](const QColor& current) -> std::optional<QColor> {
         if (m_chooseColor)
@@ -1234,6 +1234,11 @@ QWidget* ExportDialog::createXlsPage()
         return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
     });
     tabs->addTab(extensions, dialogText("styles.extensions"));
+    // Charts: the category and series column boxes list the source's columns.
+    QStringList chartColumns;
+    for (const DialogColumn& c : m_model->columns())
+        chartColumns << c.name;
+    extensions->setColumnNames(chartColumns);
     m_refreshers << [extensions] { extensions->refresh(); };
     XlsFormatLists& lists = m_model->xlsFormats();
     connect(extensions, &XlsExtensionsPage::selectionChanged, this,

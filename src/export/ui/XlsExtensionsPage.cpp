@@ -25,6 +25,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace calvenor::exporter {
 
 namespace {
@@ -37,10 +40,26 @@ QString st(const char* key)
         .text(QStringLiteral("styles.") + QLatin1String(key));
 }
 
-constexpr const char* kFolderKeys[] = {"hyperlinks", "notes", "cells", "mergedCells"};
-constexpr const char* kAddKeys[] = {"addHyperlink", "addNote", "addCell", "addMergedCells"};
-constexpr const char* kDelKeys[] = {"deleteHyperlink", "deleteNote", "deleteCell",
-                                    "deleteMergedCells"};
+// By kind; the series of charts come last.
+constexpr const char* kFolderKeys[] = {"hyperlinks", "notes", "cells", "mergedCells", "charts"};
+constexpr const char* kAddKeys[] = {"addHyperlink",   "addNote",  "addCell",
+                                    "addMergedCells", "addChart", "addSeries"};
+constexpr const char* kDelKeys[] = {"deleteHyperlink",   "deleteNote",  "deleteCell",
+                                    "deleteMergedCells", "deleteChart", "deleteSeries"};
+constexpr int kSeriesPage = XlsExtensionTree::KindCount;
+// The folders as the tree shows them.
+constexpr Kind kFolderOrder[] = {Kind::Hyperlinks, Kind::Notes, Kind::Charts, Kind::Cells,
+                                 Kind::MergedCells};
+constexpr int kSeriesRole = Qt::UserRole + 2;
+
+QIcon paletteIcon(XlsColor color)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paintPaletteSwatch(p, pm.rect(), int(color));
+    return QIcon(pm);
+}
 
 // Screen colours of notes are stored as 0x00BBGGRR.
 QColor noteColor(quint32 v)
@@ -88,6 +107,29 @@ template <typename T> T* XlsExtensionsPage::selectedItem()
     return std::get_if<T>(&m_tree.nodes(sel.kind)[sel.index].item);
 }
 
+XlsChart* XlsExtensionsPage::selectedChart()
+{
+    if (m_tree.selection().series != XlsExtensionTree::kChartNode)
+        return nullptr;
+    return selectedItem<XlsChart>();
+}
+
+QTreeWidgetItem* XlsExtensionsPage::folderItem(Kind kind) const
+{
+    const int at = int(std::find(std::begin(kFolderOrder), std::end(kFolderOrder), kind) -
+                       std::begin(kFolderOrder));
+    return m_view->topLevelItem(at);
+}
+
+void XlsExtensionsPage::setColumnNames(const QStringList& names)
+{
+    for (QComboBox* box : {m_categoryColumn, m_seriesColumn}) {
+        box->clear();
+        box->addItems(names);
+    }
+    showSelected();
+}
+
 XlsFormat* XlsExtensionsPage::selectedCellFormat()
 {
     XlsCell* cell = selectedItem<XlsCell>();
@@ -123,7 +165,8 @@ XlsExtensionsPage::XlsExtensionsPage(XlsExtensionTree& tree, QWidget* parent)
     layout->addLayout(left, 1);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pcXLSExtensionEditors"));
-    m_pageWidgets = {createHyperlinkPage(), createNotePage(), createCellPage(), createMergedPage()};
+    m_pageWidgets = {createHyperlinkPage(), createNotePage(),  createCellPage(),
+                     createMergedPage(),    createChartPage(), createSeriesPage()};
     for (QWidget* p : std::as_const(m_pageWidgets))
         m_pages->addWidget(p);
     layout->addWidget(m_pages, 2);
@@ -563,23 +606,361 @@ QWidget* XlsExtensionsPage::createMergedPage()
     return w;
 }
 
+QWidget* XlsExtensionsPage::createChartPage()
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("tshXLSChart"));
+    auto* v = new QVBoxLayout(w);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    // A chart edit left after another kind of node was selected stores nowhere.
+    auto chart = [this]() -> XlsChart& {
+        static XlsChart none;
+        XlsChart* c = selectedChart();
+        return c ? *c : none;
+    };
+    auto* title = new QLineEdit(w);
+    title->setObjectName(QStringLiteral("edXLSChartTitle"));
+    f->addRow(st("title"), title);
+    connect(title, &QLineEdit::textChanged, this, [this](const QString& t) {
+        // The node keeps its caption.
+        if (XlsChart* c = selectedChart(); c && !m_showing)
+            c->title = t;
+    });
+    auto* style = new QComboBox(w);
+    style->setObjectName(QStringLiteral("cbXLSChartStyle"));
+    style->addItems(st("chartStyles").split(QLatin1Char('|')));
+    f->addRow(st("chartStyle"), style);
+    connect(style, &QComboBox::activated, this, [this](int index) {
+        if (XlsChart* c = selectedChart(); c && index >= 0 && index < kXlsChartStyleCount)
+            c->style = XlsChartStyle(index);
+    });
+
+    // Position: beside the data (auto) or over fixed cells (custom).
+    auto* positionBox = new QGroupBox(st("position"), w);
+    positionBox->setObjectName(QStringLiteral("gbXLSChartPosition"));
+    auto* pl = new QVBoxLayout(positionBox);
+    auto* typeRow = new QHBoxLayout;
+    pl->addLayout(typeRow);
+    auto* positionType = new QButtonGroup(positionBox);
+    radio(positionBox, positionType, QStringLiteral("rbXLSChartPositionAuto"), st("positionAuto"),
+          0, typeRow);
+    radio(positionBox, positionType, QStringLiteral("rbXLSChartPositionCustom"),
+          st("positionCustom"), 1, typeRow);
+    typeRow->addStretch();
+    auto* placementBox = new QGroupBox(st("placement"), positionBox);
+    placementBox->setObjectName(QStringLiteral("rgXLSChartPlacement"));
+    auto* placementRow = new QHBoxLayout(placementBox);
+    auto* placement = new QButtonGroup(placementBox);
+    radio(placementBox, placement, QStringLiteral("rgXLSChartPlacement_0"), st("bottom"), 0,
+          placementRow);
+    radio(placementBox, placement, QStringLiteral("rgXLSChartPlacement_1"), st("right"), 1,
+          placementRow);
+    pl->addWidget(placementBox);
+    auto* grid = new QFormLayout;
+    pl->addLayout(grid);
+    using Field = std::function<int&()>;
+    struct NumberField
+    {
+        const char* name;
+        const char* label;
+        int bits;
+        Field field;
+    };
+    const NumberField autoFields[] = {
+        {"edXLSChartPositionLeft", "chartLeft", 32,
+         [chart]() -> int& { return chart().position.autoPosition.left; }},
+        {"edXLSChartPositionTop", "chartTop", 32,
+         [chart]() -> int& { return chart().position.autoPosition.top; }},
+        {"edXLSChartPositionHeight", "chartHeight", 32,
+         [chart]() -> int& { return chart().position.autoPosition.height; }},
+        {"edXLSChartPositionWidth", "chartWidth", 32,
+         [chart]() -> int& { return chart().position.autoPosition.width; }},
+    };
+    const NumberField customFields[] = {
+        {"edXLSChartPositionX1", "x1", 8,
+         [chart]() -> int& { return chart().position.customPosition.x1; }},
+        {"edXLSChartPositionY1", "y1", 16,
+         [chart]() -> int& { return chart().position.customPosition.y1; }},
+        {"edXLSChartPositionX2", "x2", 8,
+         [chart]() -> int& { return chart().position.customPosition.x2; }},
+        {"edXLSChartPositionY2", "y2", 16,
+         [chart]() -> int& { return chart().position.customPosition.y2; }},
+    };
+    const NumberField categoryFields[] = {
+        {"edXLSChartCategoryLabelCol1", "col1", 8,
+         [chart]() -> int& { return chart().categoryLabels.col1; }},
+        {"edXLSChartCategoryLabelRow1", "row1", 16,
+         [chart]() -> int& { return chart().categoryLabels.row1; }},
+        {"edXLSChartCategoryLabelCol2", "col2", 8,
+         [chart]() -> int& { return chart().categoryLabels.col2; }},
+        {"edXLSChartCategoryLabelRow2", "row2", 16,
+         [chart]() -> int& { return chart().categoryLabels.row2; }},
+    };
+    // Each edit shows its field when a chart is shown.
+    auto numbers = [this, w](const auto& fields, QFormLayout* into) {
+        QList<QWidget*> edits;
+        for (const NumberField& nf : fields) {
+            QLineEdit* e = wholeNumberEdit(w, nf.name, nf.bits, nf.field);
+            into->addRow(st(nf.label), e);
+            edits << e;
+            m_loaders << [this, e, field = nf.field] {
+                if (selectedChart())
+                    e->setText(QString::number(field()));
+            };
+        }
+        return edits;
+    };
+    QList<QWidget*> autoControls = numbers(autoFields, grid);
+    autoControls << placementBox;
+    const QList<QWidget*> customControls = numbers(customFields, grid);
+    v->addWidget(positionBox);
+    auto enablePosition = [autoControls, customControls](XlsChartPositionType t) {
+        for (QWidget* c : autoControls)
+            c->setEnabled(t == XlsChartPositionType::Auto);
+        for (QWidget* c : customControls)
+            c->setEnabled(t == XlsChartPositionType::Custom);
+    };
+    connect(positionType, &QButtonGroup::idClicked, this, [this, enablePosition](int id) {
+        XlsChart* c = selectedChart();
+        if (!c)
+            return;
+        c->position.positionType = XlsChartPositionType(id);
+        enablePosition(c->position.positionType);
+    });
+    connect(placement, &QButtonGroup::idClicked, this, [this](int id) {
+        if (XlsChart* c = selectedChart())
+            c->position.autoPosition.placement = XlsChartPlacement(id);
+    });
+
+    // Category labels: the rows of a column, or a fixed range.
+    auto* categoryBox = new QGroupBox(st("categoryLabels"), w);
+    categoryBox->setObjectName(QStringLiteral("gbXLSChartCategoryLabels"));
+    auto* cl = new QVBoxLayout(categoryBox);
+    auto* categoryRow = new QHBoxLayout;
+    cl->addLayout(categoryRow);
+    auto* categoryType = new QButtonGroup(categoryBox);
+    radio(categoryBox, categoryType, QStringLiteral("rbXLSChartCategoryLabelColumn"),
+          st("rangeColumn"), 0, categoryRow);
+    m_categoryColumn = new QComboBox(categoryBox);
+    m_categoryColumn->setObjectName(QStringLiteral("cbXLSChartCategoryLabelColumn"));
+    categoryRow->addWidget(m_categoryColumn, 1);
+    radio(categoryBox, categoryType, QStringLiteral("rbXLSChartCategoryLabelCustom"),
+          st("rangeCustom"), 1, categoryRow);
+    auto* categoryGrid = new QFormLayout;
+    cl->addLayout(categoryGrid);
+    const QList<QWidget*> categoryRange = numbers(categoryFields, categoryGrid);
+    v->addWidget(categoryBox);
+    auto enableCategories = [this, categoryRange](XlsRangeType t) {
+        m_categoryColumn->setEnabled(t == XlsRangeType::Column);
+        for (QWidget* c : categoryRange)
+            c->setEnabled(t == XlsRangeType::Custom);
+    };
+    connect(categoryType, &QButtonGroup::idClicked, this, [this, enableCategories](int id) {
+        XlsChart* c = selectedChart();
+        if (!c)
+            return;
+        c->categoryLabelsType = XlsRangeType(id);
+        enableCategories(c->categoryLabelsType);
+    });
+    connect(m_categoryColumn, &QComboBox::textActivated, this, [this](const QString& t) {
+        if (XlsChart* c = selectedChart())
+            c->categoryLabelsColumn = t;
+    });
+
+    auto* legendBox = new QGroupBox(st("legendPosition"), w);
+    legendBox->setObjectName(QStringLiteral("rgXLSChartLegendPosition"));
+    auto* ll = new QHBoxLayout(legendBox);
+    auto* legend = new QButtonGroup(legendBox);
+    const char* legendTexts[] = {"bottom", "legendCorner", "top", "right", "left"};
+    for (int i = 0; i < 5; ++i)
+        radio(legendBox, legend, QStringLiteral("rgXLSChartLegendPosition_%1").arg(i),
+              st(legendTexts[i]), i, ll);
+    v->addWidget(legendBox);
+    connect(legend, &QButtonGroup::idClicked, this, [this](int id) {
+        if (XlsChart* c = selectedChart())
+            c->legendPlacement = XlsChartLegendPlacement(id);
+    });
+    auto* flags = new QHBoxLayout;
+    auto* showLegend = new QCheckBox(st("showLegend"), w);
+    showLegend->setObjectName(QStringLiteral("chXLSChartShowLegend"));
+    auto* autoColor = new QCheckBox(st("autoColor"), w);
+    autoColor->setObjectName(QStringLiteral("chXLSChartAutoColor"));
+    flags->addWidget(showLegend);
+    flags->addWidget(autoColor);
+    flags->addStretch();
+    v->addLayout(flags);
+    v->addStretch();
+    connect(showLegend, &QCheckBox::clicked, this, [this](bool on) {
+        if (XlsChart* c = selectedChart())
+            c->showLegend = on;
+    });
+    connect(autoColor, &QCheckBox::clicked, this, [this](bool on) {
+        if (XlsChart* c = selectedChart())
+            c->autoColor = on;
+    });
+
+    m_loaders << [=, this] {
+        XlsChart* c = selectedChart();
+        if (!c)
+            return;
+        title->setText(c->title);
+        style->setCurrentIndex(int(c->style));
+        positionType->button(int(c->position.positionType))->setChecked(true);
+        placement->button(int(c->position.autoPosition.placement))->setChecked(true);
+        categoryType->button(int(c->categoryLabelsType))->setChecked(true);
+        m_categoryColumn->setCurrentIndex(m_categoryColumn->findText(c->categoryLabelsColumn));
+        legend->button(int(c->legendPlacement))->setChecked(true);
+        showLegend->setChecked(c->showLegend);
+        autoColor->setChecked(c->autoColor);
+        enableCategories(c->categoryLabelsType);
+        enablePosition(c->position.positionType);
+    };
+    return w;
+}
+
+QWidget* XlsExtensionsPage::createSeriesPage()
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("tshXLSSeries"));
+    auto* v = new QVBoxLayout(w);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    auto* title = new QLineEdit(w);
+    title->setObjectName(QStringLiteral("edXLSSeriesTitle"));
+    f->addRow(st("title"), title);
+    connect(title, &QLineEdit::textChanged, this, [this](const QString& t) {
+        // The node keeps its caption.
+        if (XlsChartSeries* s = m_tree.selectedSeries(); s && !m_showing)
+            s->title = t;
+    });
+    auto* color = new QToolButton(w);
+    color->setObjectName(QStringLiteral("bXLSSeriesColor"));
+    f->addRow(st("seriesColor"), color);
+    connect(color, &QToolButton::clicked, this, [this, color] {
+        XlsChartSeries* s = m_tree.selectedSeries();
+        if (!s)
+            return;
+        const XlsColor c = m_choosePalette(s->color, this);
+        if (c != s->color) {
+            s->color = c;
+            color->setIcon(paletteIcon(c));
+        }
+    });
+
+    auto* rangeBox = new QGroupBox(st("dataRange"), w);
+    rangeBox->setObjectName(QStringLiteral("gbXLSSeriesDataRange"));
+    auto* rl = new QVBoxLayout(rangeBox);
+    auto* typeRow = new QHBoxLayout;
+    rl->addLayout(typeRow);
+    auto* rangeType = new QButtonGroup(rangeBox);
+    radio(rangeBox, rangeType, QStringLiteral("rbXLSSeriesDataRangeColumn"), st("rangeColumn"), 0,
+          typeRow);
+    m_seriesColumn = new QComboBox(rangeBox);
+    m_seriesColumn->setObjectName(QStringLiteral("cbXLSSeriesColumn"));
+    typeRow->addWidget(m_seriesColumn, 1);
+    radio(rangeBox, rangeType, QStringLiteral("rbXLSSeriesDataRangeCustom"), st("rangeCustom"), 1,
+          typeRow);
+    auto* grid = new QFormLayout;
+    rl->addLayout(grid);
+    auto series = [this]() -> XlsChartSeries& {
+        static XlsChartSeries none;
+        XlsChartSeries* s = m_tree.selectedSeries();
+        return s ? *s : none;
+    };
+    const std::tuple<const char*, const char*, int, int XlsDataRange::*> bounds[] = {
+        {"edXLSSeriesCol1", "col1", 8, &XlsDataRange::col1},
+        {"edXLSSeriesRow1", "row1", 16, &XlsDataRange::row1},
+        {"edXLSSeriesCol2", "col2", 8, &XlsDataRange::col2},
+        {"edXLSSeriesRow2", "row2", 16, &XlsDataRange::row2},
+    };
+    QList<QWidget*> rangeEdits;
+    for (const auto& [name, label, bits, member] : bounds) {
+        QLineEdit* e = wholeNumberEdit(rangeBox, name, bits, [series, member = member]() -> int& {
+            return series().dataRange.*member;
+        });
+        grid->addRow(st(label), e);
+        rangeEdits << e;
+        m_loaders << [this, e, member = member] {
+            if (XlsChartSeries* s = m_tree.selectedSeries())
+                e->setText(QString::number(s->dataRange.*member));
+        };
+    }
+    v->addWidget(rangeBox);
+    v->addStretch();
+    auto enableRange = [this, rangeEdits](XlsRangeType t) {
+        m_seriesColumn->setEnabled(t == XlsRangeType::Column);
+        for (QWidget* e : rangeEdits)
+            e->setEnabled(t == XlsRangeType::Custom);
+    };
+    connect(rangeType, &QButtonGroup::idClicked, this, [this, enableRange](int id) {
+        XlsChartSeries* s = m_tree.selectedSeries();
+        if (!s)
+            return;
+        s->dataRangeType = XlsRangeType(id);
+        enableRange(s->dataRangeType);
+    });
+    connect(m_seriesColumn, &QComboBox::textActivated, this, [this, enableRange](const QString& t) {
+        XlsChartSeries* s = m_tree.selectedSeries();
+        if (!s)
+            return;
+        s->dataColumn = t;
+        enableRange(s->dataRangeType);
+    });
+    m_loaders << [=, this] {
+        XlsChartSeries* s = m_tree.selectedSeries();
+        if (!s)
+            return;
+        title->setText(s->title);
+        color->setIcon(paletteIcon(s->color));
+        rangeType->button(int(s->dataRangeType))->setChecked(true);
+        m_seriesColumn->setCurrentIndex(m_seriesColumn->findText(s->dataColumn));
+        enableRange(s->dataRangeType);
+    };
+    return w;
+}
+
 void XlsExtensionsPage::refresh()
 {
     m_showing = true;
     m_view->clear();
     const XlsExtensionTree::Selection sel = m_tree.selection();
     QTreeWidgetItem* selected = nullptr;
-    for (int k = 0; k < int(std::size(kFolderKeys)); ++k) { // the kinds this page edits
-        auto* folder = new QTreeWidgetItem(m_view, {st(kFolderKeys[k])});
-        folder->setData(0, Qt::UserRole, k);
-        folder->setData(0, Qt::UserRole + 1, -1);
-        const auto& nodes = m_tree.nodes(Kind(k));
+    auto node = [](QTreeWidgetItem* parent, const QString& caption, int kind, int index,
+                   int series) {
+        auto* item = parent ? new QTreeWidgetItem(parent, {caption}) : new QTreeWidgetItem;
+        item->setText(0, caption);
+        item->setData(0, Qt::UserRole, kind);
+        item->setData(0, Qt::UserRole + 1, index);
+        item->setData(0, kSeriesRole, series);
+        return item;
+    };
+    for (const Kind k : kFolderOrder) {
+        QTreeWidgetItem* folder =
+            node(nullptr, st(kFolderKeys[k]), k, -1, XlsExtensionTree::kChartNode);
+        m_view->addTopLevelItem(folder);
+        const auto& nodes = m_tree.nodes(k);
         for (int i = 0; i < nodes.size(); ++i) {
-            auto* item = new QTreeWidgetItem(folder, {nodes[i].caption});
-            item->setData(0, Qt::UserRole, k);
-            item->setData(0, Qt::UserRole + 1, i);
-            if (sel.kind == k && sel.index == i)
+            QTreeWidgetItem* item =
+                node(folder, nodes[i].caption, k, i, XlsExtensionTree::kChartNode);
+            if (sel.kind == k && sel.index == i && sel.series == XlsExtensionTree::kChartNode)
                 selected = item;
+            if (k != Kind::Charts)
+                continue;
+            // A chart holds the folder of its series.
+            QTreeWidgetItem* seriesFolder =
+                node(item, st("series"), k, i, XlsExtensionTree::kSeriesFolder);
+            const auto& chart = std::get<XlsChart>(nodes[i].item);
+            for (int s = 0; s < chart.series.size(); ++s) {
+                QTreeWidgetItem* one =
+                    node(seriesFolder, XlsExtensionTree::seriesCaption(nodes[i], s), k, i, s);
+                if (sel.kind == k && sel.index == i && sel.series == s)
+                    selected = one;
+            }
+            if (sel.kind == k && sel.index == i && sel.series == XlsExtensionTree::kSeriesFolder)
+                selected = seriesFolder;
+            item->setExpanded(true);
+            seriesFolder->setExpanded(true);
         }
         folder->setExpanded(true);
         if (sel.kind == k && sel.index < 0)
@@ -598,19 +979,22 @@ void XlsExtensionsPage::takeSelection()
         return;
     QTreeWidgetItem* item = items.first();
     m_tree.select(Kind(item->data(0, Qt::UserRole).toInt()),
-                  item->data(0, Qt::UserRole + 1).toInt());
+                  item->data(0, Qt::UserRole + 1).toInt(), item->data(0, kSeriesRole).toInt());
     showSelected();
 }
 
 void XlsExtensionsPage::showSelected()
 {
     const XlsExtensionTree::Selection sel = m_tree.selection();
-    m_add->setToolTip(st(kAddKeys[sel.kind]));
-    m_del->setToolTip(st(kDelKeys[sel.kind]));
+    const bool inSeries =
+        sel.kind == Kind::Charts && sel.index >= 0 && sel.series != XlsExtensionTree::kChartNode;
+    const int pageIndex = inSeries ? kSeriesPage : int(sel.kind);
+    m_add->setToolTip(st(kAddKeys[pageIndex]));
+    m_del->setToolTip(st(kDelKeys[pageIndex]));
     m_del->setEnabled(m_tree.canDelete());
-    m_pages->setCurrentIndex(int(sel.kind));
-    QWidget* page = m_pageWidgets[sel.kind];
-    page->setEnabled(sel.index >= 0);
+    m_pages->setCurrentIndex(pageIndex);
+    QWidget* page = m_pageWidgets[pageIndex];
+    page->setEnabled(inSeries ? sel.series >= 0 : sel.index >= 0);
     m_showing = true;
     if (sel.index >= 0)
         for (const auto& load : std::as_const(m_loaders))
@@ -631,7 +1015,7 @@ void XlsExtensionsPage::updateCaption()
         node.caption = QStringLiteral("Cell(Col: %1 Row: %2)").arg(c->col).arg(c->row);
     else
         return;
-    QTreeWidgetItem* item = m_view->topLevelItem(int(sel.kind))->child(sel.index);
+    QTreeWidgetItem* item = folderItem(sel.kind)->child(sel.index);
     if (item)
         item->setText(0, node.caption);
 }

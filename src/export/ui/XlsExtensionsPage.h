@@ -26,12 +26,14 @@ class QTreeWidgetItem;
 
 namespace calvenor::exporter {
 
-// The "Extensions" tab of the Excel page: the tree of hyperlinks, notes, extra cells and merged
-// ranges with its Add and Delete buttons, and beside it the editor page of the selected node,
-// which writes every change straight into the node's item.
+// The "Extensions" tab of the Excel page: the tree of hyperlinks, notes, charts with their series,
+// extra cells and merged ranges with its Add and Delete buttons, and beside it the editor page of
+// the selected node, which writes every change straight into the node's item.
 class XlsExtensionsPage : public QWidget
 {
     Q_OBJECT
+    using Kind = XlsExtensionTree::Kind;
+
 public:
     using PaletteChooser = std::function<XlsColor(XlsColor current, QWidget* parent)>;
     using ColorChooser = std::function<std::optional<QColor>(const QColor& current)>;
@@ -42,6 +44,8 @@ public:
 
     // Builds the tree again from the XlsExtensionTree and shows the selected node.
     void refresh();
+    // The names the chart's category box and the series' column box offer.
+    void setColumnNames(const QStringList& names);
     // The extra cell's editor: the cell format tabs join it after its "Base" tab.
     QTabWidget* cellTabs() const { return m_cellTabs; }
     QBoxLayout* cellSampleLayout() const { return m_cellSample; }
@@ -57,6 +61,12 @@ private:
     QWidget* createNotePage();
     QWidget* createCellPage();
     QWidget* createMergedPage();
+    QWidget* createChartPage();
+    QWidget* createSeriesPage();
+    // The chart of the selected chart node (not of its series folder or a series), or null.
+    XlsChart* selectedChart();
+    // The tree item of folder `kind`.
+    QTreeWidgetItem* folderItem(Kind kind) const;
     // A whole-number edit: read on leaving it (and on Enter), kept to the field's `bits` low
     // bits, shown again when the stored value reads differently.
     QLineEdit* wholeNumberEdit(QWidget* parent, const char* name, int bits,
@@ -86,6 +96,8 @@ private:
     QLabel* m_transparencyLabel = nullptr;
     QLineEdit* m_cellDateFormat = nullptr;
     QLineEdit* m_cellNumericFormat = nullptr;
+    QComboBox* m_categoryColumn = nullptr;
+    QComboBox* m_seriesColumn = nullptr;
 };
 
 } // namespace calvenor::exporter

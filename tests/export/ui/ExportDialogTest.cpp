@@ -19,6 +19,7 @@
 #include "sqledit/ui/GridExportHook.h"
 #include "sqledit/ui/TableWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -818,4 +819,122 @@ TEST_F(ExportDialogTest, ExcelCellFormatsAndStripStylesReachTheWorkbook)
     EXPECT_EQ(captions, 3);
     EXPECT_GT(yellowCells, 40);
     EXPECT_EQ(otherCells, 0);
+}
+
+// A chart with two series from columns, set up in the Extensions tab, reaches the workbook
+// beside the rows it draws.
+TEST_F(ExportDialogTest, ChartOfTheExtensionsTabReachesTheWorkbook)
+{
+    using namespace calvenor::exporter::test;
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("charted_rows"));
+    ASSERT_NE(frame, nullptr);
+    auto click = [](QTreeWidget* view, QTreeWidgetItem* item) {
+        view->scrollToItem(item);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualItemRect(item).center());
+    };
+    // An entry of a combo box's list clicked.
+    auto pick = [](QComboBox* box, const QString& text) {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        const QModelIndex at = box->model()->index(box->findText(text), 0);
+        ASSERT_TRUE(at.isValid()) << text.toStdString();
+        list->scrollTo(at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+        EXPECT_FALSE(list->isVisible()) << "popup still open";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box->window()));
+        EXPECT_EQ(box->currentText(), text);
+    };
+    // Typed, then left with Tab (Enter would press the dialog's default button).
+    auto type = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    exportData(*frame, [&](ExportDialog& dialog) {
+        // Focus moves, and so edits are left, only in the active window.
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Xls)))
+            ->click();
+        auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("Pages"));
+        pages->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("tshXLS")));
+        auto* xlsTabs = dialog.findChild<QTabWidget*>(QStringLiteral("pcXLS"));
+        QWidget* extensions = dialog.findChild<QWidget*>(QStringLiteral("tshXLSExtensions"));
+        ASSERT_NE(extensions, nullptr);
+        xlsTabs->setCurrentWidget(extensions);
+        // The tab holding the extensions page is up, so its edits take the focus.
+        for (QWidget* w = extensions; w->parentWidget(); w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()))
+                tabs->setCurrentWidget(w);
+        ASSERT_TRUE(extensions->isVisible());
+        auto* view = extensions->findChild<QTreeWidget*>(QStringLiteral("tvXLSExtensions"));
+        auto* add = extensions->findChild<QToolButton*>(QStringLiteral("tbtAddXLSExtension"));
+        auto edit = [&](const char* name) {
+            return extensions->findChild<QLineEdit*>(QLatin1String(name));
+        };
+        // The tree is built anew after every Add.
+        auto charts = [view] {
+            return view->findItems(QStringLiteral("Charts"), Qt::MatchExactly).value(0);
+        };
+        ASSERT_NE(charts(), nullptr);
+        click(view, charts());
+        ASSERT_TRUE(charts()->isSelected());
+        add->click();
+        ASSERT_EQ(charts()->childCount(), 1);
+        ASSERT_TRUE(edit("edXLSChartTitle")->isEnabled());
+        type(edit("edXLSChartTitle"), QStringLiteral("Ids"));
+        auto* style = extensions->findChild<QComboBox*>(QStringLiteral("cbXLSChartStyle"));
+        pick(style, QStringLiteral("Line"));
+        ASSERT_EQ(style->currentText(), QStringLiteral("Line"));
+
+        // The first series takes the id column, the second the name column.
+        click(view, charts()->child(0)->child(0));
+        ASSERT_TRUE(charts()->child(0)->child(0)->isSelected());
+        add->click();
+        auto* column = extensions->findChild<QComboBox*>(QStringLiteral("cbXLSSeriesColumn"));
+        ASSERT_EQ(column->count(), 3);
+        pick(column, QStringLiteral("id"));
+        ASSERT_EQ(column->currentText(), QStringLiteral("id"));
+        add->click();
+        pick(column, QStringLiteral("name"));
+        ASSERT_EQ(charts()->child(0)->child(0)->childCount(), 2);
+
+        const QString error =
+            runFormat(dialog, ExportFormat::Xls, path(QStringLiteral("charted.xls")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    });
+
+    const std::vector<BiffRecord> records =
+        parseRecords(readWorkbookStream(path(QStringLiteral("charted.xls"))));
+    ASSERT_FALSE(records.empty());
+    // The sheet holds a chart substream: one line chart, two series, the title as typed.
+    int chartBofs = 0, lines = 0, series = 0;
+    QStringList texts;
+    // The cells of each series' values: first row, last row, first column, last column.
+    QList<QList<int>> ranges;
+    for (const BiffRecord& r : records) {
+        if (r.id == 0x0809 && u16At(r.body, 2) == 0x0020)
+            ++chartBofs;
+        lines += r.id == 0x1018 ? 1 : 0;
+        series += r.id == 0x1003 ? 1 : 0;
+        if (r.id == 0x100D) // SERIESTEXT: the chart's and the series' titles
+            texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(r.body.constData() + 4),
+                                        quint8(r.body[2]));
+        // BRAI of values with a 3-D area reference.
+        if (r.id == 0x1051 && r.body[0] == 1 && r.body.size() >= 19 && r.body[8] == 0x3B)
+            ranges << QList<int>{u16At(r.body, 11), u16At(r.body, 13), u16At(r.body, 15),
+                                 u16At(r.body, 17)};
+    }
+    EXPECT_EQ(chartBofs, 1);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(series, 2);
+    EXPECT_EQ(texts, (QStringList{"Series_1", "Series_2", "Ids"}));
+    ASSERT_EQ(ranges.size(), 2);
+    // The id and name columns under their caption row.
+    EXPECT_EQ(ranges[0], (QList<int>{1, kRows, 0, 0}));
+    EXPECT_EQ(ranges[1], (QList<int>{1, kRows, 1, 1}));
 }

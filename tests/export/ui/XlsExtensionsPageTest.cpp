@@ -7,6 +7,7 @@
 #include "export/ui/XlsExtensionsPage.h"
 #include "export/xls/XlsExporter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -21,6 +22,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace calvenor::exporter;
 using Kind = XlsExtensionTree::Kind;
@@ -46,7 +50,14 @@ struct PageFixture
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualItemRect(item).center());
     }
-    QTreeWidgetItem* folder(Kind kind) { return view->topLevelItem(int(kind)); }
+    // The folders show in the order hyperlinks, notes, charts, cells, merged cells.
+    QTreeWidgetItem* folder(Kind kind)
+    {
+        const Kind order[] = {Kind::Hyperlinks, Kind::Notes, Kind::Charts, Kind::Cells,
+                              Kind::MergedCells};
+        return view->topLevelItem(
+            int(std::find(std::begin(order), std::end(order), kind) - std::begin(order)));
+    }
     // Types into a whole-number edit and leaves it with Enter.
     void type(const char* name, const QString& text)
     {
@@ -65,8 +76,11 @@ struct PageFixture
 TEST(XlsExtensionsPage, HyperlinksAndMergedRangesThroughTheirEditors)
 {
     PageFixture f;
-    ASSERT_EQ(f.view->topLevelItemCount(), 4);
-    EXPECT_EQ(f.folder(Kind::Hyperlinks)->text(0), QStringLiteral("Hyperlinks"));
+    ASSERT_EQ(f.view->topLevelItemCount(), 5);
+    QStringList folders;
+    for (int i = 0; i < 5; ++i)
+        folders << f.view->topLevelItem(i)->text(0);
+    EXPECT_EQ(folders, (QStringList{"Hyperlinks", "Notes", "Charts", "Cells", "Merged Cells"}));
     f.click(f.folder(Kind::Hyperlinks));
     auto* add = f.child<QToolButton>("tbtAddXLSExtension");
     EXPECT_EQ(add->toolTip(), QStringLiteral("Add hyperlink"));
@@ -113,6 +127,169 @@ TEST(XlsExtensionsPage, HyperlinksAndMergedRangesThroughTheirEditors)
     EXPECT_EQ(merged.lastRow, 70000 - 65536);
     EXPECT_EQ(merged.firstCol, 0);
     EXPECT_EQ(f.child<QLineEdit>("edXLSMergedCellsFirstCol")->text(), QStringLiteral("0"));
+}
+
+TEST(XlsExtensionsPage, ChartsAndSeriesThroughTheirEditors)
+{
+    PageFixture f;
+    f.page->setColumnNames({QStringLiteral("id"), QStringLiteral("name")});
+    f.page->setPaletteChooser([](XlsColor, QWidget*) { return clrRed; });
+    auto* add = f.child<QToolButton>("tbtAddXLSExtension");
+    auto* del = f.child<QToolButton>("tbtDelXLSExtension");
+    auto* pages = f.child<QStackedWidget>("pcXLSExtensionEditors");
+    f.click(f.folder(Kind::Charts));
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Add chart"));
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tshXLSChart"));
+    EXPECT_FALSE(f.child<QLineEdit>("edXLSChartTitle")->isEnabled());
+    add->click();
+    QTreeWidgetItem* chartNode = f.folder(Kind::Charts)->child(0);
+    ASSERT_NE(chartNode, nullptr);
+    EXPECT_EQ(chartNode->text(0), QStringLiteral("Chart_1"));
+    EXPECT_TRUE(chartNode->isSelected());
+    ASSERT_EQ(chartNode->childCount(), 1);
+    EXPECT_EQ(chartNode->child(0)->text(0), QStringLiteral("Series"));
+    EXPECT_EQ(del->toolTip(), QStringLiteral("Delete chart"));
+    const auto& chart = std::get<XlsChart>(f.tree.nodes(Kind::Charts)[0].item);
+
+    // The title does not rename the node.
+    auto* title = f.child<QLineEdit>("edXLSChartTitle");
+    EXPECT_EQ(title->text(), QStringLiteral("Chart_1"));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Sales"));
+    EXPECT_EQ(chart.title, QStringLiteral("Sales"));
+    EXPECT_EQ(chartNode->text(0), QStringLiteral("Chart_1"));
+    auto* style = f.child<QComboBox>("cbXLSChartStyle");
+    ASSERT_EQ(style->count(), 15);
+    EXPECT_EQ(style->itemText(14), QStringLiteral("Radar Area"));
+    style->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(style, Qt::Key_Down);
+    EXPECT_EQ(chart.style, XlsChartStyle::Bar3d);
+
+    // Auto position: placement and size; custom: the four cells, X1 kept to 8 bits.
+    auto* left = f.child<QLineEdit>("edXLSChartPositionLeft");
+    auto* x1 = f.child<QLineEdit>("edXLSChartPositionX1");
+    EXPECT_TRUE(left->isEnabled());
+    EXPECT_FALSE(x1->isEnabled());
+    f.child<QRadioButton>("rgXLSChartPlacement_1")->click();
+    f.type("edXLSChartPositionWidth", QStringLiteral("70000"));
+    EXPECT_EQ(chart.position.autoPosition.placement, XlsChartPlacement::Right);
+    EXPECT_EQ(chart.position.autoPosition.width, 70000);
+    f.child<QRadioButton>("rbXLSChartPositionCustom")->click();
+    EXPECT_EQ(chart.position.positionType, XlsChartPositionType::Custom);
+    EXPECT_FALSE(left->isEnabled());
+    EXPECT_FALSE(f.child<QRadioButton>("rgXLSChartPlacement_0")->isEnabled());
+    EXPECT_TRUE(x1->isEnabled());
+    f.type("edXLSChartPositionX1", QStringLiteral("300"));
+    EXPECT_EQ(chart.position.customPosition.x1, 44);
+    EXPECT_EQ(x1->text(), QStringLiteral("44"));
+    f.type("edXLSChartPositionY2", QStringLiteral("30"));
+    EXPECT_EQ(chart.position.customPosition.y2, 30);
+
+    // Category labels from a column, or from a range.
+    auto* categoryColumn = f.child<QComboBox>("cbXLSChartCategoryLabelColumn");
+    auto* categoryCol1 = f.child<QLineEdit>("edXLSChartCategoryLabelCol1");
+    EXPECT_TRUE(categoryColumn->isEnabled());
+    EXPECT_FALSE(categoryCol1->isEnabled());
+    EXPECT_EQ(categoryColumn->currentIndex(), -1);
+    categoryColumn->setFocus();
+    QTest::keyClick(categoryColumn, Qt::Key_End);
+    EXPECT_EQ(chart.categoryLabelsColumn, QStringLiteral("name"));
+    f.child<QRadioButton>("rbXLSChartCategoryLabelCustom")->click();
+    EXPECT_EQ(chart.categoryLabelsType, XlsRangeType::Custom);
+    EXPECT_FALSE(categoryColumn->isEnabled());
+    EXPECT_TRUE(categoryCol1->isEnabled());
+    f.type("edXLSChartCategoryLabelRow2", QStringLiteral("12"));
+    EXPECT_EQ(chart.categoryLabels.row2, 12);
+    f.child<QRadioButton>("rgXLSChartLegendPosition_4")->click();
+    EXPECT_EQ(chart.legendPlacement, XlsChartLegendPlacement::Left);
+    f.child<QCheckBox>("chXLSChartShowLegend")->click();
+    EXPECT_FALSE(chart.showLegend);
+    f.child<QCheckBox>("chXLSChartAutoColor")->click();
+    EXPECT_FALSE(chart.autoColor);
+
+    // The series folder: its page disabled, nothing to delete.
+    f.click(chartNode->child(0));
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Add series"));
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tshXLSSeries"));
+    EXPECT_FALSE(f.child<QLineEdit>("edXLSSeriesTitle")->isEnabled());
+    EXPECT_FALSE(del->isEnabled());
+    add->click();
+    add->click(); // a series selected adds to the same chart
+    chartNode = f.folder(Kind::Charts)->child(0);
+    QTreeWidgetItem* seriesFolder = chartNode->child(0);
+    ASSERT_EQ(seriesFolder->childCount(), 2);
+    EXPECT_EQ(seriesFolder->child(1)->text(0), QStringLiteral("Series_2"));
+    EXPECT_TRUE(seriesFolder->child(1)->isSelected());
+    ASSERT_EQ(chart.series.size(), 2);
+    EXPECT_TRUE(f.child<QLineEdit>("edXLSSeriesTitle")->isEnabled());
+
+    // The second series: a fixed range, a colour, another title.
+    auto* seriesColumn = f.child<QComboBox>("cbXLSSeriesColumn");
+    auto* seriesRow1 = f.child<QLineEdit>("edXLSSeriesRow1");
+    EXPECT_TRUE(seriesColumn->isEnabled());
+    EXPECT_FALSE(seriesRow1->isEnabled());
+    f.child<QRadioButton>("rbXLSSeriesDataRangeCustom")->click();
+    f.type("edXLSSeriesCol1", QStringLiteral("258"));
+    f.type("edXLSSeriesRow1", QStringLiteral("2"));
+    EXPECT_EQ(chart.series[1].dataRangeType, XlsRangeType::Custom);
+    EXPECT_EQ(chart.series[1].dataRange.col1, 2);
+    EXPECT_EQ(chart.series[1].dataRange.row1, 2);
+    f.child<QToolButton>("bXLSSeriesColor")->click();
+    EXPECT_EQ(chart.series[1].color, clrRed);
+    auto* seriesTitle = f.child<QLineEdit>("edXLSSeriesTitle");
+    seriesTitle->selectAll();
+    QTest::keyClicks(seriesTitle, QStringLiteral("Fixed"));
+    EXPECT_EQ(chart.series[1].title, QStringLiteral("Fixed"));
+    EXPECT_EQ(seriesFolder->child(1)->text(0), QStringLiteral("Series_2"));
+
+    // The first series takes its values from a column.
+    f.click(seriesFolder->child(0));
+    EXPECT_EQ(seriesTitle->text(), QStringLiteral("Series_1"));
+    EXPECT_TRUE(f.child<QRadioButton>("rbXLSSeriesDataRangeColumn")->isChecked());
+    EXPECT_TRUE(seriesColumn->isEnabled());
+    EXPECT_FALSE(seriesRow1->isEnabled());
+    seriesColumn->setFocus();
+    QTest::keyClick(seriesColumn, Qt::Key_Home);
+    EXPECT_EQ(chart.series[0].dataColumn, QStringLiteral("id"));
+    EXPECT_EQ(chart.series[0].color, clrAqua);
+
+    // Shown again, a custom series has only its four range edits enabled.
+    f.click(seriesFolder->child(1));
+    EXPECT_TRUE(f.child<QRadioButton>("rbXLSSeriesDataRangeCustom")->isChecked());
+    EXPECT_FALSE(seriesColumn->isEnabled());
+    for (const char* name :
+         {"edXLSSeriesCol1", "edXLSSeriesRow1", "edXLSSeriesCol2", "edXLSSeriesRow2"})
+        EXPECT_TRUE(f.child<QLineEdit>(name)->isEnabled()) << name;
+    EXPECT_EQ(f.child<QLineEdit>("edXLSSeriesCol1")->text(), QStringLiteral("2"));
+    // So does the chart, with what was typed.
+    f.click(chartNode);
+    EXPECT_EQ(title->text(), QStringLiteral("Sales"));
+    EXPECT_EQ(x1->text(), QStringLiteral("44"));
+    EXPECT_EQ(style->currentText(), QStringLiteral("Bar 3D"));
+    EXPECT_TRUE(f.child<QRadioButton>("rbXLSChartCategoryLabelCustom")->isChecked());
+    EXPECT_EQ(categoryColumn->currentText(), QStringLiteral("name"));
+    EXPECT_FALSE(f.child<QCheckBox>("chXLSChartShowLegend")->isChecked());
+
+    // Deleting a series selects the one in its place, the last one the folder.
+    f.click(seriesFolder->child(0));
+    del->click();
+    chartNode = f.folder(Kind::Charts)->child(0);
+    seriesFolder = chartNode->child(0);
+    ASSERT_EQ(seriesFolder->childCount(), 1);
+    EXPECT_EQ(seriesFolder->child(0)->text(0), QStringLiteral("Series_2"));
+    EXPECT_TRUE(seriesFolder->child(0)->isSelected());
+    EXPECT_EQ(chart.series[0].title, QStringLiteral("Fixed"));
+    del->click();
+    seriesFolder = f.folder(Kind::Charts)->child(0)->child(0);
+    EXPECT_TRUE(seriesFolder->isSelected());
+    EXPECT_EQ(seriesFolder->childCount(), 0);
+    EXPECT_FALSE(del->isEnabled());
+    // The chart goes with the folder.
+    f.click(f.folder(Kind::Charts)->child(0));
+    del->click();
+    EXPECT_TRUE(f.tree.nodes(Kind::Charts).isEmpty());
+    EXPECT_TRUE(f.folder(Kind::Charts)->isSelected());
 }
 
 TEST(XlsExtensionsPage, NotesAndCells)
@@ -211,7 +388,8 @@ TEST(XlsExtensionsPage, TheExtraCellsFormatIsEditedWithTheFormatTabsOfTheDialog)
     ASSERT_NE(extensions, nullptr);
     xlsTabs->setCurrentWidget(extensions);
     auto* view = extensions->findChild<QTreeWidget*>(QStringLiteral("tvXLSExtensions"));
-    QTreeWidgetItem* cells = view->topLevelItem(int(Kind::Cells));
+    QTreeWidgetItem* cells = view->findItems(QStringLiteral("Cells"), Qt::MatchExactly).value(0);
+    ASSERT_NE(cells, nullptr);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(cells).center());
     extensions->findChild<QToolButton*>(QStringLiteral("tbtAddXLSExtension"))->click();
     // The font, border and fill tabs sit in the cell editor after its Base tab.
