@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/TextTable.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/FileDialogFilter.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -34,15 +35,6 @@ QString st(const char* key)
 {
     return TextTable::forSubsystem(QStringLiteral("export"))
         .text(QStringLiteral("styles.") + QLatin1String(key));
-}
-
-QString filterOf(const QString& pipes)
-{
-    const QStringList parts = pipes.split(QLatin1Char('|'));
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i];
-    return out.join(QStringLiteral(";;"));
 }
 
 QToolButton* toggle(QWidget* parent, const char* name, const QString& text)
@@ -97,8 +89,8 @@ RtfStyleEditor::RtfStyleEditor(RtfStyleLists& lists, QWidget* parent)
         return c;
     };
     m_chooseFile = [this](bool save, const QString& filter) {
-        return save ? QFileDialog::getSaveFileName(this, {}, {}, filterOf(filter))
-                    : QFileDialog::getOpenFileName(this, {}, {}, filterOf(filter));
+        return save ? QFileDialog::getSaveFileName(this, {}, {}, widgets::fileDialogFilter(filter))
+                    : QFileDialog::getOpenFileName(this, {}, {}, widgets::fileDialogFilter(filter));
     };
     m_askReset = [this] {
         return QMessageBox::warning(

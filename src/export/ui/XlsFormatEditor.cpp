@@ -7,6 +7,7 @@
 #include "platform/TextTable.h"
 #include "widgets/ErrorDisplay.h"
 #include "platform/Error.h"
+#include "widgets/FileDialogFilter.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -37,15 +38,6 @@ QString st(const char* key)
 {
     return TextTable::forSubsystem(QStringLiteral("export"))
         .text(QStringLiteral("styles.") + QLatin1String(key));
-}
-
-QString filterOf(const QString& pipes)
-{
-    const QStringList parts = pipes.split(QLatin1Char('|'));
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i];
-    return out.join(QStringLiteral(";;"));
 }
 
 constexpr XlsBorderSide kSides[4] = {XlsBorderSide::Top, XlsBorderSide::Bottom, XlsBorderSide::Left,
@@ -128,8 +120,8 @@ XlsFormatEditor::XlsFormatEditor(XlsFormatLists& lists, QWidget* parent)
     setObjectName(QStringLiteral("tshXLSDataFormat"));
     m_choosePalette = [](XlsColor c, QWidget* p) { return XlsColorPicker::choose(c, p); };
     m_chooseFile = [this](bool save, const QString& filter) {
-        return save ? QFileDialog::getSaveFileName(this, {}, {}, filterOf(filter))
-                    : QFileDialog::getOpenFileName(this, {}, {}, filterOf(filter));
+        return save ? QFileDialog::getSaveFileName(this, {}, {}, widgets::fileDialogFilter(filter))
+                    : QFileDialog::getOpenFileName(this, {}, {}, widgets::fileDialogFilter(filter));
     };
     m_askReset = [this] {
         return QMessageBox::warning(
