@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -16,7 +18,10 @@ class SettingsFile
 {
 public:
     explicit SettingsFile(const std::string& content)
-        : m_path(::testing::TempDir() + "conf-formatter-" + std::to_string(++s_count) + ".xml")
+        // ctest runs each case in its own process, all at once: the process id keeps their
+        // files apart.
+        : m_path(::testing::TempDir() + "conf-formatter-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(++s_count) + ".xml")
     {
         std::ofstream(m_path) << content;
     }
