@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, starts the test server and runs every test.
-# Extra arguments go to ctest (for example -R Query or -L server).
+# Extra arguments go to ctest (for example -R Query or -L server). CALVENOR_JOBS sets how many
+# build and test jobs run at once (default: one per core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,7 +11,7 @@ build=${CALVENOR_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${CALVENOR_JOBS:-$(nproc)}"
 
 scripts/test-server.sh start "$build/test-server" >/dev/null
 scripts/test-sshd.sh start "$build/test-sshd" >/dev/null
@@ -29,4 +30,4 @@ export XDG_CONFIG_HOME="$sandbox/config" XDG_DATA_HOME="$sandbox/data"
 export XDG_RUNTIME_DIR="$sandbox/runtime" XDG_CACHE_HOME="$sandbox/cache"
 export QT_QPA_PLATFORM=offscreen
 
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure -j"${CALVENOR_JOBS:-$(nproc)}" "$@"
