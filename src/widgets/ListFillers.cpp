@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QStyle>
@@ -40,6 +41,27 @@ QTreeWidgetItem* newChild(QTreeWidget* tree, QTreeWidgetItem* parent)
     return parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
 }
 
+// A node not yet in any tree: setting its text, image and state signals nothing.
+QTreeWidgetItem* detachedNode(int image, const QString& text, int state)
+{
+    auto* node = new QTreeWidgetItem(QStringList(text));
+    setNodeImage(node, image);
+    setNodeState(node, state);
+    return node;
+}
+
+// Adds the nodes under parent (top level when null) in one insertion: the view lays out its
+// rows once instead of once per node, which made big folders slow to open.
+void attachNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes)
+{
+    if (nodes.isEmpty())
+        return;
+    if (parent)
+        parent->addChildren(nodes);
+    else
+        tree->addTopLevelItems(nodes);
+}
+
 void deleteChildren(QTreeWidgetItem* parent)
 {
     if (parent)
@@ -67,15 +89,22 @@ void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state
                 bool withIndexFolder, Take take)
 {
     deleteChildren(parent);
+    const QString indexFolder = session::projectString(session::ProjectString::FolderIndex);
+    const QString placeholder = QString::fromLatin1(PlaceholderText);
+    QList<QTreeWidgetItem*> nodes;
     forRemainingRows(query, [&] {
         if (!take())
             return;
-        QTreeWidgetItem* node = addTreeNode(tree, parent, image, query.text(0), state);
-        if (withIndexFolder)
-            addFolderNode(tree, node, img::Folder,
-                          session::projectString(session::ProjectString::FolderIndex), FolderState);
+        QTreeWidgetItem* node = detachedNode(image, query.text(0), state);
+        if (withIndexFolder) {
+            QTreeWidgetItem* folder = detachedNode(img::Folder, indexFolder, FolderState);
+            new QTreeWidgetItem(folder, QStringList(placeholder));
+            node->addChild(folder);
+        }
+        nodes.append(node);
     });
     query.close();
+    attachNodes(tree, parent, nodes);
 }
 
 // Appends the text of every remaining row to a combo box or list box.
@@ -109,7 +138,19 @@ QIcon imageIcon(int imageIndex)
         if (index == imageIndex)
             pixmap = standard;
     }
-    return QApplication::style()->standardIcon(pixmap);
+    // Asking the style for an icon costs more than the node that shows it: each icon is taken
+    // once per style (GUI thread only, as every widget).
+    static const QStyle* iconStyle = nullptr;
+    static QHash<int, QIcon> cache;
+    QStyle* style = QApplication::style();
+    if (style != iconStyle) {
+        cache.clear();
+        iconStyle = style;
+    }
+    auto it = cache.constFind(int(pixmap));
+    if (it == cache.constEnd())
+        it = cache.insert(int(pixmap), style->standardIcon(pixmap));
+    return *it;
 }
 
 int nodeImage(const QTreeWidgetItem* node)
@@ -138,9 +179,11 @@ void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageInde
                        db::Query& Query, const QString& FieldName)
 {
     deleteChildren(Parent);
+    QList<QTreeWidgetItem*> nodes;
     forRemainingRows(
-        Query, [&] { addTreeNode(Tree, Parent, ImageIndex, Query.text(FieldName), StateIndex); });
+        Query, [&] { nodes.append(detachedNode(ImageIndex, Query.text(FieldName), StateIndex)); });
     Query.close();
+    attachNodes(Tree, Parent, nodes);
 }
 
 void fillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
@@ -175,13 +218,21 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
                 << session::ProjectString::FolderFunctions
                 << session::ProjectString::FolderTriggers;
     folders << session::ProjectString::FolderUdfs;
+    const QString placeholder = QString::fromLatin1(PlaceholderText);
+    QList<QTreeWidgetItem*> nodes;
     forRemainingRows(*query, [&] {
         const QString name = query->text(0);
         const int image = name == current ? img::CurrentDatabase : img::Database;
-        QTreeWidgetItem* node = addTreeNode(Tree, Parent, image, name, image);
-        for (session::ProjectString folder : folders)
-            addFolderNode(Tree, node, img::Folder, session::projectString(folder), FolderState);
+        QTreeWidgetItem* node = detachedNode(image, name, image);
+        for (session::ProjectString folder : folders) {
+            QTreeWidgetItem* child =
+                detachedNode(img::Folder, session::projectString(folder), FolderState);
+            new QTreeWidgetItem(child, QStringList(placeholder));
+            node->addChild(child);
+        }
+        nodes.append(node);
     });
+    attachNodes(Tree, Parent, nodes);
 }
 
 QTreeWidgetItem* addFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
