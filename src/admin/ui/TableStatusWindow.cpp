@@ -3,10 +3,7 @@
 #include "admin/AdminTexts.h"
 #include "admin/StorageSizes.h"
 #include "admin/ui/StorageChart.h"
-#include "db/Query.h"
-#include "db/SqlText.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
 #include "widgets/WaitCursor.h"
 
@@ -22,16 +19,6 @@
 
 namespace calvenor::admin {
 
-namespace {
-
-QString field(const db::Query& query, int row, QStringView name)
-{
-    const int col = query.fieldIndex(name);
-    return col >= 0 ? query.text(row, col) : QString();
-}
-
-} // namespace
-
 TableStatusWindow::TableStatusWindow(session::Session& session, const QString& databaseName,
                                      QWidget* parent)
     : QWidget(parent), m_list(makeSizeList(this, {{"reports.tableName", 100},
@@ -45,51 +32,55 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
 {
     setObjectName(QStringLiteral("frmTableStatus"));
     setWindowTitle(adminText("reports.tableStatusCaption"));
-    widgets::WaitCursor wait;
-    const auto query = session::openQuery(
-        session, QStringLiteral("SHOW TABLE STATUS") +
-                     (databaseName.isEmpty()
-                          ? QString()
-                          : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName)));
-    qint64 rows = 0, dataKb = 0, indexKb = 0;
-    QList<StorageBar> bars;
-    for (int r = 0; r < query->rowCount(); ++r) {
-        const QString name = field(*query, r, u"Name");
-        const qint64 data = wholeKilobytes(field(*query, r, u"Data_length"));
-        const qint64 index = wholeKilobytes(field(*query, r, u"Index_length"));
-        const qint64 count = field(*query, r, u"Rows").toLongLong();
-        m_list->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{name, field(*query, r, u"Engine"), QString::number(count),
-                        kilobyteText(data), kilobyteText(index), field(*query, r, u"Create_time"),
-                        field(*query, r, u"Update_time"), field(*query, r, u"Comment")}));
-        bars.append({name, data + index});
-        rows += count;
-        dataKb += data;
-        indexKb += index;
-    }
-    m_chart = makeStorageChart(adminText("reports.tablesChart"), bars);
+    m_database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("stbaTables"));
     status->setSizeGripEnabled(false);
-    const QString database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
-    for (const QString& text :
-         {adminText("reports.panelDatabase") + database,
-          adminText("reports.panelTables") + QString::number(query->rowCount()),
-          adminText("reports.panelRecords") + QString::number(rows),
-          adminText("reports.panelTableSize") + kilobyteText(dataKb),
-          adminText("reports.panelIndexSize") + kilobyteText(indexKb)}) {
-        auto* label = new QLabel(text, status);
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(status);
         status->addWidget(label, 1);
         m_panels.append(label);
     }
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_chart);
-    splitter->addWidget(m_list);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(m_list);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(m_splitter);
     layout->addWidget(status);
+
+    widgets::WaitCursor wait;
+    showStatus(readTableStatus(session.connection(), databaseName));
+}
+
+void TableStatusWindow::showStatus(const TableStatus& status)
+{
+    // The rows go in at once: one insertion lays the list out once.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(status.tables.size());
+    QList<StorageBar> bars;
+    bars.reserve(status.tables.size());
+    for (const TableStatusLine& t : status.tables) {
+        items.append(new QTreeWidgetItem(
+            QStringList{t.name, t.engine, QString::number(t.rows), kilobyteText(t.dataKb),
+                        kilobyteText(t.indexKb), t.created, t.updated, t.comment}));
+        bars.append({t.name, t.dataKb + t.indexKb});
+    }
+    m_list->clear();
+    m_list->addTopLevelItems(items);
+
+    delete m_chart;
+    m_chart = makeStorageChart(adminText("reports.tablesChart"), bars);
+    m_splitter->insertWidget(0, m_chart);
+
+    const QStringList texts{adminText("reports.panelDatabase") + m_database,
+                            adminText("reports.panelTables") +
+                                QString::number(status.tables.size()),
+                            adminText("reports.panelRecords") + QString::number(status.rows),
+                            adminText("reports.panelTableSize") + kilobyteText(status.dataKb),
+                            adminText("reports.panelIndexSize") + kilobyteText(status.indexKb)};
+    for (int i = 0; i < m_panels.size(); ++i)
+        m_panels[i]->setText(texts[i]);
 }
 
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,
