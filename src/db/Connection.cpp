@@ -150,6 +150,25 @@ void Connection::open()
     emit afterConnect();
 }
 
+Connection::SessionCopy Connection::sessionCopy() const
+{
+    const Connection& main = m_main ? *m_main : *this;
+    return {main.m_params, main.m_database, main.m_sessionSqlMode, main.m_sessionTimeZone};
+}
+
+void Connection::openAs(const SessionCopy& session)
+{
+    if (m_mysql)
+        close();
+    m_params = session.params;
+    m_database = session.database;
+    connectHandle();
+    if (!session.sqlMode.isNull())
+        execute(QStringLiteral("SET SESSION sql_mode = %1, time_zone = %2")
+                    .arg(quoteString(session.sqlMode), quoteString(session.timeZone)));
+    emit afterConnect();
+}
+
 void Connection::waitIdle()
 {
     if (m_busyWait) {

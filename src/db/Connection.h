@@ -135,6 +135,21 @@ public:
     // reader busy with another open stream is never handed out while another can be opened.
     Connection* readerConnection();
     bool isReader() const { return m_main != nullptr; }
+
+    // What a connection of another thread needs to read as this session does: the account,
+    // the current database and, once a reader connection has been opened, the session's
+    // sql_mode and time zone (null until then). Sends nothing.
+    struct SessionCopy
+    {
+        ConnectionParams params;
+        QString database;
+        QString sqlMode;
+        QString timeZone;
+    };
+    SessionCopy sessionCopy() const;
+    // Connects as a copy of a session (on the thread that will own this connection): its
+    // account and database, then its sql_mode and time zone when known. Throws DbError.
+    void openAs(const SessionCopy& session);
     Connection* mainConnection() { return m_main ? m_main : this; }
 
     // --- for the data-access classes of this folder ---

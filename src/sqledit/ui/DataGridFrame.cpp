@@ -235,12 +235,11 @@ void DataGridFrame::createActions()
         connect(action(QString::fromLatin1(names[type - 1])), &QAction::triggered, this,
                 [this, type] { doExportGrid(type); });
     }
-    // The export takes the whole result: the rows not read yet come first.
+    // The export takes the whole result: it reads the rows not read yet itself, or has the
+    // grid read them first (readAllRows).
     connect(action(QStringLiteral("actExportData")), &QAction::triggered, this, [this] {
-        readAllRows([this] {
-            if (gridExport())
-                gridExport()(*this);
-        });
+        if (m_query && m_query->isActive() && !isBusy() && gridExport())
+            gridExport()(*this);
     });
 }
 

@@ -291,16 +291,45 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
     EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) ||
                 clip.contains(QStringLiteral("name 1")));
 
-    // The rows came once, from the table window's own statement on a reader connection (not
-    // the session's main one).
+    // The grid keeps the rows it showed: each run read the table window's statement again,
+    // forward only, on a connection of its own (never the session's main one), after the
+    // grid's own read.
     const QStringList threads = calvenor::test::queryRows(
         *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
                              "'Query' AND argument LIKE 'select * from `grid_rows`%' AND "
+                             "event_time >= '%1' ORDER BY event_time")
+                  .arg(since));
+    ASSERT_EQ(threads.size(), 1 + formatsSeen.size())
+        << threads.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(threads.count(QString::number(session().threadId())), 0);
+    EXPECT_EQ(threads.count(threads[0]), 1);
+    EXPECT_LT(frame->tableModel()->rowCount(), kRows);
+}
+
+TEST_F(ExportDialogTest, InsideATransactionTheGridReadsTheRowsForTheExport)
+{
+    auto log = calvenor::test::connect();
+    const QString since = calvenor::test::queryRows(*log, QStringLiteral("SELECT NOW(6)")).value(0);
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("txn_rows"));
+    ASSERT_NE(frame, nullptr);
+    // A second session could not see what this one changes in its transaction: the export
+    // takes the rows the grid reads on to the end.
+    session().startTransaction();
+    exportData(*frame, [&](ExportDialog& dialog) {
+        const QString error = runFormat(dialog, ExportFormat::Csv, path(QStringLiteral("t.csv")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    });
+    session().rollback();
+    EXPECT_EQ(runReader(QStringLiteral("csv"), path(QStringLiteral("t.csv")), expectedRows(),
+                        m_dir.path()),
+              QString());
+    EXPECT_EQ(frame->tableModel()->rowCount(), kRows);
+    const QStringList threads = calvenor::test::queryRows(
+        *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
+                             "'Query' AND argument LIKE 'select * from `txn_rows`%' AND "
                              "event_time >= '%1'")
                   .arg(since));
-    ASSERT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
-    EXPECT_NE(threads[0], QString::number(session().threadId()));
-    EXPECT_EQ(frame->tableModel()->rowCount(), kRows);
+    EXPECT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(ExportDialogTest, AbortAsksOnceAndLeavesNoFile)
