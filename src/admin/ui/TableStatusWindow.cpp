@@ -17,7 +17,49 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace calvenor::admin {
+
+namespace {
+
+// A bar with a colour and a legend entry of its own per table is drawn and read up to a few
+// dozen tables; a chart of thousands takes minutes to draw and shows nothing. Beyond
+// ChartedTables tables the chart shows the largest ones, in the status's order, and one bar
+// for all the others.
+constexpr int ChartedTables = 20;
+
+QList<StorageBar> chartBars(const TableStatus& status)
+{
+    const qsizetype count = status.tables.size();
+    QList<bool> charted(count, count <= ChartedTables);
+    if (count > ChartedTables) {
+        QList<qsizetype> bySize(count);
+        std::iota(bySize.begin(), bySize.end(), 0);
+        const auto kb = [&status](qsizetype i) {
+            return status.tables[i].dataKb + status.tables[i].indexKb;
+        };
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [&kb](qsizetype a, qsizetype b) { return kb(a) > kb(b); });
+        for (int i = 0; i < ChartedTables; ++i)
+            charted[bySize[i]] = true;
+    }
+    QList<StorageBar> bars;
+    qint64 othersKb = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TableStatusLine& t = status.tables[i];
+        if (charted[i])
+            bars.append({t.name, t.dataKb + t.indexKb});
+        else
+            othersKb += t.dataKb + t.indexKb;
+    }
+    if (count > ChartedTables)
+        bars.append({adminText("reports.otherTables").arg(count - ChartedTables), othersKb});
+    return bars;
+}
+
+} // namespace
 
 TableStatusWindow::TableStatusWindow(session::Session& session, const QString& databaseName,
                                      QWidget* parent)
@@ -58,19 +100,16 @@ void TableStatusWindow::showStatus(const TableStatus& status)
     // The rows go in at once: one insertion lays the list out once.
     QList<QTreeWidgetItem*> items;
     items.reserve(status.tables.size());
-    QList<StorageBar> bars;
-    bars.reserve(status.tables.size());
     for (const TableStatusLine& t : status.tables) {
         items.append(new QTreeWidgetItem(
             QStringList{t.name, t.engine, QString::number(t.rows), kilobyteText(t.dataKb),
                         kilobyteText(t.indexKb), t.created, t.updated, t.comment}));
-        bars.append({t.name, t.dataKb + t.indexKb});
     }
     m_list->clear();
     m_list->addTopLevelItems(items);
 
     delete m_chart;
-    m_chart = makeStorageChart(adminText("reports.tablesChart"), bars);
+    m_chart = makeStorageChart(adminText("reports.tablesChart"), chartBars(status));
     m_splitter->insertWidget(0, m_chart);
 
     const QStringList texts{adminText("reports.panelDatabase") + m_database,

@@ -20,7 +20,7 @@ struct TableStatus;
 
 // "Table Status": the tables of one database with type, rows, data and index sizes (whole KB),
 // dates and comments; five status panels with the totals; a bar chart of each table's data
-// plus index size.
+// plus index size (the 20 largest tables and one bar for the others when there are more).
 class TableStatusWindow : public QWidget
 {
     Q_OBJECT
