@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <memory>
+
 namespace calvenor::widgets {
 
 namespace {
@@ -89,18 +91,21 @@ void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state
                 bool withIndexFolder, Take take)
 {
     deleteChildren(parent);
-    const QString indexFolder = session::projectString(session::ProjectString::FolderIndex);
-    const QString placeholder = QString::fromLatin1(PlaceholderText);
+    // Every node is a copy of one made once: a copy takes the image, icon, state and the
+    // "Index" folder in one go, at half the cost of setting them node by node.
+    const std::unique_ptr<QTreeWidgetItem> prototype(detachedNode(image, QString(), state));
+    if (withIndexFolder) {
+        QTreeWidgetItem* folder = detachedNode(
+            img::Folder, session::projectString(session::ProjectString::FolderIndex), FolderState);
+        new QTreeWidgetItem(folder, QStringList(QString::fromLatin1(PlaceholderText)));
+        prototype->addChild(folder);
+    }
     QList<QTreeWidgetItem*> nodes;
     forRemainingRows(query, [&] {
         if (!take())
             return;
-        QTreeWidgetItem* node = detachedNode(image, query.text(0), state);
-        if (withIndexFolder) {
-            QTreeWidgetItem* folder = detachedNode(img::Folder, indexFolder, FolderState);
-            new QTreeWidgetItem(folder, QStringList(placeholder));
-            node->addChild(folder);
-        }
+        QTreeWidgetItem* node = prototype->clone();
+        node->setText(0, query.text(0));
         nodes.append(node);
     });
     query.close();
@@ -179,9 +184,14 @@ void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageInde
                        db::Query& Query, const QString& FieldName)
 {
     deleteChildren(Parent);
+    const std::unique_ptr<QTreeWidgetItem> prototype(
+        detachedNode(ImageIndex, QString(), StateIndex));
     QList<QTreeWidgetItem*> nodes;
-    forRemainingRows(
-        Query, [&] { nodes.append(detachedNode(ImageIndex, Query.text(FieldName), StateIndex)); });
+    forRemainingRows(Query, [&] {
+        QTreeWidgetItem* node = prototype->clone();
+        node->setText(0, Query.text(FieldName));
+        nodes.append(node);
+    });
     Query.close();
     attachNodes(Tree, Parent, nodes);
 }
