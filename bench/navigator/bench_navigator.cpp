@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 using namespace calvenor;
@@ -69,6 +70,15 @@ QTreeWidgetItem* childNamed(QTreeWidgetItem* node, const QString& text)
     return nullptr;
 }
 
+// CPU time of the calling thread: on a loaded machine the wall time also counts the waits for
+// a processor.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Lets the window lay out and paint what changed.
 void paint(QWidget& window)
 {
@@ -90,14 +100,16 @@ int expand(shell::MainWindow& window, int tables)
     paint(window);
     QElapsedTimer timer;
     timer.start();
+    const double cpu = threadCpuMs();
     folder->setExpanded(true);
     paint(window);
     const double ms = timer.nsecsElapsed() / 1e6;
+    const double cpuMs = threadCpuMs() - cpu;
     if (folder->childCount() != tables) {
         std::fprintf(stderr, "the folder shows %d tables, not %d\n", folder->childCount(), tables);
         return 1;
     }
-    std::printf("tables=%d gui_ms=%.1f\n", folder->childCount(), ms);
+    std::printf("tables=%d gui_ms=%.1f gui_cpu_ms=%.1f\n", folder->childCount(), ms, cpuMs);
     return 0;
 }
 
@@ -123,16 +135,18 @@ int status(shell::MainWindow& window, int tables)
     paint(shown);
     const double windowMs = timer.nsecsElapsed() / 1e6;
     timer.restart();
+    const double cpu = threadCpuMs();
     shown.showStatus(read);
     paint(shown);
     const double showMs = timer.nsecsElapsed() / 1e6;
+    const double showCpuMs = threadCpuMs() - cpu;
     if (read.tables.size() != tables || shown.list()->topLevelItemCount() != tables) {
         std::fprintf(stderr, "the status lists %d and %d tables, not %d\n", int(read.tables.size()),
                      shown.list()->topLevelItemCount(), tables);
         return 1;
     }
-    std::printf("tables=%d read_ms=%.1f show_ms=%.1f window_ms=%.1f\n", tables, readMs, showMs,
-                windowMs);
+    std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f window_ms=%.1f\n", tables,
+                readMs, showMs, showCpuMs, windowMs);
     return 0;
 }
 

@@ -29,16 +29,18 @@ exec 2> >(grep -v --line-buffered propagateSizeHints >&2)
 "$bin" setup "$large"
 echo "$small and $large tables, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-declare -A expand_ms read_ms show_ms window_ms client_ms
+declare -A expand_ms expand_cpu read_ms show_ms show_cpu window_ms client_ms
 for n in "$small" "$large"; do
-    e=() r=() s=() w=() c=()
+    e=() ec=() r=() s=() sc=() w=() c=()
     for ((i = 0; i < runs; i++)); do
         out=$(mktemp)
         to=$out measure "navigator, expand Tables ($n)" "$bin" expand "$n"
         e+=("$(sed -n 's/.*gui_ms=\([0-9.]*\).*/\1/p' "$out")")
+        ec+=("$(sed -n 's/.*gui_cpu_ms=\([0-9.]*\).*/\1/p' "$out")")
         to=$out measure "table status ($n)" "$bin" status "$n"
         r+=("$(sed -n 's/.*read_ms=\([0-9.]*\).*/\1/p' "$out")")
         s+=("$(sed -n 's/.*show_ms=\([0-9.]*\).*/\1/p' "$out")")
+        sc+=("$(sed -n 's/.*show_cpu_ms=\([0-9.]*\).*/\1/p' "$out")")
         w+=("$(sed -n 's/.*window_ms=\([0-9.]*\).*/\1/p' "$out")")
         rm -f "$out"
         to=/dev/null measure "mariadb, SHOW TABLE STATUS ($n)" \
@@ -46,8 +48,10 @@ for n in "$small" "$large"; do
         c+=("$wall_ms")
     done
     expand_ms[$n]=$(printf '%s\n' "${e[@]}" | median)
+    expand_cpu[$n]=$(printf '%s\n' "${ec[@]}" | median)
     read_ms[$n]=$(printf '%s\n' "${r[@]}" | median)
     show_ms[$n]=$(printf '%s\n' "${s[@]}" | median)
+    show_cpu[$n]=$(printf '%s\n' "${sc[@]}" | median)
     window_ms[$n]=$(printf '%s\n' "${w[@]}" | median)
     client_ms[$n]=$(printf '%s\n' "${c[@]}" | median)
 done
@@ -55,9 +59,11 @@ done
 echo
 printf '%-52s %10s %10s\n' "medians of $runs runs, ms" "$small" "$large"
 row() { printf '%-52s %10s %10s\n' "$1" "$2" "$3"; }
-row "expand Tables (GUI thread)" "${expand_ms[$small]}" "${expand_ms[$large]}"
+row "expand Tables (GUI thread, wall)" "${expand_ms[$small]}" "${expand_ms[$large]}"
+row "expand Tables (GUI thread, CPU)" "${expand_cpu[$small]}" "${expand_cpu[$large]}"
 row "table status: read (own thread)" "${read_ms[$small]}" "${read_ms[$large]}"
 row "table status: list and chart shown (GUI thread)" "${show_ms[$small]}" "${show_ms[$large]}"
+row "table status: list and chart shown (GUI CPU)" "${show_cpu[$small]}" "${show_cpu[$large]}"
 row "table status: window reading and showing" "${window_ms[$small]}" "${window_ms[$large]}"
 row "mariadb -e 'SHOW TABLE STATUS' (process)" "${client_ms[$small]}" "${client_ms[$large]}"
 echo
