@@ -139,7 +139,8 @@ int exportThroughDialog(const db::ConnectionParams& params, const QString& file,
     settings.allowedExports = formatBit(ExportFormat::Csv);
     settings.autoChangeFileExt = false;
     const GridExportSource source = gridExportSource(frame, settings);
-    if (!source.streams) {
+    // A grid that holds every row already (the empty table) exports them from the grid.
+    if (!source.streams && !frame.mySqlTable()->isFetchComplete()) {
         std::fprintf(stderr, "the grid's export would not stream its rows\n");
         return 1;
     }
