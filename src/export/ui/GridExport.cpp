@@ -101,6 +101,8 @@ void showGridExport(sqledit::DataGridFrame& frame)
     try {
         ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
         settings.fileName = frame.exportFileName();
+        // The Tools button saves and loads the dialog's options files.
+        settings.saveLoadButtons = true;
         std::shared_ptr<RowSnapshot> snapshot;
         if (query && query->isActive())
             snapshot = gridSnapshot(*frame.cxdbgrData(), *query);
