@@ -70,7 +70,7 @@ wait_for "$start_timeout" program_started ||
 program_pid=$(pgrep -P "$run_pid" -x calvenor || true)
 [ -n "$program_pid" ] || fail "scripts/run.sh did not start build/bin/calvenor"
 server_pid=$(cat "$server_dir/mariadbd.pid" 2>/dev/null || true)
-[ -n "$server_pid" ] && alive "$server_pid" || fail "no local server runs in $server_dir"
+if [ -z "$server_pid" ] || ! alive "$server_pid"; then fail "no local server runs in $server_dir"; fi
 
 settings="$XDG_CONFIG_HOME/Drovane/MySQL Calvenor.ini"
 grep -q '^Local%20server\\Login=' "$settings" 2>/dev/null ||

@@ -28,7 +28,8 @@ TEST_F(ToolbarIconsTest, EveryToolbarActionHasAnIconAndACaption)
     // A table window: "Explorer table" on the table's node in the navigator.
     QTreeWidget* tree = m_window->trvObjects();
     QTreeWidgetItem* node = nullptr;
-    for (const QString& text : {m_database->name(), QStringLiteral("Tables"), QStringLiteral("Orders")}) {
+    for (const QString& text :
+         {m_database->name(), QStringLiteral("Tables"), QStringLiteral("Orders")}) {
         QTreeWidgetItem* parent = node ? node : tree->topLevelItem(0);
         parent->setExpanded(true);
         node = nullptr;
