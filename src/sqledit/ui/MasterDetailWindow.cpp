@@ -1,4 +1,5 @@
 #include "sqledit/ui/MasterDetailWindow.h"
+#include "widgets/ThemeIcons.h"
 
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
@@ -62,6 +63,7 @@ MasterDetailPanel::MasterDetailPanel(session::Session& session, QWidget* parent)
     auto* toolbar = new QToolBar(this);
     m_createRelation = toolbar->addAction(QStringLiteral("Create relation"));
     m_createRelation->setObjectName(QStringLiteral("TBItem1"));
+    widgets::setThemeIcon(m_createRelation, "insert-link", QStyle::SP_FileLinkIcon);
     top->addWidget(toolbar);
     top->addStretch(1);
     layout->addLayout(top);
