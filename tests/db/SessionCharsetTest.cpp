@@ -124,8 +124,8 @@ TEST_P(SessionCharset, LiteralsFollowSetNamesAndSqlModeRunInAnEditor)
     const QString charset = QString::fromLatin1(GetParam().charset);
     ConnectionParams params = serverParams();
     // Connected in another character set than the one the user goes over to.
-    params.charset = charset == QLatin1String("utf8mb4") ? QStringLiteral("latin1")
-                                                        : QStringLiteral("utf8mb4");
+    params.charset =
+        charset == QLatin1String("utf8mb4") ? QStringLiteral("latin1") : QStringLiteral("utf8mb4");
     Connection c;
     c.setParams(params);
     c.open();
@@ -154,8 +154,8 @@ TEST_P(SessionCharset, ControlCodesAreStoredAsTheyAre)
     c.setParams(params);
     c.open();
     c.execute(QStringLiteral("SET sql_mode = '%1'").arg(QLatin1String(GetParam().mode)));
-    c.execute(QStringLiteral("CREATE TABLE t (v VARCHAR(20) CHARACTER SET %1)")
-                  .arg(params.charset));
+    c.execute(
+        QStringLiteral("CREATE TABLE t (v VARCHAR(20) CHARACTER SET %1)").arg(params.charset));
     const QString controls = QStringLiteral("\x1a\x1c\x7f\t");
     c.execute(QStringLiteral("INSERT INTO t VALUES (%1)").arg(c.quoteString(controls)));
     EXPECT_EQ(queryRows(c, QStringLiteral("SELECT HEX(v) FROM t")), QStringList{"1A1C7F09"});

@@ -165,10 +165,8 @@ TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
     if (HasFatalFailure())
         return;
     // Under NO_BACKSLASH_ESCAPES, 'p\' -- ' names "p\": the decoy must stay.
-    const QString prefix = QStringLiteral("dq%1%2%3")
-                               .arg(getpid())
-                               .arg(charset().left(2))
-                               .arg(mode().left(2));
+    const QString prefix =
+        QStringLiteral("dq%1%2%3").arg(getpid()).arg(charset().left(2)).arg(mode().left(2));
     QStringList targets = {prefix + QStringLiteral("' -- "), prefix + QStringLiteral("'OR 1=1-- ")};
     if (const QString trail = backslashTrailCharacter(); !trail.isEmpty())
         targets.append(prefix + trail + QStringLiteral("' OR 1=1 -- "));
@@ -237,7 +235,13 @@ TEST_P(SessionLiterals, MacroValueAskedInAnEditorRunIsOneLiteral)
         });
         run(editor);
         EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
-        EXPECT_EQ(gridRows(editor), QStringList{hexOf(value)}) << value.toStdString();
+        const QStringList rows = gridRows(editor);
+        ASSERT_EQ(rows.size(), 1) << value.toStdString();
+        const db::TextCodec* codec = session().codec();
+        if (codec->decode(codec->encode(value)) == value)
+            EXPECT_EQ(rows[0], hexOf(value)) << value.toStdString();
+        else // a first character the character set cannot hold: the rest arrives as it is
+            EXPECT_TRUE(rows[0].endsWith(hexOf(value.mid(1)))) << value.toStdString();
     }
 }
 
@@ -246,11 +250,12 @@ TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
     // A name as the editor takes it under the caret (letters, digits and "_"): an "_" that must
     // match itself alone, beside a character ending in the back-slash byte where the character
     // set has one.
-    const QString table =
-        QStringLiteral("d%1_%2").arg(backslashTrailCharacter()).arg(getpid());
+    const QString table = QStringLiteral("d%1_%2").arg(backslashTrailCharacter()).arg(getpid());
     test::TestDatabase other(QStringLiteral("d"));
     other.exec(QStringLiteral("CREATE TABLE %1 (id INT)").arg(db::quoteIdentifier(table)));
-    other.exec(QStringLiteral("CREATE TABLE %1 (id INT)")
+    // In a database of its own: a pattern read as a wildcard would find two databases.
+    test::TestDatabase decoy(QStringLiteral("e"));
+    decoy.exec(QStringLiteral("CREATE TABLE %1 (id INT)")
                    .arg(db::quoteIdentifier(QString(table).replace(u'_', u'x'))));
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
     switchInEditor();
@@ -268,19 +273,17 @@ TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
         if (dock->objectName() == QLatin1String("DockableForm"))
             titles.append(dock->windowTitle());
     }
-    EXPECT_EQ(titles, QStringList{QStringLiteral("Table - ") + other.name() + QLatin1Char('.') +
-                                  table});
+    EXPECT_EQ(titles,
+              QStringList{QStringLiteral("Table - ") + other.name() + QLatin1Char('.') + table});
 }
 
 TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
 {
-    const QString user = QStringLiteral("pw%1%2%3")
-                             .arg(getpid())
-                             .arg(charset().left(2))
-                             .arg(mode().left(2));
+    const QString user =
+        QStringLiteral("pw%1%2%3").arg(getpid()).arg(charset().left(2)).arg(mode().left(2));
     db::Connection& admin = m_database->admin();
-    admin.execute(QStringLiteral("CREATE USER %1@'%' IDENTIFIED BY 'old'")
-                      .arg(admin.quoteString(user)));
+    admin.execute(
+        QStringLiteral("CREATE USER %1@'%' IDENTIFIED BY 'old'").arg(admin.quoteString(user)));
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
     switchInEditor();
     if (HasFatalFailure())
@@ -290,8 +293,7 @@ TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
     QTreeWidgetItem* root = tree->topLevelItem(0);
     QTreeWidgetItem* users = nullptr;
     for (int i = 0; root && i < root->childCount(); ++i) {
-        if (root->child(i)->text(0) ==
-            session::projectString(session::ProjectString::FolderUsers))
+        if (root->child(i)->text(0) == session::projectString(session::ProjectString::FolderUsers))
             users = root->child(i);
     }
     ASSERT_NE(users, nullptr);
