@@ -1027,8 +1027,9 @@ void MainWindow::fillObjectTree()
     QTreeWidgetItem* root =
         widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
                                session::projectString(session::ProjectString::RootCaption));
-    const QString filter = m_session->databaseFilter();
-    const QString suffix = filter.isEmpty() ? QString() : QStringLiteral("like ") + filter;
+    const std::optional<QString>& filter = m_session->databaseFilter();
+    const QString suffix =
+        filter ? QStringLiteral("like ") + m_session->connection().quoteString(*filter) : QString();
     const int major = m_session->serverMajorVersion();
     widgets::fillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
     if (major > 4)

@@ -3,6 +3,7 @@
 
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
+#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "session/ServerRoutines.h"
 #include "session/Session.h"
@@ -26,13 +27,6 @@
 namespace calvenor::sqledit {
 
 namespace {
-
-QString backQuoted(const QString& name)
-{
-    QString inner = name;
-    inner.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + inner + QLatin1Char('`');
-}
 
 QString nullCaption()
 {
@@ -188,7 +182,8 @@ void MasterDetailWindow::tableChosen(MasterDetailPanel* p)
     QStringList fields;
     try {
         fields = session::queryFieldList(m_session.connection(),
-                                         QStringLiteral("show fields FROM ") + backQuoted(table),
+                                         QStringLiteral("show fields FROM ") +
+                                             db::quoteIdentifier(table),
                                          QStringLiteral("field"));
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
@@ -208,7 +203,7 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
     if (index < 0)
         return;
     const QString table = p->coboTable()->currentText();
-    QString sql = QStringLiteral("select * from ") + backQuoted(table);
+    QString sql = QStringLiteral("select * from ") + db::quoteIdentifier(table);
     if (MasterDetailPanel* next = panel(index + 1); next && !table.isEmpty()) {
         next->coboTable()->clear();
         next->coboTable()->addItem(QString());
@@ -238,8 +233,9 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
                 if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
                     c = QLatin1Char('_');
             }
-            sql += QStringLiteral(" where ") + backQuoted(p->coboKeyFields()->currentText()) +
-                   QStringLiteral("=:") + param;
+            sql += QStringLiteral(" where ") +
+                   db::quoteIdentifier(p->coboKeyFields()->currentText()) + QStringLiteral("=:") +
+                   param;
         }
     }
     p->setRelationSql(sql);
@@ -253,7 +249,7 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
         frame->openData();
     QString key;
     try {
-        key = session::getFirstKeyColumn(m_session.connection(), backQuoted(table));
+        key = session::getFirstKeyColumn(m_session.connection(), db::quoteIdentifier(table));
     } catch (const Error&) {
         key.clear(); // no key columns: the grid works without
     }
