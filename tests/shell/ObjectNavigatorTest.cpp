@@ -443,8 +443,8 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     EXPECT_EQ(test::queryRows(m_database->admin(),
                               "SELECT routine_schema FROM information_schema.routines WHERE "
                               "routine_name = 'Proc One' AND routine_schema IN (" +
-                                  db::quoteString(name) + ", " +
-                                  db::quoteString(m_hostile->name()) + ")"),
+                                  m_database->admin().quoteString(name) + ", " +
+                                  m_database->admin().quoteString(m_hostile->name()) + ")"),
               QStringList{name});
     EXPECT_EQ(test::queryRows(m_hostile->admin(), "SHOW TRIGGERS"), QStringList{});
 

@@ -155,6 +155,8 @@ void runDialog(sqledit::DataGridFrame& frame)
     try {
         ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
         settings.fileName = frame.exportFileName();
+        // The Tools button saves and loads the dialog's options files.
+        settings.saveLoadButtons = true;
         const GridExportSource source = gridExportSource(frame, settings);
         ExportDialog::run(settings, source.columns, source.source, frame.mySqlTable() != nullptr,
                           &frame);

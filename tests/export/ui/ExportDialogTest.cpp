@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
 #include <QComboBox>
@@ -460,6 +461,55 @@ TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
     EXPECT_TRUE(loaded.findChild<QRadioButton*>(QStringLiteral("rbExportType9"))->isChecked());
     EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edFileName"))->text(),
               path(QStringLiteral("two.csv")));
+}
+
+// The grid's dialog offers the Tools menu: its options file is saved and loaded back through
+// the menu's file dialogs.
+TEST_F(ExportDialogTest, ToolsMenuSavesAndLoadsTheOptionsFile)
+{
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    const QString file = path(QStringLiteral("tools.cfg"));
+    exportData(*frame, [&](ExportDialog& dialog) {
+        auto* tools = dialog.findChild<QPushButton*>(QStringLiteral("bTools"));
+        ASSERT_NE(tools, nullptr);
+        ASSERT_TRUE(tools->isVisibleTo(&dialog));
+        ASSERT_TRUE(tools->isEnabled());
+        auto* save = dialog.findChild<QAction*>(QStringLiteral("miSaveOptions"));
+        auto* load = dialog.findChild<QAction*>(QStringLiteral("miLoadOptions"));
+        ASSERT_TRUE(save->isVisible() && load->isVisible());
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Csv)))
+            ->click();
+        auto* comma = dialog.findChild<QLineEdit*>(QStringLiteral("edCSVComma"));
+        comma->setText(QStringLiteral(";"));
+
+        // The menu's file dialogs, answered as a user types the name.
+        dialog.setProperty("answeredByTest", true);
+        calvenor::test::DialogDriver driver;
+        const auto typeName = [](const QString& name) {
+            return [name](QDialog* d) {
+                auto* files = qobject_cast<QFileDialog*>(d);
+                ASSERT_NE(files, nullptr);
+                files->setDirectory(QFileInfo(name).absolutePath());
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QFileInfo(name).fileName());
+                d->accept();
+                if (d->isVisible())
+                    d->done(QDialog::Accepted);
+            };
+        };
+        driver.on(QStringLiteral("Save As"), typeName(path(QStringLiteral("tools"))));
+        save->trigger();
+        EXPECT_TRUE(readFile(file).contains("Comma=;\r\n"));
+
+        comma->setText(QStringLiteral(","));
+        driver.on(QStringLiteral("Open"), typeName(file));
+        load->trigger();
+        EXPECT_EQ(comma->text(), QStringLiteral(";"));
+        EXPECT_EQ(driver.titles, (QStringList{QStringLiteral("Save As"), QStringLiteral("Open")}));
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    });
 }
 
 TEST_F(ExportDialogTest, HtmlPagesThroughTheControls)
