@@ -101,6 +101,8 @@ void showGridExport(sqledit::DataGridFrame& frame)
     try {
         ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
         settings.fileName = frame.exportFileName();
+        // The SQL script inserts into the table the rows came from.
+        settings.sql.tableName = frame.tableName();
         std::shared_ptr<RowSnapshot> snapshot;
         if (query && query->isActive())
             snapshot = gridSnapshot(*frame.cxdbgrData(), *query);
