@@ -17,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <functional>
 
 using namespace calvenor;
@@ -377,6 +382,46 @@ TEST_F(Writers, HtmlPagesIndexAndNavigation)
     EXPECT_NE(p2.indexOf("<BODY>\r\n<Table Border=\"0\""), -1) << "the top bar follows <BODY>";
     EXPECT_NE(p2.indexOf("<br>\r\n<br>\r\n<Table Border=\"0\""), -1)
         << "the bottom bar after the footer";
+}
+
+TEST_F(Writers, HtmlPagesFailWhenTheirTemporaryFileCannotBeWritten)
+{
+    // Pages smaller than a file's write buffer reach the disk only when the page is read back:
+    // a file-size limit (as a full disk) fails that write, and the run must fail with it
+    // instead of writing the cut pages.
+    QList<QVariantList> values;
+    for (int i = 1; i <= 60; ++i)
+        values << QVariantList{i, QStringLiteral("value %1 ").arg(i).repeated(8)};
+    HtmlExporter e;
+    e.setMaxRecords(30);
+    HtmlNavigation plain;
+    plain.onTop = false;
+    plain.onBottom = false;
+    e.setNavigation(plain);
+    run(e, idName(values), QStringLiteral("whole.html"));
+    const qint64 page = QFileInfo(dir.filePath(QStringLiteral("whole01.html"))).size();
+    ASSERT_GT(page, 4000);
+    ASSERT_LT(page, 16000);
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = rlim_t(page / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        run(e, idName(values), QStringLiteral("cut.html"));
+    } catch (const Error& error) {
+        failed = true;
+        EXPECT_TRUE(error.message().contains(QStringLiteral("cut01.html")))
+            << error.message().toStdString();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cut01.html"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cut.html"))));
 }
 
 TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
