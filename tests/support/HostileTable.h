@@ -26,12 +26,13 @@ inline constexpr int kHostileRows = 6;
 // but id.
 inline void createHostileTable(TestDatabase& db, const QString& table = QStringLiteral("hostile"))
 {
-    db.exec(QStringLiteral(
-                "CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, n INT, big BIGINT, "
-                "ubig BIGINT UNSIGNED, amount DECIMAL(65,30), ratio DOUBLE, born DATE, "
-                "stamp DATETIME(6), clock TIME, flag TINYINT(1), digits VARCHAR(30), txt TEXT) "
-                "DEFAULT CHARSET=utf8mb4")
-                .arg(table));
+    db.exec(
+        QStringLiteral(
+            "CREATE TABLE %1 (id INT NOT NULL PRIMARY KEY, n INT, big BIGINT, "
+            "ubig BIGINT UNSIGNED, amount DECIMAL(65,30), ratio DOUBLE, born DATE, "
+            "stamp DATETIME(6), clock TIME, flag TINYINT(1), digits VARCHAR(30), txt VARCHAR(400)) "
+            "DEFAULT CHARSET=utf8mb4")
+            .arg(table));
     db.exec(QStringLiteral(
                 "INSERT INTO %1 VALUES "
                 "(1, -2147483648, 9007199254740993, 18446744073709551615, "
