@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -33,6 +34,12 @@ void ExportFile::commit()
     if (!m_file->commit())
         throw Error(exportText(ExportText::CannotWriteFile, {m_path, m_file->errorString()}));
     m_committed = true;
+}
+
+void rewindTemporary(QFileDevice& file, const QString& name)
+{
+    if (!file.flush() || file.error() != QFileDevice::NoError || !file.seek(0))
+        throw Error(exportText(ExportText::CannotWriteFile, {name, file.errorString()}));
 }
 
 QString prepareTargetPath(const QString& fileName)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QFileDevice;
 class QIODevice;
 class QSaveFile;
 
@@ -29,6 +30,11 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     bool m_committed = false;
 };
+
+// Writes out what a temporary file still buffers and goes back to its start to read it: a
+// write that failed on the way (a full disk, a file-size limit; a buffer hides it until now)
+// throws calvenor::Error naming `name`.
+void rewindTemporary(QFileDevice& file, const QString& name);
 
 // Makes the folder of `fileName` (with its parents) when it is missing; throws the exporter's
 // "Directory ... not found and cannot be created" when that fails. Returns the absolute path.

@@ -12,16 +12,6 @@
 
 namespace calvenor::exporter {
 
-namespace {
-
-// Thrown on the worker at the next record after abort(): it ends the run the way a failure
-// does, so that no writer puts its file in place.
-struct RunAborted
-{
-};
-
-} // namespace
-
 ExportRun::ExportRun(std::unique_ptr<Exporter> writer, SourceFactory source, QObject* parent)
     : QObject(parent), m_writer(std::move(writer)), m_source(std::move(source))
 {
@@ -79,8 +69,11 @@ void ExportRun::checkpoint()
         std::unique_lock lock(m_pauseMutex);
         m_pauseChanged.wait(lock, [this] { return !m_paused.load() || m_aborting.load(); });
     }
-    if (m_aborting.load(std::memory_order_relaxed))
-        throw RunAborted{};
+    // The writer stops at its next record, confirms through OnStopExport and finishes its
+    // file with the rows written so far. An abort that came before the writer started its run
+    // (which clears the flag) is given to it again here.
+    if (m_aborting.load(std::memory_order_relaxed) && !m_writer->aborted())
+        m_writer->abortExport();
 }
 
 void ExportRun::start()
@@ -128,14 +121,14 @@ void ExportRun::start()
     });
 
     m_job = std::make_unique<Job>([this](Job& job) {
-        std::shared_ptr<void> source;
-        try {
-            source = m_source ? m_source(*m_writer, job) : nullptr;
-            checkpoint();
-            m_writer->runExport();
-            m_wasAborted = m_writer->aborted();
-        } catch (const RunAborted&) {
+        std::shared_ptr<void> source = m_source ? m_source(*m_writer, job) : nullptr;
+        checkpoint();
+        if (m_aborting.load()) {
+            // Aborted before a row was read: no file is started.
             m_wasAborted = true;
+        } else {
+            m_writer->runExport();
+            m_wasAborted = m_writer->aborted() || m_aborting.load();
         }
         job.setCancelHook({});
         source.reset();

@@ -45,10 +45,11 @@ private:
 // the owner's thread at most ten times a second.
 //
 // Stopping: pause() holds the run before its next record (while the user is asked), resume()
-// lets it go on, abort() ends it before its next record and the target file stays as it was
-// (no half-written file: the writers write to a temporary file that only a run that ends well
-// puts in place). Opening or printing the file afterwards and the clipboard happen on the
-// owner's thread when the run ended well.
+// lets it go on, abort() ends it before its next record: the writer finishes its file with the
+// rows written so far and puts it in place. A failure leaves the target file as it was (the
+// writers write to a temporary file that only a finished run puts in place). Opening or
+// printing the file afterwards and the clipboard happen on the owner's thread when the run
+// ended well.
 class ExportRun : public QObject
 {
     Q_OBJECT

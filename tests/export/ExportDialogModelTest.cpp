@@ -1068,7 +1068,7 @@ TEST_F(ExportRunTest, WritesOnAWorkerThreadAndReportsProgress)
     EXPECT_EQ(lines[4999], QByteArray("\"4999\",\"row 4999\"\r"));
 }
 
-TEST_F(ExportRunTest, AbortLeavesNoFileAndAnOlderOneAsItWas)
+TEST_F(ExportRunTest, AbortPutsTheRowsWrittenSoFarInPlaceOfAnOlderFile)
 {
     for (const Fmt format : {Fmt::Csv, Fmt::Xls, Fmt::Html}) {
         SCOPED_TRACE(exportTypeName(format).toStdString());
@@ -1108,13 +1108,22 @@ TEST_F(ExportRunTest, AbortLeavesNoFileAndAnOlderOneAsItWas)
             released = true;
             ASSERT_TRUE(waitFor([&] { return ended; }));
             EXPECT_TRUE(aborted);
-            EXPECT_LT(run.lastProgress().exported, 3000);
-            if (existing)
-                EXPECT_EQ(readFile(target), QByteArray("older"));
-            else
-                EXPECT_FALSE(QFile::exists(target));
-            // No temporary file is left behind either.
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), existing ? 1 : 0);
+            const int exported = run.lastProgress().exported;
+            EXPECT_GE(exported, 1000);
+            EXPECT_LT(exported, 3000);
+            // The writer finished its file with the rows so far and put it in place.
+            const QByteArray written = readFile(target);
+            EXPECT_NE(written, QByteArray("older"));
+            if (format == Fmt::Csv) {
+                // The caption line, the rows, the empty rest after the last CR LF.
+                EXPECT_EQ(written.split('\n').size(), exported + 2);
+            } else if (format == Fmt::Html) {
+                EXPECT_TRUE(written.trimmed().endsWith("</HTML>"));
+            } else {
+                EXPECT_TRUE(written.startsWith("\xD0\xCF\x11\xE0"));
+            }
+            // No temporary file is left behind.
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
         }
     }
 }

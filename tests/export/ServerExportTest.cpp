@@ -1,6 +1,7 @@
 // Exports of a small table of awkward values from the test server: byte-exact golden files for
 // each writer and its main options, and outside readers that take the files back.
 #include "ExportTestSupport.h"
+#include "HostileTable.h"
 #include "TestServer.h"
 
 #include "db/Connection.h"
@@ -538,6 +539,57 @@ TEST_F(ServerExport, SqlScriptRestoresTheRowsOnTheServer)
     const QStringList original = rows(QStringLiteral("awkward"));
     ASSERT_EQ(original.size(), 5);
     EXPECT_EQ(rows(QStringLiteral("`awkward``copy`")), original);
+}
+
+TEST_F(ServerExport, HostileRowsRestoreFromScriptsWithAnEmptyNullText)
+{
+    calvenor::test::createHostileTable(*db);
+    db::Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT * FROM hostile ORDER BY id"));
+    q.open();
+    SqlExporter e;
+    e.setDataSet(&q);
+    e.setTableName(QStringLiteral("hostile copy"));
+    // The export dialog hands over its "NULL string" box, empty unless the user typed a text.
+    e.formats().setNullString(QString());
+    e.setFileName(dir.filePath(QStringLiteral("hostile.sql")));
+    e.runExport();
+    db->exec(QStringLiteral("CREATE TABLE `hostile copy` LIKE hostile"));
+    ASSERT_EQ(restore(e.fileName(), db->name()), QString()) << readFile(e.fileName()).toStdString();
+
+    const QList<QStringList> original = calvenor::test::hostileRows(db->admin());
+    const QList<QStringList> restored =
+        calvenor::test::hostileRows(db->admin(), QStringLiteral("`hostile copy`"));
+    ASSERT_EQ(restored.size(), original.size());
+    for (int r = 0; r < original.size(); ++r) {
+        for (int c = 0; c < original[r].size(); ++c) {
+            const std::string where =
+                calvenor::test::hostileColumns()[c].toStdString() + " row " + std::to_string(r + 1);
+            EXPECT_EQ(restored[r][c].isNull(), original[r][c].isNull()) << where;
+            EXPECT_EQ(restored[r][c], original[r][c]) << where;
+        }
+    }
+}
+
+TEST_F(ServerExport, DifWritesNullAsAnEmptyTextAndWideNumbersAsText)
+{
+    calvenor::test::createHostileTable(*db);
+    db::Query q(conn.get());
+    q.setSql(QStringLiteral("SELECT id, ubig, amount FROM hostile ORDER BY id"));
+    q.open();
+    TextExporter e;
+    e.setExportType(TextFormat::Dif);
+    e.setDataSet(&q);
+    e.setAllowCaptions(false);
+    e.setFileName(dir.filePath(QStringLiteral("hostile.dif")));
+    e.runExport();
+    const QByteArray dif = readFile(e.fileName());
+    // Row 3: its id, then two empty texts (a numeric value with nothing in it is an error).
+    EXPECT_NE(dif.indexOf("BOT\r\n0,3\r\nV\r\n1,0\r\n\"\"\r\n1,0\r\n\"\"\r\n"), -1)
+        << dif.toStdString();
+    EXPECT_NE(dif.indexOf("1,0\r\n\"18446744073709551615\"\r\n"), -1) << dif.toStdString();
+    EXPECT_NE(dif.indexOf("1,0\r\n\"-99.000000000000000000000000000001\"\r\n"), -1)
+        << dif.toStdString();
 }
 
 TEST_F(ServerExport, SqlScriptKeepsTheTypesAndValuesOfEveryColumn)

@@ -1,5 +1,6 @@
 // The writers' rules on small custom sources: the cases their formats turn on.
 #include "ExportTestSupport.h"
+#include "XlsLibreOffice.h"
 
 #include "export/writers/TextExporter.h"
 #include "export/writers/ClipboardExporter.h"
@@ -10,9 +11,18 @@
 #include "export/writers/SqlExporter.h"
 #include "export/writers/XmlExporter.h"
 #include "platform/Error.h"
+#include "export/NumberText.h"
+#include "text/DateTimeFormat.h"
+#include "text/DaySerial.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <csignal>
 #include <functional>
 
 using namespace calvenor;
@@ -374,6 +384,46 @@ TEST_F(Writers, HtmlPagesIndexAndNavigation)
         << "the bottom bar after the footer";
 }
 
+TEST_F(Writers, HtmlPagesFailWhenTheirTemporaryFileCannotBeWritten)
+{
+    // Pages smaller than a file's write buffer reach the disk only when the page is read back:
+    // a file-size limit (as a full disk) fails that write, and the run must fail with it
+    // instead of writing the cut pages.
+    QList<QVariantList> values;
+    for (int i = 1; i <= 60; ++i)
+        values << QVariantList{i, QStringLiteral("value %1 ").arg(i).repeated(8)};
+    HtmlExporter e;
+    e.setMaxRecords(30);
+    HtmlNavigation plain;
+    plain.onTop = false;
+    plain.onBottom = false;
+    e.setNavigation(plain);
+    run(e, idName(values), QStringLiteral("whole.html"));
+    const qint64 page = QFileInfo(dir.filePath(QStringLiteral("whole01.html"))).size();
+    ASSERT_GT(page, 4000);
+    ASSERT_LT(page, 16000);
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = rlim_t(page / 2);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        run(e, idName(values), QStringLiteral("cut.html"));
+    } catch (const Error& error) {
+        failed = true;
+        EXPECT_TRUE(error.message().contains(QStringLiteral("cut01.html")))
+            << error.message().toStdString();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cut01.html"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cut.html"))));
+}
+
 TEST_F(Writers, HtmlRowClassesRestartOnEveryPage)
 {
     QList<QVariantList> values;
@@ -547,7 +597,123 @@ TEST(Clipboard, TextWithoutAScreenIsKeptAndReported)
     e.setSeparator(QLatin1Char(';'));
     e.setHeader({QStringLiteral("head")});
     EXPECT_THROW(e.runExport(), Error);
-    EXPECT_EQ(e.result(), QByteArray("head\r\n\r\nA;B;\r\nab;c;\r\n"));
+    EXPECT_EQ(e.result(), QByteArray("head\r\n\r\nA;B\r\nab;c\r\n"));
+}
+
+TEST(Clipboard, ValuesWithSeparatorsQuotesOrLineBreaksSplitBackUnchanged)
+{
+    const QStringList values = {QStringLiteral("plain"),      QStringLiteral("a,b"),
+                                QStringLiteral("say \"hi\""), QStringLiteral("two\r\nlines"),
+                                QStringLiteral("lf\nonly"),   QString()};
+    Rows rows;
+    QVariantList row;
+    for (int i = 0; i < values.size(); ++i) {
+        rows.columns.append({QStringLiteral("C%1").arg(i), ColumnType::String});
+        row.append(values[i]);
+    }
+    rows.rows = {row};
+    auto source = makeSource(rows);
+    ClipboardExporter e;
+    e.setExportSource(SourceKind::Custom);
+    e.setCustomSource(source.get());
+    e.setSeparator(QLatin1Char(','));
+    e.setAllowCaptions(false);
+    EXPECT_THROW(e.runExport(), Error); // no screen: the text is kept
+    const QList<QStringList> back = parseCsv(QString::fromUtf8(e.result()));
+    ASSERT_EQ(back.size(), 1) << e.result().toStdString();
+    EXPECT_EQ(back[0], values);
+}
+
+TEST(ExportNumbers, DoubleLosesDigitsWhereTheNearestDoubleReadsBackAsAnotherNumber)
+{
+    const struct
+    {
+        const char* text;
+        bool loses;
+    } cases[] = {
+        {"0", false},
+        {"-0.0", false},
+        {"0.1", false},
+        {"1234.5000", false},
+        {"-2147483648", false},
+        {"9007199254740992", false},
+        {"9007199254740993", true},
+        {"18446744073709551615", true},
+        {"12345678901234567890123456789012345.123456789012345678901234567890", true},
+        {"-99.000000000000000000000000000001", true},
+        {"0.000000000000000000000000000001", false},
+        {"1e-300", false},
+        {"-1.5e300", false},
+        {"1e400", true},
+        {"1.7976931348623157e308", false},
+        {"abc", false},
+        {"1,234.5", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doubleLosesDigits(QString::fromLatin1(c.text)), c.loses) << c.text;
+}
+
+TEST(ExportNumbers, DaySerialReadsBackAsTheSameSecond)
+{
+    // A reader that cuts the day's fraction to whole seconds must find the second written.
+    const struct
+    {
+        QDate date;
+        QTime time;
+    } cases[] = {
+        {QDate(1970, 1, 1), QTime(0, 0, 1)},     {QDate(1970, 1, 1), QTime(0, 0, 0)},
+        {QDate(2024, 2, 29), QTime(12, 34, 56)}, {QDate(9999, 12, 31), QTime(23, 59, 59)},
+        {QDate(1900, 3, 1), QTime(0, 0, 1)},     {QDate(2000, 1, 1), QTime(0, 0, 59)},
+        {QDate(2038, 1, 19), QTime(3, 14, 7)},   {QDate(1899, 12, 30), QTime(0, 0, 1)},
+    };
+    for (const auto& c : cases) {
+        for (int extra = 0; extra < 86400; extra += 3607) {
+            const QTime t = c.time.addSecs(extra);
+            const double v = text::daySerial(c.date, t);
+            const double days = std::floor(v);
+            const int seconds = int((v - days) * 86400.0);
+            EXPECT_EQ(qint64(days), text::dayZero().daysTo(c.date))
+                << c.date.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(seconds, t.msecsSinceStartOfDay() / 1000)
+                << c.date.toString(Qt::ISODate).toStdString() << " "
+                << t.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
+TEST_F(Writers, DifKeepsWideNumbersAndDateSecondsSylkKeepsLineBreaksAndSemicolons)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("U"), ColumnType::Bigint},
+                    {QStringLiteral("D"), ColumnType::Float},
+                    {QStringLiteral("AT"), ColumnType::DateTime},
+                    {QStringLiteral("S"), ColumnType::String}};
+    rows.rows = {{QStringLiteral("18446744073709551615"),
+                  QStringLiteral("-99.000000000000000000000000000001"),
+                  QStringLiteral("1970-01-01 00:00:01"), QStringLiteral("a;b\r\nc\nd")}};
+    TextExporter e;
+    e.formats().setFloatFormat(QString());
+    e.formats().setIntegerFormat(QString());
+    e.setExportType(TextFormat::Dif);
+    e.setAllowCaptions(false);
+    const QByteArray dif = run(e, rows);
+    // Numbers a double cannot hold go as texts with every digit.
+    EXPECT_NE(dif.indexOf("1,0\r\n\"18446744073709551615\"\r\n"), -1) << dif.toStdString();
+    EXPECT_NE(dif.indexOf("1,0\r\n\"-99.000000000000000000000000000001\"\r\n"), -1)
+        << dif.toStdString();
+    // The date as a serial that reads back as the same second.
+    const qsizetype at = dif.indexOf("0,25569.");
+    ASSERT_NE(at, -1) << dif.toStdString();
+    const double serial = dif.mid(at + 2, dif.indexOf('\r', at) - at - 2).toDouble();
+    EXPECT_EQ(int((serial - 25569) * 86400.0), 1);
+    EXPECT_TRUE(dif.mid(dif.indexOf('\n', at) + 1).startsWith("V\r\n"));
+
+    e.setExportType(TextFormat::Sylk);
+    const QByteArray slk = run(e, rows);
+    // A line break is ESC blank colon, a semicolon doubled: the record stays on one line.
+    EXPECT_NE(slk.indexOf("C;X4;Y1;K\"a;;b\x1b :c\x1b :d\"\r\n"), -1) << slk.toStdString();
+    EXPECT_EQ(slk.count('\n'), 6);
 }
 
 } // namespace

@@ -257,6 +257,14 @@ TEST(XlsItems, CellValuesConvertToTheCellType)
         {XlsCellType::Numeric, QStringLiteral("2.5"), 2.5},
         {XlsCellType::Numeric, QStringLiteral("abc"), 0.0},
         {XlsCellType::Boolean, true, true},
+        // Text converts as "true", "false" or a number; any other text gives false.
+        {XlsCellType::Boolean, QStringLiteral("no"), false},
+        {XlsCellType::Boolean, QStringLiteral("abc"), false},
+        {XlsCellType::Boolean, QStringLiteral("TRUE"), true},
+        {XlsCellType::Boolean, QStringLiteral("false"), false},
+        {XlsCellType::Boolean, QStringLiteral("1"), true},
+        {XlsCellType::Boolean, QStringLiteral("0"), false},
+        {XlsCellType::Boolean, 2, true},
         {XlsCellType::String, 42, QStringLiteral("42")},
         {XlsCellType::DateTime, QDate(2024, 2, 29), QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
     };

@@ -32,7 +32,7 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
         "(1, 9223372036854775807, 1234.5, -0.5, '2024-01-31', '2024-01-31 "
         "13:45:07', 'O''Brien \"Bob\"', 1, 'a, b; c', "
         "'12345678901234567890123456789012345.123456789012345678901234567891'),"
-        "(2, -42, -9876543.21, 1e-7, '1999-12-31', '1970-01-01 00:00:00', "
+        "(2, -42, -9876543.21, 1e-7, '1999-12-31', '1970-01-01 00:00:01', "
         "'Gr\u00fc\u00dfe \u20ac \u65e5\u672c', 0, NULL, -0.5),"
         "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, REPEAT('long ', 2000), NULL)"));
     auto conn = calvenor::test::connect(db.name());
@@ -44,7 +44,7 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
     XlsExporter x;
     x.setLocale(QLocale::c());
     x.setDataSet(&query);
-    // Default formats: dates show every part, numbers every digit a double holds.
+    // Default formats: dates show every part, numbers every digit.
     x.setFileName(dir.filePath("table.xls"));
     x.runExport();
 
@@ -54,22 +54,17 @@ TEST(XlsServer, TableFromTheServerReadsBackInLibreOffice)
     const QList<QStringList> expected = {
         {"id", "big", "amount", "ratio", "born", "stamp", "name", "flag", "note", "huge"},
         {"1", "9223372036854775807", "1234.5", "-0.5", "2024-01-31", "2024-01-31 13:45:07",
-         "O'Brien \"Bob\"", "1", "a, b; c"},
-        {"2", "-42", "-9876543.21", "0.0000001", "1999-12-31", "1970-01-01 00:00:00",
+         "O'Brien \"Bob\"", "1", "a, b; c",
+         "12345678901234567890123456789012345.123456789012345678901234567891"},
+        {"2", "-42", "-9876543.21", "0.0000001", "1999-12-31", "1970-01-01 00:00:01",
          QStringLiteral("Grüße € 日本"), "0", "", "-0.5"},
         {"3", "", "", "", "", "", "", "", longNote, ""},
     };
     ASSERT_EQ(csv[0].size(), expected.size());
     for (qsizetype r = 0; r < expected.size(); ++r) {
-        QStringList got = csv[0][r];
-        if (r == 1 && got.size() == 10) {
-            // A DECIMAL(65,30) of 35 digits before the point: the nearest double, never 0.
-            bool ok = false;
-            const double huge = got.takeLast().toDouble(&ok);
-            EXPECT_TRUE(ok);
-            EXPECT_NEAR(huge / 1.2345678901234568e34, 1.0, 1e-14);
-        }
-        EXPECT_EQ(got, expected[r]) << "row " << r;
+        // A DECIMAL(65,30) that no double holds keeps every digit as text; one second after
+        // midnight reads back as that second.
+        EXPECT_EQ(csv[0][r], expected[r]) << "row " << r;
     }
 }
 

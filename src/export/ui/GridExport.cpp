@@ -155,6 +155,8 @@ void runDialog(sqledit::DataGridFrame& frame)
     try {
         ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
         settings.fileName = frame.exportFileName();
+        // The SQL script inserts into the table the rows came from.
+        settings.sql.tableName = frame.tableName();
         // The Tools button saves and loads the dialog's options files.
         settings.saveLoadButtons = true;
         const GridExportSource source = gridExportSource(frame, settings);

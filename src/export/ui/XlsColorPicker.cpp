@@ -37,7 +37,8 @@ XlsColorGrid::XlsColorGrid(QWidget* parent) : QWidget(parent)
 
 void XlsColorGrid::setSelected(int index)
 {
-    m_selected = qBound(0, index, kShown - 1);
+    // Any palette index; one past the swatches shown has no frame until a swatch is chosen.
+    m_selected = qBound(0, index, kPaletteSize - 1);
     update();
 }
 
@@ -66,6 +67,8 @@ void XlsColorGrid::paintEvent(QPaintEvent*)
         p.setBrush(QColor(QRgb(xlsColorRgb(XlsColor(c)))));
         p.drawRect(swatch.adjusted(0, 0, -1, -1));
     }
+    if (m_selected >= kShown)
+        return;
     // The chosen cell's sunken frame: dark on its top and left, light on its bottom and right.
     const QRect sq = squareOf(m_selected).adjusted(0, 0, -1, -1);
     const QColor dark = palette().dark().color();
@@ -117,7 +120,7 @@ XlsColorPicker::XlsColorPicker(XlsColor color, QWidget* parent) : QDialog(parent
 {
     setWindowTitle(pickerText(QStringLiteral("styles.chooseColor")));
     m_grid = new XlsColorGrid(this);
-    m_grid->setSelected(int(color) < XlsColorGrid::kShown ? int(color) : 0);
+    m_grid->setSelected(int(color));
     auto* ok = new QPushButton(pickerText(QStringLiteral("styles.ok")), this);
     ok->setObjectName(QStringLiteral("bOk"));
     ok->setDefault(true);

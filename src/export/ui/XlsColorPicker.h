@@ -17,6 +17,7 @@ public:
     static constexpr int kCell = 22;
     static constexpr int kColumns = 8;
     static constexpr int kShown = 40;
+    static constexpr int kPaletteSize = 56;
 
     explicit XlsColorGrid(QWidget* parent = nullptr);
     int selected() const { return m_selected; }

@@ -10,8 +10,8 @@ enum class ClipboardFormat
     Fixed
 };
 
-// Rows as plain text on the clipboard: separated values (each cell followed by the separator)
-// or right-aligned fixed-width columns.
+// Rows as plain text on the clipboard: separated values (quoted where a value holds the
+// separator, a quote or a line break) or right-aligned fixed-width columns.
 class ClipboardExporter : public MemoryExporter
 {
     Q_OBJECT
@@ -36,6 +36,7 @@ protected:
 
 private:
     QString cell(const QString& text, int column) const;
+    void writeLine(QString line);
 
     ClipboardFormat m_exportType = ClipboardFormat::Separated;
     QChar m_separator;

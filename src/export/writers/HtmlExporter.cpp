@@ -550,8 +550,11 @@ void HtmlExporter::writeNavigation()
     };
     for (int k = 1; k <= int(m_pages.size()); ++k) {
         Page& page = m_pages[size_t(k - 1)];
-        page.file->seek(0);
+        rewindTemporary(*page.file, pageName(k));
         QByteArray content = page.file->readAll();
+        if (content.size() != page.file->size())
+            throw Error(
+                exportText(ExportText::CannotWriteFile, {pageName(k), page.file->errorString()}));
         if (bars) {
             // The bottom bar first, so that the top position still holds.
             if (m_navigation.onBottom && page.bottom >= 0)

@@ -1,5 +1,7 @@
 #include "export/writers/PdfExporter.h"
 
+#include "export/ExportFiles.h"
+
 #include "export/ExportTexts.h"
 #include "export/writers/PdfDocument.h"
 #include "platform/Error.h"
@@ -218,6 +220,9 @@ void PdfExporter::spool(const QList<Cell>& cells)
     out << qint32(cells.size());
     for (const Cell& c : cells)
         out << c.text << qint32(c.align) << quint32(c.color) << quint32(c.background);
+    if (out.status() != QDataStream::Ok)
+        throw Error(exportText(ExportText::CannotWriteFile,
+                               {m_spoolFile->fileName(), m_spoolFile->errorString()}));
     ++m_spooledRows;
 }
 
@@ -256,7 +261,7 @@ void PdfExporter::finishExport()
         m_tableTop = m_print.top;
         if (m_captionsShown)
             captionRow();
-        m_spool->device()->seek(0);
+        rewindTemporary(*m_spoolFile, m_spoolFile->fileName());
         for (int row = 0; row < m_spooledRows; ++row) {
             qint32 count = 0;
             *m_spool >> count;
@@ -269,6 +274,9 @@ void PdfExporter::finishExport()
                 c.color = color;
                 c.background = background;
             }
+            if (m_spool->status() != QDataStream::Ok)
+                throw Error(exportText(ExportText::CannotWriteFile,
+                                       {m_spoolFile->fileName(), m_spoolFile->errorString()}));
             if (row == 0 && !m_captionsShown)
                 horizontalLine(m_y);
             dataRow(cells);

@@ -1,5 +1,7 @@
 #include "export/writers/RtfExporter.h"
 
+#include "export/ExportFiles.h"
+
 #include "export/ExportUtil.h"
 #include "export/writers/RtfDocument.h"
 #include "export/ExportTexts.h"
@@ -281,9 +283,17 @@ void RtfExporter::finishExport()
     const QByteArray head = w.documentHead();
     w.setDevice(m_target);
     w.writeBytes(head);
-    m_body->seek(0);
-    while (!m_body->atEnd())
-        w.writeBytes(m_body->read(1 << 20));
+    rewindTemporary(*m_body, m_body->fileName());
+    qint64 copied = 0;
+    while (!m_body->atEnd()) {
+        const QByteArray part = m_body->read(1 << 20);
+        if (part.isEmpty())
+            break;
+        copied += part.size();
+        w.writeBytes(part);
+    }
+    if (copied != m_body->size())
+        throw Error(exportText(ExportText::CannotWriteFile, {fileName(), m_body->errorString()}));
     m_body.reset();
     FormattedExporter::finishExport();
 }

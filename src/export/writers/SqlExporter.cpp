@@ -113,7 +113,10 @@ void SqlExporter::finishExport()
 void SqlExporter::valueText(const ExportCell& entry, QString& text)
 {
     if (entry.isNull) {
+        // An empty null text would leave a gap the server cannot read: NULL stands in.
         text = formats().nullString();
+        if (text.isEmpty())
+            text = QStringLiteral("NULL");
         return;
     }
     const ExportColumn& column = m_columns[entry.columnIndex];

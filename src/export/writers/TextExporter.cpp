@@ -5,8 +5,13 @@
 #include "export/ExportTexts.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "export/NumberText.h"
+#include "text/DateTimeFormat.h"
+#include "text/DaySerial.h"
 
 #include <QIODevice>
+
+#include <charconv>
 
 namespace calvenor::exporter {
 
@@ -21,6 +26,45 @@ const text::NumberSymbols& plainSymbols()
 QString difQuoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A SYLK text value: a semicolon ends a field unless doubled, and a line break inside a value
+// is the escape ESC blank colon (a raw one would end the record). CR LF, a lone CR and a lone LF
+// are all one line break there.
+QString sylkText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(';')) {
+            out += QStringLiteral(";;");
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QStringLiteral("\x1b :");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool parseNumber(const QString& text, double& out)
+{
+    const QByteArray latin = text.toLatin1();
+    const char* begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    const auto r = std::from_chars(begin, latin.constData() + latin.size(), out);
+    return !text.isEmpty() && r.ec == std::errc() && r.ptr == latin.constData() + latin.size();
+}
+
+// The number a DIF numeric value holds, in a form every reader takes: the shortest text that
+// reads back as the same double.
+QString difNumber(double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 } // namespace
@@ -151,20 +195,12 @@ void TextExporter::appendCell(const QString& text, const ExportColumn& column, i
         m_line += m_csvComma;
         break;
     case TextFormat::Sylk:
-        writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + text +
+        writer()->writeLn(QStringLiteral("C;X%1;Y%2;K\"").arg(col + 1).arg(rowNo) + sylkText(text) +
                           QLatin1Char('"'));
         break;
-    case TextFormat::Dif: {
-        ExportWriter& w = *writer();
-        if (caption || column.isString()) {
-            w.writeLn(u"1,0");
-            w.writeLn(difQuoted(text));
-        } else {
-            w.writeLn(QStringLiteral("0,") + text);
-            w.writeLn(u"V");
-        }
+    case TextFormat::Dif:
+        difCell(text, caption || column.isString());
         break;
-    }
     }
 }
 
@@ -221,8 +257,11 @@ void TextExporter::exportRow()
         return;
     }
     const bool plainNumbers = m_exportType == TextFormat::Dif || m_exportType == TextFormat::Sylk;
-    if (m_exportType == TextFormat::Dif)
+    if (m_exportType == TextFormat::Dif) {
         ++m_dataRows;
+        exportDifRow();
+        return;
+    }
     const int rowNo = m_recordCounter + 1 + (allowCaptions() ? 1 : 0);
     beginLine();
     for (int i = 0; i < m_row.count(); ++i) {
@@ -235,6 +274,50 @@ void TextExporter::exportRow()
             appendCell(colValueText(i, true), column, i, rowNo, false);
     }
     endLine();
+}
+
+void TextExporter::difCell(const QString& text, bool isText)
+{
+    ExportWriter& w = *writer();
+    if (isText) {
+        w.writeLn(u"1,0");
+        w.writeLn(difQuoted(text));
+    } else {
+        w.writeLn(QStringLiteral("0,") + text);
+        w.writeLn(u"V");
+    }
+}
+
+void TextExporter::exportDifRow()
+{
+    // Numbers go as numeric values unless a double would change them; dates and times as the
+    // spreadsheet serial; a null as an empty text (a numeric value with nothing in it reads as
+    // an error) or the null text; anything a number cannot hold as text.
+    beginLine();
+    for (int i = 0; i < m_row.count(); ++i) {
+        const ExportCell& col = m_row[i];
+        const ExportColumn& column = m_columns[col.columnIndex];
+        if (col.isNull || column.isString()) {
+            difCell(colValueText(i, true), true);
+            continue;
+        }
+        if (column.isNumeric()) {
+            const QString text = formatValue(column, col.value, true, plainSymbols());
+            double v = 0;
+            const bool number = !doubleLosesDigits(text) && parseNumber(text, v);
+            difCell(number ? text : colValueText(i, true), !number);
+            continue;
+        }
+        if (column.colType == ColumnType::Date || column.colType == ColumnType::Time ||
+            column.colType == ColumnType::DateTime) {
+            const auto dt = text::parseDateTime(col.value, sourceLocale());
+            if (dt && dt->date.isValid()) {
+                difCell(difNumber(text::daySerial(dt->date, dt->time)), false);
+                continue;
+            }
+        }
+        difCell(colValueText(i, true), true);
+    }
 }
 
 void TextExporter::exportCsvRow()

@@ -52,6 +52,9 @@ private:
     void endLine();
     void startText();
     void exportCsvRow();
+    void exportDifRow();
+    // One DIF value: a text, or a number with its value indicator.
+    void difCell(const QString& text, bool isText);
     int countRecords();
 
     TextFormat m_exportType = TextFormat::Txt;

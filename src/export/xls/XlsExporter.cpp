@@ -9,6 +9,8 @@
 #include "export/xls/XlsSharedStrings.h"
 #include "export/xls/XlsStyles.h"
 #include "export/ExportUtil.h"
+#include "export/NumberText.h"
+#include "text/DaySerial.h"
 #include "export/ExportTexts.h"
 #include "export/ColumnSettings.h"
 #include "platform/Error.h"
@@ -30,8 +32,6 @@ namespace calvenor::exporter {
 using namespace xls;
 
 namespace {
-
-constexpr double kMaxExactInteger = 9007199254740992.0; // 2^53
 
 ExportFont exportFontOf(const XlsFont& f)
 {
@@ -77,32 +77,6 @@ QString defaultDateTimeFormat(ColumnType type)
     default:
         return QStringLiteral("yyyy-mm-dd hh:mm:ss");
     }
-}
-
-// True for a whole number that a double cannot hold exactly (beyond 2^53 either way).
-bool beyondExactInteger(QStringView text)
-{
-    if (text.size() < 16)
-        return false;
-    qsizetype start = 0;
-    if (text[0] == u'+' || text[0] == u'-')
-        start = 1;
-    if (start == text.size())
-        return false;
-    for (qsizetype i = start; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9')
-            return false;
-    if (text.size() - start > 19)
-        return true; // beyond 64 bits, so far beyond 2^53
-    char buf[24];
-    qsizetype j = 0;
-    for (qsizetype i = text[0] == u'+' ? 1 : 0; i < text.size(); ++i)
-        buf[j++] = char(text[i].unicode());
-    long long v = 0;
-    const auto r = std::from_chars(buf, buf + j, v);
-    if (r.ec == std::errc::result_out_of_range)
-        return true;
-    return r.ec == std::errc() && r.ptr == buf + j && (v > (1LL << 53) || v < -(1LL << 53));
 }
 
 QByteArray headerFooterBody(const QString& text)
@@ -1027,10 +1001,10 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
             v = x.locale().toDouble(text, &ok);
         if (!ok)
             ok = parseCNumber(text, v);
-        // Whole numbers a double cannot hold keep every digit as text, and so does a number
-        // that no double holds at all; any other number is the nearest double.
-        if (!ok || ((c.colType == ColumnType::Integer || c.colType == ColumnType::Bigint) &&
-                    std::fabs(v) >= kMaxExactInteger && beyondExactInteger(text))) {
+        // A number a double cannot hold (more digits than it keeps, such as a wide DECIMAL
+        // or BIGINT UNSIGNED) keeps every digit as text, and so does a number that no double
+        // holds at all; any other number is the nearest double.
+        if (!ok || doubleLosesDigits(text)) {
             label(row, col, xf, text);
             return;
         }
@@ -1046,8 +1020,7 @@ void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
             label(row, col, xf, text);
             return;
         }
-        const double v = double(text::dayZero().daysTo(dt->date)) +
-                         (dt->time.isValid() ? dt->time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+        const double v = text::daySerial(dt->date, dt->time);
         if (v <= 1) {
             label(row, col, xf,
                   c.format.isEmpty() ? text : c.dateTimeFormat().format(*dt, x.dateSymbols()));

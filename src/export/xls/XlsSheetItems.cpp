@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextTable.h"
 #include "text/DateTimeFormat.h"
+#include "text/DaySerial.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -77,14 +78,40 @@ QVariant XlsCell::value() const
     return m_string;
 }
 
+namespace {
+
+// A value as a Boolean: a Boolean as it is, a number true unless 0, the texts "true" and
+// "false" in any case, a text holding a number as that number; any other text (such as "no")
+// does not convert and gives the default, false.
+bool booleanOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = v.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok && number != 0;
+    }
+    default: {
+        bool ok = false;
+        const double number = v.toDouble(&ok);
+        return ok && number != 0;
+    }
+    }
+}
+
+} // namespace
+
 void XlsCell::setValue(const QVariant& v)
 {
     switch (m_type) {
     case XlsCellType::Boolean:
-        if (v.typeId() == QMetaType::Bool || v.canConvert<bool>())
-            m_bool = v.toBool();
-        else
-            m_bool = false;
+        m_bool = booleanOf(v);
         break;
     case XlsCellType::DateTime: {
         QDateTime dt = v.toDateTime();
@@ -413,8 +440,7 @@ QList<QByteArray> backgroundBodies(const QImage& picture)
 
 double dateTimeSerial(const QDateTime& dt)
 {
-    const double v = double(text::dayZero().daysTo(dt.date())) +
-                     (dt.time().isValid() ? dt.time().msecsSinceStartOfDay() / 86400000.0 : 0.0);
+    const double v = text::daySerial(dt.date(), dt.time());
     // Serials count from 1 January 1900 and hold a 29 February 1900.
     return v < 61 ? v - 1 : v;
 }

@@ -463,9 +463,17 @@ void GridXmlWriter::writeBody(QIODevice& out)
                 if (text.isEmpty())
                     text = QStringLiteral(".");
                 if (needsEncoding(text, true)) {
+                    // One reference per character (a pair of UTF-16 halves is one); a
+                    // character XML 1.0 cannot hold at all (most control characters, a lone
+                    // half) becomes U+FFFD.
                     QByteArray refs;
-                    for (QChar ch : text)
-                        refs += "&#" + QByteArray::number(ch.unicode()) + ';';
+                    for (char32_t code : text.toUcs4()) {
+                        const bool allowed = code == 0x9 || code == 0xA || code == 0xD ||
+                                             (code >= 0x20 && code <= 0xD7FF) ||
+                                             (code >= 0xE000 && code <= 0xFFFD) ||
+                                             (code >= 0x10000 && code <= 0x10FFFF);
+                        refs += "&#" + QByteArray::number(uint(allowed ? code : 0xFFFD)) + ';';
+                    }
                     out.write(refs);
                 } else {
                     out.write(text.toLatin1());

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace calvenor::sqledit {
 
@@ -118,13 +119,34 @@ QByteArray bof(int type)
     return b;
 }
 
-// Days since 1899-12-30 and the fraction of the day.
+// Days since 1899-12-30 and the fraction of the day, at or just above the exact value: a
+// reader that cuts the fraction to whole seconds finds the same second.
 double serialOf(const QDateTime& dt)
 {
     static const QDate base(1899, 12, 30);
-    const double days = double(base.daysTo(dt.date()));
-    const double fraction = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    return days + fraction;
+    constexpr qint64 msPerDay = 86400000;
+    const qint64 total = base.daysTo(dt.date()) * msPerDay + dt.time().msecsSinceStartOfDay();
+    double v = double(total) / double(msPerDay);
+    if (static_cast<long double>(v) * msPerDay < static_cast<long double>(total))
+        v = std::nextafter(v, std::numeric_limits<double>::infinity());
+    return v;
+}
+
+// Workbooks count days from 1 January 1900: an earlier date has no serial a reader shows as
+// that date (some read negative serials in the Julian calendar), so it goes as text.
+bool beforeSerials(const QDate& date)
+{
+    return date < QDate(1900, 3, 1);
+}
+
+// Whole numbers beyond 2^53 either way: a double would change their last digits.
+bool beyondDouble(const QVariant& value)
+{
+    constexpr qint64 limit = qint64(1) << 53;
+    if (value.metaType().id() == QMetaType::ULongLong)
+        return value.toULongLong() > quint64(limit);
+    const qint64 v = value.toLongLong();
+    return v > limit || v < -limit;
 }
 
 } // namespace
@@ -392,17 +414,29 @@ void GridXlsWriter::putValue(int col, int row, const QVariant& value)
     case QMetaType::UInt:
         putInteger(col, row, qint32(value.toLongLong()));
         break;
-    case QMetaType::Float:
-    case QMetaType::Double:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        if (beyondDouble(value))
+            putWideText(col, row, value.toString());
+        else
+            putDouble(col, row, value.toDouble());
+        break;
+    case QMetaType::Float:
+    case QMetaType::Double:
         putDouble(col, row, value.toDouble());
         break;
     case QMetaType::QDate:
-        putDate(col, row, serialOf(QDateTime(value.toDate(), QTime(0, 0))), DateOnly);
+        if (beforeSerials(value.toDate()))
+            putWideText(col, row, value.toDate().toString(Qt::ISODate));
+        else
+            putDate(col, row, serialOf(QDateTime(value.toDate(), QTime(0, 0))), DateOnly);
         break;
     case QMetaType::QDateTime:
-        putDate(col, row, serialOf(value.toDateTime()), DateTime);
+        if (beforeSerials(value.toDateTime().date()))
+            putWideText(col, row,
+                        value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        else
+            putDate(col, row, serialOf(value.toDateTime()), DateTime);
         break;
     case QMetaType::QTime:
         putDate(col, row, value.toTime().msecsSinceStartOfDay() / 86400000.0, TimeOnly);

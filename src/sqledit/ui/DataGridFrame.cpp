@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QGuiApplication>
@@ -1416,15 +1417,16 @@ void DataGridFrame::doExportGrid(int type)
 
 namespace {
 
+// In the backup folder of the options when it exists, else in the user's documents folder (the
+// program's own folder is not writable on an installed copy).
 QString backupFileName(const QString& base)
 {
-    const QString programBackups =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/Backups/");
-    const QString folder = session::readOptionString(session::opt::BackupDirectory, programBackups);
-    if (!folder.isEmpty() && QDir(folder).exists())
-        return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-               base;
-    return programBackups + base;
+    QString folder = session::readOptionString(session::opt::BackupDirectory, QString());
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + base;
 }
 
 } // namespace

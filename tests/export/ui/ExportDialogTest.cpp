@@ -333,7 +333,7 @@ TEST_F(ExportDialogTest, InsideATransactionTheGridReadsTheRowsForTheExport)
     EXPECT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(ExportDialogTest, AbortAsksOnceAndLeavesNoFile)
+TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
 {
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
@@ -347,10 +347,10 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndLeavesNoFile)
     std::atomic<bool> reached{false};
     std::atomic<bool> released{false};
     // The run holds at record 4000 until the user has answered.
-    settings.events.onExportedRecord = [&](Exporter&, int recNo) {
+    settings.events.onExportedRecord = [&](Exporter& writer, int recNo) {
         if (recNo == 4000) {
             reached = true;
-            while (!released)
+            while (!released && !writer.aborted())
                 QThread::msleep(1);
         }
     };
@@ -403,10 +403,47 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndLeavesNoFile)
         EXPECT_EQ(questions, 1);
         EXPECT_EQ(progress->state(), ExportProgressWindow::State::Aborted);
         EXPECT_EQ(cancel->text(), QStringLiteral("OK"));
-        EXPECT_FALSE(QFile::exists(target));
-        EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+        // The file is finished with the rows written before the abort, and nothing else is
+        // left in the folder.
+        EXPECT_TRUE(QFile::exists(target));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
+                  QStringList{QFileInfo(target).fileName()});
         EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->isEnabled());
+        if (format == ExportFormat::Csv) {
+            const QList<QByteArray> lines = readFile(target).split('\n');
+            // The caption line, rows 1 to 4000 or 4001 (the row on its way), and the last
+            // line end.
+            EXPECT_GE(lines.size(), 4002);
+            EXPECT_LE(lines.size(), 4003);
+            EXPECT_EQ(lines.value(1), QByteArray("\"1\",\"name 1\",\"2000-01-02\"\r"));
+            EXPECT_TRUE(lines.value(lines.size() - 2).startsWith("\"400"));
+        } else {
+            // A whole workbook, as LibreOffice reads it: the captions and the rows so far.
+            const QList<QList<QStringList>> sheets =
+                calvenor::exporter::test::libreOfficeCsv(target, path(QStringLiteral("lo")), 1);
+            ASSERT_EQ(sheets.size(), 1);
+            EXPECT_GE(sheets[0].size(), 4001);
+            EXPECT_LE(sheets[0].size(), 4002);
+            EXPECT_EQ(sheets[0].value(4000).value(1), QStringLiteral("name 4000"));
+        }
+        QFile::remove(target);
+        QDir(path(QStringLiteral("lo"))).removeRecursively();
     }
+
+    // Closing the dialog during a run ends it the same way: the file holds the rows so far.
+    reached = false;
+    released = false;
+    dialog.chooseFormat(ExportFormat::Csv);
+    const QString target = dialog.model().values().fileName;
+    dialog.setAbortQuestion([] { return true; });
+    dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
+    dialog.reject();
+    EXPECT_FALSE(dialog.isExporting());
+    released = true;
+    const QList<QByteArray> lines = readFile(target).split('\n');
+    EXPECT_GE(lines.size(), 4002);
+    EXPECT_LE(lines.size(), 4003);
 }
 
 TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)

@@ -76,6 +76,19 @@ TEST(XlsColorPicker, OkTakesTheChosenColourCancelKeepsTheOld)
     });
     EXPECT_EQ(XlsColorPicker::choose(clrBlue), XlsColor(3));
 
+    // An index past the swatches shown (the custom colours 40-55) stays when OK is pressed
+    // without a click, and a click still chooses a swatch.
+    for (int index : {40, 47, 55}) {
+        whenShown(
+            [](XlsColorPicker& p) { p.findChild<QPushButton*>(QStringLiteral("bOk"))->click(); });
+        EXPECT_EQ(XlsColorPicker::choose(XlsColor(index)), XlsColor(index));
+    }
+    whenShown([](XlsColorPicker& p) {
+        QTest::mouseClick(p.grid(), Qt::LeftButton, {}, centreOf(0));
+        p.findChild<QPushButton*>(QStringLiteral("bOk"))->click();
+    });
+    EXPECT_EQ(XlsColorPicker::choose(XlsColor(50)), XlsColor(0));
+
     // A double click on the first swatch of the fifth row closes the window with it.
     whenShown(
         [](XlsColorPicker& p) { QTest::mouseDClick(p.grid(), Qt::LeftButton, {}, centreOf(32)); });

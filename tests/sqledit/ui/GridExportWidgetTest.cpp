@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include "HostileTable.h"
+
 #include <gtest/gtest.h>
 
 using namespace calvenor;
@@ -302,6 +304,54 @@ TEST_F(GridExport, XmlDocumentHoldsEveryValueAndNamesItsStylesheet)
     QList<QStringList> expected = serverRows();
     expected[3][3].clear(); // a value "." is the empty cell's placeholder
     EXPECT_EQ(rows, expected);
+}
+
+TEST_F(GridExport, HostileValuesStayWellFormedInXmlAndWholeInExcel)
+{
+    createHostileTable(*m_database);
+    auto f = std::make_unique<DataGridFrame>(m_session);
+    f->resize(900, 500);
+    f->show();
+    f->setSQLText(QStringLiteral("select * from `hostile`"));
+    ASSERT_TRUE(f->openData());
+    const QList<QStringList> rows = hostileRows(m_database->admin());
+    const auto column = [](const char* name) {
+        return int(hostileColumns().indexOf(QLatin1String(name)));
+    };
+
+    // The XML document is well-formed with emoji (one character reference each) and gives the
+    // text back.
+    const QString xml = m_dir.filePath(QStringLiteral("DocXML.xml"));
+    exportThrough(*f, "actExportXml", QStringLiteral("Export custom grid to XML"), xml);
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    QXmlStreamReader reader(readAll(xml));
+    QList<QStringList> cells;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("LINE"))
+            cells.append(QStringList());
+        if (reader.isStartElement() && reader.name() == QLatin1String("CELL"))
+            cells.last().append(reader.readElementText());
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    ASSERT_EQ(cells.size(), kHostileRows + 1);
+    EXPECT_EQ(cells[4].value(column("txt")), rows[3][column("txt")]);
+
+    // The workbook as LibreOffice reads it: whole numbers beyond a double's digits and dates
+    // before 1900 keep their text.
+    const QString xls = m_dir.filePath(QStringLiteral("MyGridExp.xls"));
+    exportThrough(*f, "actExportExcel", QStringLiteral("Export custom grid to Excel"), xls);
+    const QList<QStringList> sheet = libreOfficeRows(xls, m_dir.path());
+    ASSERT_EQ(sheet.size(), kHostileRows + 1);
+    EXPECT_EQ(sheet[1].value(column("ubig")), QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(sheet[1].value(column("big")), QStringLiteral("9007199254740993"));
+    EXPECT_EQ(sheet[6].value(column("ubig")), QStringLiteral("9007199254740993"));
+    EXPECT_EQ(sheet[1].value(column("born")), QStringLiteral("1000-01-01"));
+    EXPECT_EQ(sheet[1].value(column("amount")), rows[0][column("amount")]);
+    EXPECT_EQ(sheet[4].value(column("txt")), rows[3][column("txt")]);
 }
 
 TEST_F(GridExport, TextFileIsAFixedWidthTable)
