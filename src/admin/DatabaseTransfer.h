@@ -25,8 +25,8 @@ struct TransferSettings
 {
     db::ConnectionParams source; // its database is the one copied
     db::ConnectionParams target; // its database receives the tables
-    QStringList tables;          // bare names, in order
-    bool structure = true;       // DROP TABLE IF EXISTS and CREATE TABLE
+    QStringList tables;          // bare names of tables and views, in order
+    bool structure = true;       // the tables' structure and triggers, and the views
     bool data = true;            // the rows (TRUNCATE first when the structure is not copied)
 };
 
@@ -34,22 +34,35 @@ struct TransferSettings
 struct TableTransferResult
 {
     bool ok = true;
-    QString error; // the failing statement's message when not ok
+    QString error;               // the failing statement's message when not ok
+    bool connectionLost = false; // the target's connection is gone
 };
 
-// Copies one table from the dump's connection to `target` by running its dump script there
-// as it is written. A statement that fails on the target stops this table (the target's locks
-// are released) and is returned as the failure; a failure on the source is thrown.
-TableTransferResult transferTable(DumpWriter& dump, db::Connection& target, const QString& table);
+// Copies tables (or views) from the dump's connection to `target` by running their dump script
+// there as it is written. A statement that fails on the target stops the copy and is returned
+// as the failure; a failure on the source is thrown. Either way what the copy left on the
+// target is undone while the target's session lives (the staging table dropped, an open
+// transaction rolled back, locks and the script's session settings released), so the tables of
+// the target stay as they were.
+TableTransferResult transferTable(DumpWriter& dump, db::Connection& target,
+                                  const QStringList& tables);
 
 // The dump settings of a transfer: structure and/or data of one table at a time, with DROP and
-// LOCK statements, keys disabled around the rows, multi-row inserts, and the script's session
-// settings (foreign-key checks off on the target while it loads).
+// LOCK statements, keys disabled around the rows, multi-row inserts, the script's session
+// settings (foreign-key checks off on the target while it loads), and each table replaced only
+// once its copy is complete.
 void prepareTransferDump(DumpWriter& dump, bool structure, bool data);
 
-// A transfer in a worker thread with connections of its own. Log lines (the texts of the
-// "Info" log) and progress come queued to the job's thread; finished() once at the end (""
-// when it ran through, else the error that ended it: a source failure, a cancel).
+// Makes `database` exist on the target, with the source database's character set and collation
+// when it is created. Returns whether it was created.
+bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
+                          db::Connection& target, const QString& database);
+
+// A transfer in a worker thread with connections of its own: the tables in their order, then
+// the views (each after the views it reads), creating the target database when it is missing.
+// Log lines (the texts of the "Info" log) and progress come queued to the job's thread;
+// finished() once at the end ("" when every table arrived, else the error that ended the run —
+// a source failure, a lost target connection, a cancel — or the list of tables that failed).
 class DatabaseTransfer : public QObject
 {
     Q_OBJECT

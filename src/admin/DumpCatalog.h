@@ -40,6 +40,14 @@ inline constexpr char TriggersOf[] =
     "WHERE EVENT_OBJECT_SCHEMA = %1 AND EVENT_OBJECT_TABLE = %2 "
     "ORDER BY ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER, TRIGGER_NAME";
 
+// %1 database (literal). Columns: character set, collation.
+inline constexpr char DatabaseCharset[] =
+    "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA "
+    "WHERE SCHEMA_NAME = %1";
+// %1 database (back-quoted), %2 character set, %3 collation (literals).
+inline constexpr char CreateDatabaseLike[] =
+    "CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET %2 COLLATE %3";
+
 inline constexpr char Users[] = "SELECT * FROM mysql.user";
 inline constexpr char ShowGrants[] = "SHOW GRANTS FOR %1";
 inline constexpr char ShowCreateDatabase[] = "SHOW CREATE DATABASE %1";

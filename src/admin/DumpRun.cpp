@@ -74,6 +74,46 @@ QString terminated(const QString& definition, const char* terminator)
     return definition + (comment ? QStringLiteral("\n") : QString()) + QLatin1String(terminator);
 }
 
+// The end (exclusive) of the back-quoted name that starts at `start`, -1 when there is none.
+qsizetype quotedNameEnd(const QString& text, qsizetype start)
+{
+    if (start >= text.size() || text[start] != QLatin1Char('`'))
+        return -1;
+    for (qsizetype i = start + 1; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('`'))
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('`')) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+// Takes the foreign-key clauses out of a SHOW CREATE TABLE text (each on a line of its own,
+// "  CONSTRAINT `name` FOREIGN KEY ...") into `clauses`, keeping the commas between the rest.
+QString withoutForeignKeys(const QString& create, QStringList& clauses)
+{
+    const QString prefix = QStringLiteral("  CONSTRAINT ");
+    QStringList kept;
+    for (const QString& line : create.split(QLatin1Char('\n'))) {
+        const qsizetype end =
+            line.startsWith(prefix) ? quotedNameEnd(line, prefix.size()) : qsizetype(-1);
+        if (end < 0 || !QStringView(line).sliced(end).startsWith(u" FOREIGN KEY ")) {
+            kept.append(line);
+            continue;
+        }
+        QString clause = line.trimmed();
+        if (clause.endsWith(QLatin1Char(',')))
+            clause.chop(1);
+        else if (!kept.isEmpty() && kept.last().endsWith(QLatin1Char(',')))
+            kept.last().chop(1); // it was the last item of the list
+        clauses.append(clause);
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 DumpRun::DumpRun(DumpWriter& dump, db::Connection& connection, DumpOutput& out)
@@ -473,6 +513,10 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
     const QString t = db::quoteQualified(table.parts);
     progress(t, num, count, 0);
     const bool structure = m_objects.testFlag(DumpObject::Tables);
+    if (structure && m_dump.m_replaceWhenComplete) {
+        writeStagedTable(table, t, num, count);
+        return;
+    }
     if (structure) {
         commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
         if (m_options.AddDrop)
@@ -485,12 +529,57 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
     }
     if (m_objects.testFlag(DumpObject::Data)) {
         commentBlock(QStringLiteral("-- Dumping data for table %1").arg(t));
-        if (m_options.AddDrop && !structure)
-            m_out.line(QStringLiteral("TRUNCATE TABLE %1;").arg(t));
-        writeRows(table, t, num, count);
+        if (m_dump.m_replaceWhenComplete) {
+            // One transaction, so a run that stops half way leaves the old rows.
+            m_out.line("SET autocommit = 0;");
+            if (m_options.AddLock)
+                m_out.line(QStringLiteral("LOCK TABLES %1 WRITE;").arg(t));
+            m_out.line(QStringLiteral("DELETE FROM %1;").arg(t));
+            writeRows(table, t, num, count, false);
+            m_out.line("COMMIT;");
+            if (m_options.AddLock)
+                m_out.line("UNLOCK TABLES;");
+            m_out.line("SET autocommit = 1;");
+        } else {
+            if (m_options.AddDrop && !structure)
+                m_out.line(QStringLiteral("TRUNCATE TABLE %1;").arg(t));
+            writeRows(table, t, num, count);
+        }
     }
     if (structure)
         writeTriggers(table, t);
+    m_out.line("");
+}
+
+void DumpRun::writeStagedTable(const TableEntry& table, const QString& t, int num, int count)
+{
+    QStringList stagingParts = table.parts;
+    stagingParts.last() = DumpWriter::stagingName(table.name);
+    const QString staging = db::quoteQualified(stagingParts);
+    commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
+    m_out.line(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(staging));
+    const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable)
+                                 .arg(db::quoteQualified(table.database, table.name)));
+    const QString text = create.value(0).value(1);
+    const QString head = QStringLiteral("CREATE TABLE ");
+    const qsizetype nameEnd = text.startsWith(head) ? quotedNameEnd(text, head.size()) : -1;
+    if (nameEnd < 0)
+        throw Error(adminText("dump.noDefinition").arg(t));
+    QStringList foreignKeys;
+    m_out.line(head + db::quoteIdentifier(stagingParts.last()) +
+               withoutForeignKeys(text.mid(nameEnd), foreignKeys) + QLatin1Char(';'));
+    m_out.line("");
+    if (m_objects.testFlag(DumpObject::Data)) {
+        commentBlock(QStringLiteral("-- Dumping data for table %1").arg(t));
+        writeRows(table, staging, num, count);
+    }
+    // The copy is complete: it takes the table's place.
+    m_out.line(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(t));
+    m_out.line(QStringLiteral("RENAME TABLE %1 TO %2;").arg(staging, t));
+    if (!foreignKeys.isEmpty())
+        m_out.line(QStringLiteral("ALTER TABLE %1 ADD %2;")
+                       .arg(t, foreignKeys.join(QLatin1String(", ADD "))));
+    writeTriggers(table, t);
     m_out.line("");
 }
 
@@ -506,7 +595,7 @@ void DumpRun::writeView(const TableEntry& view, int num, int count)
     m_out.line("");
 }
 
-void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int count)
+void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int count, bool frame)
 {
     // The columns to read and write: generated columns are left to the server; a FLOAT
     // without a scale is read as a DOUBLE, because its own text keeps only six digits.
@@ -572,9 +661,9 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     const qint64 written = q.readForward([&](const db::RowCells& row) {
         checkCancel();
         if (rowNumber == 0) {
-            if (m_options.AddLock)
+            if (frame && m_options.AddLock)
                 m_out.line(QStringLiteral("LOCK TABLES %1 WRITE;").arg(t));
-            if (m_options.DisableKeys)
+            if (frame && m_options.DisableKeys)
                 m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 DISABLE KEYS */;").arg(t));
         }
         ++rowNumber;
@@ -630,7 +719,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
         m_out.buffer().push_back(';');
         m_out.endLine();
     }
-    if (written == 0)
+    if (written == 0 || !frame)
         return;
 
     if (m_options.DisableKeys)

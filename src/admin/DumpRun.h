@@ -49,7 +49,12 @@ private:
     QList<TableEntry> tableEntries();
     void writeTable(const TableEntry& table, int num, int count);
     void writeView(const TableEntry& view, int num, int count);
-    void writeRows(const TableEntry& table, const QString& quoted, int num, int count);
+    // Writes the rows as INSERT statements into `quoted`; `frame` adds the LOCK TABLES and
+    // DISABLE KEYS statements the options ask for.
+    void writeRows(const TableEntry& table, const QString& quoted, int num, int count,
+                   bool frame = true);
+    // The table's structure and rows under its staging name, then swapped in.
+    void writeStagedTable(const TableEntry& table, const QString& quoted, int num, int count);
     void writeTriggers(const TableEntry& table, const QString& quoted);
     // A routine or trigger definition with its own sql_mode.
     void writeDefinition(const QString& definition, const QString& sqlMode);

@@ -74,6 +74,13 @@ void DumpWriter::assign(const DumpWriter& other)
     m_procNames = other.m_procNames;
     m_database = other.m_database;
     m_lineBreak = other.m_lineBreak;
+    m_replaceWhenComplete = other.m_replaceWhenComplete;
+}
+
+QString DumpWriter::stagingName(const QString& table)
+{
+    // At most 64 characters, the longest name a table may have.
+    return (QStringLiteral("#copy#") + table).left(64);
 }
 
 void DumpWriter::run(DumpOutput& out)

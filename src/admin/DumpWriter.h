@@ -125,6 +125,17 @@ public:
 
     void setOnBackupProgress(TMyBackupProgressEvent event) { m_onProgress = std::move(event); }
 
+    // A script that replaces each table only once its copy is complete, for a transfer whose
+    // run may stop half way. With the structure, the table is created and filled under
+    // stagingName() (without its foreign keys, whose names are unique in a database), then the
+    // old table is dropped, the copy renamed to the table's name and the foreign keys added,
+    // then its triggers are created. With the rows alone, the old rows are deleted and the new
+    // ones written in one transaction (autocommit off, no DISABLE KEYS, which would commit).
+    bool replaceWhenComplete() const { return m_replaceWhenComplete; }
+    void setReplaceWhenComplete(bool on) { m_replaceWhenComplete = on; }
+    // The name a table is copied under before it replaces `table`.
+    static QString stagingName(const QString& table);
+
     // Line end of Text() and of the bytes written to a device or file.
     QByteArray lineBreak() const { return m_lineBreak; }
     void setLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
@@ -174,6 +185,7 @@ private:
     bool m_debug = false;
     QByteArray m_lineBreak = "\n";
     TMyBackupProgressEvent m_onProgress;
+    bool m_replaceWhenComplete = false;
 
     std::atomic<bool> m_cancelled{false};
     std::mutex m_cancelMutex; // guards m_running

@@ -55,6 +55,17 @@ bool assignable(const db::Field& field, const QString& text)
     }
 }
 
+// The text a Boolean field stores: True and False (in any letter case) as 1 and 0, anything
+// else as it is.
+QString booleanText(const QString& text)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("1");
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("0");
+    return text;
+}
+
 bool isTextField(const db::Field& field)
 {
     return field.type == db::FieldType::String || field.type == db::FieldType::Memo ||
@@ -84,11 +95,13 @@ RowImportResult importLines(const QStringList& lines, const Cutter& cut, db::Que
         query.append();
         try {
             for (int column = 0; !line.isEmpty() && column < map.size(); ++column) {
-                const QString token = cut(line);
+                QString token = cut(line);
                 const int f = map.at(column);
                 if (f < 0)
                     continue;
                 const db::Field& field = query.field(f);
+                if (field.type == db::FieldType::Boolean)
+                    token = booleanText(token);
                 if (token.isEmpty() && !isTextField(field))
                     continue; // nothing to store: the column keeps its default
                 if (!assignable(field, token)) {

@@ -49,7 +49,9 @@ struct Outcome
     QString error;
 };
 
-Outcome runTransfer(const TransferSettings& settings)
+// Runs a transfer to its end; `whileRunning` is called between event-loop turns.
+Outcome runTransfer(const TransferSettings& settings,
+                    const std::function<void()>& whileRunning = {})
 {
     // The job reports through the event loop.
     static int argc = 1;
@@ -71,6 +73,8 @@ Outcome runTransfer(const TransferSettings& settings)
     QElapsedTimer t;
     t.start();
     while (!done && t.elapsed() < 120000) {
+        if (whileRunning)
+            whileRunning();
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
@@ -105,6 +109,11 @@ protected:
         return s;
     }
 
+    QStringList allTables()
+    {
+        return test::queryRows(m_source->admin(), QStringLiteral("SHOW TABLES"));
+    }
+
     QStringList baseTables()
     {
         QStringList out;
@@ -119,28 +128,142 @@ protected:
     std::unique_ptr<TargetDatabase> m_target;
 };
 
-// Tables, rows and foreign keys arrive equal; the log has a line per step.
-TEST_F(DatabaseTransferTest, TablesDataAndForeignKeysArriveEqual)
+// What a database holds (tables, rows, views) and its triggers' definitions.
+QMap<QString, QStringList> everythingIn(db::Connection& c)
 {
-    const QStringList tables = baseTables();
-    ASSERT_EQ(tables.size(), 6);
+    QMap<QString, QStringList> out = test::contentsOf(c);
+    for (const QString& trigger :
+         test::queryRows(c, QStringLiteral("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS "
+                                           "WHERE TRIGGER_SCHEMA = DATABASE()"))) {
+        // Name, sql_mode, statement and the client's character sets; not the time it was made.
+        const QString create = test::queryRows(c, QStringLiteral("SHOW CREATE TRIGGER ") +
+                                                      db::quoteIdentifier(trigger))
+                                   .value(0);
+        out.insert(QStringLiteral("trigger ") + trigger, {create.section(QLatin1Char('|'), 0, 4)});
+    }
+    return out;
+}
+
+// Tables, rows, foreign keys, views (after the tables they read, each after the view it reads)
+// and triggers arrive exactly as they are on the source; the log has a line per step.
+TEST_F(DatabaseTransferTest, EveryObjectArrivesEqual)
+{
+    const QStringList tables = allTables();
+    const QStringList views = {QStringLiteral("a on`z"), QStringLiteral("z base")};
+    ASSERT_EQ(tables.size(), 8);
     const Outcome out = runTransfer(settings(tables));
     EXPECT_EQ(out.error, QString());
-    auto source = test::contentsOf(m_source->admin());
-    for (auto it = source.begin(); it != source.end();) // views are not transferred
-        it = it.value().size() == 1 ? source.erase(it) : std::next(it);
-    EXPECT_EQ(test::contentsOf(m_target->connection()), source);
-    ASSERT_EQ(out.log.size(), 3 + 2 * tables.size() + 1);
+    const auto source = everythingIn(m_source->admin());
+    EXPECT_TRUE(source.contains(QStringLiteral("trigger trg;x")));
+    EXPECT_EQ(everythingIn(m_target->connection()), source);
+    const QStringList base = baseTables();
+    ASSERT_EQ(out.log.size(), 3 + 2 * base.size() + 1 + views.size() + 1);
     EXPECT_EQ(out.log.first(), QStringLiteral("Connected to database ....... ") + m_target->name());
     EXPECT_EQ(out.log[1],
               QStringLiteral("Inti export current database ....... ") + m_source->name());
-    EXPECT_EQ(out.log[2], QStringLiteral("Export table ....... ") + tables[0]);
-    EXPECT_EQ(out.log[3], QStringLiteral("Transfer table ....... ") + tables[0]);
+    EXPECT_EQ(out.log[2], QStringLiteral("Export table ....... ") + base[0]);
+    EXPECT_EQ(out.log[3], QStringLiteral("Transfer table ....... ") + base[0]);
+    // The views come last, in one step.
+    const qsizetype viewLines = 2 + 2 * base.size();
+    EXPECT_EQ(out.log[viewLines], QStringLiteral("Export table ....... a on`z, z base"));
+    EXPECT_EQ(out.log[viewLines + 1], QStringLiteral("Transfer table ....... a on`z"));
+    EXPECT_EQ(out.log[viewLines + 2], QStringLiteral("Transfer table ....... z base"));
     EXPECT_EQ(out.log.last(), QStringLiteral("Disconect to database ....... ") + m_target->name());
     // Foreign keys hold on the target.
     EXPECT_THROW(m_target->connection().execute(
                      QStringLiteral("INSERT INTO `child 'q' \"dq\"` VALUES (99, 12345)")),
                  db::DbError);
+    // A second run replaces everything and leaves it equal again.
+    EXPECT_EQ(runTransfer(settings(tables)).error, QString());
+    EXPECT_EQ(everythingIn(m_target->connection()), source);
+}
+
+// A target database that does not exist is created, with the source's character set and
+// collation, and filled.
+TEST_F(DatabaseTransferTest, AMissingTargetDatabaseIsCreated)
+{
+    m_source->exec(
+        QStringLiteral("ALTER DATABASE `%1` CHARACTER SET latin1 COLLATE latin1_german1_ci")
+            .arg(m_source->name()));
+    TransferSettings s = settings({QStringLiteral("c;d"), QStringLiteral("z base")});
+    s.tables.prepend(QStringLiteral("par`ent ë"));
+    s.target.database = m_target->name() + QStringLiteral(" new");
+    db::Connection& server = m_target->connection();
+    const QString created = db::quoteIdentifier(s.target.database);
+    server.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + created);
+    const Outcome out = runTransfer(s);
+    EXPECT_EQ(out.error, QString());
+    EXPECT_EQ(out.log.value(0), QStringLiteral("Created database ....... ") + s.target.database);
+    EXPECT_EQ(test::queryRows(server, QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, "
+                                                     "DEFAULT_COLLATION_NAME FROM "
+                                                     "information_schema.SCHEMATA WHERE "
+                                                     "SCHEMA_NAME = %1")
+                                          .arg(server.quoteString(s.target.database))),
+              QStringList{QStringLiteral("latin1|latin1_german1_ci")});
+    EXPECT_EQ(test::queryRows(server, QStringLiteral("SHOW TABLES FROM ") + created),
+              (QStringList{QStringLiteral("c;d"), QStringLiteral("par`ent ë"),
+                           QStringLiteral("z base")}));
+    server.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + created);
+}
+
+// A connection killed half way, on either side: the run ends with an error that names the
+// table, and the target keeps its old table and rows, with no copy left beside them.
+TEST_F(DatabaseTransferTest, AKilledConnectionLeavesTheOldTable)
+{
+    const QString create =
+        QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
+    m_source->exec(create);
+    m_source->exec(QStringLiteral("INSERT INTO big SELECT seq, REPEAT('x', 200) "
+                                  "FROM seq_1_to_300000"));
+    db::Connection& target = m_target->connection();
+    const struct
+    {
+        bool structure;
+        bool killTarget;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.structure ? "structure and data" : "data") +
+                     (c.killTarget ? ", target killed" : ", source killed"));
+        target.execute(QStringLiteral("DROP TABLE IF EXISTS big"));
+        target.execute(create);
+        target.execute(QStringLiteral("INSERT INTO big VALUES (1, 'old'), (2, 'old'), (3, 'old')"));
+        TransferSettings s = settings({QStringLiteral("big")});
+        s.structure = c.structure;
+        // The third connection: kill the transfer's reading or writing session as soon as the
+        // rows flow.
+        db::Connection& killer = c.killTarget ? target : m_source->admin();
+        const QString busy =
+            c.killTarget
+                ? QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = %1 AND "
+                                 "INFO LIKE 'INSERT INTO %' AND ID <> CONNECTION_ID()")
+                      .arg(target.quoteString(m_target->name()))
+                : QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                 "%1 AND ID <> CONNECTION_ID()")
+                      .arg(killer.quoteString(
+                          QStringLiteral("SELECT % FROM ") +
+                          db::quoteQualified(m_source->name(), QStringLiteral("big"))));
+        bool killed = false;
+        const Outcome out = runTransfer(s, [&] {
+            if (killed)
+                return;
+            const QStringList ids = test::queryRows(killer, busy);
+            if (ids.isEmpty())
+                return;
+            killer.execute(QStringLiteral("KILL CONNECTION ") + ids.first());
+            killed = true;
+        });
+        ASSERT_TRUE(killed) << out.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(out.error, QString());
+        bool named = false;
+        for (const QString& line : out.log)
+            named =
+                named || line.startsWith(QStringLiteral("Transfer failed for table ....... big: "));
+        EXPECT_TRUE(named) << out.log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(out.log.contains(QStringLiteral("Transfer table ....... big")));
+        EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT id, pad FROM big ORDER BY id")),
+                  (QStringList{"1|old", "2|old", "3|old"}));
+        EXPECT_EQ(test::queryRows(target, QStringLiteral("SHOW TABLES")), QStringList{"big"});
+    }
 }
 
 // Data only empties each table first and fills it again.
@@ -157,13 +280,13 @@ TEST_F(DatabaseTransferTest, DataOnlyReplacesTheRows)
               (QStringList{"1", "2"}));
 }
 
-// A table whose CREATE fails on the target is logged as failed, never as transferred, and the
-// next table still arrives.
+// A table that cannot replace what the target holds is logged as failed, never as transferred,
+// the next table still arrives, and the run ends reporting the failure.
 TEST_F(DatabaseTransferTest, ATableThatFailsIsLoggedAsFailed)
 {
     m_target->connection().execute(QStringLiteral("CREATE VIEW `a,b` AS SELECT 1 AS id"));
     const Outcome out = runTransfer(settings({QStringLiteral("a,b"), QStringLiteral("c;d")}));
-    EXPECT_EQ(out.error, QString());
+    EXPECT_EQ(out.error, QStringLiteral("The transfer failed for: a,b"));
     EXPECT_FALSE(out.log.contains(QStringLiteral("Transfer table ....... a,b")));
     bool failed = false;
     for (const QString& line : out.log)

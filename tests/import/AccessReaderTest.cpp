@@ -332,3 +332,54 @@ TEST(AccessReader, TruncatedAndBitFlippedCopies)
         }
     }
 }
+
+// Two damaged copies: one makes the library allocate without end while listing the tables, the
+// other crawls through a table while it grows. The wizard's calls (list the tables, list a
+// table's fields, import it) end with an error that says the file is damaged; the helper's
+// memory is capped, so neither run takes the machine's memory.
+TEST(AccessReader, DamagedFilesEndWithAnErrorThatSaysSo)
+{
+    for (const char* name : {"damaged/list-tables-grows.accdb", "damaged/read-table-slow.mdb"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        int tables = 0;
+        try {
+            AccessImporter lister;
+            lister.setFileName(fixture(name));
+            for (const QString& table : lister.listTables()) {
+                AccessRun t(fixture(name), {QStringLiteral("a")}, {});
+                t.reader.setTableName(table);
+                const QStringList fields = t.reader.listFields();
+                t.reader.setMap({QStringLiteral("a=") + fields.value(0)});
+                t.run();
+                ++tables;
+            }
+        } catch (const ImportError& e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(error.endsWith(QStringLiteral("the file is damaged")) ||
+                    error.contains(QStringLiteral(": the file is damaged or not")))
+            << error.toStdString() << " after " << tables << " tables";
+    }
+}
+
+// A typed query runs as typed: line breaks between words are blanks, but blanks inside a quoted
+// value are part of the value, so a value with two blanks finds no row with one.
+TEST(AccessReader, QueryTextKeepsTheBlanksOfItsValues)
+{
+    const auto idsOf = [](const QStringList& sql) {
+        AccessRun t(fixture(dateTest), {QStringLiteral("id")}, {QStringLiteral("id=IDCol")});
+        t.reader.setSourceType(AccessImporter::SourceType::Sql);
+        t.reader.setSql(sql);
+        QStringList ids;
+        for (const QStringList& row : t.run())
+            ids.append(row.value(0));
+        return ids;
+    };
+    const QStringList one = idsOf({QStringLiteral("select IDCol from DateTest"),
+                                   QStringLiteral("\twhere ShortTextCol = 'No new line'")});
+    EXPECT_TRUE(one.contains(QStringLiteral("6"))) << one.join(',').toStdString();
+    EXPECT_EQ(idsOf({QStringLiteral("select IDCol from DateTest where ShortTextCol = "
+                                    "'No  new line'")}),
+              QStringList());
+}

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,9 @@ QJsonObject* DbfFixtures::s_oracle = nullptr;
 
 bool sameValue(QChar type, const QString& mine, const QString& theirs)
 {
+    // The outside reader gives no value for a logical "?" or blank; ours gives the character.
+    if (type == QLatin1Char('L') && theirs.isEmpty())
+        return mine == QStringLiteral("?") || mine == QStringLiteral(" ");
     if ((type == QLatin1Char('N') || type == QLatin1Char('F')) && !mine.isEmpty() &&
         !theirs.isEmpty())
         return mine.toDouble() == theirs.toDouble();
@@ -188,7 +192,7 @@ TEST_F(DbfFixtures, ImportsRowsSkippingDeletedAndFirstRecords)
         int processed;
     };
     const QString anna = QStringLiteral("Anna|2021-03-15|T|short memo");
-    const QString chloe = QStringLiteral("Chloé|||");
+    const QString chloe = QStringLiteral("Chloé||?|");
     const QString dora = QStringLiteral("Dora|2000-02-29|T|third\r\nwith break");
     const QString emil = QStringLiteral("Emil|1901-01-01|F|last");
     const Case cases[] = {
@@ -383,4 +387,80 @@ TEST(DbfTemplate, SkipLinesIsSavedAndRead)
     DbfImporter b;
     b.readTemplate(ini);
     EXPECT_EQ(b.skipFirstRows(), 4);
+}
+
+namespace {
+
+struct SmallRecord
+{
+    QByteArray born;
+    char active;
+    int memoBlock;
+};
+
+// A dBase III table (language driver 0x03, windows-1252) with the fields BORN D(8), ACTIVE L(1)
+// and NOTE M(10), and its memo file: the memos one after the other from block 1, each in whole
+// blocks.
+QString writeSmallTable(const QString& dir, const QList<SmallRecord>& records,
+                        const QList<QByteArray>& memos)
+{
+    const QList<std::tuple<const char*, char, int>> fields = {
+        {"BORN", 'D', 8}, {"ACTIVE", 'L', 1}, {"NOTE", 'M', 10}};
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    const int recordLength = 1 + 8 + 1 + 10;
+    QByteArray table(32, '\0');
+    table[0] = '\x83';
+    qToLittleEndian<quint32>(quint32(records.size()), table.data() + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), table.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), table.data() + 10);
+    table[29] = '\x03';
+    for (const auto& [name, type, length] : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(qstrlen(name)), name);
+        d[11] = type;
+        d[16] = char(length);
+        table += d;
+    }
+    table += '\x0D';
+    for (const SmallRecord& r : records)
+        table += ' ' + r.born + r.active + QByteArray::number(r.memoBlock).rightJustified(10, ' ');
+    table += '\x1A';
+    QByteArray memo(512, '\0');
+    for (const QByteArray& m : memos) {
+        QByteArray block = m;
+        block.resize(((block.size() + 511) / 512) * 512, '\0');
+        memo += block;
+    }
+    writeAll(dir + QStringLiteral("/small.dbf"), table);
+    writeAll(dir + QStringLiteral("/small.dbt"), memo);
+    return dir + QStringLiteral("/small.dbf");
+}
+
+} // namespace
+
+// Dates that cannot be read are day zero, a memo ends at the pair 0x1A 0x1A (a single 0x1A is
+// part of its text), a soft line break 0x8D is a carriage return, and a logical field arrives
+// as its character.
+TEST(DbfValues, DatesMemoEndsSoftBreaksAndLogicals)
+{
+    QTemporaryDir dir;
+    QByteArray straddling(511, 'z');
+    straddling += "\x1A\x1A"; // the end mark across two blocks
+    const QString file = writeSmallTable(
+        dir.path(),
+        {{"20210315", 'T', 1}, {"20210230", '?', 2}, {"abcdefgh", ' ', 3}, {"        ", 'F', 0}},
+        {QByteArray("one\x1Atwo\x1A\x1A"),
+         QByteArray("soft\x8D"
+                    "break\x1A\x1A"),
+         straddling});
+    DbfRun t(file, {QStringLiteral("born"), QStringLiteral("active"), QStringLiteral("note")},
+             {QStringLiteral("born=BORN"), QStringLiteral("active=ACTIVE"),
+              QStringLiteral("note=NOTE")});
+    t.run();
+    EXPECT_EQ(t.errors, QStringList());
+    EXPECT_EQ(t.rows(),
+              (QStringList{QStringLiteral("2021-03-15|T|one\x1Atwo"),
+                           QStringLiteral("1899-12-30|?|soft\rbreak"),
+                           QStringLiteral("1899-12-30||") + QString(511, QLatin1Char('z')),
+                           QStringLiteral("|F|")}));
 }

@@ -1,5 +1,8 @@
 // The formula evaluator of the workbook preview: every operator and function it computes on a
 // workbook whose cached results LibreOffice computed, and token streams built by hand.
+#include "BiffBuilder.h"
+
+#include "import/ImportTexts.h"
 #include "import/readers/xls/BiffRecords.h"
 #include "import/readers/xls/FormulaEvaluator.h"
 #include "import/readers/xls/Workbook.h"
@@ -238,5 +241,40 @@ TEST(FormulaEvaluator, HandBuiltTokens)
         const QVariant got = evaluator.evaluate(sheet, 0, 4, c.tokens);
         EXPECT_TRUE(same(got, c.expected))
             << c.name << ": " << got.toString().toStdString() << " (" << got.typeName() << ")";
+    }
+}
+
+// Formulas filled down are stored once, as a shared formula, and each cell points at it: every
+// cell computes what LibreOffice computed for it. A cell that points at a shared formula the
+// sheet does not hold stops the load with the reader's error.
+TEST(FormulaEvaluator, SharedFormulasAreExpandedForEachCell)
+{
+    Workbook wb;
+    wb.open(fixture("shared.xls"));
+    const Worksheet& sheet = wb.sheet(0);
+    FormulaEvaluator evaluator(wb);
+    for (int column : {1, 2}) {
+        for (int r = 0; r < 6; ++r) {
+            const Cell* cell = sheet.cellAt(r, column);
+            ASSERT_TRUE(cell && cell->formula) << "row " << r + 1 << " column " << column;
+            const QVariant got = evaluator.evaluate(sheet, *cell);
+            EXPECT_TRUE(same(got, cached(*cell)))
+                << "row " << r + 1 << " column " << column << ": " << got.toString().toStdString()
+                << ", LibreOffice: " << cached(*cell).toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(same(evaluator.evaluate(sheet, *sheet.cellAt(5, 1)), QVariant(130.0)));
+    EXPECT_TRUE(same(evaluator.evaluate(sheet, *sheet.cellAt(5, 2)), QVariant(210.0)));
+
+    // B2 points at a shared formula starting at B1, which is not there.
+    using namespace calvenor::importer::test;
+    const QByteArray pointer = cellHead(1, 1, 0) + le64(0) + le16(0) + le32(0) + le16(5) +
+                               QByteArray("\x01", 1) + le16(0) + le16(1);
+    Workbook broken;
+    try {
+        broken.load(buildWorkbook({{QStringLiteral("S"), record(0x0006, pointer)}}, {}));
+        ADD_FAILURE() << "loaded";
+    } catch (const calvenor::importer::ImportError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Shared Formula not found"));
     }
 }

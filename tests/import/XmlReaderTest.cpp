@@ -3,12 +3,15 @@
 
 #include "export/CallbackSource.h"
 #include "export/writers/XmlExporter.h"
+#include "import/ImportConversions.h"
+#include "import/ImportFormats.h"
 #include "import/ImportTexts.h"
 #include "import/readers/XmlPacketFile.h"
 #include "import/readers/XmlPacketImporter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -353,4 +356,108 @@ TEST(XmlPacketReader, TruncatedAndBitFlippedCopies)
         }
     }
     EXPECT_EQ(readAll(file).isEmpty(), false);
+}
+
+// Deeply nested elements: the reader stops with a clear error in both modes instead of building
+// (and later freeing) a tree as deep as the file, and a tree of any depth is freed without
+// running out of stack.
+TEST(XmlPacketReader, DeepNestingIsAnErrorAndDeepTreesAreFreed)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("deep.xml"));
+    const int depth = 300000;
+    QByteArray text("<?xml version=\"1.0\"?>");
+    text.reserve(text.size() + depth * 7);
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    writeAll(file, text);
+    const QString expected =
+        QStringLiteral("The file %1 nests elements more than %2 levels deep (at position %3)")
+            .arg(file)
+            .arg(XmlPacketFile::maxDepth)
+            .arg(22 + 3 * XmlPacketFile::maxDepth);
+    {
+        XmlPacketFile f(file);
+        QString error;
+        try {
+            f.load();
+        } catch (const ImportError& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, expected);
+    }
+    for (bool onFly : {false, true}) {
+        XmlRun t(file, {QStringLiteral("a")}, {QStringLiteral("a=a")});
+        t.reader.setWriteOnFly(onFly);
+        QString error;
+        try {
+            t.run();
+        } catch (const ImportError& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, expected) << "write on fly " << onFly;
+    }
+    // Exactly the limit is accepted.
+    QByteArray limit("<?xml version=\"1.0\"?>");
+    for (int i = 0; i < XmlPacketFile::maxDepth; ++i)
+        limit += "<a>";
+    for (int i = 0; i < XmlPacketFile::maxDepth; ++i)
+        limit += "</a>";
+    writeAll(file, limit);
+    XmlPacketFile f(file);
+    EXPECT_NO_THROW(f.load());
+
+    auto root = std::make_unique<XmlTag>();
+    XmlTag* leaf = root.get();
+    for (int i = 0; i < depth; ++i) {
+        leaf->children.push_back(std::make_unique<XmlTag>());
+        leaf->children.back()->parent = leaf;
+        leaf = leaf->children.back().get();
+    }
+    root.reset();
+    SUCCEED();
+}
+
+// Dates and times are read in the packet's own forms, and in the forms our XML export writes,
+// with the importer's formats as they are (nothing typed): the text handed on reads back as the
+// same date and time under those formats.
+TEST(XmlPacketReader, PacketDatesNeedNoTypedFormat)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dates.xml"));
+    writeAll(file, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"D\" fieldtype=\"date\"/><FIELD attrname=\"DT\" "
+                   "fieldtype=\"dateTime\"/><FIELD attrname=\"T\" fieldtype=\"time\"/>"
+                   "<FIELD FieldName=\"E\" FieldType=\"Date\"/><FIELD FieldName=\"ET\" "
+                   "FieldType=\"DateTime\"/><FIELD attrname=\"S\" fieldtype=\"string\"/></FIELDS>"
+                   "</METADATA><ROWDATA><ROW D=\"20240229\" DT=\"20240229T10:11:12000\" "
+                   "T=\"10:11:12000\" E=\"2024-02-29\" ET=\"2024-02-29T10:11:12\" S=\"20240229\"/>"
+                   "<ROW D=\"\" DT=\"not a date\"/></ROWDATA></DATAPACKET>");
+    const QDateTime day(QDate(2024, 2, 29), QTime(0, 0), QTimeZone::utc());
+    const QDateTime moment(QDate(2024, 2, 29), QTime(10, 11, 12), QTimeZone::utc());
+    for (bool onFly : {false, true}) {
+        SCOPED_TRACE(onFly ? "tag by tag" : "loaded");
+        XmlRun t(file,
+                 {QStringLiteral("d"), QStringLiteral("dt"), QStringLiteral("t"),
+                  QStringLiteral("e"), QStringLiteral("et"), QStringLiteral("s")},
+                 {QStringLiteral("d=D"), QStringLiteral("dt=DT"), QStringLiteral("t=T"),
+                  QStringLiteral("e=E"), QStringLiteral("et=ET"), QStringLiteral("s=S")});
+        t.reader.setWriteOnFly(onFly);
+        const QList<QStringList> rows = t.run();
+        ASSERT_EQ(rows.size(), 2);
+        const ImportFormats& formats = t.reader.formats();
+        const auto read = [&](int column) {
+            return textToDateTime(rows[0][column], formats).value_or(QDateTime());
+        };
+        EXPECT_EQ(read(0), day) << rows[0][0].toStdString();
+        EXPECT_EQ(read(1), moment) << rows[0][1].toStdString();
+        EXPECT_EQ(read(2).time(), QTime(10, 11, 12)) << rows[0][2].toStdString();
+        EXPECT_EQ(read(3), day) << rows[0][3].toStdString();
+        EXPECT_EQ(read(4), moment) << rows[0][4].toStdString();
+        EXPECT_EQ(rows[0][5], QStringLiteral("20240229")); // a string stays as written
+        EXPECT_EQ(rows[1][0], QString());
+        EXPECT_EQ(rows[1][1], QStringLiteral("not a date"));
+    }
 }

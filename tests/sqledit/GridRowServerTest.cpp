@@ -202,3 +202,22 @@ TEST_F(GridRows, BinaryRowFailuresAskAndDamageStops)
     EXPECT_NO_THROW(gridrows::ignoredFields(target, many.join(QLatin1Char(';')), true));
     EXPECT_THROW(gridrows::ignoredFields(target, QStringLiteral("nosuch"), false), Error);
 }
+
+// A Boolean field (TINYINT(1) read as Boolean) takes True and False as text, in any letter case,
+// as well as numbers; other words are reported.
+TEST_F(GridRows, BooleanFieldsTakeTrueAndFalse)
+{
+    m_db->exec(QStringLiteral("CREATE TABLE flags (id INT AUTO_INCREMENT PRIMARY KEY, "
+                              "name VARCHAR(10), on_off TINYINT(1))"));
+    db::Query query(m_conn.get());
+    query.setTinyIntAsBoolean(true);
+    open(query, QStringLiteral("flags"));
+    const RowImportResult result = importCsvLines(
+        {QStringLiteral("name,on_off"), QStringLiteral("a,True"), QStringLiteral("b,FALSE"),
+         QStringLiteral("c,true"), QStringLiteral("d,1"), QStringLiteral("e,maybe")},
+        query);
+    EXPECT_EQ(result.rows, 5);
+    EXPECT_EQ(result.problems, QStringList{QStringLiteral("line 6, field on_off: 'maybe'")});
+    EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT name, on_off FROM flags ORDER BY id")),
+              (QStringList{"a|1", "b|0", "c|1", "d|1", "e|<null>"}));
+}

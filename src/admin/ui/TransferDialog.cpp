@@ -2,6 +2,7 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/DatabaseTransfer.h"
+#include "admin/DumpCatalog.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
@@ -128,8 +129,7 @@ TransferDialog::TransferDialog(session::Session& session, QWidget* parent)
     widgets::addListColumn(list, adminText("transfer.colTables"), 200);
     try {
         for (const QString& table :
-             db::queryFirstColumn(m_session.connection(),
-                                  QStringLiteral("SHOW FULL TABLES WHERE Table_type <> 'VIEW'")))
+             db::queryFirstColumn(m_session.connection(), QStringLiteral("SHOW TABLES")))
             widgets::addListItem(list, table, widgets::img::Table);
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
@@ -187,10 +187,14 @@ void TransferDialog::transfer()
     try {
         widgets::WaitCursor wait;
         db::Connection probe;
-        probe.setParams(target);
+        db::ConnectionParams probeParams = target;
+        probeParams.database.clear(); // the transfer creates it when it is missing
+        probe.setParams(probeParams);
         probe.open();
         if ((settings.structure || settings.data) && !settings.tables.isEmpty()) {
-            const QStringList existing = db::queryFirstColumn(probe, QStringLiteral("SHOW TABLES"));
+            const QStringList existing = db::queryFirstColumn(
+                probe,
+                QString::fromLatin1(catalog::TablesOf).arg(probe.quoteString(target.database)));
             for (const QString& table : settings.tables) {
                 if (existing.contains(table))
                     replaced.append(table);

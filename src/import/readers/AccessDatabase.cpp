@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
 
 #include <cmath>
+
+#include <sys/resource.h>
 
 namespace calvenor::importer {
 
@@ -44,6 +47,10 @@ QString helperPath()
     return QStringLiteral(CALVENOR_ACCESS_READER);
 }
 
+// A damaged file can make the library allocate without end or never finish a row: the helper
+// runs in a capped address space, and a helper that sends nothing for this long is stopped.
+constexpr int FrameTimeoutSeconds = 20;
+
 } // namespace
 
 struct AccessDatabase::State
@@ -61,25 +68,40 @@ static std::unique_ptr<QProcess> startHelper(const QStringList& args, const QStr
     p->setProgram(helperPath());
     p->setArguments(args);
     p->setStandardErrorFile(QProcess::nullDevice());
+#if !defined(__SANITIZE_ADDRESS__)
+    p->setChildProcessModifier([] {
+        const rlimit limit{ar::AddressSpaceLimit, ar::AddressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
     p->start(QIODevice::ReadOnly);
     if (!p->waitForStarted(30000))
         throw ImportError(accessText("access.helperMissing", {p->program(), fileName}));
     return p;
 }
 
-// The next frame; throws the helper's error, and a "reader stopped" error when it ended
-// without one.
+// The next frame; throws the helper's error, a "reader stopped" error when it ended without
+// one, and a "damaged" error when it sends no frame in time (it is stopped then).
 static QByteArray readFrame(QProcess& p, const QString& fileName)
 {
     QDataStream s(&p);
     s.setVersion(ar::StreamVersion);
     QByteArray payload;
+    const QDeadlineTimer deadline{std::chrono::seconds(FrameTimeoutSeconds)};
     for (;;) {
         s.startTransaction();
         s >> payload;
         if (s.commitTransaction())
             break;
-        if (!p.waitForReadyRead(-1)) {
+        if (!p.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
+            if (p.state() == QProcess::Running && deadline.hasExpired()) {
+                p.kill();
+                p.waitForFinished(30000);
+                throw ImportError(accessText("access.readerTimeout",
+                                             {fileName, QString::number(FrameTimeoutSeconds)}));
+            }
+            if (p.state() == QProcess::Running)
+                continue;
             // The helper ended: what it wrote is all there is.
             s.startTransaction();
             s >> payload;

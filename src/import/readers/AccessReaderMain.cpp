@@ -195,6 +195,28 @@ void readTable(const QString& file, const QString& name)
     mdb_close(mdb);
 }
 
+// The query as the library's parser takes it: line breaks and tabs between the words become
+// blanks; quoted values and bracketed names keep every character as typed.
+QString oneLine(const QString& sql)
+{
+    QString text = sql;
+    QChar closing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!closing.isNull()) {
+            if (c == closing)
+                closing = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            closing = c;
+        } else if (c == QLatin1Char('[')) {
+            closing = QLatin1Char(']');
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) {
+            text[i] = QLatin1Char(' ');
+        }
+    }
+    return text.trimmed();
+}
+
 void runQuery(const QString& file, const QString& sql)
 {
     MdbSQL* run = mdb_sql_init();
@@ -203,7 +225,7 @@ void runQuery(const QString& file, const QString& sql)
         fail("access.openFailed", {file});
     mdb_set_bind_size(run->mdb, BindSize);
     mdb_set_boolean_fmt_numbers(run->mdb);
-    const QByteArray text = sql.simplified().toUtf8();
+    const QByteArray text = oneLine(sql).toUtf8();
     mdb_sql_run_query(run, text.constData());
     if (mdb_sql_has_error(run))
         fail("access.queryFailed", {QString::fromUtf8(mdb_sql_last_error(run)).trimmed()});
@@ -243,7 +265,7 @@ int main(int argc, char** argv)
 {
 #if !defined(__SANITIZE_ADDRESS__)
     // A damaged file must not take the machine's memory: the library fails here instead.
-    const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
+    const rlimit memory{ar::AddressSpaceLimit, ar::AddressSpaceLimit};
     setrlimit(RLIMIT_AS, &memory);
 #endif
     // Nor run without end on one: ten minutes of processor time read any table there is.

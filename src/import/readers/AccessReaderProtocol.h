@@ -27,4 +27,8 @@ constexpr quint8 MemoKind = 2;
 
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
 
+// The address space the helper runs in (set by the program that starts it, and by the helper
+// itself): a damaged file on which the library allocates without end fails at this size.
+constexpr unsigned long AddressSpaceLimit = 1UL << 30;
+
 } // namespace calvenor::importer::accessreader

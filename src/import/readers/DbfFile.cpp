@@ -357,12 +357,9 @@ QString DbfFile::value(int i)
         return date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char(' ') +
                time.toString(QStringLiteral("HH:mm:ss"));
     }
-    case 'L': {
-        const char c = raw.isEmpty() ? ' ' : raw.front();
-        if (c == '?' || c == ' ')
-            return QString();
-        return QString(QLatin1Char(c));
-    }
+    case 'L':
+        // As written: "?" (not set) and a blank are characters like T and F.
+        return raw.isEmpty() ? QString() : QString(QLatin1Char(raw.front()));
     case 'C':
         return trimRight(decode(raw));
     default:
@@ -406,21 +403,28 @@ QString DbfFile::readMemo(quint32 block, const QString& fieldName)
         m_memo.read(8);
         text = m_memo.read(length - 8);
     } else {
-        // dBase III: up to the end mark 0x1A, block after block, at most to the file's end.
+        // dBase III: up to the end mark, the pair 0x1A 0x1A, block after block (the pair may
+        // straddle two blocks), at most to the file's end.
         for (;;) {
+            const qsizetype from = qMax<qsizetype>(0, text.size() - 1);
             const QByteArray chunk = m_memo.read(512);
-            const qsizetype mark = chunk.indexOf('\x1A');
+            text += chunk;
+            const qsizetype mark = text.indexOf(QByteArrayView("\x1A\x1A", 2), from);
             if (mark >= 0) {
-                text += chunk.left(mark);
+                text.truncate(mark);
                 break;
             }
-            text += chunk;
             if (chunk.size() < 512)
                 break;
         }
     }
-    // A soft line break (0x8D 0x0A) reads as a hard one.
-    text.replace(QByteArray("\x8D\x0A", 2), QByteArray("\x0D\x0A", 2));
+    // A soft line break (0x8D) reads as a carriage return, except in a code page where that
+    // byte is a letter (Cyrillic "Н" in IBM866): there only 0x8D before a line feed is one.
+    const QString softBreak = decode(QByteArrayView("\x8D", 1));
+    if (!softBreak.isEmpty() && softBreak.front().isLetter())
+        text.replace(QByteArray("\x8D\x0A", 2), QByteArray("\x0D\x0A", 2));
+    else
+        text.replace('\x8D', '\x0D');
     return decode(text);
 }
 

@@ -3,7 +3,6 @@
 #include "import/ImportTexts.h"
 #include "import/readers/DbfFile.h"
 #include "platform/IniFile.h"
-#include "platform/TextTable.h"
 #include "text/DateTimeFormat.h"
 
 namespace calvenor::importer {
@@ -66,14 +65,10 @@ void DbfImporter::fillRow()
             continue;
         }
         if (fields[i].type == 'D' && !value.isEmpty()) {
-            const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
-            if (!date.isValid()) {
-                static const TextTable& table = TextTable::forSubsystem(QStringLiteral("import"));
-                setRowError(
-                    formatText(table.text(u"dbf.badDate"),
-                               {QString::number(m_file->recordNumber()), fields[i].name, value}));
-                continue;
-            }
+            // A date that cannot be read is day zero, 30 December 1899.
+            QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
+            if (!date.isValid())
+                date = QDate(1899, 12, 30);
             value = text::DateTimeFormat(formats().shortDateFormat)
                         .format(text::DateTimeValue{date, {}}, formats().dateSymbols());
         }

@@ -99,6 +99,18 @@ QString decodeFile(const QByteArray& bytes, const QString& fileName)
 
 // --- tags ---------------------------------------------------------------------------------
 
+XmlTag::~XmlTag()
+{
+    std::vector<std::unique_ptr<XmlTag>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<XmlTag> tag = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : tag->children)
+            pending.push_back(std::move(child));
+        tag->children.clear();
+    }
+}
+
 QString XmlTag::attribute(const QString& attributeName) const
 {
     for (const auto& a : attributes) {
@@ -311,8 +323,13 @@ bool XmlPacketFile::handleTag(const QString& t, Mode mode, bool stopAfterFields,
     const qsizetype restEnd = empty ? len - 1 : len;
     parseAttributes(*tag, QStringView(t).sliced(qMin(k, restEnd), restEnd - qMin(k, restEnd)),
                     false);
-    if (!empty)
+    if (!empty) {
+        if (m_open.size() >= maxDepth)
+            throw ImportError(
+                xmlText("xmlreader.tooDeep", {m_fileName, QString::number(maxDepth),
+                                              QString::number(m_position - len - 2)}));
         m_open.append(name);
+    }
     if (mode == Mode::TagByTag) {
         *single = std::move(tag);
         return false;

@@ -14,6 +14,12 @@ namespace calvenor::importer {
 // references not decoded) and its child elements.
 struct XmlTag
 {
+    XmlTag() = default;
+    // Frees the subtree without recursion, so any depth is freed on a small stack.
+    ~XmlTag();
+    XmlTag(const XmlTag&) = delete;
+    XmlTag& operator=(const XmlTag&) = delete;
+
     QString name;
     QList<QPair<QString, QString>> attributes;
     std::vector<std::unique_ptr<XmlTag>> children;
@@ -36,10 +42,13 @@ struct XmlTag
 // not end inside a tag or with an element still open, so a cut-off file is an error.
 //
 // It loads the whole document into a tree of tags, or hands the elements out one by one
-// (readNextTag). Errors throw ImportError.
+// (readNextTag). Errors throw ImportError. Elements nest at most maxDepth levels deep; a deeper
+// file is an error.
 class XmlPacketFile
 {
 public:
+    static constexpr int maxDepth = 1000;
+
     explicit XmlPacketFile(QString fileName = {});
     ~XmlPacketFile();
     XmlPacketFile(const XmlPacketFile&) = delete;

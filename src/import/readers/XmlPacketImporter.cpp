@@ -1,7 +1,14 @@
 #include "import/readers/XmlPacketImporter.h"
 
+#include "import/ImportFormats.h"
 #include "import/readers/XmlPacketFile.h"
 #include "platform/IniFile.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <algorithm>
 
 namespace calvenor::importer {
 
@@ -19,10 +26,16 @@ void XmlPacketImporter::prepareImport()
 {
     m_file = std::make_unique<XmlPacketFile>(fileName());
     m_row.reset();
-    if (m_writeOnFly)
+    m_kinds.clear();
+    if (m_writeOnFly) {
         m_file->open();
-    else
+    } else {
         m_file->load();
+        if (const XmlTag* fields = m_file->fieldsTag()) {
+            for (const auto& field : fields->children)
+                noteField(*field);
+        }
+    }
     setTotalRows(m_writeOnFly ? 0 : m_file->rowCount());
     Importer::prepareImport();
 }
@@ -55,6 +68,11 @@ bool XmlPacketImporter::hasMoreRows()
         std::unique_ptr<XmlTag> tag = m_file->readNextTag();
         if (!tag)
             continue;
+        if (around.size() == 3 &&
+            around[2].compare(QLatin1String("FIELDS"), Qt::CaseInsensitive) == 0) {
+            noteField(*tag);
+            continue;
+        }
         if (around.size() == 2 &&
             around[0].compare(QLatin1String("DATAPACKET"), Qt::CaseInsensitive) == 0 &&
             around[1].compare(QLatin1String("ROWDATA"), Qt::CaseInsensitive) == 0) {
@@ -90,10 +108,90 @@ void XmlPacketImporter::fillRow()
             if (m_sources[i].isEmpty())
                 continue;
             row[i].value = trimControls(XmlPacketFile::decodeValue(tag->attribute(m_sources[i])));
+            const ValueKind kind = m_kinds.value(m_sources[i].toLower(), ValueKind::Plain);
+            if (kind != ValueKind::Plain && !row[i].value.isEmpty())
+                row[i].value = packetValue(kind, row[i].value);
         }
     }
     for (int i = 0; i < row.count(); ++i)
         applyFieldFormat(row[i]);
+}
+
+void XmlPacketImporter::noteField(const XmlTag& field)
+{
+    const QString name =
+        XmlPacketFile::decodeValue(field.hasAttribute(QStringLiteral("attrname"))
+                                       ? field.attribute(QStringLiteral("attrname"))
+                                       : field.attribute(QStringLiteral("FieldName")));
+    // "fieldtype" and "FieldType" are one attribute name, ignoring case.
+    const QString type = field.attribute(QStringLiteral("fieldtype")).toLower();
+    ValueKind kind = ValueKind::Plain;
+    if (type == QLatin1String("date"))
+        kind = ValueKind::Date;
+    else if (type == QLatin1String("datetime") || type == QLatin1String("sqldatetime"))
+        kind = ValueKind::DateTime;
+    else if (type == QLatin1String("time"))
+        kind = ValueKind::Time;
+    if (kind != ValueKind::Plain && !name.isEmpty())
+        m_kinds.insert(name.toLower(), kind);
+}
+
+QString XmlPacketImporter::packetValue(ValueKind kind, const QString& value) const
+{
+    // yyyymmdd or yyyy-mm-dd; then, after T or a blank, hh:mm[:ss] with an optional fraction
+    // (milliseconds written straight after the seconds in the packet form).
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(?:(\d{4})-?(\d{2})-?(\d{2}))?(?:(?:^|[T ])(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]?\d+)?)?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(value);
+    if (!m.hasMatch())
+        return value;
+    const bool hasDate = m.hasCaptured(1);
+    const bool hasTime = m.hasCaptured(4);
+    const QDate date =
+        hasDate ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                : QDate();
+    const QTime time =
+        hasTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
+                : QTime(0, 0);
+    if ((hasDate && !date.isValid()) || !time.isValid())
+        return value;
+    // In the form the importer reads back: the day, month and year as numbers in the order of
+    // the short date format, with the date separator; the time with the time separator.
+    const ImportFormats& f = formats();
+    QString dateText;
+    if (hasDate) {
+        const QString pattern = f.shortDateFormat.toLower();
+        const std::pair<char, int> fields[] = {
+            {'d', date.day()}, {'m', date.month()}, {'y', date.year()}};
+        QList<std::pair<qsizetype, int>> parts;
+        for (const auto& [letter, number] : fields) {
+            const qsizetype at = pattern.indexOf(QLatin1Char(letter));
+            parts.append(
+                std::pair<qsizetype, int>(at < 0 ? pattern.size() + parts.size() : at, number));
+        }
+        std::sort(parts.begin(), parts.end());
+        QStringList numbers;
+        for (const auto& part : parts)
+            numbers.append(QString::number(part.second));
+        dateText = numbers.join(f.dateSeparator);
+    }
+    const QString timeText =
+        QStringList{QString::number(time.hour()), QString::number(time.minute()),
+                    QString::number(time.second())}
+            .join(f.timeSeparator);
+    switch (kind) {
+    case ValueKind::Date:
+        return hasDate ? dateText : value;
+    case ValueKind::Time:
+        return hasTime && !hasDate ? timeText : value;
+    case ValueKind::DateTime:
+        if (!hasDate)
+            return value;
+        return hasTime ? dateText + QLatin1Char(' ') + timeText : dateText;
+    case ValueKind::Plain:
+        break;
+    }
+    return value;
 }
 
 void XmlPacketImporter::nextRow()

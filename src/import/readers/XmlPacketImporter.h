@@ -2,6 +2,8 @@
 
 #include "import/Importer.h"
 
+#include <QHash>
+
 #include <memory>
 
 namespace calvenor::importer {
@@ -14,6 +16,12 @@ struct XmlTag;
 // compared ignoring case; a missing attribute gives an empty value. The packet is loaded whole,
 // or with writeOnFly() read tag by tag, so that only one row is held at a time. Rows among the
 // first skipFirstRows() are skipped.
+//
+// Date, date-time and time fields (the FIELD's fieldtype "date", "dateTime", "time", or
+// FieldType "Date", "DateTime", "Time" as the program's XML export writes it) are read in the
+// packet's own forms (20240229, 20240229T10:11:12000, 10:11:12000, or 2024-02-29 and
+// 2024-02-29T10:11:12) and handed on in the importer's date and time formats, so no format
+// has to be typed for them.
 class XmlPacketImporter : public Importer
 {
     Q_OBJECT
@@ -38,12 +46,24 @@ protected:
     void finishImport() override;
 
 private:
+    enum class ValueKind
+    {
+        Plain,
+        Date,
+        DateTime,
+        Time
+    };
     const XmlTag* currentRow() const;
+    // Notes the kind of a FIELD of the packet's FIELDS.
+    void noteField(const XmlTag& field);
+    // A packet date, date-time or time in the importer's formats; as it is when unreadable.
+    QString packetValue(ValueKind kind, const QString& value) const;
 
     std::unique_ptr<XmlPacketFile> m_file;
     std::unique_ptr<XmlTag> m_row; // the current row, tag by tag
     int m_rowIndex = 0;
-    QStringList m_sources; // per row column: the attribute that feeds it (empty: none)
+    QStringList m_sources;             // per row column: the attribute that feeds it (empty: none)
+    QHash<QString, ValueKind> m_kinds; // field names (lower case) of the dates and times
     bool m_writeOnFly = false;
 };
 

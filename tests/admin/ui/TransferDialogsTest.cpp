@@ -446,11 +446,31 @@ TEST_F(TransferDialogTest, CopiesTheTablesAndAsksBeforeReplacing)
         EXPECT_EQ(info.value(info.size() - 2),
                   QStringLiteral("Finish transfer database ....... ") + m_database->name());
         EXPECT_EQ(info.last(), QStringLiteral("Disconect to database ....... ") + m_targetDb);
-        auto source = test::contentsOf(connection());
-        for (auto it = source.begin(); it != source.end();)
-            it = it.value().size() == 1 ? source.erase(it) : std::next(it);
-        EXPECT_EQ(test::contentsOf(m_target), source);
+        // Tables and views alike.
+        EXPECT_EQ(test::contentsOf(m_target), test::contentsOf(connection()));
     }
+}
+
+// A target database that does not exist yet is created by the transfer, as a restore of the
+// dump would create it, and receives the tables the user checked.
+TEST_F(TransferDialogTest, CreatesAMissingTargetDatabase)
+{
+    const QString existing = m_targetDb;
+    m_targetDb = existing + QStringLiteral(" missing");
+    const QString missing = db::quoteIdentifier(m_targetDb);
+    m_target.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + missing);
+    QStringList asked;
+    QStringList info;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Transfer database"), user(true, asked, info));
+    showTransferDatabase(m_session, nullptr);
+    EXPECT_EQ(driver.errors, QStringList());
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_EQ(info.value(0), QStringLiteral("Created database ....... ") + m_targetDb);
+    m_target.setDatabase(m_targetDb);
+    EXPECT_EQ(test::contentsOf(m_target), test::contentsOf(connection()));
+    m_target.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + missing);
+    m_targetDb = existing;
 }
 
 // A port that is not a number: the error is shown and nothing is sent.

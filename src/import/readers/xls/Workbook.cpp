@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace calvenor::importer::xls {
 
@@ -51,6 +52,132 @@ constexpr quint16 ChartStream = 0x0020;
 bool isBof(quint16 id)
 {
     return id == IdBof || id == IdBof2;
+}
+
+void setU16(QByteArray& data, qsizetype at, quint16 value)
+{
+    data[at] = char(value & 0xFF);
+    data[at + 1] = char(value >> 8);
+}
+
+// Moves one cell address of a shared formula's tokens onto the cell at (row, column): a relative
+// row gets the cell's row added, a relative column the cell's column (modulo 65536 and 256).
+void rebaseAddress(QByteArray& t, qsizetype rowAt, qsizetype columnAt, quint16 row, quint16 column)
+{
+    const quint16 field = u16At(t, columnAt);
+    if (field & 0x8000)
+        setU16(t, rowAt, quint16(u16At(t, rowAt) + row));
+    if (field & 0x4000)
+        setU16(t, columnAt, quint16((field & 0xFF00) | ((field + column) & 0xFF)));
+}
+
+// The tokens of a shared formula made the tokens of the cell at (row, column). Throws for a token
+// it cannot step over.
+void rebaseTokens(QByteArray& t, quint16 row, quint16 column)
+{
+    const auto unsupported = [&](quint8 id) {
+        throw XlsFileError(
+            excelText("formulaNotSupported", {QString::number(row + 1), QString::number(column + 1),
+                                              QString::number(id, 16).rightJustified(2, u'0')}));
+    };
+    qsizetype i = 0;
+    while (i < t.size()) {
+        quint8 id = quint8(t[i]);
+        qsizetype size = 0;
+        if (id >= 0x03 && id <= 0x16) {
+            size = 1;
+        } else if (id == 0x17) {
+            if (i + 2 >= t.size())
+                unsupported(id);
+            size = 3 + qsizetype(quint8(t[i + 1])) * ((quint8(t[i + 2]) & 1) ? 2 : 1);
+        } else if (id == 0x19) {
+            size = 4;
+            if (i + 3 < t.size() && (quint8(t[i + 1]) & 0x04))
+                size += 2 * (qsizetype(u16At(t, i + 2)) + 1);
+        } else if (id == 0x1C || id == 0x1D) {
+            size = 2;
+        } else if (id == 0x1E) {
+            size = 3;
+        } else if (id == 0x1F) {
+            size = 9;
+        } else if (id >= 0x20 && id < 0x80) {
+            quint8 low = id & 0x1F;
+            if (low == 0x0C || low == 0x0D) { // relative reference or area: made plain
+                id = quint8(id - 8);
+                low = id & 0x1F;
+                t[i] = char(id);
+            }
+            switch (low) {
+            case 0x00:
+                size = 8;
+                break;
+            case 0x01:
+                size = 3;
+                break;
+            case 0x02:
+                size = 4;
+                break;
+            case 0x03:
+                size = 5;
+                break;
+            case 0x19:
+                size = 7;
+                break;
+            case 0x04:
+            case 0x0A:
+                size = 5;
+                if (i + size <= t.size())
+                    rebaseAddress(t, i + 1, i + 3, row, column);
+                break;
+            case 0x05:
+            case 0x0B:
+                size = 9;
+                if (i + size <= t.size()) {
+                    rebaseAddress(t, i + 1, i + 5, row, column);
+                    rebaseAddress(t, i + 3, i + 7, row, column);
+                }
+                break;
+            case 0x1A:
+            case 0x1C:
+                size = 7;
+                if (i + size <= t.size())
+                    rebaseAddress(t, i + 3, i + 5, row, column);
+                break;
+            case 0x1B:
+            case 0x1D:
+                size = 11;
+                if (i + size <= t.size()) {
+                    rebaseAddress(t, i + 3, i + 7, row, column);
+                    rebaseAddress(t, i + 5, i + 9, row, column);
+                }
+                break;
+            default:
+                unsupported(id);
+            }
+        } else {
+            unsupported(id);
+        }
+        if (i + size > t.size())
+            unsupported(id);
+        i += size;
+    }
+}
+
+// Gives every formula that only points at a shared formula (a single token 0x01 naming the
+// shared range's first cell) the shared formula's tokens, moved onto the formula's cell.
+void expandSharedFormulas(std::vector<Cell>& formulas, const std::map<quint32, QByteArray>& shared)
+{
+    for (Cell& cell : formulas) {
+        if (cell.tokens.size() != 5 || quint8(cell.tokens[0]) != 0x01)
+            continue;
+        const quint32 key = quint32(u16At(cell.tokens, 3)) << 16 | u16At(cell.tokens, 1);
+        const auto found = shared.find(key);
+        if (found == shared.end())
+            throw XlsFileError(excelText("sharedFormulaNotFound"));
+        QByteArray tokens = found->second;
+        rebaseTokens(tokens, cell.row, cell.column);
+        cell.tokens = std::move(tokens);
+    }
 }
 
 // Version and substream type of a BOF record.
@@ -498,6 +625,8 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     size_t formulaIndex = 0;
     sheet.m_sharedStrings = m_sst;
     m_sstList.clear();
+    // The sheet's shared formulas by their first cell (column × 65536 + row): their tokens.
+    std::map<quint32, QByteArray> shared;
 
     auto cellHead = [&](qsizetype minSize, Cell& cell) {
         if (r.data.size() < 4) {
@@ -525,8 +654,17 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
         Cell cell;
         switch (r.id) {
         case IdEof:
+            expandSharedFormulas(sheet.m_formulas, shared);
             sheet.finish();
             return;
+        case IdShrFmla: {
+            if (r.data.size() < 10)
+                throwInvalid(r.id, r.offset);
+            const quint32 key = quint32(quint8(r.data[4])) << 16 | u16At(r.data, 0);
+            const qsizetype length = u16At(r.data, 8);
+            shared[key] = r.data.sliced(10, std::min(length, r.data.size() - 10)).toByteArray();
+            break;
+        }
         case IdBof:
         case IdBof2:
             // A chart embedded in the sheet: its records are not cells.
