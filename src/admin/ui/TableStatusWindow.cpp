@@ -1,14 +1,15 @@
 #include "admin/ui/TableStatusWindow.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
 #include "admin/StorageSizes.h"
+#include "admin/ui/LoadingState.h"
 #include "admin/ui/StorageChart.h"
-#include "db/Query.h"
 #include "db/SqlText.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
-#include "widgets/WaitCursor.h"
 
 #include <QChartView>
 #include <QHBoxLayout>
@@ -21,16 +22,6 @@
 #include <QVBoxLayout>
 
 namespace calvenor::admin {
-
-namespace {
-
-QString field(const db::Query& query, int row, QStringView name)
-{
-    const int col = query.fieldIndex(name);
-    return col >= 0 ? query.text(row, col) : QString();
-}
-
-} // namespace
 
 TableStatusWindow::TableStatusWindow(session::Session& session, const QString& databaseName,
                                      QWidget* parent)
@@ -45,44 +36,17 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
 {
     setObjectName(QStringLiteral("frmTableStatus"));
     setWindowTitle(adminText("reports.tableStatusCaption"));
-    widgets::WaitCursor wait;
-    const auto query = session::openQuery(
-        session, QStringLiteral("SHOW TABLE STATUS") +
-                     (databaseName.isEmpty()
-                          ? QString()
-                          : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName)));
-    qint64 rows = 0, dataKb = 0, indexKb = 0;
-    QList<StorageBar> bars;
-    for (int r = 0; r < query->rowCount(); ++r) {
-        const QString name = field(*query, r, u"Name");
-        const qint64 data = wholeKilobytes(field(*query, r, u"Data_length"));
-        const qint64 index = wholeKilobytes(field(*query, r, u"Index_length"));
-        const qint64 count = field(*query, r, u"Rows").toLongLong();
-        m_list->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{name, field(*query, r, u"Engine"), QString::number(count),
-                        kilobyteText(data), kilobyteText(index), field(*query, r, u"Create_time"),
-                        field(*query, r, u"Update_time"), field(*query, r, u"Comment")}));
-        bars.append({name, data + index});
-        rows += count;
-        dataKb += data;
-        indexKb += index;
-    }
-    m_chart = makeStorageChart(adminText("reports.tablesChart"), bars);
-
+    m_chart = makeStorageChart(adminText("reports.tablesChart"), {});
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("stbaTables"));
     status->setSizeGripEnabled(false);
-    const QString database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
-    for (const QString& text :
-         {adminText("reports.panelDatabase") + database,
-          adminText("reports.panelTables") + QString::number(query->rowCount()),
-          adminText("reports.panelRecords") + QString::number(rows),
-          adminText("reports.panelTableSize") + kilobyteText(dataKb),
-          adminText("reports.panelIndexSize") + kilobyteText(indexKb)}) {
-        auto* label = new QLabel(text, status);
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(status);
         status->addWidget(label, 1);
         m_panels.append(label);
     }
+    const QString database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
+    m_panels[0]->setText(adminText("reports.panelDatabase") + database);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(m_chart);
     splitter->addWidget(m_list);
@@ -90,6 +54,51 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
     layout->addWidget(status);
+    showLoadingRow(m_list);
+
+    const QString sql =
+        QStringLiteral("SHOW TABLE STATUS") +
+        (databaseName.isEmpty() ? QString()
+                                : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName));
+    m_read = readInBackground<ResultRows>(
+        session.connection(), this,
+        [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
+        [this, database, splitter](ResultRows query) {
+            m_list->clear();
+            qint64 rows = 0, dataKb = 0, indexKb = 0;
+            QList<StorageBar> bars;
+            QList<QTreeWidgetItem*> items;
+            for (int r = 0; r < query.rowCount(); ++r) {
+                const QString name = query.text(r, u"Name");
+                const qint64 data = wholeKilobytes(query.text(r, u"Data_length"));
+                const qint64 index = wholeKilobytes(query.text(r, u"Index_length"));
+                const qint64 count = query.text(r, u"Rows").toLongLong();
+                items.append(new QTreeWidgetItem(QStringList{
+                    name, query.text(r, u"Engine"), QString::number(count), kilobyteText(data),
+                    kilobyteText(index), query.text(r, u"Create_time"),
+                    query.text(r, u"Update_time"), query.text(r, u"Comment")}));
+                bars.append({name, data + index});
+                rows += count;
+                dataKb += data;
+                indexKb += index;
+            }
+            m_list->addTopLevelItems(items);
+            QChartView* chart = makeStorageChart(adminText("reports.tablesChart"), bars);
+            delete splitter->replaceWidget(0, chart);
+            m_chart = chart;
+            const QString texts[] = {adminText("reports.panelDatabase") + database,
+                                     adminText("reports.panelTables") +
+                                         QString::number(query.rowCount()),
+                                     adminText("reports.panelRecords") + QString::number(rows),
+                                     adminText("reports.panelTableSize") + kilobyteText(dataKb),
+                                     adminText("reports.panelIndexSize") + kilobyteText(indexKb)};
+            for (int i = 0; i < 5; ++i)
+                m_panels[i]->setText(texts[i]);
+        },
+        [this, &session](const QString& error) {
+            m_list->clear();
+            session.showError(error);
+        });
 }
 
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,
