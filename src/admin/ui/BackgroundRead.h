@@ -41,19 +41,19 @@ Job* readInBackground(db::Connection& session, QObject* context,
                 result->emplace(read(*reader, job));
         },
         context);
-    QObject::connect(job, &Job::finished, context,
-                     [job, result, done = std::move(done),
-                      failed = std::move(failed)](const QString& error) {
-                         job->deleteLater();
-                         if (job->isCancelled())
-                             return;
-                         if (!error.isEmpty()) {
-                             if (failed)
-                                 failed(error);
-                         } else if (result->has_value()) {
-                             done(std::move(**result));
-                         }
-                     });
+    QObject::connect(
+        job, &Job::finished, context,
+        [job, result, done = std::move(done), failed = std::move(failed)](const QString& error) {
+            job->deleteLater();
+            if (job->isCancelled())
+                return;
+            if (!error.isEmpty()) {
+                if (failed)
+                    failed(error);
+            } else if (result->has_value()) {
+                done(std::move(**result));
+            }
+        });
     job->start();
     return job;
 }

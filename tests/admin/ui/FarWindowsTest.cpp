@@ -6,6 +6,7 @@
 #include "admin/ui/ReportWindow.h"
 #include "admin/ui/SessionMonitor.h"
 #include "admin/ui/SetPasswordDialog.h"
+#include "admin/ui/TableDesignerDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
 #include "admin/ui/UserManager.h"
@@ -217,6 +218,31 @@ TEST_F(FarWindows, AccountDialogsLoadTheirListsInTheBackground)
     EXPECT_EQ(hosts, (QStringList{QStringLiteral("%"), QStringLiteral("127.0.0.1")}));
 
     m_database->exec(QStringLiteral("DROP USER ") + account + QLatin1Char(',') + local);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+TEST_F(FarWindows, TableDesignerReadsItsListsInTheBackground)
+{
+    std::unique_ptr<admin::TableDesignerDialog> designer;
+    auto* database = static_cast<QComboBox*>(nullptr);
+    const Load lists = load(
+        [&] {
+            designer = std::make_unique<admin::TableDesignerDialog>(m_session);
+            database = designer->findChild<QComboBox*>(QStringLiteral("cobodb"));
+            // Until the lists arrive their places say so and OK waits.
+            EXPECT_EQ(database->currentText(), QStringLiteral("Loading..."));
+            EXPECT_FALSE(database->isEnabled());
+            designer->show();
+        },
+        [&] { return designer && !designer->isLoading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(lists);
+    EXPECT_TRUE(database->isEnabled());
+    EXPECT_EQ(database->currentText(), m_database->name());
+    auto* engine = designer->findChild<QComboBox*>(QStringLiteral("coboTableType"));
+    EXPECT_GE(engine->findText(QStringLiteral("InnoDB")), 0);
+    auto* collation = designer->findChild<QComboBox*>(QStringLiteral("coboCollation"));
+    EXPECT_GE(collation->findText(QStringLiteral("utf8mb4_general_ci")), 0);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     expectNothingReadOnMain();
 }
