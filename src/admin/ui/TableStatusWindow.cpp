@@ -1,13 +1,10 @@
 #include "admin/ui/TableStatusWindow.h"
 
 #include "admin/AdminTexts.h"
-#include "admin/ResultRows.h"
 #include "admin/StorageSizes.h"
+#include "admin/ui/BackgroundRead.h"
 #include "admin/ui/LoadingState.h"
 #include "admin/ui/StorageChart.h"
-#include "db/SqlText.h"
-#include "platform/Job.h"
-#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "widgets/DocumentHost.h"
 
@@ -21,7 +18,49 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace calvenor::admin {
+
+namespace {
+
+// A bar with a colour and a legend entry of its own per table is drawn and read up to a few
+// dozen tables; a chart of thousands takes minutes to draw and shows nothing. Beyond
+// ChartedTables tables the chart shows the largest ones, in the status's order, and one bar
+// for all the others.
+constexpr int ChartedTables = 20;
+
+QList<StorageBar> chartBars(const TableStatus& status)
+{
+    const qsizetype count = status.tables.size();
+    QList<bool> charted(count, count <= ChartedTables);
+    if (count > ChartedTables) {
+        QList<qsizetype> bySize(count);
+        std::iota(bySize.begin(), bySize.end(), 0);
+        const auto kb = [&status](qsizetype i) {
+            return status.tables[i].dataKb + status.tables[i].indexKb;
+        };
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [&kb](qsizetype a, qsizetype b) { return kb(a) > kb(b); });
+        for (int i = 0; i < ChartedTables; ++i)
+            charted[bySize[i]] = true;
+    }
+    QList<StorageBar> bars;
+    qint64 othersKb = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TableStatusLine& t = status.tables[i];
+        if (charted[i])
+            bars.append({t.name, t.dataKb + t.indexKb});
+        else
+            othersKb += t.dataKb + t.indexKb;
+    }
+    if (count > ChartedTables)
+        bars.append({adminText("reports.otherTables").arg(count - ChartedTables), othersKb});
+    return bars;
+}
+
+} // namespace
 
 TableStatusWindow::TableStatusWindow(session::Session& session, const QString& databaseName,
                                      QWidget* parent)
@@ -36,7 +75,8 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
 {
     setObjectName(QStringLiteral("frmTableStatus"));
     setWindowTitle(adminText("reports.tableStatusCaption"));
-    m_chart = makeStorageChart(adminText("reports.tablesChart"), {});
+    m_database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
+
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("stbaTables"));
     status->setSizeGripEnabled(false);
@@ -45,60 +85,52 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
         status->addWidget(label, 1);
         m_panels.append(label);
     }
-    const QString database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
-    m_panels[0]->setText(adminText("reports.panelDatabase") + database);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_chart);
-    splitter->addWidget(m_list);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(m_list);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(m_splitter);
     layout->addWidget(status);
-    showLoadingRow(m_list);
 
-    const QString sql =
-        QStringLiteral("SHOW TABLE STATUS") +
-        (databaseName.isEmpty() ? QString()
-                                : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName));
-    m_read = readInBackground<ResultRows>(
+    m_panels[0]->setText(adminText("reports.panelDatabase") + m_database);
+    showLoadingRow(m_list);
+    m_read = readInBackground<TableStatus>(
         session.connection(), this,
-        [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
-        [this, database, splitter](ResultRows query) {
-            m_list->clear();
-            qint64 rows = 0, dataKb = 0, indexKb = 0;
-            QList<StorageBar> bars;
-            QList<QTreeWidgetItem*> items;
-            for (int r = 0; r < query.rowCount(); ++r) {
-                const QString name = query.text(r, u"Name");
-                const qint64 data = wholeKilobytes(query.text(r, u"Data_length"));
-                const qint64 index = wholeKilobytes(query.text(r, u"Index_length"));
-                const qint64 count = query.text(r, u"Rows").toLongLong();
-                items.append(new QTreeWidgetItem(QStringList{
-                    name, query.text(r, u"Engine"), QString::number(count), kilobyteText(data),
-                    kilobyteText(index), query.text(r, u"Create_time"),
-                    query.text(r, u"Update_time"), query.text(r, u"Comment")}));
-                bars.append({name, data + index});
-                rows += count;
-                dataKb += data;
-                indexKb += index;
-            }
-            m_list->addTopLevelItems(items);
-            QChartView* chart = makeStorageChart(adminText("reports.tablesChart"), bars);
-            delete splitter->replaceWidget(0, chart);
-            m_chart = chart;
-            const QString texts[] = {adminText("reports.panelDatabase") + database,
-                                     adminText("reports.panelTables") +
-                                         QString::number(query.rowCount()),
-                                     adminText("reports.panelRecords") + QString::number(rows),
-                                     adminText("reports.panelTableSize") + kilobyteText(dataKb),
-                                     adminText("reports.panelIndexSize") + kilobyteText(indexKb)};
-            for (int i = 0; i < 5; ++i)
-                m_panels[i]->setText(texts[i]);
+        [databaseName](db::Connection& reader, Job&) {
+            return readTableStatus(reader, databaseName);
         },
+        [this](TableStatus status) { showStatus(status); },
         [this, &session](const QString& error) {
             m_list->clear();
             session.showError(error);
         });
+}
+
+void TableStatusWindow::showStatus(const TableStatus& status)
+{
+    // The rows go in at once: one insertion lays the list out once.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(status.tables.size());
+    for (const TableStatusLine& t : status.tables) {
+        items.append(new QTreeWidgetItem(
+            QStringList{t.name, t.engine, QString::number(t.rows), kilobyteText(t.dataKb),
+                        kilobyteText(t.indexKb), t.created, t.updated, t.comment}));
+    }
+    m_list->clear();
+    m_list->addTopLevelItems(items);
+
+    delete m_chart;
+    m_chart = makeStorageChart(adminText("reports.tablesChart"), chartBars(status));
+    m_splitter->insertWidget(0, m_chart);
+
+    const QStringList texts{adminText("reports.panelDatabase") + m_database,
+                            adminText("reports.panelTables") +
+                                QString::number(status.tables.size()),
+                            adminText("reports.panelRecords") + QString::number(status.rows),
+                            adminText("reports.panelTableSize") + kilobyteText(status.dataKb),
+                            adminText("reports.panelIndexSize") + kilobyteText(status.indexKb)};
+    for (int i = 0; i < m_panels.size(); ++i)
+        m_panels[i]->setText(texts[i]);
 }
 
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,

@@ -5,6 +5,7 @@
 
 class QChartView;
 class QLabel;
+class QSplitter;
 class QTreeWidget;
 
 namespace calvenor {
@@ -19,17 +20,24 @@ class DocumentHost;
 
 namespace calvenor::admin {
 
+struct TableStatus;
+
 // "Table Status": the tables of one database with type, rows, data and index sizes (whole KB),
 // dates and comments; five status panels with the totals; a bar chart of each table's data
-// plus index size. The statement runs in the background on a reader connection: the list shows
-// "Loading..." until its rows arrive, and closing the window stops it.
+// plus index size (the 20 largest tables and one bar for the others when there are more).
+// The status is read in the background on a reader connection: the list shows "Loading..."
+// until it arrives, and closing the window stops the read.
 class TableStatusWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // An empty database name lists the connection's current database.
+    // An empty database name lists the connection's current database; the window reads it
+    // (readTableStatus) and shows it.
     TableStatusWindow(session::Session& session, const QString& databaseName,
                       QWidget* parent = nullptr);
+
+    // Shows a status read by readTableStatus (on any thread) in the list, chart and panels.
+    void showStatus(const TableStatus& status);
 
     static TableStatusWindow* show(session::Session& session, widgets::DocumentHost& host,
                                    const QString& databaseName);
@@ -37,12 +45,14 @@ public:
     QTreeWidget* list() const { return m_list; }
     QChartView* chart() const { return m_chart; }
     QStringList panelTexts() const;
-    // The rows are still being read.
+    // The status is still being read.
     bool isLoading() const { return !m_read.isNull(); }
 
 private:
     QTreeWidget* m_list;
+    QSplitter* m_splitter = nullptr;
     QChartView* m_chart = nullptr;
+    QString m_database;
     QList<QLabel*> m_panels;
     QPointer<Job> m_read;
 };
