@@ -10,10 +10,12 @@
 #include <QLocale>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTime>
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -178,11 +180,18 @@ void Connection::connectHandle()
         m_cancelParams = m_params;
         m_cancelThreadId = mysql_thread_id(m_mysql);
     }
-    if (m_main && !m_main->m_sessionSqlMode.isNull()) {
-        execute(QStringLiteral("SET SESSION sql_mode = %1, time_zone = %2")
-                    .arg(quoteString(m_main->m_sessionSqlMode),
-                         quoteString(m_main->m_sessionTimeZone)));
+    if (m_main) {
+        // A new session starts from the server's defaults: take the main session's settings.
+        m_followedVariables.clear();
+        m_main->followSession(*this);
+        return;
     }
+    startSessionTracking();
+    std::lock_guard lock(m_poolMutex);
+    m_poolOpen = true;
+    m_sessionParams = m_params;
+    m_sessionDatabase = m_database;
+    m_sessionVariables.clear();
 }
 
 void Connection::dropSession()
@@ -203,7 +212,14 @@ void Connection::open()
 Connection::SessionCopy Connection::sessionCopy() const
 {
     const Connection& main = m_main ? *m_main : *this;
-    return {main.m_params, main.m_database, main.m_sessionSqlMode, main.m_sessionTimeZone};
+    // The session's own sql_mode and time zone as the server reported them (null while the
+    // session still has the server's defaults, which a new connection gets as well).
+    std::lock_guard lock(main.m_poolMutex);
+    const auto variable = [&main](const char* name) {
+        const auto it = main.m_sessionVariables.find(QByteArray(name));
+        return it == main.m_sessionVariables.end() ? QString() : it->second;
+    };
+    return {main.m_params, main.m_database, variable("sql_mode"), variable("time_zone")};
 }
 
 void Connection::openAs(const SessionCopy& session)
@@ -214,8 +230,9 @@ void Connection::openAs(const SessionCopy& session)
     m_database = session.database;
     connectHandle();
     if (!session.sqlMode.isNull())
-        execute(QStringLiteral("SET SESSION sql_mode = %1, time_zone = %2")
-                    .arg(quoteString(session.sqlMode), quoteString(session.timeZone)));
+        execute(QStringLiteral("SET SESSION sql_mode = %1").arg(quoteString(session.sqlMode)));
+    if (!session.timeZone.isNull())
+        execute(QStringLiteral("SET SESSION time_zone = %1").arg(quoteString(session.timeZone)));
     emit afterConnect();
 }
 
@@ -261,20 +278,15 @@ void Connection::close()
     if (!m_mysql)
         return;
     emit beforeDisconnect();
-    m_readers.clear();
+    closeReaders(true);
     closeHandle();
     m_lost = false;
-    m_sessionSqlMode = QString();
-    m_sessionTimeZone = QString();
     emit afterDisconnect();
 }
 
 void Connection::reconnect()
 {
-    for (auto& reader : m_readers)
-        reader->closeHandle();
-    m_readers.clear();
-    m_sessionSqlMode = QString();
+    closeReaders(false);
     closeHandle();
     connectHandle();
     emit reconnected();
@@ -347,6 +359,8 @@ bool Connection::noBackslashEscapes() const
 
 void Connection::readyToSend()
 {
+    if (!m_main && isHeldByWorker() && QThread::currentThread() == thread())
+        raise(DbError(2000, QStringLiteral("The connection is busy with another statement")));
     if (m_lost)
         reconnect();
     if (!m_mysql)
@@ -380,8 +394,11 @@ void Connection::rememberOutcome()
     m_lastInfo = info ? decode(info) : QString();
     const char* data = nullptr;
     size_t length = 0;
-    if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_SCHEMA, &data, &length) == 0)
+    if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_SCHEMA, &data, &length) == 0) {
         m_database = decode(QByteArrayView(data, qsizetype(length)));
+        publishDatabase();
+    }
+    trackSessionChanges();
 }
 
 void Connection::raiseLastError()
@@ -397,8 +414,12 @@ void Connection::raise(const DbError& error)
         releaseStream();
     }
     DbError copy = error;
-    const ErrorHandler& handler = mainConnection()->m_errorHandler;
-    if (handler && !mainConnection()->m_errorHandlerPaused && handler(copy))
+    // The handler shows the error: only on the thread of the main connection (a reader lent to
+    // a worker reports through the work's own end).
+    Connection* main = mainConnection();
+    const ErrorHandler& handler = main->m_errorHandler;
+    if (handler && !main->m_errorHandlerPaused && QThread::currentThread() == main->thread() &&
+        handler(copy))
         copy.setReported();
     throw copy;
 }
@@ -433,6 +454,7 @@ void Connection::setDatabase(const QString& name)
         return;
     execute(QStringLiteral("USE ") + quoteIdentifier(name));
     m_database = name;
+    publishDatabase();
 }
 
 void Connection::setAutoCommit(bool on)
@@ -642,53 +664,327 @@ void Connection::cancelRunningStatement()
     mysql_close(m);
 }
 
+// --- Readers ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t MaxReadersPerThread = 8; // readerConnection: streams open at once on one thread
+constexpr size_t MaxLentReaders = 8;      // lendReader: readers lent at once
+
+// The session variables a reader takes from its main connection, as the server names them.
+constexpr const char* FollowedVariables[] = {"sql_mode", "time_zone", "character_set_client",
+                                             "character_set_results", "character_set_connection"};
+
+bool isFollowed(const QByteArray& name)
+{
+    return std::any_of(std::begin(FollowedVariables), std::end(FollowedVariables),
+                       [&](const char* v) { return name == v; });
+}
+
+void* currentThread()
+{
+    return QThread::currentThreadId();
+}
+
+} // namespace
+
+ReaderLease::ReaderLease(ReaderLease&& other) noexcept
+    : m_main(std::exchange(other.m_main, nullptr)), m_reader(std::move(other.m_reader))
+{
+}
+
+ReaderLease& ReaderLease::operator=(ReaderLease&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_main = std::exchange(other.m_main, nullptr);
+        m_reader = std::move(other.m_reader);
+    }
+    return *this;
+}
+
+void ReaderLease::release()
+{
+    if (!m_reader)
+        return;
+    const std::shared_ptr<Connection> reader = std::move(m_reader);
+    m_reader.reset();
+    m_main->giveBack(reader);
+}
+
+void Connection::startSessionTracking()
+{
+    // The server then reports every change of these variables with its answer, so readers can
+    // follow the session without asking it.
+    m_tracksVariables = false;
+    const unsigned long version = mysql_get_server_version(m_mysql);
+    if (mariadb_connection(m_mysql) ? version < 100202 : version < 50707)
+        return;
+    QByteArray sql = "SET SESSION session_track_system_variables = '";
+    for (const char* name : FollowedVariables)
+        sql += QByteArray(name) + ',';
+    sql.chop(1);
+    sql += '\'';
+    m_tracksVariables =
+        mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
+}
+
+void Connection::trackSessionChanges()
+{
+    if (m_main || !m_tracksVariables)
+        return;
+    const char* data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length))
+        return;
+    // Names and values come in turn.
+    std::vector<std::pair<QByteArray, QString>> changes;
+    do {
+        const QByteArray name = QByteArray(data, qsizetype(length)).toLower();
+        if (mysql_session_track_get_next(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length))
+            break;
+        if (isFollowed(name))
+            changes.emplace_back(name, decode(QByteArrayView(data, qsizetype(length))));
+    } while (
+        mysql_session_track_get_next(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length) == 0);
+    if (changes.empty())
+        return;
+    std::lock_guard lock(m_poolMutex);
+    for (auto& [name, value] : changes)
+        m_sessionVariables[name] = std::move(value);
+}
+
+QString Connection::sessionDatabase() const
+{
+    if (m_main)
+        return m_database;
+    std::lock_guard lock(m_poolMutex);
+    return m_sessionDatabase;
+}
+
+void Connection::publishDatabase()
+{
+    if (m_main)
+        return;
+    std::lock_guard lock(m_poolMutex);
+    m_sessionDatabase = m_database;
+}
+
+void Connection::followSession(Connection& reader)
+{
+    QString database;
+    std::map<QByteArray, QString> variables;
+    {
+        std::lock_guard lock(m_poolMutex);
+        database = m_sessionDatabase;
+        variables = m_sessionVariables;
+    }
+    std::vector<std::pair<QByteArray, QString>> changed;
+    for (const auto& [name, value] : variables) {
+        const auto followed = reader.m_followedVariables.find(name);
+        if (followed == reader.m_followedVariables.end() || followed->second != value)
+            changed.emplace_back(name, value);
+    }
+    if (!changed.empty()) {
+        const QString client = variables.count("character_set_client")
+                                   ? variables.at("character_set_client")
+                                   : QString();
+        // SET NAMES as the client library knows it, so it escapes by the new character set.
+        const bool names = !client.isEmpty() && variables.count("character_set_results") &&
+                           variables.count("character_set_connection") &&
+                           variables.at("character_set_results") == client &&
+                           variables.at("character_set_connection") == client &&
+                           std::any_of(changed.begin(), changed.end(), [](const auto& c) {
+                               return c.first.startsWith("character_set_");
+                           });
+        if (names) {
+            reader.readyToSend();
+            if (mysql_set_character_set(reader.m_mysql, client.toLatin1().constData()))
+                reader.raiseLastError();
+        }
+        QStringList assignments;
+        for (const auto& [name, value] : changed) {
+            if (names && name.startsWith("character_set_"))
+                continue;
+            // character_set_results may be NULL: results as stored.
+            const bool null = name == "character_set_results" &&
+                              (value.isEmpty() || value.compare(u"NULL", Qt::CaseInsensitive) == 0);
+            assignments.append(QString::fromLatin1(name) + QStringLiteral(" = ") +
+                               (null ? QStringLiteral("NULL") : reader.quoteString(value)));
+        }
+        if (!assignments.isEmpty())
+            reader.execute(QStringLiteral("SET SESSION ") + assignments.join(QStringLiteral(", ")));
+        for (auto& [name, value] : changed)
+            reader.m_followedVariables[name] = std::move(value);
+        if (!client.isEmpty())
+            reader.m_codec = TextCodec::forCharset(client);
+    }
+    if (!database.isEmpty() && reader.m_database != database)
+        reader.setDatabase(database);
+}
+
+ReaderLease Connection::lendReader()
+{
+    if (m_main)
+        return m_main->lendReader();
+    void* const self = currentThread();
+    std::shared_ptr<Connection> reader;
+    bool fresh = false;
+    {
+        std::unique_lock lock(m_poolMutex);
+        for (;;) {
+            if (!m_poolOpen)
+                throw DbError(2006, QStringLiteral("Not connected to a MySQL server"));
+            const auto free = std::find_if(m_readers.begin(), m_readers.end(), [](const auto& s) {
+                return !s.lent && !s.stale && !s.thread;
+            });
+            if (free != m_readers.end()) {
+                free->lent = true;
+                free->lender = self;
+                reader = free->reader;
+                break;
+            }
+            const auto lent = std::count_if(m_readers.begin(), m_readers.end(),
+                                            [](const auto& s) { return s.lent; });
+            if (size_t(lent) < MaxLentReaders) {
+                reader = std::make_shared<Connection>();
+                reader->m_main = this;
+                reader->m_params = m_sessionParams;
+                reader->m_database = m_sessionDatabase;
+                m_readers.push_back(ReaderSlot{reader, true, false, nullptr, self});
+                fresh = true;
+                break;
+            }
+            m_poolChanged.wait(lock);
+        }
+    }
+    if (fresh && reader->thread() != thread())
+        reader->moveToThread(thread()); // outlives the worker that opened it
+    ReaderLease lease(this, reader);    // gives the reader back when what follows fails
+    if (fresh)
+        reader->connectHandle(); // takes the session's settings
+    else
+        followSession(*reader);
+    return lease;
+}
+
+void Connection::giveBack(const std::shared_ptr<Connection>& reader)
+{
+    // An unread rest of rows is not worth reading: the session goes, the next use opens another.
+    if (reader->m_streamOwner || reader->m_pending)
+        reader->dropSession();
+    bool keep = false;
+    {
+        std::lock_guard lock(m_poolMutex);
+        const auto slot = std::find_if(m_readers.begin(), m_readers.end(),
+                                       [&](const auto& s) { return s.reader == reader; });
+        if (slot != m_readers.end()) {
+            keep = m_poolOpen && !slot->stale && (reader->m_mysql || reader->m_lost);
+            if (keep) {
+                slot->lent = false;
+                slot->lender = nullptr;
+            } else {
+                m_readers.erase(slot);
+            }
+        }
+    }
+    m_poolChanged.notify_all();
+    if (!keep)
+        reader->closeHandle();
+}
+
+void Connection::closeReaders(bool waitForLent)
+{
+    void* const self = currentThread();
+    std::vector<std::shared_ptr<Connection>> closing;
+    std::vector<std::shared_ptr<Connection>> working;
+    {
+        std::unique_lock lock(m_poolMutex);
+        if (waitForLent) {
+            m_poolOpen = false;
+            m_poolChanged.notify_all(); // a worker waiting for a reader gives up
+        }
+        for (auto& slot : m_readers) {
+            if (slot.lent && slot.lender != self)
+                working.push_back(slot.reader);
+        }
+    }
+    if (waitForLent) {
+        // Readers lent to workers use this connection until they come back: stop what they run
+        // and wait for them.
+        for (const auto& reader : working)
+            reader->cancelRunningStatement();
+        std::unique_lock lock(m_poolMutex);
+        m_poolChanged.wait(lock, [&] {
+            return std::none_of(m_readers.begin(), m_readers.end(),
+                                [&](const auto& s) { return s.lent && s.lender != self; });
+        });
+    }
+    {
+        std::lock_guard lock(m_poolMutex);
+        for (auto it = m_readers.begin(); it != m_readers.end();) {
+            if (it->lent && !waitForLent) {
+                it->stale = true; // closed when it comes back
+                ++it;
+                continue;
+            }
+            if (!it->lent)
+                closing.push_back(it->reader);
+            it = m_readers.erase(it);
+        }
+    }
+    for (const auto& reader : closing)
+        reader->closeHandle();
+}
+
 Connection* Connection::readerConnection()
 {
     if (m_main)
         return this;
     if (!m_mysql)
         raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
-    for (auto& reader : m_readers) {
-        if (!reader->m_streamOwner) {
-            syncReader(*reader);
-            return reader.get();
+    void* const self = currentThread();
+    std::shared_ptr<Connection> reader;
+    {
+        std::lock_guard lock(m_poolMutex);
+        size_t mine = 0;
+        for (const auto& slot : m_readers) {
+            if (slot.thread != self || slot.stale)
+                continue;
+            ++mine;
+            if (!slot.reader->m_streamOwner) {
+                reader = slot.reader;
+                break;
+            }
+        }
+        if (!reader && mine >= MaxReadersPerThread) {
+            // Every reader of this thread streams for an open grid: the longest-open one reads
+            // its rest now and goes to the end of the line.
+            const auto oldest =
+                std::find_if(m_readers.begin(), m_readers.end(),
+                             [&](const auto& s) { return s.thread == self && !s.stale; });
+            ReaderSlot slot = std::move(*oldest);
+            m_readers.erase(oldest);
+            reader = slot.reader;
+            m_readers.push_back(std::move(slot));
         }
     }
-    constexpr size_t MaxReaders = 8;
-    if (m_readers.size() >= MaxReaders) {
-        // Every reader streams for an open grid: the longest-open one reads its rest now.
-        std::unique_ptr<Connection> oldest = std::move(m_readers.front());
-        m_readers.erase(m_readers.begin());
-        if (oldest->m_streamOwner) {
-            Query* owner = oldest->m_streamOwner;
+    if (reader) {
+        if (Query* owner = reader->m_streamOwner) {
             owner->drainStream();
-            oldest->m_streamOwner = nullptr;
+            reader->m_streamOwner = nullptr;
         }
-        syncReader(*oldest);
-        m_readers.push_back(std::move(oldest));
-        return m_readers.back().get();
+        followSession(*reader);
+        return reader.get();
     }
-
-    if (m_sessionSqlMode.isNull() && !m_streamOwner) {
-        Query settings(this);
-        settings.setSql(QStringLiteral("SELECT @@SESSION.sql_mode, @@SESSION.time_zone"));
-        settings.open();
-        m_sessionSqlMode = settings.text(0, 0);
-        m_sessionTimeZone = settings.text(0, 1);
-    }
-    auto reader = std::make_unique<Connection>();
+    reader = std::make_shared<Connection>();
     reader->m_main = this;
     reader->m_params = m_params;
     reader->m_database = m_database;
     reader->connectHandle();
-    m_readers.push_back(std::move(reader));
-    return m_readers.back().get();
-}
-
-void Connection::syncReader(Connection& reader)
-{
-    if (!m_database.isEmpty() && reader.m_database != m_database)
-        reader.setDatabase(m_database);
+    std::lock_guard lock(m_poolMutex);
+    m_readers.push_back(ReaderSlot{reader, false, false, self, nullptr});
+    return reader.get();
 }
 
 // --- the session's character set ---

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QVariant>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,12 +20,44 @@ struct st_mysql;
 
 namespace calvenor::db {
 
+class Connection;
 class Query;
 class SqlMonitor;
 class TextCodec;
 
-// One session with a MySQL or MariaDB server over MariaDB Connector/C. Lives on one thread (the
-// one that opens it); only cancelRunningStatement may be called from another.
+// A reader connection lent to one user until the lease ends (destroyed, moved over or
+// release()d), when it goes back to its main connection's pool. Only the thread that took the
+// lease uses the reader meanwhile; the lease may end on that thread only.
+class ReaderLease
+{
+public:
+    ReaderLease() = default;
+    ReaderLease(ReaderLease&& other) noexcept;
+    ReaderLease& operator=(ReaderLease&& other) noexcept;
+    ReaderLease(const ReaderLease&) = delete;
+    ReaderLease& operator=(const ReaderLease&) = delete;
+    ~ReaderLease() { release(); }
+
+    Connection* get() const { return m_reader.get(); }
+    Connection& operator*() const { return *m_reader; }
+    Connection* operator->() const { return m_reader.get(); }
+    explicit operator bool() const { return m_reader != nullptr; }
+    // Gives the reader back now.
+    void release();
+
+private:
+    friend class Connection;
+    ReaderLease(Connection* main, std::shared_ptr<Connection> reader)
+        : m_main(main), m_reader(std::move(reader))
+    {
+    }
+
+    Connection* m_main = nullptr;
+    std::shared_ptr<Connection> m_reader;
+};
+
+// One session with a MySQL or MariaDB server over MariaDB Connector/C. Used by one thread at a
+// time; only cancelRunningStatement and lendReader may be called from any thread.
 //
 // Streamed results: a Query that pages its rows keeps a result open on its connection. Before the
 // connection sends anything else it reads that result to its end into the query (drain), so the
@@ -31,6 +66,8 @@ class TextCodec;
 class Connection : public QObject
 {
     Q_OBJECT
+    friend class ReaderLease;
+
 public:
     explicit Connection(QObject* parent = nullptr);
     ~Connection() override;
@@ -54,6 +91,8 @@ public:
 
     // The current database ("" when none). setDatabase switches the session's database.
     QString database() const { return m_database; }
+    // The same, safe from any thread while another uses the connection.
+    QString sessionDatabase() const;
     void setDatabase(const QString& name);
 
     void setAutoCommit(bool on);
@@ -139,10 +178,17 @@ public:
     void setErrorHandlerPaused(bool paused) { m_errorHandlerPaused = paused; }
     bool isErrorHandlerPaused() const { return m_errorHandlerPaused; }
 
-    // A connection for streaming a program-built grid: same account, current database, character
-    // set, sql_mode and time zone as this one; opened on first need, closed with this one. A
-    // reader busy with another open stream is never handed out while another can be opened.
+    // A connection for streaming a program-built grid on the calling thread: same account,
+    // current database, character set, sql_mode and time zone as this one; opened on first need,
+    // closed with this one. It stays with the calling thread. A reader busy with another open
+    // stream is never handed out while another can be opened.
     Connection* readerConnection();
+    // Lends a reader to the calling thread (any thread; a Job's worker) until the lease ends.
+    // Before it is handed out the reader takes this session's current database, sql_mode,
+    // character set (client, results, connection) and time zone; only what changed since its
+    // last lending is sent. A reader is opened on the calling thread when none is free; while
+    // eight are lent the call waits for one to come back. Throws DbError.
+    ReaderLease lendReader();
     bool isReader() const { return m_main != nullptr; }
 
     // What a connection of another thread needs to read as this session does: the account,
@@ -160,6 +206,12 @@ public:
     // account and database, then its sql_mode and time zone when known. Throws DbError.
     void openAs(const SessionCopy& session);
     Connection* mainConnection() { return m_main ? m_main : this; }
+
+    // While a worker owns the main connection (the session's queue runs a job on it), a
+    // statement sent from the connection's own thread fails at once: DbError 2000 "The
+    // connection is busy with another statement", instead of going out beside the worker's.
+    void setHeldByWorker(bool held) { m_heldByWorker.store(held, std::memory_order_release); }
+    bool isHeldByWorker() const { return m_heldByWorker.load(std::memory_order_acquire); }
 
     // --- for the data-access classes of this folder ---
     st_mysql* handle() const { return m_mysql; }
@@ -194,7 +246,13 @@ private:
     void connectHandle();
     void closeHandle();
     void releaseStream();
-    void syncReader(Connection& reader);
+    // --- reader pool (Connection.cpp, "Readers") ---
+    void followSession(Connection& reader);
+    void giveBack(const std::shared_ptr<Connection>& reader);
+    void closeReaders(bool waitForLent);
+    void startSessionTracking();
+    void trackSessionChanges();
+    void publishDatabase();
     void completePending();
     void readyToSend();
 
@@ -219,19 +277,38 @@ private:
     Query* m_streamOwner = nullptr;
     SqlMonitor* m_monitor;
     ErrorHandler m_errorHandler;
-    bool m_errorHandlerPaused = false;
+    std::atomic<bool> m_errorHandlerPaused{false};
     std::function<void()> m_busyWait;
     bool m_pending = false; // a beginExecute statement awaits its outcome
     std::optional<DbError> m_pendingError;
     quint64 m_pendingAffected = 0;
 
     Connection* m_main = nullptr; // set on reader connections
-    std::vector<std::unique_ptr<Connection>> m_readers;
-    QString m_sessionSqlMode;
-    QString m_sessionTimeZone;
+    // The pool and what its readers follow, guarded by m_poolMutex: written by the main
+    // connection's user, read by every thread that lends a reader.
+    struct ReaderSlot
+    {
+        std::shared_ptr<Connection> reader;
+        bool lent = false;
+        bool stale = false;     // of an earlier session: closed when it comes back
+        void* thread = nullptr; // readerConnection: the thread it stays with
+        void* lender = nullptr; // lendReader: the thread that holds it
+    };
+    mutable std::mutex m_poolMutex;
+    std::condition_variable m_poolChanged;
+    std::vector<ReaderSlot> m_readers;
+    bool m_poolOpen = false;
+    ConnectionParams m_sessionParams;
+    QString m_sessionDatabase;
+    // Session variables changed since connect (name in lower case, value as the server gave it).
+    std::map<QByteArray, QString> m_sessionVariables;
+    bool m_tracksVariables = false;
+    // On readers: the values this session has taken (same names).
+    std::map<QByteArray, QString> m_followedVariables;
 
     bool m_localFiles = false;
     QByteArray m_allowedLocalFile;
+    std::atomic<bool> m_heldByWorker{false};
 
     mutable std::mutex m_cancelMutex; // guards the two copies below
     ConnectionParams m_cancelParams;

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <atomic>
+
 namespace calvenor::db {
 
 // Sees every statement a connection sends, passwords already masked. Inactive monitors stay
@@ -25,7 +27,7 @@ signals:
     void statementSent(const QString& sql);
 
 private:
-    bool m_active = false;
+    std::atomic<bool> m_active{false};
 };
 
 } // namespace calvenor::db

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -250,8 +251,10 @@ public:
     void describeObject();
     // True when the current database's table names hold the name, ignoring case.
     bool isKnownTable(const QString& name) const;
-    // The database holding a table of exactly that name; empty when none or the user cancelled.
-    QString findDatabaseOfTable(const QString& name);
+    // Looks for the database holding a table of exactly that name, in the background on a
+    // reader connection (the status bar says "Loading..." meanwhile), then calls `then` with it
+    // here: empty when none or the user cancelled the choice among several.
+    void findDatabaseOfTable(const QString& name, std::function<void(const QString&)> then);
     // A floating, dockable "Table - db.table" window with the table's data, columns and script.
     QDockWidget* showTableProperties(const QString& table, const QString& database);
 

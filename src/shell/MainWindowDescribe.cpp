@@ -4,15 +4,19 @@
 #include "shell/ExtraTexts.h"
 #include "shell/MainWindow.h"
 
+#include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
 #include "db/Connection.h"
-#include "db/Query.h"
+#include "db/DbError.h"
 #include "db/SqlText.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/TableWindow.h"
 
 #include <QDockWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -39,31 +43,48 @@ bool MainWindow::isKnownTable(const QString& name) const
     return m_session->tableNames().contains(name, Qt::CaseInsensitive);
 }
 
-QString MainWindow::findDatabaseOfTable(const QString& name)
+void MainWindow::findDatabaseOfTable(const QString& name, std::function<void(const QString&)> then)
 {
-    QStringList found;
-    std::unique_ptr<db::Query> databases =
-        session::openQuery(*m_session, extraText("main.describe.ShowDatabases"));
-    if (!databases || !databases->isActive())
-        return {};
-    const QString like = m_session->connection().quoteString(exactLikePattern(name));
-    for (databases->first(); !databases->eof(); databases->next()) {
-        const QString database = databases->text(0);
-        std::unique_ptr<db::Query> tables = session::openQuery(
-            *m_session,
-            extraText("main.describe.ShowTables").arg(db::quoteIdentifier(database), like));
-        if (tables && tables->isActive() && !tables->eof())
-            found.append(database);
-    }
-    if (found.size() == 1)
-        return found.first();
-    if (found.size() > 1) {
-        ChooseObjectDatabaseDialog dialog(this);
-        dialog.setDatabases(found);
-        if (dialog.exec() == QDialog::Accepted)
-            return dialog.databaseName();
-    }
-    return {};
+    const QString showDatabases = extraText("main.describe.ShowDatabases");
+    const QString showTables = extraText("main.describe.ShowTables");
+    statusBar()->showMessage(admin::adminText("window.loading"));
+    auto finish = [this, then](const QStringList& found) {
+        statusBar()->clearMessage();
+        if (found.size() == 1) {
+            then(found.first());
+        } else if (found.size() > 1) {
+            ChooseObjectDatabaseDialog dialog(this);
+            dialog.setDatabases(found);
+            then(dialog.exec() == QDialog::Accepted ? dialog.databaseName() : QString());
+        } else {
+            then({});
+        }
+    };
+    admin::readInBackground<QStringList>(
+        m_session->connection(), this,
+        [name, showDatabases, showTables](db::Connection& reader, Job& job) {
+            QStringList found;
+            const QString like = reader.quoteString(exactLikePattern(name));
+            const admin::ResultRows databases = admin::readRows(reader, showDatabases);
+            for (const QStringList& row : databases.rows) {
+                if (job.isCancelled())
+                    break;
+                const QString database = row.value(0);
+                try {
+                    if (admin::readRows(reader, showTables.arg(db::quoteIdentifier(database), like))
+                            .rowCount() > 0)
+                        found.append(database);
+                } catch (const db::DbError&) {
+                    // A database the account may not list holds nothing for it.
+                }
+            }
+            return found;
+        },
+        finish,
+        [this](const QString& error) {
+            statusBar()->clearMessage();
+            m_session->showError(error);
+        });
 }
 
 QDockWidget* MainWindow::showTableProperties(const QString& table, const QString& database)
@@ -102,9 +123,10 @@ void MainWindow::describeObject()
         showTableProperties(word, m_session->currentDatabase());
         return;
     }
-    const QString database = findDatabaseOfTable(word);
-    if (!database.isEmpty())
-        showTableProperties(word, database);
+    findDatabaseOfTable(word, [this, word](const QString& database) {
+        if (!database.isEmpty())
+            showTableProperties(word, database);
+    });
 }
 
 } // namespace calvenor::shell

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QUuid>
 #include <Qsci/qsciscintilla.h>
 
@@ -47,13 +48,23 @@ protected:
         }
         return out;
     }
-    // Every statement the main connection and its reader sent.
+    // Every statement that named this test's stem, whichever connection of the session sent
+    // it (the search runs on a reader connection).
     QStringList sent()
     {
-        QStringList all = test::loggedStatements(session().threadId());
-        if (db::Connection* reader = session().readerConnection())
-            all += test::loggedStatements(reader->threadId());
-        return all;
+        return test::queryRows(
+            m_database->admin(),
+            QStringLiteral("SELECT argument FROM mysql.general_log WHERE command_type = 'Query' "
+                           "AND argument LIKE %1")
+                .arg(
+                    m_database->admin().quoteString(QLatin1Char('%') + m_stem + QLatin1Char('%'))));
+    }
+    // Describe Object, as the action does it, and the search it may start.
+    void describe()
+    {
+        m_window->action("actDescObj")->trigger();
+        ASSERT_TRUE(
+            test::waitUntil([this] { return m_window->statusBar()->currentMessage().isEmpty(); }));
     }
     static bool anyContains(const QStringList& list, const QString& part)
     {
@@ -75,7 +86,7 @@ TEST_F(DescribeObjectTest, KnownTableOpensOverTheCurrentDatabaseWithoutSearching
     m_window->refreshTableNames();
     editorAt(QStringLiteral("select * from ") + table, table);
     const QString caption = m_window->windowTitle();
-    m_window->action("actDescObj")->trigger();
+    describe();
     ASSERT_EQ(docks().size(), 1);
     EXPECT_EQ(docks().first()->windowTitle(),
               QStringLiteral("Table - ") + m_database->name() + QLatin1Char('.') + table);
@@ -90,7 +101,7 @@ TEST_F(DescribeObjectTest, UnderscoreMatchesOnlyItself)
                    .arg(db::quoteIdentifier(m_stem + QStringLiteral("axb"))));
     const QString word = m_stem + QStringLiteral("a_b");
     editorAt(QStringLiteral("select * from ") + word, word);
-    m_window->action("actDescObj")->trigger();
+    describe();
     EXPECT_TRUE(docks().isEmpty());
     EXPECT_TRUE(
         anyContains(sent(), QStringLiteral("like '") + m_stem + QStringLiteral("a\\\\_b'")));
@@ -114,7 +125,7 @@ TEST_F(DescribeObjectTest, TableInTwoDatabasesAsksWhich)
                 offered.append(box->itemText(i));
             dialog->reject();
         });
-        m_window->action("actDescObj")->trigger();
+        describe();
     }
     offered.sort();
     QStringList both{first.name(), second.name()};
@@ -128,7 +139,7 @@ TEST_F(DescribeObjectTest, TableInTwoDatabasesAsksWhich)
         box->setCurrentIndex(box->findText(second.name()));
         dialog->accept();
     });
-    m_window->action("actDescObj")->trigger();
+    describe();
     ASSERT_EQ(docks().size(), 1);
     EXPECT_EQ(docks().first()->windowTitle(),
               QStringLiteral("Table - ") + second.name() + QLatin1Char('.') + table);

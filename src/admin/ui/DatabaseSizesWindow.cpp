@@ -1,12 +1,13 @@
 #include "admin/ui/DatabaseSizesWindow.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
 #include "admin/StorageSizes.h"
+#include "admin/ui/LoadingState.h"
 #include "admin/ui/StorageChart.h"
-#include "db/Query.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
-#include "widgets/WaitCursor.h"
 
 #include <QChartView>
 #include <QSplitter>
@@ -23,31 +24,46 @@ DatabaseSizesWindow::DatabaseSizesWindow(session::Session& session, QWidget* par
 {
     setObjectName(QStringLiteral("frmDatabaseSizes"));
     setWindowTitle(adminText("reports.databaseSizesCaption"));
-    widgets::WaitCursor wait;
-    // One statement for every database: whole KB per table, summed per database.
-    const auto query = session::openQuery(
-        session,
-        QStringLiteral("SELECT s.SCHEMA_NAME, COUNT(t.TABLE_NAME), "
-                       "COALESCE(SUM(COALESCE(t.TABLE_ROWS, 0)), 0), "
-                       "COALESCE(SUM(FLOOR(COALESCE(t.DATA_LENGTH, 0) / 1024) + "
-                       "FLOOR(COALESCE(t.INDEX_LENGTH, 0) / 1024)), 0) "
-                       "FROM information_schema.SCHEMATA s LEFT JOIN information_schema.TABLES t "
-                       "ON t.TABLE_SCHEMA = s.SCHEMA_NAME "
-                       "GROUP BY s.SCHEMA_NAME ORDER BY s.SCHEMA_NAME"));
-    QList<StorageBar> bars;
-    for (int r = 0; r < query->rowCount(); ++r) {
-        const qint64 kb = query->text(r, 3).toLongLong();
-        m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{
-            query->text(r, 0), query->text(r, 1), query->text(r, 2), kilobyteText(kb)}));
-        bars.append({query->text(r, 0), kb});
-    }
-    m_chart = makeStorageChart(adminText("reports.databasesChart"), bars);
+    m_chart = makeStorageChart(adminText("reports.databasesChart"), {});
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(m_chart);
     splitter->addWidget(m_list);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
+    showLoadingRow(m_list);
+
+    // One statement for every database: whole KB per table, summed per database.
+    const QString sql =
+        QStringLiteral("SELECT s.SCHEMA_NAME, COUNT(t.TABLE_NAME), "
+                       "COALESCE(SUM(COALESCE(t.TABLE_ROWS, 0)), 0), "
+                       "COALESCE(SUM(FLOOR(COALESCE(t.DATA_LENGTH, 0) / 1024) + "
+                       "FLOOR(COALESCE(t.INDEX_LENGTH, 0) / 1024)), 0) "
+                       "FROM information_schema.SCHEMATA s LEFT JOIN information_schema.TABLES t "
+                       "ON t.TABLE_SCHEMA = s.SCHEMA_NAME "
+                       "GROUP BY s.SCHEMA_NAME ORDER BY s.SCHEMA_NAME");
+    m_read = readInBackground<ResultRows>(
+        session.connection(), this,
+        [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
+        [this, splitter](ResultRows query) {
+            m_list->clear();
+            QList<StorageBar> bars;
+            QList<QTreeWidgetItem*> items;
+            for (int r = 0; r < query.rowCount(); ++r) {
+                const qint64 kb = query.text(r, 3).toLongLong();
+                items.append(new QTreeWidgetItem(QStringList{query.text(r, 0), query.text(r, 1),
+                                                             query.text(r, 2), kilobyteText(kb)}));
+                bars.append({query.text(r, 0), kb});
+            }
+            m_list->addTopLevelItems(items);
+            QChartView* chart = makeStorageChart(adminText("reports.databasesChart"), bars);
+            delete splitter->replaceWidget(0, chart);
+            m_chart = chart;
+        },
+        [this, &session](const QString& error) {
+            m_list->clear();
+            session.showError(error);
+        });
 }
 
 DatabaseSizesWindow* DatabaseSizesWindow::show(session::Session& session,

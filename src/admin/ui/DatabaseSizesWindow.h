@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QChartView;
 class QTreeWidget;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -15,7 +19,9 @@ class DocumentHost;
 namespace calvenor::admin {
 
 // "Database status": every database with its table count, rows and size (data plus index,
-// whole KB per table), and a bar chart of the sizes.
+// whole KB per table), and a bar chart of the sizes. The statement runs in the background on a
+// reader connection: the list shows "Loading..." until its rows arrive, and closing the window
+// stops it.
 class DatabaseSizesWindow : public QWidget
 {
     Q_OBJECT
@@ -26,10 +32,13 @@ public:
 
     QTreeWidget* list() const { return m_list; }
     QChartView* chart() const { return m_chart; }
+    // The rows are still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
 private:
     QTreeWidget* m_list;
     QChartView* m_chart = nullptr;
+    QPointer<Job> m_read;
 };
 
 } // namespace calvenor::admin

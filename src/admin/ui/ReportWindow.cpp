@@ -2,14 +2,14 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/ReportXml.h"
+#include "admin/ResultRows.h"
 #include "admin/ui/ReportTransform.h"
-#include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
-#include "widgets/WaitCursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,22 +62,6 @@ const ReportDef& definition(ReportType type)
     return Reports[std::clamp(int(type), 0, int(std::size(Reports)) - 1)];
 }
 
-QStringList columnNames(const db::Query& query)
-{
-    QStringList names;
-    for (int c = 0; c < query.fieldCount(); ++c)
-        names.append(query.field(c).name);
-    return names;
-}
-
-QStringList rowValues(const db::Query& query, int row)
-{
-    QStringList values;
-    for (int c = 0; c < query.fieldCount(); ++c)
-        values.append(query.isNull(row, c) ? QString() : query.text(row, c));
-    return values;
-}
-
 } // namespace
 
 QString reportStylesheet(ReportType type)
@@ -85,29 +69,28 @@ QString reportStylesheet(ReportType type)
     return QStringLiteral(":/admin/reports/") + QLatin1String(definition(type).stylesheet);
 }
 
-QByteArray buildReportXml(session::Session& session, ReportType type)
+QByteArray buildReportXml(db::Connection& connection, ReportType type)
 {
     const ReportDef& def = definition(type);
-    const auto master = session::openQuery(session, QLatin1String(def.sql));
-    if (master->rowCount() == 0)
+    const ResultRows master = readRows(connection, QLatin1String(def.sql));
+    if (master.rowCount() == 0)
         return {};
     ReportXml xml;
-    const QStringList columns = columnNames(*master);
+    const QStringList& columns = master.columns;
     // The process list shows other sessions' statements, which may carry passwords.
-    const int infoColumn = type == ReportType::Processes ? master->fieldIndex(u"Info") : -1;
-    for (int r = 0; r < master->rowCount(); ++r) {
+    const int infoColumn = type == ReportType::Processes ? master.column(u"Info") : -1;
+    for (const QStringList& row : master.rows) {
         xml.beginRecord(QLatin1String(def.record));
-        QStringList values = rowValues(*master, r);
+        QStringList values = row;
         if (infoColumn >= 0)
             values[infoColumn] = db::maskPasswords(values[infoColumn]);
         for (int c = 0; c < columns.size(); ++c)
             xml.addField(columns[c], values[c]);
         if (def.detailSql) {
-            const auto detail = session::openQuery(
-                session, QLatin1String(def.detailSql) + db::quoteIdentifier(values.value(0)));
-            const QStringList detailColumns = columnNames(*detail);
-            for (int d = 0; d < detail->rowCount(); ++d)
-                xml.addRecord(QLatin1String(def.detail), detailColumns, rowValues(*detail, d));
+            const ResultRows detail = readRows(
+                connection, QLatin1String(def.detailSql) + db::quoteIdentifier(values.value(0)));
+            for (const QStringList& detailRow : detail.rows)
+                xml.addRecord(QLatin1String(def.detail), detail.columns, detailRow);
         }
         xml.endRecord();
     }
@@ -168,8 +151,20 @@ QString ReportWindow::htmlFileName() const
 
 void ReportWindow::build(session::Session& session)
 {
-    widgets::WaitCursor wait;
-    const QByteArray xml = buildReportXml(session, m_type);
+    m_browser->setPlainText(adminText("window.loading"));
+    m_read = readInBackground<QByteArray>(
+        session.connection(), this,
+        [type = m_type](db::Connection& reader, Job&) { return buildReportXml(reader, type); },
+        [this, &session](QByteArray xml) { showReport(xml, session); },
+        [this, &session](const QString& error) {
+            m_browser->clear();
+            session.showError(error);
+        });
+}
+
+void ReportWindow::showReport(const QByteArray& xml, session::Session& session)
+{
+    m_browser->clear();
     if (xml.isEmpty())
         return;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +10,12 @@ class QTemporaryFile;
 class QTextBrowser;
 class QsciScintilla;
 
+namespace calvenor {
+class Job;
+}
+namespace calvenor::db {
+class Connection;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -32,15 +39,17 @@ enum class ReportType
     Triggers = 7,
 };
 
-// The report's rows as an XML data packet; empty when the report has no rows.
-QByteArray buildReportXml(session::Session& session, ReportType type);
+// The report's rows as an XML data packet, read on this connection (on its own thread); empty
+// when the report has no rows. Throws db::DbError.
+QByteArray buildReportXml(db::Connection& connection, ReportType type);
 // Resource path of the report's stylesheet.
 QString reportStylesheet(ReportType type);
 
 // "Report viewer": one report built at once as XML (the "XML report" tab) and turned into HTML by
 // its stylesheet (the "HTML report" tab, a browser that runs no scripts and loads nothing).
 // The HTML is also written to a file of its own in the user's cache folder, removed when the
-// window closes.
+// window closes. The rows are read in the background on a reader connection; until they arrive
+// the page says "Loading...", and closing the window stops the read.
 class ReportWindow : public QWidget
 {
     Q_OBJECT
@@ -56,9 +65,12 @@ public:
     QString xmlText() const;
     const QByteArray& htmlText() const { return m_html; }
     QString htmlFileName() const;
+    // The rows are still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
 private:
     void build(session::Session& session);
+    void showReport(const QByteArray& xml, session::Session& session);
 
     ReportType m_type;
     QTabWidget* m_pages;
@@ -66,6 +78,7 @@ private:
     QsciScintilla* m_xml;
     QByteArray m_html;
     std::unique_ptr<QTemporaryFile> m_file;
+    QPointer<Job> m_read;
 };
 
 } // namespace calvenor::admin

@@ -1,13 +1,15 @@
 #include "admin/ui/SessionMonitor.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/LoadingState.h"
 #include "db/Connection.h"
-#include "db/Query.h"
 #include "db/SqlText.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
-#include "widgets/WaitCursor.h"
 
 #include <QChart>
 #include <QChartView>
@@ -28,8 +30,20 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace calvenor::admin {
+
+// What one read brings: the process list and the counters, and at open the variables and the
+// server status.
+struct SessionMonitor::Snapshot
+{
+    std::optional<ResultRows> variables;
+    std::optional<ResultRows> status;
+    ResultRows processes;
+    ResultRows counters;
+    unsigned long readerId = 0;
+};
 
 namespace {
 
@@ -186,9 +200,10 @@ SessionMonitor::SessionMonitor(session::Session& session, QWidget* parent)
             &SessionMonitor::updateKillButtons);
 
     m_clock.start();
-    fillNameValueList(m_fraVars, QStringLiteral("SHOW GLOBAL VARIABLES"));
-    fillNameValueList(m_fraServer, QStringLiteral("SHOW GLOBAL STATUS"));
-    refresh();
+    for (QTreeWidget* list : {m_fradata, m_fraVars, m_fraServer})
+        showLoadingRow(list);
+    updateKillButtons();
+    startRead(true);
 }
 
 SessionMonitor::~SessionMonitor() = default;
@@ -235,50 +250,89 @@ QLineSeries* SessionMonitor::series(const QString& counter) const
     return it == m_series.constEnd() ? nullptr : it->series;
 }
 
-void SessionMonitor::fillNameValueList(QTreeWidget* list, const QString& sql)
-{
-    widgets::WaitCursor wait;
-    list->clear();
-    const auto query = session::openQuery(m_session, sql);
-    QList<QTreeWidgetItem*> items;
-    for (int r = 0; r < query->rowCount(); ++r)
-        items.append(new QTreeWidgetItem(QStringList{query->text(r, 0), query->text(r, 1)}));
-    list->addTopLevelItems(items);
-}
-
 void SessionMonitor::refresh()
 {
-    widgets::WaitCursor wait;
-    readProcessList();
-    addStatusPoints();
+    startRead(false);
 }
 
-void SessionMonitor::readProcessList()
+void SessionMonitor::startRead(bool withLists)
+{
+    if (m_read)
+        return;
+    QString names;
+    for (auto it = m_series.cbegin(); it != m_series.cend(); ++it)
+        names += (names.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1Char('\'') +
+                 it.key() + QLatin1Char('\'');
+    const QString countersSql =
+        QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN (") + names + QLatin1Char(')');
+    m_butRefresh->setEnabled(false);
+    m_read = readInBackground<Snapshot>(
+        m_session.connection(), this,
+        [withLists, countersSql](db::Connection& reader, Job& job) {
+            Snapshot snapshot;
+            snapshot.readerId = reader.threadId();
+            if (withLists) {
+                snapshot.variables = readRows(reader, QStringLiteral("SHOW GLOBAL VARIABLES"));
+                snapshot.status = readRows(reader, QStringLiteral("SHOW GLOBAL STATUS"));
+            }
+            if (!job.isCancelled())
+                snapshot.processes = readRows(reader, QStringLiteral("SHOW PROCESSLIST"));
+            if (!job.isCancelled())
+                snapshot.counters = readRows(reader, countersSql);
+            return snapshot;
+        },
+        [this](Snapshot snapshot) {
+            m_read = nullptr;
+            m_butRefresh->setEnabled(true);
+            apply(snapshot);
+        },
+        [this](const QString& error) {
+            m_read = nullptr;
+            m_butRefresh->setEnabled(true);
+            m_session.showError(error);
+        });
+}
+
+void SessionMonitor::apply(const Snapshot& snapshot)
+{
+    const std::pair<QTreeWidget*, const std::optional<ResultRows>*> lists[] = {
+        {m_fraVars, &snapshot.variables}, {m_fraServer, &snapshot.status}};
+    for (const auto& [list, rows] : lists) {
+        if (!rows->has_value())
+            continue;
+        list->clear();
+        QList<QTreeWidgetItem*> items;
+        for (const QStringList& row : (*rows)->rows)
+            items.append(new QTreeWidgetItem(QStringList{row.value(0), row.value(1)}));
+        list->addTopLevelItems(items);
+    }
+    fillProcessList(snapshot);
+    addStatusPoints(snapshot);
+}
+
+void SessionMonitor::fillProcessList(const Snapshot& snapshot)
 {
     const qint64 selected = selectedId();
-    const auto query = session::openQuery(m_session, QStringLiteral("SHOW PROCESSLIST"));
-    if (!query->isActive() && query->fieldCount() == 0)
-        return;
-    QStringList headers;
-    for (int c = 0; c < query->fieldCount(); ++c)
-        headers.append(query->field(c).name);
+    const ResultRows& query = snapshot.processes;
+    const int fieldCount = int(query.columns.size());
     m_fradata->clear();
-    m_fradata->setHeaderLabels(headers);
-    m_idColumn = std::max(0, query->fieldIndex(u"Id"));
-    m_commandColumn = query->fieldIndex(u"Command");
-    m_userColumn = query->fieldIndex(u"User");
-    const int infoColumn = query->fieldIndex(u"Info");
+    m_fradata->setHeaderLabels(query.columns);
+    m_readerId = snapshot.readerId;
+    m_idColumn = std::max(0, query.column(u"Id"));
+    m_commandColumn = query.column(u"Command");
+    m_userColumn = query.column(u"User");
+    const int infoColumn = query.column(u"Info");
     QTreeWidgetItem* reselect = nullptr;
-    for (int r = 0; r < query->rowCount(); ++r) {
+    for (int r = 0; r < query.rowCount(); ++r) {
         auto* item = new QTreeWidgetItem;
         // Other sessions' statements may carry passwords: never shown in clear.
-        for (int c = 0; c < query->fieldCount(); ++c)
-            item->setText(c, c == infoColumn ? db::maskPasswords(query->text(r, c))
-                                             : query->text(r, c));
+        for (int c = 0; c < fieldCount; ++c)
+            item->setText(c,
+                          c == infoColumn ? db::maskPasswords(query.text(r, c)) : query.text(r, c));
         const QColor color =
-            m_commandColumn >= 0 ? commandColor(query->text(r, m_commandColumn)) : QColor();
+            m_commandColumn >= 0 ? commandColor(query.text(r, m_commandColumn)) : QColor();
         if (color.isValid())
-            for (int c = 0; c < query->fieldCount(); ++c)
+            for (int c = 0; c < fieldCount; ++c)
                 item->setBackground(c, color);
         m_fradata->addTopLevelItem(item);
         if (selected >= 0 && item->text(m_idColumn).toLongLong() == selected)
@@ -289,15 +343,9 @@ void SessionMonitor::readProcessList()
     updateKillButtons();
 }
 
-void SessionMonitor::addStatusPoints()
+void SessionMonitor::addStatusPoints(const Snapshot& snapshot)
 {
-    QString names;
-    for (auto it = m_series.cbegin(); it != m_series.cend(); ++it)
-        names += (names.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1Char('\'') +
-                 it.key() + QLatin1Char('\'');
-    const auto query = session::openQuery(
-        m_session,
-        QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN (") + names + QLatin1Char(')'));
+    const ResultRows* query = &snapshot.counters;
     const double now = double(m_clock.elapsed()) / 1000.0;
     const double elapsed = now - m_lastSeconds;
     QSet<QChart*> changed;
@@ -338,7 +386,7 @@ void SessionMonitor::addStatusPoints()
 qint64 SessionMonitor::selectedId() const
 {
     const QTreeWidgetItem* item = m_fradata->currentItem();
-    if (!item || !item->isSelected())
+    if (!item || !item->isSelected() || !(item->flags() & Qt::ItemIsEnabled))
         return -1;
     bool ok = false;
     const qint64 id = item->text(m_idColumn).toLongLong(&ok);
@@ -348,7 +396,9 @@ qint64 SessionMonitor::selectedId() const
 void SessionMonitor::updateKillButtons()
 {
     const qint64 id = selectedId();
-    const bool allowed = id >= 0 && quint64(id) != m_session.connection().threadId();
+    // Neither the session's own connection nor the reader the monitor reads on.
+    const bool allowed =
+        id >= 0 && quint64(id) != m_session.connection().threadId() && quint64(id) != m_readerId;
     m_buKill->setEnabled(allowed);
     m_buKillQuery->setEnabled(allowed);
 }
@@ -356,7 +406,7 @@ void SessionMonitor::updateKillButtons()
 void SessionMonitor::kill(bool queryOnly)
 {
     const qint64 id = selectedId();
-    if (id < 0 || quint64(id) == m_session.connection().threadId())
+    if (id < 0 || !m_buKill->isEnabled())
         return;
     const QString user =
         m_userColumn >= 0 ? m_fradata->currentItem()->text(m_userColumn) : QString();

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class QChart;
@@ -13,6 +14,9 @@ class QTimer;
 class QTreeWidget;
 class QValueAxis;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -24,8 +28,12 @@ namespace calvenor::admin {
 
 // "Session Monitor": the server's sessions (SHOW PROCESSLIST) refreshed on demand or on a timer,
 // kill of a chosen session or of its running statement (asked first; never offered for the
-// monitor's own connection), line charts of the server's status counters (one point per series
+// monitor's own connections), line charts of the server's status counters (one point per series
 // and refresh, counters as per-second rates), and the server's variables and status.
+//
+// Every read runs in the background on a reader connection: the lists show "Loading..." until
+// the first one arrives, Refresh is disabled while a read is on its way (a timer tick then adds
+// none), and closing the window stops the read.
 class SessionMonitor : public QWidget
 {
     Q_OBJECT
@@ -36,7 +44,10 @@ public:
     // Opens the monitor as a maximised document window of the host.
     static SessionMonitor* show(session::Session& session, widgets::DocumentHost& host);
 
+    // Reads the process list and the counters again (nothing when a read is on its way).
     void refresh();
+    // A read is on its way.
+    bool isReading() const { return !m_read.isNull(); }
     // The series of one counter ("Com_select", "Threads_connected", ...); nullptr when unknown.
     QLineSeries* series(const QString& counter) const;
     QTreeWidget* processList() const { return m_fradata; }
@@ -54,10 +65,13 @@ private:
         bool hasLast = false;
     };
 
+    struct Snapshot;
+
     void buildCharts();
-    void fillNameValueList(QTreeWidget* list, const QString& sql);
-    void readProcessList();
-    void addStatusPoints();
+    void startRead(bool withLists);
+    void apply(const Snapshot& snapshot);
+    void fillProcessList(const Snapshot& snapshot);
+    void addStatusPoints(const Snapshot& snapshot);
     void updateKillButtons();
     void kill(bool queryOnly);
     qint64 selectedId() const;
@@ -79,6 +93,8 @@ private:
     int m_idColumn = 0;
     int m_commandColumn = -1;
     int m_userColumn = -1;
+    QPointer<Job> m_read;
+    unsigned long m_readerId = 0; // the reader that read the process list shown
 };
 
 } // namespace calvenor::admin

@@ -4,7 +4,9 @@
 #include "admin/AdminTexts.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Query.h"
+#include "admin/ResultRows.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
 #include "session/SessionQueries.h"
@@ -66,11 +68,35 @@ void SetPasswordDialog::setUserName(const QString& user, const QString& host)
     if (!host.isEmpty()) {
         m_cobHost->addItem(host);
     } else {
-        AccountSql sql([this](const QString& v) { return m_session.connection().quoteString(v); });
-        const auto query = session::openQuery(
-            m_session, sql.selectAccounts(user, m_session.serverMajorVersion() >= 10));
-        for (int r = 0; r < query->rowCount(); ++r)
-            m_cobHost->addItem(query->text(r, 0));
+        m_cobHost->addItem(adminText("window.loading"));
+        m_cobHost->setEnabled(false);
+        m_hostLabel->show();
+        m_cobHost->show();
+        m_btnOk->setEnabled(false);
+        const bool roles = m_session.serverMajorVersion() >= 10;
+        m_read = readInBackground<ResultRows>(
+            m_session.connection(), this,
+            [user, roles](db::Connection& reader, Job&) {
+                const AccountSql sql([&reader](const QString& v) { return reader.quoteString(v); });
+                return readRows(reader, sql.selectAccounts(user, roles));
+            },
+            [this](ResultRows query) {
+                m_cobHost->clear();
+                m_cobHost->setEnabled(true);
+                m_btnOk->setEnabled(true);
+                for (int r = 0; r < query.rowCount(); ++r)
+                    m_cobHost->addItem(query.text(r, 0));
+                m_cobHost->setCurrentIndex(0);
+                m_hostLabel->setVisible(m_cobHost->count() > 1);
+                m_cobHost->setVisible(m_cobHost->count() > 1);
+            },
+            [this](const QString& error) {
+                m_cobHost->clear();
+                m_cobHost->setEnabled(true);
+                m_btnOk->setEnabled(true);
+                m_session.showError(error);
+            });
+        return;
     }
     m_cobHost->setCurrentIndex(0);
     m_hostLabel->setVisible(m_cobHost->count() > 1);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -17,7 +21,8 @@ class AccountSql;
 
 // "Change Database Password": sets the password of one account, or of the connected account
 // when no user name is set. The account is 'user'@'its own host': when the user name has
-// several hosts, the host list (cobHost) chooses which.
+// several hosts, the host list (cobHost) chooses which. The hosts are read in the background on
+// a reader connection: meanwhile the list says "Loading..." and OK waits for it.
 class SetPasswordDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +33,8 @@ public:
     // lists the hosts the user name has.
     void setUserName(const QString& user, const QString& host = {});
     const QString& userName() const { return m_userName; }
+    // The host list is still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
     // Opens the dialog modally for that account (empty user: the connected account's own).
     static int run(session::Session& session, QWidget* parent, const QString& user = {},
@@ -45,6 +52,7 @@ private:
     QComboBox* m_cobHost;
     QPushButton* m_btnOk;
     QPushButton* m_btnClose;
+    QPointer<Job> m_read;
 };
 
 } // namespace calvenor::admin

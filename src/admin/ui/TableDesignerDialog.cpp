@@ -1,5 +1,9 @@
 #include "admin/ui/TableDesignerDialog.h"
 
+#include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/BackgroundRead.h"
+
 #include "admin/TableKeys.h"
 #include "db/Connection.h"
 #include "db/SqlText.h"
@@ -148,6 +152,7 @@ TableDesignerDialog::TableDesignerDialog(session::Session& session, QWidget* par
     layout->addWidget(m_tabs);
     const widgets::DialogButtons buttons = widgets::addOkCancelButtons(this);
     layout->addLayout(buttons.row);
+    m_ok = buttons.ok;
     connect(buttons.ok, &QPushButton::clicked, this, &TableDesignerDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -157,16 +162,66 @@ TableDesignerDialog::TableDesignerDialog(session::Session& session, QWidget* par
     connect(remove, &QToolButton::clicked, this, &TableDesignerDialog::deleteSelectedColumns);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TableDesignerDialog::tabChanged);
 
-    // The lists the server gives: databases, engines, collations.
-    setComboItems(m_database, readDatabases(session), session.currentDatabase());
-    try {
-        setComboItems(m_engine, readEngines(session.connection()));
-        m_engine->setCurrentIndex(0);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
+    readServerLists();
+}
+
+struct TableDesignerDialog::ServerLists
+{
+    QStringList databases;
+    QStringList engines;
+    QString enginesError;
+    QStringList collations;
+};
+
+void TableDesignerDialog::readServerLists()
+{
+    for (QComboBox* list : {m_database, m_engine, m_entries.collation}) {
+        list->addItem(adminText("window.loading"));
+        list->setEnabled(false);
     }
-    m_entries.collation->addItem(QString());
-    m_entries.collation->addItems(readColumn(session, QStringLiteral("SHOW COLLATION")));
+    m_ok->setEnabled(false);
+    auto firstColumn = [](const ResultRows& rows) {
+        QStringList out;
+        for (const QStringList& row : rows.rows)
+            out.append(row.value(0));
+        return out;
+    };
+    auto ready = [this] {
+        for (QComboBox* list : {m_database, m_engine, m_entries.collation}) {
+            list->clear();
+            list->setEnabled(true);
+        }
+        m_ok->setEnabled(true);
+    };
+    m_read = readInBackground<ServerLists>(
+        m_session.connection(), this,
+        [firstColumn](db::Connection& reader, Job&) {
+            ServerLists lists;
+            lists.databases = firstColumn(readRows(reader, QStringLiteral("SHOW DATABASES")));
+            try {
+                lists.engines = readEngines(reader);
+            } catch (const Error& e) {
+                lists.enginesError = e.message();
+            }
+            lists.collations = firstColumn(readRows(reader, QStringLiteral("SHOW COLLATION")));
+            return lists;
+        },
+        [this, ready, current = m_session.currentDatabase()](ServerLists lists) {
+            ready();
+            setComboItems(m_database, lists.databases, current);
+            if (lists.enginesError.isEmpty()) {
+                setComboItems(m_engine, lists.engines);
+                m_engine->setCurrentIndex(0);
+            } else {
+                widgets::showErrorMessage(lists.enginesError);
+            }
+            m_entries.collation->addItem(QString());
+            m_entries.collation->addItems(lists.collations);
+        },
+        [this, ready](const QString& error) {
+            ready();
+            m_session.showError(error);
+        });
 }
 
 void TableDesignerDialog::primaryKeyClicked()

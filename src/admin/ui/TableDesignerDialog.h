@@ -4,6 +4,7 @@
 #include "admin/ui/DesignerUi.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -11,8 +12,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class QTreeWidget;
+class QPushButton;
 class QsciScintilla;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -20,6 +25,8 @@ class Session;
 namespace calvenor::admin {
 
 // "Table Properties": a new table designed column by column and created with one CREATE TABLE.
+// The lists the server gives (databases, engines, collations) are read in the background on a
+// reader connection: they say "Loading..." and OK waits until they arrive.
 class TableDesignerDialog : public QDialog
 {
     Q_OBJECT
@@ -32,8 +39,12 @@ public:
     // Appends the column of the entry panel, unless it is refused (a warning says why).
     bool addColumn();
     void deleteSelectedColumns();
+    // The server's lists are still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
 private:
+    struct ServerLists;
+    void readServerLists();
     void primaryKeyClicked();
     void foreignKeyClicked();
     void editForeignKey();
@@ -56,6 +67,8 @@ private:
     QList<DesignColumn> m_columns; // one per list row
     bool m_hasReference = false;
     ColumnReference m_reference; // of the column being entered
+    QPushButton* m_ok = nullptr;
+    QPointer<Job> m_read;
 };
 
 // "Foreign key options": the table and column a new column refers to.

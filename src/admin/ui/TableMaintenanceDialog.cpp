@@ -10,6 +10,10 @@
 #include "session/SessionQueries.h"
 #include "widgets/CheckListFrame.h"
 #include "widgets/WaitCursor.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/LoadingState.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -129,32 +133,65 @@ void TableMaintenanceDialog::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    widgets::WaitCursor wait;
-    const auto query = session::openQuery(m_session, QStringLiteral("SHOW DATABASES"));
-    QSignalBlocker block(m_cobodb);
-    for (int r = 0; r < query->rowCount(); ++r)
-        m_cobodb->addItem(query->text(r, 0));
-    const int current = m_cobodb->findText(m_session.currentDatabase(), Qt::MatchFixedString);
-    m_cobodb->setCurrentIndex(current >= 0 ? current : (m_cobodb->count() > 0 ? 0 : -1));
-    block.unblock();
-    databaseChanged();
+    {
+        QSignalBlocker block(m_cobodb);
+        m_cobodb->addItem(adminText("window.loading"));
+        m_cobodb->setEnabled(false);
+    }
+    showLoadingRow(m_tables);
+    m_read = readInBackground<ResultRows>(
+        m_session.connection(), this,
+        [](db::Connection& reader, Job&) {
+            return readRows(reader, QStringLiteral("SHOW DATABASES"));
+        },
+        [this](ResultRows query) {
+            m_read = nullptr;
+            QSignalBlocker block(m_cobodb);
+            m_cobodb->clear();
+            m_cobodb->setEnabled(true);
+            for (int r = 0; r < query.rowCount(); ++r)
+                m_cobodb->addItem(query.text(r, 0));
+            const int current =
+                m_cobodb->findText(m_session.currentDatabase(), Qt::MatchFixedString);
+            m_cobodb->setCurrentIndex(current >= 0 ? current : (m_cobodb->count() > 0 ? 0 : -1));
+            block.unblock();
+            databaseChanged();
+        },
+        [this](const QString& error) {
+            m_cobodb->clear();
+            m_cobodb->setEnabled(true);
+            m_tables->clear();
+            m_session.showError(error);
+        });
 }
 
 void TableMaintenanceDialog::databaseChanged()
 {
-    widgets::WaitCursor wait;
+    // A list of another database on its way is not wanted any more.
+    if (m_read)
+        m_read->cancel();
     m_tables->clear();
     if (m_cobodb->currentIndex() < 0)
         return;
-    const auto query =
-        session::openQuery(m_session, QStringLiteral("SHOW TABLE STATUS FROM ") +
-                                          db::quoteIdentifier(m_cobodb->currentText()));
-    for (int r = 0; r < query->rowCount(); ++r) {
-        auto* item = new QTreeWidgetItem(QStringList{query->text(r, 0)});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, m_chkAll->isChecked() ? Qt::Checked : Qt::Unchecked);
-        m_tables->addTopLevelItem(item);
-    }
+    showLoadingRow(m_tables);
+    const QString sql =
+        QStringLiteral("SHOW TABLE STATUS FROM ") + db::quoteIdentifier(m_cobodb->currentText());
+    m_read = readInBackground<ResultRows>(
+        m_session.connection(), this,
+        [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
+        [this](ResultRows query) {
+            m_tables->clear();
+            for (int r = 0; r < query.rowCount(); ++r) {
+                auto* item = new QTreeWidgetItem(QStringList{query.text(r, 0)});
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(0, m_chkAll->isChecked() ? Qt::Checked : Qt::Unchecked);
+                m_tables->addTopLevelItem(item);
+            }
+        },
+        [this](const QString& error) {
+            m_tables->clear();
+            m_session.showError(error);
+        });
 }
 
 void TableMaintenanceDialog::operationChanged()

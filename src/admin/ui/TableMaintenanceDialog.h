@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -9,6 +10,9 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -17,7 +21,8 @@ namespace calvenor::admin {
 
 // "Optimize tables": analyse, check, optimise or repair the checked tables of one database and
 // list every row the server answers for each; a table whose statement fails shows its error
-// and the others still run.
+// and the others still run. The database and table lists are read in the background on a reader
+// connection; a list shows "Loading..." until its rows arrive.
 class TableMaintenanceDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +33,8 @@ public:
 
     // Runs the chosen operation on the checked tables (the Ok button).
     void runOperation();
+    // A list is still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,6 +56,7 @@ private:
     QRadioButton* m_radiExtended;
     QTreeWidget* m_result;
     QProgressBar* m_prgrbar;
+    QPointer<Job> m_read;
 };
 
 } // namespace calvenor::admin

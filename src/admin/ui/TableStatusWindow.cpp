@@ -2,10 +2,11 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/StorageSizes.h"
+#include "admin/ui/BackgroundRead.h"
+#include "admin/ui/LoadingState.h"
 #include "admin/ui/StorageChart.h"
 #include "session/Session.h"
 #include "widgets/DocumentHost.h"
-#include "widgets/WaitCursor.h"
 
 #include <QChartView>
 #include <QHBoxLayout>
@@ -91,8 +92,18 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
     layout->addWidget(m_splitter);
     layout->addWidget(status);
 
-    widgets::WaitCursor wait;
-    showStatus(readTableStatus(session.connection(), databaseName));
+    m_panels[0]->setText(adminText("reports.panelDatabase") + m_database);
+    showLoadingRow(m_list);
+    m_read = readInBackground<TableStatus>(
+        session.connection(), this,
+        [databaseName](db::Connection& reader, Job&) {
+            return readTableStatus(reader, databaseName);
+        },
+        [this](TableStatus status) { showStatus(status); },
+        [this, &session](const QString& error) {
+            m_list->clear();
+            session.showError(error);
+        });
 }
 
 void TableStatusWindow::showStatus(const TableStatus& status)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QChartView;
@@ -7,6 +8,9 @@ class QLabel;
 class QSplitter;
 class QTreeWidget;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -21,6 +25,8 @@ struct TableStatus;
 // "Table Status": the tables of one database with type, rows, data and index sizes (whole KB),
 // dates and comments; five status panels with the totals; a bar chart of each table's data
 // plus index size (the 20 largest tables and one bar for the others when there are more).
+// The status is read in the background on a reader connection: the list shows "Loading..."
+// until it arrives, and closing the window stops the read.
 class TableStatusWindow : public QWidget
 {
     Q_OBJECT
@@ -39,6 +45,8 @@ public:
     QTreeWidget* list() const { return m_list; }
     QChartView* chart() const { return m_chart; }
     QStringList panelTexts() const;
+    // The status is still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
 private:
     QTreeWidget* m_list;
@@ -46,6 +54,7 @@ private:
     QChartView* m_chart = nullptr;
     QString m_database;
     QList<QLabel*> m_panels;
+    QPointer<Job> m_read;
 };
 
 } // namespace calvenor::admin

@@ -2,12 +2,14 @@
 
 #include "admin/AccountSql.h"
 #include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/LoadingState.h"
 #include "db/Connection.h"
-#include "db/Query.h"
+#include "platform/Job.h"
+#include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
 #include "session/SessionQueries.h"
-#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -248,29 +250,11 @@ void UserManager::buildUserTab(QWidget* page)
 int UserManager::run(session::Session& session, QWidget* parent, const QString& user,
                      const QString& host)
 {
-    QString accountHost = host;
-    if (!user.isEmpty() && accountHost.isEmpty()) {
-        // A user name with several hosts names several accounts: the user chooses one.
-        const AccountSql sql(
-            [&session](const QString& v) { return session.connection().quoteString(v); });
-        const auto query = session::openQuery(
-            session, sql.selectAccounts(user, session.serverMajorVersion() >= 10));
-        QStringList hosts;
-        for (int r = 0; r < query->rowCount(); ++r)
-            hosts.append(query->text(r, 0));
-        if (hosts.size() > 1) {
-            bool ok = false;
-            accountHost = QInputDialog::getItem(parent, adminText("users.chooseHostCaption"),
-                                                user + QLatin1Char('@'), hosts, 0, false, &ok);
-            if (!ok)
-                return QDialog::Rejected;
-        }
-    }
     UserManager dialog(session, parent);
     if (user.isEmpty())
         dialog.setPrivilegeTabsVisible(false);
     else {
-        dialog.setUserName(user, accountHost);
+        dialog.setUserName(user, host);
         dialog.setWindowTitle(adminText("users.captionEdit") + user);
     }
     return dialog.exec();
@@ -294,7 +278,6 @@ void UserManager::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    widgets::WaitCursor wait;
     m_edHost->setText(m_session.connection().params().server);
     if (!m_userName.isEmpty()) {
         loadUser();
@@ -302,10 +285,57 @@ void UserManager::showEvent(QShowEvent* event)
     }
 }
 
+void UserManager::readThen(Read read, std::function<void(const QList<ResultRows>&)> apply)
+{
+    ++m_reads;
+    readInBackground<QList<ResultRows>>(
+        m_session.connection(), this,
+        [read = std::move(read)](db::Connection& reader, Job&) {
+            const AccountSql sql([&reader](const QString& v) { return reader.quoteString(v); });
+            return read(reader, sql);
+        },
+        [this, apply = std::move(apply)](QList<ResultRows> rows) {
+            --m_reads;
+            apply(rows);
+        },
+        [this](const QString& error) {
+            --m_reads;
+            m_session.showError(error);
+        });
+}
+
 void UserManager::loadUser()
 {
     const bool roles = m_session.serverMajorVersion() >= 10;
-    const auto query = session::openQuery(m_session, m_sql->selectAccounts(m_userName, roles));
+    m_edName->setText(m_userName);
+    m_tabUser->setEnabled(false);
+    readThen(
+        [user = m_userName, roles](db::Connection& reader, const AccountSql& sql) {
+            return QList<ResultRows>{readRows(reader, sql.selectAccounts(user, roles))};
+        },
+        [this](const QList<ResultRows>& rows) {
+            m_tabUser->setEnabled(true);
+            showUser(rows.value(0));
+        });
+}
+
+void UserManager::showUser(const ResultRows& accounts)
+{
+    const ResultRows* query = &accounts;
+    if (m_requestedHost.isEmpty() && query->rowCount() > 1) {
+        // A user name with several hosts names several accounts: the user chooses one.
+        QStringList hosts;
+        for (int r = 0; r < query->rowCount(); ++r)
+            hosts.append(query->text(r, 0));
+        bool ok = false;
+        m_requestedHost =
+            QInputDialog::getItem(this, adminText("users.chooseHostCaption"),
+                                  m_userName + QLatin1Char('@'), hosts, 0, false, &ok);
+        if (!ok) {
+            reject();
+            return;
+        }
+    }
     int row = -1;
     for (int r = 0; r < query->rowCount(); ++r) {
         if (row < 0 || query->text(r, 0) == m_requestedHost)
@@ -473,94 +503,121 @@ void UserManager::fillTabOnDemand(int index)
 
 void UserManager::loadGlobalPrivileges()
 {
-    widgets::WaitCursor wait;
     m_filling = true;
-    m_globalPrivs->setSortingEnabled(false);
-    m_globalPrivs->clear();
-    const int rows = m_session.serverMajorVersion() >= 5 ? int(std::size(GlobalPrivileges))
-                                                         : OldServerPrivilegeRows;
-    QSet<QString> granted;
-    if (!m_userName.isEmpty()) {
-        const auto query = session::openQuery(
-            m_session,
-            QStringLiteral("SELECT PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES "
-                           "WHERE GRANTEE = ") +
-                m_sql->granteeLiteral(m_userName, m_storedHost));
-        for (int r = 0; r < query->rowCount(); ++r)
-            granted.insert(query->text(r, 0).toLower());
-    }
-    for (int r = 0; r < rows; ++r) {
-        const GlobalPrivilege& p = GlobalPrivileges[r];
-        QTreeWidgetItem* item = checkRow(m_globalPrivs, QLatin1String(p.name), 1);
-        const bool on = granted.contains(QLatin1String(p.name)) ||
-                        (p.alias && granted.contains(QLatin1String(p.alias)));
-        item->setCheckState(1, on ? Qt::Checked : Qt::Unchecked);
-    }
-    m_globalPrivs->setSortingEnabled(true);
+    showLoadingRow(m_globalPrivs);
     m_filling = false;
+    readThen(
+        [user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql) {
+            if (user.isEmpty())
+                return QList<ResultRows>{ResultRows()};
+            return QList<ResultRows>{readRows(
+                reader, QStringLiteral("SELECT PRIVILEGE_TYPE FROM "
+                                       "information_schema.USER_PRIVILEGES WHERE GRANTEE = ") +
+                            sql.granteeLiteral(user, host))};
+        },
+        [this](const QList<ResultRows>& read) {
+            const ResultRows query = read.value(0);
+            m_filling = true;
+            m_globalPrivs->setSortingEnabled(false);
+            m_globalPrivs->clear();
+            const int rows = m_session.serverMajorVersion() >= 5 ? int(std::size(GlobalPrivileges))
+                                                                 : OldServerPrivilegeRows;
+            QSet<QString> granted;
+            for (int r = 0; r < query.rowCount(); ++r)
+                granted.insert(query.text(r, 0).toLower());
+            for (int r = 0; r < rows; ++r) {
+                const GlobalPrivilege& p = GlobalPrivileges[r];
+                QTreeWidgetItem* item = checkRow(m_globalPrivs, QLatin1String(p.name), 1);
+                const bool on = granted.contains(QLatin1String(p.name)) ||
+                                (p.alias && granted.contains(QLatin1String(p.alias)));
+                item->setCheckState(1, on ? Qt::Checked : Qt::Unchecked);
+            }
+            m_globalPrivs->setSortingEnabled(true);
+            m_filling = false;
+        });
 }
 
 void UserManager::loadSchemaPrivileges()
 {
-    widgets::WaitCursor wait;
     m_filling = true;
-    m_schemaPrivs->setSortingEnabled(false);
-    m_schemaPrivs->clear();
-    const auto databases = session::openQuery(m_session, QStringLiteral("SHOW DATABASES"));
-    QHash<QString, QTreeWidgetItem*> rows;
-    for (int r = 0; r < databases->rowCount(); ++r) {
-        const QString name = databases->text(r, 0);
-        QTreeWidgetItem* item = checkRow(m_schemaPrivs, name, int(schemaColumns().size()));
-        item->setData(0, DatabaseRole, name);
-        rows.insert(name, item);
-    }
-    const auto grants = session::openQuery(
-        m_session, QStringLiteral("SELECT TABLE_SCHEMA, PRIVILEGE_TYPE FROM "
-                                  "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = ") +
-                       m_sql->granteeLiteral(m_userName, m_storedHost));
-    for (int r = 0; r < grants->rowCount(); ++r) {
-        const auto database = AccountSql::literalDatabase(grants->text(r, 0));
-        QTreeWidgetItem* item = database ? rows.value(*database) : nullptr;
-        const int column = columnOf(schemaColumns(), grants->text(r, 1));
-        if (item && column >= 0)
-            item->setCheckState(column + 1, Qt::Checked);
-    }
-    m_schemaPrivs->setSortingEnabled(true);
+    showLoadingRow(m_schemaPrivs);
     m_filling = false;
+    readThen(
+        [user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql) {
+            return QList<ResultRows>{
+                readRows(reader, QStringLiteral("SHOW DATABASES")),
+                readRows(reader,
+                         QStringLiteral("SELECT TABLE_SCHEMA, PRIVILEGE_TYPE FROM "
+                                        "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = ") +
+                             sql.granteeLiteral(user, host))};
+        },
+        [this](const QList<ResultRows>& read) {
+            const ResultRows databases = read.value(0);
+            const ResultRows grants = read.value(1);
+            m_filling = true;
+            m_schemaPrivs->setSortingEnabled(false);
+            m_schemaPrivs->clear();
+            QHash<QString, QTreeWidgetItem*> rows;
+            for (int r = 0; r < databases.rowCount(); ++r) {
+                const QString name = databases.text(r, 0);
+                QTreeWidgetItem* item = checkRow(m_schemaPrivs, name, int(schemaColumns().size()));
+                item->setData(0, DatabaseRole, name);
+                rows.insert(name, item);
+            }
+            for (int r = 0; r < grants.rowCount(); ++r) {
+                const auto database = AccountSql::literalDatabase(grants.text(r, 0));
+                QTreeWidgetItem* item = database ? rows.value(*database) : nullptr;
+                const int column = columnOf(schemaColumns(), grants.text(r, 1));
+                if (item && column >= 0)
+                    item->setCheckState(column + 1, Qt::Checked);
+            }
+            m_schemaPrivs->setSortingEnabled(true);
+            m_filling = false;
+        });
 }
 
 void UserManager::loadObjectPrivileges()
 {
-    widgets::WaitCursor wait;
     m_filling = true;
-    m_objects->setSortingEnabled(false);
-    m_objects->clear();
-    const auto tables = session::openQuery(
-        m_session, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES "
-                                  "ORDER BY TABLE_SCHEMA, TABLE_NAME"));
-    QHash<QString, QTreeWidgetItem*> rows;
-    const auto key = [](const QString& d, const QString& t) { return d + QChar(0) + t; };
-    for (int r = 0; r < tables->rowCount(); ++r) {
-        const QString database = tables->text(r, 0);
-        const QString table = tables->text(r, 1);
-        QTreeWidgetItem* item =
-            checkRow(m_objects, database + QLatin1Char('.') + table, int(objectColumns().size()));
-        item->setData(0, DatabaseRole, database);
-        item->setData(0, TableRole, table);
-        rows.insert(key(database, table), item);
-    }
-    const auto grants = session::openQuery(
-        m_session, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, PRIVILEGE_TYPE FROM "
-                                  "information_schema.TABLE_PRIVILEGES WHERE GRANTEE = ") +
-                       m_sql->granteeLiteral(m_userName, m_storedHost));
-    for (int r = 0; r < grants->rowCount(); ++r) {
-        QTreeWidgetItem* item = rows.value(key(grants->text(r, 0), grants->text(r, 1)));
-        const int column = columnOf(objectColumns(), grants->text(r, 2));
-        if (item && column >= 0)
-            item->setCheckState(column + 1, Qt::Checked);
-    }
-    m_objects->setSortingEnabled(true);
+    showLoadingRow(m_objects);
     m_filling = false;
+    readThen(
+        [user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql) {
+            return QList<ResultRows>{
+                readRows(reader, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME FROM "
+                                                "information_schema.TABLES ORDER BY TABLE_SCHEMA, "
+                                                "TABLE_NAME")),
+                readRows(reader, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, PRIVILEGE_TYPE "
+                                                "FROM information_schema.TABLE_PRIVILEGES WHERE "
+                                                "GRANTEE = ") +
+                                     sql.granteeLiteral(user, host))};
+        },
+        [this](const QList<ResultRows>& read) {
+            const ResultRows tables = read.value(0);
+            const ResultRows grants = read.value(1);
+            m_filling = true;
+            m_objects->setSortingEnabled(false);
+            m_objects->clear();
+            QHash<QString, QTreeWidgetItem*> rows;
+            const auto key = [](const QString& d, const QString& t) { return d + QChar(0) + t; };
+            for (int r = 0; r < tables.rowCount(); ++r) {
+                const QString database = tables.text(r, 0);
+                const QString table = tables.text(r, 1);
+                QTreeWidgetItem* item = checkRow(m_objects, database + QLatin1Char('.') + table,
+                                                 int(objectColumns().size()));
+                item->setData(0, DatabaseRole, database);
+                item->setData(0, TableRole, table);
+                rows.insert(key(database, table), item);
+            }
+            for (int r = 0; r < grants.rowCount(); ++r) {
+                QTreeWidgetItem* item = rows.value(key(grants.text(r, 0), grants.text(r, 1)));
+                const int column = columnOf(objectColumns(), grants.text(r, 2));
+                if (item && column >= 0)
+                    item->setCheckState(column + 1, Qt::Checked);
+            }
+            m_objects->setSortingEnabled(true);
+            m_filling = false;
+        });
 }
 
 void UserManager::privilegeToggled(QTreeWidget* list, QTreeWidgetItem* item, int column)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -10,6 +13,12 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace calvenor {
+class Job;
+}
+namespace calvenor::db {
+class Connection;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -17,10 +26,15 @@ class Session;
 namespace calvenor::admin {
 
 class AccountSql;
+struct ResultRows;
 
 // "New User" / "Edit <name>": creates one account or edits an existing one (host, limits,
 // password) and grants or revokes its global, database and table privileges. Every change goes
 // to the server the moment it is made; closing sends FLUSH PRIVILEGES.
+//
+// What it shows of an account (its row, its privileges) is read in the background on a reader
+// connection: the user page stays disabled and a privilege list shows "Loading..." until its
+// rows arrive, and closing the dialog stops the read.
 class UserManager : public QDialog
 {
     Q_OBJECT
@@ -40,6 +54,8 @@ public:
                    const QString& host = {});
 
     void done(int result) override;
+    // A read is on its way.
+    bool isLoading() const { return m_reads > 0; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +63,10 @@ protected:
 private:
     void buildUserTab(QWidget* page);
     void loadUser();
+    void showUser(const ResultRows& accounts);
+    // Runs `read` on a reader (with account SQL quoted by it), then `apply` here.
+    using Read = std::function<QList<ResultRows>(db::Connection&, const AccountSql&)>;
+    void readThen(Read read, std::function<void(const QList<ResultRows>&)> apply);
     void applyOk();
     bool createUser();
     bool saveUser();
@@ -71,6 +91,7 @@ private:
         QString q, u, c;
     } m_savedLimits;
     bool m_filling = false;
+    int m_reads = 0;
     bool m_shown = false;
 
     QTabWidget* m_pages;

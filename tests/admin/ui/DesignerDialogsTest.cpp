@@ -2,6 +2,7 @@
 #include "WidgetTestSupport.h"
 
 #include "admin/ui/DesignerLaunchers.h"
+#include "admin/ui/TableDesignerDialog.h"
 #include "db/SqlText.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/TableDesignHooks.h"
@@ -30,6 +31,13 @@ using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
 
 namespace {
+
+// Waits until the table designer has the server's lists (read in the background).
+bool listsLoaded(QDialog* dialog)
+{
+    auto* designer = qobject_cast<calvenor::admin::TableDesignerDialog*>(dialog);
+    return designer && calvenor::test::waitUntil([designer] { return !designer->isLoading(); });
+}
 
 template <typename T> T* child(QWidget* dialog, const char* name)
 {
@@ -190,6 +198,7 @@ protected:
         DialogDriver driver;
         answerForeignKeys(driver);
         driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+            ASSERT_TRUE(listsLoaded(d));
             choose(d, "cobodb", m_db);
             setText(d, "edtName", table);
             choose(d, "coboTableType", engine);
@@ -374,6 +383,7 @@ TEST_F(DesignerDialogs, RefusedTableKeepsTheDesigner)
     bool stayed = false;
     int rows = 0;
     driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         choose(d, "cobodb", m_db);
         setText(d, "edtName", QStringLiteral("taken"));
         addEntry(d, {"id", "int"});
@@ -399,6 +409,7 @@ TEST_F(DesignerDialogs, DesignerRefusesDuplicateNamesAndVarcharWithoutSize)
         box->accept();
     });
     driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         addEntry(d, {"id", "int"});
         addEntry(d, {"ID", "int"});
         addEntry(d, {"v", "varchar"});

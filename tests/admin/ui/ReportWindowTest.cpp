@@ -114,6 +114,7 @@ TEST_P(ReportWindowTest, BuildsWellFormedXmlAndItsPage)
     TestHost host;
     host.m_area.show();
     admin::ReportWindow* window = admin::ReportWindow::show(m_session, host, c.type);
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 
     const QByteArray xml = window->xmlText().toUtf8();
@@ -190,6 +191,7 @@ TEST_F(ReportWindowTest, TableReportsNestEachTablesRowsAndNameTheTable)
     TestHost host;
     admin::ReportWindow* window =
         admin::ReportWindow::show(m_session, host, admin::ReportType::Tables);
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     const Parsed page(window->htmlText(), true);
     EXPECT_EQ(page.texts("//tr[@class='TableHeadingColor']/td"), QStringList{HostileTable});
     EXPECT_EQ(page.texts("//tr[@class='TableHeadingColor']/td/@colspan"),
@@ -218,7 +220,7 @@ TEST_F(ReportWindowTest, TheProcessReportMasksPasswordsOfOtherSessions)
                                       .arg(otherId))
                     .isEmpty();
     }));
-    const QByteArray xml = admin::buildReportXml(m_session, admin::ReportType::Processes);
+    const QByteArray xml = admin::buildReportXml(connection(), admin::ReportType::Processes);
     done.wait();
     EXPECT_TRUE(xml.contains("SELECT SLEEP(2)"));
     EXPECT_FALSE(xml.contains("Zq8secret"));
@@ -226,7 +228,7 @@ TEST_F(ReportWindowTest, TheProcessReportMasksPasswordsOfOtherSessions)
 
 TEST_F(ReportWindowTest, TriggerColumnsWithBlanksBecomeElementNames)
 {
-    const QByteArray xml = admin::buildReportXml(m_session, admin::ReportType::Triggers);
+    const QByteArray xml = admin::buildReportXml(connection(), admin::ReportType::Triggers);
     EXPECT_TRUE(xml.contains("<Database_Collation>"));
     EXPECT_EQ(admin::ReportXml::elementName(QStringLiteral("Database Collation")),
               QStringLiteral("Database_Collation"));
@@ -241,6 +243,7 @@ TEST_F(ReportWindowTest, AnEmptyReportLeavesTheWindowBlankAndWritesNoFile)
     TestHost host;
     admin::ReportWindow* window =
         admin::ReportWindow::show(m_session, host, admin::ReportType::Triggers);
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     EXPECT_TRUE(window->xmlText().isEmpty());
     EXPECT_TRUE(window->htmlText().isEmpty());
     EXPECT_TRUE(window->htmlFileName().isEmpty());

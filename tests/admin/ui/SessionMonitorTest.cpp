@@ -77,6 +77,20 @@ int column(QTreeWidget* list, const char* name)
     return -1;
 }
 
+// Waits until the monitor's read in the background has been applied.
+bool settled(admin::SessionMonitor* monitor)
+{
+    return waitUntil([monitor] { return !monitor->isReading(); });
+}
+
+// Clicks Refresh and waits for its read.
+void refreshNow(admin::SessionMonitor* monitor, QPushButton* refresh)
+{
+    ASSERT_TRUE(settled(monitor));
+    refresh->click();
+    ASSERT_TRUE(settled(monitor));
+}
+
 using SessionMonitorTest = SessionFixture;
 
 TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
@@ -100,6 +114,7 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     auto* kill = monitor->findChild<QPushButton*>(QStringLiteral("buKill"));
     auto* killQuery = monitor->findChild<QPushButton*>(QStringLiteral("buKillQuery"));
     ASSERT_TRUE(list && refresh && kill && killQuery);
+    ASSERT_TRUE(settled(monitor));
 
     // One point per series and refresh.
     const QStringList counters{QStringLiteral("Bytes_received"),
@@ -107,7 +122,7 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
                                QStringLiteral("Com_drop_table"), QStringLiteral("Handler_write")};
     for (const QString& counter : counters)
         EXPECT_EQ(monitor->series(counter)->count(), 1) << counter.toStdString();
-    refresh->click();
+    refreshNow(monitor, refresh);
     for (const QString& counter : counters)
         EXPECT_EQ(monitor->series(counter)->count(), 2) << counter.toStdString();
     EXPECT_GE(monitor->series(QStringLiteral("Threads_connected"))->at(1).y(), 2.0);
@@ -123,6 +138,19 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     QTreeWidgetItem* own = processRow(list, connection().threadId());
     ASSERT_NE(own, nullptr);
     list->setCurrentItem(own);
+    EXPECT_FALSE(kill->isEnabled());
+    EXPECT_FALSE(killQuery->isEnabled());
+    // Nor the reader connection the monitor reads on (in the session's database, listing).
+    QTreeWidgetItem* reader = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (row->text(column(list, "db")) == m_database->name() &&
+            row->text(column(list, "Info")) == QLatin1String("SHOW PROCESSLIST"))
+            reader = row;
+    }
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NE(reader->text(0).toULong(), connection().threadId());
+    list->setCurrentItem(reader);
     EXPECT_FALSE(kill->isEnabled());
     EXPECT_FALSE(killQuery->isEnabled());
 
@@ -146,13 +174,14 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     killQuery->click();
     EXPECT_TRUE(sleeper.endsWithin(std::chrono::seconds(5)));
     EXPECT_TRUE(sent().contains(killQuerySql));
+    ASSERT_TRUE(settled(monitor));
     EXPECT_EQ(monitor->series(QStringLiteral("Com_select"))->count(), 3); // refreshed after it
 
     // Killing a whole session (an idle one): its row goes.
     auto idle = connect();
     const unsigned long idleId = idle->threadId();
     EXPECT_TRUE(waitUntil([&] {
-        refresh->click();
+        refreshNow(monitor, refresh);
         const QTreeWidgetItem* row = processRow(list, idleId);
         return row && row->text(column(list, "Command")) == QLatin1String("Sleep");
     }));
@@ -162,7 +191,7 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     kill->click();
     EXPECT_TRUE(sent().contains(QStringLiteral("KILL %1").arg(idleId)));
     EXPECT_TRUE(waitUntil([&] {
-        refresh->click();
+        refreshNow(monitor, refresh);
         return processRow(list, idleId) == nullptr;
     }));
     EXPECT_EQ(driver.titles.count(QStringLiteral("Session Monitor")), 3);

@@ -101,6 +101,7 @@ TEST_F(StorageWindowsTest, TableStatusEqualsTheServersFiguresWithOneBarPerTable)
     ASSERT_EQ(expected.size(), 4);
     // No database given: the current one, named in the first panel.
     admin::TableStatusWindow* window = admin::TableStatusWindow::show(m_session, m_host, {});
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     const QList<QStringList> rows = listRows(window->list());
     ASSERT_EQ(rows.size(), 4);
     qint64 sumRows = 0, sumData = 0, sumIndex = 0;
@@ -162,6 +163,7 @@ TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
 
     admin::TableStatusWindow* window =
         admin::TableStatusWindow::show(m_session, m_host, m_database->name());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     EXPECT_EQ(window->list()->topLevelItemCount(), 25);
     QStringList labels;
     double lastValue = -1;
@@ -190,6 +192,7 @@ TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)
     }
     TestDatabase empty(QStringLiteral("empty"));
     admin::DatabaseSizesWindow* window = admin::DatabaseSizesWindow::show(m_session, m_host);
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     const QList<QStringList> list = listRows(window->list());
     const auto row = [&](const QString& name) {
         for (const QStringList& r : list)
@@ -231,6 +234,9 @@ TEST_P(MaintenanceTest, ListsEveryResultRowAndGoesOnAfterAFailingTable)
     QList<QStringList> results;
     DialogDriver driver;
     driver.on(QStringLiteral("Optimize tables"), [&](QDialog* dialog) {
+        auto* maintenance = qobject_cast<admin::TableMaintenanceDialog*>(dialog);
+        ASSERT_NE(maintenance, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !maintenance->isLoading(); }));
         EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("cobodb"))->currentText(), db);
         auto* tables = dialog->findChild<QTreeWidget*>(QStringLiteral("liviData"));
         ASSERT_EQ(tables->topLevelItemCount(), 4); // gone, inno, my`isam, v

@@ -60,10 +60,19 @@ QTreeWidgetItem* row(QTreeWidget* list, const QString& text)
     return &none;
 }
 
+// Waits until the account and privileges the dialog reads in the background are shown.
+bool settled(QWidget* dialog)
+{
+    auto* manager = qobject_cast<admin::UserManager*>(dialog);
+    return manager && waitUntil([manager] { return !manager->isLoading(); });
+}
+
+// Shows a page as a user clicks its tab, and waits for the rows it reads.
 void showTab(QWidget* dialog, const char* name)
 {
     auto* pages = child<QTabWidget>(dialog, "pacoUser");
     pages->setCurrentWidget(child<QWidget>(dialog, name));
+    EXPECT_TRUE(settled(dialog));
 }
 
 // Logs in as the account over TCP; throws db::DbError when the server refuses.
@@ -143,6 +152,7 @@ protected:
             EXPECT_FALSE(child<QTabWidget>(dialog, "pacoUser")->isTabVisible(1));
             child<QPushButton>(dialog, "btnOk")->click();
             EXPECT_TRUE(child<QTabWidget>(dialog, "pacoUser")->isTabVisible(1));
+            EXPECT_TRUE(settled(dialog));
             more(dialog);
             child<QPushButton>(dialog, "btnClose")->click();
         });
@@ -241,6 +251,7 @@ TEST_F(UserManagerTest, CreateEditLoginAndDropAnAccount)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+            ASSERT_TRUE(settled(dialog));
             auto* ok = child<QPushButton>(dialog, "btnOk");
             EXPECT_FALSE(ok->isEnabled());
             EXPECT_TRUE(child<QLineEdit>(dialog, "edpassword")->text().isEmpty());
@@ -364,6 +375,7 @@ TEST_F(UserManagerTest, HostileNamesKeepEachGrantOnItsOwnDatabase)
     // Read back per account: the dialog opened on the account shows exactly those ticks.
     DialogDriver driver;
     driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        ASSERT_TRUE(settled(dialog));
         showTab(dialog, "tabSchemaPrivs");
         auto* list = child<QTreeWidget>(dialog, "dxtrSchemaPrivs");
         for (const QString& name : {star, underscore, backQuote})
@@ -396,6 +408,9 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
     DialogDriver driver;
     int attempts = 0;
     driver.on(QStringLiteral("Change Database Password ") + user, [&](QDialog* dialog) {
+        auto* setPassword = qobject_cast<admin::SetPasswordDialog*>(dialog);
+        ASSERT_NE(setPassword, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !setPassword->isLoading(); }));
         auto* hosts = child<QComboBox>(dialog, "cobHost");
         EXPECT_EQ(hosts->count(), 2);
         hosts->setCurrentIndex(hosts->findText(QStringLiteral("127.0.0.1")));
@@ -521,6 +536,7 @@ TEST_F(UserManagerTest, AUserNameWithSeveralHostsAsksWhichAccount)
         input->accept();
     });
     driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        ASSERT_TRUE(settled(dialog));
         EXPECT_EQ(child<QLineEdit>(dialog, "edHost")->text(), QStringLiteral("127.0.0.1"));
         EXPECT_EQ(child<QLineEdit>(dialog, "edMaxq")->text(), QStringLiteral("4"));
         showTab(dialog, "tabServerPrivs");

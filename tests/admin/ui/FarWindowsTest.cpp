@@ -1,0 +1,277 @@
+// The administration windows opened against a server 100 ms away (a delaying proxy between the
+// session and the test server): each loads in the background, shows what it read, and the GUI
+// thread answers meanwhile; the reads never go through the session's own connection.
+
+#include "admin/ui/DatabaseSizesWindow.h"
+#include "admin/ui/ReportWindow.h"
+#include "admin/ui/SessionMonitor.h"
+#include "admin/ui/SetPasswordDialog.h"
+#include "admin/ui/TableDesignerDialog.h"
+#include "admin/ui/TableMaintenanceDialog.h"
+#include "admin/ui/TableStatusWindow.h"
+#include "admin/ui/UserManager.h"
+#include "db/Connection.h"
+#include "FarSessionFixture.h"
+#include "WidgetTestSupport.h"
+#include "widgets/DocumentHost.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+using namespace calvenor;
+using namespace calvenor::test;
+
+namespace {
+
+class TestHost : public widgets::DocumentHost
+{
+public:
+    QWidget* hostWidget() override { return &m_area; }
+    QMdiArea* documentArea() override { return &m_area; }
+    void setEditorActionsEnabled(bool) override {}
+    void updateEditorRunActions() override {}
+    QMdiArea m_area;
+};
+
+QStringList firstColumn(const QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out.append(list->topLevelItem(i)->text(0));
+    return out;
+}
+
+class FarWindows : public FarSessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        FarSessionFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_database->execAll({QStringLiteral("CREATE TABLE alpha (id INT PRIMARY KEY)"),
+                             QStringLiteral("CREATE TABLE beta (id INT, note TEXT)"),
+                             QStringLiteral("INSERT INTO alpha VALUES (1), (2), (3)")});
+        m_host.m_area.show();
+    }
+
+    void TearDown() override
+    {
+        m_host.m_area.closeAllSubWindows();
+        FarSessionFixture::TearDown();
+    }
+
+    // No statement of the windows' reads went through the session's own connection.
+    void expectNothingReadOnMain()
+    {
+        for (const QString& sql : sentOnMain())
+            EXPECT_FALSE(sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive) ||
+                         sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+                << sql.toStdString();
+    }
+
+    TestHost m_host;
+};
+
+// The fixture shows the fault it is there for: a statement sent from the GUI thread freezes it
+// for the whole round trip.
+TEST_F(FarWindows, AStatementSentFromTheGuiThreadFreezesItForARoundTrip)
+{
+    const Load sent =
+        load([&] { m_session.connection().execute(QStringLiteral("DO 1")); }, [] { return true; });
+    EXPECT_GE(sent.longestGapMs, double(RoundTripMs));
+    EXPECT_GE(m_proxy->connectionCount(), 1); // the session went through the proxy
+}
+
+TEST_F(FarWindows, SessionMonitorOpensAndRefreshesInTheBackground)
+{
+    admin::SessionMonitor* monitor = nullptr;
+    const Load opened = load([&] { monitor = admin::SessionMonitor::show(m_session, m_host); },
+                             [&] { return monitor && !monitor->isReading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(opened);
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(firstColumn(monitor->processList())
+                    .contains(QString::number(m_session.connection().threadId())));
+    auto* variables = monitor->findChild<QTreeWidget*>(QStringLiteral("fraVars"));
+    EXPECT_TRUE(firstColumn(variables).contains(QStringLiteral("max_connections")));
+    EXPECT_EQ(monitor->series(QStringLiteral("Com_select"))->count(), 1);
+
+    // Auto refresh every second: each tick reads in the background too.
+    monitor->findChild<QSpinBox*>(QStringLiteral("ediAutoRefresh"))->setValue(1);
+    const Load refreshed =
+        load([] {},
+             [&] {
+                 return monitor->series(QStringLiteral("Com_select"))->count() >= 3 &&
+                        !monitor->isReading();
+             });
+    EXPECT_TRUE(refreshed.loaded);
+    // A refresh needs two round trips (process list, counters): none of it froze the window.
+    EXPECT_LT(refreshed.longestGapMs, 2.0 * RoundTripMs);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+TEST_F(FarWindows, ClosingAWindowDuringItsReadDropsTheRead)
+{
+    QPointer<admin::SessionMonitor> monitor = admin::SessionMonitor::show(m_session, m_host);
+    ASSERT_TRUE(monitor->isReading());
+    // Until the rows arrive, the list says so.
+    ASSERT_EQ(monitor->processList()->topLevelItemCount(), 1);
+    EXPECT_EQ(monitor->processList()->topLevelItem(0)->text(0), QStringLiteral("Loading..."));
+    m_host.m_area.closeAllSubWindows();
+    ASSERT_TRUE(waitUntil([&] { return monitor.isNull(); }));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    // The session goes on: the next window reads as well.
+    admin::TableStatusWindow* status = admin::TableStatusWindow::show(m_session, m_host, {});
+    ASSERT_TRUE(waitUntil([&] { return !status->isLoading(); }));
+    EXPECT_EQ(firstColumn(status->list()),
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+}
+
+TEST_F(FarWindows, StorageWindowsAndReportsLoadInTheBackground)
+{
+    admin::TableStatusWindow* status = nullptr;
+    const Load tableStatus =
+        load([&] { status = admin::TableStatusWindow::show(m_session, m_host, {}); },
+             [&] { return status && !status->isLoading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(tableStatus);
+    EXPECT_EQ(firstColumn(status->list()),
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+    EXPECT_EQ(status->panelTexts().value(1), QStringLiteral("Tables : 2"));
+
+    admin::DatabaseSizesWindow* sizes = nullptr;
+    const Load databaseSizes =
+        load([&] { sizes = admin::DatabaseSizesWindow::show(m_session, m_host); },
+             [&] { return sizes && !sizes->isLoading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(databaseSizes);
+    EXPECT_TRUE(firstColumn(sizes->list()).contains(m_database->name()));
+
+    admin::ReportWindow* report = nullptr;
+    const Load tablesReport = load(
+        [&] { report = admin::ReportWindow::show(m_session, m_host, admin::ReportType::Indexes); },
+        [&] { return report && !report->isLoading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(tablesReport);
+    EXPECT_TRUE(report->xmlText().contains(QStringLiteral("<Name>alpha</Name>")));
+    EXPECT_TRUE(report->htmlText().contains("PRIMARY"));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+// The account dialogs: the account and its hosts arrive while the dialog answers; the user page
+// waits for them.
+TEST_F(FarWindows, AccountDialogsLoadTheirListsInTheBackground)
+{
+    const QString user = QStringLiteral("far_%1").arg(getpid());
+    const QString account = QStringLiteral("'%1'@'%'").arg(user);
+    const QString local = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
+    m_database->execAll(
+        {QStringLiteral("DROP USER IF EXISTS ") + account + QLatin1Char(',') + local,
+         QStringLiteral("CREATE USER ") + account + QStringLiteral(" WITH MAX_QUERIES_PER_HOUR 9"),
+         QStringLiteral("CREATE USER ") + local});
+
+    GapMeter meter;
+    QElapsedTimer elapsed;
+    Load edit;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        auto* manager = qobject_cast<admin::UserManager*>(dialog);
+        ASSERT_NE(manager, nullptr);
+        edit.loaded = waitUntil([&] { return !manager->isLoading(); });
+        edit.longestGapMs = meter.stop();
+        edit.loadMs = double(elapsed.elapsed());
+        EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("tabUser"))->isEnabled());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edMaxq"))->text(),
+                  QStringLiteral("9"));
+        dialog->reject();
+    });
+    Load setPassword;
+    QStringList hosts;
+    driver.on(QStringLiteral("Change Database Password ") + user, [&](QDialog* dialog) {
+        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cobHost"));
+        setPassword.loaded = waitUntil(
+            [&] { return !qobject_cast<admin::SetPasswordDialog*>(dialog)->isLoading(); });
+        setPassword.longestGapMs = meter.stop();
+        setPassword.loadMs = double(elapsed.elapsed());
+        for (int i = 0; i < box->count(); ++i)
+            hosts.append(box->itemText(i));
+        dialog->reject();
+    });
+
+    meter.start();
+    elapsed.start();
+    admin::UserManager::run(m_session, nullptr, user, QStringLiteral("%"));
+    EXPECT_ANSWERED_WHILE_LOADING(edit);
+
+    meter.start();
+    elapsed.restart();
+    admin::SetPasswordDialog::run(m_session, nullptr, user);
+    EXPECT_ANSWERED_WHILE_LOADING(setPassword);
+    hosts.sort();
+    EXPECT_EQ(hosts, (QStringList{QStringLiteral("%"), QStringLiteral("127.0.0.1")}));
+
+    m_database->exec(QStringLiteral("DROP USER ") + account + QLatin1Char(',') + local);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+TEST_F(FarWindows, TableDesignerReadsItsListsInTheBackground)
+{
+    std::unique_ptr<admin::TableDesignerDialog> designer;
+    auto* database = static_cast<QComboBox*>(nullptr);
+    const Load lists = load(
+        [&] {
+            designer = std::make_unique<admin::TableDesignerDialog>(m_session);
+            database = designer->findChild<QComboBox*>(QStringLiteral("cobodb"));
+            // Until the lists arrive their places say so and OK waits.
+            EXPECT_EQ(database->currentText(), QStringLiteral("Loading..."));
+            EXPECT_FALSE(database->isEnabled());
+            designer->show();
+        },
+        [&] { return designer && !designer->isLoading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(lists);
+    EXPECT_TRUE(database->isEnabled());
+    EXPECT_EQ(database->currentText(), m_database->name());
+    auto* engine = designer->findChild<QComboBox*>(QStringLiteral("coboTableType"));
+    EXPECT_GE(engine->findText(QStringLiteral("InnoDB")), 0);
+    auto* collation = designer->findChild<QComboBox*>(QStringLiteral("coboCollation"));
+    EXPECT_GE(collation->findText(QStringLiteral("utf8mb4_general_ci")), 0);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+TEST_F(FarWindows, MaintenanceListsDatabasesAndTablesInTheBackground)
+{
+    GapMeter meter;
+    QElapsedTimer elapsed;
+    Load lists;
+    QString database;
+    QStringList tables;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Optimize tables"), [&](QDialog* dialog) {
+        auto* maintenance = qobject_cast<admin::TableMaintenanceDialog*>(dialog);
+        ASSERT_NE(maintenance, nullptr);
+        lists.loaded = waitUntil([&] { return !maintenance->isLoading(); });
+        lists.longestGapMs = meter.stop();
+        lists.loadMs = double(elapsed.elapsed());
+        database = dialog->findChild<QComboBox*>(QStringLiteral("cobodb"))->currentText();
+        tables = firstColumn(dialog->findChild<QTreeWidget*>(QStringLiteral("liviData")));
+        dialog->reject();
+    });
+    meter.start();
+    elapsed.start();
+    admin::TableMaintenanceDialog::run(m_session, nullptr);
+    EXPECT_ANSWERED_WHILE_LOADING(lists);
+    EXPECT_EQ(database, m_database->name());
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+    expectNothingReadOnMain();
+}
+
+} // namespace
