@@ -1,7 +1,9 @@
 #include "SessionFixture.h"
 
 #include "db/Query.h"
+#include "db/SqlMonitor.h"
 #include "session/ReaderJob.h"
+#include "session/SessionQueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -129,6 +131,57 @@ TEST_F(ReaderJob, CancelAndAClosedWindowStopTheStatementAndCallNothing)
         QCoreApplication::processEvents();
         EXPECT_FALSE(called);
     }
+}
+
+// Work on the user's session waits its turn in the queue, runs on workers one at a time in
+// order, and a statement the GUI thread sends meanwhile is refused as busy, never sent.
+using SessionQueueTest = ReaderJob;
+
+TEST_F(SessionQueueTest, RunsWorkInOrderOffTheGuiThreadAndRefusesTheGuiMeanwhile)
+{
+    test::TestDatabase other(QStringLiteral("queue"));
+    QStringList order;
+    QList<QThread*> threads;
+    db::SqlMonitor* monitor = connection().monitor();
+    QObject::connect(
+        monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+        [&](const QString&, QThread* thread) { threads.append(thread); }, Qt::DirectConnection);
+    monitor->setActive(true);
+    QObject window;
+    bool busyShown = false;
+    QObject::connect(&m_session.queue(), &SessionQueue::busyChanged, &window,
+                     [&](bool busy) { busyShown = busyShown || busy; });
+    auto step = [&](const QString& name, const QString& sql) {
+        m_session.queue().run(
+            &window, [sql](db::Connection& main, Job&) { db::queryFirstColumn(main, sql); },
+            [&order, name](const QString& error) { order.append(name + error); });
+    };
+    step(QStringLiteral("sleep"), QStringLiteral("SELECT SLEEP(1) AS queue_sleep"));
+    step(QStringLiteral("two"), QStringLiteral("SELECT 2"));
+    QString changed = QStringLiteral("pending");
+    m_session.changeDatabase(other.name(), &window, [&](const QString& error) { changed = error; });
+    EXPECT_TRUE(m_session.queue().isBusy());
+    EXPECT_TRUE(busyShown);
+
+    // The GUI thread while the first job holds the connection.
+    ASSERT_TRUE(
+        waitFor([&] { return running(QStringLiteral("SELECT SLEEP(1) AS queue_sleep")) == 1; }));
+    try {
+        connection().execute(QStringLiteral("SELECT 'from the gui'"));
+        ADD_FAILURE() << "sent beside the running job";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("busy"))) << e.what();
+    }
+
+    ASSERT_TRUE(waitFor([&] { return !m_session.queue().isBusy() && changed != "pending"; }));
+    EXPECT_EQ(order, (QStringList{"sleep", "two"}));
+    EXPECT_EQ(changed, QString());
+    EXPECT_EQ(m_session.currentDatabase(), other.name());
+    EXPECT_FALSE(threads.isEmpty());
+    EXPECT_FALSE(threads.contains(m_app.thread()));
+    EXPECT_FALSE(sent().contains(QStringLiteral("SELECT 'from the gui'")));
+    // Free again: the GUI thread's statement goes out.
+    EXPECT_NO_THROW(connection().execute(QStringLiteral("SELECT 'after'")));
 }
 
 } // namespace
