@@ -13,7 +13,8 @@
 #                             when CMD fails
 #   median                    the median of the numbers on stdin
 #   ratio A B                 A / B with two decimals
-#   target LABEL VALUE OP LIMIT   prints "LABEL: VALUE (target OP LIMIT) met|NOT met"
+#   target LABEL VALUE OP LIMIT   prints "LABEL: VALUE (target OP LIMIT) met|NOT met"; OP is
+#                             <=, <, >= or >
 #   table_sum DB.TABLE COLS   "count crc" of the table: row count and a sum of CRC32 over the
 #                             columns, the same for the same rows in any order
 
@@ -91,7 +92,8 @@ ratio() { echo "$1 $2" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
 target() {
     local label=$1 value=$2 op=$3 limit=$4 met
     met=$(echo "$value $limit" | awk -v op="$op" \
-        '{ok = (op == "<=") ? $1 <= $2 : $1 >= $2; print ok ? "met" : "NOT met"}')
+        '{ok = (op == "<=") ? $1 <= $2 : (op == "<") ? $1 < $2 : (op == ">") ? $1 > $2 : $1 >= $2
+          print ok ? "met" : "NOT met"}')
     printf '%s: %s (target %s %s) %s\n' "$label" "$value" "$op" "$limit" "$met"
 }
 

@@ -30,6 +30,10 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 
+# The program and its helper executables land in one folder, so that the program finds its helpers
+# beside itself and scripts find them all in one place.
+set(CALVENOR_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+
 set(CALVENOR_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(CALVENOR_WERROR)
     list(APPEND CALVENOR_WARNINGS -Werror)

@@ -17,7 +17,7 @@ trap 'scripts/test-server.sh stop "$build/local-server"' EXIT
 source "$build/local-server/env"
 # The connection dialog lists the local server as a stored account (password enciphered like
 # every account's); it is replaced on each start, since each start makes a new server.
-printf '%s\n' "$CALVENOR_TEST_PASSWORD" | "$build/src/app/calvenor-store-account" \
+printf '%s\n' "$CALVENOR_TEST_PASSWORD" | "$build/bin/calvenor-store-account" \
     "Local server" "$CALVENOR_TEST_USER" "$CALVENOR_TEST_HOST" "$CALVENOR_TEST_PORT"
 echo "Local server: $CALVENOR_TEST_USER@$CALVENOR_TEST_HOST:$CALVENOR_TEST_PORT (stored account \"Local server\")"
-"$build/src/calvenor" "$@"
+"$build/bin/calvenor" "$@"

@@ -3,9 +3,11 @@
 //   bench_export setup ROWS   (re)make calvenor_bench.big: ROWS rows x 9 mixed columns
 //   bench_export csv FILE     export the table to CSV (formatted values, C locale)
 //   bench_export sql FILE     export the table to an SQL script that creates big_copy
-//   bench_export dialog FILE  export the table to CSV the way the export dialog's Start does:
-//                             the dialog's writer, run on a worker thread that streams the rows
-//                             on a connection of its own, while this thread's event loop runs
+//   bench_export dialog FILE [TABLE]
+//                             "Export Data" of the table's grid (big, or big_empty for the
+//                             empty run) to CSV the way the export dialog's Start does: the
+//                             grid's first page read, the dialog's source for the grid and its
+//                             writer, run on a worker thread, while this thread's event loop runs
 // Each export prints "rows=N ms=T"; the dialog's also "stall_ms=S", the longest time this
 // (the GUI) thread's event loop went without serving a 5 ms timer. The account comes from
 // CALVENOR_TEST_*.
@@ -14,12 +16,17 @@
 #include "db/Query.h"
 #include "export/ExportDialogModel.h"
 #include "export/ExportRun.h"
+#include "export/ui/GridExport.h"
 #include "export/Exporter.h"
 #include "export/writers/SqlExporter.h"
 #include "export/writers/TextExporter.h"
 #include "platform/Error.h"
+#include "session/Session.h"
+#include "sqledit/ui/DataGridFrame.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -43,6 +50,11 @@ void setup(db::Connection& conn, int rows)
                                 "table_schema = '%1' AND table_name = 'big'")
                      .arg(dbName));
     count.open();
+    // The empty run's table: the process's fixed memory, without rows.
+    conn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS big_empty (id INT PRIMARY KEY, big "
+                                "BIGINT, amount DECIMAL(12,2), ratio DOUBLE, born DATE, stamp "
+                                "DATETIME, name VARCHAR(64), flag TINYINT(1), maybe VARCHAR(32)) "
+                                "DEFAULT CHARSET=utf8mb4"));
     if (count.text(0) == QLatin1String("1")) {
         count.setSql(QStringLiteral("SELECT COUNT(*) FROM big"));
         count.open();
@@ -99,24 +111,44 @@ int exportTo(db::Connection& conn, const char* format, const QString& file)
     return 0;
 }
 
-int exportThroughDialog(const db::ConnectionParams& params, const QString& file)
+// "Export Data" of a table's grid as the user runs it: the grid shows the first page of
+// `SELECT * FROM table`, the dialog's source for that grid (gridExportSource: the rows read again
+// forward only on a connection of the export's own) and the dialog's CSV writer run on a worker
+// thread while this thread's event loop runs.
+int exportThroughDialog(const db::ConnectionParams& params, const QString& file,
+                        const QString& table)
 {
     using namespace calvenor::exporter;
+    db::ConnectionParams p = params;
+    p.database = dbName;
+    db::Connection session;
+    session.setParams(p);
+    session.open();
+    session::Session owner;
+    sqledit::DataGridFrame frame(owner);
+    frame.setConnection(&session);
+    frame.mySqlTable()->setStreamOnReader(true);
+    frame.setSQLText(QStringLiteral("select * from ") + table);
+    if (!frame.openData())
+        return 1;
+
+    QElapsedTimer timer;
+    timer.start();
     ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
     settings.fileName = file;
     settings.allowedExports = formatBit(ExportFormat::Csv);
     settings.autoChangeFileExt = false;
-    ExportDialogModel model(settings, {});
+    const GridExportSource source = gridExportSource(frame, settings);
+    if (!source.streams) {
+        std::fprintf(stderr, "the grid's export would not stream its rows\n");
+        return 1;
+    }
+    ExportDialogModel model(settings, source.columns);
     model.setExportType(ExportFormat::Csv);
     std::unique_ptr<Exporter> writer = model.createWriter();
     writer->setLocale(QLocale::c());
-    db::ConnectionParams p = params;
-    p.database = dbName;
-    ExportRun run(std::move(writer),
-                  ExportRun::streamingQuery(p, QStringLiteral("SELECT * FROM big")));
+    ExportRun run(std::move(writer), source.source);
 
-    QElapsedTimer timer;
-    timer.start();
     qint64 last = 0;
     qint64 stall = 0;
     QTimer tick;
@@ -139,8 +171,9 @@ int exportThroughDialog(const db::ConnectionParams& params, const QString& file)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("rows=%d ms=%.0f stall_ms=%lld\n", run.lastProgress().exported,
-                timer.nsecsElapsed() / 1e6, static_cast<long long>(stall));
+    std::printf("rows=%d ms=%.0f stall_ms=%lld grid_rows=%d\n", run.lastProgress().exported,
+                timer.nsecsElapsed() / 1e6, static_cast<long long>(stall),
+                frame.mySqlTable()->rowCount());
     return 0;
 }
 
@@ -148,12 +181,16 @@ int exportThroughDialog(const db::ConnectionParams& params, const QString& file)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: bench_export setup ROWS | csv FILE | sql FILE | dialog FILE\n");
+        std::fprintf(stderr, "usage: bench_export setup ROWS | csv FILE | sql FILE | dialog FILE "
+                             "[TABLE]\n");
         return 2;
     }
+    // Settings of its own: the user's are never read or written.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     const db::ConnectionParams p = bench::benchServerParams();
     if (p.port == 0) {
         std::fprintf(stderr, "no test server: run scripts/test-server.sh start, source its env\n");
@@ -161,7 +198,9 @@ int main(int argc, char** argv)
     }
     try {
         if (!std::strcmp(argv[1], "dialog"))
-            return exportThroughDialog(p, QString::fromLocal8Bit(argv[2]));
+            return exportThroughDialog(p, QString::fromLocal8Bit(argv[2]),
+                                       argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                                : QStringLiteral("big"));
         db::Connection conn;
         conn.setParams(p);
         conn.open();

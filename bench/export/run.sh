@@ -6,14 +6,18 @@
 #   - SELECT ... INTO OUTFILE (the server writes the file: a lower bound for time; the client's
 #     memory says nothing, so none is shown),
 #   - our CSV export (bench_export csv) and our SQL script export (bench_export sql),
-#   - the CSV export through the export dialog's run path (bench_export dialog): the writer the
-#     dialog builds, on a worker thread streaming on its own connection, with the longest stall
-#     of the calling (GUI) thread's event loop,
+#   - "Export Data" of the table's grid to CSV as the user runs it (bench_export dialog): the
+#     grid shows its first page, the dialog's source for the grid reads the rows again forward
+#     only on the export's own connection, the dialog's writer runs on a worker thread; with the
+#     longest stall of the calling (GUI) thread's event loop,
 #   - mariadb-dump --single-transaction of the table, beside the SQL script.
-# Every tool's output is then loaded back into a scratch database and its row count and
-# checksum compared with the table's. Targets: CSV export within 1.5 times the time and 1.5
-# times the peak memory of mariadb --batch; the dialog's run the same, and no stall of the GUI
-# thread above 100 ms.
+# Memory is compared as memory added over an empty run of the same tool (the same export of an
+# empty table): a process's fixed baseline (a Qt process holds ~20 MB before it reads a row)
+# says nothing about the export. Every tool's output is then loaded back into a scratch database
+# and its row count and checksum compared with the table's. Targets: the dialog's run within
+# 1.2 times the time and 1.5 times the added memory of mariadb --batch --quick, no stall of the
+# GUI thread above 100 ms; the CSV writer alone within 1.5 times the time; the SQL script
+# within mariadb-dump's time and under twice its size.
 #   bench/export/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -53,8 +57,14 @@ run() {
     sql)
         measure "export SQL script" "$bin" sql "$work/export.sql" ;;
     dialog)
-        to=$work/dialog.out measure "export dialog run (CSV)" "$bin" dialog "$work/export.dialog"
+        to=$work/dialog.out measure "Export Data of the grid (CSV)" "$bin" dialog "$work/export.dialog"
         sed -n 's/.*stall_ms=\([0-9]*\).*/\1/p' "$work/dialog.out" >>"$work/dialog.stalls" ;;
+    dialog_empty)
+        to=/dev/null measure "Export Data of an empty grid (CSV)" "$bin" dialog \
+            "$work/export.empty" big_empty ;;
+    batch_empty)
+        to=/dev/null measure "mariadb --batch --quick, empty table" \
+            mariadb --defaults-extra-file="$cnf" --batch --quick -e "SELECT * FROM big_empty" "$db" ;;
     dump)
         to=$work/dump.sql measure "mariadb-dump --single-transaction" \
             mariadb-dump --defaults-extra-file="$cnf" --single-transaction "$db" big ;;
@@ -63,25 +73,21 @@ run() {
 }
 
 echo "$rows rows x 9 columns, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-tools=(batch outfile csv sql dump dialog)
+tools=(batch outfile csv sql dump dialog dialog_empty batch_empty)
 for ((round = 0; round < rounds; round++)); do
     for ((k = 0; k < ${#tools[@]}; k++)); do
         run "${tools[$(((round + k) % ${#tools[@]}))]}"
     done
 done
 
-# Every tool's file back into the server: the same rows must arrive. The CSV export writes the
-# values as they are shown (thousands separators, dates as "2 Jan 2000", True/False, NULL as an
-# empty field, DOUBLE with two decimals): the loading converts them back, and its checksum
-# leaves out the DOUBLE column that the display rounds.
+# Every tool's file back into the server: the same rows must arrive. Both CSV files hold the
+# values as the server sent them (NULL as an empty field, TINYINT(1) as a number).
 check=calvenor_check
 sql -e "DROP DATABASE IF EXISTS $check; CREATE DATABASE $check"
-csv_cols=${cols/ ratio,/}
-declare -A expected=([all]="$(table_sum "$db.big" "$cols")"
-    [csv]="$(table_sum "$db.big" "$csv_cols")")
-verified() { # TABLE [csv]: compares the loaded table with the source and drops it
-    local got want=${expected[${2:-all}]}
-    got=$(table_sum "$check.$1" "$([ "${2:-}" = csv ] && echo "$csv_cols" || echo "$cols")")
+declare -A expected=([all]="$(table_sum "$db.big" "$cols")")
+verified() { # TABLE: compares the loaded table with the source and drops it
+    local got want=${expected[all]}
+    got=$(table_sum "$check.$1" "$cols")
     sql -e "DROP TABLE $check.$1"
     if [ "$got" = "$want" ]; then
         echo "ok"
@@ -99,12 +105,9 @@ sql -e "LOAD DATA INFILE '$work/outfile.csv' INTO TABLE $check.t $csv_options"
 check_result[outfile]=$(verified t)
 sql -e "CREATE TABLE $check.t LIKE $db.big"
 sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/export.csv' INTO TABLE $check.t
-    $csv_options IGNORE 1 LINES (@id, @big, @amount, @ratio, @born, @stamp, name, @flag, @maybe)
-    SET id = REPLACE(@id, ',', ''), big = REPLACE(@big, ',', ''),
-        amount = REPLACE(@amount, ',', ''), born = STR_TO_DATE(@born, '%e %b %Y'),
-        stamp = STR_TO_DATE(@stamp, '%e %b %Y %H:%i:%s'), flag = (@flag = 'True'),
-        maybe = NULLIF(@maybe, '')"
-check_result[csv]=$(verified t csv)
+    $csv_options IGNORE 1 LINES (id, big, amount, ratio, born, stamp, name, @flag, @maybe)
+    SET flag = IF(@flag IN ('True', 'False'), @flag = 'True', @flag), maybe = NULLIF(@maybe, '')"
+check_result[csv]=$(verified t)
 # The dialog's CSV keeps the values as the server sends them (its formats change nothing).
 sql -e "CREATE TABLE $check.t LIKE $db.big"
 sql --local-infile=1 -e "LOAD DATA LOCAL INFILE '$work/export.dialog' INTO TABLE $check.t
@@ -119,9 +122,11 @@ check_result[sql]=$(verified t)
 sql "$check" <"$work/dump.sql"
 check_result[dump]=$(verified big)
 
+check_result[dialog_empty]=ok check_result[batch_empty]=ok
 declare -A names=([batch]="mariadb --batch --quick" [outfile]="SELECT ... INTO OUTFILE (server)"
-    [csv]="export CSV (formatted values)" [sql]="export SQL script"
-    [dump]="mariadb-dump --single-transaction" [dialog]="export dialog run (CSV)")
+    [csv]="export CSV (writer alone)" [sql]="export SQL script"
+    [dump]="mariadb-dump --single-transaction" [dialog]="Export Data of the grid (CSV)"
+    [dialog_empty]="Export Data, empty table" [batch_empty]="mariadb --batch, empty table")
 med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
 med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
 echo
@@ -130,24 +135,35 @@ printf '%-36s %9s %8s %10s %8s %10s  %s\n' "median of $rounds runs" "ms" "x batc
 for tool in "${tools[@]}"; do
     file=$work/export.$tool
     case $tool in batch) file=$work/client.tsv ;; outfile) file=$work/outfile.csv ;;
-    dump) file=$work/dump.sql ;; dialog) file=$work/export.dialog ;; esac
+    dump) file=$work/dump.sql ;; dialog) file=$work/export.dialog ;;
+    dialog_empty) file=$work/export.empty ;; batch_empty) file=/dev/null ;; esac
     mem=$(med_kb "$tool" | awk '{printf "%.1f", $1 / 1024}')
     mem_ratio=$(ratio "$(med_kb "$tool")" "$(med_kb batch)")
     [ "$tool" = outfile ] && mem=- mem_ratio=-
     printf '%-36s %9s %8s %10s %8s %10.1f  %s\n' "${names[$tool]}" "$(med_ms "$tool")" \
         "$(ratio "$(med_ms "$tool")" "$(med_ms batch)")" "$mem" "$mem_ratio" \
-        "$(echo "$(stat -c %s "$file") / 1048576" | bc -l)" "${check_result[$tool]}"
+        "$(echo "$(stat -c %s "$file" 2>/dev/null || echo 0) / 1048576" | bc -l)" \
+        "${check_result[$tool]}"
 done
 echo
-target "CSV export time / mariadb --batch" "$(ratio "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
-target "CSV export peak memory / mariadb --batch" "$(ratio "$(med_kb csv)" "$(med_kb batch)")" \
-    "<=" 1.5
-target "dialog run time / mariadb --batch" "$(ratio "$(med_ms dialog)" "$(med_ms batch)")" \
-    "<=" 1.5
-target "dialog run peak memory / mariadb --batch" \
-    "$(ratio "$(med_kb dialog)" "$(med_kb batch)")" "<=" 1.5
-target "longest GUI-thread stall of the dialog run (ms)" "$(sort -n "$work/dialog.stalls" | tail -1)" \
-    "<=" 100
+# Memory added over the empty run; unrounded ratios decide.
+added() { echo "$(med_kb "$1") $(med_kb "$2")" | awk '{print ($1 > $2 ? $1 - $2 : 0)}'; }
+exact() { echo "$1 $2" | awk '{printf "%.3f", ($2 > 0 ? $1 / $2 : 0)}'; }
+printf 'memory added over the empty run: Export Data %.1f MiB, mariadb --batch %.1f MiB\n' \
+    "$(echo "$(added dialog dialog_empty) / 1024" | bc -l)" \
+    "$(echo "$(added batch batch_empty) / 1024" | bc -l)"
+target "Export Data time / mariadb --batch --quick" "$(exact "$(med_ms dialog)" "$(med_ms batch)")" \
+    "<=" 1.2
+target "Export Data memory added / mariadb --batch --quick's" \
+    "$(exact "$(added dialog dialog_empty)" "$(added batch batch_empty)")" "<=" 1.5
+target "longest GUI-thread stall of the Export Data run (ms)" \
+    "$(sort -n "$work/dialog.stalls" | tail -1)" "<=" 100
+target "CSV writer alone, time / mariadb --batch --quick" \
+    "$(exact "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
+target "SQL script time / mariadb-dump --single-transaction" \
+    "$(exact "$(med_ms sql)" "$(med_ms dump)")" "<=" 1.0
+target "SQL script size / mariadb-dump's" \
+    "$(exact "$(stat -c %s "$work/export.sql")" "$(stat -c %s "$work/dump.sql")")" "<" 2.0
 for tool in "${tools[@]}"; do
     [ "${check_result[$tool]}" = ok ] || { echo "$tool: output does not hold the table's rows" >&2; exit 1; }
 done

@@ -4,7 +4,8 @@
 # ROUNDS runs, default 3; the order of the tools turns each round):
 #   - our database transfer (bench_transfer: the dump streamed statement by statement into the
 #     target connection),
-#   - mariadb-dump --single-transaction --quick | mariadb, between the same servers.
+#   - mariadb-dump --single-transaction --quick | mariadb, between the same servers (its peak
+#     memory is the sum of the two processes').
 # Targets: our time at most that of the pipe; our peak memory flat (under 64 MiB, whatever
 # the table's size).
 #   bench/transfer/run.sh [ROWS]
@@ -24,6 +25,8 @@ target_cnf=$cnf
 bench_server transfer-source
 source_cnf=$cnf
 
+work=$(mktemp -d)
+bench_cleanup+=("rm -rf '$work'")
 db=bench_transfer
 sql >/dev/null <<SQL
 DROP DATABASE IF EXISTS $db;
@@ -54,8 +57,15 @@ run() {
     fresh_target
     case $name in
     calvenor) measure "$name" "$build/bench/transfer/bench_transfer" "$db" "$db" big ;;
-    pipe) measure "$name" sh -c "mariadb-dump --defaults-extra-file='$source_cnf' \
-        --single-transaction --quick $db | mariadb --defaults-extra-file='$target_cnf' $db" ;;
+    pipe)
+        # Both ends of the pipe hold memory at once: its peak is the sum of theirs (time -v of
+        # the shell reports only the larger one).
+        local dump_kb=$work/dump.kb load_kb=$work/load.kb
+        measure "$name" sh -c "/usr/bin/time -f %M -o '$dump_kb' mariadb-dump \
+            --defaults-extra-file='$source_cnf' --single-transaction --quick $db |
+            /usr/bin/time -f %M -o '$load_kb' mariadb --defaults-extra-file='$target_cnf' $db"
+        peak_kb=$(($(tail -1 "$dump_kb") + $(tail -1 "$load_kb")))
+        echo "  pipe peak memory, both processes: $(echo "$peak_kb / 1024" | bc -l | xargs printf '%.1f') MiB" ;;
     esac
     check_target "$name"
     times[$name]+="$wall_ms "
@@ -79,5 +89,7 @@ ours_t=$(echo "${times[calvenor]}" | tr ' ' '\n' | grep . | median)
 pipe_t=$(echo "${times[pipe]}" | tr ' ' '\n' | grep . | median)
 ours_m=$(echo "${mems[calvenor]}" | tr ' ' '\n' | grep . | median)
 echo
-target "transfer time / mariadb-dump | mariadb" "$(ratio "$ours_t" "$pipe_t")" "<=" 1.0
+# The unrounded ratio decides (1.0002 is slower than the pipe).
+target "transfer time / mariadb-dump | mariadb" \
+    "$(echo "$ours_t $pipe_t" | awk '{printf "%.4f", $1 / $2}')" "<=" 1.0
 target "transfer peak memory (MiB)" "$(ratio "$ours_m" 1024)" "<=" 64

@@ -122,9 +122,9 @@ void appendValue(std::string& out, ValueForm form, QByteArrayView value, const d
         return;
     case ValueForm::Escaped:
         if (codec && !codec->isUtf8())
-            db::appendQuotedBytes(out, codec->decode(value).toUtf8());
+            db::appendScriptFileLiteral(out, codec->decode(value).toUtf8());
         else
-            db::appendQuotedBytes(out, value);
+            db::appendScriptFileLiteral(out, value);
         return;
     case ValueForm::Hex:
         appendHex(out, value);

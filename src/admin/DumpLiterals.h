@@ -18,7 +18,8 @@ enum class ValueForm
     Number,  // integers, DECIMAL, DOUBLE, YEAR: the server's text as it is
     Float,   // FLOAT read as a DOUBLE: the shortest text that gives the same FLOAT back
     Quoted,  // dates and times: the server's text between single quotes (fractions kept)
-    Escaped, // text, ENUM, SET, JSON: an escaped string literal in UTF-8 (db::appendQuotedBytes)
+    Escaped, // text, ENUM, SET, JSON: an escaped string literal in UTF-8
+             // (db::appendScriptFileLiteral)
     Hex,     // binary strings and BLOBs: 0x hexadecimal ('' when empty)
     Bits,    // BIT(n): b'...'
 };

@@ -261,8 +261,8 @@ void DumpRun::writeUsers()
         // A role has no host: its grants are asked for by its name alone.
         const bool role = roleCol >= 0 && users.text(r, roleCol) == QLatin1String("Y");
         accounts.append(role ? db::quoteIdentifier(users.text(r, userCol))
-                             : db::quoteAccount(users.text(r, userCol), users.text(r, hostCol),
-                                                db::AccountQuotes::BackQuotes));
+                             : db::scriptFileAccount(users.text(r, userCol), users.text(r, hostCol),
+                                                     db::AccountQuotes::BackQuotes));
     }
     users.close();
     for (const QString& account : accounts) {
@@ -290,7 +290,8 @@ void DumpRun::writeDefinition(const QString& definition, const QString& sqlMode)
         return;
     }
     m_out.line("/*!50003 SET @saved_sql_mode = @@sql_mode */;");
-    m_out.line(QStringLiteral("/*!50003 SET sql_mode = %1 */;").arg(db::quoteString(sqlMode)));
+    m_out.line(
+        QStringLiteral("/*!50003 SET sql_mode = %1 */;").arg(db::scriptFileLiteral(sqlMode)));
     m_out.line("DELIMITER ;;");
     m_out.line(terminated(definition, ";;"));
     m_out.line("DELIMITER ;");

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+namespace calvenor::db {
+class Connection;
+}
 
 namespace calvenor::admin {
 
@@ -13,5 +18,32 @@ QString kilobyteText(qint64 kb);
 
 // A bar's share of the total in percent, with one decimal ("12.5 %"); 0 % of a zero total.
 QString percentText(qint64 part, qint64 total);
+
+// One line of the table status: a table (or view) of a database with its sizes.
+struct TableStatusLine
+{
+    QString name;
+    QString engine;
+    qint64 rows = 0;
+    qint64 dataKb = 0;
+    qint64 indexKb = 0;
+    QString created;
+    QString updated;
+    QString comment;
+};
+
+// The table status of one database with its sums (per-table whole KB added up).
+struct TableStatus
+{
+    QList<TableStatusLine> tables;
+    qint64 rows = 0;
+    qint64 dataKb = 0;
+    qint64 indexKb = 0;
+};
+
+// Reads "SHOW TABLE STATUS" of a database (of the connection's current one when the name is
+// empty) on `connection`, on the thread that owns it: it touches no widget, so a background
+// job can call it. A statement the server refuses gives an empty status.
+TableStatus readTableStatus(db::Connection& connection, const QString& databaseName);
 
 } // namespace calvenor::admin

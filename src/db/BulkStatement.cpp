@@ -66,7 +66,8 @@ void BulkStatement::prepare(const QString& sql)
     m_stmt = mysql_stmt_init(m_connection->handle());
     if (!m_stmt)
         m_connection->raise(DbError(2008, QStringLiteral("MySQL client ran out of memory")));
-    m_connection->mainConnection()->monitor()->notify(maskPasswords(sql));
+    m_connection->mainConnection()->monitor()->notify(
+        maskPasswords(sql, m_connection->literalReading()));
     const QByteArray bytes = m_connection->encode(sql);
     if (mysql_stmt_prepare(m_stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
         const DbError error = stmtError(m_stmt);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTime>
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace calvenor::db {
 
@@ -37,11 +39,57 @@ const char* cstr(const QByteArray& b)
     return b.isNull() ? nullptr : b.constData();
 }
 
-DbError errorOf(MYSQL* m, const TextCodec* codec = nullptr)
+DbError errorOf(MYSQL* m, const TextCodec* codec = nullptr,
+                LiteralReading reading = LiteralReading::Either)
 {
     // A syntax error quotes the statement near its fault, passwords and all.
-    return DbError(mysql_errno(m), maskPasswords(TextCodec::decode(codec, mysql_error(m))),
+    return DbError(mysql_errno(m), maskPasswords(TextCodec::decode(codec, mysql_error(m)), reading),
                    QString::fromLatin1(mysql_sqlstate(m)));
+}
+
+// SET statements that may change character_set_client: SET NAMES, SET CHARACTER SET, SET
+// CHARSET, SET character_set_client (the server reports such a change as a rule; these are asked
+// about in case it does not).
+bool mayChangeCharset(const QString& sql)
+{
+    static const QRegularExpression words(
+        QStringLiteral("^\\s*(/\\*.*?\\*/\\s*)*set\\b.*\\b(names|charset|character\\s+set|"
+                       "character_set_client)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return words.match(sql).hasMatch();
+}
+
+// The escaping of a connection without a session: quotes doubled, back-slashes and the control
+// characters escaped with a back-slash, so that no sql_mode reads the end of the literal early.
+QString escapedWithoutSession(QStringView value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case 0:
+            out += QLatin1String("\\0");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 0x1a:
+            out += QLatin1String("\\Z");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("''");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 // A streamed result may sit unread while the user looks at the first page; without this the
@@ -124,7 +172,9 @@ void Connection::connectHandle()
         raise(e);
     }
     m_lost = false;
-    m_codec = TextCodec::forCharset(QString::fromLatin1(mysql_character_set_name(m_mysql)));
+    m_codecSource = nullptr;
+    m_charsetUnsure = false;
+    followClientCharset();
     {
         std::lock_guard lock(m_cancelMutex);
         m_cancelParams = m_params;
@@ -156,6 +206,42 @@ void Connection::open()
         close();
     m_database = m_params.database;
     connectHandle();
+    emit afterConnect();
+}
+
+Connection::SessionCopy Connection::sessionCopy() const
+{
+    const Connection& main = m_main ? *m_main : *this;
+    SessionCopy copy{main.m_params, main.m_database, QString(), QString(), {}};
+    if (!main.m_tracksVariables)
+        return copy;
+    {
+        std::lock_guard lock(main.m_poolMutex);
+        copy.variables = main.m_sessionVariables;
+    }
+    const auto mode = copy.variables.find("sql_mode");
+    copy.sqlMode = mode != copy.variables.end() ? mode->second : QStringLiteral("");
+    const auto zone = copy.variables.find("time_zone");
+    copy.timeZone = zone != copy.variables.end() ? zone->second : QStringLiteral("");
+    return copy;
+}
+
+void Connection::openAs(const SessionCopy& session)
+{
+    if (m_mysql)
+        close();
+    m_params = session.params;
+    m_database = session.database;
+    connectHandle();
+    QStringList assignments;
+    for (const auto& [name, value] : session.variables) {
+        const bool null = name == "character_set_results" &&
+                          (value.isEmpty() || value.compare(u"NULL", Qt::CaseInsensitive) == 0);
+        assignments.append(QString::fromLatin1(name) + QStringLiteral(" = ") +
+                           (null ? QStringLiteral("NULL") : quoteString(value)));
+    }
+    if (!assignments.isEmpty())
+        execute(QStringLiteral("SET SESSION ") + assignments.join(QStringLiteral(", ")));
     emit afterConnect();
 }
 
@@ -240,22 +326,34 @@ unsigned long Connection::threadId() const
 
 bool Connection::decodesUtf8() const
 {
-    return m_codec->isUtf8();
+    return codec()->isUtf8();
+}
+
+const TextCodec* Connection::codec() const
+{
+    followClientCharset();
+    return m_codec;
 }
 
 QByteArray Connection::encode(QStringView text) const
 {
-    return m_codec->encode(text);
+    return codec()->encode(text);
 }
 
 QString Connection::decode(QByteArrayView bytes) const
 {
-    return m_codec->decode(bytes);
+    return codec()->decode(bytes);
 }
 
 DbError Connection::lastError() const
 {
-    return errorOf(m_mysql, m_codec);
+    return errorOf(m_mysql, codec(), literalReading());
+}
+
+LiteralReading Connection::literalReading() const
+{
+    return noBackslashEscapes() ? LiteralReading::NoBackslashEscapes
+                                : LiteralReading::BackslashEscapes;
 }
 
 bool Connection::noBackslashEscapes() const
@@ -288,10 +386,12 @@ void Connection::readyToSend()
 void Connection::send(const QString& sql)
 {
     readyToSend();
+    checkClientCharset();
     SqlMonitor* monitor = mainConnection()->m_monitor;
     if (monitor->isActive())
-        monitor->notify(maskPasswords(sql));
+        monitor->notify(maskPasswords(sql, literalReading()));
     const QByteArray bytes = encode(sql);
+    m_charsetUnsure = mayChangeCharset(sql);
     if (mysql_real_query(m_mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())))
         raiseLastError();
 }
@@ -399,9 +499,9 @@ void Connection::rollback()
 
 void Connection::appendEscaped(QByteArray& out, QByteArrayView in) const
 {
+    followClientCharset();
     if (!m_mysql) {
-        const QString quoted = db::quoteString(decode(in), QuoteStyle::Doubled);
-        out += encode(QStringView(quoted).mid(1, quoted.size() - 2));
+        out += encode(escapedWithoutSession(decode(in)));
         return;
     }
     if (noBackslashEscapes()) {
@@ -446,6 +546,7 @@ void Connection::appendQuotedBytes(QByteArray& out, QByteArrayView in) const
 void Connection::beginExecute(const QByteArray& sql)
 {
     readyToSend();
+    checkClientCharset();
     if (m_pendingError) {
         // The outcome of the statement before this one was never collected: report it first.
         const DbError error = *m_pendingError;
@@ -454,7 +555,7 @@ void Connection::beginExecute(const QByteArray& sql)
     }
     SqlMonitor* monitor = mainConnection()->m_monitor;
     if (monitor->isActive()) {
-        monitor->notify(maskPasswords(decode(sql)));
+        monitor->notify(maskPasswords(decode(sql), literalReading()));
     }
     if (mysql_send_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())))
         raiseLastError();
@@ -722,10 +823,9 @@ void Connection::followSession(Connection& reader)
         }
         if (!assignments.isEmpty())
             reader.execute(QStringLiteral("SET SESSION ") + assignments.join(QStringLiteral(", ")));
+        // The reader's own codec follows its client library's character set.
         for (auto& [name, value] : changed)
             reader.m_followedVariables[name] = std::move(value);
-        if (!client.isEmpty())
-            reader.m_codec = TextCodec::forCharset(client);
     }
     if (!database.isEmpty() && reader.m_database != database)
         reader.setDatabase(database);
@@ -893,6 +993,90 @@ Connection* Connection::readerConnection()
     std::lock_guard lock(m_poolMutex);
     m_readers.push_back(ReaderSlot{reader, false, false, self, nullptr});
     return reader.get();
+}
+
+// --- the session's character set ---
+
+void Connection::followClientCharset() const
+{
+    if (!m_mysql)
+        return;
+    const char* name = mysql_character_set_name(m_mysql);
+    if (name == m_codecSource)
+        return;
+    m_codecSource = name;
+    m_codec = TextCodec::forCharset(QString::fromLatin1(name));
+}
+
+void Connection::checkClientCharset()
+{
+    if (m_charsetUnsure) {
+        // The server may not report its character set (session tracking off): ask it.
+        m_charsetUnsure = false;
+        const char* ask = "SELECT @@character_set_client";
+        if (mysql_real_query(m_mysql, ask, static_cast<unsigned long>(strlen(ask))))
+            raiseLastError();
+        QByteArray name;
+        if (MYSQL_RES* res = mysql_store_result(m_mysql)) {
+            if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0])
+                name = row[0];
+            mysql_free_result(res);
+        }
+        if (!name.isEmpty() && name != mysql_character_set_name(m_mysql) &&
+            mysql_set_character_set(m_mysql, name.constData()))
+            raiseLastError();
+    }
+    const TextCodec* wanted = codec();
+    if (wanted->isKnown())
+        return;
+    // Statements of this program would be written in one character set and read in another.
+    const QString unknown = wanted->serverName();
+    const TextCodec* previous = TextCodec::forCharset(m_params.charset);
+    const QByteArray back = previous->isKnown() ? previous->serverName().toLatin1() : "utf8mb4";
+    if (mysql_set_character_set(m_mysql, back.constData()))
+        raiseLastError();
+    raise(DbError(0, QStringLiteral("The session's character set was changed to %1, which this "
+                                    "program cannot write; the session is back to %2 and the "
+                                    "statement was not sent.")
+                         .arg(unknown, QString::fromLatin1(back))));
+}
+
+quint64 Connection::executeInUtf8(const std::function<QString()>& build)
+{
+    readyToSend();
+    checkClientCharset();
+    if (codec()->isUtf8() && codec()->isKnown())
+        return execute(build());
+    // Character sets of the session as they are, to be set back exactly.
+    Query saved(this);
+    saved.setMacroCheck(false);
+    saved.setSql(QStringLiteral("SELECT @@character_set_client, @@character_set_connection, "
+                                "@@character_set_results"));
+    saved.open();
+    const QString client = saved.text(0, 0), connection = saved.text(0, 1),
+                  results = saved.text(0, 2);
+    saved.close();
+    if (mysql_set_character_set(m_mysql, "utf8mb4"))
+        raiseLastError();
+    auto restore = [&] {
+        execute(QStringLiteral("SET character_set_client = %1, character_set_connection = %2, "
+                               "character_set_results = %3")
+                    .arg(quoteString(client), quoteString(connection),
+                         results.isEmpty() ? QStringLiteral("NULL") : quoteString(results)));
+        // The library escapes for the client's character set again.
+        if (client != QLatin1String(mysql_character_set_name(m_mysql)))
+            m_charsetUnsure = true;
+        checkClientCharset();
+    };
+    quint64 affected = 0;
+    try {
+        affected = execute(build());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return affected;
 }
 
 } // namespace calvenor::db

@@ -2,6 +2,7 @@
 
 #include "db/ConnectionParams.h"
 #include "db/DbError.h"
+#include "db/SqlText.h"
 
 #include <QObject>
 #include <QVariant>
@@ -105,6 +106,11 @@ public:
     // Runs one statement and discards whatever rows it returns (also every result set of a CALL).
     // Returns the rows affected by the last statement.
     quint64 execute(const QString& sql);
+    // Runs the statement `build` makes while the session reads UTF-8, whatever its character set:
+    // for literals that must reach the server as the very bytes other clients send, such as a
+    // password (a login sends it in UTF-8). `build` quotes with this connection; the session's
+    // character sets are back as they were afterwards.
+    quint64 executeInUtf8(const std::function<QString()>& build);
     quint64 lastInsertId() const { return m_lastInsertId; }
     // The server's info text of the last statement ("Rows matched: 1  Changed: 1  Warnings: 0").
     QString lastInfo() const { return m_lastInfo; }
@@ -120,10 +126,13 @@ public:
     QString quoteString(const QString& value) const;
     // True while the session's sql_mode holds NO_BACKSLASH_ESCAPES.
     bool noBackslashEscapes() const;
+    // How the session reads a back-slash in a literal now (for masking passwords in its text).
+    LiteralReading literalReading() const;
 
-    // The character set the server reported after connect: statements are encoded with it and
-    // text results decoded with it.
-    const TextCodec* codec() const { return m_codec; }
+    // The session's character_set_client as it is now (set at connect, and followed whenever a
+    // statement changes it, such as SET NAMES run in an editor): statements are encoded and
+    // literals escaped with it, and text results decoded with it.
+    const TextCodec* codec() const;
     QByteArray encode(QStringView text) const;
     QString decode(QByteArrayView bytes) const;
     // An SQL literal for a value: NULL, a number, 'text', X'bytes', 'date'.
@@ -181,6 +190,24 @@ public:
     // eight are lent the call waits for one to come back. Throws DbError.
     ReaderLease lendReader();
     bool isReader() const { return m_main != nullptr; }
+
+    // What a connection of another thread needs to read as this session does: the account,
+    // the current database and the session variables changed since connect (sql_mode, time
+    // zone, character sets). sqlMode is null when the server does not report those changes
+    // (the session's settings are not known), else the session's sql_mode when it was changed
+    // ("" when not). Sends nothing.
+    struct SessionCopy
+    {
+        ConnectionParams params;
+        QString database;
+        QString sqlMode;
+        QString timeZone;
+        std::map<QByteArray, QString> variables;
+    };
+    SessionCopy sessionCopy() const;
+    // Connects as a copy of a session (on the thread that will own this connection): its
+    // account and database, then its sql_mode and time zone when known. Throws DbError.
+    void openAs(const SessionCopy& session);
     Connection* mainConnection() { return m_main ? m_main : this; }
 
     // While a worker owns the main connection (the session's queue runs a job on it), a
@@ -233,10 +260,19 @@ private:
     void readyToSend();
 
     void appendEscaped(QByteArray& out, QByteArrayView in) const;
+    // Takes the codec of the character set the client library escapes for; the library follows
+    // the server's reports of character_set_client.
+    void followClientCharset() const;
+    // Before a statement is sent: a session that went over to a character set this program
+    // cannot write goes back to the last one it could, and the statement is refused; one whose
+    // character set changed without the server reporting it is asked for it.
+    void checkClientCharset();
 
     ConnectionParams m_params;
     st_mysql* m_mysql = nullptr;
-    const TextCodec* m_codec;
+    mutable const TextCodec* m_codec;
+    mutable const char* m_codecSource = nullptr; // the library's name of m_codec's character set
+    bool m_charsetUnsure = false; // the last statement may have changed it unreported
     QString m_database;
     bool m_lost = false;
     quint64 m_lastInsertId = 0;

@@ -79,6 +79,7 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
     void setTinyIntAsBoolean(bool on) { m_valueOptions.tinyIntAsBoolean = on; }
+    bool tinyIntAsBoolean() const { return m_valueOptions.tinyIntAsBoolean; }
     // Stream the rows on a reader connection of the connection (program-built grids).
     void setStreamOnReader(bool on) { m_streamOnReader = on; }
     // The table that edits write to, when the fields do not tell it (a view, a join).

@@ -47,7 +47,7 @@ QString unquoteIdentifier(const QString& quoted)
     return inner;
 }
 
-QString quoteString(const QString& value, QuoteStyle style)
+QString scriptFileLiteral(const QString& value, QuoteStyle style)
 {
     const bool doubled = style == QuoteStyle::Doubled;
     QString out;
@@ -101,7 +101,7 @@ constexpr std::array<char, 256> EscapeLetters = [] {
 
 } // namespace
 
-void appendQuotedBytes(std::string& out, QByteArrayView bytes)
+void appendScriptFileLiteral(std::string& out, QByteArrayView bytes)
 {
     out.push_back('\'');
     const char* run = bytes.data();
@@ -119,11 +119,11 @@ void appendQuotedBytes(std::string& out, QByteArrayView bytes)
     out.push_back('\'');
 }
 
-QString quoteAccount(const QString& user, const QString& host, AccountQuotes quotes)
+QString scriptFileAccount(const QString& user, const QString& host, AccountQuotes quotes)
 {
     if (quotes == AccountQuotes::BackQuotes)
         return quoteIdentifier(user) + QLatin1Char('@') + quoteIdentifier(host);
-    return quoteString(user) + QLatin1Char('@') + quoteString(host);
+    return scriptFileLiteral(user) + QLatin1Char('@') + scriptFileLiteral(host);
 }
 
 namespace {
@@ -141,10 +141,10 @@ bool startsName(QChar c)
 // Offset just past a quoted run that starts at `pos` (the opening quote). Backslash escapes
 // apply inside '...' and "...", doubled quotes inside all three kinds. An unterminated run ends
 // at the end of the text.
-qsizetype skipQuoted(const QString& s, qsizetype pos)
+qsizetype skipQuoted(const QString& s, qsizetype pos, bool backslashEscapes = true)
 {
     const QChar quote = s[pos];
-    const bool backslash = quote != QLatin1Char('`');
+    const bool backslash = backslashEscapes && quote != QLatin1Char('`');
     qsizetype i = pos + 1;
     while (i < s.size()) {
         const QChar c = s[i];
@@ -269,7 +269,7 @@ struct Token
     qsizetype end;
 };
 
-QList<Token> tokenize(const QString& s)
+QList<Token> tokenize(const QString& s, bool backslashEscapes)
 {
     QList<Token> out;
     qsizetype i = 0;
@@ -280,7 +280,7 @@ QList<Token> tokenize(const QString& s)
             continue;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype end = skipQuoted(s, i);
+            const qsizetype end = skipQuoted(s, i, backslashEscapes);
             out.append({Token::String, i, end});
             i = end;
             continue;
@@ -373,22 +373,34 @@ QList<qsizetype> passwordLiterals(const QString& sql, const QList<Token>& tokens
     return masked;
 }
 
-QString maskStatement(const QString& sql)
+QString maskStatement(const QString& sql, LiteralReading reading)
 {
-    const QList<Token> tokens = tokenize(sql);
-    const QList<qsizetype> masked = passwordLiterals(sql, tokens);
-    if (masked.isEmpty())
+    // Where the password literals are, for each way of reading a back-slash that applies.
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    for (const bool backslashEscapes : {true, false}) {
+        if ((reading == LiteralReading::BackslashEscapes && !backslashEscapes) ||
+            (reading == LiteralReading::NoBackslashEscapes && backslashEscapes))
+            continue;
+        const QList<Token> tokens = tokenize(sql, backslashEscapes);
+        for (qsizetype k : passwordLiterals(sql, tokens))
+            ranges.append({tokens[k].start, tokens[k].end});
+    }
+    if (ranges.isEmpty())
         return sql;
+    std::sort(ranges.begin(), ranges.end());
     QString out;
     qsizetype pos = 0;
-    for (qsizetype k : masked) {
-        const Token& t = tokens[k];
-        const QChar quote = sql[t.start];
-        out += QStringView(sql).mid(pos, t.start - pos);
+    for (qsizetype r = 0; r < ranges.size(); ++r) {
+        const qsizetype start = ranges[r].first;
+        qsizetype end = ranges[r].second;
+        while (r + 1 < ranges.size() && ranges[r + 1].first < end)
+            end = qMax(end, ranges[++r].second);
+        const QChar quote = sql[start];
+        out += QStringView(sql).mid(pos, start - pos);
         out += quote;
         out += QLatin1String("*****");
         out += quote;
-        pos = t.end;
+        pos = end;
     }
     out += QStringView(sql).mid(pos);
     return out;
@@ -396,7 +408,7 @@ QString maskStatement(const QString& sql)
 
 } // namespace
 
-QString maskPasswords(const QString& text)
+QString maskPasswords(const QString& text, LiteralReading reading)
 {
     // Cheap tests first: most statements hold no literal, or name no password at all.
     if (!text.contains(QLatin1Char('\'')) && !text.contains(QLatin1Char('"')))
@@ -414,10 +426,10 @@ QString maskPasswords(const QString& text)
     QString masked = text;
     const QRegularExpressionMatch near = Near.match(text);
     if (near.hasMatch()) {
-        masked = text.left(near.capturedStart(1)) + maskStatement(near.captured(1)) +
+        masked = text.left(near.capturedStart(1)) + maskStatement(near.captured(1), reading) +
                  text.mid(near.capturedEnd(1));
     }
-    return maskStatement(masked);
+    return maskStatement(masked, reading);
 }
 
 } // namespace calvenor::db

@@ -8,9 +8,11 @@
 
 namespace calvenor::db {
 
-// Pure text helpers for SQL; no connection needed. All quoting of names, string literals and
-// accounts that the program puts into SQL goes through here (escaping in the connection's own
-// character set is db::Connection::escapeString).
+// Pure text helpers for SQL; no connection needed. Names are quoted here. A string literal sent
+// to a live server is made by the connection that sends it (db::Connection::quoteString,
+// literal), for its session's character set and sql_mode as they are at that moment; the
+// script-file forms below are for dump and export scripts alone, which set their own character
+// set and sql_mode in their header.
 
 // `name` with inner back-quotes doubled; an empty name gives ``.
 QString quoteIdentifier(const QString& name);
@@ -31,12 +33,12 @@ enum class QuoteStyle
     Doubled,   // '' (a double quote stays as it is), as SQL scripts of the export writer have it
 };
 
-// A string literal the server reads back as `value`, in any character set of the server:
-// back-slashes and the control characters NUL, LF, CR and Ctrl-Z are escaped with a back-slash,
-// the quotes as `style` says.
-QString quoteString(const QString& value, QuoteStyle style = QuoteStyle::Backslash);
-// quoteString's Backslash escaping on bytes of any encoding, appended to `out` between quotes.
-void appendQuotedBytes(std::string& out, QByteArrayView bytes);
+// For script files only (see above): a string literal the server reads back as `value` under the
+// script's own header: back-slashes and the control characters NUL, LF, CR and Ctrl-Z are
+// escaped with a back-slash, the quotes as `style` says.
+QString scriptFileLiteral(const QString& value, QuoteStyle style = QuoteStyle::Backslash);
+// scriptFileLiteral's Backslash escaping on UTF-8 bytes, appended to `out` between quotes.
+void appendScriptFileLiteral(std::string& out, QByteArrayView bytes);
 
 // How an account's user and host are quoted.
 enum class AccountQuotes
@@ -44,9 +46,10 @@ enum class AccountQuotes
     Strings,    // 'user'@'host'
     BackQuotes, // `user`@`host`, as SHOW GRANTS and DEFINER clauses write them
 };
-// The account user@host with both parts quoted; an empty host gives ''@'' (not the user alone).
-QString quoteAccount(const QString& user, const QString& host,
-                     AccountQuotes quotes = AccountQuotes::Strings);
+// For script files only: the account user@host with both parts quoted; an empty host gives
+// ''@'' (not the user alone).
+QString scriptFileAccount(const QString& user, const QString& host,
+                          AccountQuotes quotes = AccountQuotes::Strings);
 
 // One "&name" macro or ":name" parameter found in SQL text, outside strings, comments and
 // back-quoted names. `start` is the offset of the "&" or ":", `length` covers the marker and name.
@@ -84,11 +87,22 @@ QString replaceMarkers(const QString& sql, const QList<SqlMarker>& markers, Valu
     return out;
 }
 
+// How a back-slash inside a string literal is read: as an escape (the server's default), as a
+// plain character (sql_mode NO_BACKSLASH_ESCAPES), or either way when the mode the text was sent
+// under is not known (every literal that either reading finds is masked).
+enum class LiteralReading
+{
+    BackslashEscapes,
+    NoBackslashEscapes,
+    Either,
+};
+
 // Text with password literals replaced by '*****', for the output pane, the SQL history and
 // error messages alike: the literal after IDENTIFIED BY (also BY PASSWORD, WITH plugin BY|AS,
 // VIA plugin USING) and after a BY that is not a field or line delimiter (a misspelt
 // IDENTIFIED), inside PASSWORD(...), after SET PASSWORD ... =, PASSWORD [=], MASTER_PASSWORD [=]
 // and REPLACE; in a server error, also inside the statement piece it quotes (near '...').
-QString maskPasswords(const QString& text);
+// Literals are read as `reading` says, so the whole of a password is masked.
+QString maskPasswords(const QString& text, LiteralReading reading = LiteralReading::Either);
 
 } // namespace calvenor::db

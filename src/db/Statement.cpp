@@ -131,8 +131,12 @@ QString Statement::finalSql(const Connection* connection) const
             out += macroValue(h.marker.name);
         } else {
             const QVariant v = param(h.marker.name);
-            out += connection ? connection->literal(v)
-                              : (v.isNull() ? QStringLiteral("NULL") : quoteString(v.toString()));
+            // Without a connection (a text shown, never sent): text as one without a session
+            // quotes it.
+            static const Connection offline;
+            out += connection   ? connection->literal(v)
+                   : v.isNull() ? QStringLiteral("NULL")
+                                : offline.quoteString(v.toString());
         }
         pos = h.marker.start + h.marker.length;
     }

@@ -59,10 +59,39 @@ constexpr char16_t SjisDifferences[][2] = {
     {u'\u00A2', u'\uFFE0'}, {u'\u00A3', u'\uFFE1'}, {u'\u00AC', u'\uFFE2'},
 };
 
+// The converter of code page 932 takes the control codes 0x1A, 0x1C and 0x7F for each other (a
+// rotation of the three, as IBM code pages have them); to the server they are the ASCII codes.
+// None of the three bytes is ever part of a double-byte character, so single bytes are mapped.
+void mapBytes(QByteArray& bytes, const char (&from)[3], const char (&to)[3])
+{
+    for (char& b : bytes) {
+        for (int i = 0; i < 3; ++i) {
+            if (b == from[i]) {
+                b = to[i];
+                break;
+            }
+        }
+    }
+}
+
+constexpr char Ascii[3] = {'\x1a', '\x1c', '\x7f'};
+// The byte the converter writes for each of Ascii's characters.
+constexpr char Cp932Converter[3] = {'\x7f', '\x1a', '\x1c'};
+
+bool hasRotatedControl(QByteArrayView bytes)
+{
+    for (char b : bytes) {
+        if (b == '\x1a' || b == '\x1c' || b == '\x7f')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TextCodec::TextCodec(const QString& serverName, const char* converterName, bool utf8, bool known)
-    : m_serverName(serverName), m_converterName(converterName), m_utf8(utf8), m_known(known)
+    : m_serverName(serverName), m_converterName(converterName), m_utf8(utf8), m_known(known),
+      m_cp932(m_converterName == "windows-31j")
 {
 }
 
@@ -108,16 +137,31 @@ QByteArray TextCodec::encode(QStringView text) const
             if (d[0] != u'\\') // the back-slash byte stays the back-slash
                 jis.replace(QChar(d[0]), QChar(d[1]));
         }
-        return encoder.encode(jis);
+        return fixControls(encoder.encode(jis));
     }
-    return encoder.encode(text);
+    return fixControls(encoder.encode(text));
+}
+
+QByteArray TextCodec::fixControls(QByteArray encoded) const
+{
+    if (m_cp932 && hasRotatedControl(encoded))
+        mapBytes(encoded, Cp932Converter, Ascii);
+    return encoded;
 }
 
 QString TextCodec::decode(QByteArrayView bytes) const
 {
     if (m_utf8)
         return QString::fromUtf8(bytes);
-    QString text = cachedConverter<QStringDecoder>(m_converterName).decode(bytes);
+    QStringDecoder& decoder = cachedConverter<QStringDecoder>(m_converterName);
+    QString text;
+    if (m_cp932 && hasRotatedControl(bytes)) {
+        QByteArray mapped = bytes.toByteArray();
+        mapBytes(mapped, Ascii, Cp932Converter);
+        text = decoder.decode(mapped);
+    } else {
+        text = decoder.decode(bytes);
+    }
     if (m_serverName == QLatin1String("sjis")) {
         for (const auto& d : SjisDifferences)
             text.replace(QChar(d[1]), QChar(d[0]));

@@ -38,10 +38,13 @@ public:
     TextCodec(const QString& serverName, const char* converterName, bool utf8, bool known);
 
 private:
+    QByteArray fixControls(QByteArray encoded) const;
+
     QString m_serverName;
     QByteArray m_converterName;
     bool m_utf8;
     bool m_known;
+    bool m_cp932; // sjis and cp932 go through code page 932
 };
 
 } // namespace calvenor::db

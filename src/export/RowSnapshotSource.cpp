@@ -4,22 +4,30 @@
 #include "db/Query.h"
 #include "db/Values.h"
 #include "export/DataSetSource.h"
+#include "platform/Error.h"
+#include "platform/Job.h"
 
 #include <vector>
 
 namespace calvenor::exporter {
 
-std::shared_ptr<RowSnapshot> RowSnapshot::fromQuery(const db::Query& query)
+std::shared_ptr<RowSnapshot> RowSnapshot::layoutOf(const db::Query& query)
 {
     auto s = std::make_shared<RowSnapshot>();
     s->fields = query.fields();
     if (const db::Connection* c = query.connection())
         s->charset = c->params().charset;
-    const int count = query.fieldCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < query.fieldCount(); ++i) {
         s->columns << DataSetSource::describeField(query, i);
         s->fieldOfColumn << i;
     }
+    return s;
+}
+
+std::shared_ptr<RowSnapshot> RowSnapshot::fromQuery(const db::Query& query)
+{
+    std::shared_ptr<RowSnapshot> s = layoutOf(query);
+    const int count = query.fieldCount();
     const int rows = query.rowCount();
     s->rows.reserve(std::size_t(rows));
     std::vector<const char*> cells(static_cast<std::size_t>(count));
@@ -133,6 +141,88 @@ bool RowSnapshotSource::acceptsColumn(int index, bool allowBlobs, bool onlyVisib
 SourceColumn RowSnapshotSource::describeColumn(int index, int) const
 {
     return m_data->columns[index];
+}
+
+StreamedRowsSource::StreamedRowsSource(std::shared_ptr<const RowSnapshot> layout,
+                                       const db::Connection::SessionCopy& session,
+                                       const QString& sql, bool tinyIntAsBoolean, Job& job)
+    : RowSnapshotSource(std::move(layout))
+{
+    m_connection.openAs(session);
+    db::Connection* connection = &m_connection;
+    job.setCancelHook([connection] { connection->cancelRunningStatement(); });
+    m_query = std::make_unique<db::Query>(&m_connection);
+    m_query->setUnidirectional(true);
+    m_query->setReadOnly(true);
+    m_query->setMacroCheck(false);
+    m_query->setTinyIntAsBoolean(tinyIntAsBoolean);
+    m_query->setSql(sql);
+    m_query->open();
+}
+
+StreamedRowsSource::~StreamedRowsSource()
+{
+    // The query goes before its connection.
+    m_query.reset();
+}
+
+bool StreamedRowsSource::isEmpty() const
+{
+    return m_kept ? m_rows.empty() && m_keptFrom == 0 : m_streamed == 0 && m_query->eof();
+}
+
+void StreamedRowsSource::keepTheRest()
+{
+    if (m_kept)
+        return;
+    m_keptFrom = m_streamed;
+    for (; !m_query->eof(); m_query->next()) {
+        if (const db::Row* r = m_query->currentRow())
+            m_rows.push_back(*r);
+    }
+    m_kept = true;
+    m_pos = 0;
+}
+
+void StreamedRowsSource::savePosition()
+{
+    keepTheRest();
+    m_saved = m_pos;
+}
+
+void StreamedRowsSource::restorePosition()
+{
+    m_pos = m_saved;
+}
+
+void StreamedRowsSource::first()
+{
+    // Rows passed on the stream before it was kept cannot come again.
+    if (m_kept ? m_keptFrom > 0 : m_streamed > 0)
+        throw Error(QStringLiteral("The rows were read forward only and cannot be read again"));
+    m_pos = 0;
+}
+
+void StreamedRowsSource::next()
+{
+    if (m_kept) {
+        ++m_pos;
+        return;
+    }
+    m_query->next();
+    ++m_streamed;
+}
+
+bool StreamedRowsSource::atEnd(int, int, int) const
+{
+    return m_kept ? m_pos >= m_rows.size() : m_query->eof();
+}
+
+const db::Row* StreamedRowsSource::row() const
+{
+    if (m_kept)
+        return m_pos < m_rows.size() ? &m_rows[m_pos] : nullptr;
+    return m_query->eof() ? nullptr : m_query->currentRow();
 }
 
 } // namespace calvenor::exporter

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Field.h"
 #include "db/Row.h"
 #include "export/ExportSource.h"
@@ -8,6 +9,10 @@
 
 #include <memory>
 #include <vector>
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::db {
 class Query;
@@ -31,6 +36,8 @@ struct RowSnapshot
 
     // Every row the query has read, and one column per field described as a data set does.
     static std::shared_ptr<RowSnapshot> fromQuery(const db::Query& query);
+    // The same without rows: the fields and columns alone.
+    static std::shared_ptr<RowSnapshot> layoutOf(const db::Query& query);
 };
 
 // A snapshot as an export source.
@@ -64,12 +71,55 @@ public:
     // GoToFirstRecord).
     void startAtCurrent() { m_pos = std::max(0, m_data->currentRow); }
 
+protected:
+    // The current row; null past the end.
+    virtual const db::Row* row() const;
+
 private:
-    const db::Row* row() const;
     const db::Field* fieldOf(int column) const;
 
     std::shared_ptr<const RowSnapshot> m_data;
     std::size_t m_pos = 0;
+    std::size_t m_saved = 0;
+};
+
+// The rows of a grid's statement read again from the server on a connection of the export's
+// own, forward only, with the columns as the grid shows them (`layout`, a snapshot without
+// rows): memory does not grow with the rows. Made and read on the export's worker thread.
+// A writer that walks the rows twice (a width pre-scan, a record count) saves the position
+// first: the rows from there on are then kept, as a snapshot would keep them.
+class StreamedRowsSource : public RowSnapshotSource
+{
+    Q_OBJECT
+public:
+    // Connects as `session` and runs `sql` with the grid's value options (TINYINT(1) as a
+    // Boolean when `tinyIntAsBoolean`); Cancel of `job` stops the statement. Throws DbError.
+    StreamedRowsSource(std::shared_ptr<const RowSnapshot> layout,
+                       const db::Connection::SessionCopy& session, const QString& sql,
+                       bool tinyIntAsBoolean, Job& job);
+    ~StreamedRowsSource() override;
+
+    bool isEmpty() const override;
+    int itemCount() const override { return -1; }
+    void savePosition() override;
+    void restorePosition() override;
+    void first() override;
+    void next() override;
+    bool atEnd(int skipCount, int exportCount, int counter) const override;
+
+protected:
+    const db::Row* row() const override;
+
+private:
+    void keepTheRest();
+
+    db::Connection m_connection;
+    std::unique_ptr<db::Query> m_query;
+    qint64 m_streamed = 0; // rows passed on the stream
+    bool m_kept = false;   // the rest of the stream is in m_rows
+    qint64 m_keptFrom = 0; // stream row of m_rows[0]
+    std::vector<db::Row> m_rows;
+    std::size_t m_pos = 0; // in m_rows
     std::size_t m_saved = 0;
 };
 

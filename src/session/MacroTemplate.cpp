@@ -1,6 +1,6 @@
 #include "session/MacroTemplate.h"
 
-#include "db/SqlText.h"
+#include "db/Connection.h"
 #include "platform/Error.h"
 #include "session/AppTexts.h"
 #include "session/ProjectStrings.h"
@@ -22,7 +22,7 @@ template <typename Keep> QString filtered(const QString& text, Keep keep)
 } // namespace
 
 void replaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
-                  const QString& QuoteFlag, MacroText& Result)
+                  const QString& QuoteFlag, MacroText& Result, const db::Connection* connection)
 {
     const QString& text = Template.text();
     const qsizetype amp = text.indexOf(QLatin1Char('&'), Template.scanFrom());
@@ -32,7 +32,9 @@ void replaceMacro(const MacroText& Template, const QString& Name, const QString&
     if (QStringView(text).mid(amp + 1, Name.size()) != Name)
         return;
     const bool quote = QuoteFlag.toUpper() == projectString(ProjectString::QuoteYes);
-    const QString inserted = quote ? db::quoteString(Value, db::QuoteStyle::Doubled) : Value;
+    if (quote && !connection)
+        throw Error(QStringLiteral("A quoted macro value needs the connection that sends it"));
+    const QString inserted = quote ? connection->quoteString(Value) : Value;
     MacroText out;
     out.m_text = text.left(amp) + inserted + text.mid(amp + 1 + Name.size());
     out.m_scanFrom = amp + inserted.size();

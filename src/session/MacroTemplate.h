@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace calvenor::db {
+class Connection;
+}
+
 namespace calvenor::session {
 
 // A statement template on its way through replaceMacro: the text, and where the next macro may
@@ -22,7 +26,7 @@ public:
 
 private:
     friend void replaceMacro(const MacroText&, const QString&, const QString&, const QString&,
-                             MacroText&);
+                             MacroText&, const db::Connection*);
     QString m_text;
     qsizetype m_scanFrom = 0;
 };
@@ -30,12 +34,14 @@ private:
 // Fills the first "&" macro of Template (from where earlier values end) when that macro is Name:
 // the name is compared as a prefix of the text after "&" ("user" matches "&user@&host" and
 // "&userx"). Result receives the text with the macro replaced by Value, or, when QuoteFlag is
-// "Y" or "y", by Value as an SQL string literal (between single quotes, every single quote and
-// backslash doubled). When the first macro is not Name, Result keeps what it held. Callers
-// replace the macros of a template one call at a time in the order they stand, each call
-// working on the last one's result; Template and Result may be the same object.
+// "Y" or "y", by Value as a string literal made by `connection`, the one that will send the
+// statement (a quoted value without one is an error). When the first macro is not Name, Result
+// keeps what it held. Callers replace the macros of a template one call at a time in the order
+// they stand, each call working on the last one's result; Template and Result may be the same
+// object.
 void replaceMacro(const MacroText& Template, const QString& Name, const QString& Value,
-                  const QString& QuoteFlag, MacroText& Result);
+                  const QString& QuoteFlag, MacroText& Result,
+                  const db::Connection* connection = nullptr);
 
 // Text with the character at position (1-based) replaced by a blank; unchanged outside the text.
 QString blankCharAt(const QString& Text, qsizetype position);

@@ -1,6 +1,7 @@
 #include "session/NavigatorSql.h"
 
 #include "session/MacroTemplate.h"
+#include "db/Connection.h"
 #include "db/SqlText.h"
 #include "session/AppTexts.h"
 #include "session/NavigatorTexts.h"
@@ -16,11 +17,11 @@ QString from(const QString& database)
     return appText(AppText::SqlFromPiece) + db::quoteIdentifier(database);
 }
 
-QString likeClause(const QString& filter)
+QString likeClause(const QString& filter, const db::Connection& connection)
 {
-    return filter.isEmpty() ? QString()
-                            : navigatorText(NavigatorText::LikePiece) +
-                                  db::quoteString(filter, db::QuoteStyle::Doubled);
+    return filter.isEmpty()
+               ? QString()
+               : navigatorText(NavigatorText::LikePiece) + connection.quoteString(filter);
 }
 
 // The database name exactly, whatever the collation of the column it is compared with and
@@ -33,16 +34,17 @@ QString exactName(const QString& database)
 
 } // namespace
 
-QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place)
+QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place,
+                        const db::Connection& connection)
 {
     switch (folder) {
     case NavigatorFolder::Tables:
         return sqlTemplate(majorVersion < 5 ? SQLTemplate::ShowTables
                                             : SQLTemplate::ShowFullTables) +
-               from(place.database) + likeClause(place.filter);
+               from(place.database) + likeClause(place.filter, connection);
     case NavigatorFolder::Views:
         return sqlTemplate(SQLTemplate::ShowFullTables) + from(place.database) +
-               likeClause(place.filter);
+               likeClause(place.filter, connection);
     case NavigatorFolder::Udfs:
         return sqlTemplate(SQLTemplate::SelectUdfs);
     case NavigatorFolder::Index:

@@ -2,12 +2,16 @@
 
 #include <QString>
 
+namespace calvenor::db {
+class Connection;
+}
+
 namespace calvenor::session {
 
 // The statements the object navigator sends, built from the names its nodes hold. Every name is
-// back-quoted (inner back-quotes doubled) and every value is a string literal (quote and
-// backslash doubled) or, where a database is matched, its exact bytes in hexadecimal, so names
-// from the server never shape the statement.
+// back-quoted (inner back-quotes doubled) and every value is a string literal made by the
+// connection that sends it or, where a database is matched, its exact bytes in hexadecimal, so
+// names from the server never shape the statement.
 
 // The folders whose content comes from the server.
 enum class NavigatorFolder
@@ -31,9 +35,10 @@ struct FolderPlace
     QString filter;
 };
 
-// The statement that lists a folder's objects. Servers below major version 5 know no views:
-// their "Tables" folder uses "show tables ".
-QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place);
+// The statement that lists a folder's objects, its filter quoted by the connection that sends it.
+// Servers below major version 5 know no views: their "Tables" folder uses "show tables ".
+QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPlace& place,
+                        const db::Connection& connection);
 
 // The objects the navigator can drop.
 enum class NavigatorObject

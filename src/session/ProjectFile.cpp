@@ -119,7 +119,10 @@ QStringList ProjectFile::projectFiles() const
         return {};
     QStringList files;
     for (const QString& line : readLines()) {
-        if (line != header() && !line.isEmpty())
+        // A line holding "[" is a section line ("[FILES]", "[OTHER]"), no entry; a full path
+        // whose folder or name holds one stays the file the user added. An empty line is an
+        // entry like any other.
+        if (!line.contains(QLatin1Char('[')) || line.startsWith(QLatin1Char('/')))
             files.append(line);
     }
     return files;

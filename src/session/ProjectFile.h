@@ -27,8 +27,9 @@ public:
     bool removeProjectPath(const QString& path);
     // Deletes the project file; false when it did not exist.
     bool deleteProjectFile();
-    // The file entries: every line but the header and empty lines, a path holding "[" included.
-    // Empty when the project file does not exist.
+    // The file entries: every line after the header, an empty one included, but lines holding
+    // "[" that are no full paths (section lines such as "[OTHER]"). Empty when the project file
+    // does not exist.
     QStringList projectFiles() const;
 
     static QString header() { return QStringLiteral("[FILES]"); }

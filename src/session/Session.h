@@ -89,9 +89,9 @@ public:
     void refreshTableNames();
     void clearTableNames();
 
-    // "'db'" when only the account's database is to be shown, else empty.
-    const QString& databaseFilter() const { return m_databaseFilter; }
-    void setDatabaseFilter(const QString& filter) { m_databaseFilter = filter; }
+    // The one database the navigator shows when only the account's database is to be shown.
+    const std::optional<QString>& databaseFilter() const { return m_databaseFilter; }
+    void setDatabaseFilter(const std::optional<QString>& database) { m_databaseFilter = database; }
 
     // The SQL history the SQL editors record their statements in (its table is "vitaSQL").
     SqlHistory& sqlHistory() const { return *m_sqlHistory; }
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<SshTunnel> m_pendingTunnel;
     QStringList m_tableNames;
     QStringList m_tableKinds;
-    QString m_databaseFilter;
+    std::optional<QString> m_databaseFilter;
     ErrorDisplay m_errorDisplay;
     ParameterAsker m_parameterAsker;
 };

@@ -86,6 +86,17 @@ bool executeSQL(Session& session, const QString& SQL)
     }
 }
 
+bool executeSQLInUtf8(Session& session, const std::function<QString()>& build)
+{
+    try {
+        session.connection().executeInUtf8(build);
+        return true;
+    } catch (const Error& e) {
+        session.showError(e);
+        return false;
+    }
+}
+
 void fillMacroValues(Session& session, db::Query& query)
 {
     for (const QString& name : query.macroNames())

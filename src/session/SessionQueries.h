@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace calvenor::db {
@@ -35,6 +36,9 @@ QString queryValue(Session& session, const QString& SQL, const QString& ParamNam
                    int fieldIndex);
 // Runs one statement, discarding any rows; a failure is shown and gives false.
 bool executeSQL(Session& session, const QString& SQL);
+// The same for the statement `build` makes while the session reads UTF-8 (literals that must
+// reach the server as their UTF-8 bytes, such as passwords).
+bool executeSQLInUtf8(Session& session, const std::function<QString()>& build);
 // Asks a value for every "&name" macro of the query, in order (the session's parameter asker).
 void fillMacroValues(Session& session, db::Query& query);
 

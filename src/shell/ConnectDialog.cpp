@@ -118,11 +118,11 @@ QStringList comboItems(const QComboBox* combo)
 
 } // namespace
 
-QString databaseFilterFor(bool showAll, const QString& database)
+std::optional<QString> databaseFilterFor(bool showAll, const QString& database)
 {
     if (showAll)
-        return {};
-    return db::quoteString(database, db::QuoteStyle::Doubled);
+        return std::nullopt;
+    return database;
 }
 
 ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include <vector>
 
 class QCheckBox;
@@ -84,8 +86,8 @@ private:
     QTreeWidget* m_dxtrAccounts = nullptr;
 };
 
-// The navigator's database filter for a connection: empty when every database is shown, else
-// the database as an SQL string literal (between single quotes, quotes and backslashes doubled).
-QString databaseFilterFor(bool showAll, const QString& database);
+// The navigator's database filter for a connection: none when every database is shown, else the
+// one database to show (quoted by the session's connection when the navigator asks for it).
+std::optional<QString> databaseFilterFor(bool showAll, const QString& database);
 
 } // namespace calvenor::shell

@@ -2,6 +2,8 @@
 
 #include "shell/ExtraTexts.h"
 #include "session/MailMessage.h"
+#include "session/OptionsStore.h"
+#include "resources/session/OptionNames.h"
 #include "widgets/ErrorDisplay.h"
 
 #include <QFileDialog>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -62,6 +65,24 @@ MailManagerDialog::MailManagerDialog(QWidget* parent) : QDialog(parent)
     attachButton->setObjectName(QStringLiteral("btnAttach"));
     attachLayout->addWidget(attachButton, 0, Qt::AlignLeft);
     pages->addTab(attachPage, text("Attachments"));
+    // The mail client: the program that takes the message (xdg-email hands it to the desktop's
+    // mail program).
+    auto* clientPage = new QWidget;
+    auto* clientLayout = new QFormLayout(clientPage);
+    m_command = new QLineEdit(clientPage);
+    m_command->setObjectName(QStringLiteral("edtMailCommand"));
+    m_command->setPlaceholderText(QStringLiteral("xdg-email"));
+    m_command->setText(session::readOptionString(session::opt::MailCommand, QString()).trimmed());
+    auto* commandLabel = new QLabel(text("MailProgram"), clientPage);
+    commandLabel->setBuddy(m_command);
+    clientLayout->addRow(commandLabel, m_command);
+    m_client = new QLabel(clientPage);
+    m_client->setObjectName(QStringLiteral("lblMailClient"));
+    m_client->setWordWrap(true);
+    clientLayout->addRow(m_client);
+    pages->addTab(clientPage, text("MailClient"));
+    connect(m_command, &QLineEdit::textChanged, this, &MailManagerDialog::showMailClient);
+    showMailClient();
 
     auto* sendButton = new QPushButton(text("Send"), this);
     sendButton->setObjectName(QStringLiteral("btnSend"));
@@ -121,6 +142,15 @@ void MailManagerDialog::attach()
     addAttachments(QFileDialog::getOpenFileNames(this, QString(), QString(), filter));
 }
 
+void MailManagerDialog::showMailClient()
+{
+    const QString command = m_command->text().trimmed();
+    const QString program = command.isEmpty() ? QStringLiteral("xdg-email") : command;
+    const QString found = QStandardPaths::findExecutable(program);
+    m_client->setText(found.isEmpty() ? text("ClientMissing").arg(program)
+                                      : text("ClientUsed").arg(program, found));
+}
+
 void MailManagerDialog::send()
 {
     const QString to = m_to->text().trimmed();
@@ -140,6 +170,10 @@ void MailManagerDialog::send()
         if (!line.trimmed().isEmpty())
             message.attachedFiles.append(line.trimmed());
     }
+    // The program chosen here takes every mail of the program from now on.
+    const QString command = m_command->text().trimmed();
+    if (command != session::readOptionString(session::opt::MailCommand, QString()).trimmed())
+        session::writeOptionString(session::opt::MailCommand, command);
     if (!session::sendMail(message)) {
         widgets::showErrorMessage(text("NoMailProgram").arg(session::mailCommand()));
         return;

@@ -27,6 +27,10 @@ namespace calvenor::db {
 struct ConnectionParams;
 }
 
+namespace calvenor::admin {
+class ReportWindow;
+}
+
 namespace calvenor::formatter {
 class PlsqlFormatter;
 }
@@ -154,6 +158,8 @@ public:
     // modified.
     bool saveEditorFile(QWidget* form, QsciScintilla* editor);
     bool saveEditorAs(QWidget* form, QsciScintilla* editor, bool proposeCaption, bool rememberFile);
+    // A report viewer's HTML or XML into a file the user picks.
+    bool saveReport(admin::ReportWindow* report, bool html, bool rememberFile);
     // The printer that Print, Print setup and the preview share.
     QPrinter* printer();
     // Print: the print dialog, then the focused editor's text; Report designer: its preview.

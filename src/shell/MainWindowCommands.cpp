@@ -4,9 +4,12 @@
 #include "shell/MainWindow.h"
 
 #include "admin/ui/NewDatabaseDialog.h"
+#include "admin/ui/ProcedureBuilder.h"
+#include "admin/ui/ReportWindow.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "session/AppTexts.h"
 #include "session/OptionsStore.h"
@@ -48,6 +51,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
@@ -69,12 +73,26 @@ bool isPlainFileName(const QString& text)
            std::none_of(text.begin(), text.end(), [](QChar c) { return forbidden.contains(c); });
 }
 
-// The document window an editor belongs to: an SQL editor or a PHP/Java editor.
+// The document window an editor belongs to: an SQL editor, a PHP/Java editor, a procedure
+// builder or a report viewer.
 QWidget* documentOf(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<sqledit::SqlEditorWindow*>(w) || qobject_cast<FileEditorWindow*>(w))
+        if (qobject_cast<sqledit::SqlEditorWindow*>(w) || qobject_cast<FileEditorWindow*>(w) ||
+            qobject_cast<admin::ProcedureBuilder*>(w) || qobject_cast<admin::ReportWindow*>(w))
             return w;
+    }
+    return nullptr;
+}
+
+// The report viewer whose HTML browser has the focus.
+admin::ReportWindow* reportOfFocusedBrowser()
+{
+    bool inBrowser = false;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        inBrowser = inBrowser || qobject_cast<QTextBrowser*>(w);
+        if (auto* report = qobject_cast<admin::ReportWindow*>(w))
+            return inBrowser ? report : nullptr;
     }
     return nullptr;
 }
@@ -142,17 +160,47 @@ void MainWindow::openFile()
 
 bool MainWindow::saveEditor()
 {
+    if (admin::ReportWindow* report = reportOfFocusedBrowser())
+        return saveReport(report, true, true);
     QsciScintilla* editor = activeEditor();
     return saveEditorFile(documentOf(editor), editor);
 }
 
 bool MainWindow::saveEditorAsNew()
 {
+    if (admin::ReportWindow* report = reportOfFocusedBrowser())
+        return saveReport(report, true, true);
     QsciScintilla* editor = activeEditor();
     QWidget* form = documentOf(editor);
     if (!form)
         return false;
+    if (auto* report = qobject_cast<admin::ReportWindow*>(form))
+        return saveReport(report, false, false);
     return saveEditorAs(form, editor, false, false);
+}
+
+bool MainWindow::saveReport(admin::ReportWindow* report, bool html, bool rememberFile)
+{
+    using session::ProjectString;
+    QFileDialog dialog(this, session::mainText("dialog.SaveAs"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(widgets::fileDialogFilter(
+        session::projectString(html ? ProjectString::FilterHtml : ProjectString::FilterXml)));
+    dialog.setDefaultSuffix(html ? QStringLiteral("html") : QStringLiteral("xml"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    try {
+        writeFileAtomically(path, html ? report->htmlText() : report->xmlText().toUtf8());
+    } catch (const Error& e) {
+        widgets::showErrorMessage(session::mainText("saveFailed").arg(path, e.message()));
+        return false;
+    }
+    if (rememberFile)
+        addRecentFile(path);
+    return true;
 }
 
 namespace {
@@ -163,6 +211,8 @@ bool writeEditor(QWidget* form, const QString& path)
 {
     if (auto* sql = qobject_cast<sqledit::SqlEditorWindow*>(form))
         return sql->saveEditorFile(path);
+    if (auto* builder = qobject_cast<admin::ProcedureBuilder*>(form))
+        return builder->saveEditorFile(path);
     if (auto* file = qobject_cast<FileEditorWindow*>(form)) {
         try {
             file->save(path);
@@ -181,6 +231,8 @@ bool MainWindow::saveEditorFile(QWidget* form, QsciScintilla* editor)
 {
     if (!form || !editor)
         return false;
+    if (auto* report = qobject_cast<admin::ReportWindow*>(form))
+        return saveReport(report, false, true);
     const QString path = form->property(widgets::EditorPathProperty).toString();
     if (path.isEmpty())
         return saveEditorAs(form, editor, true, true);

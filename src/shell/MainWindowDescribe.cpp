@@ -4,6 +4,7 @@
 #include "shell/ExtraTexts.h"
 #include "shell/MainWindow.h"
 
+#include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "session/Session.h"
@@ -45,7 +46,7 @@ QString MainWindow::findDatabaseOfTable(const QString& name)
         session::openQuery(*m_session, extraText("main.describe.ShowDatabases"));
     if (!databases || !databases->isActive())
         return {};
-    const QString like = db::quoteString(exactLikePattern(name));
+    const QString like = m_session->connection().quoteString(exactLikePattern(name));
     for (databases->first(); !databases->eof(); databases->next()) {
         const QString database = databases->text(0);
         std::unique_ptr<db::Query> tables = session::openQuery(

@@ -361,25 +361,28 @@ void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
 
     if (level == 2 && image == widgets::img::Folder &&
         isFolderText(node, session::ProjectString::FolderTables)) {
-        loadSharedQueryFolder(
-            node, session::folderStatement(session::NavigatorFolder::Tables, major, place),
-            widgets::img::Table);
+        loadSharedQueryFolder(node,
+                              session::folderStatement(session::NavigatorFolder::Tables, major,
+                                                       place, m_main.session().connection()),
+                              widgets::img::Table);
     } else if (level == 2 && image == widgets::img::Folder &&
                isFolderText(node, session::ProjectString::FolderViews)) {
-        loadSharedQueryFolder(
-            node, session::folderStatement(session::NavigatorFolder::Views, major, place),
-            widgets::img::View);
+        loadSharedQueryFolder(node,
+                              session::folderStatement(session::NavigatorFolder::Views, major,
+                                                       place, m_main.session().connection()),
+                              widgets::img::View);
     } else if (level == 2 && image == widgets::img::Folder &&
                isFolderText(node, session::ProjectString::FolderUdfs)) {
-        loadSharedQueryFolder(
-            node, session::folderStatement(session::NavigatorFolder::Udfs, major, place),
-            widgets::img::Udf);
+        loadSharedQueryFolder(node,
+                              session::folderStatement(session::NavigatorFolder::Udfs, major, place,
+                                                       m_main.session().connection()),
+                              widgets::img::Udf);
     } else if (level == 4 && isFolderText(node, session::ProjectString::FolderIndex)) {
         place.table = textOf(node->parent());
         qDeleteAll(node->takeChildren());
         const auto query = session::openQuery(
-            m_main.session(),
-            session::folderStatement(session::NavigatorFolder::Index, major, place));
+            m_main.session(), session::folderStatement(session::NavigatorFolder::Index, major,
+                                                       place, m_main.session().connection()));
         // One node per index: its first column only (a compound key shows once).
         for (; query->isActive() && !query->eof(); query->next()) {
             if (query->fieldCount() < 4 || query->text(3) != QLatin1String("1"))
@@ -393,8 +396,8 @@ void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
     } else if (level == 1 && image == widgets::img::UsersFolder) {
         widgets::WaitCursor wait;
         const auto query = session::openQuery(
-            m_main.session(),
-            session::folderStatement(session::NavigatorFolder::Users, major, place));
+            m_main.session(), session::folderStatement(session::NavigatorFolder::Users, major,
+                                                       place, m_main.session().connection()));
         widgets::fillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
                                    session::projectString(session::ProjectString::FieldUser));
     } else if (level == 2 && (isFolderText(node, session::ProjectString::FolderProcedures) ||
@@ -405,7 +408,7 @@ void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
             m_main.session(),
             session::folderStatement(procedures ? session::NavigatorFolder::Procedures
                                                 : session::NavigatorFolder::Functions,
-                                     major, place));
+                                     major, place, m_main.session().connection()));
         widgets::fillTreeFromField(m_tree, node,
                                    procedures ? widgets::img::Procedure : widgets::img::Function,
                                    widgets::ObjectState, *query,
@@ -413,8 +416,8 @@ void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
     } else if (level == 2 && isFolderText(node, session::ProjectString::FolderTriggers)) {
         widgets::WaitCursor wait;
         const auto query = session::openQuery(
-            m_main.session(),
-            session::folderStatement(session::NavigatorFolder::Triggers, major, place));
+            m_main.session(), session::folderStatement(session::NavigatorFolder::Triggers, major,
+                                                       place, m_main.session().connection()));
         widgets::fillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState,
                                    *query, QStringLiteral("TRIGGER"));
     }

@@ -4,6 +4,7 @@
 #include "session/MailMessage.h"
 #include "session/ProjectStrings.h"
 #include "shell/ExtraTexts.h"
+#include "widgets/ThemeIcons.h"
 #include "widgets/DocumentHost.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
@@ -49,15 +50,20 @@ ProjectPanel::ProjectPanel(QMdiArea* documents, FileOpener openFile, QWidget* pa
     m_tree->setHeaderHidden(true);
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbProjects"));
-    auto add = [this, bar](const char* name, const char* caption, void (ProjectPanel::*slot)()) {
+    auto add = [this, bar](const char* name, const char* caption, const char* icon,
+                           QStyle::StandardPixmap fallback, void (ProjectPanel::*slot)()) {
         QAction* act = bar->addAction(text(caption));
         act->setObjectName(QString::fromLatin1(name));
+        widgets::setThemeIcon(act, icon, fallback);
         connect(act, &QAction::triggered, this, slot);
     };
-    add("tbAddFile", "AddFile", &ProjectPanel::askAddFile);
-    add("tbRemoveFile", "RemoveFile", &ProjectPanel::removeSelectedFile);
-    add("tbSendMail", "SendMail", &ProjectPanel::sendMail);
-    add("tbDropProject", "DropProject", &ProjectPanel::dropProject);
+    add("tbAddFile", "AddFile", "list-add", QStyle::SP_FileDialogNewFolder,
+        &ProjectPanel::askAddFile);
+    add("tbRemoveFile", "RemoveFile", "list-remove", QStyle::SP_TrashIcon,
+        &ProjectPanel::removeSelectedFile);
+    add("tbSendMail", "SendMail", "mail-send", QStyle::SP_ArrowRight, &ProjectPanel::sendMail);
+    add("tbDropProject", "DropProject", "edit-delete", QStyle::SP_TrashIcon,
+        &ProjectPanel::dropProject);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
@@ -180,10 +186,12 @@ void ProjectPanel::removeSelectedFile()
 
 void ProjectPanel::sendMail()
 {
-    if (m_files.isEmpty())
+    QStringList files = m_files;
+    files.removeAll(QString());
+    if (files.isEmpty())
         return;
     if (!session::sendMailFiles(extraText("main.mailPlaceholder"), text("MailSubject"),
-                                text("MailBody"), m_files))
+                                text("MailBody"), files))
         widgets::showErrorMessage(extraText("mail.NoMailProgram").arg(session::mailCommand()));
 }
 
@@ -211,7 +219,10 @@ void ProjectPanel::closeProject(bool closeEditors)
     if (closeEditors && m_documents) {
         for (QMdiSubWindow* sub : m_documents->subWindowList()) {
             const QWidget* form = sub->widget();
-            if (form && m_files.contains(form->property(widgets::EditorPathProperty).toString()))
+            const QString path =
+                form ? form->property(widgets::EditorPathProperty).toString() : QString();
+            // An empty entry is no file: an editor never saved stays open.
+            if (!path.isEmpty() && m_files.contains(path))
                 sub->close();
         }
     }
@@ -226,6 +237,8 @@ void ProjectPanel::openNode(QTreeWidgetItem* node)
     if (!node || !node->parent())
         return;
     const QString path = node->data(0, PathRole).toString();
+    if (path.isEmpty())
+        return; // an empty entry of the project file names no file
     if (m_documents) {
         for (QMdiSubWindow* sub : m_documents->subWindowList()) {
             const QWidget* form = sub->widget();

@@ -26,11 +26,9 @@ QString defaultParamType()
 }
 
 QString formatParamValue(const QString& value, const QString& type, const QLocale& locale,
-                         const db::Connection* connection)
+                         const db::Connection& connection)
 {
-    const auto quote = [connection](const QString& text) {
-        return connection ? connection->quoteString(text) : db::quoteString(text);
-    };
+    const auto quote = [&connection](const QString& text) { return connection.quoteString(text); };
     static const QStringList quoted = {QStringLiteral("String"), QStringLiteral("Char"),
                                        QStringLiteral("Date"), QStringLiteral("DateTime"),
                                        QStringLiteral("Time")};
@@ -113,7 +111,7 @@ int ParameterHistory::findParam(const QString& name, int fromRow) const
 }
 
 QString ParameterHistory::storedValue(int row, const QLocale& locale,
-                                      const db::Connection* connection) const
+                                      const db::Connection& connection) const
 {
     const db::MemTable& table = checkedTable();
     return formatParamValue(table.value(row, ValueField).toString(),

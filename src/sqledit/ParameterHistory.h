@@ -18,13 +18,12 @@ QStringList paramTypeNames();
 QString defaultParamType();
 
 // A macro value as an SQL literal of its type (type names compared exactly):
-// "String", "Char", "Date", "DateTime", "Time": a string literal, escaped by the connection for
-// its session (character set, sql_mode) when one is given, else quotes and backslashes escaped;
-// "Integer": unchanged; "Float": the locale's decimal separator becomes "." and the number is
-// written as a string literal. Any other type: unchanged.
-QString formatParamValue(const QString& value, const QString& type,
-                         const QLocale& locale = QLocale::system(),
-                         const db::Connection* connection = nullptr);
+// "String", "Char", "Date", "DateTime", "Time": a string literal made by `connection`, the one
+// that sends it (for its session's character set and sql_mode); "Integer": unchanged; "Float":
+// the locale's decimal separator becomes "." and the number is written as a string literal. Any
+// other type: unchanged.
+QString formatParamValue(const QString& value, const QString& type, const QLocale& locale,
+                         const db::Connection& connection);
 
 // The parameter history: macro values the user chose to keep, newest last, at most MaxRows of
 // them, in "params.vtd" in the store's folder. Fields "VarName" (30), "VarValue" (100, the value
@@ -64,8 +63,7 @@ public:
     // case; -1 when there is none.
     int findParam(const QString& name, int fromRow = 0) const;
     // That row's value formatted by its stored type.
-    QString storedValue(int row, const QLocale& locale = QLocale::system(),
-                        const db::Connection* connection = nullptr) const;
+    QString storedValue(int row, const QLocale& locale, const db::Connection& connection) const;
 
 private:
     db::MemTable& checkedTable() const;

@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <memory>
 
 namespace calvenor::widgets {
 
@@ -38,6 +41,27 @@ template <typename F> void forRemainingRows(db::Query& query, F f)
 QTreeWidgetItem* newChild(QTreeWidget* tree, QTreeWidgetItem* parent)
 {
     return parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+}
+
+// A node not yet in any tree: setting its text, image and state signals nothing.
+QTreeWidgetItem* detachedNode(int image, const QString& text, int state)
+{
+    auto* node = new QTreeWidgetItem(QStringList(text));
+    setNodeImage(node, image);
+    setNodeState(node, state);
+    return node;
+}
+
+// Adds the nodes under parent (top level when null) in one insertion: the view lays out its
+// rows once instead of once per node, which made big folders slow to open.
+void attachNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& nodes)
+{
+    if (nodes.isEmpty())
+        return;
+    if (parent)
+        parent->addChildren(nodes);
+    else
+        tree->addTopLevelItems(nodes);
 }
 
 void deleteChildren(QTreeWidgetItem* parent)
@@ -67,15 +91,25 @@ void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state
                 bool withIndexFolder, Take take)
 {
     deleteChildren(parent);
+    // Every node is a copy of one made once: a copy takes the image, icon, state and the
+    // "Index" folder in one go, at half the cost of setting them node by node.
+    const std::unique_ptr<QTreeWidgetItem> prototype(detachedNode(image, QString(), state));
+    if (withIndexFolder) {
+        QTreeWidgetItem* folder = detachedNode(
+            img::Folder, session::projectString(session::ProjectString::FolderIndex), FolderState);
+        new QTreeWidgetItem(folder, QStringList(QString::fromLatin1(PlaceholderText)));
+        prototype->addChild(folder);
+    }
+    QList<QTreeWidgetItem*> nodes;
     forRemainingRows(query, [&] {
         if (!take())
             return;
-        QTreeWidgetItem* node = addTreeNode(tree, parent, image, query.text(0), state);
-        if (withIndexFolder)
-            addFolderNode(tree, node, img::Folder,
-                          session::projectString(session::ProjectString::FolderIndex), FolderState);
+        QTreeWidgetItem* node = prototype->clone();
+        node->setText(0, query.text(0));
+        nodes.append(node);
     });
     query.close();
+    attachNodes(tree, parent, nodes);
 }
 
 // Appends the text of every remaining row to a combo box or list box.
@@ -109,7 +143,19 @@ QIcon imageIcon(int imageIndex)
         if (index == imageIndex)
             pixmap = standard;
     }
-    return QApplication::style()->standardIcon(pixmap);
+    // Asking the style for an icon costs more than the node that shows it: each icon is taken
+    // once per style (GUI thread only, as every widget).
+    static const QStyle* iconStyle = nullptr;
+    static QHash<int, QIcon> cache;
+    QStyle* style = QApplication::style();
+    if (style != iconStyle) {
+        cache.clear();
+        iconStyle = style;
+    }
+    auto it = cache.constFind(int(pixmap));
+    if (it == cache.constEnd())
+        it = cache.insert(int(pixmap), style->standardIcon(pixmap));
+    return *it;
 }
 
 int nodeImage(const QTreeWidgetItem* node)
@@ -138,9 +184,16 @@ void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageInde
                        db::Query& Query, const QString& FieldName)
 {
     deleteChildren(Parent);
-    forRemainingRows(
-        Query, [&] { addTreeNode(Tree, Parent, ImageIndex, Query.text(FieldName), StateIndex); });
+    const std::unique_ptr<QTreeWidgetItem> prototype(
+        detachedNode(ImageIndex, QString(), StateIndex));
+    QList<QTreeWidgetItem*> nodes;
+    forRemainingRows(Query, [&] {
+        QTreeWidgetItem* node = prototype->clone();
+        node->setText(0, Query.text(FieldName));
+        nodes.append(node);
+    });
     Query.close();
+    attachNodes(Tree, Parent, nodes);
 }
 
 void fillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
@@ -175,13 +228,21 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
                 << session::ProjectString::FolderFunctions
                 << session::ProjectString::FolderTriggers;
     folders << session::ProjectString::FolderUdfs;
+    const QString placeholder = QString::fromLatin1(PlaceholderText);
+    QList<QTreeWidgetItem*> nodes;
     forRemainingRows(*query, [&] {
         const QString name = query->text(0);
         const int image = name == current ? img::CurrentDatabase : img::Database;
-        QTreeWidgetItem* node = addTreeNode(Tree, Parent, image, name, image);
-        for (session::ProjectString folder : folders)
-            addFolderNode(Tree, node, img::Folder, session::projectString(folder), FolderState);
+        QTreeWidgetItem* node = detachedNode(image, name, image);
+        for (session::ProjectString folder : folders) {
+            QTreeWidgetItem* child =
+                detachedNode(img::Folder, session::projectString(folder), FolderState);
+            new QTreeWidgetItem(child, QStringList(placeholder));
+            node->addChild(child);
+        }
+        nodes.append(node);
     });
+    attachNodes(Tree, Parent, nodes);
 }
 
 QTreeWidgetItem* addFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,

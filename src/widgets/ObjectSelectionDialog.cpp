@@ -123,7 +123,7 @@ void ObjectSelectionDialog::runTicked()
             const QString name = item->data(0, NameRole).toString();
             try {
                 if (m_template.isEmpty()) {
-                    if (!session::DeleteUser(connection, db::quoteString(name)))
+                    if (!session::DeleteUser(connection, connection.quoteString(name)))
                         m_failures.append(item->text(0));
                 } else {
                     session::executeBesideStreams(connection,

@@ -11,7 +11,7 @@ namespace {
 
 AccountSql statements()
 {
-    return AccountSql([](const QString& v) { return calvenor::db::quoteString(v); });
+    return AccountSql([](const QString& v) { return calvenor::db::scriptFileLiteral(v); });
 }
 
 TEST(AccountSqlTest, CreateUserWritesTheAccountAsLiteralsAndOnlyLimitsAboveZero)

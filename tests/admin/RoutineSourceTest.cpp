@@ -2,6 +2,7 @@
 #include "admin/RoutineCompiler.h"
 #include "admin/RoutineSource.h"
 
+#include "db/Connection.h"
 #include "db/SqlText.h"
 
 #include <gtest/gtest.h>
@@ -187,17 +188,18 @@ TEST(ObjectStatements, ViewAndTriggerTexts)
 
 TEST(ObjectStatements, UdfTexts)
 {
+    const db::Connection offline; // quotes as no sql_mode can misread
     const QString lib =
-        db::quoteString(udfLibraryFileName(QStringLiteral("C:\\libs\\udf_example.dll")));
+        offline.quoteString(udfLibraryFileName(QStringLiteral("C:\\libs\\udf_example.dll")));
     EXPECT_EQ(createUdfStatement(QStringLiteral("myfunc"), 2, false, lib),
               QStringLiteral("CREATE FUNCTION `myfunc` RETURNS INTEGER SONAME 'udf_example.dll'"));
     EXPECT_EQ(createUdfStatement(QStringLiteral("myfunc"), 0, true, lib),
               QStringLiteral("CREATE AGGREGATE FUNCTION `myfunc` RETURNS STRING SONAME "
                              "'udf_example.dll'"));
-    EXPECT_EQ(
-        createUdfStatement(QStringLiteral("m`f"), 1, false,
-                           db::quoteString(udfLibraryFileName(QStringLiteral("/x/a'\".so"))), true),
-        QStringLiteral("CREATE OR REPLACE FUNCTION `m``f` RETURNS REAL SONAME 'a\\'\\\".so'"));
+    EXPECT_EQ(createUdfStatement(
+                  QStringLiteral("m`f"), 1, false,
+                  offline.quoteString(udfLibraryFileName(QStringLiteral("/x/a'\".so"))), true),
+              QStringLiteral("CREATE OR REPLACE FUNCTION `m``f` RETURNS REAL SONAME 'a''\".so'"));
     EXPECT_EQ(createUdfStatement(QString(), 1, false, lib), QString());
     EXPECT_EQ(dropUdfStatement(QStringLiteral("a`b")), QStringLiteral("DROP FUNCTION `a``b`"));
 }

@@ -55,19 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"unquoted name", unquoteIdentifier(u"`a``b`"_s), u"a`b"_s},
         QuoteCase{"bare name unquoted", unquoteIdentifier(u"plain"_s), u"plain"_s},
         QuoteCase{"lone back-quote unquoted", unquoteIdentifier(u"`"_s), u"`"_s},
-        QuoteCase{"literal", quoteString(u"it's \"a\"\\b"_s), u"'it\\'s \\\"a\\\"\\\\b'"_s},
-        QuoteCase{"literal of controls", quoteString(Controls), u"'\\0\\n\\r\\Z'"_s},
-        QuoteCase{"empty literal", quoteString(QString()), u"''"_s},
-        QuoteCase{"non-ASCII literal", quoteString(u"ä€😀"_s), u"'ä€😀'"_s},
-        QuoteCase{"doubled literal", quoteString(u"a\\'b\"c"_s, QuoteStyle::Doubled),
+        QuoteCase{"literal", scriptFileLiteral(u"it's \"a\"\\b"_s), u"'it\\'s \\\"a\\\"\\\\b'"_s},
+        QuoteCase{"literal of controls", scriptFileLiteral(Controls), u"'\\0\\n\\r\\Z'"_s},
+        QuoteCase{"empty literal", scriptFileLiteral(QString()), u"''"_s},
+        QuoteCase{"non-ASCII literal", scriptFileLiteral(u"ä€😀"_s), u"'ä€😀'"_s},
+        QuoteCase{"doubled literal", scriptFileLiteral(u"a\\'b\"c"_s, QuoteStyle::Doubled),
                   u"'a\\\\''b\"c'"_s},
-        QuoteCase{"doubled literal of controls", quoteString(Controls, QuoteStyle::Doubled),
+        QuoteCase{"doubled literal of controls", scriptFileLiteral(Controls, QuoteStyle::Doubled),
                   u"'\\0\\n\\r\\Z'"_s},
-        QuoteCase{"account", quoteAccount(u"bob"_s, u"%"_s), u"'bob'@'%'"_s},
-        QuoteCase{"account with quotes", quoteAccount(u"o'b\\"_s, u"h'\"1"_s),
+        QuoteCase{"account", scriptFileAccount(u"bob"_s, u"%"_s), u"'bob'@'%'"_s},
+        QuoteCase{"account with quotes", scriptFileAccount(u"o'b\\"_s, u"h'\"1"_s),
                   u"'o\\'b\\\\'@'h\\'\\\"1'"_s},
-        QuoteCase{"account with empty host", quoteAccount(u"bob"_s, QString()), u"'bob'@''"_s},
-        QuoteCase{"back-quoted account", quoteAccount(u"a`b"_s, u"h'"_s, AccountQuotes::BackQuotes),
+        QuoteCase{"account with empty host", scriptFileAccount(u"bob"_s, QString()), u"'bob'@''"_s},
+        QuoteCase{"back-quoted account",
+                  scriptFileAccount(u"a`b"_s, u"h'"_s, AccountQuotes::BackQuotes),
                   u"`a``b`@`h'`"_s}));
 
 TEST(SqlText, QuotesBytesAsStrings)
@@ -75,8 +76,8 @@ TEST(SqlText, QuotesBytesAsStrings)
     const QString text = u"it's \"a\"\\b"_s + Controls + u"ä"_s;
     const QByteArray bytes = text.toUtf8();
     std::string out = "x=";
-    appendQuotedBytes(out, bytes);
-    EXPECT_EQ(QString::fromStdString(out), u"x="_s + quoteString(text));
+    appendScriptFileLiteral(out, bytes);
+    EXPECT_EQ(QString::fromStdString(out), u"x="_s + scriptFileLiteral(text));
 }
 
 struct MarkerCase
@@ -192,3 +193,47 @@ INSTANTIATE_TEST_SUITE_P(
                                "STARTING BY 'x' TERMINATED BY '\\n'"},
                       MaskCase{"SELECT REPLACE('a', 'b', 'c'), 'by' FROM t ORDER BY 'x'",
                                "SELECT REPLACE('a', 'b', 'c'), 'by' FROM t ORDER BY 'x'"}));
+
+// Every statement form that names a password, with a password holding a quote written as the
+// session's sql_mode reads it: nothing of it may show.
+TEST(PasswordMask, HidesTheWholeLiteralAsTheSessionReadsIt)
+{
+    const char* const forms[] = {
+        "CREATE USER 'u'@'%' IDENTIFIED BY '{}'",
+        "ALTER USER u IDENTIFIED BY '{}'",
+        "GRANT ALL ON *.* TO u IDENTIFIED BY '{}'",
+        "SET PASSWORD FOR 'u'@'h' = PASSWORD('{}')",
+        "SET PASSWORD = '{}'",
+        "ALTER USER u IDENTIFIED BY 'x' REPLACE '{}'",
+        "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('{}')",
+        "CREATE USER u IDENTIFIED WITH mysql_native_password BY '{}'",
+        "CHANGE MASTER TO MASTER_HOST='h', MASTER_PASSWORD='{}', MASTER_USER='r'",
+        "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (PASSWORD '{}', HOST 'h')",
+        "START SLAVE USER='r' PASSWORD='{}' DEFAULT_AUTH='p'",
+        "CREATE USER u IDENTIFED BY '{}'",
+        "1064 You have an error in your SQL syntax; near 'IDENTIFIED BY '{}'' at line 1",
+    };
+    const struct
+    {
+        LiteralReading reading;
+        const char* password; // p\'TAIL2 as a literal of that mode writes it
+    } modes[] = {
+        {LiteralReading::NoBackslashEscapes, "p\\''TAIL2"},
+        {LiteralReading::BackslashEscapes, "p\\'TAIL2"},
+        {LiteralReading::Either, "p\\''TAIL2"},
+        {LiteralReading::Either, "p\\'TAIL2"},
+    };
+    for (const auto& mode : modes) {
+        for (const char* form : forms) {
+            const QString sql =
+                QString::fromUtf8(form).replace(u"{}"_s, QString::fromUtf8(mode.password));
+            const QString masked = maskPasswords(sql, mode.reading);
+            EXPECT_FALSE(masked.contains(u"TAIL"_s)) << masked.toStdString();
+            EXPECT_TRUE(masked.contains(u"*****"_s)) << masked.toStdString();
+        }
+    }
+    // Text outside the password stays as it was.
+    EXPECT_EQ(maskPasswords(u"CREATE USER 'a''b\\' IDENTIFIED BY 'p\\''x' -- c"_s,
+                            LiteralReading::NoBackslashEscapes),
+              u"CREATE USER 'a''b\\' IDENTIFIED BY '*****' -- c"_s);
+}

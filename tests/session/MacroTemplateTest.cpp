@@ -1,5 +1,6 @@
 #include "session/MacroTemplate.h"
 
+#include "db/Connection.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,11 @@ class ReplaceMacroTest : public testing::TestWithParam<MacroCase>
 TEST_P(ReplaceMacroTest, FillsMacrosInTemplateOrder)
 {
     const MacroCase& c = GetParam();
+    const calvenor::db::Connection offline; // quotes as no sql_mode can misread
     MacroText text = QString::fromUtf8(c.tmpl);
     for (const MacroStep& step : c.steps)
         replaceMacro(text, QString::fromUtf8(step.name), QString::fromUtf8(step.value),
-                     QString::fromUtf8(step.flag), text);
+                     QString::fromUtf8(step.flag), text, &offline);
     EXPECT_EQ(text.text().toStdString(), c.expected);
 }
 

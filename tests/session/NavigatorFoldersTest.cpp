@@ -41,9 +41,9 @@ TEST(NavigatorFolders, ListTheRoutinesOfExactlyTheirDatabase)
         for (int i = 0; i < names.size(); ++i) {
             const FolderPlace place{names[i], {}, {}};
             const QStringList procedures =
-                queryRows(c, folderStatement(NavigatorFolder::Procedures, 10, place));
+                queryRows(c, folderStatement(NavigatorFolder::Procedures, 10, place, c));
             const QStringList functions =
-                queryRows(c, folderStatement(NavigatorFolder::Functions, 10, place));
+                queryRows(c, folderStatement(NavigatorFolder::Functions, 10, place, c));
             ASSERT_EQ(procedures.size(), 1) << charset << " " << names[i].toStdString();
             EXPECT_EQ(procedures[0].section(QLatin1Char('|'), 0, 1),
                       names[i] + QStringLiteral("|p_%1").arg(i));

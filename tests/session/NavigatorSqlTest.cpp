@@ -1,5 +1,7 @@
 #include "session/NavigatorSql.h"
 
+#include "db/Connection.h"
+
 #include <gtest/gtest.h>
 
 using namespace calvenor::session;
@@ -43,8 +45,10 @@ TEST(NavigatorSql, FolderStatementsKeepTheirBlanksAndQuoteEveryName)
          "SHOW FUNCTION STATUS where cast(db as binary) = X'615c2742'"},
         {NavigatorFolder::Triggers, 10, {"sh`op", "", ""}, "SHOW TRIGGERS FROM `sh``op`"},
     };
+    const calvenor::db::Connection offline; // quotes as no sql_mode can misread
     for (const FolderCase& c : cases)
-        EXPECT_EQ(folderStatement(c.folder, c.major, c.place), QString::fromUtf8(c.sql)) << c.sql;
+        EXPECT_EQ(folderStatement(c.folder, c.major, c.place, offline), QString::fromUtf8(c.sql))
+            << c.sql;
 }
 
 struct DropCase

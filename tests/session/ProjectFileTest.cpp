@@ -69,11 +69,11 @@ TEST_F(ProjectFileTest, MissingFileWritesNothing)
     EXPECT_FALSE(QFile::exists(m_project.projectFileName()));
 }
 
-TEST_F(ProjectFileTest, ReadsLfFilesAndSkipsOnlyTheHeader)
+TEST_F(ProjectFileTest, ReadsLfFilesSkippingSectionLinesAndKeepingEmptyEntries)
 {
-    write("[FILES]\n/a/x.sql\n[FILES]\n/a/b[1].sql\n/no/line/end.txt");
+    write("[FILES]\n/a/x.sql\n[OTHER]\n\n/a/b[1].sql\nc[2].sql\n[FILES]\n/no/line/end.txt");
     EXPECT_EQ(m_project.projectFiles(),
-              (QStringList{QStringLiteral("/a/x.sql"), QStringLiteral("/a/b[1].sql"),
+              (QStringList{QStringLiteral("/a/x.sql"), QString(), QStringLiteral("/a/b[1].sql"),
                            QStringLiteral("/no/line/end.txt")}));
     EXPECT_EQ(m_project.addProjectFile(QStringLiteral("/z.sql")), 0);
     EXPECT_TRUE(bytes().endsWith("/no/line/end.txt\r\n/z.sql\r\n"));

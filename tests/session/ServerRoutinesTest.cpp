@@ -94,9 +94,9 @@ TEST_F(ServerRoutines, DeleteUserRemovesItForEveryHost)
 {
     const QString user = QStringLiteral("nav'del\\%1").arg(getpid());
     const QString other = QStringLiteral("nav_keep_%1").arg(getpid());
-    for (const QString& account :
-         {db::quoteString(user) + "@'localhost'", db::quoteString(user) + "@'10.0.0.%'",
-          db::quoteString(other) + "@'localhost'"}) {
+    for (const QString& account : {m_session->quoteString(user) + "@'localhost'",
+                                   m_session->quoteString(user) + "@'10.0.0.%'",
+                                   m_session->quoteString(other) + "@'localhost'"}) {
         m_database->exec(QStringLiteral("DROP USER IF EXISTS ") + account);
         m_database->exec(QStringLiteral("CREATE USER ") + account);
         m_database->exec(QStringLiteral("GRANT SELECT ON `") + m_database->name() +
@@ -104,17 +104,17 @@ TEST_F(ServerRoutines, DeleteUserRemovesItForEveryHost)
     }
     const QString count = QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User = ");
 
-    EXPECT_TRUE(DeleteUser(*m_session, db::quoteString(user)));
+    EXPECT_TRUE(DeleteUser(*m_session, m_session->quoteString(user)));
 
-    EXPECT_EQ(test::queryRows(*m_session, count + db::quoteString(user)),
+    EXPECT_EQ(test::queryRows(*m_session, count + m_session->quoteString(user)),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(test::queryRows(*m_session, QStringLiteral("SELECT COUNT(*) FROM mysql.db WHERE "
                                                          "User = ") +
-                                              db::quoteString(user)),
+                                              m_session->quoteString(user)),
               QStringList{QStringLiteral("0")});
-    EXPECT_EQ(test::queryRows(*m_session, count + db::quoteString(other)),
+    EXPECT_EQ(test::queryRows(*m_session, count + m_session->quoteString(other)),
               QStringList{QStringLiteral("1")});
-    m_database->exec(QStringLiteral("DROP USER ") + db::quoteString(other) + "@'localhost'");
+    m_database->exec(QStringLiteral("DROP USER ") + m_session->quoteString(other) + "@'localhost'");
 }
 
 } // namespace

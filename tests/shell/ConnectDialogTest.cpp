@@ -245,7 +245,7 @@ TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
     EXPECT_EQ(readOptionString(opt::DefaultDataBasePort, {}),
               QString::number(test::serverParams().port));
     // "Show all databases" off: the navigator shows the account's database alone.
-    EXPECT_EQ(m_window->session().databaseFilter(), QLatin1Char('\'') + m_database->name() + '\'');
+    EXPECT_EQ(m_window->session().databaseFilter(), m_database->name());
 }
 
 TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
@@ -317,7 +317,7 @@ TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(session().isConnected());
     EXPECT_EQ(session().database(), m_database->name());
-    EXPECT_EQ(m_window->session().databaseFilter(), QString());
+    EXPECT_EQ(m_window->session().databaseFilter(), std::nullopt);
 }
 
 // The next time the dialog opens it selects the account the kept fields belong to and shows
@@ -353,7 +353,7 @@ TEST_F(ConnectDialog, OpensOnTheKeptAccountWithItsStoredValues)
             dialog->reject();
     });
     ASSERT_TRUE(session().isConnected());
-    EXPECT_EQ(m_window->session().databaseFilter(), QString());
+    EXPECT_EQ(m_window->session().databaseFilter(), std::nullopt);
 
     // No stored account matches: the typed fields of the last run stand, the box as kept.
     m_window->closeConnection();
@@ -554,19 +554,19 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }
 
-TEST(DatabaseFilter, IsAStringLiteralUnlessAllDatabasesAreShown)
+TEST(DatabaseFilter, IsTheDatabaseUnlessAllDatabasesAreShown)
 {
     struct Case
     {
         bool showAll;
         QString database;
-        QString filter;
+        std::optional<QString> filter;
     };
     const Case cases[] = {
-        {true, QStringLiteral("shop"), QString()},
-        {false, QStringLiteral("shop"), QStringLiteral("'shop'")},
-        {false, QStringLiteral("a'b\\c"), QStringLiteral("'a''b\\\\c'")},
-        {false, QString(), QStringLiteral("''")},
+        {true, QStringLiteral("shop"), std::nullopt},
+        {false, QStringLiteral("shop"), QStringLiteral("shop")},
+        {false, QStringLiteral("a'b\\c"), QStringLiteral("a'b\\c")},
+        {false, QString(), QString()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(databaseFilterFor(c.showAll, c.database), c.filter) << c.database.toStdString();

@@ -2,12 +2,14 @@
 
 #include "session/CodeGenerator.h"
 #include "session/OptionsStore.h"
+#include "resources/session/OptionNames.h"
 #include "shell/ProjectPanel.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -134,6 +136,37 @@ TEST_F(HelpMailTest, SupportMailGoesToTheMailProgramWithTheVersions)
     EXPECT_TRUE(arguments.at(body + 1).contains(QStringLiteral("\n\rOS Version     ")));
     EXPECT_TRUE(arguments.contains(QStringLiteral("/tmp/one file.sql")));
     EXPECT_FALSE(arguments.contains(QStringLiteral("--cc")));
+}
+
+TEST_F(HelpMailTest, MailClientPageSaysWhichProgramTakesTheMailAndChangesIt)
+{
+    const QString desktop = stub(QStringLiteral("xdg-email"), false);
+    const QString own = stub(QStringLiteral("own-mailer"), false);
+    QStringList shown;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Mail Manager"), [&](QDialog* dialog) {
+        auto* command = dialog->findChild<QLineEdit*>(QStringLiteral("edtMailCommand"));
+        auto* client = dialog->findChild<QLabel*>(QStringLiteral("lblMailClient"));
+        ASSERT_TRUE(command && client);
+        EXPECT_TRUE(command->text().isEmpty());
+        shown << client->text();
+        command->setText(QStringLiteral("no-such-mailer-here"));
+        shown << client->text();
+        command->setText(own);
+        shown << client->text();
+        dialog->findChild<QPushButton*>(QStringLiteral("btnSend"))->click();
+    });
+    m_window->action("actSupport")->trigger();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].contains(desktop)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("no-such-mailer-here, which is not installed")))
+        << shown[1].toStdString();
+    EXPECT_TRUE(shown[2].contains(own)) << shown[2].toStdString();
+    EXPECT_TRUE(argumentsOf(QStringLiteral("own-mailer")).contains(QStringLiteral("--subject")));
+    EXPECT_FALSE(QFile::exists(desktop + QStringLiteral(".argv")));
+    // The choice stays for every mail of the program.
+    EXPECT_EQ(session::readOptionString(session::opt::MailCommand, QString()), own);
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
 TEST_F(HelpMailTest, ProjectFilesGoToTheMailProgramAttached)

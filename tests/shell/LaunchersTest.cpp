@@ -246,7 +246,7 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
     m_database->exec(QStringLiteral("CREATE DATABASE ") + db::quoteIdentifier(name));
     const QString user =
         QStringLiteral("w3u'") + QString::number(QCoreApplication::applicationPid());
-    m_database->exec(QStringLiteral("CREATE USER ") + db::quoteString(user) +
+    m_database->exec(QStringLiteral("CREATE USER ") + m_database->admin().quoteString(user) +
                      QStringLiteral("@'localhost'"));
     m_window->fillObjectTree();
     ASSERT_NE(child(root(), name), nullptr);
@@ -272,7 +272,7 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
     action("actDeleteUser")->trigger();
     EXPECT_TRUE(test::queryRows(m_database->admin(),
                                 QStringLiteral("SELECT user FROM mysql.user WHERE user = ") +
-                                    db::quoteString(user))
+                                    m_database->admin().quoteString(user))
                     .isEmpty());
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }

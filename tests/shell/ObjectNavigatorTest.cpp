@@ -191,10 +191,21 @@ TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
         {"UDFs", "SELECT * FROM mysql.func ", {}},
     };
     for (const auto& c : cases) {
+        // A folder's objects reach the view in one insertion: one per node had the view lay
+        // its rows out again for every node, which made folders of thousands slow to open.
+        int insertions = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(tree()->model(), &QAbstractItemModel::rowsInserted,
+                             [&](const QModelIndex& parent, int, int) {
+                                 if (parent.data().toString() == QLatin1String(c.folder))
+                                     ++insertions;
+                             });
         QTreeWidgetItem* folder = openFolder(name, QString::fromLatin1(c.folder));
+        QObject::disconnect(counting);
         ASSERT_NE(folder, nullptr) << c.folder;
         EXPECT_EQ(lastStatement(), c.sql.trimmed()) << c.folder;
         EXPECT_EQ(describeChildren(folder), c.children) << c.folder;
+        EXPECT_EQ(insertions, c.children.isEmpty() ? 0 : 1) << c.folder;
     }
 
     // Each table holds an "Index" folder, unread until it is expanded.
@@ -432,8 +443,8 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     EXPECT_EQ(test::queryRows(m_database->admin(),
                               "SELECT routine_schema FROM information_schema.routines WHERE "
                               "routine_name = 'Proc One' AND routine_schema IN (" +
-                                  db::quoteString(name) + ", " +
-                                  db::quoteString(m_hostile->name()) + ")"),
+                                  m_database->admin().quoteString(name) + ", " +
+                                  m_database->admin().quoteString(m_hostile->name()) + ")"),
               QStringList{name});
     EXPECT_EQ(test::queryRows(m_hostile->admin(), "SHOW TRIGGERS"), QStringList{});
 

@@ -152,6 +152,31 @@ TEST_F(ProjectPanelTest, CloseProjectClosesItsEditorsOnlyAndOpenFileWarns)
     EXPECT_TRUE(QFile::exists(project));
 }
 
+TEST_F(ProjectPanelTest, SectionLinesAreNoEntriesAndAnEmptyEntryNamesNoFile)
+{
+    const QString script = writeFile(QStringLiteral("a.sql"), "select 1;\n");
+    const QString project = writeFile(QStringLiteral("p.myprj"),
+                                      "[FILES]\r\n[OTHER]\r\n\r\n" + script.toUtf8() + "\r\n");
+    m_window->action("actSqlEditor")->trigger(); // an editor never saved: no path
+    ASSERT_EQ(openPaths(), QStringList{QString()});
+    DialogDriver driver;
+    driver.on(QStringLiteral("Open project"), chooseFile(project));
+    m_window->action("actOpenProject")->trigger();
+    EXPECT_EQ(panel()->files(), (QStringList{QString(), script}));
+    QTreeWidgetItem* root = tree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+
+    // The empty entry opens nothing and warns of nothing.
+    emit tree()->itemDoubleClicked(root->child(0), 0);
+    EXPECT_EQ(openPaths(), QStringList{QString()});
+    // Closing the project closes its files' editors only, not the editor without a file.
+    emit tree()->itemDoubleClicked(root->child(1), 0);
+    EXPECT_EQ(openPaths(), (QStringList{QString(), script}));
+    m_window->action("actCloseProjects")->trigger();
+    EXPECT_EQ(openPaths(), QStringList{QString()});
+    EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Open project")});
+}
+
 TEST_F(ProjectPanelTest, DropProjectAsksFirst)
 {
     const QString project = writeFile(QStringLiteral("p.myprj"), "[FILES]\r\n");

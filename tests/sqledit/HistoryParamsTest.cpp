@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 
+#include "db/Connection.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
 #include "session/SqlHistory.h"
@@ -177,7 +178,7 @@ TEST(ParamFormat, ValueAsLiteralOfItsType)
         {QStringLiteral("42"), QStringLiteral("Integer"), english, QStringLiteral("42")},
         {QStringLiteral("abc"), QStringLiteral("String"), english, QStringLiteral("'abc'")},
         {QStringLiteral("O'Brien \\ x"), QStringLiteral("Char"), english,
-         QStringLiteral("'O\\'Brien \\\\ x'")},
+         QStringLiteral("'O''Brien \\\\ x'")},
         {QStringLiteral("2024-02-29"), QStringLiteral("Date"), english,
          QStringLiteral("'2024-02-29'")},
         {QStringLiteral("2024-02-29 10:00"), QStringLiteral("DateTime"), english,
@@ -188,8 +189,9 @@ TEST(ParamFormat, ValueAsLiteralOfItsType)
         {QStringLiteral("3.14"), QStringLiteral("Float"), german, QStringLiteral("'3.14'")},
         {QStringLiteral("x"), QStringLiteral("string"), english, QStringLiteral("x")},
     };
+    const Connection offline; // quotes as no sql_mode can misread
     for (const Case& c : cases)
-        EXPECT_EQ(formatParamValue(c.value, c.type, c.locale), c.expected)
+        EXPECT_EQ(formatParamValue(c.value, c.type, c.locale, offline), c.expected)
             << c.value.toStdString() << " " << c.type.toStdString();
     EXPECT_EQ(paramTypeNames().indexOf(defaultParamType()), 2);
 }
@@ -206,9 +208,11 @@ TEST(ParamHistory, StoresThirtyNamesAndFindsThemIgnoringCase)
     params.addParam(QStringLiteral("name"), QStringLiteral("it's"), QStringLiteral("String"));
     params.addParam(QStringLiteral("id"), QStringLiteral("2"), QStringLiteral("Integer"));
     EXPECT_EQ(column(table, QStringLiteral("VarName")), QStringList({"name", "id"}));
-    EXPECT_EQ(params.storedValue(params.findParam(QStringLiteral("NAME"))),
-              QStringLiteral("'it\\'s'"));
-    EXPECT_EQ(params.storedValue(params.findParam(QStringLiteral("Id"))), QStringLiteral("2"));
+    const Connection offline;
+    EXPECT_EQ(params.storedValue(params.findParam(QStringLiteral("NAME")), QLocale::c(), offline),
+              QStringLiteral("'it''s'"));
+    EXPECT_EQ(params.storedValue(params.findParam(QStringLiteral("Id")), QLocale::c(), offline),
+              QStringLiteral("2"));
     EXPECT_EQ(params.findParam(QStringLiteral("name"), 1), -1); // searched from that row down
     EXPECT_EQ(params.findParam(QStringLiteral("other")), -1);
 

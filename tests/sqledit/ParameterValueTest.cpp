@@ -20,7 +20,7 @@ TEST(ParameterValue, QuotedForTheSessionItIsSentOn)
         SCOPED_TRACE(mode);
         conn->execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(mode)));
         const QString literal =
-            formatParamValue(hostile, QStringLiteral("String"), QLocale::c(), conn.get());
+            formatParamValue(hostile, QStringLiteral("String"), QLocale::c(), *conn);
         const QStringList rows = test::queryRows(*conn, QStringLiteral("SELECT ") + literal);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0], hostile);

@@ -1,4 +1,5 @@
 #include "admin/ui/ProcedureBuilder.h"
+#include "widgets/ThemeIcons.h"
 
 #include "admin/AdminTexts.h"
 #include "admin/RoutineCompiler.h"
@@ -161,12 +162,14 @@ ProcedureBuilder::ProcedureBuilder(session::Session& session, widgets::DocumentH
     m_toolBar->setObjectName(QStringLiteral("tbBuilder"));
     m_actCompile = m_toolBar->addAction(adminText("routines.compile"));
     m_actCompile->setObjectName(QStringLiteral("actCompile"));
+    widgets::setThemeIcon(m_actCompile, "system-run", QStyle::SP_MediaPlay);
     m_actCompile->setToolTip(adminText("routines.compileHint"));
     m_actCompile->setShortcut(QKeySequence(Qt::Key_F9));
     m_actCompile->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_actCompile, &QAction::triggered, this, &ProcedureBuilder::actCompileExecute);
     m_actClear = m_toolBar->addAction(adminText("routines.clear"));
     m_actClear->setObjectName(QStringLiteral("actClear"));
+    widgets::setThemeIcon(m_actClear, "edit-clear", QStyle::SP_DialogResetButton);
     m_actClear->setToolTip(adminText("routines.clearHint"));
     connect(m_actClear, &QAction::triggered, this, &ProcedureBuilder::actClearExecute);
     addAction(m_actCompile);
@@ -334,6 +337,7 @@ QString ProcedureBuilder::panelText(int panel) const
 void ProcedureBuilder::setBuilderFileName(const QString& path)
 {
     m_fileName = path;
+    setProperty(widgets::EditorPathProperty, path); // where the main window's Save writes
     m_panels[3]->setText(QFileInfo(path).fileName());
 }
 

@@ -92,7 +92,7 @@ bool SetPasswordDialog::setOwnPassword(const AccountSql& sql)
     const bool paused = connection.isErrorHandlerPaused();
     connection.setErrorHandlerPaused(true);
     try {
-        connection.execute(sql.alterOwnPassword(m_edPassword->text()));
+        connection.executeInUtf8([&] { return sql.alterOwnPassword(m_edPassword->text()); });
         connection.setErrorHandlerPaused(paused);
         return true;
     } catch (const db::DbError& e) {
@@ -103,7 +103,8 @@ bool SetPasswordDialog::setOwnPassword(const AccountSql& sql)
             return false;
         }
     }
-    return session::executeSQL(m_session, sql.setOwnPassword(m_edPassword->text()));
+    return session::executeSQLInUtf8(m_session,
+                                     [&] { return sql.setOwnPassword(m_edPassword->text()); });
 }
 
 void SetPasswordDialog::apply()
@@ -114,7 +115,6 @@ void SetPasswordDialog::apply()
         return;
     }
     AccountSql sql([this](const QString& v) { return m_session.connection().quoteString(v); });
-    QString statement;
     if (m_userName.isEmpty()) {
         if (setOwnPassword(sql))
             accept();
@@ -123,9 +123,11 @@ void SetPasswordDialog::apply()
     if (m_cobHost->count() == 0) {
         m_session.showError(adminText("users.noAccount").arg(m_userName));
         return;
-    } else
-        statement = sql.alterPassword(m_userName, m_cobHost->currentText(), m_edPassword->text());
-    if (session::executeSQL(m_session, statement))
+    }
+    // A password is the bytes a login sends: its UTF-8 form, whatever the session's character set.
+    if (session::executeSQLInUtf8(m_session, [&] {
+            return sql.alterPassword(m_userName, m_cobHost->currentText(), m_edPassword->text());
+        }))
         accept();
 }
 

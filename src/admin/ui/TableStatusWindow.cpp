@@ -3,10 +3,7 @@
 #include "admin/AdminTexts.h"
 #include "admin/StorageSizes.h"
 #include "admin/ui/StorageChart.h"
-#include "db/Query.h"
-#include "db/SqlText.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
 #include "widgets/WaitCursor.h"
 
@@ -20,14 +17,46 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace calvenor::admin {
 
 namespace {
 
-QString field(const db::Query& query, int row, QStringView name)
+// A bar with a colour and a legend entry of its own per table is drawn and read up to a few
+// dozen tables; a chart of thousands takes minutes to draw and shows nothing. Beyond
+// ChartedTables tables the chart shows the largest ones, in the status's order, and one bar
+// for all the others.
+constexpr int ChartedTables = 20;
+
+QList<StorageBar> chartBars(const TableStatus& status)
 {
-    const int col = query.fieldIndex(name);
-    return col >= 0 ? query.text(row, col) : QString();
+    const qsizetype count = status.tables.size();
+    QList<bool> charted(count, count <= ChartedTables);
+    if (count > ChartedTables) {
+        QList<qsizetype> bySize(count);
+        std::iota(bySize.begin(), bySize.end(), 0);
+        const auto kb = [&status](qsizetype i) {
+            return status.tables[i].dataKb + status.tables[i].indexKb;
+        };
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [&kb](qsizetype a, qsizetype b) { return kb(a) > kb(b); });
+        for (int i = 0; i < ChartedTables; ++i)
+            charted[bySize[i]] = true;
+    }
+    QList<StorageBar> bars;
+    qint64 othersKb = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TableStatusLine& t = status.tables[i];
+        if (charted[i])
+            bars.append({t.name, t.dataKb + t.indexKb});
+        else
+            othersKb += t.dataKb + t.indexKb;
+    }
+    if (count > ChartedTables)
+        bars.append({adminText("reports.otherTables").arg(count - ChartedTables), othersKb});
+    return bars;
 }
 
 } // namespace
@@ -45,51 +74,52 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
 {
     setObjectName(QStringLiteral("frmTableStatus"));
     setWindowTitle(adminText("reports.tableStatusCaption"));
-    widgets::WaitCursor wait;
-    const auto query = session::openQuery(
-        session, QStringLiteral("SHOW TABLE STATUS") +
-                     (databaseName.isEmpty()
-                          ? QString()
-                          : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName)));
-    qint64 rows = 0, dataKb = 0, indexKb = 0;
-    QList<StorageBar> bars;
-    for (int r = 0; r < query->rowCount(); ++r) {
-        const QString name = field(*query, r, u"Name");
-        const qint64 data = wholeKilobytes(field(*query, r, u"Data_length"));
-        const qint64 index = wholeKilobytes(field(*query, r, u"Index_length"));
-        const qint64 count = field(*query, r, u"Rows").toLongLong();
-        m_list->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{name, field(*query, r, u"Engine"), QString::number(count),
-                        kilobyteText(data), kilobyteText(index), field(*query, r, u"Create_time"),
-                        field(*query, r, u"Update_time"), field(*query, r, u"Comment")}));
-        bars.append({name, data + index});
-        rows += count;
-        dataKb += data;
-        indexKb += index;
-    }
-    m_chart = makeStorageChart(adminText("reports.tablesChart"), bars);
+    m_database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("stbaTables"));
     status->setSizeGripEnabled(false);
-    const QString database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
-    for (const QString& text :
-         {adminText("reports.panelDatabase") + database,
-          adminText("reports.panelTables") + QString::number(query->rowCount()),
-          adminText("reports.panelRecords") + QString::number(rows),
-          adminText("reports.panelTableSize") + kilobyteText(dataKb),
-          adminText("reports.panelIndexSize") + kilobyteText(indexKb)}) {
-        auto* label = new QLabel(text, status);
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(status);
         status->addWidget(label, 1);
         m_panels.append(label);
     }
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_chart);
-    splitter->addWidget(m_list);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(m_list);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(m_splitter);
     layout->addWidget(status);
+
+    widgets::WaitCursor wait;
+    showStatus(readTableStatus(session.connection(), databaseName));
+}
+
+void TableStatusWindow::showStatus(const TableStatus& status)
+{
+    // The rows go in at once: one insertion lays the list out once.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(status.tables.size());
+    for (const TableStatusLine& t : status.tables) {
+        items.append(new QTreeWidgetItem(
+            QStringList{t.name, t.engine, QString::number(t.rows), kilobyteText(t.dataKb),
+                        kilobyteText(t.indexKb), t.created, t.updated, t.comment}));
+    }
+    m_list->clear();
+    m_list->addTopLevelItems(items);
+
+    delete m_chart;
+    m_chart = makeStorageChart(adminText("reports.tablesChart"), chartBars(status));
+    m_splitter->insertWidget(0, m_chart);
+
+    const QStringList texts{adminText("reports.panelDatabase") + m_database,
+                            adminText("reports.panelTables") +
+                                QString::number(status.tables.size()),
+                            adminText("reports.panelRecords") + QString::number(status.rows),
+                            adminText("reports.panelTableSize") + kilobyteText(status.dataKb),
+                            adminText("reports.panelIndexSize") + kilobyteText(status.indexKb)};
+    for (int i = 0; i < m_panels.size(); ++i)
+        m_panels[i]->setText(texts[i]);
 }
 
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,

@@ -385,7 +385,9 @@ bool UserManager::createUser()
     const QString user = m_edName->text();
     const QString host = m_edHost->text();
     const QString password = m_chkPassword->isChecked() ? QString() : m_edPassword->text();
-    if (!run(m_sql->createUser(user, host, password, limits)))
+    // A password is the bytes a login sends: its UTF-8 form, whatever the session's character set.
+    if (!session::executeSQLInUtf8(m_session,
+                                   [&] { return m_sql->createUser(user, host, password, limits); }))
         return false;
     QStringList privileges;
     for (int r = 0; r < m_globalPrivs->topLevelItemCount(); ++r)
@@ -445,7 +447,9 @@ bool UserManager::saveUser()
         m_savedLimits = {m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
     }
     if (passwordChanged) {
-        if (!run(m_sql->alterPassword(m_userName, m_storedHost, m_edPassword->text())))
+        if (!session::executeSQLInUtf8(m_session, [&] {
+                return m_sql->alterPassword(m_userName, m_storedHost, m_edPassword->text());
+            }))
             return false;
         m_edPassword->clear();
         m_edRePassword->clear();

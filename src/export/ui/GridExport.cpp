@@ -7,6 +7,7 @@
 #include "export/Exporter.h"
 #include "export/ui/ExportDialog.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/GridExportHook.h"
 #include "widgets/ErrorDisplay.h"
@@ -14,6 +15,7 @@
 #include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 
 namespace calvenor::exporter {
@@ -41,9 +43,11 @@ ColumnAlignment defaultAlign(ColumnType type)
 
 } // namespace
 
-std::shared_ptr<RowSnapshot> gridSnapshot(const QTableView& grid, const db::Query& query)
+std::shared_ptr<RowSnapshot> gridSnapshot(const QTableView& grid, const db::Query& query,
+                                          bool withRows)
 {
-    std::shared_ptr<RowSnapshot> s = RowSnapshot::fromQuery(query);
+    std::shared_ptr<RowSnapshot> s =
+        withRows ? RowSnapshot::fromQuery(query) : RowSnapshot::layoutOf(query);
     s->columns.clear();
     s->fieldOfColumn.clear();
     const QHeaderView* header = grid.horizontalHeader();
@@ -63,6 +67,21 @@ std::shared_ptr<RowSnapshot> gridSnapshot(const QTableView& grid, const db::Quer
         s->fieldOfColumn << logical;
     }
     return s;
+}
+
+std::optional<db::Connection::SessionCopy> streamableSession(const db::Query& query)
+{
+    db::Connection* connection = query.connection();
+    if (!connection || !query.isActive() || query.isFetchComplete() ||
+        query.state() != db::DataSetState::Browse || !db::Query::selectsTableRows(query.sql()))
+        return std::nullopt;
+    db::Connection::SessionCopy session = connection->sessionCopy();
+    // Rows changed in an open transaction are seen by the session alone, and a session whose
+    // sql_mode and time zone are not known could show values otherwise: those rows come
+    // through the grid.
+    if (connection->mainConnection()->inTransaction() || session.sqlMode.isNull())
+        return std::nullopt;
+    return session;
 }
 
 QList<DialogColumn> dialogColumns(const RowSnapshot& snapshot, const ExportDialogSettings& settings)
@@ -95,31 +114,73 @@ QList<DialogColumn> dialogColumns(const RowSnapshot& snapshot, const ExportDialo
     return out;
 }
 
-void showGridExport(sqledit::DataGridFrame& frame)
+GridExportSource gridExportSource(sqledit::DataGridFrame& frame,
+                                  const ExportDialogSettings& settings)
 {
+    GridExportSource out;
     db::Query* query = frame.mySqlTable();
+    if (!query || !query->isActive())
+        return out;
+    const std::optional<db::Connection::SessionCopy> session = streamableSession(*query);
+    std::shared_ptr<RowSnapshot> snapshot =
+        gridSnapshot(*frame.cxdbgrData(), *query, !session.has_value());
+    out.columns = dialogColumns(*snapshot, settings);
+    out.streams = session.has_value();
+    if (session) {
+        const QString sql = query->finalSql();
+        const bool booleans = query->tinyIntAsBoolean();
+        out.source = [snapshot, copy = *session, sql, booleans](Exporter& writer,
+                                                                Job& job) -> std::shared_ptr<void> {
+            auto s = std::make_shared<StreamedRowsSource>(snapshot, copy, sql, booleans, job);
+            writer.setExportSource(SourceKind::DBGrid);
+            writer.setDBGrid(s.get());
+            return s;
+        };
+    } else {
+        out.source = [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
+            auto s = std::make_shared<RowSnapshotSource>(snapshot);
+            // The grid's rows come as a data grid's do.
+            writer.setExportSource(SourceKind::DBGrid);
+            writer.setDBGrid(s.get());
+            return s;
+        };
+    }
+    return out;
+}
+
+namespace {
+
+void runDialog(sqledit::DataGridFrame& frame)
+{
     try {
         ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
         settings.fileName = frame.exportFileName();
-        std::shared_ptr<RowSnapshot> snapshot;
-        if (query && query->isActive())
-            snapshot = gridSnapshot(*frame.cxdbgrData(), *query);
-        const QList<DialogColumn> columns =
-            snapshot ? dialogColumns(*snapshot, settings) : QList<DialogColumn>();
-        ExportRun::SourceFactory source;
-        if (snapshot) {
-            source = [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
-                auto s = std::make_shared<RowSnapshotSource>(snapshot);
-                // The grid's rows come as a data grid's do.
-                writer.setExportSource(SourceKind::DBGrid);
-                writer.setDBGrid(s.get());
-                return s;
-            };
-        }
-        ExportDialog::run(settings, columns, source, query != nullptr, &frame);
+        // The Tools button saves and loads the dialog's options files.
+        settings.saveLoadButtons = true;
+        const GridExportSource source = gridExportSource(frame, settings);
+        ExportDialog::run(settings, source.columns, source.source, frame.mySqlTable() != nullptr,
+                          &frame);
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
     }
+}
+
+} // namespace
+
+void showGridExport(sqledit::DataGridFrame& frame)
+{
+    db::Query* query = frame.mySqlTable();
+    // A plain SELECT whose rows are not all read yet is read again by the export, forward
+    // only, on a connection of its own; any other result is first read into the grid.
+    if (query && streamableSession(*query)) {
+        runDialog(frame);
+        return;
+    }
+    QPointer<sqledit::DataGridFrame> alive(&frame);
+    frame.readAllRows([alive] {
+        if (alive)
+            runDialog(*alive);
+    });
 }
 
 void registerGridExport()

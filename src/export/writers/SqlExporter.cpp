@@ -130,12 +130,12 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
                 text.replace(point, QStringLiteral("."));
         }
         if (!isNumberLiteral(text))
-            text = db::quoteString(text, db::QuoteStyle::Doubled);
+            text = db::scriptFileLiteral(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Integer:
     case ColumnType::Bigint:
         if (!isNumberLiteral(text))
-            text = db::quoteString(text, db::QuoteStyle::Doubled);
+            text = db::scriptFileLiteral(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Boolean: {
         // The server's number as it is; a source's Boolean text as 1 or 0.
@@ -148,13 +148,14 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
         break;
     }
     case ColumnType::String:
-        text = column.isBinary ? hexLiteral(text) : db::quoteString(text, db::QuoteStyle::Doubled);
+        text = column.isBinary ? hexLiteral(text)
+                               : db::scriptFileLiteral(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Date:
     case ColumnType::Time:
     case ColumnType::DateTime:
     case ColumnType::Unknown:
-        text = db::quoteString(text, db::QuoteStyle::Doubled);
+        text = db::scriptFileLiteral(text, db::QuoteStyle::Doubled);
         break;
     }
 }

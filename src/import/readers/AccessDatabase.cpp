@@ -31,7 +31,8 @@ QString accessText(const char* id, const QStringList& args = {})
     return accessText(QString::fromLatin1(id), args);
 }
 
-// The helper process: beside the program, else where the build put it.
+// The helper process: beside the program (the build puts both in its bin folder); a program
+// built elsewhere, such as a test, takes the helper's path in that folder.
 QString helperPath()
 {
     const QString name = QStringLiteral("calvenor-access-reader");

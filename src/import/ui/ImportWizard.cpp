@@ -67,6 +67,8 @@ void registerImportWizard()
         wizard.settings.errorLogFileName = QStringLiteral("error.log");
         wizard.settings.addType = AddType::Insert;
         wizard.settings.fileName = frame.importFileName();
+        // Templates: "Load template" on the first page, "Save template" on the last.
+        wizard.settings.showSaveLoadButtons = true;
         wizard.setDataSet(frame.mySqlTable());
         QPointer<sqledit::DataGridFrame> guard(&frame);
         wizard.onAfterImport = [guard] {

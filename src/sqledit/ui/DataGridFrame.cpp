@@ -3,6 +3,7 @@
 #include "sqledit/ui/GridImportHook.h"
 
 #include "widgets/WaitCursor.h"
+#include "widgets/ThemeIcons.h"
 #include "session/OptionsStore.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ErrorDisplay.h"
@@ -63,20 +64,31 @@ struct ActionDef
 {
     const char* name;
     const char* caption;
+    const char* icon = nullptr; // freedesktop icon name of the toolbar's actions
+    QStyle::StandardPixmap fallback = QStyle::SP_FileIcon;
 };
 
 // The frame's actions in toolbar order; the grid options follow in their submenu's order.
 constexpr ActionDef DatasetActions[] = {
-    {"actFirst", "&First"},     {"actPrior", "&Prior"},   {"actNext", "&Next"},
-    {"actLast", "&Last"},       {"actInsert", "&Insert"}, {"actDelete", "&Delete"},
-    {"actEdit", "&Edit"},       {"actPost", "P&ost"},     {"actCancel", "&Cancel"},
-    {"actRefresh", "&Refresh"},
+    {"actFirst", "&First", "go-first", QStyle::SP_MediaSkipBackward},
+    {"actPrior", "&Prior", "go-previous", QStyle::SP_ArrowLeft},
+    {"actNext", "&Next", "go-next", QStyle::SP_ArrowRight},
+    {"actLast", "&Last", "go-last", QStyle::SP_MediaSkipForward},
+    {"actInsert", "&Insert", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"actDelete", "&Delete", "list-remove", QStyle::SP_TrashIcon},
+    {"actEdit", "&Edit", "accessories-text-editor", QStyle::SP_FileDialogDetailedView},
+    {"actPost", "P&ost", "emblem-default", QStyle::SP_DialogApplyButton},
+    {"actCancel", "&Cancel", "process-stop", QStyle::SP_DialogCancelButton},
+    {"actRefresh", "&Refresh", "view-refresh", QStyle::SP_BrowserReload},
 };
 constexpr ActionDef ToolbarActions[] = {
-    {"actExportData", "Export Data"},       {"actImportData", "Import Data"},
-    {"actViewReport", "View Report"},       {"actDesingReport", "Desing Report"},
-    {"actPrintReport", "Print Report"},     {"actLoadAll", "Load All Recods"},
-    {"actDeleteRecords", "Delete records"},
+    {"actExportData", "Export Data", "document-send", QStyle::SP_DialogSaveButton},
+    {"actImportData", "Import Data", "document-open", QStyle::SP_DialogOpenButton},
+    {"actViewReport", "View Report", "document-print-preview", QStyle::SP_FileDialogContentsView},
+    {"actDesingReport", "Desing Report", "document-properties", QStyle::SP_FileDialogDetailedView},
+    {"actPrintReport", "Print Report", "document-print", QStyle::SP_FileIcon},
+    {"actLoadAll", "Load All Recods", "go-bottom", QStyle::SP_ArrowDown},
+    {"actDeleteRecords", "Delete records", "edit-delete", QStyle::SP_TrashIcon},
 };
 constexpr ActionDef GridOptionActions[] = {
     {"actSelectAll", "Select all records"},
@@ -182,6 +194,8 @@ void DataGridFrame::createActions()
         auto* act = new QAction(QString::fromLatin1(def.caption), this);
         act->setObjectName(QString::fromLatin1(def.name));
         act->setProperty("category", QString::fromLatin1(category));
+        if (def.icon)
+            widgets::setThemeIcon(act, def.icon, def.fallback);
         m_actions.append(act);
         return act;
     };
@@ -236,12 +250,11 @@ void DataGridFrame::createActions()
         connect(action(QString::fromLatin1(names[type - 1])), &QAction::triggered, this,
                 [this, type] { doExportGrid(type); });
     }
-    // The export takes the whole result: the rows not read yet come first.
+    // The export takes the whole result: it reads the rows not read yet itself, or has the
+    // grid read them first (readAllRows).
     connect(action(QStringLiteral("actExportData")), &QAction::triggered, this, [this] {
-        readAllRows([this] {
-            if (gridExport())
-                gridExport()(*this);
-        });
+        if (m_query && m_query->isActive() && !isBusy() && gridExport())
+            gridExport()(*this);
     });
 }
 
@@ -253,7 +266,6 @@ void DataGridFrame::createWidgets()
 
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("TBToolbar1"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const ActionDef& def : DatasetActions)
         m_toolbar->addAction(action(QString::fromLatin1(def.name)));
     m_toolbar->addSeparator();
@@ -267,6 +279,8 @@ void DataGridFrame::createWidgets()
             m_gridOptions->addSeparator();
     }
     QAction* options = m_toolbar->addAction(QStringLiteral("Grid options"));
+    options->setObjectName(QStringLiteral("actGridOptions"));
+    widgets::setThemeIcon(options, "preferences-system", QStyle::SP_FileDialogDetailedView);
     options->setMenu(m_gridOptions);
     if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(options)))
         button->setPopupMode(QToolButton::InstantPopup);
@@ -1398,13 +1412,14 @@ void DataGridFrame::doExportGrid(int type)
     const QString file = dialog.selectedFiles().first();
     const bool cards = m_pages->currentWidget() == m_form;
     // Every row of the result goes into the file: the rows not read yet come first.
-    readAllRows([this, file, type, cards] {
+    readAllRows([this, file, type, cards, suffix = QString::fromLatin1(kind.suffix)] {
         try {
             WaitCursor wait;
             GridTableExportView::takeSystemColors();
             GridTableExportView view(m_grid, cards);
             GridExportOptions options;
             options.nativeFormat = type == int(GridExportType::Xls);
+            options.fileExt = suffix; // "report.dat" becomes "report.xls"
             exportGridView(file, type, &view, options);
         } catch (const Error& e) {
             widgets::showErrorMessage(e);

@@ -155,6 +155,9 @@ public:
 
     // True while rows are read or counted in the background.
     bool isBusy() const;
+    // Reads every row of the data set in the background, then calls `then` (at once when all
+    // are read; not when the read was cancelled or failed).
+    void readAllRows(std::function<void()> then);
     // Cancels background work and waits for it; rows read so far stay in the data set.
     void stopBackgroundWork();
     widgets::JobProgressBar* progressBar() const { return m_progress; }
@@ -210,9 +213,6 @@ private:
     void doRefresh();
     void doRecordCount();
     void doSelectAll();
-    // Reads every row of the data set in the background, then calls `then` (not when the read
-    // was cancelled or failed).
-    void readAllRows(std::function<void()> then);
     void setBusy(bool busy);
     void doCopySelected();
     void doCopyAll();

@@ -1,7 +1,9 @@
 #include "sqledit/ui/MasterDetailWindow.h"
+#include "widgets/ThemeIcons.h"
 
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
+#include "db/SqlText.h"
 #include "platform/Error.h"
 #include "session/ServerRoutines.h"
 #include "session/Session.h"
@@ -25,13 +27,6 @@
 namespace calvenor::sqledit {
 
 namespace {
-
-QString backQuoted(const QString& name)
-{
-    QString inner = name;
-    inner.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + inner + QLatin1Char('`');
-}
 
 QString nullCaption()
 {
@@ -62,6 +57,7 @@ MasterDetailPanel::MasterDetailPanel(session::Session& session, QWidget* parent)
     auto* toolbar = new QToolBar(this);
     m_createRelation = toolbar->addAction(QStringLiteral("Create relation"));
     m_createRelation->setObjectName(QStringLiteral("TBItem1"));
+    widgets::setThemeIcon(m_createRelation, "insert-link", QStyle::SP_FileLinkIcon);
     top->addWidget(toolbar);
     top->addStretch(1);
     layout->addLayout(top);
@@ -186,7 +182,8 @@ void MasterDetailWindow::tableChosen(MasterDetailPanel* p)
     QStringList fields;
     try {
         fields = session::queryFieldList(m_session.connection(),
-                                         QStringLiteral("show fields FROM ") + backQuoted(table),
+                                         QStringLiteral("show fields FROM ") +
+                                             db::quoteIdentifier(table),
                                          QStringLiteral("field"));
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
@@ -206,7 +203,7 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
     if (index < 0)
         return;
     const QString table = p->coboTable()->currentText();
-    QString sql = QStringLiteral("select * from ") + backQuoted(table);
+    QString sql = QStringLiteral("select * from ") + db::quoteIdentifier(table);
     if (MasterDetailPanel* next = panel(index + 1); next && !table.isEmpty()) {
         next->coboTable()->clear();
         next->coboTable()->addItem(QString());
@@ -236,8 +233,9 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
                 if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
                     c = QLatin1Char('_');
             }
-            sql += QStringLiteral(" where ") + backQuoted(p->coboKeyFields()->currentText()) +
-                   QStringLiteral("=:") + param;
+            sql += QStringLiteral(" where ") +
+                   db::quoteIdentifier(p->coboKeyFields()->currentText()) + QStringLiteral("=:") +
+                   param;
         }
     }
     p->setRelationSql(sql);
@@ -251,7 +249,7 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
         frame->openData();
     QString key;
     try {
-        key = session::getFirstKeyColumn(m_session.connection(), backQuoted(table));
+        key = session::getFirstKeyColumn(m_session.connection(), db::quoteIdentifier(table));
     } catch (const Error&) {
         key.clear(); // no key columns: the grid works without
     }

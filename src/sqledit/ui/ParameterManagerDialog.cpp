@@ -191,12 +191,12 @@ void ParameterManagerDialog::accept()
             QMessageBox::information(this, windowTitle(), text(TextId::VariableNotFound));
             return;
         }
-        m_paramValue = m_quote ? m_params.storedValue(row, QLocale::system(), m_connection)
-                               : m_vitaParams->value(row, 1).toString();
+        m_paramValue = m_connection ? m_params.storedValue(row, QLocale::system(), *m_connection)
+                                    : m_vitaParams->value(row, 1).toString();
     } else {
-        m_paramValue = m_quote ? formatParamValue(m_value->text(), m_type->currentText(),
-                                                  QLocale::system(), m_connection)
-                               : m_value->text();
+        m_paramValue = m_connection ? formatParamValue(m_value->text(), m_type->currentText(),
+                                                       QLocale::system(), *m_connection)
+                                    : m_value->text();
     }
     if (m_save->isChecked() && !useOld) {
         try {
@@ -218,9 +218,8 @@ void installParameterManager(session::Session& session, QWidget* parent)
 {
     session.setParameterAsker([&session, parent](const QString& name) {
         ParameterManagerDialog dialog(parent);
-        dialog.setConnection(&session.connection());
+        dialog.setQuotingConnection(&session.connection());
         dialog.setParamName(name);
-        dialog.setQuoteValue(true);
         if (dialog.exec() != QDialog::Accepted)
             throw ParameterInputCancelled();
         return dialog.paramValue();

@@ -35,9 +35,9 @@ public:
     ~ParameterManagerDialog() override;
 
     void setParamName(const QString& name);
-    void setQuoteValue(bool quote) { m_quote = quote; }
-    // Quoted values are escaped by this connection for its session; null: without one.
-    void setConnection(const db::Connection* connection) { m_connection = connection; }
+    // The value becomes a literal of its type made by this connection, the one that sends it;
+    // null: the value is given as typed.
+    void setQuotingConnection(const db::Connection* connection) { m_connection = connection; }
     // The formatted value after OK; empty after Cancel.
     const QString& paramValue() const { return m_paramValue; }
 
@@ -58,7 +58,6 @@ private:
     QLineEdit* m_value;
     QCheckBox* m_save;
     QCheckBox* m_useOld;
-    bool m_quote = false;
     const db::Connection* m_connection = nullptr;
     bool m_filling = false;
     QString m_paramValue;

@@ -1,5 +1,6 @@
 #include "sqledit/ui/SqlEditorWindow.h"
 
+#include "widgets/ThemeIcons.h"
 #include "widgets/WaitCursor.h"
 #include "session/OptionsStore.h"
 #include "widgets/DisabledActions.h"
@@ -84,6 +85,23 @@ constexpr int PanelWidths[5] = {75, 100, 110, 165, 50};
 constexpr int BlockMarker = 2;
 constexpr const char* RunActionNames[] = {"actRun", "actRunSelec", "actRunScript",
                                           "actRunCurrentSQL", "actExplain"};
+
+// The toolbar's icons (freedesktop names, the style's icon where the theme has none); the
+// captions are their tooltips.
+struct RunActionIcon
+{
+    const char* action;
+    const char* name;
+    QStyle::StandardPixmap fallback;
+};
+constexpr RunActionIcon RunActionIcons[] = {
+    {"actRun", "media-playback-start", QStyle::SP_MediaPlay},
+    {"actRunSelec", "media-seek-forward", QStyle::SP_MediaSeekForward},
+    {"actRunScript", "media-skip-forward", QStyle::SP_MediaSkipForward},
+    {"actRunCurrentSQL", "go-jump", QStyle::SP_ArrowRight},
+    {"actExplain", "dialog-question", QStyle::SP_MessageBoxQuestion},
+    {"actClear", "edit-clear", QStyle::SP_DialogResetButton},
+};
 
 bool fetchAllRows(const session::Session& session)
 {
@@ -303,6 +321,10 @@ QAction* SqlEditorWindow::addRunAction(const char* name, int caption, int hint,
     connect(act, &QAction::triggered, this, handler);
     addAction(act);
     m_toolBar->addAction(act);
+    for (const RunActionIcon& icon : RunActionIcons) {
+        if (qstrcmp(icon.action, name) == 0)
+            widgets::setThemeIcon(act, icon.name, icon.fallback);
+    }
     return act;
 }
 

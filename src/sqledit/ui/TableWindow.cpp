@@ -2,6 +2,7 @@
 
 #include "sqledit/ui/TableDesignHooks.h"
 
+#include "widgets/ThemeIcons.h"
 #include "widgets/WaitCursor.h"
 #include "sqledit/TableForeignKeys.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
@@ -143,10 +144,12 @@ QWidget* TableWindow::createDataTab()
     return tab;
 }
 
-QAction* TableWindow::addToolAction(QToolBar* bar, const char* name, const QString& caption)
+QAction* TableWindow::addToolAction(QToolBar* bar, const char* name, const QString& caption,
+                                    const char* icon, QStyle::StandardPixmap fallback)
 {
     QAction* action = bar->addAction(caption);
     action->setObjectName(QLatin1String(name));
+    widgets::setThemeIcon(action, icon, fallback);
     return action;
 }
 
@@ -157,12 +160,17 @@ QWidget* TableWindow::createColumnsTab()
     auto* bar = new QToolBar(tab);
     bar->setObjectName(QStringLiteral("tbColumns"));
     m_tbColumns = bar;
-    m_actAddField = addToolAction(bar, "actAddField", QStringLiteral("Add Field"));
-    m_actEditField = addToolAction(bar, "actEditField", QStringLiteral("Edit Field"));
-    m_actDropField = addToolAction(bar, "actDropField", QStringLiteral("Drop Field"));
-    m_actAddIndex = addToolAction(bar, "actAddIndex", QStringLiteral("Add index"));
+    m_actAddField = addToolAction(bar, "actAddField", QStringLiteral("Add Field"), "list-add",
+                                  QStyle::SP_FileDialogNewFolder);
+    m_actEditField = addToolAction(bar, "actEditField", QStringLiteral("Edit Field"),
+                                   "accessories-text-editor", QStyle::SP_FileDialogDetailedView);
+    m_actDropField = addToolAction(bar, "actDropField", QStringLiteral("Drop Field"), "list-remove",
+                                   QStyle::SP_TrashIcon);
+    m_actAddIndex = addToolAction(bar, "actAddIndex", QStringLiteral("Add index"),
+                                  "view-sort-ascending", QStyle::SP_FileDialogListView);
     m_actAddIndex->setToolTip(QStringLiteral("Add column index"));
-    m_actRefresh = addToolAction(bar, "actRefreshColumns", QStringLiteral("Refresh"));
+    m_actRefresh = addToolAction(bar, "actRefreshColumns", QStringLiteral("Refresh"),
+                                 "view-refresh", QStyle::SP_BrowserReload);
     m_actAddField->setEnabled(bool(tableDesignHooks().addColumn));
     setColumnActionsEnabled(false);
     connect(m_actAddField, &QAction::triggered, this, [this] {
@@ -210,9 +218,11 @@ QWidget* TableWindow::createForeignKeysTab()
     tab->setObjectName(QStringLiteral("tabForeing"));
     auto* bar = new QToolBar(tab);
     bar->setObjectName(QStringLiteral("tbForeing"));
-    m_actAddForeignKey = addToolAction(bar, "actAddForeingKey", QStringLiteral("Add foreing key"));
+    m_actAddForeignKey = addToolAction(bar, "actAddForeingKey", QStringLiteral("Add foreing key"),
+                                       "insert-link", QStyle::SP_FileLinkIcon);
     m_actDropForeignKey =
-        addToolAction(bar, "actDropForeingKey", QStringLiteral("Drop foreing key"));
+        addToolAction(bar, "actDropForeingKey", QStringLiteral("Drop foreing key"), "edit-delete",
+                      QStyle::SP_TrashIcon);
     m_actAddForeignKey->setEnabled(bool(tableDesignHooks().addForeignKey));
     connect(m_actAddForeignKey, &QAction::triggered, this, [this] {
         if (const auto& dialog = tableDesignHooks().addForeignKey)

@@ -2,6 +2,7 @@
 
 #include "sqledit/TableSql.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <functional>
@@ -113,7 +114,8 @@ private:
     void changeTable(const std::function<void()>& change);
     // A column, index or key dialog: then columns, script and keys are read again.
     void openDesignDialog(const std::function<void()>& dialog);
-    QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption);
+    QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption,
+                           const char* icon, QStyle::StandardPixmap fallback);
 
     session::Session& m_mainSession;
     widgets::DocumentHost* m_host;

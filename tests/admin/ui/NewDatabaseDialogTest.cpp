@@ -29,7 +29,7 @@ protected:
                     m_database->admin(),
                     QStringLiteral("SELECT schema_name FROM information_schema.schemata "
                                    "WHERE schema_name = ") +
-                        db::quoteString(name))
+                        m_database->admin().quoteString(name))
                     .isEmpty();
     }
     QStringList m_created;

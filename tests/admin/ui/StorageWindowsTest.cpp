@@ -9,6 +9,8 @@
 #include "WidgetTestSupport.h"
 #include "widgets/DocumentHost.h"
 
+#include <algorithm>
+
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -135,6 +137,47 @@ TEST_F(StorageWindowsTest, TableStatusEqualsTheServersFiguresWithOneBarPerTable)
         EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [&](const QString& b) {
             return b.startsWith(row[0] + QStringLiteral(" ("));
         }));
+}
+
+TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
+{
+    // 25 tables in all: MyISAM tables of distinct sizes beside the fixture's four.
+    for (int i = 1; i <= 21; ++i)
+        m_database->execAll(
+            {QStringLiteral("CREATE TABLE t%1 (id INT, c CHAR(40)) ENGINE=MyISAM").arg(i),
+             QStringLiteral("INSERT INTO t%1 SELECT seq, 'x' FROM seq_1_to_%2")
+                 .arg(i)
+                 .arg(i * 200 + 100)});
+    QList<std::pair<QString, qint64>> bySize;
+    const auto expected = figures();
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        bySize.append({it.key(), it.value()[1] + it.value()[2]});
+    ASSERT_EQ(bySize.size(), 25);
+    std::sort(bySize.begin(), bySize.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    ASSERT_GT(bySize[19].second, bySize[20].second) << "the fixture's sizes leave no clear cut";
+    qint64 othersKb = 0;
+    for (int i = 20; i < bySize.size(); ++i)
+        othersKb += bySize[i].second;
+
+    admin::TableStatusWindow* window =
+        admin::TableStatusWindow::show(m_session, m_host, m_database->name());
+    EXPECT_EQ(window->list()->topLevelItemCount(), 25);
+    QStringList labels;
+    double lastValue = -1;
+    for (QAbstractSeries* s : window->chart()->chart()->series())
+        for (QBarSet* set : static_cast<QBarSeries*>(s)->barSets()) {
+            labels.append(set->label());
+            lastValue = set->at(0);
+        }
+    ASSERT_EQ(labels.size(), 21);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end() - 1, [&](const QString& l) {
+            return l.startsWith(bySize[i].first + QStringLiteral(" ("));
+        })) << bySize[i].first.toStdString();
+    EXPECT_TRUE(labels.last().startsWith(QStringLiteral("Other tables (5) (")))
+        << labels.last().toStdString();
+    EXPECT_EQ(qint64(lastValue), othersKb);
 }
 
 TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)

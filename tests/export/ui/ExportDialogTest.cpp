@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QUrl>
 #include <QComboBox>
@@ -291,16 +292,45 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
     EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) ||
                 clip.contains(QStringLiteral("name 1")));
 
-    // The rows came once, from the table window's own statement on a reader connection (not
-    // the session's main one).
+    // The grid keeps the rows it showed: each run read the table window's statement again,
+    // forward only, on a connection of its own (never the session's main one), after the
+    // grid's own read.
     const QStringList threads = calvenor::test::queryRows(
         *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
                              "'Query' AND argument LIKE 'select * from `grid_rows`%' AND "
+                             "event_time >= '%1' ORDER BY event_time")
+                  .arg(since));
+    ASSERT_EQ(threads.size(), 1 + formatsSeen.size())
+        << threads.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(threads.count(QString::number(session().threadId())), 0);
+    EXPECT_EQ(threads.count(threads[0]), 1);
+    EXPECT_LT(frame->tableModel()->rowCount(), kRows);
+}
+
+TEST_F(ExportDialogTest, InsideATransactionTheGridReadsTheRowsForTheExport)
+{
+    auto log = calvenor::test::connect();
+    const QString since = calvenor::test::queryRows(*log, QStringLiteral("SELECT NOW(6)")).value(0);
+    sqledit::DataGridFrame* frame = openGrid(QStringLiteral("txn_rows"));
+    ASSERT_NE(frame, nullptr);
+    // A second session could not see what this one changes in its transaction: the export
+    // takes the rows the grid reads on to the end.
+    session().startTransaction();
+    exportData(*frame, [&](ExportDialog& dialog) {
+        const QString error = runFormat(dialog, ExportFormat::Csv, path(QStringLiteral("t.csv")));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    });
+    session().rollback();
+    EXPECT_EQ(runReader(QStringLiteral("csv"), path(QStringLiteral("t.csv")), expectedRows(),
+                        m_dir.path()),
+              QString());
+    EXPECT_EQ(frame->tableModel()->rowCount(), kRows);
+    const QStringList threads = calvenor::test::queryRows(
+        *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
+                             "'Query' AND argument LIKE 'select * from `txn_rows`%' AND "
                              "event_time >= '%1'")
                   .arg(since));
-    ASSERT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
-    EXPECT_NE(threads[0], QString::number(session().threadId()));
-    EXPECT_EQ(frame->tableModel()->rowCount(), kRows);
+    EXPECT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(ExportDialogTest, AbortAsksOnceAndLeavesNoFile)
@@ -431,6 +461,55 @@ TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
     EXPECT_TRUE(loaded.findChild<QRadioButton*>(QStringLiteral("rbExportType9"))->isChecked());
     EXPECT_EQ(loaded.findChild<QLineEdit*>(QStringLiteral("edFileName"))->text(),
               path(QStringLiteral("two.csv")));
+}
+
+// The grid's dialog offers the Tools menu: its options file is saved and loaded back through
+// the menu's file dialogs.
+TEST_F(ExportDialogTest, ToolsMenuSavesAndLoadsTheOptionsFile)
+{
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    const QString file = path(QStringLiteral("tools.cfg"));
+    exportData(*frame, [&](ExportDialog& dialog) {
+        auto* tools = dialog.findChild<QPushButton*>(QStringLiteral("bTools"));
+        ASSERT_NE(tools, nullptr);
+        ASSERT_TRUE(tools->isVisibleTo(&dialog));
+        ASSERT_TRUE(tools->isEnabled());
+        auto* save = dialog.findChild<QAction*>(QStringLiteral("miSaveOptions"));
+        auto* load = dialog.findChild<QAction*>(QStringLiteral("miLoadOptions"));
+        ASSERT_TRUE(save->isVisible() && load->isVisible());
+        dialog
+            .findChild<QRadioButton*>(QStringLiteral("rbExportType%1").arg(int(ExportFormat::Csv)))
+            ->click();
+        auto* comma = dialog.findChild<QLineEdit*>(QStringLiteral("edCSVComma"));
+        comma->setText(QStringLiteral(";"));
+
+        // The menu's file dialogs, answered as a user types the name.
+        dialog.setProperty("answeredByTest", true);
+        calvenor::test::DialogDriver driver;
+        const auto typeName = [](const QString& name) {
+            return [name](QDialog* d) {
+                auto* files = qobject_cast<QFileDialog*>(d);
+                ASSERT_NE(files, nullptr);
+                files->setDirectory(QFileInfo(name).absolutePath());
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QFileInfo(name).fileName());
+                d->accept();
+                if (d->isVisible())
+                    d->done(QDialog::Accepted);
+            };
+        };
+        driver.on(QStringLiteral("Save As"), typeName(path(QStringLiteral("tools"))));
+        save->trigger();
+        EXPECT_TRUE(readFile(file).contains("Comma=;\r\n"));
+
+        comma->setText(QStringLiteral(","));
+        driver.on(QStringLiteral("Open"), typeName(file));
+        load->trigger();
+        EXPECT_EQ(comma->text(), QStringLiteral(";"));
+        EXPECT_EQ(driver.titles, (QStringList{QStringLiteral("Save As"), QStringLiteral("Open")}));
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    });
 }
 
 TEST_F(ExportDialogTest, HtmlPagesThroughTheControls)

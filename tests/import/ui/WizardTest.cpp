@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -96,6 +98,21 @@ protected:
                     });
         action->trigger();
         EXPECT_TRUE(walked);
+    }
+
+    // Answers a file dialog with a full path typed into its file name box.
+    static DialogDriver::Handler typeFileName(const QString& path)
+    {
+        return [path](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_TRUE(files);
+            files->setDirectory(QFileInfo(path).absolutePath());
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QFileInfo(path).fileName());
+            dialog->accept();
+            if (dialog->isVisible())
+                dialog->done(QDialog::Accepted);
+        };
     }
 
     static void click(ImportWizardDialog& w, const char* name)
@@ -389,14 +406,24 @@ TEST_F(ImportWizardTest, TemplateSavedAndLoadedGivesTheSameSettings)
         click(w, "bNext");
         w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->click();
         w.findChild<QLineEdit*>(QStringLiteral("edtCommitRecCount"))->setText(QStringLiteral("25"));
-        w.saveTemplate(path);
+        // "Save template" on the last page, the name typed without its extension.
+        auto* save = w.findChild<QPushButton*>(QStringLiteral("btnSaveTemplate"));
+        ASSERT_TRUE(save->isVisibleTo(&w));
+        m_driver.on(QStringLiteral("Save As"),
+                    typeFileName(m_dir.filePath(QStringLiteral("people"))));
+        save->click();
+        ASSERT_TRUE(QFileInfo::exists(path));
         keepSettings = std::make_unique<ImportWizardSettings>(w.model().settings());
         before = std::make_unique<ImportWizardModel>(w.model());
     });
     ASSERT_TRUE(before);
     saved = before.get();
     importData(form, [&](ImportWizardDialog& w) {
-        w.loadTemplate(path);
+        // "Load template" on the first page.
+        auto* load = w.findChild<QPushButton*>(QStringLiteral("btnLoadTemplate"));
+        ASSERT_TRUE(load->isVisibleTo(&w));
+        m_driver.on(QStringLiteral("Open"), typeFileName(path));
+        load->click();
         const ImportWizardModel& m = w.model();
         EXPECT_EQ(m.importType(), saved->importType());
         EXPECT_EQ(m.sourceFileName(), saved->sourceFileName());

@@ -351,3 +351,29 @@ TEST_F(GridExport, FormTabExportsCardsAndCancelWritesNothing)
         cards += line.simplified().startsWith(QStringLiteral("id ")) ? 1 : 0;
     EXPECT_EQ(cards, 70);
 }
+
+TEST_F(GridExport, ATypedExtensionGivesWayToTheFormats)
+{
+    auto f = frame();
+    const struct
+    {
+        const char* action;
+        const char* caption;
+        const char* written;
+    } cases[] = {
+        {"actExportExcel", "Export custom grid to Excel", "report.xls"},
+        {"actExportHtml", "Export custom grid to HTML", "report.html"},
+        {"actExportXml", "Export custom grid to XML", "report.xml"},
+        {"actExportText", "Export custom grid to Text", "report.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString written = m_dir.filePath(QLatin1String(c.written));
+        DialogDriver driver;
+        driver.on(QLatin1String(c.caption),
+                  chooseFile(m_dir.filePath(QStringLiteral("report.dat"))));
+        f->action(QLatin1String(c.action))->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(written) && !f->isBusy(); }, 60000));
+        EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("report.dat"))));
+    }
+}

@@ -360,10 +360,11 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
 
     // The grid's rows stream on a reader connection, so every session's log counts.
-    const QStringList sent = queryRows(
-        m_database->admin(), QStringLiteral("SELECT argument FROM mysql.general_log WHERE "
-                                            "thread_id <> CONNECTION_ID() AND LOCATE(") +
-                                 db::quoteString(name) + QStringLiteral(", argument) > 0"));
+    const QStringList sent =
+        queryRows(m_database->admin(),
+                  QStringLiteral("SELECT argument FROM mysql.general_log WHERE "
+                                 "thread_id <> CONNECTION_ID() AND LOCATE(") +
+                      m_database->admin().quoteString(name) + QStringLiteral(", argument) > 0"));
     // The server logs a statement without the blanks around it.
     const QString expected[] = {
         QStringLiteral("select * from ") + name,

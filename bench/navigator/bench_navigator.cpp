@@ -1,0 +1,188 @@
+// The main window (offscreen) on a database of many small tables; prints one line of figures.
+//   bench_navigator setup TABLES    create bench_nav_<TABLES> holding that many tables
+//   bench_navigator expand TABLES   expand the database's "Tables" folder in the navigator as a
+//                                   user does: the GUI thread's time from the expansion to the
+//                                   folder's rows painted, and the nodes shown
+//   bench_navigator status TABLES   "Table status" on the database node: the read of the status
+//                                   on a thread of its own, then the window built and painted on
+//                                   the GUI thread with that status
+// Every step checks that it shows one node or line per table and fails otherwise. The
+// connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
+
+#include "BenchServer.h"
+#include "admin/StorageSizes.h"
+#include "admin/ui/TableStatusWindow.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "platform/Error.h"
+#include "session/ProjectStrings.h"
+#include "session/Session.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+using namespace calvenor;
+
+namespace {
+
+QString databaseOf(int tables)
+{
+    return QStringLiteral("bench_nav_%1").arg(tables);
+}
+
+int setup(int tables)
+{
+    db::Connection c;
+    c.setParams(bench::benchServerParams());
+    c.open();
+    const QString db = databaseOf(tables);
+    c.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + db);
+    db::Query count(&c);
+    count.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                "TABLE_SCHEMA = '%1'")
+                     .arg(db));
+    count.open();
+    if (count.text(0).toInt() == tables)
+        return 0;
+    std::printf("making %d tables in %s...\n", tables, qPrintable(db));
+    c.setDatabase(db);
+    for (int i = 0; i < tables; ++i)
+        c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS tenant_%1_orders (id INT PRIMARY "
+                                 "KEY, note VARCHAR(20))")
+                      .arg(i, 5, 10, QLatin1Char('0')));
+    return 0;
+}
+
+QTreeWidgetItem* childNamed(QTreeWidgetItem* node, const QString& text)
+{
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == text)
+            return node->child(i);
+    return nullptr;
+}
+
+// CPU time of the calling thread: on a loaded machine the wall time also counts the waits for
+// a processor.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Lets the window lay out and paint what changed.
+void paint(QWidget& window)
+{
+    QApplication::processEvents();
+    window.repaint();
+}
+
+int expand(shell::MainWindow& window, int tables)
+{
+    QTreeWidget* tree = window.trvObjects();
+    QTreeWidgetItem* database = childNamed(tree->topLevelItem(0), databaseOf(tables));
+    QTreeWidgetItem* folder =
+        childNamed(database, session::projectString(session::ProjectString::FolderTables));
+    if (!folder) {
+        std::fprintf(stderr, "no Tables folder under %s\n", qPrintable(databaseOf(tables)));
+        return 1;
+    }
+    tree->scrollToItem(folder);
+    paint(window);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = threadCpuMs();
+    folder->setExpanded(true);
+    paint(window);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    const double cpuMs = threadCpuMs() - cpu;
+    if (folder->childCount() != tables) {
+        std::fprintf(stderr, "the folder shows %d tables, not %d\n", folder->childCount(), tables);
+        return 1;
+    }
+    std::printf("tables=%d gui_ms=%.1f gui_cpu_ms=%.1f\n", folder->childCount(), ms, cpuMs);
+    return 0;
+}
+
+int status(shell::MainWindow& window, int tables)
+{
+    const QString db = databaseOf(tables);
+    QElapsedTimer timer;
+    timer.start();
+    admin::TableStatus read;
+    // The read touches no widget: it runs on a thread with a connection of its own.
+    std::thread reader([&] {
+        db::Connection c;
+        c.setParams(bench::benchServerParams());
+        c.open();
+        read = admin::readTableStatus(c, db);
+    });
+    reader.join();
+    const double readMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    admin::TableStatusWindow shown(window.session(), db);
+    shown.resize(1000, 700);
+    shown.QWidget::show();
+    paint(shown);
+    const double windowMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    const double cpu = threadCpuMs();
+    shown.showStatus(read);
+    paint(shown);
+    const double showMs = timer.nsecsElapsed() / 1e6;
+    const double showCpuMs = threadCpuMs() - cpu;
+    if (read.tables.size() != tables || shown.list()->topLevelItemCount() != tables) {
+        std::fprintf(stderr, "the status lists %d and %d tables, not %d\n", int(read.tables.size()),
+                     shown.list()->topLevelItemCount(), tables);
+        return 1;
+    }
+    std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f window_ms=%.1f\n", tables,
+                readMs, showMs, showCpuMs, windowMs);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_navigator setup|expand|status TABLES\n");
+        return 2;
+    }
+    const int tables = QString::fromLocal8Bit(argv[2]).toInt();
+    if (bench::benchServerParams().port == 0) {
+        std::fprintf(stderr, "no test server: run scripts/test-server.sh start, source its env\n");
+        return 2;
+    }
+    try {
+        if (!std::strcmp(argv[1], "setup"))
+            return setup(tables);
+        // Settings of its own: the user's are never read or written.
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        shell::MainWindow window;
+        window.show();
+        if (!window.connectSession(bench::benchServerParams()))
+            return 1;
+        paint(window);
+        if (!std::strcmp(argv[1], "expand"))
+            return expand(window, tables);
+        if (!std::strcmp(argv[1], "status"))
+            return status(window, tables);
+        std::fprintf(stderr, "unknown step %s\n", argv[1]);
+        return 2;
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
