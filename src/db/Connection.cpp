@@ -212,14 +212,18 @@ void Connection::open()
 Connection::SessionCopy Connection::sessionCopy() const
 {
     const Connection& main = m_main ? *m_main : *this;
-    // The session's own sql_mode and time zone as the server reported them (null while the
-    // session still has the server's defaults, which a new connection gets as well).
-    std::lock_guard lock(main.m_poolMutex);
-    const auto variable = [&main](const char* name) {
-        const auto it = main.m_sessionVariables.find(QByteArray(name));
-        return it == main.m_sessionVariables.end() ? QString() : it->second;
-    };
-    return {main.m_params, main.m_database, variable("sql_mode"), variable("time_zone")};
+    SessionCopy copy{main.m_params, main.m_database, QString(), QString(), {}};
+    if (!main.m_tracksVariables)
+        return copy;
+    {
+        std::lock_guard lock(main.m_poolMutex);
+        copy.variables = main.m_sessionVariables;
+    }
+    const auto mode = copy.variables.find("sql_mode");
+    copy.sqlMode = mode != copy.variables.end() ? mode->second : QStringLiteral("");
+    const auto zone = copy.variables.find("time_zone");
+    copy.timeZone = zone != copy.variables.end() ? zone->second : QStringLiteral("");
+    return copy;
 }
 
 void Connection::openAs(const SessionCopy& session)
@@ -229,10 +233,15 @@ void Connection::openAs(const SessionCopy& session)
     m_params = session.params;
     m_database = session.database;
     connectHandle();
-    if (!session.sqlMode.isNull())
-        execute(QStringLiteral("SET SESSION sql_mode = %1").arg(quoteString(session.sqlMode)));
-    if (!session.timeZone.isNull())
-        execute(QStringLiteral("SET SESSION time_zone = %1").arg(quoteString(session.timeZone)));
+    QStringList assignments;
+    for (const auto& [name, value] : session.variables) {
+        const bool null = name == "character_set_results" &&
+                          (value.isEmpty() || value.compare(u"NULL", Qt::CaseInsensitive) == 0);
+        assignments.append(QString::fromLatin1(name) + QStringLiteral(" = ") +
+                           (null ? QStringLiteral("NULL") : quoteString(value)));
+    }
+    if (!assignments.isEmpty())
+        execute(QStringLiteral("SET SESSION ") + assignments.join(QStringLiteral(", ")));
     emit afterConnect();
 }
 
@@ -814,10 +823,9 @@ void Connection::followSession(Connection& reader)
         }
         if (!assignments.isEmpty())
             reader.execute(QStringLiteral("SET SESSION ") + assignments.join(QStringLiteral(", ")));
+        // The reader's own codec follows its client library's character set.
         for (auto& [name, value] : changed)
             reader.m_followedVariables[name] = std::move(value);
-        if (!client.isEmpty())
-            reader.m_codec = TextCodec::forCharset(client);
     }
     if (!database.isEmpty() && reader.m_database != database)
         reader.setDatabase(database);

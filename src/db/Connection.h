@@ -192,14 +192,17 @@ public:
     bool isReader() const { return m_main != nullptr; }
 
     // What a connection of another thread needs to read as this session does: the account,
-    // the current database and, once a reader connection has been opened, the session's
-    // sql_mode and time zone (null until then). Sends nothing.
+    // the current database and the session variables changed since connect (sql_mode, time
+    // zone, character sets). sqlMode is null when the server does not report those changes
+    // (the session's settings are not known), else the session's sql_mode when it was changed
+    // ("" when not). Sends nothing.
     struct SessionCopy
     {
         ConnectionParams params;
         QString database;
         QString sqlMode;
         QString timeZone;
+        std::map<QByteArray, QString> variables;
     };
     SessionCopy sessionCopy() const;
     // Connects as a copy of a session (on the thread that will own this connection): its

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QThread>
 
 #include <atomic>
 
 namespace calvenor::db {
 
-// Sees every statement a connection sends, passwords already masked. Inactive monitors stay
-// silent; the output pane connects to statementSent.
+// Sees every statement a connection and its readers send, passwords already masked, with the
+// thread that sent it. Inactive monitors stay silent; the output pane connects to
+// statementSent. Signals come from the sending thread.
 class SqlMonitor : public QObject
 {
     Q_OBJECT
@@ -19,12 +21,15 @@ public:
 
     void notify(const QString& maskedSql)
     {
-        if (m_active)
+        if (m_active) {
             emit statementSent(maskedSql);
+            emit statementSentOnThread(maskedSql, QThread::currentThread());
+        }
     }
 
 signals:
     void statementSent(const QString& sql);
+    void statementSentOnThread(const QString& sql, QThread* thread);
 
 private:
     std::atomic<bool> m_active{false};

@@ -70,24 +70,39 @@ void executeBesideStreams(db::Connection& session, const QString& sql)
         return;
     }
     db::Connection& reader = *session.readerConnection();
+    const bool paused = session.isErrorHandlerPaused();
+    session.setErrorHandlerPaused(true);
+    bool ran = false;
+    std::optional<db::DbError> failure;
+    try {
+        ran = executeOnReader(reader, sql);
+    } catch (const db::DbError& e) {
+        failure = e;
+    }
+    session.setErrorHandlerPaused(paused);
+    if (failure)
+        reader.raise(*failure); // shown as any error of the session
+    if (!ran)
+        session.execute(sql);
+}
+
+bool executeOnReader(db::Connection& reader, const QString& sql)
+{
     // The editor's open statement holds the tables it reads until its result ends: a drop or
     // change of one of them would wait for it for good.
     reader.execute(QStringLiteral("SET SESSION lock_wait_timeout = 2"));
     std::optional<db::DbError> failure;
-    const bool paused = session.isErrorHandlerPaused();
-    session.setErrorHandlerPaused(true);
     try {
         reader.execute(sql);
     } catch (const db::DbError& e) {
         failure = e;
     }
-    session.setErrorHandlerPaused(paused);
     reader.execute(QStringLiteral("SET SESSION lock_wait_timeout = DEFAULT"));
     if (!failure)
-        return;
-    if (failure->code() != LockWaitTimeout)
-        reader.raise(*failure); // shown as any error of the session
-    session.execute(sql);
+        return true;
+    if (failure->code() == LockWaitTimeout)
+        return false;
+    throw *failure;
 }
 
 bool DeleteUser(db::Connection& session, const QString& QuotedUser)

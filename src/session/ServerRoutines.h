@@ -21,6 +21,11 @@ namespace calvenor::session {
 // that table then runs on the session's own connection, after the result was read to its end.
 // Throws DbError.
 void executeBesideStreams(db::Connection& session, const QString& sql);
+// Runs a statement that returns no rows on a reader (lent to the calling thread), waiting a
+// moment at most for a table that the session's own open result still holds: false when it
+// gave up for that reason (the statement must then run on the session, after that result).
+// Throws DbError for any other failure.
+bool executeOnReader(db::Connection& reader, const QString& sql);
 
 // Deletes a user (QuotedUser: the name as an SQL string literal) for every host. Where
 // mysql.user is a table, the user's rows of mysql.user, mysql.db, mysql.tables_priv and

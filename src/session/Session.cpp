@@ -3,9 +3,11 @@
 #include "db/Connection.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/AppTexts.h"
 #include "session/MacroTemplate.h"
 #include "session/ServerRoutines.h"
+#include "session/SessionQueue.h"
 #include "session/SqlHistory.h"
 #include "session/SshTunnel.h"
 
@@ -13,7 +15,8 @@ namespace calvenor::session {
 
 Session::Session(QObject* parent)
     : QObject(parent), m_connection(new db::Connection(this)),
-      m_historyTable(new db::MemTable(this)), m_sqlHistory(new SqlHistory(this))
+      m_queue(new SessionQueue(*m_connection, this)), m_historyTable(new db::MemTable(this)),
+      m_sqlHistory(new SqlHistory(this))
 {
     m_connection->setObjectName(QStringLiteral("MydacSession"));
     m_historyTable->setObjectName(QStringLiteral("vitaSQL"));
@@ -36,6 +39,7 @@ Session::~Session()
 {
     // Quietly: nobody listens any more.
     disconnect(m_connection, nullptr, this, nullptr);
+    m_queue->cancelAll();
     m_connection->close();
     closeTunnel();
 }
@@ -53,6 +57,7 @@ void Session::open(const db::ConnectionParams& params)
 
 void Session::close()
 {
+    m_queue->cancelAll(); // nothing may use the connection while it closes
     if (m_connection->isConnected())
         m_connection->close();
 }
@@ -99,13 +104,21 @@ void Session::readServerVersion()
 
 QString Session::currentDatabase() const
 {
-    return m_connection->database();
+    return m_connection->sessionDatabase();
 }
 
 void Session::setCurrentDatabase(const QString& name)
 {
     m_connection->setDatabase(name);
     clearTableNames();
+}
+
+void Session::changeDatabase(const QString& name, QObject* context,
+                             std::function<void(const QString&)> done)
+{
+    clearTableNames();
+    m_queue->run(
+        context, [name](db::Connection& main, Job&) { main.setDatabase(name); }, std::move(done));
 }
 
 void Session::refreshTableNames()

@@ -22,6 +22,7 @@ struct ConnectionParams;
 
 namespace calvenor::session {
 
+class SessionQueue;
 class SqlHistory;
 class SshTunnel;
 
@@ -41,6 +42,8 @@ public:
     ~Session() override;
 
     db::Connection& connection() const { return *m_connection; }
+    // The one way work on the user's session reaches the connection off the GUI thread.
+    SessionQueue& queue() const { return *m_queue; }
     bool isConnected() const;
     // Connects with these settings. Throws calvenor::Error; the server's error has then been
     // shown through the error display.
@@ -71,8 +74,13 @@ public:
 
     // The connection's current database; "" when none.
     QString currentDatabase() const;
-    // Makes name the current database and forgets the table names. Throws calvenor::Error.
+    // Makes name the current database and forgets the table names. Throws calvenor::Error
+    // (also while a queued job holds the connection).
     void setCurrentDatabase(const QString& name);
+    // The same through the queue, after the work queued before it: `done` gets "" or the
+    // error's message on the thread of `context` (the table names are forgotten first).
+    void changeDatabase(const QString& name, QObject* context,
+                        std::function<void(const QString& error)> done);
 
     // Names of the current database's tables and views for completion, and "Table" for each;
     // filled by refreshTableNames, emptied when the current database changes.
@@ -114,6 +122,7 @@ private:
     void afterConnect();
 
     db::Connection* m_connection;
+    SessionQueue* m_queue;
     db::MemTable* m_historyTable;
     SqlHistory* m_sqlHistory;
     int m_serverMajorVersion = 0;

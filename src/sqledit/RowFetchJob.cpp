@@ -6,6 +6,8 @@
 #include "platform/Error.h"
 #include "platform/Job.h"
 
+#include <QElapsedTimer>
+
 namespace calvenor::sqledit {
 
 namespace {
@@ -13,6 +15,11 @@ namespace {
 // Rows per block: small enough that Cancel is seen soon, large enough that the query's thread
 // adds few blocks a second.
 constexpr int BlockRows = 500;
+// The query's thread adds the rows read in slices of at most this many (one insertion each for
+// the views), and stops adding after this long in one event: the rest comes in the next one, so
+// the window paints and takes input in between however far the reader is ahead.
+constexpr int SliceRows = 1000;
+constexpr qint64 SliceBudgetMs = 15;
 
 } // namespace
 
@@ -70,29 +77,56 @@ void RowFetchJob::cancel()
 
 void RowFetchJob::stop()
 {
-    if (m_done || !m_job->isRunning())
+    if (m_done || (!m_job->isRunning() && !m_completeWhenDelivered))
         return;
-    m_job->cancel();
-    m_job->wait();
-    complete();
+    if (m_job->isRunning()) {
+        m_job->cancel();
+        m_job->wait();
+    }
+    finish();
 }
 
 bool RowFetchJob::isRunning() const
 {
-    return m_job->isRunning() && !m_done;
+    return (m_job->isRunning() || m_completeWhenDelivered) && !m_done;
 }
 
 void RowFetchJob::deliver()
 {
-    std::deque<std::deque<db::Row>> blocks;
-    {
-        std::lock_guard lock(m_mutex);
-        blocks.swap(m_blocks);
-        m_deliveryPosted = false;
-    }
-    for (std::deque<db::Row>& rows : blocks) {
+    if (deliverRows(false) && m_completeWhenDelivered && !m_done)
+        finish();
+}
+
+bool RowFetchJob::deliverRows(bool all)
+{
+    QElapsedTimer spent;
+    spent.start();
+    for (;;) {
+        std::deque<db::Row> slice;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_blocks.empty()) {
+                m_deliveryPosted = false;
+                return true;
+            }
+            if (!all && spent.elapsed() >= SliceBudgetMs) {
+                // The rest in a later event; the posted delivery stays pending.
+                QMetaObject::invokeMethod(this, &RowFetchJob::deliver, Qt::QueuedConnection);
+                return false;
+            }
+            // Whole blocks up to the slice size, then part of the next.
+            while (!m_blocks.empty() && slice.size() < size_t(SliceRows)) {
+                std::deque<db::Row>& block = m_blocks.front();
+                while (!block.empty() && slice.size() < size_t(SliceRows)) {
+                    slice.push_back(std::move(block.front()));
+                    block.pop_front();
+                }
+                if (block.empty())
+                    m_blocks.pop_front();
+            }
+        }
         if (m_query)
-            m_query->appendRows(std::move(rows));
+            m_query->appendRows(std::move(slice));
     }
 }
 
@@ -100,8 +134,21 @@ void RowFetchJob::complete()
 {
     if (m_done)
         return;
+    // The worker has ended; the rows it read still come in slices before the end is told.
+    if (!deliverRows(false)) {
+        m_completeWhenDelivered = true;
+        return;
+    }
+    finish();
+}
+
+void RowFetchJob::finish()
+{
+    if (m_done)
+        return;
     m_done = true;
-    deliver();
+    m_completeWhenDelivered = false;
+    deliverRows(true);
     if (m_busySet && m_query && m_query->connection()) {
         m_busySet = false;
         m_query->connection()->setBusy(nullptr);

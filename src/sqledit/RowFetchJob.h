@@ -53,7 +53,11 @@ signals:
 
 private:
     void deliver();
+    // Adds rows read so far to the query, in slices; unless `all`, only for a moment, posting
+    // the rest to a later event. True when none are left.
+    bool deliverRows(bool all);
     void complete();
+    void finish();
 
     QPointer<db::Query> m_query;
     std::unique_ptr<Job> m_job;
@@ -63,6 +67,7 @@ private:
     bool m_reachedEnd = false; // written by the worker, read after it ended
     bool m_busySet = false;
     bool m_done = false;
+    bool m_completeWhenDelivered = false; // the worker ended; rows still being added
 };
 
 } // namespace calvenor::sqledit

@@ -4,20 +4,24 @@
 #include "admin/AdminTexts.h"
 #include "admin/RoutineCompiler.h"
 #include "admin/RoutineSource.h"
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/StoredProc.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "resources/session/OptionNames.h"
 #include "session/OptionsStore.h"
 #include "session/Session.h"
+#include "session/SessionQueue.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/SqlEditorWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
 #include "widgets/DocumentHost.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/JobProgressBar.h"
 #include "widgets/WaitCursor.h"
 
 #include <Qsci/qscilexer.h>
@@ -149,7 +153,8 @@ ProcedureBuilder::ProcedureBuilder(session::Session& session, widgets::DocumentH
       m_fraSQL(new sqledit::SqlTextFrame(session, host, this)),
       m_fraData(new sqledit::DataGridFrame(session, m_executePage)),
       m_params(new QTableWidget(0, 6, m_executePage)), m_buExecute(new QToolButton(m_executePage)),
-      m_stbaSQL(new QStatusBar(this)), m_proc(std::make_unique<db::StoredProc>())
+      m_stbaSQL(new QStatusBar(this)), m_proc(std::make_unique<db::StoredProc>()),
+      m_progress(new widgets::JobProgressBar(m_executePage))
 {
     setObjectName(QStringLiteral("formProcedureBuilder"));
     setWindowTitle(adminText("routines.builderCaption"));
@@ -195,6 +200,7 @@ ProcedureBuilder::ProcedureBuilder(session::Session& session, widgets::DocumentH
     auto* executeLayout = new QVBoxLayout(m_executePage);
     executeLayout->setContentsMargins(0, 0, 0, 0);
     executeLayout->addWidget(m_buExecute);
+    executeLayout->addWidget(m_progress);
     executeLayout->addWidget(m_params, 1);
     executeLayout->addWidget(m_fraData, 3);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
@@ -283,6 +289,7 @@ void ProcedureBuilder::dropFiles(const QStringList& paths)
 
 ProcedureBuilder::~ProcedureBuilder()
 {
+    m_run.reset(); // cancels a run and waits for it
     m_fraData->stopBackgroundWork();
     m_fraData->setDataSet(nullptr);
 }
@@ -461,20 +468,46 @@ void ProcedureBuilder::fillParameterValues()
 
 void ProcedureBuilder::buExecuteClick()
 {
+    if (m_run)
+        return;
     if (m_params->rowCount() == 0 && m_proc->parameters().isEmpty())
         loadParameters();
     fillParameterValues();
     m_fraData->setDataSet(nullptr);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    try {
-        widgets::WaitCursor wait;
-        m_proc->executeProc();
-    } catch (const Error& e) {
-        m_session.showError(e);
-    }
-    m_panels[1]->setText(adminText("routines.executedIn")
-                             .arg(sqledit::elapsedSecondsText(elapsed.elapsed(), QLocale())));
+    // The routine runs in the user's session, through its queue, on a worker: the window stays
+    // responsive and Cancel stops the statement. The procedure's data set is the worker's until
+    // the run ends.
+    db::StoredProc* proc = m_proc.get();
+    db::Connection* connection = &m_session.connection();
+    auto ms = std::make_shared<qint64>(0);
+    m_run = std::make_unique<Job>([proc, ms](Job&) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        try {
+            proc->executeProc();
+        } catch (...) {
+            *ms = elapsed.elapsed();
+            throw;
+        }
+        *ms = elapsed.elapsed();
+    });
+    m_run->setCancelHook([connection] { connection->cancelRunningStatement(); });
+    connect(m_run.get(), &Job::finished, this, [this, ms](const QString& error) {
+        m_run.release()->deleteLater();
+        runEnded(error, *ms);
+    });
+    m_buExecute->setEnabled(false);
+    m_session.queue().enqueue(m_run.get());
+    m_progress->follow(m_run.get(), adminText("routines.runSql"));
+}
+
+void ProcedureBuilder::runEnded(const QString& error, qint64 ms)
+{
+    m_buExecute->setEnabled(true);
+    if (!error.isEmpty())
+        m_session.showError(error);
+    m_panels[1]->setText(
+        adminText("routines.executedIn").arg(sqledit::elapsedSecondsText(ms, QLocale())));
     // OUT and IN/OUT values come back into the list; a function's value into its RESULT row.
     for (int row = 0; row < m_params->rowCount(); ++row) {
         if (m_params->item(row, TypeColumn)->text() == QLatin1String("IN"))
@@ -514,6 +547,7 @@ void ProcedureBuilder::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    m_run.reset(); // cancels a run and waits for it
     m_fraData->stopBackgroundWork();
     m_fraData->setDataSet(nullptr);
     m_proc->close();

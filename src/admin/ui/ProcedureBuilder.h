@@ -13,6 +13,10 @@ class QTableWidget;
 class QToolBar;
 class QToolButton;
 
+namespace calvenor {
+class Job;
+}
+
 namespace calvenor::db {
 class StoredProc;
 }
@@ -23,7 +27,8 @@ class Session;
 
 namespace calvenor::widgets {
 class DocumentHost;
-}
+class JobProgressBar;
+} // namespace calvenor::widgets
 
 namespace calvenor::sqledit {
 class DataGridFrame;
@@ -75,6 +80,8 @@ public:
     QAction* actCompile() const { return m_actCompile; }
     QAction* actClear() const { return m_actClear; }
     QToolButton* buExecute() const { return m_buExecute; }
+    // A run started with buExecute goes on (it waits for the session or the server).
+    bool isRunning() const { return m_run != nullptr; }
     QString panelText(int panel) const;
     bool executeTabVisible() const;
 
@@ -97,6 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void runEnded(const QString& error, qint64 ms);
     void fillParameterValues();
     void applyMode();
 
@@ -121,6 +129,9 @@ private:
     QStatusBar* m_stbaSQL;
     QLabel* m_panels[4];
     std::unique_ptr<db::StoredProc> m_proc;
+    // The run of the procedure: a job of the session's queue, Cancel on the progress bar.
+    std::unique_ptr<Job> m_run;
+    widgets::JobProgressBar* m_progress;
 };
 
 // Opens a builder in the host's document area. With hasSource, the editor gets source and the

@@ -12,6 +12,7 @@
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "platform/Job.h"
+#include "session/ReaderJob.h"
 #include "session/Session.h"
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/RowFetchJob.h"
@@ -735,18 +736,6 @@ QStringList DataGridFrame::filterValues(int column)
     QStringList out;
     if (!m_query || !m_query->isActive() || column < 0 || column >= m_query->fieldCount())
         return out;
-    const QString field = m_query->field(column).name;
-    db::Connection* c = connection();
-    if (m_gridMode && m_valueList && !m_tableName.isEmpty() && c) {
-        WaitCursor wait;
-        try {
-            for (const QVariant& v : fetchValueList(*c, m_tableName, field))
-                out.append(v.toString());
-        } catch (const Error& e) {
-            widgets::showErrorMessage(e);
-        }
-        return out;
-    }
     for (int r = 0; r < m_model->rowCount(); ++r) {
         const QVariant v = m_model->index(r, column).data();
         if (v.isValid())
@@ -757,17 +746,43 @@ QStringList DataGridFrame::filterValues(int column)
     return out;
 }
 
+bool DataGridFrame::readsValueListFromServer() const
+{
+    return m_gridMode && m_valueList && !m_tableName.isEmpty() && connection();
+}
+
 void DataGridFrame::showColumnFilter(int column)
 {
     if (!columnFilterable(column))
         return;
     const QString field = m_query->field(column).name;
+    if (!readsValueListFromServer()) {
+        openColumnFilter(field, filterValues(column));
+        return;
+    }
+    // The server's distinct values are read on a reader; the dialog opens once they came.
+    if (m_valueListJob)
+        return;
+    m_valueListJob = session::readOnReader<QStringList>(
+        *connection(), this,
+        [table = m_tableName, field](db::Connection& reader, Job&) {
+            QStringList values;
+            for (const QVariant& v : fetchValueList(reader, table, field))
+                values.append(v.toString());
+            return values;
+        },
+        [this, field](QStringList values) { openColumnFilter(field, values); },
+        [](const QString& error) { widgets::showErrorMessage(error); });
+}
+
+void DataGridFrame::openColumnFilter(const QString& field, const QStringList& values)
+{
     ColumnFilter current;
     for (const ColumnFilter& f : std::as_const(m_filters)) {
         if (f.field.compare(field, Qt::CaseInsensitive) == 0)
             current = f;
     }
-    GridFilterDialog dialog(field, filterValues(column), current, this);
+    GridFilterDialog dialog(field, values, current, this);
     if (dialog.exec() == QDialog::Accepted)
         setColumnFilter(dialog.filter());
 }

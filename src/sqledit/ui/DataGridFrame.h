@@ -120,10 +120,11 @@ public:
     void setColumnFilter(const ColumnFilter& filter);
     void clearFilters();
     QList<ColumnFilter> columnFilters() const { return m_filters; }
-    // Opens "Custom Filter" for a column, with its value list.
+    // Opens "Custom Filter" for a column, with its value list: the server's distinct values in
+    // grid mode with a table name and the option "Filter Value List" (read on a reader, the
+    // dialog opens once they came), else the distinct values of the rows read.
     void showColumnFilter(int column);
-    // The column's filter value list: the server's distinct values in grid mode with a table
-    // name and the option "Filter Value List", else the distinct values of the rows read.
+    // The distinct values of a column among the rows read.
     QStringList filterValues(int column);
 
     // --- the record ---
@@ -233,7 +234,11 @@ private:
 
     session::Session& m_session;
     std::unique_ptr<db::Query> m_ownQuery;
+    bool readsValueListFromServer() const;
+    void openColumnFilter(const QString& field, const QStringList& values);
+
     QPointer<db::Query> m_query;
+    QPointer<Job> m_valueListJob; // the value list being read
     QList<QMetaObject::Connection> m_queryConnections;
     QPointer<db::Connection> m_connection;
     std::unique_ptr<QueryTableModel> m_model;

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -232,6 +233,7 @@ TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
     params->item(0, 3)->setText(QStringLiteral("4"));
     params->item(2, 3)->setText(QStringLiteral("it's"));
     builder->buExecute()->click();
+    ASSERT_TRUE(test::waitUntil([builder] { return !builder->isRunning(); }));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(cell(params, 1, 3), QStringLiteral("40"));
     EXPECT_EQ(cell(params, 2, 3), QStringLiteral("it's!"));
@@ -247,8 +249,46 @@ TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
     // Null ticked: no value goes for the parameter.
     params->item(0, 4)->setCheckState(Qt::Checked);
     builder->buExecute()->click();
+    ASSERT_TRUE(test::waitUntil([builder] { return !builder->isRunning(); }));
     EXPECT_TRUE(sent().filter(QStringLiteral("CALL ")).last().contains(QStringLiteral("(NULL, ")));
     EXPECT_EQ(params->item(1, 4)->checkState(), Qt::Checked);
+}
+
+// A procedure that runs for a while: the window keeps handling events meanwhile, Cancel shows,
+// and the OUT value and the rows arrive once it ends.
+TEST_F(RoutineWindows, ProcedureRunLeavesTheWindowResponsiveAndItsResultsArrive)
+{
+    m_db->exec(QStringLiteral("CREATE PROCEDURE slow(OUT b INT)\nBEGIN\n  DO SLEEP(1.5);\n"
+                              "  SET b = 7;\n  SELECT 'done' AS state;\nEND"));
+    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("slow"),
+                                                   QStringLiteral("Procedures"), m_db->name(),
+                                                   /*editMode=*/false);
+    ASSERT_NE(builder, nullptr);
+    builder->pacoProcedure()->setCurrentIndex(1);
+    QTableWidget* params = builder->dxtrData();
+    ASSERT_EQ(params->rowCount(), 1);
+
+    int ticksDuringRun = 0;
+    bool cancelShown = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!builder->isRunning())
+            return;
+        ++ticksDuringRun;
+        for (auto* cancel : builder->findChildren<QPushButton*>(QStringLiteral("btnCancelJob")))
+            cancelShown = cancelShown || (cancel->isVisibleTo(builder) && cancel->isEnabled());
+    });
+    ticker.start(20);
+    builder->buExecute()->click();
+    EXPECT_TRUE(builder->isRunning());
+    EXPECT_FALSE(builder->buExecute()->isEnabled());
+    ASSERT_TRUE(test::waitUntil([builder] { return !builder->isRunning(); }));
+    EXPECT_GT(ticksDuringRun, 5);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cell(params, 0, 3), QStringLiteral("7"));
+    EXPECT_EQ(gridCell(*builder, 0, 0), QStringLiteral("done"));
+    EXPECT_TRUE(builder->buExecute()->isEnabled());
 }
 
 TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
@@ -268,6 +308,7 @@ TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
     EXPECT_EQ(cell(params, 1, 2), QStringLiteral("OUT"));
     params->item(0, 3)->setText(QStringLiteral("21"));
     function->buExecute()->click();
+    ASSERT_TRUE(test::waitUntil([function] { return !function->isRunning(); }));
     EXPECT_EQ(gridCell(*function, 0, 0), QStringLiteral("42"));
     EXPECT_EQ(cell(params, 1, 3), QStringLiteral("42"));
 

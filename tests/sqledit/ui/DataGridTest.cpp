@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -202,6 +203,30 @@ TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
     EXPECT_EQ(frame.currentRow(), 0);
 }
 
+// "Last" while the GUI thread is held up: the rows the worker read meanwhile are added a slice
+// at a time, with the event loop turning between slices, never all in one go.
+TEST_F(DataGrid, LastAddsTheRowsReadInSlicesWithTheEventLoopBetween)
+{
+    makeTable(100000);
+    DataGridFrame& frame = open();
+    int rowsAtFirstTurn = -1;
+    bool paused = false;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (paused && rowsAtFirstTurn < 0 && grid().model()->rowCount() > 50)
+            rowsAtFirstTurn = grid().model()->rowCount();
+    });
+    turn.start(0);
+    frame.action(QStringLiteral("actLast"))->trigger();
+    paused = true;
+    QThread::msleep(2000); // the window is busy; the worker reads the whole table meanwhile
+    ASSERT_TRUE(waitUntil([&] { return !frame.isBusy(); }));
+    EXPECT_EQ(grid().model()->rowCount(), 100000);
+    EXPECT_EQ(cell(99999, 1), QStringLiteral("row 100000"));
+    EXPECT_GT(rowsAtFirstTurn, 50);
+    EXPECT_LT(rowsAtFirstTurn, 100000);
+}
+
 TEST_F(DataGrid, LastReadsInTheBackgroundAndCancelStopsTheRead)
 {
     // Rows that come slowly: the server sleeps a moment for each.
@@ -279,14 +304,26 @@ TEST_F(DataGrid, HeaderClicksAndFiltersRewriteTheSecondLine)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
+        // The filter's value list is read on a reader before its dialog opens.
+        test::waitUntil([&] { return lastStatement() == step.statement; });
         EXPECT_EQ(lastStatement(), step.statement);
         EXPECT_EQ(cell(0, 0), step.firstId);
         EXPECT_EQ(grid().model()->rowCount(), step.rows);
     }
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
-    // The filter's value list came from the server.
-    const QStringList log = loggedStatements(m_conn->threadId());
-    EXPECT_TRUE(log.contains(QStringLiteral("Select DISTINCT `s` From `n`")));
+    // The filter's value list came from the server, read on a reader of the session (a session
+    // of this test's database that is not the grid's own).
+    const QStringList readers = queryRows(
+        m_db->admin(),
+        QStringLiteral("SELECT argument FROM mysql.general_log WHERE thread_id <> %1 AND "
+                       "thread_id IN (SELECT thread_id FROM mysql.general_log WHERE command_type "
+                       "= 'Connect' AND argument LIKE '%% on %2 %%')")
+            .arg(m_conn->threadId())
+            .arg(m_db->name()));
+    EXPECT_TRUE(readers.contains(QStringLiteral("Select DISTINCT `s` From `n`")))
+        << readers.join(u'\n').toStdString();
+    EXPECT_FALSE(loggedStatements(m_conn->threadId())
+                     .contains(QStringLiteral("Select DISTINCT `s` From `n`")));
 }
 
 TEST_F(DataGrid, WithoutGridModeSortsAndFiltersTheRowsRead)

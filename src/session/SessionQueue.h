@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+namespace calvenor {
+class Job;
+}
+
+namespace calvenor::db {
+class Connection;
+}
+
+namespace calvenor::session {
+
+// The one user of the session's main connection: work on the user's session (editor runs,
+// USE, drops from the navigator) runs as jobs, one at a time, in the order they were queued,
+// each on its worker thread. The GUI thread never sends on the connection meanwhile: while a
+// job runs, a statement the GUI thread sends on it fails at once with "The connection is busy
+// with another statement" instead of being sent beside the job.
+//
+// A queued job belongs to whoever queued it: destroying it takes it out of the line (or, when
+// it runs, cancels and waits for it, as a Job does). Before a job starts, a result that a grid
+// still streams on the connection is read to its end, so the job's worker never touches a
+// grid's rows.
+class SessionQueue : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SessionQueue(db::Connection& main, QObject* parent = nullptr);
+    ~SessionQueue() override;
+
+    // Queues a job that has not started; it starts after every job queued before it.
+    void enqueue(Job* job);
+    // Queues `work` on the main connection; `done` gets "" or the error's message on the
+    // thread of `context`, unless the job was cancelled. The job is a child of `context`.
+    Job* run(QObject* context, std::function<void(db::Connection& main, Job& job)> work,
+             std::function<void(const QString& error)> done = {});
+
+    // A job runs or waits.
+    bool isBusy() const;
+    // The running job and the waiting ones are cancelled and waited for (the session closes).
+    void cancelAll();
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    void startNext();
+    void jobEnded(Job* job);
+    void setHeld(bool held);
+
+    db::Connection& m_main;
+    QPointer<Job> m_running;
+    Job* m_current = nullptr; // the running job, also once it is gone
+    std::deque<QPointer<Job>> m_waiting;
+    bool m_busy = false;
+};
+
+} // namespace calvenor::session
