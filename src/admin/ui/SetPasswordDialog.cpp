@@ -92,7 +92,18 @@ bool SetPasswordDialog::setOwnPassword(const AccountSql& sql)
     const bool paused = connection.isErrorHandlerPaused();
     connection.setErrorHandlerPaused(true);
     try {
-        connection.execute(sql.alterOwnPassword(m_edPassword->text()));
+        // The account the server took the login for, by name: ALTER USER CURRENT_USER() is
+        // accepted by MariaDB for an account with global privileges and changes nothing.
+        db::Query query(&connection);
+        query.setMacroCheck(false);
+        query.setFetchAll(true);
+        query.setReadOnly(true);
+        query.setSql(QStringLiteral("SELECT CURRENT_USER()"));
+        query.open();
+        query.first();
+        const auto [user, host] = AccountSql::splitAccount(query.text(0));
+        query.close();
+        connection.execute(sql.alterPassword(user, host, m_edPassword->text()));
         connection.setErrorHandlerPaused(paused);
         return true;
     } catch (const db::DbError& e) {
