@@ -86,6 +86,8 @@ MaxSessions 100
 LogLevel VERBOSE
 Subsystem sftp internal-sftp
 CONFIG
+    # More settings for a test that needs them (one per line), e.g. "ClientAliveInterval 1".
+    [ -z "${CALVENOR_SSHD_EXTRA:-}" ] || printf '%s\n' "$CALVENOR_SSHD_EXTRA" >>"$dir/etc/sshd_config"
     LD_PRELOAD="$lib" NSS_WRAPPER_PASSWD="$dir/etc/passwd" NSS_WRAPPER_GROUP="$dir/etc/group" \
         NSS_WRAPPER_SHADOW="$dir/etc/shadow" \
         setsid /usr/sbin/sshd -D -e -f "$dir/etc/sshd_config" </dev/null >"$dir/sshd.log" 2>&1 &

@@ -80,9 +80,12 @@ QString AccountSql::alterPassword(const QString& user, const QString& host,
            m_quote(password);
 }
 
-QString AccountSql::alterOwnPassword(const QString& password) const
+std::pair<QString, QString> AccountSql::splitAccount(const QString& account)
 {
-    return QStringLiteral("ALTER USER CURRENT_USER() IDENTIFIED BY ") + m_quote(password);
+    const qsizetype at = account.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return {account, QString()};
+    return {account.left(at), account.mid(at + 1)};
 }
 
 QString AccountSql::setOwnPassword(const QString& password) const

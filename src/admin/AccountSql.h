@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace calvenor::admin {
 
@@ -45,8 +46,9 @@ public:
     QString alterLimits(const QString& user, const QString& host, const Limits& limits) const;
     // ALTER USER 'u'@'h' IDENTIFIED BY 'pw'.
     QString alterPassword(const QString& user, const QString& host, const QString& password) const;
-    // ALTER USER CURRENT_USER() IDENTIFIED BY 'pw': the connected account's own password.
-    QString alterOwnPassword(const QString& password) const;
+    // The user and host of an account as CURRENT_USER() gives it ("bob@%"): the host follows
+    // the last "@" (a user name may hold one).
+    static std::pair<QString, QString> splitAccount(const QString& account);
     // SET PASSWORD = PASSWORD('pw'): the own password where ALTER USER needs a privilege the
     // account lacks (MariaDB asks CREATE USER even for the own account).
     QString setOwnPassword(const QString& password) const;

@@ -24,6 +24,27 @@ enum TypePosition
     Set = 29,
 };
 
+// The character a back-slash escape of the server's SQL text stands for.
+QChar unescaped(QChar c)
+{
+    switch (c.unicode()) {
+    case u'0':
+        return QChar(u'\0');
+    case u'n':
+        return QChar(u'\n');
+    case u'r':
+        return QChar(u'\r');
+    case u't':
+        return QChar(u'\t');
+    case u'b':
+        return QChar(u'\b');
+    case u'Z':
+        return QChar(u'\x1a');
+    default:
+        return c;
+    }
+}
+
 } // namespace
 
 const QStringList& columnTypeNames()
@@ -98,6 +119,11 @@ void parseColumnType(const QString& columnType, ColumnDefinition& column)
                             ++pos;
                             break;
                         }
+                        if (text[pos] == u'\\' && pos + 1 < text.size()) {
+                            value += unescaped(text[pos + 1]);
+                            pos += 2;
+                            continue;
+                        }
                         value += text[pos++];
                     }
                     column.values.append(value);
@@ -143,44 +169,317 @@ QString columnTypeSql(const ColumnDefinition& column, const db::Connection& conn
     return sql;
 }
 
-QStringList splitValueList(const QString& text)
-{
-    QStringList values;
-    for (const QString& piece : text.split(u','))
-        if (!piece.isEmpty())
-            values.append(piece);
-    return values;
-}
-
-QString joinValueList(const QStringList& values)
-{
-    return values.join(u',');
-}
-
 QString columnDefinitionSql(const ColumnDefinition& column, const db::Connection& connection)
 {
     QString sql = columnTypeSql(column, connection);
+    if (column.compressed)
+        sql += QLatin1String(" COMPRESSED");
+    // A collation of another character set (chosen in the dialog) names its set itself.
+    if (!column.characterSet.isEmpty() &&
+        (column.collation.isEmpty() ||
+         column.collation.startsWith(column.characterSet + u'_', Qt::CaseInsensitive)))
+        sql += QLatin1String(" CHARACTER SET ") + db::quoteIdentifier(column.characterSet);
     if (column.binary && column.collation.isEmpty())
         sql += QLatin1String(" BINARY");
     if (!column.collation.isEmpty())
         sql += QLatin1String(" COLLATE ") + db::quoteIdentifier(column.collation);
     if (!column.generatedExpression.isEmpty()) {
-        sql += QLatin1String(" AS (") + column.generatedExpression + u')';
+        sql += QLatin1String(" GENERATED ALWAYS AS (") + column.generatedExpression + u')';
         if (!column.generatedKind.isEmpty())
             sql += u' ' + column.generatedKind;
+        if (column.invisible)
+            sql += QLatin1String(" INVISIBLE");
     } else {
         if (column.notNull)
             sql += QLatin1String(" NOT NULL");
+        else if (column.type == QLatin1String("timestamp"))
+            sql += QLatin1String(" NULL"); // else an old server makes it NOT NULL
+        if (column.invisible)
+            sql += QLatin1String(" INVISIBLE");
         if (!column.defaultValue.isEmpty())
             sql += QLatin1String(" DEFAULT ") + column.defaultValue;
-        if (column.autoIncrement)
-            sql += QLatin1String(" AUTO_INCREMENT");
         if (!column.onUpdate.isEmpty())
             sql += QLatin1String(" ON UPDATE ") + column.onUpdate;
+        if (column.autoIncrement)
+            sql += QLatin1String(" AUTO_INCREMENT");
     }
+    if (!column.otherAttributes.isEmpty())
+        sql += u' ' + column.otherAttributes;
     if (!column.comment.isEmpty())
         sql += QLatin1String(" COMMENT ") + connection.quoteString(column.comment);
+    if (!column.check.isEmpty())
+        sql += QLatin1String(" CHECK (") + column.check + u')';
     return sql;
+}
+
+namespace {
+
+// Reads the column lines of SHOW CREATE TABLE clause by clause.
+class ColumnTextReader
+{
+public:
+    explicit ColumnTextReader(QString text) : m_text(std::move(text)) {}
+
+    bool atEnd()
+    {
+        skipSpaces();
+        return m_pos >= m_text.size();
+    }
+
+    // True (and consumed) when the next words are `words` (ignoring case).
+    bool take(std::initializer_list<const char*> words)
+    {
+        const qsizetype start = m_pos;
+        for (const char* word : words) {
+            skipSpaces();
+            const QLatin1String w(word);
+            const qsizetype end = m_pos + w.size();
+            if (end > m_text.size() ||
+                QStringView(m_text).mid(m_pos, w.size()).compare(w, Qt::CaseInsensitive) != 0 ||
+                (end < m_text.size() && isWordChar(m_text[end]))) {
+                m_pos = start;
+                return false;
+            }
+            m_pos = end;
+        }
+        return true;
+    }
+
+    // A back-quoted name, without its quotes.
+    QString name()
+    {
+        skipSpaces();
+        QString out;
+        if (m_pos >= m_text.size() || m_text[m_pos] != u'`')
+            return word();
+        ++m_pos;
+        while (m_pos < m_text.size()) {
+            if (m_text[m_pos] == u'`') {
+                if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'`') {
+                    out += u'`';
+                    m_pos += 2;
+                    continue;
+                }
+                ++m_pos;
+                break;
+            }
+            out += m_text[m_pos++];
+        }
+        return out;
+    }
+
+    QString word()
+    {
+        skipSpaces();
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && isWordChar(m_text[m_pos]))
+            ++m_pos;
+        return m_text.mid(start, m_pos - start);
+    }
+
+    // A string literal's value (escapes resolved).
+    QString stringValue()
+    {
+        skipSpaces();
+        const qsizetype start = m_pos;
+        quoted();
+        const QString raw = m_text.mid(start, m_pos - start);
+        QString out;
+        for (qsizetype i = 1; i + 1 < raw.size(); ++i) {
+            if (raw[i] == u'\\' && i + 2 < raw.size())
+                out += unescaped(raw[++i]);
+            else if (raw[i] == u'\'' && raw[i + 1] == u'\'' && i + 2 < raw.size())
+                out += raw[i++];
+            else
+                out += raw[i];
+        }
+        return out;
+    }
+
+    // The text inside a parenthesis group, as written.
+    QString group()
+    {
+        skipSpaces();
+        const qsizetype start = m_pos;
+        balanced();
+        return m_text.mid(start + 1, m_pos - start - 2);
+    }
+
+    // One term as written: a literal (with its introducer), a number, a word or a call, a
+    // parenthesis group, a comment.
+    QString term()
+    {
+        skipSpaces();
+        const qsizetype start = m_pos;
+        if (m_pos >= m_text.size())
+            return {};
+        const QChar c = m_text[m_pos];
+        if (c == u'\'' || c == u'"') {
+            quoted();
+        } else if (c == u'(') {
+            balanced();
+        } else if (c == u'`') {
+            name();
+        } else if (c == u'/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'*') {
+            const qsizetype close = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
+            m_pos = close < 0 ? m_text.size() : close + 2;
+        } else {
+            while (m_pos < m_text.size() && !m_text[m_pos].isSpace() &&
+                   !QStringView(u"('`,").contains(m_text[m_pos]))
+                ++m_pos;
+            if (m_pos == start)
+                ++m_pos;
+            else if (m_pos < m_text.size() && m_text[m_pos] == u'(')
+                balanced(); // a call: current_timestamp(3)
+            else if (m_pos < m_text.size() && m_text[m_pos] == u'\'')
+                quoted(); // an introducer: b'101', _latin1'x'
+        }
+        return m_text.mid(start, m_pos - start);
+    }
+
+    // The type with its arguments and sign words: "decimal(10,2) unsigned zerofill".
+    QString type()
+    {
+        skipSpaces();
+        const qsizetype start = m_pos;
+        word();
+        if (m_pos < m_text.size() && m_text[m_pos] == u'(')
+            balanced();
+        for (;;) {
+            const qsizetype before = m_pos;
+            if (!take({"unsigned"}) && !take({"signed"}) && !take({"zerofill"})) {
+                m_pos = before;
+                break;
+            }
+        }
+        return m_text.mid(start, m_pos - start);
+    }
+
+private:
+    static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+    void skipSpaces()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+            ++m_pos;
+    }
+
+    void quoted()
+    {
+        const QChar quote = m_text[m_pos++];
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text[m_pos++];
+            if (c == u'\\') {
+                ++m_pos;
+            } else if (c == quote) {
+                if (m_pos < m_text.size() && m_text[m_pos] == quote)
+                    ++m_pos;
+                else
+                    return;
+            }
+        }
+    }
+
+    void balanced()
+    {
+        int depth = 0;
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text[m_pos];
+            if (c == u'\'' || c == u'"') {
+                quoted();
+                continue;
+            }
+            if (c == u'`') {
+                name();
+                continue;
+            }
+            ++m_pos;
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                return;
+        }
+    }
+
+    const QString m_text;
+    qsizetype m_pos = 0;
+};
+
+ColumnDefinition parseColumnLine(const QString& line)
+{
+    ColumnDefinition column;
+    ColumnTextReader reader(line);
+    column.name = reader.name();
+    parseColumnType(reader.type(), column);
+    QStringList other;
+    while (!reader.atEnd()) {
+        if (reader.take({"/*M!100301", "COMPRESSED*/"}) || reader.take({"COMPRESSED"})) {
+            column.compressed = true;
+        } else if (reader.take({"CHARACTER", "SET"}) || reader.take({"CHARSET"})) {
+            column.characterSet = reader.word();
+        } else if (reader.take({"COLLATE"})) {
+            column.collation = reader.word();
+        } else if (reader.take({"GENERATED", "ALWAYS", "AS", "ROW"})) {
+            other.append(QLatin1String("GENERATED ALWAYS AS ROW ") + reader.word());
+        } else if (reader.take({"GENERATED", "ALWAYS", "AS"}) || reader.take({"AS"})) {
+            column.generatedExpression = reader.group();
+            if (reader.take({"VIRTUAL"}))
+                column.generatedKind = QStringLiteral("VIRTUAL");
+            else if (reader.take({"STORED"}))
+                column.generatedKind = QStringLiteral("STORED");
+            else if (reader.take({"PERSISTENT"}))
+                column.generatedKind = QStringLiteral("PERSISTENT");
+        } else if (reader.take({"NOT", "NULL"})) {
+            column.notNull = true;
+        } else if (reader.take({"NULL"})) {
+            column.notNull = false;
+        } else if (reader.take({"INVISIBLE"})) {
+            column.invisible = true;
+        } else if (reader.take({"DEFAULT"})) {
+            column.defaultValue = reader.term();
+        } else if (reader.take({"ON", "UPDATE"})) {
+            column.onUpdate = reader.term();
+        } else if (reader.take({"AUTO_INCREMENT"})) {
+            column.autoIncrement = true;
+        } else if (reader.take({"COMMENT"})) {
+            column.comment = reader.stringValue();
+        } else if (reader.take({"CHECK"})) {
+            column.check = reader.group();
+        } else {
+            other.append(reader.term());
+        }
+    }
+    column.otherAttributes = other.join(u' ');
+    return column;
+}
+
+} // namespace
+
+std::vector<ColumnDefinition> parseCreateTableColumns(const QString& createTable)
+{
+    std::vector<ColumnDefinition> columns;
+    QStringList keyColumns;
+    for (QString line : createTable.split(u'\n')) {
+        line = line.trimmed();
+        if (line.endsWith(u','))
+            line.chop(1);
+        if (line.startsWith(u'`')) {
+            columns.push_back(parseColumnLine(line));
+        } else if (line.startsWith(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)) {
+            ColumnTextReader reader(line.mid(line.indexOf(u'(')));
+            const QString names = reader.group();
+            ColumnTextReader list(names);
+            while (!list.atEnd()) {
+                // Names, commas and prefix lengths "(10)".
+                const QString term = list.term();
+                if (term.startsWith(u'`'))
+                    keyColumns.append(ColumnTextReader(term).name());
+            }
+        }
+    }
+    for (ColumnDefinition& column : columns)
+        column.primaryKey = keyColumns.contains(column.name);
+    return columns;
 }
 
 QString defaultValueSql(const QString& cell, bool isNull, const QString& extra, bool sqlForm,
@@ -202,47 +501,12 @@ std::vector<ColumnDefinition> readColumnDefinitions(db::Connection& connection,
     query.setMacroCheck(false);
     query.setFetchAll(true);
     query.setReadOnly(true);
-    query.setSql(QStringLiteral(
-        "SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, COLLATION_NAME, "
-        "COLUMN_COMMENT, COLUMN_KEY, GENERATION_EXPRESSION FROM information_schema.COLUMNS "
-        "WHERE TABLE_SCHEMA = :schema AND TABLE_NAME = :table ORDER BY ORDINAL_POSITION"));
-    query.setParamCheck(true);
-    query.setParam(QStringLiteral("schema"), database);
-    query.setParam(QStringLiteral("table"), table);
+    query.setSql(QLatin1String("SHOW CREATE TABLE ") + db::quoteQualified(database, table));
     query.open();
-    // MariaDB writes COLUMN_DEFAULT as SQL text, other servers the bare value.
-    const bool sqlForm =
-        connection.serverVersion().contains(QLatin1String("mariadb"), Qt::CaseInsensitive);
-    std::vector<ColumnDefinition> columns;
-    for (query.first(); !query.eof(); query.next()) {
-        ColumnDefinition column;
-        column.name = query.text(0);
-        parseColumnType(query.text(1), column);
-        column.notNull = query.text(2) != QLatin1String("YES");
-        const QString extra = query.text(4);
-        column.defaultValue =
-            defaultValueSql(query.text(3), query.isNull(3), extra, sqlForm, connection);
-        column.collation = query.text(5);
-        column.comment = query.text(6);
-        column.primaryKey = query.text(7) == QLatin1String("PRI");
-        const QString lowerExtra = extra.toLower();
-        column.autoIncrement = lowerExtra.contains(QLatin1String("auto_increment"));
-        const qsizetype onUpdate = lowerExtra.indexOf(QLatin1String("on update "));
-        if (onUpdate >= 0)
-            column.onUpdate = extra.mid(onUpdate + 10).trimmed();
-        if (!query.isNull(8) && !query.text(8).isEmpty() &&
-            lowerExtra.contains(QLatin1String("generated")) &&
-            !lowerExtra.contains(QLatin1String("default_generated"))) {
-            column.generatedExpression = query.text(8);
-            column.generatedKind = lowerExtra.contains(QLatin1String("virtual"))
-                                       ? QStringLiteral("VIRTUAL")
-                                       : QStringLiteral("PERSISTENT");
-            column.notNull = false;
-            column.defaultValue.clear();
-        }
-        columns.push_back(std::move(column));
-    }
-    return columns;
+    query.first();
+    if (query.eof())
+        return {};
+    return parseCreateTableColumns(query.text(1));
 }
 
 QString addColumnStatement(const QString& database, const QString& table,

@@ -41,17 +41,24 @@ struct ColumnDefinition
     QStringList values; // the members of an enum or set
     bool isUnsigned = false;
     bool zeroFill = false;
-    bool binary = false; // the BINARY attribute of a character column
+    bool binary = false;  // the BINARY attribute of a character column
+    QString characterSet; // written only together with a collation of the same set, or alone
     QString collation;
+    bool compressed = false;
     bool notNull = false;
+    bool invisible = false;
     QString
         defaultValue; // SQL text after DEFAULT ('abc', 0, NULL, current_timestamp()); empty: none
     bool autoIncrement = false;
     QString onUpdate; // the expression after ON UPDATE, empty when none
     QString comment;
     QString generatedExpression; // a generated column's expression, empty when not generated
-    QString generatedKind;       // VIRTUAL or PERSISTENT
-    bool primaryKey = false;     // part of the primary key (read only)
+    QString generatedKind;       // VIRTUAL, STORED or PERSISTENT
+    QString check;               // the expression of the column's CHECK, empty when none
+    // Clauses of the server's column text that no entry stands for, kept as the server wrote
+    // them ("WITHOUT SYSTEM VERSIONING", a versioned comment).
+    QString otherAttributes;
+    bool primaryKey = false; // part of the primary key (read only)
 
     bool operator==(const ColumnDefinition&) const = default;
 };
@@ -61,11 +68,9 @@ struct ColumnDefinition
 void parseColumnType(const QString& columnType, ColumnDefinition& column);
 // The type as written back: "decimal(10,2) unsigned zerofill", "enum('a','it''s')".
 QString columnTypeSql(const ColumnDefinition& column, const db::Connection& connection);
-// The members of an enum or set typed as "a,b,c" (no quotes; empty pieces dropped).
-QStringList splitValueList(const QString& text);
-QString joinValueList(const QStringList& values);
-// The definition after the column's name: type, attributes, NULL, DEFAULT, AUTO_INCREMENT,
-// ON UPDATE, COMMENT. Literals are escaped by `connection`.
+// The definition after the column's name, in the order the server shows it: type, COMPRESSED,
+// CHARACTER SET, COLLATE, generation, NULL, INVISIBLE, DEFAULT, ON UPDATE, AUTO_INCREMENT, the
+// other clauses, COMMENT, CHECK. Literals are escaped by `connection`.
 QString columnDefinitionSql(const ColumnDefinition& column, const db::Connection& connection);
 
 // The default value of information_schema.COLUMNS.COLUMN_DEFAULT as SQL text. MariaDB (10.2.7
@@ -75,7 +80,12 @@ QString columnDefinitionSql(const ColumnDefinition& column, const db::Connection
 QString defaultValueSql(const QString& cell, bool isNull, const QString& extra, bool sqlForm,
                         const db::Connection& connection);
 
-// The columns of database.table as the server has them, in table order. Throws calvenor::Error.
+// The columns of a table from the text of its SHOW CREATE TABLE, in table order: every clause of
+// a column line is kept, so that writing a column back unchanged gives the same text.
+std::vector<ColumnDefinition> parseCreateTableColumns(const QString& createTable);
+
+// The columns of database.table as the server has them (SHOW CREATE TABLE), in table order.
+// Throws calvenor::Error.
 std::vector<ColumnDefinition> readColumnDefinitions(db::Connection& connection,
                                                     const QString& database, const QString& table);
 // ALTER TABLE `db`.`table` ADD `name` <definition> [AFTER `after`].

@@ -16,6 +16,11 @@ QString exportObjectFile(const QString& folder, const QString& name)
            QStringLiteral(".sql");
 }
 
+QString exportDatabaseFile(const QString& folder, const QString& database)
+{
+    return exportObjectFile(folder, database + QStringLiteral(" database "));
+}
+
 namespace {
 
 QList<QStringList> asNames(const QStringList& names)
@@ -96,31 +101,59 @@ ExportOutcome runExportPlan(const ExportPlan& plan, Job* job)
     }
 
     objectCount = int(plan.tables.size() + (plan.withRoutines ? plan.routines.size() : 0));
+    const auto cancelled = [job] { return job && job->isCancelled(); };
+    // The database section (and the accounts) in a file of its own, restored first: in each
+    // object's file it would drop the database the files before it filled.
+    const TMyDumpObjects databaseParts =
+        plan.objects & (TMyDumpObjects(DumpObject::Database) | DumpObject::Users);
+    if (databaseParts) {
+        dump.setObjects(databaseParts);
+        dump.setTableNameList({});
+        dump.setStoredProcNameList({});
+        try {
+            write(exportDatabaseFile(plan.folder, plan.database));
+            outcome.writtenFiles.append(outcome.savedFile);
+        } catch (const Error& e) {
+            if (cancelled()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            outcome.failures.append(plan.database + QStringLiteral(": ") + e.message());
+        }
+        if (plan.objects.testFlag(DumpObject::Database)) {
+            options.UseDatabase = true;
+            dump.setOptions(options);
+        }
+    }
     auto one = [&](const QString& name, TMyDumpObjects objects, bool routine) {
         dump.setObjects(objects);
         dump.setTableNameList(routine ? QList<QStringList>() : asNames({name}));
         dump.setStoredProcNameList(routine ? asNames({name}) : QList<QStringList>());
         try {
             write(exportObjectFile(plan.folder, name));
+            outcome.writtenFiles.append(outcome.savedFile);
             return true;
         } catch (const Error& e) {
-            if (dump.isCancelled())
-                throw;
-            outcome.failures.append(name + QStringLiteral(": ") + e.message());
+            // The writer forgets a cancel once it has stopped: the job still knows it.
+            if (!cancelled())
+                outcome.failures.append(name + QStringLiteral(": ") + e.message());
             return false;
         }
     };
-    const TMyDumpObjects tableParts = plan.objects & ~TMyDumpObjects(DumpObject::StoredProcs);
-    for (int i = 0; i < plan.tables.size(); ++i, ++objectNum) {
+    const TMyDumpObjects tableParts =
+        plan.objects & (TMyDumpObjects(DumpObject::Tables) | DumpObject::Data);
+    for (int i = 0; tableParts && i < plan.tables.size() && !cancelled(); ++i, ++objectNum) {
         if (one(plan.tables[i], tableParts, false))
             outcome.exportedTables.append(i);
     }
     if (plan.withRoutines) {
-        for (int i = 0; i < plan.routines.size(); ++i, ++objectNum) {
+        for (int i = 0; i < plan.routines.size() && !cancelled(); ++i, ++objectNum) {
             if (one(plan.routines[i], DumpObject::StoredProcs, true))
                 outcome.exportedRoutines.append(i);
         }
     }
+    outcome.cancelled = cancelled();
+    outcome.savedFile.clear();
     return outcome;
 }
 

@@ -46,15 +46,23 @@ struct ExportOutcome
     QList<int> exportedTables;   // indexes into plan.tables (PerObject)
     QList<int> exportedRoutines; // indexes into plan.routines (PerObject)
     QStringList failures;        // "object: message" of each object that failed (PerObject)
+    QStringList writtenFiles;    // every file written, in the order to restore them (PerObject)
+    bool cancelled = false;      // PerObject: the run stopped after the object it was at
 };
 
 // The file of one object in the per-object mode: folder + "/" + name + ".sql" ("/" in the name
 // becomes "_").
 QString exportObjectFile(const QString& folder, const QString& name);
+// The file of the database section (and the user permissions) in the per-object mode, written
+// before the objects': folder + "/" + database + " database .sql". No table has its name: a
+// table name never ends with a blank.
+QString exportDatabaseFile(const QString& folder, const QString& database);
 
 // Runs the plan on a connection of its own (on the calling thread, the worker of `job`, which
 // gets the progress and cancels). Full and OnlyFile throw on failure; PerObject goes on after a
-// failing object and reports it in the outcome.
+// failing object and reports it in the outcome, and a cancel stops it after the current object
+// (whose file is not written). With the database section ticked, PerObject writes it to a file
+// of its own first, and every object's file uses that database.
 ExportOutcome runExportPlan(const ExportPlan& plan, Job* job);
 
 } // namespace calvenor::admin

@@ -62,6 +62,15 @@ db::Connection& ServerBackup::checkedConnection() const
     return *m_connection;
 }
 
+namespace {
+
+// Every data file is written and read as bytes: each column's text goes out in its own character
+// set and comes back into the same column unconverted (binary columns included). Left out, the
+// load would read the file in the database's character set.
+const QString DataFileCharacterSet = QStringLiteral("binary");
+
+} // namespace
+
 QString ServerBackup::dataFilePath(const QString& table) const
 {
     QString name = table;
@@ -93,9 +102,11 @@ QString ServerBackup::backupStatement(const QString& table) const
     for (const QString& f : fields)
         columns.append(db::quoteIdentifier(f));
     // The file is written with the same escape character the import reads it with.
-    return QStringLiteral("SELECT %1 INTO OUTFILE %2\r\n%3\r\nFROM %4")
+    // The file's character set is named both ways (see DataFileCharacterSet).
+    return QStringLiteral("SELECT %1 INTO OUTFILE %2 CHARACTER SET %3\r\n%4\r\nFROM %5")
         .arg(columns.isEmpty() ? QStringLiteral("*") : columns.join(QStringLiteral(", ")),
-             c.quoteString(dataFilePath(table)), fieldClauses(true), db::quoteIdentifier(table));
+             c.quoteString(dataFilePath(table)), DataFileCharacterSet, fieldClauses(true),
+             db::quoteIdentifier(table));
 }
 
 QString ServerBackup::restoreStatement(const QString& table) const
@@ -113,7 +124,8 @@ QString ServerBackup::restoreStatement(const QString& table) const
         sql += QStringLiteral("IGNORE ");
     else if (duplicates == RestoreDuplicates::Replace)
         sql += QStringLiteral("REPLACE ");
-    sql += QStringLiteral("INTO TABLE %1\r\n").arg(db::quoteIdentifier(table));
+    sql += QStringLiteral("INTO TABLE %1 CHARACTER SET %2\r\n")
+               .arg(db::quoteIdentifier(table), DataFileCharacterSet);
     sql += fieldClauses(true);
     if (ignoreLines > 0)
         sql += QStringLiteral("\r\nIGNORE %1 LINES").arg(ignoreLines);

@@ -56,8 +56,9 @@ QString buildCreateTable(const TableDesign& design, const db::Connection& connec
     }
     if (!keyColumns.isEmpty())
         lines.append(QLatin1String("  PRIMARY KEY (") + quotedList(keyColumns) + u')');
-    if (!indexColumns.isEmpty())
-        lines.append(QLatin1String("  INDEX (") + quotedList(indexColumns) + u')');
+    // A column ticked for an index is looked up on its own: each gets an index of its own.
+    for (const QString& column : indexColumns)
+        lines.append(QLatin1String("  INDEX (") + db::quoteIdentifier(column) + u')');
     for (const ForeignKeyGroup& key : foreignKeys) {
         QString line = QLatin1String("  ");
         if (!key.first.constraint.isEmpty())

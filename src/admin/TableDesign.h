@@ -48,7 +48,7 @@ struct TableDesign
 };
 
 // The CREATE TABLE statement of a design: one line per column, then the primary key over the
-// key columns, one index over the other index columns, and the foreign keys; then ENGINE,
+// key columns, one index for each other index column, and the foreign keys; then ENGINE,
 // ROW_FORMAT and COMMENT. Every name is back-quoted; literals are escaped by `connection`.
 QString buildCreateTable(const TableDesign& design, const db::Connection& connection);
 

@@ -23,7 +23,9 @@ QString maintenanceStatement(MaintenanceVerb verb, MaintenanceOption option,
         break;
     }
     sql += db::quoteQualified(database, table);
-    if (verb == MaintenanceVerb::Check || verb == MaintenanceVerb::Repair)
+    // Only the option the user chose: an unasked Extended would make a long check of it.
+    if ((verb == MaintenanceVerb::Check || verb == MaintenanceVerb::Repair) &&
+        option != MaintenanceOption::None)
         sql += option == MaintenanceOption::Quick ? QStringLiteral(" Quick")
                                                   : QStringLiteral(" Extended");
     return sql;

@@ -22,8 +22,8 @@ enum class MaintenanceOption
 };
 
 // "check table `db`.`t` Extended": the table always qualified with its database, both
-// back-quoted; Check and Repair without an option word take "Extended"; Analyze and Optimize
-// never take one.
+// back-quoted; Check and Repair take the option word chosen (none when none is); Analyze and
+// Optimize never take one.
 QString maintenanceStatement(MaintenanceVerb verb, MaintenanceOption option,
                              const QString& database, const QString& table);
 

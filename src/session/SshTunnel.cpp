@@ -422,6 +422,22 @@ struct SshTunnel::Worker
         return true;
     }
 
+    // Processes the packets waiting on the SSH socket while no forward is open; false when the
+    // session has ended.
+    bool handleIdlePackets()
+    {
+        ssh_event event = ssh_event_new();
+        if (!event)
+            return false;
+        bool alive = ssh_event_add_session(event, ssh) == SSH_OK;
+        if (alive) {
+            alive = ssh_event_dopoll(event, 0) != SSH_ERROR;
+            ssh_event_remove_session(event, ssh);
+        }
+        ssh_event_free(event);
+        return alive && ssh_is_connected(ssh) != 0;
+    }
+
     void forwardLoop()
     {
         std::vector<pollfd> fds;
@@ -456,6 +472,11 @@ struct SshTunnel::Worker
                 break;
             if (fds[1].revents & POLLIN)
                 accept();
+            // With no channel to read, what the server sends on its own (a keepalive request)
+            // is taken off the socket here, and answered; left there it would wake the poll at
+            // once, again and again.
+            if (forwards.empty() && (fds.back().revents & POLLIN) && !handleIdlePackets())
+                break;
             std::size_t i = 2;
             for (auto it = forwards.begin(); it != forwards.end() && i < fds.size() - 1; ++i) {
                 auto next = std::next(it);

@@ -110,8 +110,13 @@ TEST(AccountSqlTest, EditsUseTheAccountsOwnHost)
                              "MAX_UPDATES_PER_HOUR 7 MAX_CONNECTIONS_PER_HOUR 0"));
     EXPECT_EQ(sql.alterPassword(QStringLiteral("bob"), QStringLiteral("%"), QStringLiteral("n")),
               QStringLiteral("ALTER USER 'bob'@'%' IDENTIFIED BY 'n'"));
-    EXPECT_EQ(sql.alterOwnPassword(QStringLiteral("it's")),
-              QStringLiteral("ALTER USER CURRENT_USER() IDENTIFIED BY 'it\\'s'"));
+    EXPECT_EQ(sql.setOwnPassword(QStringLiteral("it's")),
+              QStringLiteral("SET PASSWORD = PASSWORD('it\\'s')"));
+    using Account = std::pair<QString, QString>;
+    EXPECT_EQ(AccountSql::splitAccount(QStringLiteral("bob@%")), Account("bob", "%"));
+    EXPECT_EQ(AccountSql::splitAccount(QStringLiteral("a@b@127.0.0.1")),
+              Account("a@b", "127.0.0.1"));
+    EXPECT_EQ(AccountSql::splitAccount(QStringLiteral("@localhost")), Account("", "localhost"));
 }
 
 TEST(AccountSqlTest, PasswordsOfEveryStatementAreMasked)
@@ -121,7 +126,7 @@ TEST(AccountSqlTest, PasswordsOfEveryStatementAreMasked)
     for (const QString& statement :
          {sql.createUser(QStringLiteral("u"), QStringLiteral("h"), secret, {1, 2, 3}),
           sql.alterPassword(QStringLiteral("u"), QStringLiteral("h"), secret),
-          sql.alterOwnPassword(secret)}) {
+          sql.setOwnPassword(secret)}) {
         const QString masked = calvenor::db::maskPasswords(statement);
         EXPECT_FALSE(masked.contains(QStringLiteral("S3cr"))) << masked.toStdString();
     }

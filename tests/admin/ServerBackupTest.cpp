@@ -151,7 +151,7 @@ TEST_F(ServerBackupTest, ColumnListsAreQuotedNames)
     ServerBackup backup(&m_c);
     backup.path = QStringLiteral("/data");
     EXPECT_EQ(backup.backupStatement(QStringLiteral("t`x")),
-              QStringLiteral("SELECT * INTO OUTFILE '/data/t`x'\r\n"
+              QStringLiteral("SELECT * INTO OUTFILE '/data/t`x' CHARACTER SET binary\r\n"
                              "FIELDS TERMINATED BY '\t' OPTIONALLY ENCLOSED BY '' ESCAPED BY "
                              "'\\\\'\r\nLINES TERMINATED BY '\\n'\r\nFROM `t``x`"));
     backup.fields = {QStringLiteral("a,b"), QStringLiteral("c`")};
@@ -161,7 +161,7 @@ TEST_F(ServerBackupTest, ColumnListsAreQuotedNames)
     backup.ignoreLines = 2;
     EXPECT_EQ(backup.restoreStatement(QStringLiteral("t")),
               QStringLiteral("LOAD DATA CONCURRENT LOCAL INFILE '/data/t'\r\n"
-                             "REPLACE INTO TABLE `t`\r\n"
+                             "REPLACE INTO TABLE `t` CHARACTER SET binary\r\n"
                              "FIELDS TERMINATED BY '\t' OPTIONALLY ENCLOSED BY '' ESCAPED BY "
                              "'\\\\'\r\nLINES TERMINATED BY '\\n'\r\nIGNORE 2 LINES\r\n"
                              "(`a,b`, `c```)"));

@@ -6,6 +6,7 @@
 #include "admin/TableStatementGenerator.h"
 
 #include "db/Connection.h"
+#include "db/SqlText.h"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,78 @@ TEST(ColumnTypeRules, FollowTheTypeList)
     EXPECT_FALSE(columnTypeRules({}, true).length);
 }
 
-TEST(ValueLists, DropEmptyPieces)
+struct ColumnLineCase
 {
-    EXPECT_EQ(splitValueList(QStringLiteral("a,b,")), (QStringList{"a", "b"}));
-    EXPECT_EQ(splitValueList(QStringLiteral("a,,b")), (QStringList{"a", "b"}));
-    EXPECT_EQ(joinValueList({"x", "y"}), QStringLiteral("x,y"));
+    const char* line; // as SHOW CREATE TABLE shows it
+    const char* written;
+
+    friend void PrintTo(const ColumnLineCase& c, std::ostream* os)
+    {
+        *os << calvenor::test::caseName(c.line);
+    }
+};
+
+class ColumnLines : public testing::TestWithParam<ColumnLineCase>
+{
+};
+
+// Every clause the server shows comes back, in the server's order (names of character sets and
+// collations back-quoted).
+TEST_P(ColumnLines, AreWrittenBackWithEveryClause)
+{
+    const ColumnLineCase& c = GetParam();
+    const QString table = QStringLiteral("CREATE TABLE `t` (\n  ") + QString::fromUtf8(c.line) +
+                          QStringLiteral(",\n  PRIMARY KEY (`id`)\n) ENGINE=InnoDB");
+    const std::vector<ColumnDefinition> columns = parseCreateTableColumns(table);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(db::quoteIdentifier(columns[0].name) + u' ' +
+                  columnDefinitionSql(columns[0], offline()),
+              QString::fromUtf8(c.written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnLines,
+    testing::Values(
+        ColumnLineCase{"`e` enum('a,b','c','','it''s','back\\\\slash') NOT NULL DEFAULT 'c'",
+                       "`e` enum('a,b','c','','it''s','back\\\\slash') NOT NULL DEFAULT 'c'"},
+        ColumnLineCase{"`j` longtext CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT NULL CHECK "
+                       "(json_valid(`j`))",
+                       "`j` longtext CHARACTER SET `utf8mb4` COLLATE `utf8mb4_bin` DEFAULT NULL "
+                       "CHECK (json_valid(`j`))"},
+        ColumnLineCase{"`h` int(11) NOT NULL INVISIBLE DEFAULT 7 COMMENT 'x''y\\\\z'",
+                       "`h` int(11) NOT NULL INVISIBLE DEFAULT 7 COMMENT 'x''y\\\\z'"},
+        ColumnLineCase{"`g` int(11) GENERATED ALWAYS AS (`q` + 1) VIRTUAL INVISIBLE",
+                       "`g` int(11) GENERATED ALWAYS AS (`q` + 1) VIRTUAL INVISIBLE"},
+        ColumnLineCase{"`g2` varchar(9) GENERATED ALWAYS AS (concat(`a`,')')) STORED",
+                       "`g2` varchar(9) GENERATED ALWAYS AS (concat(`a`,')')) STORED"},
+        ColumnLineCase{"`ts` timestamp NULL DEFAULT NULL ON UPDATE current_timestamp()",
+                       "`ts` timestamp NULL DEFAULT NULL ON UPDATE current_timestamp()"},
+        ColumnLineCase{"`ts2` timestamp(3) NOT NULL DEFAULT current_timestamp(3) ON UPDATE "
+                       "current_timestamp(3)",
+                       "`ts2` timestamp(3) NOT NULL DEFAULT current_timestamp(3) ON UPDATE "
+                       "current_timestamp(3)"},
+        ColumnLineCase{"`c` varchar(100) /*M!100301 COMPRESSED*/ CHARACTER SET utf8mb4 COLLATE "
+                       "utf8mb4_bin DEFAULT NULL",
+                       "`c` varchar(100) COMPRESSED CHARACTER SET `utf8mb4` COLLATE "
+                       "`utf8mb4_bin` DEFAULT NULL"},
+        ColumnLineCase{"`n` int(11) DEFAULT (`id` + 1)", "`n` int(11) DEFAULT (`id` + 1)"},
+        ColumnLineCase{"`b` bit(3) DEFAULT b'101'", "`b` bit(3) DEFAULT b'101'"},
+        ColumnLineCase{"`d` date DEFAULT curdate()", "`d` date DEFAULT curdate()"},
+        ColumnLineCase{"`v` int(11) DEFAULT NULL WITHOUT SYSTEM VERSIONING CHECK (`v` > 0)",
+                       "`v` int(11) DEFAULT NULL WITHOUT SYSTEM VERSIONING CHECK (`v` > 0)"},
+        ColumnLineCase{"`we``ird` double DEFAULT -15000000000",
+                       "`we``ird` double DEFAULT -15000000000"}),
+    testing::PrintToStringParamName());
+
+TEST(ColumnLines, PrimaryKeyColumnsAreMarked)
+{
+    const std::vector<ColumnDefinition> columns = parseCreateTableColumns(QStringLiteral(
+        "CREATE TABLE `t` (\n  `a` int(11) NOT NULL,\n  `b,c` int(11) NOT NULL,\n"
+        "  `d` int(11) DEFAULT NULL,\n  PRIMARY KEY (`a`,`b,c`),\n  KEY `d` (`d`)\n)"));
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_TRUE(columns[0].primaryKey);
+    EXPECT_TRUE(columns[1].primaryKey);
+    EXPECT_FALSE(columns[2].primaryKey);
 }
 
 TEST(ColumnDefinitionSql, WritesEveryProperty)
@@ -240,7 +308,8 @@ TEST(BuildCreateTable, WritesKeysIndexesAndCompositeForeignKeys)
                              "  `b` int,\n"
                              "  `name` varchar(50) DEFAULT 'x',\n"
                              "  PRIMARY KEY (`id`),\n"
-                             "  INDEX (`a`, `b`),\n"
+                             "  INDEX (`a`),\n"
+                             "  INDEX (`b`),\n"
                              "  CONSTRAINT `fk` FOREIGN KEY (`a`, `b`) REFERENCES `shop`.`parent` "
                              "(`x`, `y`) ON DELETE SET NULL\n"
                              ") ENGINE = `InnoDB` ROW_FORMAT = DYNAMIC COMMENT = 'o''k'"));

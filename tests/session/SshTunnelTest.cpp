@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace calvenor;
@@ -440,3 +441,42 @@ TEST_F(SshTunnelTest, RefusedTcpConnectShowsTheSystemMessage)
 }
 
 } // namespace
+
+// A server that checks on its client every second and drops one that does not answer: a tunnel
+// with no forward open answers (and does not spin on the request it would otherwise leave
+// unread), so a connection opened seconds later still goes through.
+TEST_F(SshTunnelTest, AnswersKeepalivesWhileNoForwardIsOpen)
+{
+    const QString dir = m_dir.filePath(QStringLiteral("keepalive"));
+    const test::SshServer strict =
+        test::SshServer::start(QStringLiteral(CALVENOR_SSHD_SCRIPT), dir,
+                               QStringLiteral("ClientAliveInterval 1\nClientAliveCountMax 1"));
+    ASSERT_TRUE(strict.valid()) << "the keepalive SSH server did not start";
+    struct Stop
+    {
+        QString dir;
+        ~Stop() { test::SshServer::stop(QStringLiteral(CALVENOR_SSHD_SCRIPT), dir); }
+    } stop{dir};
+    {
+        QFile file(m_knownHosts);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(strict.knownHostsLine());
+    }
+    SshTunnelSettings s = settings();
+    s.sshHost = strict.host;
+    s.sshPort = strict.port;
+    s.user = strict.user;
+    s.password = strict.password;
+    SshTunnel tunnel;
+    tunnel.start(s, mustNotAsk());
+    ASSERT_TRUE(tunnel.isActive());
+    // Several keepalive rounds pass with nothing forwarded.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    db::Connection connection;
+    db::ConnectionParams p = throughTunnel(tunnel);
+    p.connectTimeout = 10;
+    connection.setParams(p);
+    ASSERT_NO_THROW(connection.open());
+    EXPECT_EQ(test::queryRows(connection, QStringLiteral("SELECT 'still there'")),
+              QStringList{QStringLiteral("still there")});
+}

@@ -36,7 +36,21 @@ struct SshServer
             s.log = qEnvironmentVariable("CALVENOR_SSH_LOG");
             return s;
         }
+        return start(script, dir);
+    }
+
+    // Starts a server of its own in `dir`, its configuration extended by `extraConfig` (lines of
+    // sshd_config); stop it with stop().
+    static SshServer start(const QString& script, const QString& dir,
+                           const QString& extraConfig = {})
+    {
+        SshServer s;
         QProcess start;
+        if (!extraConfig.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("CALVENOR_SSHD_EXTRA"), extraConfig);
+            start.setProcessEnvironment(environment);
+        }
         start.start(QStringLiteral("bash"), {script, QStringLiteral("start"), dir});
         start.waitForFinished(60000);
         QFile env(dir + QStringLiteral("/env"));
@@ -67,6 +81,13 @@ struct SshServer
                 s.log = v;
         }
         return s;
+    }
+
+    static void stop(const QString& script, const QString& dir)
+    {
+        QProcess stop;
+        stop.start(QStringLiteral("bash"), {script, QStringLiteral("stop"), dir});
+        stop.waitForFinished(60000);
     }
 
     // How often the server's log names a password attempt for that user name so far (any

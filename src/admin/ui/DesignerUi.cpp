@@ -7,7 +7,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace calvenor::admin {
@@ -67,6 +71,97 @@ bool runStatement(session::Session& session, const QString& sql)
     return session::executeSQL(session, sql);
 }
 
+ValueListEditor::ValueListEditor(QWidget* parent) : QWidget(parent)
+{
+    m_entry = new QLineEdit(this);
+    m_entry->setObjectName(QStringLiteral("edMember"));
+    auto* add = new QToolButton(this);
+    add->setObjectName(QStringLiteral("btnAddMember"));
+    add->setText(QStringLiteral("+"));
+    auto* remove = new QToolButton(this);
+    remove->setObjectName(QStringLiteral("btnDeleteMember"));
+    remove->setText(QStringLiteral("-"));
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("lstMembers"));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_list->setMaximumHeight(m_list->fontMetrics().height() * 5);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_entry, 0, 0);
+    layout->addWidget(add, 0, 1);
+    layout->addWidget(remove, 0, 2);
+    layout->addWidget(m_list, 1, 0, 1, 3);
+    connect(add, &QToolButton::clicked, this, &ValueListEditor::addEntered);
+    runOnEnter(m_entry, [this] { addEntered(); });
+    connect(remove, &QToolButton::clicked, this, [this] { qDeleteAll(m_list->selectedItems()); });
+}
+
+QStringList ValueListEditor::values() const
+{
+    QStringList out;
+    for (int i = 0; i < m_list->count(); ++i)
+        out.append(m_list->item(i)->text());
+    return out;
+}
+
+void ValueListEditor::setValues(const QStringList& values)
+{
+    m_list->clear();
+    for (const QString& value : values) {
+        auto* item = new QListWidgetItem(value, m_list);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+}
+
+void ValueListEditor::clear()
+{
+    m_entry->clear();
+    m_list->clear();
+}
+
+void ValueListEditor::addEntered()
+{
+    auto* item = new QListWidgetItem(m_entry->text(), m_list);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_list->scrollToItem(item);
+    m_entry->clear();
+}
+
+namespace {
+
+// Runs an action for Enter in a line instead of letting the dialog press its default button.
+class EnterFilter : public QObject
+{
+public:
+    EnterFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void runOnEnter(QWidget* line, std::function<void()> action)
+{
+    line->installEventFilter(new EnterFilter(line, std::move(action)));
+}
+
 namespace {
 
 template <typename T> T* named(QWidget* parent, const char* name)
@@ -109,7 +204,7 @@ void ColumnEntries::create(QWidget* parent, const QString& valuesName)
     length = named<QLineEdit>(parent, "edLenght");
     scale = named<QLineEdit>(parent, "edScale");
     defaultValue = named<QLineEdit>(parent, "edDefault");
-    values = new QLineEdit(parent);
+    values = new ValueListEditor(parent);
     values->setObjectName(valuesName);
     notNull = check(parent, "chkMandatory",
                     columnDialog ? QStringLiteral("Not Null") : QStringLiteral("Mandatory"));
@@ -131,7 +226,9 @@ void ColumnEntries::applyTypeRules()
     allow(scale, rules.scale);
     allow(defaultValue, rules.defaultValue);
     allow(autoIncrement, rules.autoIncrement);
-    allow(values, rules.values);
+    if (!rules.values)
+        values->clear();
+    values->setEnabled(rules.values);
     allow(isUnsigned, rules.numberFlags);
     allow(zeroFill, rules.numberFlags);
     allow(binary, rules.binary);
@@ -146,7 +243,7 @@ ColumnDefinition ColumnEntries::read(ColumnDefinition column) const
     column.type = type->currentText().toLower();
     column.length = length->text().trimmed();
     column.scale = scale->text().trimmed();
-    column.values = splitValueList(values->text());
+    column.values = values->values();
     column.defaultValue = defaultValue->text();
     column.notNull = notNull->isChecked();
     column.autoIncrement = autoIncrement->isChecked();
@@ -171,7 +268,8 @@ void ColumnEntries::show(const ColumnDefinition& column)
     // What the column has is shown even where the rules of its type would not offer it.
     length->setText(column.length);
     scale->setText(column.scale);
-    values->setText(joinValueList(column.values));
+    values->setValues(column.values);
+    values->setEnabled(values->isEnabled() || !column.values.isEmpty());
     defaultValue->setText(column.defaultValue);
     length->setEnabled(length->isEnabled() || !column.length.isEmpty());
     scale->setEnabled(scale->isEnabled() || !column.scale.isEmpty());

@@ -4,12 +4,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
+class QToolButton;
 class QTreeWidget;
-class QWidget;
 
 namespace calvenor::session {
 class Session;
@@ -32,6 +36,28 @@ void setAllChecked(QTreeWidget* list, bool checked);
 // Runs a statement on the session; a refusal is shown and gives false.
 bool runStatement(session::Session& session, const QString& sql);
 
+// Enter in `line` runs `action` and goes no further (the dialog's default button stays unpressed).
+void runOnEnter(QWidget* line, std::function<void()> action);
+
+// The members of an enum or set, edited member by member: a member may hold a comma, a quote or
+// nothing. The entry line "edMember" takes a new member ("+" or Enter appends it); a member of
+// the list is changed in place (double click) and "-" removes the selected ones.
+class ValueListEditor : public QWidget
+{
+public:
+    explicit ValueListEditor(QWidget* parent = nullptr);
+
+    QStringList values() const;
+    void setValues(const QStringList& values);
+    void clear();
+    // Appends the text of the entry line as a member and empties the line.
+    void addEntered();
+
+private:
+    QLineEdit* m_entry;
+    QListWidget* m_list;
+};
+
 // The entries that describe one column, shared by the table designer and the column dialog.
 struct ColumnEntries
 {
@@ -40,7 +66,7 @@ struct ColumnEntries
     QLineEdit* length = nullptr;
     QLineEdit* scale = nullptr;
     QLineEdit* defaultValue = nullptr;
-    QLineEdit* values = nullptr;
+    ValueListEditor* values = nullptr;
     QCheckBox* notNull = nullptr;
     QCheckBox* autoIncrement = nullptr;
     QCheckBox* isUnsigned = nullptr;

@@ -17,6 +17,7 @@
 #include "widgets/WaitCursor.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -371,6 +372,16 @@ void ExportManagerDialog::exportNow()
                     m_openFile(outcome->savedFile);
                 for (const QString& failure : outcome->failures)
                     widgets::showErrorMessage(failure);
+                if (outcome->cancelled) {
+                    QStringList files;
+                    for (const QString& file : outcome->writtenFiles)
+                        files.append(QDir::toNativeSeparators(file));
+                    QMessageBox::information(this, windowTitle(),
+                                             adminText("exportmanager.cancelled")
+                                                 .arg(files.isEmpty()
+                                                          ? adminText("exportmanager.noFile")
+                                                          : files.join(QLatin1Char('\n'))));
+                }
             });
     m_jobBar->follow(m_job.get(), adminText("exportmanager.running").arg(plan.database));
     m_job->start();

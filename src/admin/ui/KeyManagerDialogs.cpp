@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,9 +43,15 @@ QTreeWidget* checkList(QWidget* parent, const char* name, const QStringList& cap
     QTreeWidget* list = frame->dxtrData();
     widgets::addTreeListColumn(widgets::TreeListColumn::CheckBox, list, QStringLiteral("Sel"), 20,
                                false);
-    for (qsizetype i = 0; i < captions.size(); ++i)
+    int total = 20;
+    for (qsizetype i = 0; i < captions.size(); ++i) {
         widgets::addTreeListColumn(widgets::TreeListColumn::Text, list, captions[i], widths[i],
                                    true);
+        total += widths[i];
+    }
+    // Every column shows whole, the last one ("Null") included.
+    list->setMinimumWidth(total + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width());
     return list;
 }
 

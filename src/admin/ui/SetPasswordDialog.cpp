@@ -4,6 +4,7 @@
 #include "admin/AdminTexts.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "admin/ResultRows.h"
 #include "platform/Job.h"
 #include "admin/ui/BackgroundRead.h"
@@ -118,7 +119,21 @@ bool SetPasswordDialog::setOwnPassword(const AccountSql& sql)
     const bool paused = connection.isErrorHandlerPaused();
     connection.setErrorHandlerPaused(true);
     try {
-        connection.executeInUtf8([&] { return sql.alterOwnPassword(m_edPassword->text()); });
+        // The account the server took the login for, by name: ALTER USER CURRENT_USER() is
+        // accepted by MariaDB for an account with global privileges and changes nothing.
+        db::Query query(&connection);
+        query.setMacroCheck(false);
+        query.setFetchAll(true);
+        query.setReadOnly(true);
+        query.setSql(QStringLiteral("SELECT CURRENT_USER()"));
+        query.open();
+        query.first();
+        const auto account = AccountSql::splitAccount(query.text(0));
+        const QString user = account.first;
+        const QString host = account.second;
+        query.close();
+        connection.executeInUtf8(
+            [&] { return sql.alterPassword(user, host, m_edPassword->text()); });
         connection.setErrorHandlerPaused(paused);
         return true;
     } catch (const db::DbError& e) {

@@ -48,6 +48,14 @@ QComboBox* separatorCombo(const char* name, const QString& text, QStringList ite
     return combo;
 }
 
+// The text of a separator list as the server takes it: the item of two double quotes stands
+// for one double quote.
+QString separatorText(const QComboBox* combo)
+{
+    const QString text = combo->currentText();
+    return text == QLatin1String("\"\"") ? QStringLiteral("\"") : text;
+}
+
 } // namespace
 
 TableDataDialog::TableDataDialog(Direction direction, session::Session& session,
@@ -228,10 +236,10 @@ void TableDataDialog::start()
     if (isRunning())
         return;
     auto backup = std::make_shared<ServerBackup>();
-    backup->fieldsTerminatedBy = m_coboFTerminated->currentText();
-    backup->enclosedBy = m_coboFEnclosed->currentText();
-    backup->escapedBy = m_coboFEscaped->currentText();
-    backup->linesTerminatedBy = m_coboLTermined->currentText();
+    backup->fieldsTerminatedBy = separatorText(m_coboFTerminated);
+    backup->enclosedBy = separatorText(m_coboFEnclosed);
+    backup->escapedBy = separatorText(m_coboFEscaped);
+    backup->linesTerminatedBy = separatorText(m_coboLTermined);
     backup->path = m_rxfiedFile->text();
     if (m_chkAlltables->isChecked()) {
         // Every table with its own columns.

@@ -161,6 +161,11 @@ TableDesignerDialog::TableDesignerDialog(session::Session& session, QWidget* par
     connect(add, &QToolButton::clicked, this, &TableDesignerDialog::addColumn);
     connect(remove, &QToolButton::clicked, this, &TableDesignerDialog::deleteSelectedColumns);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TableDesignerDialog::tabChanged);
+    // Enter in the column entries adds the column; OK stays for the whole table.
+    for (QLineEdit* line : {m_entries.name, m_entries.length, m_entries.scale,
+                            m_entries.defaultValue, m_entries.comment})
+        runOnEnter(line, [this] { addColumn(); });
+    runOnEnter(m_entries.collation->lineEdit(), [this] { addColumn(); });
 
     readServerLists();
 }
@@ -307,8 +312,10 @@ bool TableDesignerDialog::addColumn()
     item->setText(7, yes(d.autoIncrement));
     if (column.foreignKey)
         item->setText(8, referenceText(d.name, column.reference));
-    if (!d.values.isEmpty())
-        item->setText(9, u'(' + joinValueList(d.values) + u')');
+    if (!d.values.isEmpty()) {
+        const QString type = columnTypeSql(d, m_session.connection());
+        item->setText(9, type.mid(type.indexOf(u'(')));
+    }
 
     m_entries.clear();
     m_entries.length->clear();

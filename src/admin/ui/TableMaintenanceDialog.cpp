@@ -208,8 +208,9 @@ void TableMaintenanceDialog::runOperation()
                                  : m_radiOptimize->isChecked() ? MaintenanceVerb::Optimize
                                  : m_radiRepair->isChecked()   ? MaintenanceVerb::Repair
                                                                : MaintenanceVerb::Analyze;
-    const MaintenanceOption option =
-        m_radiQuick->isChecked() ? MaintenanceOption::Quick : MaintenanceOption::Extended;
+    const MaintenanceOption option = m_radiQuick->isChecked()      ? MaintenanceOption::Quick
+                                     : m_radiExtended->isChecked() ? MaintenanceOption::Extended
+                                                                   : MaintenanceOption::None;
     const QString database = m_cobodb->currentText();
     QStringList tables;
     for (int i = 0; i < m_tables->topLevelItemCount(); ++i)

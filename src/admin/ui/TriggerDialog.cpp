@@ -78,6 +78,11 @@ TriggerDialog::TriggerDialog(session::Session& session, QWidget* parent)
             showReadOnlyText(*m_fraSQL, buildCreateTrigger());
     });
     connect(m_database, &QComboBox::activated, this, [this] { cobodbChange(); });
+    // A database typed in (rather than picked) gets its tables once the typing is done.
+    connect(m_database->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (m_database->currentText() != m_tablesOf)
+            cobodbChange();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
@@ -116,6 +121,7 @@ void TriggerDialog::cobodbChange()
 {
     widgets::WaitCursor wait;
     m_table->clear();
+    m_tablesOf = m_database->currentText();
     auto query = session::openQuery(m_session, QStringLiteral("show table status ") +
                                                    QStringLiteral(" from ") +
                                                    db::quoteIdentifier(m_database->currentText()));
@@ -138,6 +144,11 @@ QString TriggerDialog::buildCreateTrigger() const
 
 void TriggerDialog::btnOkClick()
 {
+    // The table list must be the typed database's before its table is taken.
+    if (m_database->currentText() != m_tablesOf) {
+        cobodbChange();
+        return;
+    }
     if (session::executeSQL(m_session, buildCreateTrigger()))
         accept();
 }

@@ -63,6 +63,7 @@ private:
     sqledit::SqlTextFrame* m_fraSQL;
     QPushButton* m_ok;
     bool m_filled = false;
+    QString m_tablesOf; // the database the table list was read from
 };
 
 } // namespace calvenor::admin

@@ -278,7 +278,13 @@ void UserManager::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    m_edHost->setText(m_session.connection().params().server);
+    // A new account may log in from anywhere, or from this computer when the program reaches
+    // the server through its local socket: the server's own address would let it in from the
+    // server alone.
+    const QString server = m_session.connection().params().server;
+    m_edHost->setText(server.isEmpty() || server == QLatin1String("localhost")
+                          ? QStringLiteral("localhost")
+                          : QStringLiteral("%"));
     if (!m_userName.isEmpty()) {
         loadUser();
         m_btnOk->setEnabled(false);

@@ -13,12 +13,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -61,6 +63,16 @@ void choose(QWidget* dialog, const char* name, const QString& item)
     const int index = combo->findText(item);
     ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
     combo->setCurrentIndex(index);
+}
+
+// Types a member of an enum or set into the member line of `editor` and presses Enter.
+void addMember(QWidget* dialog, const char* editor, const QString& member)
+{
+    auto* line = child<QWidget>(dialog, editor)->findChild<QLineEdit*>(QStringLiteral("edMember"));
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    line->setText(member);
+    QTest::keyClick(line, Qt::Key_Return);
 }
 
 void tick(QWidget* dialog, const char* name)
@@ -114,7 +126,7 @@ struct Entry
     QString length;
     QString scale;
     QString defaultValue;
-    QString values;
+    QStringList values; // members, typed one by one
     QString collation;
     QString comment;
     QStringList ticks;
@@ -163,8 +175,8 @@ protected:
             setText(d, "edScale", e.scale);
         if (!e.defaultValue.isEmpty())
             setText(d, "edDefault", e.defaultValue);
-        if (!e.values.isEmpty())
-            setText(d, "edExtraValue", e.values);
+        for (const QString& member : e.values)
+            addMember(d, "edExtraValue", member);
         if (!e.collation.isEmpty())
             choose(d, "coboCollation", e.collation);
         if (!e.comment.isEmpty())
@@ -253,7 +265,7 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
          {"chkMandatory", "chkUnsigned", "chkZerofill"}},
         {"label", "varchar", "20", {}, "it's", {}, "utf8mb4_bin", "a 'quoted' one", {}},
         {"code", "char", "3", {}, {}, {}, {}, {}, {"chkBinary"}},
-        {"kind", "enum", {}, {}, {}, "a,b,it's", {}, {}, {}},
+        {"kind", "enum", {}, {}, {}, {"a", "b,c", "it's", ""}, {}, {}, {}},
         {"note", "text", {}, {}, {}, {}, {}, {}, {}},
         {"a", "int", {}, {}, {}, {}, {}, {}, {}, "fk_ab", "parent", "x", "DELETE", "CASCADE"},
         {"b", "int", {}, {}, {}, {}, {}, {}, {}, "fk_ab", "parent", "y"},
@@ -272,7 +284,7 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
          {"`id` int(10) unsigned NOT NULL AUTO_INCREMENT COMMENT 'the key'",
           "`price` decimal(10,2) unsigned zerofill NOT NULL DEFAULT 00000001.50",
           "COLLATE utf8mb4_bin DEFAULT 'it''s' COMMENT 'a ''quoted'' one'",
-          "`kind` enum('a','b','it''s')", "`made` datetime DEFAULT '2020-01-02 03:04:05'",
+          "`kind` enum('a','b,c','it''s','')", "`made` datetime DEFAULT '2020-01-02 03:04:05'",
           "`flag` tinyint(1) NOT NULL DEFAULT 0",
           "CONSTRAINT `fk_ab` FOREIGN KEY (`a`, `b`) REFERENCES `parent` (`x`, `y`) ON DELETE "
           "CASCADE",
@@ -324,6 +336,74 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
         d->reject();
     });
     admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("id"), nullptr);
+}
+
+// One edit in the column dialog and the one change it makes to the table's text.
+struct ColumnEdit
+{
+    const char* column;
+    std::function<void(QDialog*)> change;
+    const char* before; // the column's line before and after, as SHOW CREATE TABLE shows it
+    const char* after;
+};
+
+TEST_F(DesignerDialogs, ColumnDialogKeepsEveryClauseAndChangesOnlyWhatWasEdited)
+{
+    m_database->exec(QStringLiteral(
+        "CREATE TABLE `ident` (`id` int PRIMARY KEY,"
+        " `e` ENUM('a,b','c','','it''s','back\\\\slash') NOT NULL DEFAULT 'c',"
+        " `s` SET('x','it''s') DEFAULT 'x', `j` JSON, `q` INT CHECK (q > 0),"
+        " `h` INT INVISIBLE DEFAULT 7, `g` INT AS (q + 1) VIRTUAL, `g2` INT AS (q * 2) PERSISTENT,"
+        " `ts` TIMESTAMP NULL DEFAULT NULL ON UPDATE current_timestamp(),"
+        " `ts2` TIMESTAMP(3) NOT NULL DEFAULT current_timestamp(3) ON UPDATE current_timestamp(3),"
+        " `c` TEXT COMPRESSED, `c2` VARCHAR(100) COMPRESSED CHARACTER SET utf8mb4 COLLATE "
+        "utf8mb4_bin, `w` VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_bin COMMENT 'x''y\\\\z',"
+        " `d` DATE DEFAULT (curdate()), `n` INT DEFAULT (id + 1), `b` BIT(3) DEFAULT b'101',"
+        " `dd` DOUBLE DEFAULT -1.5e10, `f` FLOAT(7,3) UNSIGNED ZEROFILL, `p` POINT,"
+        " `vc` VARCHAR(5) NOT NULL INVISIBLE DEFAULT 'q' COMMENT 'hid') DEFAULT CHARSET=latin1"));
+    // Under a lax sql_mode a member that a rewrite lost would turn the row's value into ''.
+    m_session.connection().execute(QStringLiteral("SET SESSION sql_mode = ''"));
+    m_database->exec(
+        QStringLiteral("INSERT INTO `ident` (`id`, `e`, `j`) VALUES (1, 'a,b', '[]')"));
+    const QString before = showCreate(QStringLiteral("ident"));
+    const QStringList columns = {"id", "e",  "s", "j", "q", "h", "g",  "g2", "ts", "ts2",
+                                 "c",  "c2", "w", "d", "n", "b", "dd", "f",  "p",  "vc"};
+    for (const QString& column : columns)
+        editColumn(QStringLiteral("ident"), column);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), columns.size());
+    EXPECT_EQ(showCreate(QStringLiteral("ident")), before);
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT `e` FROM `ident`")),
+              QStringList{"a,b"});
+
+    const QList<ColumnEdit> edits = {
+        {"e", [](QDialog* d) { addMember(d, "edValues", QStringLiteral("new, one")); },
+         "`e` enum('a,b','c','','it''s','back\\\\slash') NOT NULL DEFAULT 'c'",
+         "`e` enum('a,b','c','','it''s','back\\\\slash','new, one') NOT NULL DEFAULT 'c'"},
+        {"q", [](QDialog* d) { setText(d, "edComment", QStringLiteral("positive")); },
+         "`q` int(11) DEFAULT NULL CHECK (`q` > 0)",
+         "`q` int(11) DEFAULT NULL COMMENT 'positive' CHECK (`q` > 0)"},
+        {"h", [](QDialog* d) { tick(d, "chkMandatory"); }, "`h` int(11) INVISIBLE DEFAULT 7",
+         "`h` int(11) NOT NULL INVISIBLE DEFAULT 7"},
+        {"g", [](QDialog* d) { setText(d, "edComment", QStringLiteral("next")); },
+         "`g` int(11) GENERATED ALWAYS AS (`q` + 1) VIRTUAL",
+         "`g` int(11) GENERATED ALWAYS AS (`q` + 1) VIRTUAL COMMENT 'next'"},
+        {"ts", [](QDialog* d) { setText(d, "edName", QStringLiteral("touched")); },
+         "`ts` timestamp NULL DEFAULT NULL ON UPDATE current_timestamp()",
+         "`touched` timestamp NULL DEFAULT NULL ON UPDATE current_timestamp()"},
+        {"c2", [](QDialog* d) { setText(d, "edLenght", QStringLiteral("120")); },
+         "`c2` varchar(100) /*M!100301 COMPRESSED*/ CHARACTER SET utf8mb4 COLLATE utf8mb4_bin",
+         "`c2` varchar(120) /*M!100301 COMPRESSED*/ CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"},
+    };
+    QString expected = before;
+    for (const ColumnEdit& edit : edits) {
+        SCOPED_TRACE(edit.column);
+        ASSERT_TRUE(expected.contains(QString::fromUtf8(edit.before))) << expected.toStdString();
+        expected.replace(QString::fromUtf8(edit.before), QString::fromUtf8(edit.after));
+        editColumn(QStringLiteral("ident"), QString::fromUtf8(edit.column), edit.change);
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_EQ(showCreate(QStringLiteral("ident")), expected);
+    }
 }
 
 struct Refusal
@@ -431,6 +511,38 @@ TEST_F(DesignerDialogs, DesignerRefusesDuplicateNamesAndVarcharWithoutSize)
     admin::showTableDesigner(m_session, nullptr);
     EXPECT_EQ(cells, (QStringList{"The name already exists ",
                                   "The varchar field most have a size !! ", "id", "c"}));
+}
+
+TEST_F(DesignerDialogs, EnterAddsTheColumnAndEachTickedIndexIsItsOwn)
+{
+    DialogDriver driver;
+    int rowsBeforeOk = 0;
+    driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+        choose(d, "cobodb", m_db);
+        setText(d, "edtName", QStringLiteral("people"));
+        for (const auto& [name, type, length] :
+             {std::tuple{"name", "varchar", "20"}, std::tuple{"pid", "int", ""}}) {
+            setText(d, "edName", QString::fromLatin1(name));
+            choose(d, "coboDataType", QString::fromLatin1(type));
+            setText(d, "edLenght", QString::fromLatin1(length));
+            tick(d, "chkIndex");
+            auto* line = child<QLineEdit>(d, "edName");
+            line->setFocus();
+            QTest::keyClick(line, Qt::Key_Return);
+            EXPECT_TRUE(d->isVisible());
+        }
+        rowsBeforeOk = child<QTreeWidget>(d, "dxtrFields")->topLevelItemCount();
+        EXPECT_TRUE(sentLike(QStringLiteral("CREATE TABLE")).isEmpty());
+        child<QPushButton>(d, "btnOk")->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    admin::showTableDesigner(m_session, nullptr);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_EQ(rowsBeforeOk, 2);
+    const QString created = showCreate(QStringLiteral("people"));
+    EXPECT_TRUE(created.contains(QStringLiteral("KEY `name` (`name`)"))) << created.toStdString();
+    EXPECT_TRUE(created.contains(QStringLiteral("KEY `pid` (`pid`)"))) << created.toStdString();
 }
 
 struct Hostile
@@ -583,6 +695,42 @@ TEST_F(DesignerDialogs, ConstraintManagerListsCompositeKeysFromTheServer)
     EXPECT_EQ(rows, (QStringList{"FOREING KEY | CONSTRAINT `fk it``s` FOREIGN KEY (`a`, `b`) "
                                  "REFERENCES `Parent` (`x`, `y`)",
                                  "PRIMARY | PRIMARY KEY (`x`, `y`)"}));
+}
+
+// The managers open wide enough for every column of their column lists, "Null" the last.
+TEST_F(DesignerDialogs, KeyManagersShowTheirColumnListsWhole)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE `t` (`id` int NOT NULL, `v` text)"));
+    const struct
+    {
+        const char* title;
+        const char* frame;
+        std::function<void()> open;
+    } managers[] = {
+        {"Constraint Manager", "fraConstraint",
+         [this] { admin::showConstraintManager(m_session, {}, {}, 0, nullptr); }},
+        {"Index Manager", "fraFields",
+         [this] { admin::showIndexManager(m_session, {}, {}, {}, nullptr); }},
+    };
+    for (const auto& manager : managers) {
+        SCOPED_TRACE(manager.title);
+        DialogDriver driver;
+        int right = 0;
+        int visible = 0;
+        QString last;
+        driver.on(QString::fromLatin1(manager.title), [&](QDialog* d) {
+            QTreeWidget* list = checkList(d, manager.frame);
+            QHeaderView* header = list->header();
+            const int column = header->count() - 1;
+            last = list->headerItem()->text(column);
+            right = header->sectionViewportPosition(column) + header->sectionSize(column);
+            visible = list->viewport()->width();
+            d->reject();
+        });
+        manager.open();
+        EXPECT_EQ(last, QStringLiteral("Null"));
+        EXPECT_LE(right, visible);
+    }
 }
 
 TEST_F(DesignerDialogs, GeneratorWritesStatementsAndKeepsEdits)

@@ -133,6 +133,9 @@ TEST_P(ReportWindowTest, BuildsWellFormedXmlAndItsPage)
               QStringList{QStringLiteral("MySQL Calvenor")});
     EXPECT_EQ(page.texts("(//tr[@class='TableHeadingColor1'])[1]/td"),
               QString::fromLatin1(c.columns).split(QLatin1Char(',')));
+    // A table's name row spans its columns and no more: no empty columns at the right.
+    for (const QString& span : page.texts("//tr[@class='TableHeadingColor']/td/@colspan"))
+        EXPECT_EQ(span, QString::number(QString::fromLatin1(c.columns).count(u',') + 1));
     EXPECT_TRUE(html.contains("charset=UTF-8"));
 
     const QStringList cells = page.texts("//tr[@class='TableRowColor']/td");
@@ -195,7 +198,7 @@ TEST_F(ReportWindowTest, TableReportsNestEachTablesRowsAndNameTheTable)
     const Parsed page(window->htmlText(), true);
     EXPECT_EQ(page.texts("//tr[@class='TableHeadingColor']/td"), QStringList{HostileTable});
     EXPECT_EQ(page.texts("//tr[@class='TableHeadingColor']/td/@colspan"),
-              QStringList{QStringLiteral("8")});
+              QStringList{QStringLiteral("6")});
     const Parsed data(window->xmlText().toUtf8(), false);
     EXPECT_EQ(data.texts("/DATAPACKET/TABLE/Name"), QStringList{HostileTable});
     EXPECT_EQ(data.texts("/DATAPACKET/TABLE/COLUMN/Field"),

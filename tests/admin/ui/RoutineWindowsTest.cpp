@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -480,6 +481,40 @@ TEST_F(RoutineWindows, NewViewRefusedStaysOpen)
 }
 
 // --- new trigger ---
+
+// A database typed into the list (not picked from it) gets its own tables before OK creates the
+// trigger on one of them.
+TEST_F(RoutineWindows, NewTriggerInATypedDatabase)
+{
+    TestDatabase other(QStringLiteral("routines_typed"));
+    other.exec(QStringLiteral("CREATE TABLE `only here` (id INT, qty INT)"));
+    DialogDriver driver;
+    QStringList tablesAfterTyping;
+    driver.on(QStringLiteral("New Trigger"), [&](QDialog* d) {
+        auto* dialog = static_cast<TriggerDialog*>(d);
+        QLineEdit* typed = dialog->cobodb()->lineEdit();
+        typed->setFocus();
+        typed->selectAll();
+        QTest::keyClicks(typed, other.name());
+        dialog->edName()->setText(QStringLiteral("typed_trg"));
+        dialog->cobotrgtime()->setCurrentText(QStringLiteral("BEFORE"));
+        dialog->cobotrgEvent()->setCurrentText(QStringLiteral("INSERT"));
+        dialog->synMemo()->setText(QStringLiteral("SET NEW.qty = 3"));
+        // OK straight after typing: the list is read first, and nothing is created yet.
+        dialog->btnOk()->click();
+        for (int i = 0; i < dialog->coboTable()->count(); ++i)
+            tablesAfterTyping.append(dialog->coboTable()->itemText(i));
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->btnOk()->click();
+    });
+    EXPECT_EQ(TriggerDialog::run(m_session, &m_host), QDialog::Accepted);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tablesAfterTyping, QStringList{QStringLiteral("only here")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE FROM "
+                                  "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1")
+                       .arg(literal(other.name()))),
+              QStringList{QStringLiteral("typed_trg|only here")});
+}
 
 TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
 {

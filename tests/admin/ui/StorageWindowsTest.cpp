@@ -292,7 +292,9 @@ TEST_P(MaintenanceTest, ListsEveryResultRowAndGoesOnAfterAFailingTable)
 INSTANTIATE_TEST_SUITE_P(
     Verbs, MaintenanceTest,
     testing::Values(VerbCase{"radiAnalyze", nullptr, "analyze table %1"},
-                    VerbCase{"radiCheck", nullptr, "check table %1 Extended"},
+                    VerbCase{"radiCheck", nullptr, "check table %1"},
+                    VerbCase{"radiCheck", "radiExtended", "check table %1 Extended"},
+                    VerbCase{"radiRepair", nullptr, "repair table %1"},
                     VerbCase{"radiCheck", "radiQuick", "check table %1 Quick"},
                     VerbCase{"radiOptimize", nullptr, "optimize table %1"},
                     VerbCase{"radiRepair", "radiQuick", "repair table %1 Quick"},

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -179,6 +180,93 @@ TEST_F(ExportManagerTest, PerObjectFilesGoOnAfterAFailureAndKeepItChecked)
     EXPECT_EQ(routinesOf(fresh.admin()), routinesOf(connection()));
 }
 
+// One file per object with the database section ticked: the section has a file of its own, and
+// restoring every file in the order written brings the dropped database back equal.
+TEST_F(ExportManagerTest, PerObjectFilesWithTheDatabaseSectionRestoreInOrder)
+{
+    DialogDriver driver;
+    QStringList order;
+    runExport(
+        [](QDialog* d) {
+            setChecked(d, "chkOnlyfile", false);
+            setChecked(d, "chkdbscript", true);
+            setChecked(d, "chkStoredProcedures", true);
+        },
+        driver);
+    EXPECT_EQ(driver.errors, QStringList());
+    const QString databaseFile =
+        m_dir.filePath(m_database->name() + QStringLiteral(" database .sql"));
+    ASSERT_TRUE(QFile::exists(databaseFile));
+    auto before = test::contentsOf(connection());
+    const QStringList routines = routinesOf(connection());
+    QStringList tables;
+    QStringList views;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        (it.value().size() == 1 ? views : tables).append(it.key());
+    views.sort();
+    std::reverse(views.begin(), views.end());
+    // No object's file touches the database itself.
+    for (const QString& name : tables) {
+        QFile file(m_dir.filePath(name + QStringLiteral(".sql")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_FALSE(file.readAll().contains("DROP DATABASE")) << name.toStdString();
+    }
+    m_session.close();
+    m_database->exec(
+        QStringLiteral("DROP DATABASE %1").arg(db::quoteIdentifier(m_database->name())));
+    test::runClient(test::serverParams(), QString(), databaseFile);
+    for (const QString& name :
+         tables + views + QStringList{QStringLiteral("proc \"p\""), QStringLiteral("fn 'f', g;h")})
+        test::runClient(test::serverParams(), QString(),
+                        m_dir.filePath(name + QStringLiteral(".sql")));
+    auto c = test::connect(m_database->name());
+    EXPECT_EQ(test::contentsOf(*c), before);
+    EXPECT_EQ(routinesOf(*c), routines);
+}
+
+// Cancel during a run of one file per object stops after the object it is at and says which
+// files were written: exactly those that are in the folder.
+TEST_F(ExportManagerTest, CancelStopsThePerObjectRunAndNamesTheWrittenFiles)
+{
+    DialogDriver driver;
+    QString said;
+    int objects = 0;
+    driver.on(QStringLiteral("Database export manager"), [&](QDialog* d) {
+        if (auto* box = qobject_cast<QMessageBox*>(d)) {
+            said = box->text();
+            box->accept();
+            return;
+        }
+        auto* dialog = qobject_cast<ExportManagerDialog*>(d);
+        child<QLineEdit>(d, "edPath")->setText(m_dir.path());
+        setChecked(d, "chkOnlyfile", false);
+        setChecked(d, "chkStoredProcedures", true);
+        objects = checkList(d, "fraListView")->topLevelItemCount() +
+                  checkList(d, "fraStoredList")->topLevelItemCount();
+        child<QPushButton>(d, "btnOk")->click();
+        child<QPushButton>(d, "btnCancelJob")->click();
+        EXPECT_TRUE(test::waitUntil([&] { return !dialog->isRunning(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }));
+        d->reject();
+    });
+    showExportManager(m_session, nullptr);
+    const QStringList files =
+        QDir(m_dir.path()).entryList(QDir::Files, QDir::Time | QDir::Reversed);
+    ASSERT_TRUE(said.startsWith(QStringLiteral("Export cancelled. Files written:\n")))
+        << said.toStdString();
+    QStringList named = said.section(u'\n', 1).split(u'\n');
+    if (named == QStringList{QStringLiteral("none")})
+        named.clear();
+    for (QString& path : named)
+        path = QFileInfo(path).fileName();
+    named.sort();
+    QStringList onDisk = files;
+    onDisk.sort();
+    EXPECT_EQ(named, onDisk);
+    EXPECT_LT(onDisk.size(), objects);
+    EXPECT_EQ(driver.errors, QStringList());
+}
+
 // The full export writes the database section and users; dropping the database and running
 // the script brings it back equal.
 TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
@@ -328,6 +416,66 @@ TEST_F(TableDataTest, AllTablesRoundTripAndTheLogIsWritten)
         EXPECT_TRUE(text.contains(QStringLiteral("\r\nTable : `t,1` \rRecords: 3  Deleted: 0")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\r\nTable : `t;2` \rRecords: 2")));
+    }
+}
+
+// In a latin1 database a utf8mb4 column comes back as it was (the file is written and read as
+// bytes, each column in its own character set), and the separator item of two double quotes
+// stands for one double quote.
+TEST_F(TableDataTest, LatinDatabaseWithUnicodeColumnAndQuoteEnclosure)
+{
+    connection().execute(QStringLiteral("ALTER DATABASE ") +
+                         db::quoteIdentifier(m_database->name()) +
+                         QStringLiteral(" CHARACTER SET latin1"));
+    connection().execute(QStringLiteral(
+        "CREATE TABLE wide (id INT PRIMARY KEY, u VARCHAR(20) CHARACTER SET utf8mb4, "
+        "l VARCHAR(20))"));
+    connection().execute(QStringLiteral(
+        "INSERT INTO wide VALUES (1, 'ünï 🙂', 'çà, \\\"q\\\"'), (2, NULL, '')"));
+    const auto checksum = [this] {
+        return test::queryRows(connection(), QStringLiteral("CHECKSUM TABLE wide EXTENDED"));
+    };
+    const QStringList before = checksum();
+    const auto separators = [](QDialog* d) {
+        for (const char* name : {"coboFEnclosed", "coboFTerminated"}) {
+            auto* combo = child<QComboBox>(d, name);
+            const int quotes = combo->findText(QStringLiteral("\"\""));
+            ASSERT_GE(quotes, 0) << name;
+            combo->setCurrentIndex(name[5] == 'E' ? quotes : combo->findText(QStringLiteral(",")));
+        }
+        auto* tables = child<QComboBox>(d, "coboTables");
+        tables->setCurrentIndex(tables->findText(QStringLiteral("wide")));
+    };
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local);
+        const QString folder = m_dir.filePath(local ? QStringLiteral("l") : QStringLiteral("s"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        DialogDriver driver;
+        run(
+            QStringLiteral("Table data export"),
+            [&](QDialog* d) {
+                separators(d);
+                child<QLineEdit>(d, "rxfiedFile")->setText(folder);
+            },
+            driver, false);
+        QFile file(folder + QStringLiteral("/wide"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().split('\n').value(0),
+                  QByteArray("1,\"\xC3\xBCn\xC3\xAF \xF0\x9F\x99\x82\",\"\xE7\xE0, "
+                             "\\\"q\\\"\""));
+        connection().execute(QStringLiteral("TRUNCATE TABLE wide"));
+        run(
+            QStringLiteral("Table data import"),
+            [&](QDialog* d) {
+                separators(d);
+                child<QLineEdit>(d, "rxfiedFile")->setText(folder);
+                child<QRadioButton>(d, local ? "radiLocalFile" : "radiServerFile")->click();
+            },
+            driver, true);
+        EXPECT_EQ(driver.errors, QStringList());
+        EXPECT_EQ(checksum(), before);
+        EXPECT_EQ(test::queryRows(connection(), QStringLiteral("SELECT u FROM wide WHERE id = 1")),
+                  QStringList{QStringLiteral("ünï 🙂")});
     }
 }
 

@@ -457,15 +457,71 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
             dialog->reject();
     });
     EXPECT_EQ(admin::SetPasswordDialog::run(own, nullptr), QDialog::Accepted);
-    // The account lacks CREATE USER, which MariaDB asks for ALTER USER CURRENT_USER().
+    // The account lacks CREATE USER, which MariaDB asks for ALTER USER of any account.
     const QStringList ownLog = loggedStatements(own.connection().threadId());
-    EXPECT_TRUE(
-        ownLog.contains(QStringLiteral("ALTER USER CURRENT_USER() IDENTIFIED BY 'Zq5own'")));
+    EXPECT_TRUE(ownLog.contains(QStringLiteral("ALTER USER '") + user +
+                                QStringLiteral("'@'127.0.0.1' IDENTIFIED BY 'Zq5own'")))
+        << ownLog.join(u'\n').toStdString();
     EXPECT_TRUE(ownLog.contains(QStringLiteral("SET PASSWORD = PASSWORD('Zq5own')")));
     own.close();
     EXPECT_NO_THROW(login(user, QStringLiteral("Zq5own")));
     for (const QString& s : ownOutput)
         EXPECT_FALSE(s.contains(QStringLiteral("Zq5"))) << s.toStdString();
+}
+
+// A new account's host starts as "%" for a server reached over the network (the program's
+// test server: 127.0.0.1), never as the server's own address.
+TEST_F(UserManagerTest, NewUserOffersAnyHost)
+{
+    DialogDriver driver;
+    QString host;
+    driver.on(QStringLiteral("New User"), [&](QDialog* dialog) {
+        host = child<QLineEdit>(dialog, "edHost")->text();
+        dialog->reject();
+    });
+    admin::UserManager::run(m_session, nullptr);
+    EXPECT_EQ(host, QStringLiteral("%"));
+}
+
+// "Change password" of the connected account, for an administrator (all privileges with grant
+// option, whose ALTER USER CURRENT_USER() MariaDB accepts without changing anything) and for an
+// account without global privileges: afterwards the new password logs in and the old one not.
+TEST_F(UserManagerTest, OwnPasswordChangesForAdministratorsAndPlainAccounts)
+{
+    const struct
+    {
+        const char* stem;
+        const char* grant; // empty: none
+    } cases[] = {{"calv_adm", "GRANT ALL PRIVILEGES ON *.* TO %1 WITH GRANT OPTION"},
+                 {"calv_low", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString user = pidName(c.stem);
+        const QString acct = account(user, QStringLiteral("%"));
+        m_admin->execute(QStringLiteral("CREATE USER ") + acct +
+                         QStringLiteral(" IDENTIFIED BY 'old pw'"));
+        m_cleanup.append(acct);
+        if (*c.grant)
+            m_admin->execute(QString::fromLatin1(c.grant).arg(acct));
+        session::Session own;
+        db::ConnectionParams params = serverParams();
+        params.user = user;
+        params.password = QStringLiteral("old pw");
+        own.open(params);
+        DialogDriver driver;
+        driver.on(QStringLiteral("Change Database Password"), [&](QDialog* dialog) {
+            child<QLineEdit>(dialog, "edPassword")->setText(QStringLiteral("new 'pw'"));
+            child<QLineEdit>(dialog, "edRePassword")->setText(QStringLiteral("new 'pw'"));
+            child<QPushButton>(dialog, "btnOk")->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_EQ(admin::SetPasswordDialog::run(own, nullptr), QDialog::Accepted);
+        own.close();
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+        EXPECT_NO_THROW(login(user, QStringLiteral("new 'pw'")));
+        EXPECT_THROW(login(user, QStringLiteral("old pw")), db::DbError);
+    }
 }
 
 TEST_F(UserManagerTest, UserNamesLeaveOutRolesAndTheServersOwnAccount)

@@ -31,7 +31,7 @@
         <xsl:for-each select="DATAPACKET/TABLE">
           <table border="1" cellspacing="0" cellpadding="3" width="100%">
             <tr class="TableHeadingColor">
-              <td colspan="8"><font size="+1"><b><xsl:value-of select="Name"/></b></font></td>
+              <td colspan="6"><font size="+1"><b><xsl:value-of select="Name"/></b></font></td>
             </tr>
             <tr class="TableHeadingColor1">
               <td><b>Field</b></td>
