@@ -196,11 +196,13 @@ public:
     void showServerStatus();
     void showServerVariables();
     // The object-list dialog: the rows of `sql` listed by `fieldName` (each with `prefix` in
-    // front of its caption and standing for an object of `database`), `preselect` ticked.
+    // front of its caption and standing for an object of `database`), `preselect` ticked;
+    // `confirm`, when set, is asked with the ticked names before anything runs.
     void showObjectSelection(const QString& sql, const QString& statementTemplate,
                              const QString& database, const QString& prefix,
                              const QString& preselect, const QString& caption,
-                             const QString& columnCaption, const QString& fieldName);
+                             const QString& columnCaption, const QString& fieldName,
+                             std::function<bool(const QStringList&)> confirm = {});
     void dropDatabases();
     void dropTables();
     void deleteTableData();
@@ -209,8 +211,9 @@ public:
     void showQueryBuilder();
     void showCompareFiles();
     void showAbout();
-    // The database tools of the selection work on, back-quoted: the selected database node, the
-    // database of a selected "Index" folder, else the current database; empty when none.
+    // The database that table data export and import and the table SQL generator work on: the
+    // selected database node, the database of a selected "Index" folder, else the current
+    // database; empty when none.
     QString toolDatabase() const;
     // The user of a selected user node, else the connection's user.
     QString selectedUserName() const;

@@ -15,6 +15,7 @@
 #include "session/OptionsStore.h"
 #include "session/ProjectStrings.h"
 #include "session/Session.h"
+#include "session/NavigatorTexts.h"
 #include "session/SessionQueries.h"
 #include "shell/AboutDialog.h"
 #include "shell/EditorClipboard.h"
@@ -585,11 +586,13 @@ void MainWindow::showServerVariables()
 void MainWindow::showObjectSelection(const QString& sql, const QString& statementTemplate,
                                      const QString& database, const QString& prefix,
                                      const QString& preselect, const QString& caption,
-                                     const QString& columnCaption, const QString& fieldName)
+                                     const QString& columnCaption, const QString& fieldName,
+                                     std::function<bool(const QStringList&)> confirm)
 {
     widgets::ObjectSelectionDialog dialog(*m_session, this);
     dialog.setWindowTitle(caption);
     dialog.setStatementTemplate(statementTemplate);
+    dialog.setConfirmation(std::move(confirm));
     dialog.addColumn(columnCaption, 186);
     {
         auto query = session::openQuery(*m_session, sql);
@@ -663,9 +666,29 @@ void MainWindow::dropUsers()
         node && nodeLevel(node) == 2 && widgets::nodeImage(node) == widgets::img::User
             ? node->text(0)
             : QString();
+    // A user name stands for every account of that name: the accounts are named once before
+    // any goes.
+    auto confirm = [this](const QStringList& names) {
+        QStringList literals;
+        for (const QString& name : names)
+            literals.append(m_session->connection().quoteString(name));
+        QStringList accounts;
+        auto query = session::openQuery(
+            *m_session, QStringLiteral("SELECT User, Host FROM mysql.user WHERE User IN (") +
+                            literals.join(QStringLiteral(", ")) +
+                            QStringLiteral(") ORDER BY User, Host"));
+        for (; query && query->isActive() && !query->eof(); query->next())
+            accounts.append(query->text(0) + QLatin1Char('@') + query->text(1));
+        if (accounts.isEmpty())
+            return true; // the failures list says what went wrong
+        return QMessageBox::question(
+                   this, session::navigatorText(session::NavigatorText::ConfirmCaption),
+                   mainText("select.UsersConfirm").arg(accounts.join(QLatin1Char('\n'))),
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
     showObjectSelection(mainText("select.UsersSql"), QString(), QString(), QString(), preselect,
                         mainText("select.UsersCaption"), mainText("select.UsersColumn"),
-                        mainText("select.UsersField"));
+                        mainText("select.UsersField"), confirm);
 }
 
 // --- tools
@@ -710,7 +733,7 @@ QString MainWindow::toolDatabase() const
                  node->text(0) == session::projectString(session::ProjectString::FolderIndex))
             name = node->parent()->parent()->parent()->text(0);
     }
-    return name.isEmpty() ? QString() : db::quoteIdentifier(name);
+    return name;
 }
 
 QString MainWindow::selectedUserName() const

@@ -135,13 +135,19 @@ void MainWindow::newFromTemplate()
     }
     const QString text = QString::fromUtf8(file.readAll());
     const QString suffix = QFileInfo(path).suffix().toLower();
+    const QList<QMdiSubWindow*> before = m_mdi->subWindowList();
     if (suffix == QLatin1String("sql"))
         action("actSqlEditor")->trigger();
     else if (suffix == QLatin1String("java"))
         openJavaEditor(QString());
     else
         openPHPEditor(QString());
-    if (QsciScintilla* editor = activeEditor())
+    // The template goes only into the window just opened: when none opened (no database was
+    // chosen for an SQL editor), every other editor stays as it was.
+    QMdiSubWindow* opened = m_mdi->activeSubWindow();
+    if (!opened || before.contains(opened))
+        return;
+    if (auto* editor = opened->findChild<QsciScintilla*>())
         editor->setText(text);
 }
 

@@ -8,6 +8,7 @@
 #include "admin/ui/DesignerLaunchers.h"
 #include "admin/ui/ExportManagerDialog.h"
 #include "admin/ui/ProcedureBuilder.h"
+#include "admin/ui/RenameObject.h"
 #include "admin/ui/ReportWindow.h"
 #include "admin/ui/SessionMonitor.h"
 #include "admin/ui/SetPasswordDialog.h"
@@ -30,6 +31,7 @@
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
+#include <QPointer>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 #include <QTreeWidgetItem>
@@ -103,20 +105,10 @@ void MainWindow::connectToolWindows()
         admin::showExportManager(*m_session, this,
                                  [this](const QString& path) { fileHandedOver(path); });
     });
-    // The database of the selected node (or the current one), bare.
-    auto toolDatabaseName = [this] {
-        const QString selected = selectedDatabaseName();
-        QTreeWidgetItem* node = m_trvObjects->currentItem();
-        if (!selected.isEmpty() || !node || !node->parent())
-            return selected.isEmpty() ? m_session->currentDatabase() : selected;
-        return databaseNodeAbove(node)->text(0);
-    };
-    inDatabase("actTableDataExport", [this, toolDatabaseName] {
-        admin::showTableDataExport(*m_session, toolDatabaseName(), this);
-    });
-    inDatabase("actImport", [this, toolDatabaseName] {
-        admin::showTableDataImport(*m_session, toolDatabaseName(), this);
-    });
+    inDatabase("actTableDataExport",
+               [this] { admin::showTableDataExport(*m_session, toolDatabase(), this); });
+    inDatabase("actImport",
+               [this] { admin::showTableDataImport(*m_session, toolDatabase(), this); });
     inDatabase("actTransfer", [this] { admin::showTransferDatabase(*m_session, this); });
 
     // Tables: design, keys and the statement generator.
@@ -127,14 +119,14 @@ void MainWindow::connectToolWindows()
     inDatabase("actIndex", [this] { admin::showIndexManager(*m_session, {}, {}, {}, this); });
     inDatabase("actConstraint",
                [this] { admin::showConstraintManager(*m_session, {}, {}, 0, this); });
-    inDatabase("actGenTableSQL", [this, toolDatabaseName] {
-        // The text goes into the editor in front, or into a new one.
-        QsciScintilla* editor = activeEditor();
+    inDatabase("actGenTableSQL", [this] {
+        // The text goes into the editor in front where it can be typed into, else into a new one.
+        QPointer<QsciScintilla> editor = activeEditor();
         const QString text =
-            admin::runTableSqlGenerator(*m_session, toolDatabaseName(), selectedTableName(), this);
+            admin::runTableSqlGenerator(*m_session, toolDatabase(), selectedTableName(), this);
         if (text.isNull())
             return;
-        if (editor)
+        if (editor && !editor->isReadOnly())
             editor->replaceSelectedText(text);
         else
             sqledit::newSQLEditor(*m_session, *this, text);
@@ -174,6 +166,11 @@ void MainWindow::addNavigatorTools(NavigatorTools& tools)
         if (admin::showRenameTable(*m_session, databaseNodeAbove(node)->text(0), node->text(0),
                                    this))
             fillObjectTree();
+    };
+    // kind: the node's folder ("Views", "Procedures", "Functions", "Triggers").
+    tools.renameObject = [this](QTreeWidgetItem* node) {
+        return admin::renameObjectAsked(*m_session, this, node->parent()->text(0),
+                                        databaseNodeAbove(node)->text(0), node->text(0));
     };
     tools.editUdf = [this](QTreeWidgetItem* node) {
         admin::UdfManager::run(*m_session, this, node->text(0));

@@ -466,6 +466,14 @@ void ObjectNavigator::updateActions()
     else if (image == widgets::img::PrimaryIndex) // dropped as ALTER TABLE ... DROP PRIMARY KEY
         rule = {false, true, false, false, false, false};
 
+    // Rename follows the node's kind: a table through the rename dialog; a view, routine or
+    // trigger asked for its new name; nothing else has a name to change.
+    rule.rename = image == widgets::img::Table || image == widgets::img::View ||
+                  image == widgets::img::Procedure || image == widgets::img::Function ||
+                  image == widgets::img::Trigger;
+    if (widgets::nodeState(node) == widgets::FolderState)
+        rule.rename = false;
+
     m_actRefresh->setEnabled(rule.refresh);
     m_actDropProc->setEnabled(rule.drop);
     m_actEditSource->setEnabled(rule.edit);
@@ -594,8 +602,17 @@ void ObjectNavigator::changeDatabase()
 void ObjectNavigator::renameSelected()
 {
     QTreeWidgetItem* node = selected();
-    if (node && m_tools.renameTable)
-        m_tools.renameTable(node);
+    if (!node || widgets::nodeState(node) == widgets::FolderState)
+        return;
+    const int image = widgets::nodeImage(node);
+    if (image == widgets::img::Table) {
+        if (m_tools.renameTable)
+            m_tools.renameTable(node);
+    } else if (image == widgets::img::View || image == widgets::img::Procedure ||
+               image == widgets::img::Function || image == widgets::img::Trigger) {
+        if (m_tools.renameObject && m_tools.renameObject(node))
+            reloadFolder(node->parent());
+    }
 }
 
 void ObjectNavigator::editSelected()

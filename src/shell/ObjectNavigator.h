@@ -31,6 +31,8 @@ struct NavigatorTools
     std::function<void(QTreeWidgetItem*)> editUser;    // user dialog
     std::function<void(QTreeWidgetItem*)> editUdf;     // UDF dialog
     std::function<void(QTreeWidgetItem*)> renameTable; // rename dialog
+    // A view, procedure, function or trigger asked for its new name; true when renamed.
+    std::function<bool(QTreeWidgetItem*)> renameObject;
 };
 
 // The object navigator: the main window's tree of databases, their folders and objects, and the

@@ -9,6 +9,8 @@
 #include "widgets/ErrorDisplay.h"
 
 #include <QHBoxLayout>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,7 +112,11 @@ QStringList WorkgroupMessageWindow::send()
             for (rows->first(); field >= 0 && !rows->eof(); rows->next())
                 hosts.append(rows->text(field));
         }
-        targets = session::groupMessageTargets(hosts, {machine});
+        // This computer's own sessions (the program's own connection among them) get nothing.
+        QStringList own{machine, QStringLiteral("localhost")};
+        for (const QHostAddress& address : QNetworkInterface::allAddresses())
+            own.append(address.toString().section(QLatin1Char('%'), 0, 0)); // without a scope
+        targets = session::groupMessageTargets(hosts, own);
     }
     // A machine that runs no copy does not answer; that is not reported.
     for (const QString& target : targets)

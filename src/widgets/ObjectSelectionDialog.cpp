@@ -109,6 +109,14 @@ QString ObjectSelectionDialog::statementFor(const QString& statementTemplate,
 
 void ObjectSelectionDialog::runTicked()
 {
+    if (m_confirm) {
+        QStringList names;
+        for (int i = 0; i < list()->topLevelItemCount(); ++i)
+            if (list()->topLevelItem(i)->checkState(0) == Qt::Checked)
+                names.append(list()->topLevelItem(i)->data(0, NameRole).toString());
+        if (!names.isEmpty() && !m_confirm(names))
+            return;
+    }
     m_failures.clear();
     {
         WaitCursor wait;

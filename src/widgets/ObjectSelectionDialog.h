@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +32,12 @@ public:
     ObjectSelectionDialog(session::Session& session, QWidget* parent = nullptr);
 
     void setStatementTemplate(const QString& statementTemplate) { m_template = statementTemplate; }
+    // Asked with the names of the ticked objects before anything runs; false runs nothing and
+    // leaves the dialog open.
+    void setConfirmation(std::function<bool(const QStringList&)> confirm)
+    {
+        m_confirm = std::move(confirm);
+    }
     const QString& statementTemplate() const { return m_template; }
     // The one column of the list, `width` pixels wide.
     void addColumn(const QString& caption, int width);
@@ -53,6 +61,7 @@ public:
 private:
     session::Session& m_session;
     QString m_template;
+    std::function<bool(const QStringList&)> m_confirm;
     CheckListFrame* m_frame;
     QCheckBox* m_checkAll;
     QStringList m_failures;

@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFile>
@@ -246,8 +247,9 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
     m_database->exec(QStringLiteral("CREATE DATABASE ") + db::quoteIdentifier(name));
     const QString user =
         QStringLiteral("w3u'") + QString::number(QCoreApplication::applicationPid());
-    m_database->exec(QStringLiteral("CREATE USER ") + m_database->admin().quoteString(user) +
-                     QStringLiteral("@'localhost'"));
+    for (const char* host : {"'localhost'", "'%'"})
+        m_database->exec(QStringLiteral("CREATE USER ") + m_database->admin().quoteString(user) +
+                         QLatin1Char('@') + QLatin1String(host));
     m_window->fillObjectTree();
     ASSERT_NE(child(root(), name), nullptr);
 
@@ -268,8 +270,28 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
         EXPECT_TRUE(captions(dialog).contains(user));
         tick(dialog, {user});
         ok(dialog);
+        if (dialog->isVisible()) // declined: the list stays open
+            dialog->reject();
+    });
+    // The accounts that go with the name are named once; No drops none of them.
+    QStringList questions;
+    bool yes = false;
+    driver.on(QStringLiteral("Confirm"), [&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        questions.append(box->text());
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
     action("actDeleteUser")->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("These accounts will be dropped:\n") + user +
+                                QStringLiteral("@%\n") + user + QStringLiteral("@localhost"));
+    EXPECT_EQ(test::queryRows(m_database->admin(),
+                              QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE user = ") +
+                                  m_database->admin().quoteString(user)),
+              QStringList{QStringLiteral("2")});
+    yes = true;
+    action("actDeleteUser")->trigger();
+    EXPECT_EQ(questions.size(), 2);
     EXPECT_TRUE(test::queryRows(m_database->admin(),
                                 QStringLiteral("SELECT user FROM mysql.user WHERE user = ") +
                                     m_database->admin().quoteString(user))
@@ -277,27 +299,62 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
-TEST_F(LaunchersTest, ToolDatabaseFollowsTheSelection)
+// Table data export, Table data import and Generate table SQL work in the selected database
+// node's database, in the database of a selected "Index" folder, and otherwise in the current
+// database: what their table lists show tells which one they got.
+TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
 {
     test::TestDatabase other(QStringLiteral("idx`"));
     other.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    m_database->exec(QStringLiteral("CREATE TABLE here (id INT)"));
     m_window->fillObjectTree();
-    const QString current = db::quoteIdentifier(m_database->name());
-    tree()->setCurrentItem(nullptr);
-    EXPECT_EQ(m_window->toolDatabase(), current);
-
     QTreeWidgetItem* table = child(tablesOf(other.name()), QStringLiteral("t"));
     ASSERT_NE(table, nullptr);
     QTreeWidgetItem* indexFolder = child(table, QStringLiteral("Index"));
     ASSERT_NE(indexFolder, nullptr);
-    tree()->setCurrentItem(indexFolder); // three levels below its database
-    EXPECT_EQ(m_window->toolDatabase(), db::quoteIdentifier(other.name()));
-    tree()->setCurrentItem(table); // any other selection: the current database
-    EXPECT_EQ(m_window->toolDatabase(), current);
+    QTreeWidgetItem* users = child(root(), QStringLiteral("Users"));
+    ASSERT_NE(users, nullptr);
+
+    const struct
+    {
+        const char* dialog;
+        const char* action;
+        const char* tableList;
+    } tools[] = {{"Table data export", "actTableDataExport", "coboTables"},
+                 {"Table data import", "actImport", "coboTables"},
+                 {"Generate table SQL", "actGenTableSQL", "UpdateTableName"}};
+    const struct
+    {
+        const char* label;
+        QTreeWidgetItem* node;
+        QStringList tables;
+    } selections[] = {{"nothing", nullptr, {"here"}},
+                      {"the other database", child(root(), other.name()), {"t"}},
+                      {"an Index folder of the other database", indexFolder, {"t"}},
+                      {"a table of the other database", table, {"here"}},
+                      {"the Users folder", users, {"here"}}};
+    for (const auto& selection : selections) {
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(std::string(tool.action) + " on " + selection.label);
+            tree()->setCurrentItem(selection.node);
+            DialogDriver driver;
+            QStringList listed;
+            driver.on(QString::fromLatin1(tool.dialog), [&](QDialog* dialog) {
+                auto* list = dialog->findChild<QComboBox*>(QLatin1String(tool.tableList));
+                for (int i = 0; list && i < list->count(); ++i)
+                    listed.append(list->itemText(i));
+                dialog->reject();
+            });
+            action(tool.action)->trigger();
+            EXPECT_EQ(driver.titles, QStringList{QString::fromLatin1(tool.dialog)});
+            EXPECT_EQ(listed, selection.tables);
+            EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+        }
+    }
+    tree()->setCurrentItem(table);
     EXPECT_EQ(m_window->selectedTableName(), QStringLiteral("t"));
     EXPECT_EQ(m_window->selectedDatabaseName(), QString());
     tree()->setCurrentItem(child(root(), other.name()));
-    EXPECT_EQ(m_window->toolDatabase(), db::quoteIdentifier(other.name()));
     EXPECT_EQ(m_window->selectedDatabaseName(), other.name());
     EXPECT_EQ(m_window->selectedTableName(), QString());
     EXPECT_EQ(m_window->selectedUserName(), test::serverParams().user);

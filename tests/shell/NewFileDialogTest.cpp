@@ -88,6 +88,37 @@ TEST_F(NewFileDialogTest, ListsTheShippedTemplatesAndOpensTheChosenOne)
               QStringLiteral("SQL"));
 }
 
+// An SQL template needs a current database: when the user declines to choose one, no window
+// opens and the editor in front keeps its text and its undo history.
+TEST_F(NewFileDialogTest, DecliningTheDatabaseLeavesTheEditorInFrontAlone)
+{
+    session::regWriteString(MainKey, QStringLiteral("TemplateDir"), QString());
+    ASSERT_TRUE(connectTo(QString()));
+    m_window->action("actShowPHPEditor")->trigger();
+    QsciScintilla* front = m_window->activeEditor();
+    ASSERT_NE(front, nullptr);
+    front->insert(QStringLiteral("<?php echo 1; ?>"));
+    const int windows = int(m_window->documentArea()->subWindowList().size());
+
+    DialogDriver driver;
+    driver.on(QStringLiteral("New"), [&](QDialog* dialog) {
+        auto* tabBar = dialog->findChild<QTabBar*>(QStringLiteral("tabTemplates"));
+        tabBar->setCurrentIndex(int(tabTexts(tabBar).indexOf(QStringLiteral("SQL"))));
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lvwTemplates"));
+        list->item(int(itemTexts(list).indexOf(QStringLiteral("Insert"))))->setSelected(true);
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    driver.on(QStringLiteral("Choose database"), [](QDialog* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    });
+    m_window->action("actNew")->trigger();
+    EXPECT_EQ(driver.titles,
+              (QStringList{QStringLiteral("New"), QStringLiteral("Choose database")}));
+    EXPECT_EQ(int(m_window->documentArea()->subWindowList().size()), windows);
+    EXPECT_EQ(front->text(), QStringLiteral("<?php echo 1; ?>"));
+    EXPECT_TRUE(front->isUndoAvailable());
+}
+
 TEST_F(NewFileDialogTest, FolderOfSubFoldersOpensOnTheLastTabWithoutHiddenEntries)
 {
     QTemporaryDir folder;

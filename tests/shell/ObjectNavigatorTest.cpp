@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QInputDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -565,3 +566,75 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
 }
 
 } // namespace
+
+// Rename works on what the node is: a view, a routine or a trigger gets a new name in its own
+// database; where nothing can be renamed the action is off, even after a table was selected.
+TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
+{
+    DialogDriver driver;
+    QStringList asked;
+    QString newName;
+    const auto answer = [&](QDialog* dialog) {
+        asked.append(dialog->windowTitle());
+        auto* input = static_cast<QInputDialog*>(dialog);
+        input->setTextValue(newName);
+        input->accept();
+    };
+    const QString name = m_database->name();
+    QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
+    click(child(tables, QStringLiteral("Orders")));
+    EXPECT_TRUE(action("actRename")->isEnabled());
+
+    const struct
+    {
+        const char* database; // empty: the test database
+        const char* folder;
+        const char* node;
+        const char* renamed;
+        const char* check; // rows naming the object in its database (%1)
+    } cases[] = {
+        {"", "Views", "Order View", "View Two",
+         "SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = %1"},
+        {"", "Functions", "fn_one", "fn two",
+         "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1 AND "
+         "ROUTINE_TYPE = 'FUNCTION'"},
+        {"hostile", "Procedures", "Proc One", "Proc Two",
+         "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1"},
+        {"", "Triggers", "trg`x", "trg y",
+         "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        const QString database = *c.database ? m_hostile->name() : name;
+        QTreeWidgetItem* folder = openFolder(database, QString::fromLatin1(c.folder));
+        click(child(folder, QString::fromUtf8(c.node)));
+        ASSERT_TRUE(action("actRename")->isEnabled());
+        newName = QString::fromUtf8(c.renamed);
+        driver.on(QStringLiteral("Rename ") + QString::fromUtf8(c.node), answer);
+        action("actRename")->trigger();
+        EXPECT_EQ(test::queryRows(m_database->admin(),
+                                  QString::fromLatin1(c.check).arg(db::quoteString(database))),
+                  QStringList{newName});
+        // The folder shows the new name.
+        EXPECT_NE(child(folder, newName), nullptr);
+    }
+    EXPECT_EQ(asked, (QStringList{"Rename Order View", "Rename fn_one", "Rename Proc One",
+                                  "Rename trg`x"}));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    // No table was renamed on the way.
+    EXPECT_EQ(
+        test::queryRows(m_database->admin(), "SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                             "TABLE_TYPE = 'BASE TABLE' AND TABLE_SCHEMA = " +
+                                                 db::quoteString(name)),
+        QStringList{"3"});
+
+    // A folder, an index, a user: nothing to rename.
+    click(child(tables, QStringLiteral("Orders")));
+    QTreeWidgetItem* indexes = child(child(tables, QStringLiteral("Orders")), "Index");
+    indexes->setExpanded(true);
+    for (QTreeWidgetItem* node : {tables, child(indexes, QStringLiteral("ix comp"))}) {
+        click(child(tables, QStringLiteral("Orders")));
+        click(node);
+        EXPECT_FALSE(action("actRename")->isEnabled()) << node->text(0).toStdString();
+    }
+}

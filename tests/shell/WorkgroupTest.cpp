@@ -133,7 +133,9 @@ TEST_F(WorkgroupMainWindowTest, ListensOnlyWhenEnabledAndShowsPlainTextPerSender
     EXPECT_FALSE(session::readOptionBool(session::opt::NotifyActive, true));
 }
 
-TEST_F(WorkgroupMainWindowTest, GroupMessageGoesToTheProcessListMachinesOnce)
+// The process list of the test server holds only this computer's sessions (the program's own
+// connection among them): a group message goes to none of them.
+TEST_F(WorkgroupMainWindowTest, GroupMessageSkipsThisComputersOwnSessions)
 {
     const quint16 port = freePort();
     QUdpSocket raw;
@@ -142,16 +144,16 @@ TEST_F(WorkgroupMainWindowTest, GroupMessageGoesToTheProcessListMachinesOnce)
     window.setMode(1);
     window.findChild<QPlainTextEdit*>(QStringLiteral("memMessage"))
         ->setPlainText(QStringLiteral("to all"));
-    QStringList targets = window.send();
-    EXPECT_FALSE(targets.isEmpty());
-    EXPECT_EQ(QStringList(targets).removeDuplicates(), 0);
-    for (const QString& target : targets)
-        EXPECT_FALSE(target.contains(QLatin1Char(':')) && !target.contains(QStringLiteral("::")))
-            << target.toStdString();
-    EXPECT_TRUE(targets.contains(QStringLiteral("127.0.0.1")) ||
-                targets.contains(QStringLiteral("localhost")));
+    const QStringList targets = window.send();
+    EXPECT_FALSE(targets.contains(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(targets.contains(QStringLiteral("localhost")));
+    // A message to this computer named directly still arrives.
+    window.setMode(0);
+    window.findChild<QLineEdit*>(QStringLiteral("edHost"))->setText(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(window.send(), QStringList{QStringLiteral("127.0.0.1")});
     ASSERT_TRUE(test::waitUntil([&] { return raw.hasPendingDatagrams(); }, 10000));
     EXPECT_TRUE(raw.receiveDatagram().data().endsWith("\n\rto all"));
+    EXPECT_FALSE(raw.hasPendingDatagrams());
 }
 
 } // namespace
