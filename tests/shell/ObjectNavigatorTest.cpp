@@ -613,7 +613,7 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
         driver.on(QStringLiteral("Rename ") + QString::fromUtf8(c.node), answer);
         action("actRename")->trigger();
         EXPECT_EQ(test::queryRows(m_database->admin(),
-                                  QString::fromLatin1(c.check).arg(db::quoteString(database))),
+                                  QString::fromLatin1(c.check).arg(m_database->admin().quoteString(database))),
                   QStringList{newName});
         // The folder shows the new name.
         EXPECT_NE(child(folder, newName), nullptr);
@@ -625,7 +625,7 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
     EXPECT_EQ(
         test::queryRows(m_database->admin(), "SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                              "TABLE_TYPE = 'BASE TABLE' AND TABLE_SCHEMA = " +
-                                                 db::quoteString(name)),
+                                                 m_database->admin().quoteString(name)),
         QStringList{"3"});
 
     // A folder, an index, a user: nothing to rename.
