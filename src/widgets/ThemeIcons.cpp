@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStandardPaths>
 
 namespace calvenor::widgets {
 
@@ -13,6 +14,16 @@ namespace {
 void useInstalledTheme()
 {
     static const bool done = [] {
+        // Themes live in the "icons" folders of the data folders (/usr/share/icons); a platform
+        // without a desktop theme of its own (offscreen) searches none of them.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(dir))
+                paths.append(dir);
+        }
+        QIcon::setThemeSearchPaths(paths);
         const QString installed = QStringLiteral("Adwaita");
         const QString theme = QIcon::themeName();
         const QString fallback = QIcon::fallbackThemeName();
