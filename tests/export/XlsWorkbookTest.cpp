@@ -228,7 +228,7 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
               wb.formats.end());
 }
 
-TEST(XlsWorkbook, LongNumbersBecomeTheNearestDoubleOrStayText)
+TEST(XlsWorkbook, LongNumbersStayTextUnlessADoubleHoldsThem)
 {
     // DECIMAL(65,30) gives texts of 64 and more characters.
     const QString wide = QStringLiteral("12345678901234567890123456789012345.") + QString(30, u'7');
@@ -241,7 +241,7 @@ TEST(XlsWorkbook, LongNumbersBecomeTheNearestDoubleOrStayText)
         dir.filePath("long.xls")));
     ASSERT_EQ(wb.sheets.size(), 1u);
     const auto& cells = wb.sheets[0].cells;
-    EXPECT_EQ(cells.at({1, 0}), QStringLiteral("N:") + QString::number(wide.toDouble(), 'g', 17));
+    EXPECT_EQ(cells.at({1, 0}), QStringLiteral("S:") + wide) << "a double keeps 17 digits";
     EXPECT_EQ(cells.at({2, 0}), QStringLiteral("N:") + QString::number(tiny.toDouble(), 'g', 17));
     EXPECT_EQ(cells.at({3, 0}), QStringLiteral("S:") + huge) << "no double holds it";
     EXPECT_EQ(cells.at({1, 1}), QStringLiteral("S:") + huge);
