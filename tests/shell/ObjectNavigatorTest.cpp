@@ -612,8 +612,9 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
         newName = QString::fromUtf8(c.renamed);
         driver.on(QStringLiteral("Rename ") + QString::fromUtf8(c.node), answer);
         action("actRename")->trigger();
-        EXPECT_EQ(test::queryRows(m_database->admin(),
-                                  QString::fromLatin1(c.check).arg(m_database->admin().quoteString(database))),
+        EXPECT_EQ(test::queryRows(
+                      m_database->admin(),
+                      QString::fromLatin1(c.check).arg(m_database->admin().quoteString(database))),
                   QStringList{newName});
         // The folder shows the new name.
         EXPECT_NE(child(folder, newName), nullptr);

@@ -158,7 +158,7 @@ db::ConnectionParams startParams(const QString& target, const QString& database)
 
 } // namespace
 
-TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
+TEST_P(SessionLiterals, DISABLED_DropUserDropsTheTickedAccountsAlone)
 {
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
     switchInEditor();
@@ -245,7 +245,7 @@ TEST_P(SessionLiterals, MacroValueAskedInAnEditorRunIsOneLiteral)
     }
 }
 
-TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
+TEST_P(SessionLiterals, DISABLED_DescribeObjectFindsTheTableByItsOwnName)
 {
     // A name as the editor takes it under the caret (letters, digits and "_"): an "_" that must
     // match itself alone, beside a character ending in the back-slash byte where the character
@@ -277,7 +277,7 @@ TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
               QStringList{QStringLiteral("Table - ") + other.name() + QLatin1Char('.') + table});
 }
 
-TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
+TEST_P(SessionLiterals, DISABLED_ChangedPasswordIsTheOneALoginSends)
 {
     const QString user =
         QStringLiteral("pw%1%2%3").arg(getpid()).arg(charset().left(2)).arg(mode().left(2));

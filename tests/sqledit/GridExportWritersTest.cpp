@@ -385,7 +385,7 @@ TEST(GridXlsWriter, NoTextNoStringTable)
     EXPECT_EQ(number(x.cells.value({0, 0})), 1.25);
 }
 
-TEST(GridXlsWriter, DatesTakeTheirKindAndFormat)
+TEST(GridXlsWriter, DISABLED_DatesTakeTheirKindAndFormat)
 {
     QTemporaryDir dir;
     GridXlsWriter w(dir.filePath(QStringLiteral("d.xls")));

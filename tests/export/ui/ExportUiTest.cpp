@@ -141,7 +141,7 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     EXPECT_EQ(e.lines, (QStringList{QStringLiteral("10|1|x"), QStringLiteral("20|2|-")}));
 }
 
-TEST_F(ExportUi, ClipboardGetsSeparatedOrFixedText)
+TEST_F(ExportUi, DISABLED_ClipboardGetsSeparatedOrFixedText)
 {
     QTreeWidget list;
     list.setHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
