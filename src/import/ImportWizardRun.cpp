@@ -47,6 +47,7 @@ void ImportWizardRun::start()
         int errors = 0;
         int committed = 0;
         QStringList errorLines;
+        QStringList firstErrors;
         QString logToShow;
     };
     auto shared = std::make_shared<Shared>();
@@ -169,6 +170,7 @@ void ImportWizardRun::start()
             shared->errors = errorCount;
             shared->committed = importer.committedCount();
             shared->errorLines = importer.errorLines();
+            shared->firstErrors = importer.firstErrors();
             flush();
             post(5, 0);
             post(1, 2);
@@ -180,6 +182,7 @@ void ImportWizardRun::start()
         shared->errors = errorCount;
         shared->committed = importer.committedCount();
         shared->errorLines = importer.errorLines();
+        shared->firstErrors = importer.firstErrors();
     });
     connect(m_job.get(), &Job::finished, this, [this, shared](const QString& error) {
         m_canceled = shared->canceled;
@@ -188,6 +191,7 @@ void ImportWizardRun::start()
         m_errors = shared->errors;
         m_committed = shared->committed;
         m_errorLines = shared->errorLines;
+        m_firstErrors = shared->firstErrors;
         if (!shared->logToShow.isEmpty() && showErrorLog)
             showErrorLog(shared->logToShow);
         emit finished(error);

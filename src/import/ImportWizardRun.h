@@ -56,6 +56,8 @@ public:
     int errors() const { return m_errors; }
     int committed() const { return m_committed; }
     QStringList errorLines() const { return m_errorLines; }
+    // The messages of the first refused rows, whatever the error-log setting.
+    QStringList firstErrors() const { return m_firstErrors; }
 
 signals:
     // A progress code of ImportProgressDialog.
@@ -75,6 +77,7 @@ private:
     int m_errors = 0;
     int m_committed = 0;
     QStringList m_errorLines;
+    QStringList m_firstErrors;
 };
 
 } // namespace calvenor::importer

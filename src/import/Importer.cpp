@@ -175,6 +175,7 @@ void Importer::prepareImport()
     m_lastAction = 0;
     m_processedCount = 0;
     m_errorLines.clear();
+    m_firstErrors.clear();
     m_canceled = false;
     m_rowsPosted = 0;
     m_pending.clear();
@@ -827,6 +828,8 @@ void Importer::doImportError(const QString& message)
 {
     m_lastErrorText = message;
     m_rowRefused = true;
+    if (m_firstErrors.size() < maxFirstErrors)
+        m_firstErrors.append(message);
     if (m_errorLog) {
         const QString line = nowText() + QStringLiteral(" - ") + message;
         m_errorLines.append(line);

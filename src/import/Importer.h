@@ -154,6 +154,10 @@ public:
     int processedCount() const { return m_processedCount; }
     const QStringList& errorLines() const { return m_errorLines; }
     int errorCount() const { return int(m_errorLines.size()); }
+    // The messages of the first refused rows (at most maxFirstErrors), whether or not the error
+    // log is on, so the user sees why rows were refused.
+    static constexpr int maxFirstErrors = 5;
+    const QStringList& firstErrors() const { return m_firstErrors; }
     // The text of the last row error with the row's place ("Line 7: ..."), for onImportError.
     const QString& lastErrorText() const { return m_lastErrorText; }
     int totalRows() const { return m_totalRows; }
@@ -295,6 +299,7 @@ private:
     bool m_rowRefused = false;
     int m_processedCount = 0;
     QStringList m_errorLines;
+    QStringList m_firstErrors;
     int m_totalRows = 0;
     int m_lastAction = 0;
     ImportRow m_importRow;

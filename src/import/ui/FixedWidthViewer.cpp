@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringDecoder>
 
 namespace calvenor::importer {
 
@@ -30,7 +31,7 @@ FixedWidthViewer::FixedWidthViewer(QWidget* parent) : QAbstractScrollArea(parent
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void FixedWidthViewer::loadFromFile(const QString& fileName)
+void FixedWidthViewer::loadFromFile(const QString& fileName, const QString& encoding)
 {
     if (fileName.isEmpty())
         throw ImportError(importText(ids::FileNameNotSpecified));
@@ -39,14 +40,19 @@ void FixedWidthViewer::loadFromFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportError(importText(ids::FileReadError, {fileName, file.errorString()}));
+    QStringDecoder decoder(encoding.toLatin1().constData());
+    if (file.peek(3) == "\xEF\xBB\xBF") {
+        file.read(3);
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    }
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
     QStringList lines;
     while (!file.atEnd() && (m_maxLines <= 0 || lines.size() < m_maxLines)) {
         QByteArray l = file.readLine();
         while (l.endsWith('\n') || l.endsWith('\r'))
             l.chop(1);
-        if (lines.isEmpty() && l.startsWith("\xEF\xBB\xBF"))
-            l.remove(0, 3);
-        lines.append(QString::fromUtf8(l));
+        lines.append(decoder.decode(l));
     }
     setLines(lines);
 }

@@ -27,8 +27,10 @@ public:
     void setMaxLines(int n) { m_maxLines = n; } // 0: every line
     int maxLength() const { return m_maxLength; }
     const QStringList& lines() const { return m_lines; }
-    // Throws ImportError for an empty name or a missing file.
-    void loadFromFile(const QString& fileName);
+    // Reads the file's text in `encoding` (a name such as "windows-1252"; UTF-8 when it is
+    // empty or unknown, and after a UTF-8 byte-order mark). Throws ImportError for an empty
+    // name or a missing file.
+    void loadFromFile(const QString& fileName, const QString& encoding = {});
     void setLines(const QStringList& lines);
 
     // Adds a break unless one stands there.

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -51,6 +52,15 @@ ImportProgressDialog::ImportProgressDialog(QWidget* owner) : QDialog(owner)
     m_bar->setTextVisible(false);
     m_bar->setRange(0, 0);
     layout->addWidget(m_bar);
+    m_reasonsCaption = new QLabel(wizardText("wizard.progress.reasons"), this);
+    layout->addWidget(m_reasonsCaption);
+    m_reasons = new QPlainTextEdit(this);
+    m_reasons->setObjectName(QStringLiteral("memoErrorReasons"));
+    m_reasons->setReadOnly(true);
+    m_reasons->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    layout->addWidget(m_reasons);
+    m_reasonsCaption->hide();
+    m_reasons->hide();
     m_button = new QPushButton(wizardText("wizard.cancelButton"), this);
     m_button->setObjectName(QStringLiteral("bCancel"));
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
@@ -63,6 +73,18 @@ ImportProgressDialog::ImportProgressDialog(QWidget* owner) : QDialog(owner)
     m_bar->setMaximum(1);
     m_timer->start();
     refresh();
+}
+
+void ImportProgressDialog::showErrorReasons(const QStringList& reasons)
+{
+    m_reasons->setPlainText(reasons.join(QLatin1Char('\n')));
+    m_reasonsCaption->setVisible(!reasons.isEmpty());
+    m_reasons->setVisible(!reasons.isEmpty());
+}
+
+QString ImportProgressDialog::errorReasonsText() const
+{
+    return m_reasons->isVisible() ? m_reasons->toPlainText() : QString();
 }
 
 QString ImportProgressDialog::statusText() const

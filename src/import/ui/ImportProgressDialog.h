@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -56,6 +57,9 @@ public:
     QString percentText() const;
     bool progressVisible() const;
     QPushButton* button() const { return m_button; }
+    // Shows why the first rows were refused (hidden while there is none).
+    void showErrorReasons(const QStringList& reasons);
+    QString errorReasonsText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +93,8 @@ private:
     QLabel* m_time;
     QLabel* m_percent;
     QProgressBar* m_bar;
+    QLabel* m_reasonsCaption;
+    QPlainTextEdit* m_reasons;
     QPushButton* m_button;
     QTimer* m_timer;
 };

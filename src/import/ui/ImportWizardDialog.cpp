@@ -480,7 +480,7 @@ void ImportWizardDialog::setUpTextPage()
         } restore{m_filling, was};
         m_viewer->setMaxLines(m_component.settings.textViewerRows);
         m_viewer->clearArrows();
-        m_viewer->loadFromFile(m_model->sourceFileName());
+        m_viewer->loadFromFile(m_model->sourceFileName(), m_model->encoding());
         m_model->setSourceChanged(false);
         for (int b : m_model->applyTextTemplate())
             m_viewer->addArrow(b);
@@ -1673,10 +1673,14 @@ void ImportWizardDialog::reject()
 
 void ImportWizardDialog::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
+    if (m_running && m_run && m_run->isRunning()) {
         event->ignore();
         return;
     }
+    // A finished run whose window waits for OK does not hold the program open.
+    if (m_progress && m_progress->isVisible())
+        m_progress->close();
+    endRun();
     QDialog::done(QDialog::Rejected);
     event->accept();
 }
@@ -1748,6 +1752,8 @@ void ImportWizardDialog::execute()
 
 void ImportWizardDialog::runFinished(const QString& error)
 {
+    if (m_progress && m_run)
+        m_progress->showErrorReasons(m_run->firstErrors());
     if (!error.isEmpty())
         widgets::showErrorMessage(error);
     if (m_component.onAfterImport)

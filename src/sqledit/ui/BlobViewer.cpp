@@ -2,6 +2,7 @@
 
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
+#include "db/TextCodec.h"
 #include "platform/Error.h"
 #include "sqledit/GridTexts.h"
 #include "widgets/ErrorDisplay.h"
@@ -189,9 +190,16 @@ void BlobViewer::showBlobField()
             pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         m_picture->setPixmap(pixmap); // shrunk to fit, never stretched
     }
-    m_text->setPlainText(QString::fromUtf8(stored));
+    // Text arrives in the connection's character set; a binary field holds what a client wrote
+    // through such a connection, so it is read the same way.
+    const int f = fieldIndex();
+    const db::TextCodec* codec = f >= 0 ? m_query.field(f).codec : nullptr;
+    if (!codec && m_query.connection())
+        codec = m_query.connection()->codec();
+    const QString text = db::TextCodec::decode(codec, stored);
+    m_text->setPlainText(text);
     m_hex->setPlainText(hexDump(stored));
-    m_html->setHtml(QString::fromUtf8(stored));
+    m_html->setHtml(text);
 }
 
 void BlobViewer::next()

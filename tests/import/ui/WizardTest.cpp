@@ -326,6 +326,40 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRowCase{"stopKeepsCommitted", false, true, 2, "1,2", false}),
     [](const testing::TestParamInfo<BadRowCase>& info) { return std::string(info.param.name); });
 
+// With the default date format ("d mmm yyyy") an ISO date is refused: the progress window says
+// why for each refused row although the error log is off; and while it shows the finished run,
+// closing every window (what quitting the program does) is not refused.
+TEST_F(ImportWizardTest, RefusedRowsShowTheirReasonAndAFinishedRunLetsTheProgramQuit)
+{
+    const QString csv = write(QStringLiteral("iso.csv"), "1,2024-01-02\n2,2024-01-03\n");
+    sqledit::TableWindow* form = openPeople();
+    QString reasons;
+    importData(form, [&](ImportWizardDialog& w) {
+        click(w, "rbtCSV");
+        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+        comma->setEditText(QStringLiteral(","));
+        emit comma->lineEdit()->editingFinished();
+        firstPage(w, "rbtCSV", csv);
+        mapCsv(w, 0, 1);
+        mapCsv(w, 3, 2);
+        EXPECT_FALSE(w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->isChecked());
+        click(w, "bOk");
+        ASSERT_TRUE(
+            waitUntil([&] { return w.progressDialog() && w.progressDialog()->isFinished(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return !w.progressDialog()->errorReasonsText().isEmpty(); }, 10000));
+        EXPECT_EQ(w.progressDialog()->valueText("Errors"), QStringLiteral("2"));
+        reasons = w.progressDialog()->errorReasonsText();
+        QApplication::closeAllWindows();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.progressDialog() && w.progressDialog()->isVisible());
+    });
+    const QStringList lines = reasons.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << reasons.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("2024-01-02"))) << reasons.toStdString();
+    EXPECT_TRUE(people().isEmpty());
+}
+
 TEST_F(ImportWizardTest, AbortAsksOnceAndKeepsOnlyWhatWasCommitted)
 {
     QByteArray rows;
@@ -632,6 +666,23 @@ TEST_F(ImportWizardTest, TheFileEncodingKeepsAccentsAndABadFileImportsNothing)
         }
         form->close();
     }
+}
+
+// The fixed-width page shows the file in the encoding chosen on the first page.
+TEST_F(ImportWizardTest, TheFixedWidthViewerReadsTheChosenEncoding)
+{
+    const QString txt = write(QStringLiteral("cp.txt"), "0001caf\xE9\n0002na\xEFve\n");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        click(w, "rbtTXT");
+        auto* combo = w.findChild<QComboBox*>(QStringLiteral("cbEncoding"));
+        combo->setCurrentIndex(combo->findText(QStringLiteral("windows-1252")));
+        firstPage(w, "rbtTXT", txt);
+        EXPECT_EQ(w.viewer()->lines(),
+                  (QStringList{QStringLiteral("0001café"), QStringLiteral("0002naïve")}));
+        w.close();
+    });
+    form->close();
 }
 
 TEST_F(WizardWindowTest, ExecuteChecksTheSourcesBeforeTheDestination)

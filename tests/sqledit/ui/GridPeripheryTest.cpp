@@ -241,6 +241,31 @@ protected:
 
 } // namespace
 
+// Text stored through a latin1 connection reads back as the same text in the text and HTML
+// views, decoded in the connection's character set.
+TEST_F(BlobView, TextAndPageAreReadInTheConnectionsCharacterSet)
+{
+    db::ConnectionParams params = connection().params();
+    params.charset = QStringLiteral("latin1");
+    params.database = m_database->name();
+    db::Connection latin1;
+    latin1.setParams(params);
+    latin1.open();
+    latin1.execute(QStringLiteral("INSERT INTO f VALUES (6, %1)")
+                       .arg(latin1.quoteString(QStringLiteral("<p>café</p>"))));
+    db::Query query(&latin1);
+    query.setSql(QStringLiteral("select * from f where id = 6"));
+    query.open();
+    query.fetchAllRows();
+    query.first();
+    BlobViewer viewer(query, QStringLiteral("data"));
+    viewer.show();
+    viewer.showBlobField();
+    EXPECT_EQ(viewer.textView()->toPlainText(), QStringLiteral("<p>café</p>"));
+    EXPECT_EQ(viewer.htmlView()->toPlainText(), QStringLiteral("café"));
+    EXPECT_TRUE(viewer.hexView()->toPlainText().contains(QStringLiteral("63 61 66 e9")));
+}
+
 TEST_F(BlobView, ShowsEachKindInItsViewAndStepsThroughRows)
 {
     m_query->first();
