@@ -59,39 +59,6 @@ bool mayChangeCharset(const QString& sql)
     return words.match(sql).hasMatch();
 }
 
-// The escaping of a connection without a session: quotes doubled, back-slashes and the control
-// characters escaped with a back-slash, so that no sql_mode reads the end of the literal early.
-QString escapedWithoutSession(QStringView value)
-{
-    QString out;
-    out.reserve(value.size() + 8);
-    for (QChar c : value) {
-        switch (c.unicode()) {
-        case 0:
-            out += QLatin1String("\\0");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case 0x1a:
-            out += QLatin1String("\\Z");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\'':
-            out += QLatin1String("''");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A streamed result may sit unread while the user looks at the first page; without this the
 // server gives up on the client after net_write_timeout (60 s by default).
 const char* const SessionInit = "SET SESSION net_write_timeout = 31536000";
@@ -501,7 +468,7 @@ void Connection::appendEscaped(QByteArray& out, QByteArrayView in) const
 {
     followClientCharset();
     if (!m_mysql) {
-        out += encode(escapedWithoutSession(decode(in)));
+        out += encode(escapedLiteralBody(decode(in), QuoteStyle::Doubled));
         return;
     }
     if (noBackslashEscapes()) {

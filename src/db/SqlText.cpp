@@ -47,12 +47,11 @@ QString unquoteIdentifier(const QString& quoted)
     return inner;
 }
 
-QString scriptFileLiteral(const QString& value, QuoteStyle style)
+QString escapedLiteralBody(QStringView value, QuoteStyle style)
 {
     const bool doubled = style == QuoteStyle::Doubled;
     QString out;
     out.reserve(value.size() + 2);
-    out += QLatin1Char('\'');
     for (QChar c : value) {
         switch (c.unicode()) {
         case 0:
@@ -80,8 +79,12 @@ QString scriptFileLiteral(const QString& value, QuoteStyle style)
             out += c;
         }
     }
-    out += QLatin1Char('\'');
     return out;
+}
+
+QString scriptFileLiteral(const QString& value, QuoteStyle style)
+{
+    return QLatin1Char('\'') + escapedLiteralBody(value, style) + QLatin1Char('\'');
 }
 
 namespace {

@@ -37,6 +37,9 @@ enum class QuoteStyle
 // script's own header: back-slashes and the control characters NUL, LF, CR and Ctrl-Z are
 // escaped with a back-slash, the quotes as `style` says.
 QString scriptFileLiteral(const QString& value, QuoteStyle style = QuoteStyle::Backslash);
+// The same escaping without the quotes around it; a connection without a session escapes with
+// it in the Doubled style.
+QString escapedLiteralBody(QStringView value, QuoteStyle style);
 // scriptFileLiteral's Backslash escaping on UTF-8 bytes, appended to `out` between quotes.
 void appendScriptFileLiteral(std::string& out, QByteArrayView bytes);
 
