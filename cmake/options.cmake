@@ -20,6 +20,13 @@ if(CCACHE_PROGRAM)
     set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
+# A precompiled header embeds the paths of its checkout, so ccache can never reuse objects built
+# with one in another checkout; with ccache at hand every checkout shares the cache instead.
+if(CCACHE_PROGRAM)
+    option(CALVENOR_PCH "Precompile the common Qt headers" OFF)
+else()
+    option(CALVENOR_PCH "Precompile the common Qt headers" ON)
+endif()
 
 if(CALVENOR_ASAN)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -63,7 +70,8 @@ function(calvenor_add_library name)
         list(APPEND qtlibs Qt6::${mod})
     endforeach()
     target_link_libraries(${name} PUBLIC ${qtlibs} ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-    if(ARG_QT MATCHES "Widgets")
+    if(NOT CALVENOR_PCH)
+    elseif(ARG_QT MATCHES "Widgets")
         target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QVariant> <QtCore/QList>
                                                   <QtCore/QByteArray> <QtWidgets/QWidget> <vector> <memory>)
     else()

@@ -10,6 +10,7 @@ build=${CALVENOR_BUILD_DIR:-$root/build}
 # Paths relative to the checkout, so a fresh clone reuses what ccache kept of an earlier build.
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"${CALVENOR_JOBS:-$(nproc)}"
 
