@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <QList>
+
 namespace calvenor::db {
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QString>
+
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
-class QString;
 
 namespace calvenor::widgets {
 

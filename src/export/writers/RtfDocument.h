@@ -2,6 +2,8 @@
 
 #include "export/ExportWriter.h"
 
+#include <QList>
+
 namespace calvenor::exporter {
 
 // The RTF writer object: the font and colour tables of a document and the codes that refer to
