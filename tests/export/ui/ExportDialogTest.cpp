@@ -333,7 +333,7 @@ TEST_F(ExportDialogTest, InsideATransactionTheGridReadsTheRowsForTheExport)
     EXPECT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(ExportDialogTest, DISABLED_AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
+TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
 {
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
@@ -424,7 +424,10 @@ TEST_F(ExportDialogTest, DISABLED_AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace
             ASSERT_EQ(sheets.size(), 1);
             EXPECT_GE(sheets[0].size(), 4001);
             EXPECT_LE(sheets[0].size(), 4002);
-            EXPECT_EQ(sheets[0].value(4000).value(1), QStringLiteral("name 4000"));
+            // Row 4000 is the last one written; its name is NULL (every thousandth is).
+            EXPECT_EQ(sheets[0].value(3999).value(1), QStringLiteral("name 3999"));
+            EXPECT_EQ(sheets[0].value(4000).value(0), QStringLiteral("4000"));
+            EXPECT_EQ(sheets[0].value(4000).value(1), QString());
         }
         QFile::remove(target);
         QDir(path(QStringLiteral("lo"))).removeRecursively();
