@@ -4,11 +4,15 @@
 #include "export/writers/PdfExporter.h"
 #include "platform/Error.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -478,6 +482,45 @@ TEST_F(PdfWriter, NoValueOrCaptionIsCutByItsColumn)
     expected.removeIf(
         [&](const QString& w) { return w == QLatin1String("ID") || w == QLatin1String("TEXT"); });
     EXPECT_EQ(readTall, expected);
+}
+
+// The column groups after the first are spooled to a temporary file while the first is drawn.
+// A write that fails there (a file-size limit, as a full disk) fails the run, naming that
+// file, before a page of the later groups is drawn from a cut spool; the target is not left.
+TEST_F(PdfWriter, LaterColumnGroupsFailWhenTheirTemporaryFileCannotBeWritten)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("TEXT"), ColumnType::String}};
+    for (int r = 1; r <= 200; ++r)
+        rows.rows.append({r, QStringLiteral("word%1 ").arg(r).repeated(50)});
+    PdfExporter whole;
+    // TEXT is too wide to sit beside ID: it is the second group, spooled.
+    whole.setColumnsWidth({QStringLiteral("ID=4"), QStringLiteral("TEXT=90")});
+    run(whole, rows, QStringLiteral("whole.pdf"));
+    ASSERT_EQ(pages(dir.filePath(QStringLiteral("whole.pdf"))) > 0, true);
+
+    // The spool holds every TEXT value in UTF-16 (over 100 KB); the first group's pages are far
+    // smaller than the limit.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 60000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        PdfExporter cut;
+        cut.setColumnsWidth({QStringLiteral("ID=4"), QStringLiteral("TEXT=90")});
+        run(cut, rows, QStringLiteral("cut.pdf"));
+    } catch (const Error& error) {
+        message = error.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(message.contains(QDir::tempPath())) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("cut.pdf"))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cut.pdf"))));
 }
 
 TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
