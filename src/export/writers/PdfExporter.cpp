@@ -47,13 +47,15 @@ void PdfExporter::layOutBands()
     m_bands.clear();
     for (const ExportColumn& c : m_columns) {
         int w = PdfDocument::columnWidth(size, c.width + m_options.colSpacing);
-        if (c.isNumeric()) {
-            // A number as wide as the column's digits, with a group separator every three: the
-            // average character is narrower than a digit, and the separators come on top.
+        if (c.isNumeric() || c.isFormatted()) {
+            // Numbers, dates and times are mostly digits, wider than the average character:
+            // as many digits as the column is wide, and for a number a group separator every
+            // three on top.
             const int digits = std::max(1, c.width);
+            const int separators = c.isNumeric() ? (digits - 1) / 3 : 0;
             const double units =
                 digits * PdfDocument::charWidth(font.baseFont, font.encoding, '0') +
-                (digits - 1) / 3 * PdfDocument::charWidth(font.baseFont, font.encoding, ',');
+                separators * PdfDocument::charWidth(font.baseFont, font.encoding, ',');
             w = std::max(w, trunc(size * units / 1000.0) + 2 * pad + 1);
         }
         m_widths.push_back(std::min(w, room)); // a column never runs past the page
