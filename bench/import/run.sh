@@ -8,7 +8,9 @@
 #   - the server's LOAD DATA LOCAL INFILE through the mariadb client,
 #   - mariadb-import --local.
 # After every run the table's row count and checksum are compared with the file's. Prints the
-# medians side by side; target: the importer at least 0.9 times the speed of LOAD DATA LOCAL.
+# medians side by side; targets: the wizard's run at least 0.9 times the speed of LOAD DATA LOCAL,
+# the importer alone at least as fast as LOAD DATA LOCAL, and the wizard's memory flat (what it
+# adds over an empty run no larger at ROWS rows than at a tenth of them, within 20 %).
 #   bench/import/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -78,10 +80,31 @@ for tool in "${tools[@]}"; do
         "$(ratio "$(med_ms load)" "$(med_ms "$tool")")" \
         "$(echo "$(med_kb "$tool") / 1024" | bc -l)" "$(ratio "$(med_kb "$tool")" "$(med_kb load)")"
 done
+# Memory the wizard's run adds over an empty run (a one-row file: Qt's and the client library's
+# fixed baseline), at a tenth of the rows and at all of them: flat when the two are alike.
+tenth=$((rows / 10))
+mkdir -p "$work/one" "$work/tenth"
+"$bin" generate "$work/one/bench_rows.csv" 1 >/dev/null
+"$bin" generate "$work/tenth/bench_rows.csv" "$tenth" >/dev/null
+sql -e "TRUNCATE bench_import.bench_rows"
+to=/dev/null measure "import wizard run, 1 row" "$bin" wizard "$work/one/bench_rows.csv" \
+    bench_import bench_rows
+empty_kb=$peak_kb
+sql -e "TRUNCATE bench_import.bench_rows"
+to=/dev/null measure "import wizard run, $tenth rows" "$bin" wizard \
+    "$work/tenth/bench_rows.csv" bench_import bench_rows
+added_tenth_kb=$((peak_kb - empty_kb))
+added_all_kb=$(($(med_kb wizard) - empty_kb))
+printf 'wizard run, memory added over an empty run: %.1f MiB at %s rows, %.1f MiB at %s rows\n' \
+    "$(echo "$added_tenth_kb / 1024" | bc -l)" "$tenth" "$(echo "$added_all_kb / 1024" | bc -l)" \
+    "$rows"
+
 echo
 target "wizard run speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms wizard)")" \
     ">=" 0.9
 target "wizard run: main thread blocked at most (ms, worst run)" \
     "$(sort -n "$work/wizard.blocked" | tail -1)" "<=" 100
 target "importer speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms importer)")" \
-    ">=" 0.9
+    ">=" 1.0
+target "wizard run: memory added at $rows rows / at $tenth rows" \
+    "$(ratio "$added_all_kb" "$((added_tenth_kb > 0 ? added_tenth_kb : 1))")" "<=" 1.2

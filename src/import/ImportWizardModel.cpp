@@ -751,12 +751,42 @@ bool ImportWizardModel::accessSourceReady() const
     return false;
 }
 
-void ImportWizardModel::readAccessTables()
+ImportWizardModel::AccessRead ImportWizardModel::accessRead() const
+{
+    return {m_sourceFileName, password, m_accessSource, m_accessTable, m_accessSql};
+}
+
+QStringList ImportWizardModel::AccessRead::listTables(const std::function<bool()>& stop) const
 {
     AccessImporter reader;
-    reader.setFileName(m_sourceFileName);
+    reader.setFileName(fileName);
     reader.setPassword(password);
-    accessTables = reader.listTables();
+    return reader.listTables(stop);
+}
+
+QStringList ImportWizardModel::AccessRead::listFields(const std::function<bool()>& stop) const
+{
+    AccessImporter reader;
+    reader.setFileName(fileName);
+    reader.setPassword(password);
+    if (source == AccessSource::Query) {
+        reader.setSourceType(AccessImporter::SourceType::Sql);
+        reader.setSql(sql);
+    } else {
+        reader.setSourceType(AccessImporter::SourceType::Table);
+        reader.setTableName(table);
+    }
+    return reader.listFields(stop);
+}
+
+void ImportWizardModel::readAccessTables()
+{
+    setAccessTables(accessRead().listTables({}));
+}
+
+void ImportWizardModel::setAccessTables(const QStringList& tables)
+{
+    accessTables = tables;
     // Fields read from another database are read again.
     if (m_accessFile != m_sourceFileName)
         m_accessChanged = true;
@@ -773,14 +803,16 @@ QString ImportWizardModel::accessFieldsCaption() const
 
 QString ImportWizardModel::readAccessFields()
 {
-    if (m_accessChanged) {
-        AccessImporter reader;
-        configure(reader);
-        access.fields = reader.listFields();
-        access.clear(m_columns);
-        m_accessChanged = false;
-    }
+    if (m_accessChanged)
+        setAccessFields(accessRead().listFields({}));
     return accessFieldsCaption();
+}
+
+void ImportWizardModel::setAccessFields(const QStringList& fields)
+{
+    access.fields = fields;
+    access.clear(m_columns);
+    m_accessChanged = false;
 }
 
 // --- the three lists of a page that maps by name ------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace calvenor::importer {
@@ -272,6 +273,21 @@ public:
     // Lists the fields of the table or query and empties the map, when they changed (step 2);
     // returns the caption of the field list (the table's name or "Custom query").
     QString readAccessFields();
+    // The two reads apart from the model, for a worker thread (`stop` ends a wait for the
+    // reader), and what takes their results in.
+    struct AccessRead
+    {
+        QString fileName;
+        QString password;
+        AccessSource source = AccessSource::Table;
+        QString table;
+        QStringList sql;
+        QStringList listTables(const std::function<bool()>& stop) const;
+        QStringList listFields(const std::function<bool()>& stop) const;
+    };
+    AccessRead accessRead() const;
+    void setAccessTables(const QStringList& tables);
+    void setAccessFields(const QStringList& fields);
     QString accessFieldsCaption() const;
     SourceFieldMap access;
 

@@ -729,11 +729,22 @@ void MainWindow::createToolBars()
          "actTransfer", "actCommit", "actRollback"});
     bar("EditBar", mainText("bar.Edit"),
         {"EditUndo", "dxEditRedo", "-", "EditCopy", "EditPaste", "EditCut", "EditSelectAll"});
+    // The document tabs start a row of their own: on one row with every bar they get a few
+    // pixels and show nothing of their captions.
+    addToolBarBreak();
     QToolBar* windows = bar("WindowBar", mainText("bar.Windows"), {});
     m_documentTabs = new QTabBar(windows);
     m_documentTabs->setObjectName(QStringLiteral("tbSkin"));
     m_documentTabs->setDocumentMode(true);
     m_documentTabs->setExpanding(false);
+    // A caption that does not fit is shortened at its end, and the bar never scrolls a tab
+    // half out of sight, so every tab shows how its caption starts (a scrolled bar showed the
+    // end of a caption without its start). Every window is also listed in the Window menu.
+    m_documentTabs->setElideMode(Qt::ElideRight);
+    m_documentTabs->setUsesScrollButtons(false);
+    // Room for a few captions even before the first window opens (a bar laid out empty would
+    // otherwise be given no width at all).
+    m_documentTabs->setMinimumWidth(m_documentTabs->fontMetrics().averageCharWidth() * 32);
     windows->addWidget(m_documentTabs);
     connect(m_documentTabs, &QTabBar::tabBarClicked, this, [this](int index) {
         const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
@@ -758,6 +769,8 @@ void MainWindow::updateDocumentTabs()
     for (QMdiSubWindow* sub : subs)
         m_documentTabs->addTab(sub->windowTitle());
     m_documentTabs->setCurrentIndex(int(subs.indexOf(m_mdi->activeSubWindow())));
+    // The tool bar sizes the bar by its tabs: let it lay the bar out again for the new ones.
+    m_documentTabs->updateGeometry();
 }
 
 void MainWindow::updateWindowMenu()

@@ -16,6 +16,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -276,6 +278,41 @@ TEST_F(MainWindowTest, OutputPaneShowsStatementsNewestFirstWhileOpen)
 
 // The window's place and size, its toolbar's dock and its panes' docks are those of the last
 // run; the panes stay hidden until the connection or the user shows them.
+TEST_F(MainWindowTest, EveryDocumentTabShowsTheStartOfItsCaption)
+{
+    // A usual window, then a narrow one, each time with more document windows open.
+    auto* tabs = m_window->findChild<QTabBar*>(QStringLiteral("tbSkin"));
+    ASSERT_NE(tabs, nullptr);
+    for (const int width : {1024, 700}) {
+        m_window->resize(width, 600);
+        action("actSqlEditor")->trigger();
+        action("actSession")->trigger();
+        const QList<QMdiSubWindow*> subs = m_window->documentArea()->subWindowList();
+        ASSERT_GE(subs.size(), 2);
+        m_window->documentArea()->setActiveSubWindow(subs.last());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return tabs->count() == subs.size() &&
+                   tabs->tabText(tabs->currentIndex()) == QStringLiteral("Session Monitor");
+        }));
+        QTest::qWait(50);
+        EXPECT_TRUE(tabs->isVisible());
+        // Every tab that shows at all shows whole, from its left edge: no caption is cut at
+        // its start. (A bar scrolled to a tab wider than itself showed "ssion Monitor".)
+        const QRect shown = tabs->rect();
+        int visible = 0;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            if (!r.intersects(shown))
+                continue;
+            ++visible;
+            EXPECT_GE(r.left(), 0) << width << " " << tabs->tabText(i).toStdString();
+        }
+        EXPECT_GE(visible, 2) << width;
+        const QRect current = tabs->tabRect(tabs->currentIndex());
+        EXPECT_TRUE(shown.contains(current)) << width;
+    }
+}
+
 TEST(MainWindowPlacement, IsKeptBetweenRuns)
 {
     QTemporaryDir settings;

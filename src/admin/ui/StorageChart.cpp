@@ -4,14 +4,16 @@
 #include "admin/StorageSizes.h"
 #include "widgets/DocumentHost.h"
 
-#include <QBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStackedBarSeries>
 #include <QTreeWidget>
+#include <QValueAxis>
 
 namespace calvenor::admin {
 
@@ -20,23 +22,43 @@ QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars
     qint64 total = 0;
     for (const StorageBar& bar : bars)
         total += bar.kb;
-    auto* series = new QBarSeries;
-    for (const StorageBar& bar : bars) {
+    // Each item has a category of its own on the axis and a bar set (colour, legend entry) that
+    // is empty in every other category: the bars stand side by side, full width, and each label
+    // sits on its own bar. A series of one category holding every set would squeeze the bars into
+    // one slot and pile their labels on each other.
+    auto* series = new QStackedBarSeries;
+    QStringList categories;
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const StorageBar& bar = bars[i];
         // The legend names each bar with its share of the total.
         auto* set = new QBarSet(bar.label + QStringLiteral(" (") + percentText(bar.kb, total) +
                                 QLatin1Char(')'));
-        set->append(double(bar.kb));
+        for (qsizetype j = 0; j < bars.size(); ++j)
+            set->append(j == i ? double(bar.kb) : 0.0);
+        set->setLabelColor(Qt::black);
         series->append(set);
+        categories.append(bar.label);
     }
+    series->setBarWidth(0.8);
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value KB"));
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->addSeries(series);
-    chart->createDefaultAxes();
+    auto* names = new QBarCategoryAxis;
+    names->append(categories);
+    chart->addAxis(names, Qt::AlignBottom);
+    series->attachAxis(names);
+    auto* sizes = new QValueAxis;
+    sizes->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(sizes, Qt::AlignLeft);
+    series->attachAxis(sizes);
+    sizes->applyNiceNumbers();
     chart->legend()->setAlignment(Qt::AlignBottom);
     auto* view = new QChartView(chart);
     view->setObjectName(QStringLiteral("chart"));
+    // Room for the title, the bars, the axis names and a legend of a few lines.
+    view->setMinimumHeight(260);
     return view;
 }
 

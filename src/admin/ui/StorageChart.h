@@ -16,8 +16,8 @@ class DocumentHost;
 
 namespace calvenor::admin {
 
-// A bar chart of sizes: one bar set per item (its own colour, its name in the legend at the
-// bottom), each bar labelled with its share of the total.
+// A bar chart of sizes: one bar per item, each under its name on the axis, in its own colour and
+// labelled with its size; the legend at the bottom names each with its share of the total.
 struct StorageBar
 {
     QString label;

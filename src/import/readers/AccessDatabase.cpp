@@ -50,6 +50,8 @@ QString helperPath()
 // A damaged file can make the library allocate without end or never finish a row: the helper
 // runs in a capped address space, and a helper that sends nothing for this long is stopped.
 constexpr int FrameTimeoutSeconds = 20;
+// How often a wait for the helper asks whether to stop.
+constexpr int StopPollMs = 50;
 
 } // namespace
 
@@ -81,8 +83,10 @@ static std::unique_ptr<QProcess> startHelper(const QStringList& args, const QStr
 }
 
 // The next frame; throws the helper's error, a "reader stopped" error when it ended without
-// one, and a "damaged" error when it sends no frame in time (it is stopped then).
-static QByteArray readFrame(QProcess& p, const QString& fileName)
+// one, a "damaged" error when it sends no frame in time and a "cancelled" error when `stop` says
+// so while waiting (the helper is ended in both cases).
+static QByteArray readFrame(QProcess& p, const QString& fileName,
+                            const AccessDatabase::StopCheck& stop)
 {
     QDataStream s(&p);
     s.setVersion(ar::StreamVersion);
@@ -93,7 +97,13 @@ static QByteArray readFrame(QProcess& p, const QString& fileName)
         s >> payload;
         if (s.commitTransaction())
             break;
-        if (!p.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
+        if (stop && stop()) {
+            p.kill();
+            p.waitForFinished(30000);
+            throw ImportError(accessText("access.cancelled", {fileName}));
+        }
+        const int slice = int(qBound<qint64>(1, deadline.remainingTime(), qint64(StopPollMs)));
+        if (!p.waitForReadyRead(slice)) {
             if (p.state() == QProcess::Running && deadline.hasExpired()) {
                 p.kill();
                 p.waitForFinished(30000);
@@ -135,8 +145,8 @@ static void stopHelper(std::unique_ptr<QProcess>& p)
     p.reset();
 }
 
-AccessDatabase::AccessDatabase(const QString& fileName, const QString& password)
-    : m_state(std::make_unique<State>()), m_fileName(fileName)
+AccessDatabase::AccessDatabase(const QString& fileName, const QString& password, StopCheck stop)
+    : m_state(std::make_unique<State>()), m_fileName(fileName), m_stop(std::move(stop))
 {
     // The library reads databases without checking their password.
     Q_UNUSED(password)
@@ -145,7 +155,7 @@ AccessDatabase::AccessDatabase(const QString& fileName, const QString& password)
     std::unique_ptr<QProcess> p = startHelper({QStringLiteral("--list"), fileName}, fileName);
     try {
         for (;;) {
-            const QByteArray frame = readFrame(*p, fileName);
+            const QByteArray frame = readFrame(*p, fileName, m_stop);
             if (frame[0] == ar::End)
                 break;
             if (frame[0] != ar::Object)
@@ -221,7 +231,7 @@ void AccessDatabase::openRows(const QStringList& args)
 {
     m_state->rows = startHelper(args, m_fileName);
     try {
-        const QByteArray frame = readFrame(*m_state->rows, m_fileName);
+        const QByteArray frame = readFrame(*m_state->rows, m_fileName, m_stop);
         if (frame[0] != ar::Columns)
             throw ImportError(accessText("access.readerStopped", {m_fileName}));
         QDataStream in(frame);
@@ -271,7 +281,7 @@ bool AccessDatabase::fetch()
     State& s = *m_state;
     if (!s.rows)
         return false;
-    const QByteArray frame = readFrame(*s.rows, m_fileName);
+    const QByteArray frame = readFrame(*s.rows, m_fileName, m_stop);
     if (frame[0] == ar::End) {
         stopHelper(s.rows);
         return false;

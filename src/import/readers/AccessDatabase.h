@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace calvenor::importer {
@@ -43,8 +44,13 @@ public:
         ColumnKind kind = ColumnKind::Plain;
     };
 
+    // Asked while the helper is waited for; when it says stop, the helper is ended and the wait
+    // throws ImportError ("... was cancelled").
+    using StopCheck = std::function<bool()>;
+
     // Opens the file; throws when it is missing or not a database.
-    explicit AccessDatabase(const QString& fileName, const QString& password = {});
+    explicit AccessDatabase(const QString& fileName, const QString& password = {},
+                            StopCheck stop = {});
     ~AccessDatabase();
     AccessDatabase(const AccessDatabase&) = delete;
     AccessDatabase& operator=(const AccessDatabase&) = delete;
@@ -83,6 +89,7 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
     QString m_fileName;
+    StopCheck m_stop;
     QList<Object> m_objects;
     QList<Column> m_columns;
 };

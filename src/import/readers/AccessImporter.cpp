@@ -9,9 +9,9 @@ AccessImporter::AccessImporter(QObject* parent) : Importer(parent) {}
 
 AccessImporter::~AccessImporter() = default;
 
-QStringList AccessImporter::listTables() const
+QStringList AccessImporter::listTables(const std::function<bool()>& stop) const
 {
-    const AccessDatabase db(fileName(), m_password);
+    const AccessDatabase db(fileName(), m_password, stop);
     QStringList names;
     for (const AccessDatabase::Object& o : db.objects())
         names.append(o.name);
@@ -26,9 +26,9 @@ void AccessImporter::openRows(AccessDatabase& db) const
         db.openTable(m_tableName);
 }
 
-QStringList AccessImporter::listFields() const
+QStringList AccessImporter::listFields(const std::function<bool()>& stop) const
 {
-    AccessDatabase db(fileName(), m_password);
+    AccessDatabase db(fileName(), m_password, stop);
     openRows(db);
     return db.columnNames();
 }

@@ -2,6 +2,7 @@
 
 #include "import/Importer.h"
 
+#include <functional>
 #include <memory>
 
 namespace calvenor::importer {
@@ -35,9 +36,10 @@ public:
     QString password() const { return m_password; }
     void setPassword(const QString& password) { m_password = password; }
 
-    // The database's tables and saved queries, and the fields of the table or query set.
-    QStringList listTables() const;
-    QStringList listFields() const;
+    // The database's tables and saved queries, and the fields of the table or query set. `stop`
+    // is asked while the reader is waited for (see AccessDatabase).
+    QStringList listTables(const std::function<bool()>& stop = {}) const;
+    QStringList listFields(const std::function<bool()>& stop = {}) const;
 
 protected:
     void openSource() override;

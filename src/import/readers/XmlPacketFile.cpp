@@ -168,7 +168,27 @@ void XmlPacketFile::open()
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ImportError(xmlText("xmlreader.readError", {m_fileName, file.errorString()}));
-    setText(decodeFile(file.readAll(), m_fileName));
+    // Read in pieces, so that a stop is seen within one piece of a large file.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(qMin<qint64>(file.size(), qint64(1) << 30)));
+    constexpr qint64 piece = 4 << 20;
+    for (;;) {
+        checkStop();
+        const QByteArray next = file.read(piece);
+        if (next.isEmpty())
+            break;
+        bytes.append(next);
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw ImportError(xmlText("xmlreader.readError", {m_fileName, file.errorString()}));
+    checkStop();
+    setText(decodeFile(bytes, m_fileName));
+}
+
+void XmlPacketFile::checkStop() const
+{
+    if (m_stop && m_stop())
+        throw ImportError(xmlText("xmlreader.cancelled", {m_fileName}));
 }
 
 void XmlPacketFile::setText(const QString& text)
@@ -232,7 +252,12 @@ void XmlPacketFile::unexpected(QChar c, qsizetype position) const
 XmlTag* XmlPacketFile::parseNext(Mode mode, bool stopAfterFields, std::unique_ptr<XmlTag>* single)
 {
     const qsizetype n = m_text.size();
+    int sinceStopCheck = 0;
     while (m_position <= n) {
+        if (m_stop && ++sinceStopCheck == 4096) {
+            sinceStopCheck = 0;
+            checkStop();
+        }
         const qsizetype i = m_position - 1;
         const QChar c = m_text[i];
         if (isSpace(c)) {

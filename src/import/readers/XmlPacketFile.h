@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
 
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& name) { m_fileName = name; }
+    // Asked now and then while the file is read and parsed; when it says stop, the read throws
+    // ImportError ("... was cancelled"). For a load on a worker thread that the user may stop.
+    void setStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
     // Reads the file's text for readNextTag.
     void open();
     // Sets the text directly (instead of open()).
@@ -112,9 +116,11 @@ private:
                    std::unique_ptr<XmlTag>* single);
     void parseAttributes(XmlTag& into, QStringView text, bool declaration);
     [[noreturn]] void unexpected(QChar c, qsizetype position) const;
+    void checkStop() const;
     void checkComplete() const;
 
     QString m_fileName;
+    std::function<bool()> m_stop;
     QString m_text;
     qsizetype m_position = 1;
     bool m_atEnd = true;

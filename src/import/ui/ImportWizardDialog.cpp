@@ -13,6 +13,7 @@
 #include "import/ui/ImportWizard.h"
 #include "import/ui/InfoPanel.h"
 #include "import/ui/LoadingWindow.h"
+#include "platform/Job.h"
 #include "import/ui/ReplacementEditor.h"
 
 #include "db/Connection.h"
@@ -185,6 +186,7 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
 
 ImportWizardDialog::~ImportWizardDialog()
 {
+    stopLoad();
     m_run.reset();
     delete m_progress;
 }
@@ -759,17 +761,28 @@ void ImportWizardDialog::showXmlAndAccessPages()
 void ImportWizardDialog::setUpXmlPage()
 {
     showInfo(m_tsXMLOptions, wizardText("dbf.info"));
-    if (m_model->sourceChanged()) {
-        XmlPacketFile file(m_model->sourceFileName());
-        file.load(true);
-        m_tsXMLOptions->setSourceFields(file.fieldNames(),
-                                        QFileInfo(m_model->sourceFileName()).fileName());
-        m_model->setSourceChanged(false);
-    }
     m_pages->setCurrentWidget(m_tsXMLOptions);
     m_tsXMLOptions->stepLabel()->setText(m_model->stepLabel(1));
     m_chXMLWriteOnFly->setChecked(m_model->xmlWriteOnFly);
     m_tsXMLOptions->showLists();
+    if (m_model->sourceChanged()) {
+        // The packet's field list is read on a worker thread: the file may be large.
+        const QString fileName = m_model->sourceFileName();
+        auto fields = std::make_shared<QStringList>();
+        startLoad(
+            fileName, 0,
+            [fileName, fields](Job& job) {
+                XmlPacketFile file(fileName);
+                file.setStopCheck([&job] { return job.isCancelled(); });
+                file.load(true);
+                *fields = file.fieldNames();
+            },
+            [this, fileName, fields] {
+                m_tsXMLOptions->setSourceFields(*fields, QFileInfo(fileName).fileName());
+                m_model->setSourceChanged(false);
+                m_tsXMLOptions->showLists();
+            });
+    }
     updateButtons();
 }
 
@@ -779,11 +792,26 @@ void ImportWizardDialog::setUpAccessTablePage()
     m_pages->setCurrentWidget(m_tsAccessOptions01);
     m_tsAccessOptions01->stepLabel()->setText(m_model->stepLabel(1));
     if (m_model->sourceChanged()) {
-        const std::unique_ptr<LoadingWindow> loading(
-            LoadingWindow::showLoadingWindow(this, m_model->sourceFileName()));
+        // The reader helper lists the tables; a damaged file can keep it busy for long.
         m_tsAccessOptions01->tableList()->clear();
-        m_model->readAccessTables();
+        const ImportWizardModel::AccessRead read = m_model->accessRead();
+        auto tables = std::make_shared<QStringList>();
+        startLoad(
+            read.fileName, 0,
+            [read, tables](Job& job) {
+                *tables = read.listTables([&job] { return job.isCancelled(); });
+            },
+            [this, tables] {
+                m_model->setAccessTables(*tables);
+                showAccessTables();
+            });
+        return;
     }
+    showAccessTables();
+}
+
+void ImportWizardDialog::showAccessTables()
+{
     m_tsAccessOptions01->showModel();
     m_tsAccessOptions01->tableList()->setFocus();
     updateButtons();
@@ -793,16 +821,75 @@ void ImportWizardDialog::setUpAccessMapPage()
 {
     showInfo(m_tsAccessOptions02, wizardText("dbf.info"));
     m_tsAccessOptions02->stepLabel()->setText(m_model->stepLabel(2));
+    m_pages->setCurrentWidget(m_tsAccessOptions02);
     if (m_model->accessChanged()) {
-        const std::unique_ptr<LoadingWindow> loading(
-            LoadingWindow::showLoadingWindow(this, m_model->sourceFileName()));
-        m_model->readAccessFields();
+        const ImportWizardModel::AccessRead read = m_model->accessRead();
+        auto fields = std::make_shared<QStringList>();
+        startLoad(
+            read.fileName, 1,
+            [read, fields](Job& job) {
+                *fields = read.listFields([&job] { return job.isCancelled(); });
+            },
+            [this, fields] {
+                m_model->setAccessFields(*fields);
+                showAccessFields();
+            });
+        return;
     }
+    showAccessFields();
+}
+
+void ImportWizardDialog::showAccessFields()
+{
     const QString caption = m_model->accessFieldsCaption();
     m_tsAccessOptions02->setSourceFields(m_model->access.fields, caption);
     m_tsAccessOptions02->mapList()->headerItem()->setText(2, caption);
-    m_pages->setCurrentWidget(m_tsAccessOptions02);
     m_tsAccessOptions02->showLists();
+    updateButtons();
+}
+
+// --- reading a source for a page ------------------------------------------------------------
+
+void ImportWizardDialog::startLoad(const QString& fileName, int backStep,
+                                   std::function<void(Job&)> work, std::function<void()> apply)
+{
+    stopLoad();
+    m_loadingWindow.reset(LoadingWindow::showLoadingWindow(this, fileName));
+    auto* job = new Job(std::move(work), this);
+    m_load = job;
+    connect(job, &Job::finished, this,
+            [this, job, backStep, apply = std::move(apply)](const QString& error) {
+                job->deleteLater();
+                if (m_load != job)
+                    return; // stopped: its result is not wanted
+                m_load = nullptr;
+                m_loadingWindow.reset();
+                if (!error.isEmpty()) {
+                    returnToStep(backStep);
+                    widgets::showErrorMessage(error);
+                    return;
+                }
+                apply();
+                updateButtons();
+            });
+    job->start();
+    updateButtons();
+}
+
+void ImportWizardDialog::stopLoad()
+{
+    if (Job* job = m_load) {
+        m_load = nullptr;
+        job->cancel();
+    }
+    m_loadingWindow.reset();
+}
+
+void ImportWizardDialog::returnToStep(int step)
+{
+    m_model->setStep(step);
+    m_info->hide();
+    m_pages->setCurrentWidget(step == 0 ? m_tsImportType : m_tsAccessOptions01);
     updateButtons();
 }
 
@@ -1538,6 +1625,16 @@ void ImportWizardDialog::goToStepOrThrow(int n)
 {
     if (n == m_model->step() || n < 0 || n > m_model->lastStep())
         return;
+    if (isLoading()) {
+        // Back while a page reads its source stops the read and shows the step it came from.
+        if (n > m_model->step())
+            return;
+        const int from = m_model->step() == 2 ? 1 : 0;
+        stopLoad();
+        returnToStep(from);
+        if (n == from)
+            return;
+    }
     const int previous = m_model->step();
     m_model->setStep(n);
     QWidget* page = nullptr;
@@ -1618,9 +1715,10 @@ void ImportWizardDialog::updateButtons()
 {
     if (m_running)
         return;
-    m_bNext->setEnabled(m_model->nextEnabled());
-    m_bBack->setEnabled(m_model->backEnabled());
-    m_bOk->setEnabled(m_model->okEnabled());
+    const bool loading = isLoading();
+    m_bNext->setEnabled(!loading && m_model->nextEnabled());
+    m_bBack->setEnabled(loading || m_model->backEnabled());
+    m_bOk->setEnabled(!loading && m_model->okEnabled());
     const bool field = m_lstFormatFields && m_lstFormatFields->currentItem();
     const bool replacement = field && m_lvReplacements->currentItem();
     if (m_tbtAddReplacement) {
@@ -1656,6 +1754,12 @@ void ImportWizardDialog::reject()
 {
     if (m_running)
         return;
+    // Cancel while a page reads its source stops the read; the wizard stays open on the step
+    // before.
+    if (isLoading()) {
+        goToStep(m_model->step() - 1);
+        return;
+    }
     if (m_component.settings.confirmOnCancel &&
         QMessageBox::question(this, wizardText("wizard.question"), wizardText("wizard.quit"),
                               QMessageBox::Yes | QMessageBox::No,
@@ -1677,6 +1781,7 @@ void ImportWizardDialog::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    stopLoad();
     // A finished run whose window waits for OK does not hold the program open.
     if (m_progress && m_progress->isVisible())
         m_progress->close();

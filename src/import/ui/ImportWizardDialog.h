@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -23,6 +24,10 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace calvenor {
+class Job;
+}
+
 namespace calvenor::importer {
 
 class AccessTablePage;
@@ -32,6 +37,7 @@ class ImportProgressDialog;
 class ImportWizard;
 class ImportWizardRun;
 class InfoPanel;
+class LoadingWindow;
 class XlsSourcePage;
 
 // The import wizard's window: step 0 chooses the source and its file, step 1 maps the source to
@@ -63,6 +69,9 @@ public:
     // Whether the user's source choice (radio buttons) applied.
     void chooseSource(SourceType type);
     FixedWidthViewer* viewer() const { return m_viewer; }
+
+    // A page is reading its source file (the loading window shows; Back and Cancel stop it).
+    bool isLoading() const { return !m_load.isNull(); }
 
     void reject() override;
 
@@ -119,6 +128,15 @@ private:
     void endRun();
     void showErrorLogFile(const QString& path);
     FieldFormat* currentFormat();
+    // Reads for a page on a worker thread while the loading window shows; `apply` takes the
+    // result on the GUI thread once the work ran through. A failure goes back to `backStep` and
+    // shows the error; stopLoad() cancels the work and forgets its result.
+    void startLoad(const QString& fileName, int backStep, std::function<void(Job&)> work,
+                   std::function<void()> apply);
+    void stopLoad();
+    void returnToStep(int step);
+    void showAccessTables();
+    void showAccessFields();
 
     ImportWizard& m_component;
     std::unique_ptr<ImportWizardModel> m_model;
@@ -229,6 +247,8 @@ private:
     QListWidget* m_lvSelectedColumns = nullptr;
     QPushButton* m_btnSaveTemplate = nullptr;
 
+    QPointer<Job> m_load;
+    std::unique_ptr<LoadingWindow> m_loadingWindow;
     std::unique_ptr<ImportWizardRun> m_run;
     QPointer<ImportProgressDialog> m_progress;
     bool m_running = false;

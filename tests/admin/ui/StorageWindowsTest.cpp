@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -40,8 +42,30 @@ QStringList barLabels(QChartView* view)
 {
     QStringList out;
     for (QAbstractSeries* s : view->chart()->series())
-        for (QBarSet* set : static_cast<QBarSeries*>(s)->barSets())
+        for (QBarSet* set : static_cast<QAbstractBarSeries*>(s)->barSets())
             out.append(set->label());
+    return out;
+}
+
+// Each bar as the chart draws it: the name of its category on the axis and its value. The k-th
+// bar set is expected in the k-th category alone; a set with a value anywhere else gives an
+// empty name.
+QList<std::pair<QString, qint64>> chartBars(QChartView* view)
+{
+    QList<std::pair<QString, qint64>> out;
+    QStringList categories;
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal))
+        if (auto* names = qobject_cast<QBarCategoryAxis*>(axis))
+            categories = names->categories();
+    int k = 0;
+    for (QAbstractSeries* s : view->chart()->series())
+        for (QBarSet* set : static_cast<QAbstractBarSeries*>(s)->barSets()) {
+            bool alone = set->count() == categories.size();
+            for (int i = 0; i < set->count(); ++i)
+                alone = alone && (i == k || set->at(i) == 0);
+            out.append({alone ? categories.value(k) : QString(), qint64(set->at(k))});
+            ++k;
+        }
     return out;
 }
 
@@ -165,13 +189,8 @@ TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
         admin::TableStatusWindow::show(m_session, m_host, m_database->name());
     ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
     EXPECT_EQ(window->list()->topLevelItemCount(), 25);
-    QStringList labels;
-    double lastValue = -1;
-    for (QAbstractSeries* s : window->chart()->chart()->series())
-        for (QBarSet* set : static_cast<QBarSeries*>(s)->barSets()) {
-            labels.append(set->label());
-            lastValue = set->at(0);
-        }
+    const QStringList labels = barLabels(window->chart());
+    const qint64 lastValue = chartBars(window->chart()).value(20).second;
     ASSERT_EQ(labels.size(), 21);
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(std::any_of(labels.begin(), labels.end() - 1, [&](const QString& l) {
@@ -179,7 +198,7 @@ TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
         })) << bySize[i].first.toStdString();
     EXPECT_TRUE(labels.last().startsWith(QStringLiteral("Other tables (5) (")))
         << labels.last().toStdString();
-    EXPECT_EQ(qint64(lastValue), othersKb);
+    EXPECT_EQ(lastValue, othersKb);
 }
 
 TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)
@@ -205,8 +224,19 @@ TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)
                            QString::number(kb) + QStringLiteral(" KB")}));
     EXPECT_EQ(row(empty.name()), (QStringList{empty.name(), QStringLiteral("0"),
                                               QStringLiteral("0"), QStringLiteral("0 KB")}));
-    EXPECT_EQ(barLabels(window->chart()).size(), list.size());
     EXPECT_EQ(window->chart()->chart()->title(), QStringLiteral("Databases Size (KB)"));
+    // One bar per database, each in a category of its own under the database's name (bars of
+    // one category stand in one slot, thin, with their labels on top of each other).
+    QList<std::pair<QString, qint64>> bars;
+    for (const QStringList& r : list)
+        bars.append({r[0], r[3].chopped(3).toLongLong()});
+    EXPECT_EQ(chartBars(window->chart()), bars);
+    // The chart is a chart, not a strip, in a window of a usual size.
+    m_host.m_area.resize(900, 600);
+    m_host.m_area.show();
+    QApplication::processEvents();
+    EXPECT_GE(window->chart()->height(), 250);
+    EXPECT_GE(window->list()->height(), 100);
 }
 
 struct VerbCase

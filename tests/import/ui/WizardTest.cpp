@@ -1,3 +1,4 @@
+#include "GapMeter.h"
 #include "MainWindowFixture.h"
 
 #include "import/ImportWizardRun.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -130,6 +133,13 @@ protected:
         w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(file);
         click(w, "bNext");
         ASSERT_EQ(w.model().step(), 1);
+        ASSERT_TRUE(loaded(w));
+    }
+
+    // Waits while a page reads its source in the background.
+    static bool loaded(ImportWizardDialog& w)
+    {
+        return waitUntil([&] { return !w.isLoading(); });
     }
 
     // Maps CSV column c (from 1) to the field of row r by clicking the preview grid.
@@ -1048,6 +1058,102 @@ TEST_F(ImportWizardTest, XmlPacketThroughItsPageTagByTag)
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// The processes of this program still running the Access reader helper.
+int accessHelpers()
+{
+    int n = 0;
+    const QDir proc(QStringLiteral("/proc"));
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : proc.entryList(QDir::Dirs)) {
+        QFile stat(proc.filePath(pid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QString line = QString::fromLatin1(stat.readAll());
+        const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (line.contains(QLatin1String("(calvenor-access")) && rest.value(1) == self)
+            ++n;
+    }
+    return n;
+}
+
+// Next on a source that takes long to read: the page reads it off the GUI thread, with the
+// loading window up and Next and Execute off; Cancel stops the read at once (the Access reader
+// helper ends with it) and leaves the wizard open on the first page, with nothing reported. Then
+// the same file read to its end fills the page.
+TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
+{
+    // An XML packet whose field list comes after 400,000 elements, and an Access database
+    // damaged so that listing its tables takes the reader seconds before it fails.
+    QByteArray packet = "<?xml version=\"1.0\"?>\n<DATAPACKET><PAD>";
+    for (int i = 0; i < 400000; ++i)
+        packet += "<P a=\"1\"/>";
+    packet += "</PAD><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/></FIELDS>"
+              "</METADATA><ROWDATA/></DATAPACKET>";
+    struct Case
+    {
+        const char* source;
+        QString file;
+        const char* fields; // the list the page fills
+        int count;          // its items after a whole read; -1 the read fails
+    };
+    const Case cases[] = {
+        {"rbtXML", write(QStringLiteral("padded.xml"), packet), "lvXML", 1},
+        {"rbtAccess", QStringLiteral(CALVENOR_ACCESS_FIXTURES "/damaged/list-tables-grows.accdb"),
+         "lbAccessTables", -1},
+    };
+    sqledit::TableWindow* form = openPeople();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        importData(form, [&](ImportWizardDialog& w) {
+            click(w, c.source);
+            w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(c.file);
+            test::GapMeter gap;
+            gap.start();
+            click(w, "bNext");
+            EXPECT_TRUE(w.isLoading());
+            QTest::qWait(100);
+            ASSERT_TRUE(w.isLoading()) << "the read ended too soon to be cancelled";
+            auto* loading = w.findChild<QWidget*>(QStringLiteral("fmZErevaz2Loading"));
+            ASSERT_TRUE(loading);
+            EXPECT_TRUE(loading->isVisible());
+            EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+            EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bOk"))->isEnabled());
+            // The GUI thread went on answering while the read ran.
+            EXPECT_LT(gap.stop(), 500.0);
+
+            click(w, "bCancel");
+            EXPECT_FALSE(w.isLoading());
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.model().step(), 0);
+            EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("fmZErevaz2Loading")), nullptr);
+            EXPECT_TRUE(waitUntil([] { return accessHelpers() == 0; }, 5000));
+            EXPECT_TRUE(m_driver.errors.isEmpty())
+                << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+
+            // Read to its end: the list fills, or the reader's error is shown and the wizard
+            // goes back to the first page.
+            click(w, "bNext");
+            ASSERT_TRUE(loaded(w));
+            if (c.count < 0) {
+                EXPECT_EQ(w.model().step(), 0);
+                ASSERT_EQ(m_driver.errors.size(), 1);
+                EXPECT_TRUE(m_driver.errors[0].contains(QStringLiteral("the file is damaged")))
+                    << m_driver.errors[0].toStdString();
+                m_driver.errors.clear();
+            } else {
+                EXPECT_EQ(w.model().step(), 1);
+                auto* list = w.findChild<QTreeWidget*>(QLatin1String(c.fields));
+                ASSERT_TRUE(list);
+                EXPECT_EQ(list->topLevelItemCount(), c.count);
+            }
+        });
+    }
+    EXPECT_EQ(accessHelpers(), 0);
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
 {
     const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb");
@@ -1065,6 +1171,7 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
         ASSERT_EQ(query.size(), 1);
         tables->setCurrentItem(query.first());
         click(w, "bNext");
+        ASSERT_TRUE(loaded(w));
         EXPECT_EQ(w.model().step(), 1);
         ASSERT_EQ(m_driver.errors.size(), 1);
         EXPECT_TRUE(m_driver.errors[0].contains(
@@ -1087,6 +1194,7 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
             QStringLiteral("select IDCol, ShortTextCol, DateCol\nfrom DateTest where IDCol < 4"));
         click(w, "bNext");
         ASSERT_EQ(w.model().step(), 2);
+        ASSERT_TRUE(loaded(w));
         auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lstAccess"));
         ASSERT_EQ(source->topLevelItemCount(), 3);
         EXPECT_EQ(source->headerItem()->text(0), QStringLiteral("Custom query"));
