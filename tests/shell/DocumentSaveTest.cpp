@@ -98,12 +98,13 @@ TEST_F(DocumentSaveTest, ProcedureBuilderSavesItsSourceAsSqlAndThenWithoutAsking
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
-TEST_F(DocumentSaveTest, DISABLED_ReportViewerSavesItsXmlOrTheHtmlOfTheFocusedBrowser)
+TEST_F(DocumentSaveTest, ReportViewerSavesItsXmlOrTheHtmlOfTheFocusedBrowser)
 {
     m_database->exec(QStringLiteral("CREATE TABLE `Orders` (id INT PRIMARY KEY, note TEXT)"));
     action("actRepTables")->trigger();
     auto* report = activeWindow<admin::ReportWindow>();
     ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(test::waitUntil([report] { return !report->isLoading(); }));
     ASSERT_TRUE(report->xmlText().contains(QStringLiteral("Orders")));
     ASSERT_TRUE(report->htmlText().contains("Orders"));
     auto* pages = report->findChild<QTabWidget*>(QStringLiteral("pacoReport"));
