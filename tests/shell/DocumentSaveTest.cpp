@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -126,7 +127,10 @@ TEST_F(DocumentSaveTest, ReportViewerSavesItsXmlOrTheHtmlOfTheFocusedBrowser)
     EXPECT_EQ(fileBytes(m_dir.filePath(QStringLiteral("again.xml"))), report->xmlText().toUtf8());
     EXPECT_EQ(m_window->recentFiles(), QStringList{xmlPath});
 
-    // The browser focused: Save as writes the HTML.
+    // The browser focused (the user clicks into it, which brings the main window back to the
+    // front after the file dialogs): Save as writes the HTML.
+    m_window->activateWindow();
+    ASSERT_TRUE(test::waitUntil([this] { return QApplication::activeWindow() == m_window.get(); }));
     pages->setCurrentWidget(browser);
     browser->setFocus();
     driver.on(QStringLiteral("Save as"), chooseFile(m_dir.path(), QStringLiteral("report")));
