@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
@@ -395,6 +396,38 @@ TEST_F(FarWindows, MaintenanceRunsInTheBackground)
     for (const QString& sql : sentOnMain())
         EXPECT_FALSE(sql.startsWith(QLatin1String("analyze"), Qt::CaseInsensitive))
             << sql.toStdString();
+}
+
+// A kill asked in the session monitor goes out on a reader: the window answers meanwhile and the
+// session's own connection sends nothing.
+TEST_F(FarWindows, SessionMonitorKillsInTheBackground)
+{
+    auto victim = connect();
+    const unsigned long victimId = victim->threadId();
+    admin::SessionMonitor* monitor = admin::SessionMonitor::show(m_session, m_host);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->isReading(); }));
+    QTreeWidget* list = monitor->processList();
+    const auto row = [&] {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0).toULong() == victimId)
+                return list->topLevelItem(i);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    ASSERT_NE(row(), nullptr);
+    list->setCurrentItem(row());
+    DialogDriver driver;
+    driver.on(QStringLiteral("Session Monitor"), [](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    const Load killed =
+        load([&] { monitor->findChild<QPushButton*>(QStringLiteral("buKill"))->click(); },
+             [&] { return !monitor->isKilling() && !monitor->isReading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(killed);
+    EXPECT_EQ(row(), nullptr); // read again after the kill
+    EXPECT_FALSE(sentOnMain().contains(QStringLiteral("KILL %1").arg(victimId)));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
