@@ -106,6 +106,7 @@ void ColumnDialog::readLists()
             return lists;
         },
         [this, ready](ColumnLists lists) {
+            m_read = nullptr;
             ready();
             m_entries.collation->addItem(QString());
             m_entries.collation->addItems(lists.collations);
@@ -114,6 +115,7 @@ void ColumnDialog::readLists()
             showColumns(lists.columns);
         },
         [this, ready](const QString& error) {
+            m_read = nullptr;
             ready();
             m_session.showError(error);
             showColumns({});

@@ -180,6 +180,7 @@ void TableMaintenanceDialog::databaseChanged()
         m_session.connection(), this,
         [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
         [this](ResultRows query) {
+            m_read = nullptr;
             m_tables->clear();
             for (int r = 0; r < query.rowCount(); ++r) {
                 auto* item = new QTreeWidgetItem(QStringList{query.text(r, 0)});
@@ -189,6 +190,7 @@ void TableMaintenanceDialog::databaseChanged()
             }
         },
         [this](const QString& error) {
+            m_read = nullptr;
             m_tables->clear();
             m_session.showError(error);
         });
