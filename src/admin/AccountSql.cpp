@@ -93,20 +93,26 @@ QString AccountSql::setOwnPassword(const QString& password) const
     return QStringLiteral("SET PASSWORD = PASSWORD(") + m_quote(password) + QLatin1Char(')');
 }
 
+namespace {
+
+// MariaDB's mysql.user computes is_role as a latin1 text: compared with a literal of the
+// session's character set, sjis, cp932 or big5 make the comparison an illegal mix of collations.
+const QString NotRole = QStringLiteral(" AND is_role = _latin1'N'");
+
+} // namespace
+
 QString AccountSql::selectAccounts(const QString& user, bool hasRoleColumn) const
 {
     return QStringLiteral("SELECT Host, max_questions, max_updates, max_connections "
                           "FROM mysql.user WHERE User = ") +
-           m_quote(user) + (hasRoleColumn ? QStringLiteral(" AND is_role = 'N'") : QString()) +
-           QStringLiteral(" ORDER BY Host");
+           m_quote(user) + (hasRoleColumn ? NotRole : QString()) + QStringLiteral(" ORDER BY Host");
 }
 
 QString AccountSql::selectUserNames(bool hasRoleColumn)
 {
     return QStringLiteral("SELECT DISTINCT User FROM mysql.user WHERE User <> '' "
                           "AND User <> 'mariadb.sys'") +
-           (hasRoleColumn ? QStringLiteral(" AND is_role = 'N'") : QString()) +
-           QStringLiteral(" ORDER BY User");
+           (hasRoleColumn ? NotRole : QString()) + QStringLiteral(" ORDER BY User");
 }
 
 QString AccountSql::granteeLiteral(const QString& user, const QString& host) const

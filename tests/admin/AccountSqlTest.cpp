@@ -135,7 +135,7 @@ TEST(AccountSqlTest, PasswordsOfEveryStatementAreMasked)
 TEST(AccountSqlTest, UserNamesLeaveOutRolesAndTheServersOwnAccount)
 {
     const QString sql = AccountSql::selectUserNames(true);
-    EXPECT_TRUE(sql.contains(QStringLiteral("is_role = 'N'")));
+    EXPECT_TRUE(sql.contains(QStringLiteral("is_role = _latin1'N'")));
     EXPECT_TRUE(sql.contains(QStringLiteral("'mariadb.sys'")));
     EXPECT_FALSE(AccountSql::selectUserNames(false).contains(QStringLiteral("is_role")));
 }

@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -98,12 +99,13 @@ TEST_F(DocumentSaveTest, ProcedureBuilderSavesItsSourceAsSqlAndThenWithoutAsking
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
-TEST_F(DocumentSaveTest, DISABLED_ReportViewerSavesItsXmlOrTheHtmlOfTheFocusedBrowser)
+TEST_F(DocumentSaveTest, ReportViewerSavesItsXmlOrTheHtmlOfTheFocusedBrowser)
 {
     m_database->exec(QStringLiteral("CREATE TABLE `Orders` (id INT PRIMARY KEY, note TEXT)"));
     action("actRepTables")->trigger();
     auto* report = activeWindow<admin::ReportWindow>();
     ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(test::waitUntil([report] { return !report->isLoading(); }));
     ASSERT_TRUE(report->xmlText().contains(QStringLiteral("Orders")));
     ASSERT_TRUE(report->htmlText().contains("Orders"));
     auto* pages = report->findChild<QTabWidget*>(QStringLiteral("pacoReport"));
@@ -125,7 +127,10 @@ TEST_F(DocumentSaveTest, DISABLED_ReportViewerSavesItsXmlOrTheHtmlOfTheFocusedBr
     EXPECT_EQ(fileBytes(m_dir.filePath(QStringLiteral("again.xml"))), report->xmlText().toUtf8());
     EXPECT_EQ(m_window->recentFiles(), QStringList{xmlPath});
 
-    // The browser focused: Save as writes the HTML.
+    // The browser focused (the user clicks into it, which brings the main window back to the
+    // front after the file dialogs): Save as writes the HTML.
+    m_window->activateWindow();
+    ASSERT_TRUE(test::waitUntil([this] { return QApplication::activeWindow() == m_window.get(); }));
     pages->setCurrentWidget(browser);
     browser->setFocus();
     driver.on(QStringLiteral("Save as"), chooseFile(m_dir.path(), QStringLiteral("report")));

@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
@@ -98,8 +100,9 @@ protected:
     }
 
     // A character of the case's character set whose encoding ends in the back-slash byte, as the
-    // server reads it; empty for character sets without one.
-    QString backslashTrailCharacter()
+    // server reads it; empty for character sets without one. With `letter`, one that is a letter
+    // (the editor takes it as part of a word).
+    QString backslashTrailCharacter(bool letter = false)
     {
         const db::TextCodec* codec = db::TextCodec::forCharset(charset());
         if (codec->isUtf8() || charset() == QLatin1String("latin1"))
@@ -108,7 +111,8 @@ protected:
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             const QByteArray pair = QByteArray(1, char(lead)) + '\\';
             const QString ch = codec->decode(pair);
-            if (ch.size() != 1 || ch == QChar::ReplacementCharacter || codec->encode(ch) != pair)
+            if (ch.size() != 1 || ch == QChar::ReplacementCharacter || codec->encode(ch) != pair ||
+                (letter && !ch[0].isLetter()))
                 continue;
             QStringList server;
             try {
@@ -158,7 +162,7 @@ db::ConnectionParams startParams(const QString& target, const QString& database)
 
 } // namespace
 
-TEST_P(SessionLiterals, DISABLED_DropUserDropsTheTickedAccountsAlone)
+TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
 {
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
     switchInEditor();
@@ -167,9 +171,11 @@ TEST_P(SessionLiterals, DISABLED_DropUserDropsTheTickedAccountsAlone)
     // Under NO_BACKSLASH_ESCAPES, 'p\' -- ' names "p\": the decoy must stay.
     const QString prefix =
         QStringLiteral("dq%1%2%3").arg(getpid()).arg(charset().left(2)).arg(mode().left(2));
-    QStringList targets = {prefix + QStringLiteral("' -- "), prefix + QStringLiteral("'OR 1=1-- ")};
+    // The server keeps a user name without its trailing blanks: each ends in a letter.
+    QStringList targets = {prefix + QStringLiteral("' -- x"),
+                           prefix + QStringLiteral("'OR 1=1-- x")};
     if (const QString trail = backslashTrailCharacter(); !trail.isEmpty())
-        targets.append(prefix + trail + QStringLiteral("' OR 1=1 -- "));
+        targets.append(prefix + trail + QStringLiteral("' OR 1=1 -- x"));
     const QStringList decoys = {prefix + QLatin1Char('\\'), prefix + QStringLiteral("keep")};
     db::Connection& admin = m_database->admin();
     for (const QString& user : targets + decoys) {
@@ -195,9 +201,24 @@ TEST_P(SessionLiterals, DISABLED_DropUserDropsTheTickedAccountsAlone)
         }
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
     });
+    // The question before anything goes names every ticked account and no other.
+    QString question;
+    driver.on(QStringLiteral("Confirm"), [&](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
     m_window->action("actDeleteUser")->trigger();
     EXPECT_EQ(offered.size(), targets.size() + decoys.size()) << offered.join('\n').toStdString();
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+    QStringList named = question.split(QLatin1Char('\n')).mid(1);
+    QStringList accounts;
+    for (const QString& user : targets)
+        accounts.append(user + QStringLiteral("@localhost"));
+    std::sort(named.begin(), named.end());
+    std::sort(accounts.begin(), accounts.end());
+    EXPECT_EQ(named, accounts) << question.toStdString();
 
     QStringList left = test::queryRows(admin, mine);
     QStringList expected = decoys;
@@ -245,12 +266,12 @@ TEST_P(SessionLiterals, MacroValueAskedInAnEditorRunIsOneLiteral)
     }
 }
 
-TEST_P(SessionLiterals, DISABLED_DescribeObjectFindsTheTableByItsOwnName)
+TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
 {
     // A name as the editor takes it under the caret (letters, digits and "_"): an "_" that must
     // match itself alone, beside a character ending in the back-slash byte where the character
     // set has one.
-    const QString table = QStringLiteral("d%1_%2").arg(backslashTrailCharacter()).arg(getpid());
+    const QString table = QStringLiteral("d%1_%2").arg(backslashTrailCharacter(true)).arg(getpid());
     test::TestDatabase other(QStringLiteral("d"));
     other.exec(QStringLiteral("CREATE TABLE %1 (id INT)").arg(db::quoteIdentifier(table)));
     // In a database of its own: a pattern read as a wildcard would find two databases.
@@ -267,6 +288,9 @@ TEST_P(SessionLiterals, DISABLED_DescribeObjectFindsTheTableByItsOwnName)
     editor->fraSQL()->sySQLEdit()->setFocus();
     DialogDriver driver;
     m_window->action("actDescObj")->trigger();
+    // The search runs in the background; the status bar says so until it ends.
+    ASSERT_TRUE(
+        test::waitUntil([this] { return m_window->statusBar()->currentMessage().isEmpty(); }));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
     QStringList titles;
     for (QDockWidget* dock : m_window->findChildren<QDockWidget*>()) {
@@ -277,7 +301,7 @@ TEST_P(SessionLiterals, DISABLED_DescribeObjectFindsTheTableByItsOwnName)
               QStringList{QStringLiteral("Table - ") + other.name() + QLatin1Char('.') + table});
 }
 
-TEST_P(SessionLiterals, DISABLED_ChangedPasswordIsTheOneALoginSends)
+TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
 {
     const QString user =
         QStringLiteral("pw%1%2%3").arg(getpid()).arg(charset().left(2)).arg(mode().left(2));
@@ -311,10 +335,18 @@ TEST_P(SessionLiterals, DISABLED_ChangedPasswordIsTheOneALoginSends)
     bool answered = false;
     driver.on(admin::adminText("users.passwordCaption") + QLatin1Char(' ') + user,
               [&](QDialog* dialog) {
+                  // OK waits for the account's hosts, read in the background.
+                  auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+                  if (!test::waitUntil([ok] { return ok->isEnabled(); })) {
+                      dialog->reject();
+                      return;
+                  }
                   dialog->findChild<QLineEdit*>(QStringLiteral("edPassword"))->setText(password);
                   dialog->findChild<QLineEdit*>(QStringLiteral("edRePassword"))->setText(password);
-                  dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
-                  answered = true;
+                  ok->click();
+                  answered = dialog->result() == QDialog::Accepted;
+                  if (dialog->isVisible()) // refused: the error says why
+                      dialog->reject();
               });
     m_window->action("actSetPasswd")->trigger();
     EXPECT_TRUE(answered) << driver.titles.join('\n').toStdString();

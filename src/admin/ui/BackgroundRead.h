@@ -6,7 +6,9 @@ namespace calvenor::admin {
 
 // A window's read of the server in the background: `read` runs on a Job's worker with a lent
 // reader connection, `done` or `failed` comes on the context's thread; a window closed during
-// the read stops it and no callback comes (session::readOnReader).
+// the read stops it and no callback comes (session::readOnReader). A window that keeps the job to
+// tell whether its read is on its way forgets it in `done` and `failed`: the job deletes itself
+// only when control is back in an event loop, which a loop of processEvents() never gives.
 template <typename Result>
 Job* readInBackground(db::Connection& session, QObject* context,
                       std::function<Result(db::Connection& reader, Job& job)> read,

@@ -1,7 +1,11 @@
 #include "admin/ui/ColumnDialog.h"
 
+#include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/BackgroundRead.h"
 #include "db/Connection.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ErrorDisplay.h"
@@ -24,6 +28,7 @@ ColumnDialog::ColumnDialog(session::Session& session, const QString& database, c
     setObjectName(QStringLiteral("frmAlterTable"));
     setWindowTitle(designerText("designer.columnCaption"));
     auto* group = new QGroupBox(QStringLiteral("Field Options"), this);
+    m_group = group;
     m_entries.columnDialog = true;
     m_entries.create(group, QStringLiteral("edValues"));
     m_after = new QComboBox(group);
@@ -52,19 +57,74 @@ ColumnDialog::ColumnDialog(session::Session& session, const QString& database, c
     const widgets::DialogButtons buttons =
         widgets::addOkCancelButtons(this, QStringLiteral("&Close"), QStringLiteral("btnClose"));
     layout->addLayout(buttons.row);
+    m_ok = buttons.ok;
     connect(buttons.ok, &QPushButton::clicked, this, &ColumnDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    readLists();
+}
 
-    m_entries.collation->addItem(QString());
-    m_entries.collation->addItems(readColumn(session, QStringLiteral("SHOW COLLATION")));
+namespace {
+
+struct ColumnLists
+{
+    QStringList collations;
     std::vector<ColumnDefinition> columns;
-    try {
-        columns = readColumnDefinitions(session.connection(), database, table);
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
+    QString columnsError;
+};
+
+} // namespace
+
+void ColumnDialog::readLists()
+{
+    for (QComboBox* list : {m_entries.collation, m_after}) {
+        list->addItem(adminText("window.loading"));
+        list->setEnabled(false);
     }
-    if (column.isEmpty()) {
+    m_ok->setEnabled(false);
+    // The entries of a changed column come with the read.
+    if (!m_column.isEmpty())
+        m_group->setEnabled(false);
+    auto ready = [this] {
+        for (QComboBox* list : {m_entries.collation, m_after}) {
+            list->clear();
+            list->setEnabled(true);
+        }
+        m_group->setEnabled(true);
+        m_ok->setEnabled(true);
+    };
+    m_read = readInBackground<ColumnLists>(
+        m_session.connection(), this,
+        [database = m_database, table = m_table](db::Connection& reader, Job&) {
+            ColumnLists lists;
+            for (const QStringList& row : readRows(reader, QStringLiteral("SHOW COLLATION")).rows)
+                lists.collations.append(row.value(0));
+            try {
+                lists.columns = readColumnDefinitions(reader, database, table);
+            } catch (const Error& e) {
+                lists.columnsError = e.message();
+            }
+            return lists;
+        },
+        [this, ready](ColumnLists lists) {
+            m_read = nullptr;
+            ready();
+            m_entries.collation->addItem(QString());
+            m_entries.collation->addItems(lists.collations);
+            if (!lists.columnsError.isEmpty())
+                widgets::showErrorMessage(lists.columnsError);
+            showColumns(lists.columns);
+        },
+        [this, ready](const QString& error) {
+            m_read = nullptr;
+            ready();
+            m_session.showError(error);
+            showColumns({});
+        });
+}
+
+void ColumnDialog::showColumns(const std::vector<ColumnDefinition>& columns)
+{
+    if (m_column.isEmpty()) {
         QStringList names;
         for (const ColumnDefinition& c : columns)
             names.append(c.name);
@@ -75,7 +135,7 @@ ColumnDialog::ColumnDialog(session::Session& session, const QString& database, c
     }
     m_after->setEnabled(false);
     for (const ColumnDefinition& c : columns)
-        if (c.name == column) {
+        if (c.name == m_column) {
             m_original = c;
             m_entries.show(c);
             if (c.primaryKey) {
@@ -94,6 +154,14 @@ QString ColumnDialog::statement() const
     if (m_column.isEmpty())
         return addColumnStatement(m_database, m_table, column, m_after->currentText(), connection);
     return changeColumnStatement(m_database, m_table, m_column, column, connection);
+}
+
+void ColumnDialog::done(int result)
+{
+    // A dialog closed before its lists arrived stops their read.
+    if (m_read)
+        m_read->cancel();
+    QDialog::done(result);
 }
 
 void ColumnDialog::accept()

@@ -4,9 +4,16 @@
 #include "admin/ui/DesignerUi.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::session {
 class Session;
@@ -15,7 +22,9 @@ class Session;
 namespace calvenor::admin {
 
 // "Alter Table": adds one column to database.table, or changes the column `column` (read whole
-// from the server and written back whole, so what the dialog does not show is kept).
+// from the server and written back whole, so what the dialog does not show is kept). The
+// collations and the table's columns are read in the background on a reader connection: the
+// lists say "Loading..." and OK waits until they arrive (a changed column's entries too).
 class ColumnDialog : public QDialog
 {
     Q_OBJECT
@@ -25,9 +34,15 @@ public:
 
     // The statement OK sends for what is entered now.
     QString statement() const;
+    // The collations and columns are still being read.
+    bool isLoading() const { return !m_read.isNull(); }
+
+    void done(int result) override;
 
 private:
     void accept() override;
+    void readLists();
+    void showColumns(const std::vector<ColumnDefinition>& columns);
 
     session::Session& m_session;
     QString m_database;
@@ -37,6 +52,9 @@ private:
     ColumnEntries m_entries;
     QComboBox* m_after;
     QCheckBox* m_key;
+    QGroupBox* m_group;
+    QPushButton* m_ok;
+    QPointer<Job> m_read;
 };
 
 } // namespace calvenor::admin

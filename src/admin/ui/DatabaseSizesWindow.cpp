@@ -46,6 +46,7 @@ DatabaseSizesWindow::DatabaseSizesWindow(session::Session& session, QWidget* par
         session.connection(), this,
         [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
         [this, splitter](ResultRows query) {
+            m_read = nullptr;
             m_list->clear();
             QList<StorageBar> bars;
             QList<QTreeWidgetItem*> items;
@@ -61,6 +62,7 @@ DatabaseSizesWindow::DatabaseSizesWindow(session::Session& session, QWidget* par
             m_chart = chart;
         },
         [this, &session](const QString& error) {
+            m_read = nullptr;
             m_list->clear();
             session.showError(error);
         });

@@ -1,14 +1,18 @@
 #include "admin/ui/KeyManagerDialogs.h"
 
+#include "admin/AdminTexts.h"
+#include "admin/ResultRows.h"
 #include "admin/TableKeys.h"
+#include "admin/ui/BackgroundRead.h"
 #include "admin/ui/DesignerUi.h"
+#include "db/Connection.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/TreeListFrame.h"
 #include "widgets/TreeListHelpers.h"
-#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -22,6 +26,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace calvenor::admin {
 
@@ -64,33 +70,115 @@ QTreeWidgetItem* checkRow(QTreeWidget* list, const QStringList& texts)
     return item;
 }
 
-void fillColumns(session::Session& session, QTreeWidget* list, const QString& database,
-                 const QString& table)
+// What a key manager reads again: each also reads what follows from it (the databases choose a
+// database whose tables are read, the tables a table whose columns are read).
+constexpr unsigned ReadDatabases = 1;
+constexpr unsigned ReadTables = 2;
+constexpr unsigned ReadTable = 4;  // the chosen table's columns and its indexes or keys
+constexpr unsigned ReadRefers = 8; // the columns of the table a foreign key goes to
+
+unsigned withFollowers(unsigned what)
 {
-    widgets::WaitCursor wait;
-    list->clear();
-    if (table.isEmpty())
-        return;
-    try {
-        for (const TableColumnRow& row : readTableColumns(session.connection(), database, table))
-            checkRow(list, {row.name, row.type, row.null})->setData(1, Qt::UserRole, row.key);
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
-    }
+    if (what & ReadDatabases)
+        what |= ReadTables;
+    if (what & ReadTables)
+        what |= ReadTable | ReadRefers;
+    return what;
 }
 
-QStringList tablesOf(session::Session& session, const QString& database)
+// The item equal to `wanted` ignoring case, else the first; empty for an empty list.
+QString pick(const QStringList& items, const QString& wanted)
 {
-    if (database.isEmpty())
-        return {};
-    try {
-        return readTableNames(session.connection(), database);
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
+    for (const QString& item : items)
+        if (item.compare(wanted, Qt::CaseInsensitive) == 0)
+            return item;
+    return items.value(0);
+}
+
+void fillColumns(QTreeWidget* list, const std::vector<TableColumnRow>& columns)
+{
+    list->clear();
+    for (const TableColumnRow& row : columns)
+        checkRow(list, {row.name, row.type, row.null})->setData(1, Qt::UserRole, row.key);
+}
+
+void showLoading(QComboBox* box)
+{
+    const QString loading = adminText("window.loading");
+    setComboItems(box, {loading}, loading);
+    box->setEnabled(false);
+}
+
+// The name column of a check list (column 1) says "Loading...".
+void showLoading(QTreeWidget* list)
+{
+    list->clear();
+    auto* row = new QTreeWidgetItem(list);
+    row->setText(1, adminText("window.loading"));
+    row->setFlags(Qt::NoItemFlags);
+}
+
+} // namespace
+
+// The lists a key manager reads, as the reader found them.
+struct KeyLists
+{
+    unsigned read = 0;
+    QStringList databases;
+    QString database;
+    QStringList tables;
+    QString table;
+    std::vector<TableColumnRow> columns;
+    QStringList indexes;
+    std::vector<TableKey> keys;
+    QString refers;
+    QStringList refersColumns;
+};
+
+namespace {
+
+struct KeyListsWanted
+{
+    unsigned read = 0;
+    QString database;
+    QString table;
+    bool indexes = false;
+    bool keys = false;
+    bool refers = false; // a foreign key: the columns of `refersTable`
+    QString refersTable;
+};
+
+KeyLists readKeyLists(db::Connection& reader, const KeyListsWanted& wanted, Job& job)
+{
+    KeyLists lists;
+    lists.read = wanted.read;
+    lists.database = wanted.database;
+    lists.table = wanted.table;
+    lists.refers = wanted.refersTable;
+    if (wanted.read & ReadDatabases) {
+        for (const QStringList& row : readRows(reader, QStringLiteral("SHOW DATABASES")).rows)
+            lists.databases.append(row.value(0));
+        lists.database = pick(lists.databases, wanted.database);
     }
-    return {};
+    if (wanted.read & ReadTables) {
+        if (!lists.database.isEmpty() && !job.isCancelled())
+            lists.tables = readTableNames(reader, lists.database);
+        lists.table = pick(lists.tables, wanted.table);
+        lists.refers = pick(lists.tables, wanted.refersTable);
+    }
+    if ((wanted.read & ReadTable) && !lists.table.isEmpty() && !job.isCancelled()) {
+        lists.columns = readTableColumns(reader, lists.database, lists.table);
+        if (wanted.indexes)
+            lists.indexes = readIndexNames(reader, lists.database, lists.table);
+        if (wanted.keys)
+            lists.keys = readTableKeys(reader, lists.database, lists.table);
+    }
+    if ((wanted.read & ReadRefers) && wanted.refers && !lists.refers.isEmpty() &&
+        !job.isCancelled()) {
+        for (const TableColumnRow& row : readTableColumns(reader, lists.database, lists.refers))
+            lists.refersColumns.append(row.name);
+    }
+    return lists;
 }
 
 QWidget* buttonsRow(QDialog* dialog, QVBoxLayout* layout, const char* okName)
@@ -149,44 +237,44 @@ IndexManagerDialog::IndexManagerDialog(session::Session& session, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(m_tabs);
-    QWidget* ok = buttonsRow(this, layout, "btnAdd");
-    connect(static_cast<QPushButton*>(ok), &QPushButton::clicked, this, &IndexManagerDialog::run);
+    m_ok = buttonsRow(this, layout, "btnAdd");
+    connect(static_cast<QPushButton*>(m_ok), &QPushButton::clicked, this, &IndexManagerDialog::run);
     connect(m_checkAll, &QCheckBox::clicked, this,
             [this](bool on) { setAllChecked(m_indexes, on); });
-    connect(m_database, &QComboBox::currentIndexChanged, this,
-            &IndexManagerDialog::databaseChanged);
+    connect(m_database, &QComboBox::currentIndexChanged, this, [this] {
+        m_wantedDatabase = m_database->currentText();
+        m_wantedTable.clear();
+        reload(ReadTables);
+    });
     connect(m_table, &QComboBox::currentIndexChanged, this, [this] {
-        loadColumns();
-        loadIndexes();
+        m_wantedTable = m_table->currentText();
+        reload(ReadTable);
     });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == 1)
-            loadIndexes();
-        else
-            loadColumns();
-    });
-    setComboItems(m_database, readDatabases(session), session.currentDatabase());
-    if (m_database->currentIndex() < 0 && m_database->count() > 0)
-        m_database->setCurrentIndex(0);
-    databaseChanged();
+    // A tab shown again shows the table as it is now.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { reload(ReadTable); });
+    m_wantedDatabase = session.currentDatabase();
+    reload(ReadDatabases);
 }
 
 void IndexManagerDialog::setDatabaseName(const QString& database)
 {
-    setComboItems(m_database, readDatabases(m_session), database);
-    databaseChanged();
+    m_wantedDatabase = database;
+    m_wantedTable.clear();
+    reload(ReadDatabases);
 }
 
 void IndexManagerDialog::setTableName(const QString& table)
 {
-    const QSignalBlocker block(m_table);
-    m_table->setCurrentIndex(m_table->findText(table, Qt::MatchFixedString));
-    loadColumns();
-    loadIndexes();
+    m_wantedTable = table;
+    reload(ReadTables);
 }
 
 void IndexManagerDialog::setSelectedFields(const QStringList& fields)
 {
+    if (isLoading()) {
+        m_wantedFields = fields;
+        return;
+    }
     for (int i = 0; i < m_columns->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_columns->topLevelItem(i);
         if (fields.contains(item->text(1)))
@@ -194,36 +282,71 @@ void IndexManagerDialog::setSelectedFields(const QStringList& fields)
     }
 }
 
-void IndexManagerDialog::databaseChanged()
+void IndexManagerDialog::reload(unsigned what)
 {
-    {
-        const QSignalBlocker block(m_table);
-        setComboItems(m_table, tablesOf(m_session, m_database->currentText()));
-        m_table->setCurrentIndex(m_table->count() > 0 ? 0 : -1);
+    // A read on its way is replaced by one that also reads what it would have.
+    if (m_read) {
+        m_read->cancel();
+        m_read = nullptr;
+    } else {
+        m_pending = 0;
     }
-    loadColumns();
-    loadIndexes();
+    m_pending = withFollowers(m_pending | what);
+    if (m_pending & ReadDatabases)
+        showLoading(m_database);
+    if (m_pending & ReadTables)
+        showLoading(m_table);
+    showLoading(m_columns);
+    showLoading(m_indexes);
+    m_ok->setEnabled(false);
+    KeyListsWanted wanted;
+    wanted.read = m_pending;
+    wanted.database = m_wantedDatabase;
+    wanted.table = m_wantedTable;
+    wanted.indexes = true;
+    m_read = readInBackground<KeyLists>(
+        m_session.connection(), this,
+        [wanted](db::Connection& reader, Job& job) { return readKeyLists(reader, wanted, job); },
+        [this](KeyLists lists) {
+            m_read = nullptr;
+            apply(lists);
+        },
+        [this](const QString& error) {
+            m_read = nullptr;
+            KeyLists none;
+            none.read = m_pending;
+            apply(none);
+            m_session.showError(error);
+        });
 }
 
-void IndexManagerDialog::loadColumns()
+void IndexManagerDialog::apply(const KeyLists& lists)
 {
-    fillColumns(m_session, m_columns, m_database->currentText(), m_table->currentText());
-}
-
-void IndexManagerDialog::loadIndexes()
-{
-    widgets::WaitCursor wait;
+    m_pending = 0;
+    if (lists.read & ReadDatabases) {
+        setComboItems(m_database, lists.databases, lists.database);
+        m_database->setEnabled(true);
+    }
+    if (lists.read & ReadTables) {
+        setComboItems(m_table, lists.tables, lists.table);
+        m_table->setEnabled(true);
+    }
+    m_wantedDatabase = m_database->currentText();
+    m_wantedTable = m_table->currentText();
+    fillColumns(m_columns, lists.columns);
     m_indexes->clear();
-    if (m_table->currentText().isEmpty())
-        return;
-    try {
-        for (const QString& name : readIndexNames(m_session.connection(), m_database->currentText(),
-                                                  m_table->currentText()))
-            checkRow(m_indexes, {name});
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
-    }
+    for (const QString& name : lists.indexes)
+        checkRow(m_indexes, {name});
+    m_ok->setEnabled(true);
+    setSelectedFields(std::exchange(m_wantedFields, {}));
+}
+
+void IndexManagerDialog::done(int result)
+{
+    // A dialog closed before its lists arrived stops their read.
+    if (m_read)
+        m_read->cancel();
+    QDialog::done(result);
 }
 
 void IndexManagerDialog::run()
@@ -234,7 +357,7 @@ void IndexManagerDialog::run()
         // A refused drop is shown and the next one still runs.
         for (const QString& name : checkedNames(m_indexes))
             runStatement(m_session, dropIndexStatement(name, database, table));
-        loadIndexes();
+        reload(ReadTable);
         return;
     }
     const auto kind = static_cast<IndexKind>(std::max(0, m_type->currentIndex()));
@@ -309,129 +432,185 @@ ConstraintManagerDialog::ConstraintManagerDialog(session::Session& session, QWid
     layout->addWidget(options);
     layout->addWidget(refs);
     layout->addWidget(m_tabs);
-    QWidget* ok = buttonsRow(this, layout, "btnOk");
-    static_cast<QPushButton*>(ok)->setText(QStringLiteral("&OK"));
-    connect(static_cast<QPushButton*>(ok), &QPushButton::clicked, this,
+    m_ok = buttonsRow(this, layout, "btnOk");
+    static_cast<QPushButton*>(m_ok)->setText(QStringLiteral("&OK"));
+    connect(static_cast<QPushButton*>(m_ok), &QPushButton::clicked, this,
             &ConstraintManagerDialog::run);
     connect(m_checkAll, &QCheckBox::clicked, this, [this](bool on) { setAllChecked(m_keys, on); });
-    connect(m_database, &QComboBox::currentIndexChanged, this,
-            &ConstraintManagerDialog::databaseChanged);
+    connect(m_database, &QComboBox::currentIndexChanged, this, [this] {
+        m_wantedDatabase = m_database->currentText();
+        m_wantedTable.clear();
+        m_wantedRefers.clear();
+        reload(ReadTables);
+    });
     connect(m_table, &QComboBox::currentIndexChanged, this, [this] {
-        loadColumns();
-        loadKeys();
+        m_wantedTable = m_table->currentText();
+        reload(ReadTable);
     });
     connect(m_type, &QComboBox::currentIndexChanged, this, &ConstraintManagerDialog::typeChanged);
-    connect(m_refers, &QComboBox::currentIndexChanged, this,
-            &ConstraintManagerDialog::refersChanged);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == 1)
-            loadKeys();
-        else
-            loadColumns();
+    connect(m_refers, &QComboBox::currentIndexChanged, this, [this] {
+        m_wantedRefers = m_refers->currentText();
+        reload(ReadRefers);
     });
-    setComboItems(m_database, readDatabases(session), session.currentDatabase());
-    if (m_database->currentIndex() < 0 && m_database->count() > 0)
-        m_database->setCurrentIndex(0);
-    databaseChanged();
+    // A tab shown again shows the table as it is now.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { reload(ReadTable); });
+    m_wantedDatabase = session.currentDatabase();
     typeChanged();
+    reload(ReadDatabases);
 }
 
 void ConstraintManagerDialog::setDatabaseName(const QString& database)
 {
-    setComboItems(m_database, readDatabases(m_session), database);
-    databaseChanged();
+    m_wantedDatabase = database;
+    m_wantedTable.clear();
+    m_wantedRefers.clear();
+    reload(ReadDatabases);
 }
 
 void ConstraintManagerDialog::setConstraintType(int kind)
 {
+    const QSignalBlocker block(m_type);
     m_type->setCurrentIndex(kind == 1 ? 1 : 0);
     typeChanged();
 }
 
 void ConstraintManagerDialog::setTableName(const QString& table)
 {
+    m_wantedRefers = table.trimmed();
+    if (isLoading()) {
+        reload(ReadRefers);
+        return;
+    }
     {
         const QSignalBlocker block(m_refers);
-        m_refers->setCurrentIndex(m_refers->findText(table.trimmed(), Qt::MatchFixedString));
+        m_refers->setCurrentIndex(m_refers->findText(m_wantedRefers, Qt::MatchFixedString));
     }
-    refersChanged();
+    m_wantedRefers = m_refers->currentText();
+    reload(ReadRefers);
 }
 
-void ConstraintManagerDialog::databaseChanged()
+bool ConstraintManagerDialog::foreign() const
 {
-    {
-        const QSignalBlocker block(m_table);
-        setComboItems(m_table, tablesOf(m_session, m_database->currentText()));
-        m_table->setCurrentIndex(m_table->count() > 0 ? 0 : -1);
-    }
-    loadColumns();
-    loadKeys();
-    if (m_type->currentIndex() == 1)
-        typeChanged();
+    return m_type->currentIndex() == 1;
 }
 
 void ConstraintManagerDialog::typeChanged()
 {
-    const bool foreign = m_type->currentIndex() == 1;
-    {
-        const QSignalBlocker block(m_refers);
-        QStringList tables;
-        for (int i = 0; foreign && i < m_table->count(); ++i)
-            tables.append(m_table->itemText(i));
-        setComboItems(m_refers, tables);
-        m_refers->setCurrentIndex(tables.isEmpty() ? -1 : 0);
-    }
-    if (foreign) {
-        refersChanged();
-    } else {
+    const bool foreignKey = foreign();
+    for (QComboBox* box : {m_refers, m_referedColumn, m_onDelete, m_onUpdate})
+        box->setEnabled(foreignKey);
+    if (!foreignKey) {
+        setComboItems(m_refers, {});
         m_referedColumn->clear();
         m_onDelete->setCurrentIndex(-1);
         m_onUpdate->setCurrentIndex(-1);
-    }
-    for (QComboBox* box : {m_refers, m_referedColumn, m_onDelete, m_onUpdate})
-        box->setEnabled(foreign);
-}
-
-void ConstraintManagerDialog::refersChanged()
-{
-    QStringList names;
-    if (!m_refers->currentText().isEmpty()) {
-        try {
-            for (const TableColumnRow& row : readTableColumns(
-                     m_session.connection(), m_database->currentText(), m_refers->currentText()))
-                names.append(row.name);
-        } catch (const Error& e) {
-            if (!e.isReported())
-                widgets::showErrorMessage(e);
-        }
-    }
-    setComboItems(m_referedColumn, names);
-    m_referedColumn->setCurrentIndex(names.isEmpty() ? -1 : 0);
-}
-
-void ConstraintManagerDialog::loadColumns()
-{
-    fillColumns(m_session, m_columns, m_database->currentText(), m_table->currentText());
-}
-
-void ConstraintManagerDialog::loadKeys()
-{
-    widgets::WaitCursor wait;
-    m_keys->clear();
-    if (m_table->currentText().isEmpty())
         return;
-    try {
-        for (const TableKey& key : readTableKeys(m_session.connection(), m_database->currentText(),
-                                                 m_table->currentText())) {
+    }
+    if (isLoading()) {
+        reload(ReadRefers); // the tables come with the read on its way
+        return;
+    }
+    // The tables a foreign key may go to are the database's tables.
+    QStringList tables;
+    for (int i = 0; i < m_table->count(); ++i)
+        tables.append(m_table->itemText(i));
+    setComboItems(m_refers, tables, pick(tables, m_wantedRefers));
+    m_wantedRefers = m_refers->currentText();
+    reload(ReadRefers);
+}
+
+void ConstraintManagerDialog::reload(unsigned what)
+{
+    // A read on its way is replaced by one that also reads what it would have.
+    if (m_read) {
+        m_read->cancel();
+        m_read = nullptr;
+    } else {
+        m_pending = 0;
+    }
+    m_pending = withFollowers(m_pending | what);
+    if (m_pending & ReadDatabases)
+        showLoading(m_database);
+    if (m_pending & ReadTables) {
+        showLoading(m_table);
+        if (foreign())
+            showLoading(m_refers);
+    }
+    if (m_pending & ReadTable) {
+        showLoading(m_columns);
+        showLoading(m_keys);
+    }
+    if ((m_pending & ReadRefers) && foreign())
+        showLoading(m_referedColumn);
+    m_ok->setEnabled(false);
+    KeyListsWanted wanted;
+    wanted.read = m_pending;
+    wanted.database = m_wantedDatabase;
+    wanted.table = m_wantedTable;
+    wanted.keys = true;
+    wanted.refers = foreign();
+    wanted.refersTable = m_wantedRefers;
+    m_read = readInBackground<KeyLists>(
+        m_session.connection(), this,
+        [wanted](db::Connection& reader, Job& job) { return readKeyLists(reader, wanted, job); },
+        [this](KeyLists lists) {
+            m_read = nullptr;
+            apply(lists);
+        },
+        [this](const QString& error) {
+            m_read = nullptr;
+            KeyLists none;
+            none.read = m_pending;
+            apply(none);
+            m_session.showError(error);
+        });
+}
+
+void ConstraintManagerDialog::apply(const KeyLists& lists)
+{
+    m_pending = 0;
+    const bool foreignKey = foreign();
+    if (lists.read & ReadDatabases) {
+        setComboItems(m_database, lists.databases, lists.database);
+        m_database->setEnabled(true);
+    }
+    if (lists.read & ReadTables) {
+        setComboItems(m_table, lists.tables, lists.table);
+        m_table->setEnabled(true);
+        setComboItems(m_refers, foreignKey ? lists.tables : QStringList(), lists.refers);
+        m_refers->setEnabled(foreignKey);
+    }
+    m_wantedDatabase = m_database->currentText();
+    m_wantedTable = m_table->currentText();
+    if (lists.read & ReadTable) {
+        fillColumns(m_columns, lists.columns);
+        m_keys->clear();
+        for (const TableKey& key : lists.keys) {
             QTreeWidgetItem* row = checkRow(
                 m_keys, {key.primary ? QStringLiteral("PRIMARY") : QStringLiteral("FOREING KEY"),
                          key.definition});
             row->setData(1, Qt::UserRole, key.name);
         }
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
     }
+    if ((lists.read & ReadRefers) && foreignKey) {
+        {
+            const QSignalBlocker block(m_refers);
+            m_refers->setCurrentIndex(m_refers->findText(lists.refers, Qt::MatchFixedString));
+        }
+        setComboItems(m_referedColumn, lists.refersColumns);
+        m_referedColumn->setCurrentIndex(lists.refersColumns.isEmpty() ? -1 : 0);
+        m_referedColumn->setEnabled(true);
+    }
+    m_wantedRefers = m_refers->currentText();
+    m_ok->setEnabled(true);
+}
+
+void ConstraintManagerDialog::done(int result)
+{
+    // A dialog closed before its lists arrived stops their read.
+    if (m_read)
+        m_read->cancel();
+    QDialog::done(result);
 }
 
 QString ConstraintManagerDialog::addStatement() const
@@ -461,7 +640,7 @@ void ConstraintManagerDialog::run()
                              dropForeignKeyStatement(database, table,
                                                      row->data(1, Qt::UserRole).toString()));
         }
-        loadKeys();
+        reload(ReadTable);
         return;
     }
     if (!runStatement(m_session, addStatement()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class QCheckBox;
@@ -9,35 +10,51 @@ class QLineEdit;
 class QTabWidget;
 class QTreeWidget;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
 
 namespace calvenor::admin {
 
+struct KeyLists;
+
 // "Index Manager": creates a normal, unique or full-text index over the ticked columns of a
-// table, and drops the ticked indexes.
+// table, and drops the ticked indexes. Its lists are read in the background on a reader
+// connection; a list being read says "Loading..." and OK waits for it. A database, table or
+// columns chosen by the caller before the lists arrive are chosen when they do.
 class IndexManagerDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit IndexManagerDialog(session::Session& session, QWidget* parent = nullptr);
 
-    // Chooses the database (and runs its change: the first table is chosen).
+    // Chooses the database (the first table is chosen).
     void setDatabaseName(const QString& database);
     void setTableName(const QString& table);
     // Ticks the listed columns.
     void setSelectedFields(const QStringList& fields);
 
-    void loadColumns();
-    void loadIndexes();
     // OK: creates the index on the Add index tab, drops the ticked ones on the Drop index tab.
     void run();
+    // A list is still being read.
+    bool isLoading() const { return !m_read.isNull(); }
+
+    void done(int result) override;
 
 private:
-    void databaseChanged();
+    void reload(unsigned what);
+    void apply(const KeyLists& lists);
 
     session::Session& m_session;
+    QString m_wantedDatabase;
+    QString m_wantedTable;
+    QStringList m_wantedFields;
+    unsigned m_pending = 0;
+    QPointer<Job> m_read;
+    QWidget* m_ok;
     QComboBox* m_database;
     QComboBox* m_table;
     QTabWidget* m_tabs;
@@ -48,7 +65,8 @@ private:
     QCheckBox* m_checkAll;
 };
 
-// "Constraint Manager": adds a primary key or a foreign key, and drops the ticked keys.
+// "Constraint Manager": adds a primary key or a foreign key, and drops the ticked keys. Its
+// lists are read in the background as the index manager's are.
 class ConstraintManagerDialog : public QDialog
 {
     Q_OBJECT
@@ -61,18 +79,27 @@ public:
     // Chooses the table that gets the foreign key ("Refers").
     void setTableName(const QString& table);
 
-    void loadColumns();
-    void loadKeys();
     // The statement adding the constraint as entered now.
     QString addStatement() const;
     void run();
+    // A list is still being read.
+    bool isLoading() const { return !m_read.isNull(); }
+
+    void done(int result) override;
 
 private:
-    void databaseChanged();
     void typeChanged();
-    void refersChanged();
+    void reload(unsigned what);
+    void apply(const KeyLists& lists);
+    bool foreign() const;
 
     session::Session& m_session;
+    QString m_wantedDatabase;
+    QString m_wantedTable;
+    QString m_wantedRefers;
+    unsigned m_pending = 0;
+    QPointer<Job> m_read;
+    QWidget* m_ok;
     QComboBox* m_database;
     QComboBox* m_table;
     QComboBox* m_type;

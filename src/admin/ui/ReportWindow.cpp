@@ -155,8 +155,12 @@ void ReportWindow::build(session::Session& session)
     m_read = readInBackground<QByteArray>(
         session.connection(), this,
         [type = m_type](db::Connection& reader, Job&) { return buildReportXml(reader, type); },
-        [this, &session](QByteArray xml) { showReport(xml, session); },
+        [this, &session](QByteArray xml) {
+            m_read = nullptr;
+            showReport(xml, session);
+        },
         [this, &session](const QString& error) {
+            m_read = nullptr;
             m_browser->clear();
             session.showError(error);
         });

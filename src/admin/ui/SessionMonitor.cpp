@@ -397,8 +397,8 @@ void SessionMonitor::updateKillButtons()
 {
     const qint64 id = selectedId();
     // Neither the session's own connection nor the reader the monitor reads on.
-    const bool allowed =
-        id >= 0 && quint64(id) != m_session.connection().threadId() && quint64(id) != m_readerId;
+    const bool allowed = id >= 0 && quint64(id) != m_session.connection().threadId() &&
+                         quint64(id) != m_readerId && !m_kill;
     m_buKill->setEnabled(allowed);
     m_buKillQuery->setEnabled(allowed);
 }
@@ -414,10 +414,26 @@ void SessionMonitor::kill(bool queryOnly)
         adminText(queryOnly ? "monitor.confirmKillQuery" : "monitor.confirmKill").arg(id).arg(user);
     if (QMessageBox::question(this, windowTitle(), question) != QMessageBox::Yes)
         return;
-    session::executeSQL(m_session,
-                        (queryOnly ? QStringLiteral("KILL QUERY ") : QStringLiteral("KILL ")) +
-                            QString::number(id));
-    refresh();
+    // Another session's kill does not depend on this session's state: a reader sends it.
+    const QString sql =
+        (queryOnly ? QStringLiteral("KILL QUERY ") : QStringLiteral("KILL ")) + QString::number(id);
+    auto ended = [this] {
+        m_kill = nullptr;
+        updateKillButtons();
+        refresh();
+    };
+    m_kill = readInBackground<bool>(
+        m_session.connection(), this,
+        [sql](db::Connection& reader, Job&) {
+            reader.execute(sql);
+            return true;
+        },
+        [ended](bool) { ended(); },
+        [this, ended](const QString& error) {
+            m_session.showError(error);
+            ended();
+        });
+    updateKillButtons();
 }
 
 } // namespace calvenor::admin

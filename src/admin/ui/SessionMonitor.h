@@ -33,7 +33,8 @@ namespace calvenor::admin {
 //
 // Every read runs in the background on a reader connection: the lists show "Loading..." until
 // the first one arrives, Refresh is disabled while a read is on its way (a timer tick then adds
-// none), and closing the window stops the read.
+// none), and closing the window stops the read. A kill runs there too; the kill buttons are
+// disabled until it has been done, then the list is read again.
 class SessionMonitor : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     void refresh();
     // A read is on its way.
     bool isReading() const { return !m_read.isNull(); }
+    // A kill is on its way.
+    bool isKilling() const { return !m_kill.isNull(); }
     // The series of one counter ("Com_select", "Threads_connected", ...); nullptr when unknown.
     QLineSeries* series(const QString& counter) const;
     QTreeWidget* processList() const { return m_fradata; }
@@ -94,6 +97,7 @@ private:
     int m_commandColumn = -1;
     int m_userColumn = -1;
     QPointer<Job> m_read;
+    QPointer<Job> m_kill;
     unsigned long m_readerId = 0; // the reader that read the process list shown
 };
 

@@ -82,6 +82,7 @@ void SetPasswordDialog::setUserName(const QString& user, const QString& host)
                 return readRows(reader, sql.selectAccounts(user, roles));
             },
             [this](ResultRows query) {
+                m_read = nullptr;
                 m_cobHost->clear();
                 m_cobHost->setEnabled(true);
                 m_btnOk->setEnabled(true);
@@ -92,6 +93,7 @@ void SetPasswordDialog::setUserName(const QString& user, const QString& host)
                 m_cobHost->setVisible(m_cobHost->count() > 1);
             },
             [this](const QString& error) {
+                m_read = nullptr;
                 m_cobHost->clear();
                 m_cobHost->setEnabled(true);
                 m_btnOk->setEnabled(true);

@@ -212,6 +212,7 @@ void TableDesignerDialog::readServerLists()
             return lists;
         },
         [this, ready, current = m_session.currentDatabase()](ServerLists lists) {
+            m_read = nullptr;
             ready();
             setComboItems(m_database, lists.databases, current);
             if (lists.enginesError.isEmpty()) {
@@ -224,6 +225,7 @@ void TableDesignerDialog::readServerLists()
             m_entries.collation->addItems(lists.collations);
         },
         [this, ready](const QString& error) {
+            m_read = nullptr;
             ready();
             m_session.showError(error);
         });

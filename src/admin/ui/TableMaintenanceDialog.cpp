@@ -9,7 +9,6 @@
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/CheckListFrame.h"
-#include "widgets/WaitCursor.h"
 #include "admin/ResultRows.h"
 #include "admin/ui/LoadingState.h"
 #include "platform/Job.h"
@@ -84,6 +83,7 @@ TableMaintenanceDialog::TableMaintenanceDialog(session::Session& session, QWidge
     auto* ok = new QPushButton(adminText("maintenance.ok"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
+    m_ok = ok;
     auto* close = new QPushButton(adminText("maintenance.close"), this);
     close->setObjectName(QStringLiteral("btnClose"));
 
@@ -180,6 +180,7 @@ void TableMaintenanceDialog::databaseChanged()
         m_session.connection(), this,
         [sql](db::Connection& reader, Job&) { return readRows(reader, sql); },
         [this](ResultRows query) {
+            m_read = nullptr;
             m_tables->clear();
             for (int r = 0; r < query.rowCount(); ++r) {
                 auto* item = new QTreeWidgetItem(QStringList{query.text(r, 0)});
@@ -189,6 +190,7 @@ void TableMaintenanceDialog::databaseChanged()
             }
         },
         [this](const QString& error) {
+            m_read = nullptr;
             m_tables->clear();
             m_session.showError(error);
         });
@@ -203,6 +205,8 @@ void TableMaintenanceDialog::operationChanged()
 
 void TableMaintenanceDialog::runOperation()
 {
+    if (isRunning())
+        return;
     m_result->clear();
     const MaintenanceVerb verb = m_radiCheck->isChecked()      ? MaintenanceVerb::Check
                                  : m_radiOptimize->isChecked() ? MaintenanceVerb::Optimize
@@ -218,32 +222,67 @@ void TableMaintenanceDialog::runOperation()
             tables.append(m_tables->topLevelItem(i)->text(0));
     m_prgrbar->setRange(0, int(tables.size()));
     m_prgrbar->setValue(0);
-    widgets::WaitCursor wait;
-    db::Connection& connection = m_session.connection();
-    // A failing table is listed with its error instead of stopping the run.
-    const bool paused = connection.isErrorHandlerPaused();
-    connection.setErrorHandlerPaused(true);
-    for (const QString& table : tables) {
-        const auto addRow = [&](const QString& text) {
-            m_result->addTopLevelItem(new QTreeWidgetItem(QStringList{table, text}));
-        };
-        try {
-            db::Query query(&connection);
-            query.setMacroCheck(false);
-            query.setFetchAll(true);
-            query.setSql(maintenanceStatement(verb, option, database, table));
-            query.open();
-            const int typeCol = query.fieldIndex(u"Msg_type");
-            const int textCol = query.fieldIndex(u"Msg_text");
-            for (int r = 0; r < query.rowCount(); ++r)
-                addRow(query.text(r, typeCol >= 0 ? typeCol : 2) + QStringLiteral(" : ") +
-                       query.text(r, textCol >= 0 ? textCol : 3));
-        } catch (const Error& e) {
-            addRow(QStringLiteral("error : ") + e.message());
-        }
-        m_prgrbar->setValue(m_prgrbar->value() + 1);
-    }
-    connection.setErrorHandlerPaused(paused);
+    if (tables.isEmpty())
+        return;
+    // The statements name their tables whole: they run on a reader connection, table by table,
+    // and each table's answer is listed as it comes.
+    m_ok->setEnabled(false);
+    m_cobodb->setEnabled(false);
+    auto ended = [this] {
+        m_run = nullptr;
+        m_ok->setEnabled(true);
+        m_cobodb->setEnabled(true);
+    };
+    m_run = readInBackground<bool>(
+        m_session.connection(), this,
+        [this, verb, option, database, tables](db::Connection& reader, Job& job) {
+            for (const QString& table : tables) {
+                if (job.isCancelled())
+                    break;
+                QStringList lines;
+                try {
+                    const ResultRows rows =
+                        readRows(reader, maintenanceStatement(verb, option, database, table));
+                    const int typeCol = rows.column(u"Msg_type");
+                    const int textCol = rows.column(u"Msg_text");
+                    for (int r = 0; r < rows.rowCount(); ++r)
+                        lines.append(rows.text(r, typeCol >= 0 ? typeCol : 2) +
+                                     QStringLiteral(" : ") +
+                                     rows.text(r, textCol >= 0 ? textCol : 3));
+                } catch (const Error& e) {
+                    // A failing table is listed with its error instead of stopping the run.
+                    if (job.isCancelled())
+                        break;
+                    lines.append(QStringLiteral("error : ") + e.message());
+                }
+                // Queued to the dialog: a dialog closed meanwhile waits for this worker before it
+                // goes, and its queued calls go with it.
+                QMetaObject::invokeMethod(
+                    this, [this, table, lines] { addResult(table, lines); }, Qt::QueuedConnection);
+            }
+            return true;
+        },
+        [ended](bool) { ended(); },
+        [this, ended](const QString& error) {
+            ended();
+            m_session.showError(error);
+        });
+}
+
+void TableMaintenanceDialog::addResult(const QString& table, const QStringList& lines)
+{
+    for (const QString& line : lines)
+        m_result->addTopLevelItem(new QTreeWidgetItem(QStringList{table, line}));
+    m_prgrbar->setValue(m_prgrbar->value() + 1);
+}
+
+void TableMaintenanceDialog::done(int result)
+{
+    // Closing stops what is still being read or run.
+    for (Job* job : {m_read.data(), m_run.data()})
+        if (job)
+            job->cancel();
+    QDialog::done(result);
 }
 
 } // namespace calvenor::admin

@@ -99,8 +99,12 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
         [databaseName](db::Connection& reader, Job&) {
             return readTableStatus(reader, databaseName);
         },
-        [this](TableStatus status) { showStatus(status); },
+        [this](TableStatus status) {
+            m_read = nullptr;
+            showStatus(status);
+        },
         [this, &session](const QString& error) {
+            m_read = nullptr;
             m_list->clear();
             session.showError(error);
         });

@@ -1,7 +1,9 @@
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 
+#include "admin/ui/ColumnDialog.h"
 #include "admin/ui/DesignerLaunchers.h"
+#include "admin/ui/KeyManagerDialogs.h"
 #include "admin/ui/TableDesignerDialog.h"
 #include "db/SqlText.h"
 #include "sqledit/TableSql.h"
@@ -34,11 +36,21 @@ using calvenor::test::queryRows;
 
 namespace {
 
-// Waits until the table designer has the server's lists (read in the background).
-bool listsLoaded(QDialog* dialog)
+// Waits until a designer dialog has the server's lists (read in the background).
+bool listsLoaded(QWidget* dialog)
 {
-    auto* designer = qobject_cast<calvenor::admin::TableDesignerDialog*>(dialog);
-    return designer && calvenor::test::waitUntil([designer] { return !designer->isLoading(); });
+    using namespace calvenor::admin;
+    return calvenor::test::waitUntil([dialog] {
+        if (auto* d = qobject_cast<TableDesignerDialog*>(dialog))
+            return !d->isLoading();
+        if (auto* d = qobject_cast<ColumnDialog*>(dialog))
+            return !d->isLoading();
+        if (auto* d = qobject_cast<IndexManagerDialog*>(dialog))
+            return !d->isLoading();
+        if (auto* d = qobject_cast<ConstraintManagerDialog*>(dialog))
+            return !d->isLoading();
+        return true;
+    });
 }
 
 template <typename T> T* child(QWidget* dialog, const char* name)
@@ -53,6 +65,7 @@ void setText(QWidget* dialog, const char* name, const QString& text)
     child<QLineEdit>(dialog, name)->setText(text);
 }
 
+// Chooses the item as the user does and waits for what the choice reads.
 void choose(QWidget* dialog, const char* name, const QString& item)
 {
     auto* combo = child<QComboBox>(dialog, name);
@@ -63,6 +76,14 @@ void choose(QWidget* dialog, const char* name, const QString& item)
     const int index = combo->findText(item);
     ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
     combo->setCurrentIndex(index);
+    ASSERT_TRUE(listsLoaded(dialog));
+}
+
+// Shows tab `index` of `tabs` and waits for what it reads.
+void showTab(QWidget* dialog, const char* tabs, int index)
+{
+    child<QTabWidget>(dialog, tabs)->setCurrentIndex(index);
+    ASSERT_TRUE(listsLoaded(dialog));
 }
 
 // Types a member of an enum or set into the member line of `editor` and presses Enter.
@@ -231,6 +252,7 @@ protected:
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            ASSERT_TRUE(listsLoaded(d));
             if (change)
                 change(d);
             if (!d->isVisible())
@@ -308,6 +330,7 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
     DialogDriver driver;
     QStringList seen;
     driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         seen << child<QComboBox>(d, "coboDataType")->currentText()
              << child<QLineEdit>(d, "edLenght")->text() << child<QLineEdit>(d, "edScale")->text()
              << QString::number(child<QCheckBox>(d, "chkUnsigned")->isChecked())
@@ -331,6 +354,7 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
                                              "DEFAULT 00000003.25 COMMENT 'money'")));
     // The primary-key column shows Key ticked and locked.
     driver.on(QStringLiteral("Alter Table"), [](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         EXPECT_TRUE(child<QCheckBox>(d, "chkKey")->isChecked());
         EXPECT_FALSE(child<QCheckBox>(d, "chkKey")->isEnabled());
         d->reject();
@@ -430,6 +454,7 @@ TEST_P(RefusedColumn, KeepsTheDialogAndItsValues)
     bool stayed = false;
     QStringList kept;
     driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         setText(d, "edName", QString::fromUtf8(r.name));
         choose(d, "coboDataType", QString::fromLatin1(r.type));
         setText(d, "edLenght", QString::fromLatin1(r.length));
@@ -513,11 +538,12 @@ TEST_F(DesignerDialogs, DesignerRefusesDuplicateNamesAndVarcharWithoutSize)
                                   "The varchar field most have a size !! ", "id", "c"}));
 }
 
-TEST_F(DesignerDialogs, DISABLED_EnterAddsTheColumnAndEachTickedIndexIsItsOwn)
+TEST_F(DesignerDialogs, EnterAddsTheColumnAndEachTickedIndexIsItsOwn)
 {
     DialogDriver driver;
     int rowsBeforeOk = 0;
     driver.on(QStringLiteral("Table Properties"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         choose(d, "cobodb", m_db);
         setText(d, "edtName", QStringLiteral("people"));
         for (const auto& [name, type, length] :
@@ -586,6 +612,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Index Manager"), orInfo([&](QDialog* d) {
+                      ASSERT_TRUE(listsLoaded(d));
                       choose(d, "coboType", QStringLiteral("Unique Index"));
                       setText(d, "edIndexName", n);
                       tickRows(d, "fraFields", {QStringLiteral("v"), n2});
@@ -601,6 +628,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Constraint Manager"), orInfo([&](QDialog* d) {
+                      ASSERT_TRUE(listsLoaded(d));
                       choose(d, "coboTable", QStringLiteral("p"));
                       tickRows(d, "fraConstraint", {QStringLiteral("id")});
                       choose(d, "coboColumnRefered", n2);
@@ -631,7 +659,8 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Index Manager"), [&](QDialog* d) {
-            child<QTabWidget>(d, "pacoIndex")->setCurrentIndex(1);
+            ASSERT_TRUE(listsLoaded(d));
+            showTab(d, "pacoIndex", 1);
             tickRows(d, "fraDropIndex", {n});
             child<QPushButton>(d, "btnAdd")->click();
             d->reject();
@@ -644,8 +673,9 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+            ASSERT_TRUE(listsLoaded(d));
             choose(d, "coboTable", renamed);
-            child<QTabWidget>(d, "pacoConstraint")->setCurrentIndex(1);
+            showTab(d, "pacoConstraint", 1);
             child<QCheckBox>(d, "chkall")->click();
             child<QPushButton>(d, "btnOk")->click();
             d->reject();
@@ -681,8 +711,9 @@ TEST_F(DesignerDialogs, ConstraintManagerListsCompositeKeysFromTheServer)
     DialogDriver driver;
     QStringList rows;
     driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
         choose(d, "coboTable", QStringLiteral("Child"));
-        child<QTabWidget>(d, "pacoConstraint")->setCurrentIndex(1);
+        showTab(d, "pacoConstraint", 1);
         QTreeWidget* list = checkList(d, "fraDropConstraint");
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             rows << list->topLevelItem(i)->text(1) + " | " + list->topLevelItem(i)->text(2);
@@ -796,6 +827,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Index Manager"), orInfo([&](QDialog* d) {
+                      ASSERT_TRUE(listsLoaded(d));
                       ticked = checkedRows(d, "fraFields");
                       setText(d, "edIndexName", QStringLiteral("ix"));
                       child<QPushButton>(d, "btnAdd")->click();
@@ -813,6 +845,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            ASSERT_TRUE(listsLoaded(d));
             EXPECT_EQ(child<QLineEdit>(d, "edName")->text(), QStringLiteral("b"));
             setText(d, "edComment", QStringLiteral("note"));
             child<QPushButton>(d, "btnOk")->click();
@@ -824,6 +857,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
     {
         DialogDriver driver;
         driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            ASSERT_TRUE(listsLoaded(d));
             EXPECT_EQ(child<QComboBox>(d, "cobotherFields")->currentText(), QStringLiteral("b"));
             setText(d, "edName", QStringLiteral("c"));
             choose(d, "coboDataType", QStringLiteral("int"));
@@ -837,6 +871,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
         DialogDriver driver;
         bool refers = false;
         driver.on(QStringLiteral("Constraint Manager"), [&](QDialog* d) {
+            ASSERT_TRUE(listsLoaded(d));
             refers = child<QComboBox>(d, "coboRefers")->currentText() == QLatin1String("t") &&
                      child<QComboBox>(d, "coboConstraintType")->currentIndex() == 1;
             d->reject();

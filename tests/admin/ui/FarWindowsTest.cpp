@@ -2,7 +2,10 @@
 // session and the test server): each loads in the background, shows what it read, and the GUI
 // thread answers meanwhile; the reads never go through the session's own connection.
 
+#include "admin/ui/ColumnDialog.h"
 #include "admin/ui/DatabaseSizesWindow.h"
+#include "admin/ui/DesignerLaunchers.h"
+#include "admin/ui/KeyManagerDialogs.h"
 #include "admin/ui/ReportWindow.h"
 #include "admin/ui/SessionMonitor.h"
 #include "admin/ui/SetPasswordDialog.h"
@@ -16,8 +19,10 @@
 #include "widgets/DocumentHost.h"
 
 #include <QComboBox>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
@@ -76,6 +81,31 @@ protected:
             EXPECT_FALSE(sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive) ||
                          sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
                 << sql.toStdString();
+    }
+
+    // Opens a dialog as `open` does while the gap meter runs, and waits in it until `loaded`.
+    template <typename Dialog>
+    static Load openDialog(const QString& title, const std::function<void()>& open,
+                           const std::function<void(Dialog*)>& check)
+    {
+        Load load;
+        GapMeter meter;
+        QElapsedTimer elapsed;
+        DialogDriver driver;
+        driver.on(title, [&](QDialog* dialog) {
+            auto* d = qobject_cast<Dialog*>(dialog);
+            load.loaded = d && waitUntil([d] { return !d->isLoading(); });
+            load.longestGapMs = meter.stop();
+            load.loadMs = double(elapsed.elapsed());
+            if (d)
+                check(d);
+            dialog->reject();
+        });
+        meter.start();
+        elapsed.start();
+        open();
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(QLatin1Char('\n')).toStdString();
+        return load;
     }
 
     TestHost m_host;
@@ -272,6 +302,132 @@ TEST_F(FarWindows, MaintenanceListsDatabasesAndTablesInTheBackground)
     EXPECT_EQ(database, m_database->name());
     EXPECT_EQ(tables, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
     expectNothingReadOnMain();
+}
+
+QStringList checkListRows(QWidget* dialog, const char* frame, bool tickedOnly)
+{
+    QStringList out;
+    QTreeWidget* list = dialog->findChild<QWidget*>(QLatin1String(frame))
+                            ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (!tickedOnly || list->topLevelItem(i)->checkState(0) == Qt::Checked)
+            out.append(list->topLevelItem(i)->text(1));
+    return out;
+}
+
+// The column dialog and the key managers, opened on a table as its window opens them: each
+// list arrives in the background with what the caller chose before it arrived still chosen.
+TEST_F(FarWindows, DesignerListsArriveWithTheCallersChoiceKept)
+{
+    m_database->exec(QStringLiteral(
+        "CREATE TABLE gamma (id INT PRIMARY KEY, a INT, b VARCHAR(5) COLLATE utf8mb4_bin, "
+        "KEY ka (a))"));
+    const QString db = m_database->name();
+    QStringList seen;
+    const Load column = openDialog<admin::ColumnDialog>(
+        QStringLiteral("Alter Table"),
+        [&] { admin::showColumnDialog(m_session, db, QStringLiteral("gamma"), "b", nullptr); },
+        [&](admin::ColumnDialog* d) {
+            seen << d->findChild<QLineEdit*>(QStringLiteral("edName"))->text()
+                 << d->findChild<QComboBox*>(QStringLiteral("coboCollation"))->currentText();
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(column);
+    EXPECT_EQ(seen, (QStringList{"b", "utf8mb4_bin"}));
+
+    seen.clear();
+    const Load index = openDialog<admin::IndexManagerDialog>(
+        QStringLiteral("Index Manager"),
+        [&] {
+            admin::showIndexManager(m_session, db, QStringLiteral("gamma"), {"a", "b"}, nullptr);
+        },
+        [&](admin::IndexManagerDialog* d) {
+            seen << d->findChild<QComboBox*>(QStringLiteral("cobodb"))->currentText()
+                 << d->findChild<QComboBox*>(QStringLiteral("coboTable"))->currentText()
+                 << checkListRows(d, "fraFields", true).join(u',')
+                 << checkListRows(d, "fraDropIndex", false).join(u',');
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(index);
+    EXPECT_EQ(seen, (QStringList{db, "gamma", "a,b", "ka"}));
+
+    seen.clear();
+    const Load constraint = openDialog<admin::ConstraintManagerDialog>(
+        QStringLiteral("Constraint Manager"),
+        [&] { admin::showConstraintManager(m_session, db, QStringLiteral("gamma"), 1, nullptr); },
+        [&](admin::ConstraintManagerDialog* d) {
+            auto* refered = d->findChild<QComboBox*>(QStringLiteral("coboColumnRefered"));
+            QStringList columns;
+            for (int i = 0; i < refered->count(); ++i)
+                columns.append(refered->itemText(i));
+            seen << d->findChild<QComboBox*>(QStringLiteral("coboRefers"))->currentText()
+                 << columns.join(u',') << checkListRows(d, "fraConstraint", false).join(u',');
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(constraint);
+    // The first table ("alpha") gets the key, "gamma" is the one it refers to.
+    EXPECT_EQ(seen, (QStringList{"gamma", "id,a,b", "id"}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+// Table maintenance runs its statements on a reader, table by table, while the dialog answers.
+TEST_F(FarWindows, MaintenanceRunsInTheBackground)
+{
+    Load run;
+    QStringList results;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Optimize tables"), [&](QDialog* dialog) {
+        auto* maintenance = qobject_cast<admin::TableMaintenanceDialog*>(dialog);
+        ASSERT_NE(maintenance, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !maintenance->isLoading(); }));
+        GapMeter meter;
+        QElapsedTimer elapsed;
+        meter.start();
+        elapsed.start();
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        run.loaded = waitUntil([&] { return !maintenance->isRunning(); });
+        run.longestGapMs = meter.stop();
+        run.loadMs = double(elapsed.elapsed());
+        results = firstColumn(dialog->findChild<QTreeWidget*>(QStringLiteral("fradxList")));
+        dialog->reject();
+    });
+    admin::TableMaintenanceDialog::run(m_session, nullptr);
+    EXPECT_ANSWERED_WHILE_LOADING(run);
+    results.removeDuplicates(); // a table may answer with several rows
+    EXPECT_EQ(results, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+    for (const QString& sql : sentOnMain())
+        EXPECT_FALSE(sql.startsWith(QLatin1String("analyze"), Qt::CaseInsensitive))
+            << sql.toStdString();
+}
+
+// A kill asked in the session monitor goes out on a reader: the window answers meanwhile and the
+// session's own connection sends nothing.
+TEST_F(FarWindows, SessionMonitorKillsInTheBackground)
+{
+    auto victim = connect();
+    const unsigned long victimId = victim->threadId();
+    admin::SessionMonitor* monitor = admin::SessionMonitor::show(m_session, m_host);
+    ASSERT_TRUE(waitUntil([&] { return !monitor->isReading(); }));
+    QTreeWidget* list = monitor->processList();
+    const auto row = [&] {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0).toULong() == victimId)
+                return list->topLevelItem(i);
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    ASSERT_NE(row(), nullptr);
+    list->setCurrentItem(row());
+    DialogDriver driver;
+    driver.on(QStringLiteral("Session Monitor"), [](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    const Load killed =
+        load([&] { monitor->findChild<QPushButton*>(QStringLiteral("buKill"))->click(); },
+             [&] { return !monitor->isKilling() && !monitor->isReading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(killed);
+    EXPECT_EQ(row(), nullptr); // read again after the kill
+    EXPECT_FALSE(sentOnMain().contains(QStringLiteral("KILL %1").arg(victimId)));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -91,7 +91,19 @@ void refreshNow(admin::SessionMonitor* monitor, QPushButton* refresh)
     ASSERT_TRUE(settled(monitor));
 }
 
-using SessionMonitorTest = SessionFixture;
+class SessionMonitorTest : public SessionFixture
+{
+protected:
+    // "thread|statement" of every KILL that names `id`, whichever connection sent it.
+    QStringList killsOf(unsigned long id)
+    {
+        return queryRows(
+            m_database->admin(),
+            QStringLiteral("SELECT thread_id, argument FROM mysql.general_log WHERE "
+                           "command_type = 'Query' AND argument IN ('KILL %1', 'KILL QUERY %1')")
+                .arg(id));
+    }
+};
 
 TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
 {
@@ -165,15 +177,22 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     list->setCurrentItem(processRow(list, id));
     ASSERT_TRUE(killQuery->isEnabled());
     killQuery->click();
+    EXPECT_FALSE(monitor->isKilling());
     EXPECT_FALSE(sleeper.endsWithin(std::chrono::seconds(0)));
-    const QString killQuerySql = QStringLiteral("KILL QUERY %1").arg(id);
-    EXPECT_FALSE(sent().contains(killQuerySql));
+    EXPECT_EQ(killsOf(id), QStringList());
 
+    // "Yes": a reader connection sends it, the buttons wait for it, then the list is read again.
     answer = QMessageBox::Yes;
     list->setCurrentItem(processRow(list, id));
     killQuery->click();
+    EXPECT_TRUE(monitor->isKilling());
+    EXPECT_FALSE(killQuery->isEnabled());
+    ASSERT_TRUE(waitUntil([monitor] { return !monitor->isKilling(); }));
     EXPECT_TRUE(sleeper.endsWithin(std::chrono::seconds(5)));
-    EXPECT_TRUE(sent().contains(killQuerySql));
+    const QStringList killedQuery = killsOf(id);
+    ASSERT_EQ(killedQuery.size(), 1);
+    EXPECT_EQ(killedQuery[0].section(u'|', 1), QStringLiteral("KILL QUERY %1").arg(id));
+    EXPECT_NE(killedQuery[0].section(u'|', 0, 0), QString::number(connection().threadId()));
     ASSERT_TRUE(settled(monitor));
     EXPECT_EQ(monitor->series(QStringLiteral("Com_select"))->count(), 3); // refreshed after it
 
@@ -189,7 +208,8 @@ TEST_F(SessionMonitorTest, ListsSessionsChartsEachRefreshAndKillsAfterAsking)
     EXPECT_EQ(processRow(list, idleId)->background(0).color(), QColor(0xff, 0xff, 0xe1));
     list->setCurrentItem(processRow(list, idleId));
     kill->click();
-    EXPECT_TRUE(sent().contains(QStringLiteral("KILL %1").arg(idleId)));
+    ASSERT_TRUE(waitUntil([monitor] { return !monitor->isKilling(); }));
+    EXPECT_EQ(killsOf(idleId).value(0).section(u'|', 1), QStringLiteral("KILL %1").arg(idleId));
     EXPECT_TRUE(waitUntil([&] {
         refreshNow(monitor, refresh);
         return processRow(list, idleId) == nullptr;

@@ -19,6 +19,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -282,18 +283,39 @@ TEST_P(MaintenanceTest, ListsEveryResultRowAndGoesOnAfterAFailingTable)
         EXPECT_EQ(quick->isEnabled(), options);
         if (c.option)
             dialog->findChild<QRadioButton*>(QLatin1String(c.option))->click();
-        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+        ok->click();
+        // It runs in the background: OK waits for it, the list fills as tables are done.
+        EXPECT_TRUE(maintenance->isRunning());
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_TRUE(waitUntil([&] { return !maintenance->isRunning(); }));
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(dialog->findChild<QProgressBar*>(QStringLiteral("prgrbar"))->value(), 3);
         results = listRows(dialog->findChild<QTreeWidget*>(QStringLiteral("fradxList")));
         dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
     });
     admin::TableMaintenanceDialog::run(m_session, nullptr);
 
-    // What the server answers for each table, asked again on another connection.
+    // What the server answers for each table, asked again on another connection. The
+    // statements went out on a reader connection, not on the session's own.
+    const QStringList everywhere = queryRows(
+        m_database->admin(),
+        QStringLiteral("SELECT thread_id, argument FROM mysql.general_log WHERE command_type = "
+                       "'Query' AND argument LIKE %1")
+            .arg(m_database->admin().quoteString(QStringLiteral("%table %") + db +
+                                                 QStringLiteral("%"))));
+    const QString main = QString::number(connection().threadId()) + QLatin1Char('|');
     QHash<QString, int> expectedRows;
     for (const char* table : {"inno", "my`isam"}) {
         const QString sql =
             QString::fromLatin1(c.statement).arg(db::quoteQualified(db, QLatin1String(table)));
-        EXPECT_TRUE(sent().contains(sql)) << sql.toStdString();
+        EXPECT_EQ(std::count_if(everywhere.begin(), everywhere.end(),
+                                [&](const QString& row) {
+                                    return row.section(QLatin1Char('|'), 1) == sql &&
+                                           !row.startsWith(main);
+                                }),
+                  1)
+            << sql.toStdString();
         expectedRows.insert(QLatin1String(table), int(queryRows(m_database->admin(), sql).size()));
     }
     QHash<QString, QStringList> byTable;

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace calvenor;
 using namespace calvenor::admin;
 using calvenor::test::DialogDriver;
@@ -340,6 +342,13 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(m_dir.isValid());
+        // The import log is one file of the user's data folder: each test writes its own, so
+        // tests running at the same time do not read each other's.
+        if (qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+            m_dataHome = qgetenv("XDG_DATA_HOME");
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        m_ownDataHome = true;
         connection().execute(QStringLiteral(
             "CREATE TABLE `t,1` (id INT PRIMARY KEY, s TEXT, v VARCHAR(40), n INT)"));
         connection().execute(QStringLiteral(
@@ -371,12 +380,23 @@ protected:
             showTableDataExport(m_session, m_database->name(), nullptr);
     }
 
+    void TearDown() override
+    {
+        if (m_ownDataHome && m_dataHome)
+            qputenv("XDG_DATA_HOME", *m_dataHome);
+        else if (m_ownDataHome)
+            qunsetenv("XDG_DATA_HOME");
+        SessionFixture::TearDown();
+    }
+
     QTemporaryDir m_dir;
+    std::optional<QByteArray> m_dataHome;
+    bool m_ownDataHome = false;
 };
 
 // All tables out with the dialogs' separators and back in, read on the server or on this
 // computer: every table round trips with its own columns, and the log is written here.
-TEST_F(TableDataTest, DISABLED_AllTablesRoundTripAndTheLogIsWritten)
+TEST_F(TableDataTest, AllTablesRoundTripAndTheLogIsWritten)
 {
     for (const bool local : {false, true}) {
         SCOPED_TRACE(local);
