@@ -3,11 +3,14 @@
 //   decimal) bench_fetch first50 ROWS       time until the first 50 rows are read, paged
 //   bench_fetch paged ROWS         time to read every row, 50 at a time as a grid asks
 //   bench_fetch fetchall ROWS      time to read every row at open (the "FetchAll Records" option)
-//   bench_fetch forward ROWS       every row, keeping only the current one (export, dump)
+//   bench_fetch forward ROWS       every row, keeping only the current one (export, dump),
+//                                  written to stdout as tab-separated text the way
+//                                  `mariadb --batch` writes it (header, NULL, \t \n \\ escapes)
 //   bench_fetch tunnel ROWS        as forward, through the SSH tunnel to the server (the SSH
 //                                  server from CALVENOR_SSH_HOST/PORT/USER/PASSWORD, its key
 //                                  in the known_hosts file CALVENOR_SSH_KNOWN_HOSTS)
-// The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
+// The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD. The figures go to stderr when
+// the rows go to stdout.
 
 #include "BenchServer.h"
 #include "db/Connection.h"
@@ -21,6 +24,67 @@
 #include <cstring>
 
 using namespace calvenor::db;
+
+namespace {
+
+// Appends a value as the client's batch mode writes it.
+void appendEscaped(QByteArray& out, QByteArrayView value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\0':
+            out.append("\\0", 2);
+            break;
+        default:
+            out.append(c);
+        }
+    }
+}
+
+// Writes every row of the open query to stdout as tab-separated lines; returns the row count.
+long long writeRows(Query& q)
+{
+    QByteArray out;
+    out.reserve(1 << 20);
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        if (i)
+            out.append('\t');
+        out.append(q.field(i).name.toUtf8());
+    }
+    out.append('\n');
+    auto flush = [&out] {
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        out.resize(0);
+    };
+    const long long count = q.readForward([&](const RowCells& row) {
+        for (int i = 0; i < row.count; ++i) {
+            if (i)
+                out.append('\t');
+            if (row.isNull(i))
+                out.append("NULL", 4);
+            else
+                appendEscaped(out, row.cell(i));
+        }
+        out.append('\n');
+        if (out.size() > (1 << 20) - 4096)
+            flush();
+        return true;
+    });
+    flush();
+    std::fflush(stdout);
+    return count;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -92,8 +156,9 @@ int main(int argc, char** argv)
             q.setUnidirectional(true);
             q.setFetchRows(1000);
             q.open();
-            for (q.first(); !q.eof(); q.next())
-                ++count;
+            count = writeRows(q);
+            std::fprintf(stderr, "%s rows=%lld ms=%.1f\n", mode, count, timer.nsecsElapsed() / 1e6);
+            return 0;
         } else {
             std::fprintf(stderr, "unknown mode %s\n", mode);
             return 2;

@@ -5,7 +5,8 @@
 #     ROUNDS in-process runs, default 5, three on 50,000),
 #   - the npm package sql-formatter, language "plsql", in-process under Node (the same),
 #   - Debian's pg_format command (median of three runs, one on 50,000; its start-up time is
-#     shown on its own line).
+#     shown on its own line), beside ours run the same way: one format per process, the wall
+#     time from process start to exit (in-process times are not compared with a whole process).
 # Every tool runs as its own process under /usr/bin/time -v, which gives its peak memory (the
 # whole process: for ours the program, for sql-formatter Node with the package). Every tool's
 # output is checked: as many statements as the input, and the same text once blanks and line
@@ -60,11 +61,14 @@ tool() {
         if to=$work/said measure "sql-formatter, $size statements" timeout "$limit" node \
             "$here/sql-formatter-bench.js" "$in" "$runs" "$out" >/dev/null 2>&1
         then ms=$(cat "$work/said") kb=$peak_kb; fi ;;
-    pg_format)
+    pg_format | ours-process)
         kb=0
+        local cmd=(pg_format -o "$out" "$in")
+        [ "$name" = pg_format ] ||
+            cmd=("$build/bench/formatter/bench_formatter" "$in" "$settings" 1 "$out")
         for ((i = 0; i < runs; i++)); do
-            if ! to=/dev/null measure "pg_format, $size statements" timeout "$limit" pg_format \
-                -o "$out" "$in" >/dev/null; then
+            if ! to=/dev/null measure "$name, $size statements" timeout "$limit" "${cmd[@]}" \
+                >/dev/null; then
                 ms=failed kb=-
                 return
             fi
@@ -87,6 +91,9 @@ row ours 500 "$rounds"
 row ours 50000 3
 row sql-formatter 500 "$rounds"
 if [ "${SKIP_LARGE:-0}" = 1 ]; then skipped sql-formatter 50000; else row sql-formatter 50000 1; fi
+row ours-process 1 3
+row ours-process 500 3
+row ours-process 50000 1
 row pg_format 1 3
 row pg_format 500 3
 if [ "${SKIP_LARGE:-0}" = 1 ]; then skipped pg_format 50000; else row pg_format 50000 1; fi
@@ -105,7 +112,10 @@ line() { # LABEL NAME
 }
 line "ours (bench_formatter, in-process)" ours
 line "sql-formatter plsql (Node, in-process)" sql-formatter
+line "ours (command, wall)" ours-process
 line "pg_format (command, wall)" pg_format
+printf '%-38s %10s %10s\n' "ours start-up (1 statement)" "${ms_of[ours-process.1]}" \
+    "$(mib "${kb_of[ours-process.1]}")"
 printf '%-38s %10s %10s\n' "pg_format start-up (1 statement)" "${ms_of[pg_format.1]}" \
     "$(mib "${kb_of[pg_format.1]}")"
 printf 'input: %s bytes and %s bytes; ms: median, peak MiB: the whole process\n' \

@@ -22,8 +22,14 @@ QString cell(int row, int column)
     switch (column) {
     case 0:
         return QString::number(row);
-    case 1:
-        return QStringLiteral("customer name %1").arg(row);
+    case 1: {
+        // Latin, Greek, Cyrillic and CJK names in turn: the text that needs fonts beyond the
+        // standard ones, embedded.
+        static const QString names[] = {QStringLiteral("customer name %1"),
+                                        QStringLiteral("πελάτης %1"), QStringLiteral("клиент %1"),
+                                        QStringLiteral("顧客 %1 お客様")};
+        return names[row % 4].arg(row);
+    }
     case 2:
         return QString::number(row / 7.0, 'f', 4);
     case 3:

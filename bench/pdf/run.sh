@@ -2,7 +2,9 @@
 # ROWS rows of six columns to PDF: our PDF writer beside LibreOffice converting the same rows as
 # CSV (`soffice --headless --convert-to pdf`). Each run is its own process under /usr/bin/time -v
 # (wall time from process start to exit, peak memory); ours also at a tenth of the rows, so that
-# memory can be seen to stay flat in the row count.
+# memory can be seen to stay flat in the row count. A quarter of the names are Greek, Cyrillic
+# and CJK each, so both writers embed fonts beyond the standard ones. LibreOffice's start-up
+# (converting a one-row CSV) is shown on its own line.
 #   bench/pdf/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +20,7 @@ bench_cleanup+=("rm -rf '$work'")
 profile=$work/lo-profile
 small=$((rows / 10 > 0 ? rows / 10 : 1))
 
+"$bin" csv 1 "$work/one.csv" >/dev/null
 echo "$rows rows x 6 columns, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "                                             wall (start to exit)  peak RSS"
 ours=() theirs=()
@@ -31,6 +34,9 @@ for ((i = 0; i < runs; i++)); do
         "-env:UserInstallation=file://$profile" --convert-to pdf --outdir "$work" "$work/rows.csv"
     theirs+=("$wall_ms")
 done
+to=/dev/null measure "soffice start-up (one row)" soffice --headless \
+    "-env:UserInstallation=file://$profile" --convert-to pdf --outdir "$work" "$work/one.csv"
+echo "fonts: ours $(pdffonts "$work/ours.pdf" | tail -n +3 | awk '{print $1}' | sort -u | tr '\n' ' ')"
 echo "pages: ours $(pdfinfo "$work/ours.pdf" | awk '/^Pages/ {print $2}'), LibreOffice $(pdfinfo "$work/rows.pdf" | awk '/^Pages/ {print $2}')"
 target "LibreOffice / ours (median wall)" \
     "$(ratio "$(printf '%s\n' "${theirs[@]}" | median)" "$(printf '%s\n' "${ours[@]}" | median)")" ">=" 10

@@ -1,7 +1,8 @@
 // bench_xls_read generate FILE ROWS: writes a workbook of ROWS rows and 9 columns (numbers, texts,
 // dates, date-times, booleans) with the program's XLS writer.
 // bench_xls_read read FILE: imports every cell of the first sheet through the Excel reader into
-// rows handed to the host; prints the row count and a checksum of the values.
+// rows handed to the host; prints the row count, the count of cells that hold a value (below the
+// header row) and a checksum of the values.
 #include "export/CallbackSource.h"
 #include "export/xls/XlsExporter.h"
 #include "import/readers/xls/XlsImporter.h"
@@ -86,14 +87,18 @@ int read(const QString& path)
     reader.setMap(map);
     reader.setSkipFirstRows(1);
     long long rows = 0;
+    long long cells = 0;
     quint64 sum = 0;
     reader.onUserDefinedImport = [&](importer::Importer&, importer::ImportRow& row) {
         ++rows;
-        for (int i = 0; i < row.count(); ++i)
+        for (int i = 0; i < row.count(); ++i) {
             sum += quint64(row[i].value.size());
+            cells += row[i].value.isEmpty() ? 0 : 1;
+        }
     };
     reader.execute();
-    std::printf("%lld rows, %llu characters\n", rows, static_cast<unsigned long long>(sum));
+    std::printf("%lld rows, %lld cells, %llu characters\n", rows, cells,
+                static_cast<unsigned long long>(sum));
     return 0;
 }
 

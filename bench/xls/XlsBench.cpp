@@ -4,7 +4,10 @@
 // mode. Both start from the same rows as text, the form a server sends; each writer runs in a
 // process of its own so that its peak memory is its own.
 //
-//   bench_xls [rows]              both, side by side
+//   bench_xls [rows [folder]]     both, side by side; with a folder the last two workbooks
+//                                 stay there as bench.xls and bench.xlsx
+// The XLSX file is a deflate-compressed zip (libxlsxwriter has no way to store it
+// uncompressed); the BIFF8 workbook is not compressed: the XLSX time includes compression.
 //   bench_xls --child xls|xlsx rows file
 // With XLS_BENCH_STATUS set, a child also prints its resident memory split into heap and
 // mapped files (library code) when it is done.
@@ -12,6 +15,7 @@
 #include "export/xls/XlsExporter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -213,7 +217,8 @@ int main(int argc, char** argv)
     if (args.size() >= 5 && args[1] == QLatin1String("--child"))
         return child(args[2], args[3].toInt(), args[4]);
     const int rows = args.size() > 1 ? args[1].toInt() : 65535;
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(args.size() > 2 ? args[2] : temporary.path());
     std::printf("%d rows x %d columns, writer only (rows prepared as text before timing)\n", rows,
                 kColumns);
     std::printf("%-34s %9s %14s %14s %12s\n", "writer", "ms", "peak RSS KiB", "added KiB",

@@ -4,21 +4,43 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "session/AppTexts.h"
+#include "platform/AppPaths.h"
+#include "sqledit/EditorStrings.h"
+#include "sqledit/ui/EditorAppearance.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerjava.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace calvenor::shell {
 
+namespace {
+
+constexpr int CompletionListId = 1;
+// How long after a typed "." the completion list opens.
+constexpr int CompletionDelay = 1000;
+
+// The host's shared actions the popup carries, in popup order.
+constexpr const char* SharedPopupActions[] = {
+    "EditCopy",   "EditPaste", "EditCut",        "EditSelectAll",    "EditUndo",
+    "dxEditRedo", "actFind",   "actSearchAgain", "actSearchPrevius", "actSearchReplace"};
+
+} // namespace
+
 FileEditorWindow::FileEditorWindow(Kind kind, QWidget* parent)
-    : QWidget(parent), m_editor(new QsciScintilla(this))
+    : QWidget(parent), m_editor(new QsciScintilla(this)), m_popup(new QMenu(this)),
+      m_completionTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("formPHPEditor"));
     setProperty(widgets::KeepAcrossConnections, true);
@@ -31,6 +53,98 @@ FileEditorWindow::FileEditorWindow(Kind kind, QWidget* parent)
     setKind(kind);
     setWindowTitle(kind == Kind::Java ? session::mainText("javaEditorCaption")
                                       : session::mainText("phpEditorCaption"));
+    // The editing flags of the options store belong to the SQL editors; this one takes the look.
+    sqledit::applyEditorAppearance(*m_editor);
+    loadCodeTemplates();
+
+    m_popup->setObjectName(QStringLiteral("PopupMenu"));
+    auto* sqlList = new QAction(sqledit::editorText(sqledit::EditorText::PopupSqlList), this);
+    sqlList->setObjectName(QStringLiteral("actSqlList"));
+    sqlList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    sqlList->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(sqlList, &QAction::triggered, this, &FileEditorWindow::showTemplateList);
+    addAction(sqlList);
+    m_popup->addAction(sqlList);
+    auto* complete = new QAction(this);
+    complete->setObjectName(QStringLiteral("actCompletion"));
+    complete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    complete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(complete, &QAction::triggered, this, &FileEditorWindow::showCompletion);
+    addAction(complete);
+    m_editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(m_editor->mapToGlobal(at)); });
+
+    m_completionTimer->setObjectName(QStringLiteral("tmrCompletion"));
+    m_completionTimer->setSingleShot(true);
+    m_completionTimer->setInterval(CompletionDelay);
+    connect(m_completionTimer, &QTimer::timeout, this, &FileEditorWindow::showCompletion);
+    connect(m_editor, &QsciScintilla::SCN_CHARADDED, this, [this](int character) {
+        if (character == '.')
+            m_completionTimer->start();
+    });
+    connect(m_editor, &QsciScintilla::userListActivated, this,
+            [this](int id, const QString& chosen) {
+                if (id == CompletionListId)
+                    chooseCompletion(int(m_items.indexOf(chosen)));
+            });
+}
+
+void FileEditorWindow::loadCodeTemplates()
+{
+    QFile file(appDataPath(QStringLiteral("Utils/php.dci")));
+    if (file.open(QIODevice::ReadOnly))
+        m_templates = sqledit::parseCodeTemplates(QString::fromUtf8(file.readAll()));
+}
+
+void FileEditorWindow::addHostActions(QWidget* host)
+{
+    QAction* first = m_popup->actions().value(0);
+    for (const char* name : SharedPopupActions) {
+        if (auto* act = host->findChild<QAction*>(QLatin1String(name)))
+            m_popup->insertAction(first, act);
+    }
+}
+
+void FileEditorWindow::showTemplateList()
+{
+    m_items.clear();
+    m_inserts.clear();
+    for (const sqledit::CodeTemplate& item : m_templates) {
+        m_items.append(item.shortcut + QLatin1Char('\t') + item.description);
+        m_inserts.append(item.body);
+    }
+    showCompletion();
+}
+
+void FileEditorWindow::showCompletion()
+{
+    m_completionTimer->stop();
+    // The list box places itself on the editor's screen: an editor that is not on one (hidden)
+    // keeps the items without the box.
+    const QPoint centre = m_editor->mapToGlobal(m_editor->rect().center());
+    if (m_items.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
+        m_editor->cancelList();
+        return;
+    }
+    m_editor->showUserList(CompletionListId, m_items);
+}
+
+void FileEditorWindow::chooseCompletion(int index)
+{
+    if (index < 0 || index >= m_inserts.size())
+        return;
+    int line = 0;
+    int column = 0;
+    m_editor->getCursorPosition(&line, &column);
+    m_editor->insert(m_inserts[index]);
+    // The caret goes behind the inserted text.
+    const int position =
+        m_editor->positionFromLineIndex(line, column) + int(m_inserts[index].toUtf8().size());
+    int endLine = 0;
+    int endColumn = 0;
+    m_editor->lineIndexFromPosition(position, &endLine, &endColumn);
+    m_editor->setCursorPosition(endLine, endColumn);
 }
 
 FileEditorWindow::FileEditorWindow(const QString& path, QWidget* parent)

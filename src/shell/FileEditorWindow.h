@@ -1,15 +1,22 @@
 #pragma once
 
+#include "sqledit/ui/SqlTextFrame.h"
+
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class QMenu;
+class QTimer;
 class QsciScintilla;
 
 namespace calvenor::shell {
 
 // The PHP/Java editor document window: an editable text with PHP (HTML) or Java highlighting,
-// the file it shows kept as its editor path. It stays open across reconnects. GUI thread only.
+// the file it shows kept as its editor path, the look of the options store, the code templates
+// of "Utils/php.dci" ("Sql List", Ctrl+J) and a completion list (Ctrl+Space, or a moment after
+// a typed "."). It stays open across reconnects. GUI thread only.
 class FileEditorWindow : public QWidget
 {
     Q_OBJECT
@@ -38,14 +45,34 @@ public:
     // What Yes of the question before a modified window closes runs (the main window's Save);
     // false keeps the window open.
     void setSaveHandler(std::function<bool()> handler) { m_saveHandler = std::move(handler); }
+    // Heads the popup menu with the host's shared edit and search actions (found by name).
+    void addHostActions(QWidget* host);
+    QMenu* popupMenu() const { return m_popup; }
+
+    // The templates of the code-template file; empty when it is missing.
+    const QList<sqledit::CodeTemplate>& codeTemplates() const { return m_templates; }
+    // "Sql List": the completion list becomes every template (shortcut, tab, description;
+    // choosing one inserts its text) and opens at the caret.
+    void showTemplateList();
+    // Opens the completion list as it was last filled.
+    void showCompletion();
+    // The completion list's lines and what choosing each inserts.
+    const QStringList& completionItems() const { return m_items; }
+    void chooseCompletion(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void setKind(Kind kind);
+    void loadCodeTemplates();
 
     QsciScintilla* m_editor;
+    QMenu* m_popup;
+    QTimer* m_completionTimer;
+    QList<sqledit::CodeTemplate> m_templates;
+    QStringList m_items;
+    QStringList m_inserts;
     Kind m_kind = Kind::Php;
     std::function<bool()> m_saveHandler;
 };

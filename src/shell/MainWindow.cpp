@@ -1212,6 +1212,7 @@ void MainWindow::openJavaEditor(const QString& path)
 void MainWindow::addFileEditor(FileEditorWindow* editor)
 {
     editor->setSaveHandler([this, editor] { return saveEditorFile(editor, editor->editor()); });
+    editor->addHostActions(this);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The shared editor actions work on it while it is the active window.

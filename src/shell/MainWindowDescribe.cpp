@@ -1,6 +1,7 @@
 // Describe Object: the table named under the editor's caret in a dockable window.
 
 #include "shell/ChooseObjectDatabaseDialog.h"
+#include "shell/DescriptionDocks.h"
 #include "shell/ExtraTexts.h"
 #include "shell/MainWindow.h"
 
@@ -89,23 +90,18 @@ void MainWindow::findDatabaseOfTable(const QString& name, std::function<void(con
 
 QDockWidget* MainWindow::showTableProperties(const QString& table, const QString& database)
 {
-    auto* dock = new QDockWidget(this);
-    dock->setObjectName(QStringLiteral("DockableForm"));
-    dock->setAttribute(Qt::WA_DeleteOnClose);
-    dock->setWindowTitle(extraText("main.describe.Caption") + database + QLatin1Char('.') + table);
     auto* frame = new sqledit::TableWindow(*m_session, this, tableWindowContext().tableScript);
     frame->setObjectName(QStringLiteral("frameTableProperties"));
     frame->setTable(sqledit::TableSql(database, table, QString()));
-    dock->setWidget(frame);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->setFloating(true);
+    frame->setDescriptionMode();
+    auto* view = new DescriptionView(
+        this, extraText("main.describe.Caption") + database + QLatin1Char('.') + table, frame);
     frame->openData();
     enableEditorActions();
     // The columns are what the user asked to see.
     if (auto* pages = frame->findChild<QTabWidget*>())
         pages->setCurrentIndex(1);
-    dock->show();
-    return dock;
+    return view;
 }
 
 void MainWindow::describeObject()

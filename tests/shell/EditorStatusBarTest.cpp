@@ -2,8 +2,12 @@
 
 #include "shell/EditorStatusBar.h"
 #include "shell/FileEditorWindow.h"
+#include "session/OptionsStore.h"
+#include "session/ShippedFiles.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -77,5 +81,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditorCase>& info) {
         return QString::fromLatin1(info.param.fileName).section(QLatin1Char('.'), 1).toStdString();
     });
+
+// The code templates of the shipped "Utils/php.dci" reach the editor through "Sql List" (Ctrl+J)
+// and, once listed, a moment after a typed "."; the editor takes the look of the options store and
+// its popup carries the main window's edit and search actions, then "Sql List".
+TEST_F(EditorStatusBarTest, TemplatesOptionsAndPopupReachThePhpEditor)
+{
+    session::installShippedFiles();
+    session::writeOptionString(session::opt::TabWidth, QStringLiteral("3"));
+    session::writeOptionString(session::opt::RightEdge, QStringLiteral("80"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.php"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?php\n\n");
+    }
+    m_window->openPHPEditor(path);
+    auto* form = qobject_cast<shell::FileEditorWindow*>(
+        m_window->documentArea()->activeSubWindow()->widget());
+    ASSERT_NE(form, nullptr);
+    QsciScintilla* editor = form->editor();
+    EXPECT_EQ(editor->tabWidth(), 3);
+    EXPECT_EQ(editor->edgeColumn(), 80);
+    EXPECT_EQ(editor->edgeMode(), QsciScintilla::EdgeLine);
+
+    QStringList popup;
+    for (QAction* act : form->popupMenu()->actions())
+        popup.append(act->objectName());
+    EXPECT_EQ(popup, (QStringList{"EditCopy", "EditPaste", "EditCut", "EditSelectAll", "EditUndo",
+                                  "dxEditRedo", "actFind", "actSearchAgain", "actSearchPrevius",
+                                  "actSearchReplace", "actSqlList"}));
+    EXPECT_EQ(form->popupMenu()->actions().last()->text(), QStringLiteral("Sql List"));
+
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    editor->setFocus();
+    editor->setCursorPosition(1, 0);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isListActive(); }));
+    ASSERT_GE(form->completionItems().size(), 3);
+    EXPECT_EQ(form->completionItems().first(), QStringLiteral("con\tConnect with mysqli"));
+    // The third template ("fe", foreach) goes in with the keys a user presses.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isListActive());
+    EXPECT_EQ(editor->text(1), QStringLiteral("foreach ($items as $key => $value) {\n"));
+    EXPECT_EQ(editor->text(2), QStringLiteral("}\n"));
+    int line = -1;
+    int column = -1;
+    editor->getCursorPosition(&line, &column);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 1);
+
+    QTest::keyClicks(editor, QStringLiteral(" $x."));
+    EXPECT_FALSE(editor->isListActive());
+    EXPECT_TRUE(test::waitUntil([&] { return editor->isListActive(); }));
+}
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "platform/IniFile.h"
 #include "sqledit/EditorStrings.h"
 #include "sqledit/TableSql.h"
+#include "sqledit/ui/EditorAppearance.h"
+#include "sqledit/ui/EditorOptionValues.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -34,7 +36,6 @@ constexpr int ErrorMarker = 1;
 constexpr int ErrorIndicator = 9;
 constexpr int CompletionListId = 1;
 constexpr int CodeInsightInterval = 700;
-constexpr int SymbolMarginWidth = 16;
 
 // The shared editor actions of the host that the popup carries, in popup order; an
 // empty name is a separator.
@@ -46,24 +47,6 @@ constexpr const char* SharedPopupActions[] = {
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-// A stored number, or the default when the stored text is not a number.
-int optionNumber(QLatin1String name, int defaultValue)
-{
-    bool ok = false;
-    const int value =
-        session::readOptionString(name, QString::number(defaultValue)).trimmed().toInt(&ok);
-    return ok ? value : defaultValue;
-}
-
-bool optionFlag(QLatin1String name, bool defaultValue)
-{
-    try {
-        return session::readOptionBool(name, defaultValue);
-    } catch (const Error&) {
-        return defaultValue;
-    }
 }
 
 } // namespace
@@ -347,44 +330,13 @@ void SqlTextFrame::tmrCodeInsightTimer()
     showColumnCompletion(word);
 }
 
-// options with no counterpart in this editor ("Show leading zeros", "Start at zero ", "Alt sets
-// column mode", "Maintain caret column", "Smart tabs", "Right mouse moves cursor", "Enhance Home
-// Key", the scroll and scroll-hint options, "Trim trailing spaces", "Group undo", "Disable
-// scroll arrows") are left to the editor's own behaviour.
+// The appearance every editor shares, then the editing flags. Options with no counterpart in
+// this editor ("Alt sets column mode", "Maintain caret column", "Smart tabs", "Right mouse moves
+// cursor", "Enhance Home Key", the scroll and scroll-hint options, "Trim trailing spaces", "Group
+// undo", "Disable scroll arrows") are left to the editor's own behaviour.
 void SqlTextFrame::applyEditorOptions()
 {
-    using namespace session;
-    const bool gutter = optionFlag(session::opt::GutterVisible, true);
-    const bool autoSize = optionFlag(session::opt::AutoSize, false);
-    const bool showLines = optionFlag(session::opt::ShowLines, false);
-    const bool gutterFont = optionFlag(session::opt::GutterFont, false);
-    const int extraLines = optionNumber(session::opt::ExtraLines, 0);
-    const int tabWidth = optionNumber(session::opt::TabWidth, 8);
-    const int rightEdge = optionNumber(session::opt::RightEdge, 0);
-    const QString fontName =
-        readOptionString(session::opt::EditorFont, QStringLiteral("Courier New"));
-    const int fontSize = optionNumber(session::opt::FontSize, 10);
-
-    m_editor->setMarginWidth(1, gutter ? SymbolMarginWidth : 0);
-    m_editor->setMarginLineNumbers(0, gutter && showLines);
-    const QString widest =
-        autoSize ? QString::number(qMax(m_editor->lines(), 10)) : QStringLiteral("00000");
-    m_editor->setMarginWidth(0, gutter && showLines ? widest : QString());
-    if (!(gutter && showLines))
-        m_editor->setMarginWidth(0, 0);
-    m_editor->SendScintilla(QsciScintilla::SCI_SETEXTRAASCENT, extraLines);
-    m_editor->setTabWidth(tabWidth);
-    m_editor->setEdgeColumn(rightEdge);
-    m_editor->setEdgeMode(rightEdge > 0 ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
-
-    QFont font(fontName, fontSize);
-    font.setStyleHint(QFont::TypeWriter);
-    if (QsciLexer* lexer = m_editor->lexer())
-        lexer->setFont(font);
-    m_editor->setFont(font);
-    if (gutterFont)
-        m_editor->setMarginsFont(font);
-
+    applyEditorAppearance(*m_editor);
     m_editor->setAutoIndent(optionFlag(session::opt::AutoIndent, true));
     const bool dropText = optionFlag(session::opt::DragAndDropEditing, false);
     const bool dropFiles = optionFlag(session::opt::DragAndDropFiles, false);

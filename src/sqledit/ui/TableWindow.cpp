@@ -305,6 +305,13 @@ void TableWindow::setViewMode()
             action->setEnabled(false);
 }
 
+void TableWindow::setDescriptionMode()
+{
+    m_pacoTabs->setTabText(0, QStringLiteral("  &Data"));
+    m_pacoTabs->setTabVisible(m_pacoTabs->indexOf(m_fradxConstraints->parentWidget()), false);
+    m_tbColumns->hide();
+}
+
 void TableWindow::setupForeignKeyLookups()
 {
     m_lookupsOn = session::readOptionBool(session::opt::ValueListForForeignKeys, false);

@@ -87,6 +87,9 @@ public:
 
     // For a view: no foreign-keys tab, no column actions, no DROP in the script, rows read-only.
     void setViewMode();
+    // For a description view: rows, columns and script, without the foreign-keys tab and the
+    // column actions.
+    void setDescriptionMode();
 
     void loadColumns();
     void loadScript();
