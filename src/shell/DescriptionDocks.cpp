@@ -171,7 +171,8 @@ DescriptionView* DescriptionView::viewAt(QPoint at) const
     return nullptr;
 }
 
-DescriptionHost::DescriptionHost(Kind kind, QWidget* home) : QMainWindow(home, Qt::Window), m_kind(kind)
+DescriptionHost::DescriptionHost(Kind kind, QWidget* home)
+    : QMainWindow(home, Qt::Window), m_kind(kind)
 {
     setObjectName(kind == Kind::Pages ? QStringLiteral("TabDockHost")
                                       : QStringLiteral("ConjoinDockHost"));

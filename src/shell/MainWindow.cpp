@@ -417,8 +417,12 @@ MainWindow::MainWindow(QWidget* parent)
     busy->setObjectName(QStringLiteral("lblSessionBusy"));
     busy->hide();
     connect(&m_session->queue(), &session::SessionQueue::busyChanged, this, [this, busy](bool on) {
-        if (on && !busy->parentWidget()->inherits("QStatusBar"))
-            statusBar()->addPermanentWidget(busy);
+        if (on) {
+            QStatusBar* bar = statusBar(); // made on first use, after the window showed
+            if (busy->parentWidget() != bar)
+                bar->addPermanentWidget(busy);
+            bar->show();
+        }
         busy->setVisible(on);
     });
     restorePlacement();

@@ -102,7 +102,8 @@ TEST_F(DescriptionDocksTest, ANewViewShowsRowsColumnsAndScriptWhereTheFirstPlace
     auto* columns = frame->findChild<QWidget*>(QStringLiteral("tbColumns"));
     ASSERT_NE(columns, nullptr);
     EXPECT_FALSE(columns->isVisible());
-    QTreeWidget* list = frame->findChild<widgets::TreeListFrame*>(QStringLiteral("fraColumns"))->dxtrData();
+    QTreeWidget* list =
+        frame->findChild<widgets::TreeListFrame*>(QStringLiteral("fraColumns"))->dxtrData();
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("id"));
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("PRI"));
@@ -153,7 +154,8 @@ TEST_F(DescriptionDocksTest, DroppedOnASideTheViewsStandSideBySideUntilOneCloses
     ASSERT_EQ(hosts().size(), 1);
     DescriptionHost* host = hosts().first();
     EXPECT_EQ(host->kind(), DescriptionHost::Kind::SideBySide);
-    EXPECT_EQ(host->windowTitle(), caption("a") + QLatin1Char(' ') + caption("b") + QLatin1Char(' '));
+    EXPECT_EQ(host->windowTitle(),
+              caption("a") + QLatin1Char(' ') + caption("b") + QLatin1Char(' '));
     EXPECT_GT(b->screenRect().left(), a->screenRect().right());
 
     // On the left of a view already in the host: beside it on that side.

@@ -722,7 +722,7 @@ TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThr
     // The status bar says the connection is taken.
     auto* busy = m_window->findChild<QLabel*>(QStringLiteral("lblSessionBusy"));
     ASSERT_NE(busy, nullptr);
-    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(test::waitUntil([busy] { return busy->isVisible(); }, 2000));
 
     click(child(tables, QStringLiteral("my table")));
     action("actDropProc")->trigger();

@@ -95,7 +95,10 @@ TEST_F(FarTableWindow, OpenSortFilterAndRefreshAnswerWhileTheyReadAndShowTheServ
         QStringList ids; // the first column, as shown
     } steps[] = {
         {"open", [&] { form.openData(); }, all.mid(0, 50)},
-        {"sort", [&] { frame->setSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}}); },
+        {"sort",
+         [&] {
+             frame->setSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
+         },
          descending},
         {"filter",
          [&] {
@@ -111,8 +114,7 @@ TEST_F(FarTableWindow, OpenSortFilterAndRefreshAnswerWhileTheyReadAndShowTheServ
              form.openData();
          },
          all},
-        {"refresh, all rows", [&] { frame->action(QStringLiteral("actRefresh"))->trigger(); },
-         all},
+        {"refresh, all rows", [&] { frame->action(QStringLiteral("actRefresh"))->trigger(); }, all},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
