@@ -8,6 +8,7 @@
 #include "platform/Job.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace calvenor::exporter {
@@ -36,6 +37,15 @@ void ExportRun::wait()
 {
     if (m_job)
         m_job->wait();
+}
+
+void ExportRun::waitEnded()
+{
+    if (!m_job)
+        return;
+    m_job->wait();
+    // The end of the run is on its way to this thread as a queued call: deliver it now.
+    QCoreApplication::sendPostedEvents(m_job.get(), QEvent::MetaCall);
 }
 
 void ExportRun::pause()

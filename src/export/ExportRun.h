@@ -77,6 +77,8 @@ public:
     bool isPaused() const { return m_paused.load(); }
     // Blocks until the worker ended (for tests and the destructor).
     void wait();
+    // As wait(), and the run has ended by its return: finished() has been emitted.
+    void waitEnded();
 
     Exporter& writer() const { return *m_writer; }
     const ExportProgress& lastProgress() const { return m_progress; }

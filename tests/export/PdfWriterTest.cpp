@@ -4,8 +4,16 @@
 #include "export/writers/PdfExporter.h"
 #include "platform/Error.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +247,281 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadBackCase>& info) {
         return std::string(info.param.name);
     });
+
+// Every printable ASCII character, and a few beyond, in each of the four encodings: the bytes
+// the encoding's table gives, read back by poppler as the characters they were.
+TEST_F(PdfWriter, EachEncodingShowsEveryPrintableAsciiCharacterAsItself)
+{
+    QString low, high;
+    for (char16_t c = 0x21; c < 0x50; ++c)
+        low += QChar(c);
+    for (char16_t c = 0x50; c < 0x7f; ++c)
+        high += QChar(c);
+    Rows rows;
+    rows.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("VALUE"), ColumnType::String}};
+    rows.rows = {{1, low},
+                 {2, high},
+                 {3, QStringLiteral("O'Brien `quoted`")},
+                 {4, QStringLiteral("Café – € • ™ ß")}};
+    // The byte O'Brien's quote takes: StandardEncoding's 0x27 is a typographic quote.
+    const std::pair<PdfEncoding, QByteArray> encodings[] = {
+        {PdfEncoding::Standard, "(O\xA9"
+                                "Brien \xC1quoted\xC1)"},
+        {PdfEncoding::WinAnsi, "(O'Brien `quoted`)"},
+        {PdfEncoding::MacRoman, "(O'Brien `quoted`)"},
+        {PdfEncoding::PdfDoc, "(O'Brien `quoted`)"}};
+    for (const auto& [encoding, bytes] : encodings) {
+        SCOPED_TRACE(pdfEncodingName(encoding).toStdString());
+        PdfExporter e;
+        e.options().dataFont.encoding = encoding;
+        e.options().captionFont.encoding = encoding;
+        e.setColumnsWidth({QStringLiteral("VALUE=60")});
+        const QByteArray pdf = run(e, rows);
+        const QString file = dir.filePath(QStringLiteral("out.pdf"));
+        expectValid(file);
+        EXPECT_TRUE(pdf.contains(bytes)) << pdf.toStdString();
+        // The standard font shows ASCII in every encoding: no other font is needed for it.
+        EXPECT_TRUE(
+            pdf.contains(
+                "(" +
+                low.toLatin1().replace("\\", "\\\\").replace("'", "\xA9").replace("`", "\xC1") +
+                ")") ||
+            encoding != PdfEncoding::Standard);
+        const QString got = text(file);
+        for (const QVariantList& row : rows.rows)
+            EXPECT_TRUE(got.contains(row[1].toString())) << row[1].toString().toStdString() << "\n"
+                                                         << got.toStdString();
+        if (encoding == PdfEncoding::PdfDoc) {
+            // No font has an encoding of that name: WinAnsi with PDFDocEncoding's codes.
+            EXPECT_FALSE(pdf.contains("/PDFDocEncoding"));
+            EXPECT_TRUE(pdf.contains("/BaseEncoding /WinAnsiEncoding /Differences ["));
+        }
+    }
+}
+
+// Characters the standard fonts cannot show come from a system font that has them, embedded
+// as a subset; DejaVu Sans stays the font of what it has.
+TEST_F(PdfWriter, CharactersWithoutAStandardGlyphComeFromAFontThatHasThem)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("VALUE"), ColumnType::String}};
+    rows.rows = {{1, QStringLiteral("漢字 かな カナ")}, {2, QStringLiteral("Ω Жж")}};
+    PdfExporter e;
+    e.setColumnsWidth({QStringLiteral("VALUE=30")});
+    const QByteArray pdf = run(e, rows);
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    expectValid(file);
+    const QString got = text(file);
+    for (const QVariantList& row : rows.rows)
+        EXPECT_TRUE(got.contains(row[1].toString())) << got.toStdString();
+    const QString fonts = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {file}).out);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Z]{6}\\+WenQuanYiMicroHei +CID TrueType +"
+                                                  "Identity-H +yes +yes +yes"))
+                    .match(fonts)
+                    .hasMatch())
+        << fonts.toStdString() << "(fonts-wqy-microhei installed?)";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Z]{6}\\+DejaVuSans +CID TrueType +"
+                                                  "Identity-H +yes +yes +yes"))
+                    .match(fonts)
+                    .hasMatch())
+        << fonts.toStdString();
+    // Subsets: the file is far smaller than the 5 MB font collection.
+    EXPECT_LT(pdf.size(), 60000);
+    // Every character of the CJK font's map has a glyph of its own (0 would draw the box).
+    const qsizetype font = pdf.indexOf("WenQuanYiMicroHei\r/CIDSystemInfo");
+    ASSERT_GT(font, 0);
+    const qsizetype mapRef = pdf.indexOf("/CIDToGIDMap ", font);
+    const int mapObject = pdf.mid(mapRef + 13, 8).split(' ')[0].toInt();
+    const qsizetype map = pdf.indexOf("\r" + QByteArray::number(mapObject) + " 0 obj\r");
+    const qsizetype data = pdf.indexOf("stream\r\n", map) + 8;
+    const int length = pdf.mid(pdf.indexOf("/Length ", map) + 8, 10).split(' ')[0].toInt();
+    ASSERT_EQ(length, 2 * 7); // six characters and CID 0
+    for (int cid = 1; cid < length / 2; ++cid)
+        EXPECT_NE(uchar(pdf[data + 2 * cid]) << 8 | uchar(pdf[data + 2 * cid + 1]), 0) << cid;
+    const ToolResult render =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), file,
+                 dir.filePath(QStringLiteral("cjk"))});
+    EXPECT_EQ(render.exitCode, 0);
+    EXPECT_TRUE(render.out.isEmpty()) << render.out.toStdString();
+    if (qEnvironmentVariableIsSet("CALVENOR_PDF_GOLDEN_OUT"))
+        writeFile(qEnvironmentVariable("CALVENOR_PDF_GOLDEN_OUT") + QStringLiteral(".cjk.pdf"),
+                  pdf);
+}
+
+namespace {
+
+struct WordBox
+{
+    double xMin, yMin, xMax, yMax;
+    int page;
+    QString text;
+};
+
+// The words poppler finds, with their boxes (pdftotext -bbox).
+QList<WordBox> wordBoxes(const QString& file)
+{
+    const ToolResult r =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    QList<WordBox> out;
+    int page = 0;
+    QXmlStreamReader xml(r.out);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("page"))
+            ++page;
+        if (xml.name() != QLatin1String("word"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        WordBox w{a.value(QLatin1String("xMin")).toDouble(),
+                  a.value(QLatin1String("yMin")).toDouble(),
+                  a.value(QLatin1String("xMax")).toDouble(),
+                  a.value(QLatin1String("yMax")).toDouble(),
+                  page,
+                  QString()};
+        w.text = xml.readElementText();
+        out.append(w);
+    }
+    return out;
+}
+
+} // namespace
+
+// A value or caption wider than its column is never cut: numbers get columns as wide as their
+// digits and group separators, anything wider goes on more lines of its cell (a row taller
+// than the page goes on on the next). Each word sits between its column's grid lines.
+TEST_F(PdfWriter, NoValueOrCaptionIsCutByItsColumn)
+{
+    const QString longText = QStringLiteral("The quick brown fox jumps over the lazy dog again");
+    const QString noBlanks = QStringLiteral("Supercalifragilisticexpialidocious");
+    Rows rows;
+    rows.columns = {{QStringLiteral("N"), ColumnType::Integer},
+                    {QStringLiteral("TEXT"), ColumnType::String},
+                    {QStringLiteral("A CAPTION WIDER THAN ITS COLUMN"), ColumnType::String}};
+    rows.rows = {{qint64(-2147483648LL), longText, QStringLiteral("x")},
+                 {2147483647, noBlanks, QStringLiteral("y")},
+                 {0, QStringLiteral("漢字かなカナ漢字かなカナ漢字"), QStringLiteral("z")}};
+    PdfExporter e;
+    e.formats().setIntegerFormat(QStringLiteral("#,##0"));
+    e.setColumnsWidth({QStringLiteral("N=11"), QStringLiteral("TEXT=8"),
+                       QStringLiteral("A CAPTION WIDER THAN ITS COLUMN=3")});
+    const QByteArray pdf = run(e, rows);
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    expectValid(file);
+    EXPECT_FALSE(pdf.contains(" W n")) << "a clip cuts text";
+    if (qEnvironmentVariableIsSet("CALVENOR_PDF_GOLDEN_OUT"))
+        writeFile(qEnvironmentVariable("CALVENOR_PDF_GOLDEN_OUT") + QStringLiteral(".cut.pdf"),
+                  pdf);
+
+    // The grid's vertical lines.
+    QList<double> columns;
+    const QRegularExpression line(
+        QStringLiteral("([0-9.]+) ([0-9.]+) m \\r([0-9.]+) ([0-9.]+) l \\r"));
+    for (auto it = line.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == m.captured(3) && !columns.contains(m.captured(1).toDouble()))
+            columns.append(m.captured(1).toDouble());
+    }
+    std::sort(columns.begin(), columns.end());
+    ASSERT_EQ(columns.size(), 4) << pdf.toStdString();
+
+    // Each column's words in reading order give its caption and values back.
+    const QList<WordBox> words = wordBoxes(file);
+    ASSERT_FALSE(words.isEmpty());
+    QStringList read(3);
+    QList<WordBox> sorted = words;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const WordBox& a, const WordBox& b) {
+        return std::tie(a.page, a.yMin, a.xMin) < std::tie(b.page, b.yMin, b.xMin);
+    });
+    for (const WordBox& w : sorted) {
+        int column = -1;
+        for (int c = 0; c < 3; ++c)
+            if (w.xMin >= columns[c] && w.xMax <= columns[c + 1])
+                column = c;
+        ASSERT_GE(column, 0) << w.text.toStdString() << " " << w.xMin << "-" << w.xMax
+                             << " crosses a grid line";
+        read[column] += w.text;
+    }
+    auto joined = [&](int c, const QString& caption) {
+        QString all = caption;
+        for (const QVariantList& row : rows.rows)
+            all += row[c].toString();
+        return all.remove(QLatin1Char(' '));
+    };
+    EXPECT_EQ(read[0], QStringLiteral("N-2,147,483,6482,147,483,6470"));
+    EXPECT_EQ(read[1], joined(1, QStringLiteral("TEXT")));
+    EXPECT_EQ(read[2], joined(2, QStringLiteral("A CAPTION WIDER THAN ITS COLUMN")));
+
+    // A value taller than a page goes on on the next page, every word in its place.
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("word%1").arg(i);
+    Rows tall;
+    tall.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("TEXT"), ColumnType::String}};
+    tall.rows = {{1, many.join(QLatin1Char(' '))}, {2, QStringLiteral("after")}};
+    PdfExporter t;
+    t.setColumnsWidth({QStringLiteral("ID=4"), QStringLiteral("TEXT=8")});
+    run(t, tall, QStringLiteral("tall.pdf"));
+    const QString tallFile = dir.filePath(QStringLiteral("tall.pdf"));
+    expectValid(tallFile);
+    EXPECT_GE(pages(tallFile), 2);
+    QStringList readTall;
+    for (const WordBox& w : wordBoxes(tallFile))
+        readTall << w.text;
+    QStringList expected{QStringLiteral("ID"), QStringLiteral("TEXT"), QStringLiteral("1")};
+    expected << many;
+    expected << QStringLiteral("2") << QStringLiteral("after");
+    // Pages repeat the caption row: leave those out.
+    readTall.removeIf(
+        [&](const QString& w) { return w == QLatin1String("ID") || w == QLatin1String("TEXT"); });
+    expected.removeIf(
+        [&](const QString& w) { return w == QLatin1String("ID") || w == QLatin1String("TEXT"); });
+    EXPECT_EQ(readTall, expected);
+}
+
+// The column groups after the first are spooled to a temporary file while the first is drawn.
+// A write that fails there (a file-size limit, as a full disk) fails the run, naming that
+// file, before a page of the later groups is drawn from a cut spool; the target is not left.
+TEST_F(PdfWriter, LaterColumnGroupsFailWhenTheirTemporaryFileCannotBeWritten)
+{
+    Rows rows;
+    rows.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("TEXT"), ColumnType::String}};
+    for (int r = 1; r <= 200; ++r)
+        rows.rows.append({r, QStringLiteral("word%1 ").arg(r).repeated(50)});
+    PdfExporter whole;
+    // TEXT is too wide to sit beside ID: it is the second group, spooled.
+    whole.setColumnsWidth({QStringLiteral("ID=4"), QStringLiteral("TEXT=90")});
+    run(whole, rows, QStringLiteral("whole.pdf"));
+    ASSERT_EQ(pages(dir.filePath(QStringLiteral("whole.pdf"))) > 0, true);
+
+    // The spool holds every TEXT value in UTF-16 (over 100 KB); the first group's pages are far
+    // smaller than the limit.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 60000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        PdfExporter cut;
+        cut.setColumnsWidth({QStringLiteral("ID=4"), QStringLiteral("TEXT=90")});
+        run(cut, rows, QStringLiteral("cut.pdf"));
+    } catch (const Error& error) {
+        message = error.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(message.contains(QDir::tempPath())) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("cut.pdf"))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("cut.pdf"))));
+}
 
 TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
 {

@@ -810,6 +810,15 @@ TEST(XlsCharts, LibreOfficeReadsChartsAndPictures)
     XlsChartSeries& ids = line.addSeries();
     ids.dataRangeType = XlsRangeType::Custom;
     ids.dataRange = {1, 1, 2, 11};
+    // Notes beside the charts, one on the sheet's last column and beyond its last row.
+    XlsNote& note = x.addNote();
+    note.col = 2;
+    note.row = 3;
+    note.lines = {QStringLiteral("near the prices")};
+    XlsNote& edge = x.addNote();
+    edge.col = 255;
+    edge.row = 70000;
+    edge.lines = {QStringLiteral("at the edge")};
     const QString xls = dir.filePath("charts.xls");
     const Rows rows = priceRows();
     exportRows(x, rows, xls);
@@ -867,6 +876,15 @@ TEST(XlsCharts, LibreOfficeReadsChartsAndPictures)
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList{"c:barChart", "c:lineChart", "c:pie3DChart"}));
     EXPECT_EQ(priceRefs, 3);
+    // Both notes, on their cells; the one past the last row on the last row.
+    const QStringList comments =
+        parts.filter(QRegularExpression(QStringLiteral("^xl/comments\\d*\\.xml$")));
+    ASSERT_EQ(comments.size(), 1) << parts.join(' ').toStdString();
+    const QString xml = QString::fromUtf8(readZipPart(xlsx, comments[0]));
+    EXPECT_TRUE(xml.contains(QStringLiteral("ref=\"B3\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("near the prices"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("ref=\"IU65536\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("at the edge"))) << xml.toStdString();
 }
 
 // Each sheet has a drawing of its own, and a chart refers to the sheet it is written on, also

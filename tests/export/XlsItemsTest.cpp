@@ -424,7 +424,8 @@ TEST(XlsNotes, NoteRecordBytes)
     EXPECT_EQ(hex(text[0]), hex(hexBytes("01 61 00 0A 00 62 00")));
     EXPECT_EQ(hex(noteRunsBody(3, 5)), hex(hexBytes("00 00 05 00 00 00 00 00"
                                                     "03 00 00 00 00 00 00 00")));
-    EXPECT_EQ(hex(noteRecordBody(n, 1)), hex(hexBytes("03 00 01 00 00 00 01 00 00 00 00 00")));
+    // The author: one blank (a string of 1 to 54 characters), 8-bit, a padding byte.
+    EXPECT_EQ(hex(noteRecordBody(n, 1)), hex(hexBytes("03 00 01 00 00 00 01 00 01 00 00 20 00")));
 
     // The shape: a text box to the right of the cell, solid fill in the note's colour.
     const QByteArray shape = noteShape(n, 0, 1025);
@@ -440,6 +441,23 @@ TEST(XlsNotes, NoteRecordBytes)
                  "00 00 11 F0 00 00 00 00"); // client data
     EXPECT_EQ(hex(shape), hex(expected));
     EXPECT_EQ(hex(noteTextBox()), hex(hexBytes("00 00 0D F0 00 00 00 00")));
+
+    // A note on the last column, past the last row: anchored and recorded inside the sheet.
+    XlsNote edge = n;
+    edge.col = 255;
+    edge.row = 70000;
+    const QByteArray edgeShape = noteShape(edge, 0, 1025);
+    const qsizetype anchor = edgeShape.indexOf(hexBytes("00 00 10 F0 12 00 00 00"));
+    ASSERT_GT(anchor, 0);
+    EXPECT_EQ(hex(edgeShape.mid(anchor + 8, 18)),
+              hex(hexBytes("03 00 FD 00 00 00 FA FF 00 00 FF 00 00 00 FF FF 00 00")));
+    EXPECT_EQ(hex(noteRecordBody(edge, 1)),
+              hex(hexBytes("FF FF FE 00 00 00 01 00 01 00 00 20 00")));
+
+    // A picture's object: common data, clipboard format 0xFFFF, picture flags, the end.
+    EXPECT_EQ(hex(imageObjBody(2)),
+              hex(hexBytes("15 00 12 00 08 00 02 00 11 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                           "07 00 02 00 FF FF 08 00 02 00 00 00 00 00 00 00")));
 }
 
 TEST(XlsNotes, FillPropertiesFollowTheNoteFormat)

@@ -35,7 +35,8 @@ const Column columns[] = {
 };
 
 // The rows written, and what each value reads back as from the table (dates as the file holds
-// them, logical values as their character, blanks for nulls).
+// them, logical values as their character, blanks for nulls: a logical's blank is the
+// character the reader hands on).
 const QList<QVariantList> written = {
     {QStringLiteral("Ann & \"Bob\" <x>"), 1, 12.5, QStringLiteral("2021-03-15"), true,
      QStringLiteral("9007199254740993")},
@@ -50,7 +51,7 @@ const QList<QStringList> readBack = {
      QStringLiteral("20210315"), QStringLiteral("T"), QStringLiteral("9007199254740993")},
     {QStringLiteral("Zoë Ærø, Ñandú ½ €"), QStringLiteral("-42"), QStringLiteral("-0.1250"),
      QStringLiteral("18991231"), QStringLiteral("F"), QStringLiteral("-12345678901234")},
-    {QString(), QString(), QString(), QString(), QString(), QString()},
+    {QString(), QString(), QString(), QString(), QStringLiteral(" "), QString()},
     {QStringLiteral("  leading blanks"), QStringLiteral("0"), QStringLiteral("1234567.8901"),
      QStringLiteral("99991231"), QStringLiteral("T"), QStringLiteral("0")},
 };
@@ -84,7 +85,7 @@ QString writeTable(const QString& path)
 
 // A table written by our dBASE writer reads back with every value equal, through the reader,
 // through the import, and as python3-dbfread reads it.
-TEST(DbfRoundTrip, DISABLED_EveryValueOfOurWriterReadsBack)
+TEST(DbfRoundTrip, EveryValueOfOurWriterReadsBack)
 {
     QTemporaryDir dir;
     const QString path = writeTable(dir.filePath(QStringLiteral("ours.dbf")));
@@ -120,7 +121,8 @@ TEST(DbfRoundTrip, DISABLED_EveryValueOfOurWriterReadsBack)
     ASSERT_EQ(dest.rows.size(), written.size());
     for (int r = 0; r < written.size(); ++r) {
         QStringList expected = readBack[r];
-        expected[0] = expected[0].trimmed();
+        for (QString& value : expected)
+            value = value.trimmed();
         if (!expected[3].isEmpty())
             expected[3] = written[r][3].toString();
         EXPECT_EQ(dest.rows[r], expected) << "row " << r;
@@ -146,7 +148,10 @@ TEST(DbfRoundTrip, DISABLED_EveryValueOfOurWriterReadsBack)
         ASSERT_EQ(values.size(), names.size());
         for (int c = 0; c < names.size(); ++c) {
             const QString theirs = values[c].toString();
-            const QString mine = readBack[r][c];
+            // An unset logical is None there.
+            const QString mine = columns[c].type == exporter::ColumnType::Boolean
+                                     ? readBack[r][c].trimmed()
+                                     : readBack[r][c];
             if (columns[c].type == exporter::ColumnType::Float && !mine.isEmpty())
                 EXPECT_EQ(theirs.toDouble(), mine.toDouble()) << "record " << r << " field " << c;
             else

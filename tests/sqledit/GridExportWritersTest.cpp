@@ -328,6 +328,18 @@ XlsCells parse(const QByteArray& stream)
     return x;
 }
 
+// The text of a LABEL record (8-bit or UTF-16 characters); empty for any other record.
+QString labelText(const BiffRecord& r)
+{
+    if (r.type != 0x0204 || r.body.size() < 9)
+        return {};
+    const int length = le16(r.body, 6);
+    const char* chars = r.body.constData() + 9;
+    if (uchar(r.body[8]) & 1)
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(chars), length);
+    return QString::fromLatin1(chars, length);
+}
+
 double number(const BiffRecord& r)
 {
     double v = 0;
@@ -385,15 +397,18 @@ TEST(GridXlsWriter, NoTextNoStringTable)
     EXPECT_EQ(number(x.cells.value({0, 0})), 1.25);
 }
 
-TEST(GridXlsWriter, DISABLED_DatesTakeTheirKindAndFormat)
+TEST(GridXlsWriter, DatesTakeTheirKindAndFormat)
 {
     QTemporaryDir dir;
     GridXlsWriter w(dir.filePath(QStringLiteral("d.xls")));
-    w.setTableSize(4, 1, false);
-    w.putValue(0, 0, QDate(1900, 1, 1));
+    w.setTableSize(6, 1, false);
+    w.putValue(0, 0, QDate(1900, 3, 1));
     w.putValue(1, 0, QTime(12, 0));
     w.putValue(2, 0, QDateTime(QDate(2024, 3, 1), QTime(6, 0)));
     w.putWideText(3, 0, QStringLiteral("text"));
+    // Before 1 March 1900 a serial reads back as another day (or none): the date goes as text.
+    w.putValue(4, 0, QDate(1900, 2, 28));
+    w.putValue(5, 0, QDateTime(QDate(1000, 1, 1), QTime(0, 0, 1)));
     const XlsCells x = parse(w.workbookStream());
     const QList<BiffRecord> xfs = x.all(0x00E0);
     auto format = [&](int col) {
@@ -401,7 +416,7 @@ TEST(GridXlsWriter, DISABLED_DatesTakeTheirKindAndFormat)
         return le16(xfs[xf].body, 2);
     };
     EXPECT_EQ(x.cells.value({0, 0}).type, 0x0203);
-    EXPECT_EQ(number(x.cells.value({0, 0})), 1.0);
+    EXPECT_EQ(number(x.cells.value({0, 0})), 61.0);
     EXPECT_EQ(format(0), 14);
     EXPECT_EQ(number(x.cells.value({1, 0})), 0.5);
     EXPECT_EQ(format(1), 21);
@@ -410,6 +425,8 @@ TEST(GridXlsWriter, DISABLED_DatesTakeTheirKindAndFormat)
     EXPECT_EQ(format(3), 0);
     // One style on a text cell and on a date cell: two XF records.
     EXPECT_NE(le16(x.cells.value({0, 0}).body, 4), le16(x.cells.value({3, 0}).body, 4));
+    EXPECT_EQ(labelText(x.cells.value({4, 0})), QStringLiteral("1900-02-28"));
+    EXPECT_EQ(labelText(x.cells.value({5, 0})), QStringLiteral("1000-01-01 00:00:01.000"));
 }
 
 TEST(GridXlsWriter, MergedRangesGoInRecordsOf1024)

@@ -1581,9 +1581,9 @@ void ExportDialog::closeEvent(QCloseEvent* event)
 void ExportDialog::done(int result)
 {
     if (isExporting()) {
-        // The dialog closes once the run it started has stopped.
+        // The dialog closes once the run it started has ended and its file is in place.
         m_run->abort();
-        m_run->wait();
+        m_run->waitEnded();
     }
     const ExportDialogSettings& s = m_model->settings();
     if (s.autoSaveOptions && !m_model->values().optionsFileName.isEmpty()) {

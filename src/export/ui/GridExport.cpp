@@ -150,13 +150,37 @@ GridExportSource gridExportSource(sqledit::DataGridFrame& frame,
 
 namespace {
 
+// The table's own name from the frame's back-quoted name (`t` or `db`.`t`): the last part,
+// its doubled back-quotes made single.
+QString plainTableName(const QString& quoted)
+{
+    QStringList parts{QString()};
+    bool inside = false;
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        const QChar c = quoted[i];
+        if (c == u'`') {
+            if (inside && i + 1 < quoted.size() && quoted[i + 1] == u'`') {
+                parts.last() += c;
+                ++i;
+            } else {
+                inside = !inside;
+            }
+        } else if (c == u'.' && !inside) {
+            parts.append(QString());
+        } else {
+            parts.last() += c;
+        }
+    }
+    return parts.last();
+}
+
 void runDialog(sqledit::DataGridFrame& frame)
 {
     try {
         ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
         settings.fileName = frame.exportFileName();
         // The SQL script inserts into the table the rows came from.
-        settings.sql.tableName = frame.tableName();
+        settings.sql.tableName = plainTableName(frame.tableName());
         // The Tools button saves and loads the dialog's options files.
         settings.saveLoadButtons = true;
         const GridExportSource source = gridExportSource(frame, settings);

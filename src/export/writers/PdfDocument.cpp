@@ -1,6 +1,7 @@
 #include "export/writers/PdfDocument.h"
 
 #include "export/ExportTexts.h"
+#include "export/writers/PdfEncodings.h"
 #include "export/writers/PdfTrueTypeFont.h"
 #include "platform/Error.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace calvenor::exporter {
 
@@ -30,12 +32,6 @@ constexpr int Widths[256] = {
     389, 389,  389, 389,  611, 611, 275, 611, 722, 722, 722,  278,  278,  278, 278, 278, 278, 278,
     278, 278,  278, 278,
 };
-
-// Characters of WinAnsiEncoding at 0x80 to 0x9F (0: none).
-constexpr char16_t WinAnsiHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool isCourier(PdfBaseFont f)
 {
@@ -83,10 +79,7 @@ QByteArray utf16Hex(char32_t c)
 
 } // namespace
 
-PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device)
-    : ExportWriter(exporter, device), m_unicodeFont(PdfTrueTypeFont::dejaVuSans())
-{
-}
+PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device) : ExportWriter(exporter, device) {}
 
 const int* PdfDocument::standardWidths()
 {
@@ -99,6 +92,16 @@ int PdfDocument::charWidth(PdfBaseFont font, uchar code)
     return isCourier(font) ? 600 : Widths[code];
 }
 
+int PdfDocument::charWidth(PdfBaseFont font, PdfEncoding encoding, uchar code)
+{
+    if (isCourier(font) || encoding == PdfEncoding::WinAnsi)
+        return charWidth(font, code);
+    // The table is laid out by WinAnsiEncoding: a character elsewhere takes its width there.
+    const char32_t c = pdfEncodingChar(encoding, code);
+    const int win = c ? pdfEncodeChar(PdfEncoding::WinAnsi, c) : -1;
+    return Widths[win >= 0 ? win : code];
+}
+
 int PdfDocument::columnWidth(int size, double n)
 {
     return int(std::trunc(size * n * 123990.0 / 256.0 / 1000.0));
@@ -106,16 +109,10 @@ int PdfDocument::columnWidth(int size, double n)
 
 int PdfDocument::encodeChar(PdfEncoding encoding, char32_t c)
 {
-    if (c >= 0x20 && c <= 0x7e)
-        return int(c);
-    if (encoding != PdfEncoding::WinAnsi)
-        return -1;
-    if (c >= 0xa0 && c <= 0xff)
-        return int(c);
-    for (int i = 0; i < 32; ++i)
-        if (WinAnsiHigh[i] && WinAnsiHigh[i] == c)
-            return 0x80 + i;
-    return -1;
+    // Codes below the blank are no text (PDFDocEncoding's accents there are reached through
+    // their characters only above it).
+    const int code = pdfEncodeChar(encoding, c);
+    return code >= 0x20 ? code : -1;
 }
 
 QByteArray PdfDocument::escapeString(const QByteArray& bytes)
@@ -214,7 +211,45 @@ void PdfDocument::setFillColor(ExportColor color)
     m_fillColor = color;
 }
 
-QList<PdfTextRun> PdfDocument::runs(const QString& text) const
+int PdfDocument::embeddedFont(char32_t c)
+{
+    const auto known = m_fontOf.constFind(c);
+    if (known != m_fontOf.constEnd())
+        return known.value();
+    const PdfTrueTypeFont* dejaVu = PdfTrueTypeFont::dejaVuSans();
+    const PdfTrueTypeFont* font = nullptr;
+    if (dejaVu && dejaVu->glyph(c))
+        font = dejaVu;
+    for (std::size_t i = 0; !font && i < m_embedded.size(); ++i)
+        if (m_embedded[i].font->glyph(c))
+            font = m_embedded[i].font;
+    if (!font)
+        font = PdfTrueTypeFont::withGlyph(c);
+    // No font has the character: DejaVu Sans shows its missing-glyph box (the text still reads
+    // back from the file).
+    if (!font)
+        font = dejaVu;
+    if (!font) {
+        m_fontOf.insert(c, -1);
+        return -1;
+    }
+    int index = -1;
+    // DejaVu Sans is always the first embedded font, so that its box stands for a missing glyph.
+    if (m_embedded.empty() && font != dejaVu && dejaVu)
+        m_embedded.push_back(Embedded{dejaVu, "UniFont", {}, {0}});
+    for (std::size_t i = 0; i < m_embedded.size(); ++i)
+        if (m_embedded[i].font == font)
+            index = int(i);
+    if (index < 0) {
+        index = int(m_embedded.size());
+        m_embedded.push_back(
+            Embedded{font, index ? "UniFont" + num(index + 1) : QByteArray("UniFont"), {}, {0}});
+    }
+    m_fontOf.insert(c, index);
+    return index;
+}
+
+QList<PdfTextRun> PdfDocument::runs(const QString& text)
 {
     // Most text is shown by the standard font as it stands.
     bool plain = true;
@@ -226,19 +261,20 @@ QList<PdfTextRun> PdfDocument::runs(const QString& text) const
         }
     }
     if (plain)
-        return {PdfTextRun{false, text}};
+        return {PdfTextRun{-1, text}};
     QList<PdfTextRun> out;
     for (const char32_t raw : text.toUcs4()) {
         // Line breaks and other control characters show as blanks.
         const char32_t c = raw < 0x20 ? U' ' : raw;
-        bool unicode = encodeChar(m_font.encoding, c) < 0;
+        int font = -1;
         QString piece = QString::fromUcs4(&c, 1);
-        if (unicode && !m_unicodeFont) {
-            unicode = false;
-            piece = QStringLiteral("?");
+        if (encodeChar(m_font.encoding, c) < 0) {
+            font = embeddedFont(c);
+            if (font < 0)
+                piece = QStringLiteral("?");
         }
-        if (out.isEmpty() || out.back().unicode != unicode)
-            out.append(PdfTextRun{unicode, QString()});
+        if (out.isEmpty() || out.back().font != font)
+            out.append(PdfTextRun{font, QString()});
         out.back().text += piece;
     }
     if (out.isEmpty())
@@ -246,29 +282,45 @@ QList<PdfTextRun> PdfDocument::runs(const QString& text) const
     return out;
 }
 
+double PdfDocument::charUnits(char32_t c)
+{
+    if (c < 0x20)
+        c = U' ';
+    int code = encodeChar(m_font.encoding, c);
+    if (code < 0) {
+        const int font = embeddedFont(c);
+        if (font >= 0) {
+            const PdfTrueTypeFont& f = *m_embedded[std::size_t(font)].font;
+            return 1000.0 * f.advance(f.glyph(c)) / f.unitsPerEm();
+        }
+        code = '?';
+    }
+    return charWidth(m_font.baseFont, m_font.encoding, uchar(code));
+}
+
 int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
 {
     double width = 0;
     for (const PdfTextRun& run : runs) {
-        if (!run.unicode) {
+        if (!run.embedded()) {
             int units = 0; // standard runs hold no surrogates
             for (const QChar ch : run.text) {
                 const int code = encodeChar(m_font.encoding, ch.unicode());
-                units += charWidth(m_font.baseFont, uchar(code < 0 ? '?' : code));
+                units += charWidth(m_font.baseFont, m_font.encoding, uchar(code < 0 ? '?' : code));
             }
             width += double(size) * units / 1000.0;
             continue;
         }
+        const PdfTrueTypeFont& f = *m_embedded[std::size_t(run.font)].font;
         for (const char32_t c : run.text.toUcs4())
-            width += double(size) * m_unicodeFont->advance(m_unicodeFont->glyph(c)) /
-                     m_unicodeFont->unitsPerEm();
+            width += double(size) * f.advance(f.glyph(c)) / f.unitsPerEm();
     }
     return int(std::trunc(width));
 }
 
 QByteArray PdfDocument::encodeRun(const PdfTextRun& run)
 {
-    if (!run.unicode) {
+    if (!run.embedded()) {
         QByteArray bytes(run.text.size(), Qt::Uninitialized);
         char* out = bytes.data();
         for (const QChar ch : run.text) {
@@ -277,12 +329,13 @@ QByteArray PdfDocument::encodeRun(const PdfTextRun& run)
         }
         return '(' + escapeString(bytes) + ')';
     }
+    Embedded& e = m_embedded[std::size_t(run.font)];
     QByteArray hex = "<";
     for (const char32_t c : run.text.toUcs4()) {
-        auto it = m_cids.constFind(c);
-        if (it == m_cids.constEnd()) {
-            it = m_cids.insert(c, int(m_cidChars.size()));
-            m_cidChars.push_back(c);
+        auto it = e.cids.constFind(c);
+        if (it == e.cids.constEnd()) {
+            it = e.cids.insert(c, int(e.cidChars.size()));
+            e.cidChars.push_back(c);
         }
         hex += hex4(it.value());
     }
@@ -293,12 +346,13 @@ QByteArray PdfDocument::textOperators(int x, int y, const QList<PdfTextRun>& run
 {
     const QByteArray size = num(m_font.size);
     const QByteArray standard = '/' + m_font.name.toLatin1();
-    const QByteArray unicode = "/UniFont";
-    QByteArray out = "BT\r" + (runs[0].unicode ? unicode : standard) + ' ' + size + " Tf\r" +
-                     num(x) + ' ' + num(y) + " Td " + encodeRun(runs[0]) + " Tj\r";
+    auto resource = [&](const PdfTextRun& run) {
+        return run.embedded() ? '/' + m_embedded[std::size_t(run.font)].resource : standard;
+    };
+    QByteArray out = "BT\r" + resource(runs[0]) + ' ' + size + " Tf\r" + num(x) + ' ' + num(y) +
+                     " Td " + encodeRun(runs[0]) + " Tj\r";
     for (qsizetype i = 1; i < runs.size(); ++i)
-        out += (runs[i].unicode ? unicode : standard) + ' ' + size + " Tf " + encodeRun(runs[i]) +
-               " Tj\r";
+        out += resource(runs[i]) + ' ' + size + " Tf " + encodeRun(runs[i]) + " Tj\r";
     return out + "ET\r";
 }
 
@@ -306,19 +360,6 @@ void PdfDocument::drawText(int x, int y, const QList<PdfTextRun>& runs, ExportCo
 {
     setFillColor(color);
     put(textOperators(x, y, runs));
-}
-
-void PdfDocument::drawClippedText(int x, int y, const QList<PdfTextRun>& runs, ExportColor color,
-                                  double clipX, double clipY, double clipW, double clipH)
-{
-    const ExportColor stroke = m_lineColor, fill = m_fillColor;
-    put("q " + dec1(clipX) + ' ' + dec1(clipY) + ' ' + dec1(clipW) + ' ' + dec1(clipH) +
-        " re W n\r");
-    drawText(x, y, runs, color);
-    put("Q\r");
-    // Q brought back the colours of before q.
-    m_lineColor = stroke;
-    m_fillColor = fill;
 }
 
 void PdfDocument::drawLine(ExportColor color, double x1, double y1, double x2, double y2)
@@ -334,18 +375,22 @@ void PdfDocument::fillRect(ExportColor color, double x, double y, double w, doub
     put(dec1(x) + ' ' + dec1(y) + ' ' + dec1(w) + ' ' + dec1(h) + " re f\r");
 }
 
-void PdfDocument::writeUnicodeFont(int first)
+void PdfDocument::writeEmbeddedFont(const Embedded& e, int first)
 {
-    const PdfTrueTypeFont& f = *m_unicodeFont;
+    const PdfTrueTypeFont& f = *e.font;
+    const std::vector<char32_t>& cidChars = e.cidChars;
     const int type0 = first, cidFont = first + 1, descriptor = first + 2, file = first + 3,
               toUnicode = first + 4, cidToGid = first + 5;
     const double scale = 1000.0 / f.unitsPerEm();
     // Only the glyphs the text uses go into the file, under a name tagged as a subset.
     std::vector<int> glyphs;
-    for (std::size_t cid = 1; cid < m_cidChars.size(); ++cid)
-        glyphs.push_back(f.glyph(m_cidChars[cid]));
-    QByteArray fontFile = f.subset(glyphs);
-    QByteArray baseFont = "DejaVuSans";
+    for (std::size_t cid = 1; cid < cidChars.size(); ++cid)
+        glyphs.push_back(f.glyph(cidChars[cid]));
+    std::map<int, int> numbers;
+    QByteArray fontFile = f.subset(glyphs, numbers);
+    QByteArray baseFont = f.postScriptName().toLatin1();
+    if (baseFont.isEmpty())
+        baseFont = e.resource;
     if (fontFile.isEmpty()) {
         fontFile = f.data();
     } else {
@@ -365,8 +410,8 @@ void PdfDocument::writeUnicodeFont(int first)
         num(toUnicode) + " 0 R\r>>\rendobj\r");
 
     QByteArray widths;
-    for (std::size_t cid = 1; cid < m_cidChars.size(); ++cid)
-        widths += units(f.advance(f.glyph(m_cidChars[cid]))) + ' ';
+    for (std::size_t cid = 1; cid < cidChars.size(); ++cid)
+        widths += units(f.advance(f.glyph(cidChars[cid]))) + ' ';
     newObject();
     put(num(cidFont) + " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /" + baseFont +
         "\r/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r"
@@ -395,20 +440,23 @@ void PdfDocument::writeUnicodeFont(int first)
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r"
                       "/CMapName /Adobe-Identity-UCS def\r/CMapType 2 def\r"
                       "1 begincodespacerange\r<0000> <FFFF>\rendcodespacerange\r";
-    for (std::size_t start = 1; start < m_cidChars.size(); start += 100) {
-        const std::size_t end = std::min(m_cidChars.size(), start + 100);
+    for (std::size_t start = 1; start < cidChars.size(); start += 100) {
+        const std::size_t end = std::min(cidChars.size(), start + 100);
         cmap += num(int(end - start)) + " beginbfchar\r";
         for (std::size_t cid = start; cid < end; ++cid)
-            cmap += '<' + hex4(int(cid)) + "> <" + utf16Hex(m_cidChars[cid]) + ">\r";
+            cmap += '<' + hex4(int(cid)) + "> <" + utf16Hex(cidChars[cid]) + ">\r";
         cmap += "endbfchar\r";
     }
     cmap += "endcmap\rCMapName currentdict /CMap defineresource pop\rend\rend\r";
     stream(toUnicode, QByteArray(), cmap);
 
     QByteArray map;
-    map.reserve(qsizetype(m_cidChars.size()) * 2);
-    for (std::size_t cid = 0; cid < m_cidChars.size(); ++cid) {
-        const int g = cid ? f.glyph(m_cidChars[cid]) : 0;
+    map.reserve(qsizetype(cidChars.size()) * 2);
+    for (std::size_t cid = 0; cid < cidChars.size(); ++cid) {
+        int g = cid ? f.glyph(cidChars[cid]) : 0;
+        // The subset's own numbers (the whole font keeps the font's).
+        if (const auto it = numbers.find(g); it != numbers.end())
+            g = it->second;
         map += char(g >> 8);
         map += char(g & 0xff);
     }
@@ -424,17 +472,19 @@ void PdfDocument::endDocument()
     for (const PdfFont& font : m_fonts) {
         QByteArray widths;
         for (int code = 0; code < 256; ++code)
-            widths += num(charWidth(font.baseFont, uchar(code))) + ' ';
+            widths += num(charWidth(font.baseFont, font.encoding, uchar(code))) + ' ';
         const int n = newObject();
         put(num(n) + " 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /" + font.name.toLatin1() +
-            "\r/BaseFont /" + pdfBaseFontName(font.baseFont).toLatin1() + "\r/Encoding /" +
-            pdfEncodingName(font.encoding).toLatin1() + "\r/FirstChar 0\r/LastChar 255\r/Widths [" +
-            widths + "]\r>>\rendobj\r");
+            "\r/BaseFont /" + pdfBaseFontName(font.baseFont).toLatin1() + '\r' +
+            pdfEncodingEntry(font.encoding) + "/FirstChar 0\r/LastChar 255\r/Widths [" + widths +
+            "]\r>>\rendobj\r");
         fontList += '/' + font.name.toLatin1() + ' ' + num(n) + " 0 R ";
     }
-    if (m_cidChars.size() > 1) {
-        fontList += "/UniFont " + num(m_objNumber + 1) + " 0 R ";
-        writeUnicodeFont(m_objNumber + 1);
+    for (const Embedded& e : m_embedded) {
+        if (e.cidChars.size() <= 1)
+            continue;
+        fontList += '/' + e.resource + ' ' + num(m_objNumber + 1) + " 0 R ";
+        writeEmbeddedFont(e, m_objNumber + 1);
     }
     const int resources = newObject();
     put(num(resources) + " 0 obj\r<< /Font <<" + fontList +

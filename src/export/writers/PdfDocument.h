@@ -14,18 +14,21 @@ namespace calvenor::exporter {
 
 class PdfTrueTypeFont;
 
-// A piece of text in one font: bytes of a standard font's encoding, or the characters that
-// go through the embedded Unicode font.
+// A piece of text in one font: characters of the current standard font (font -1), or the
+// characters that go through the embedded font of that number.
 struct PdfTextRun
 {
-    bool unicode = false;
+    int font = -1;
     QString text;
+
+    bool embedded() const { return font >= 0; }
 };
 
 // Writes an uncompressed PDF 1.3 file object by object into the run's output: pages with their
-// content streams, the standard fonts, and, when some text needs it, DejaVu Sans embedded as a
-// Unicode font with its widths and a ToUnicode map. Lines end with CR; a stream keyword is
-// followed by CR LF. Positions are in dots from the lower left corner.
+// content streams, the standard fonts, and, when some text needs them, TrueType fonts embedded
+// as Unicode fonts (subsets, with their widths and a ToUnicode map): DejaVu Sans first, then for
+// a character it lacks the first system font that has it. Lines end with CR; a stream keyword
+// is followed by CR LF. Positions are in dots from the lower left corner.
 class PdfDocument : public ExportWriter
 {
 public:
@@ -49,14 +52,14 @@ public:
     void setFillColor(ExportColor color);
 
     // Splits text into runs: what the current font's encoding shows stays in it, the rest goes
-    // to the Unicode font (or becomes "?" when no Unicode font is installed).
-    QList<PdfTextRun> runs(const QString& text) const;
+    // to the first embedded font that has its glyph (DejaVu Sans's missing-glyph box when no
+    // font has one; "?" when not even DejaVu Sans is installed).
+    QList<PdfTextRun> runs(const QString& text);
+    // Width in thousandths of the size of one character as runs() places it.
+    double charUnits(char32_t c);
     // Width in dots of the runs at `size`, cut once at the end.
     int textWidth(const QList<PdfTextRun>& runs, int size) const;
     void drawText(int x, int y, const QList<PdfTextRun>& runs, ExportColor color);
-    // As drawText, but nothing of the text shows outside the clip rectangle.
-    void drawClippedText(int x, int y, const QList<PdfTextRun>& runs, ExportColor color,
-                         double clipX, double clipY, double clipW, double clipH);
     void drawLine(ExportColor color, double x1, double y1, double x2, double y2);
     void fillRect(ExportColor color, double x, double y, double w, double h);
     void endDocument();
@@ -67,8 +70,10 @@ public:
     static int charWidth(PdfBaseFont font, uchar code);
     // The width of n average characters at `size`.
     static int columnWidth(int size, double n);
-    // The byte of WinAnsiEncoding (or of the ASCII part of the other encodings) that shows c;
-    // -1 when there is none.
+    // Width of a byte of a standard font in an encoding: the table's width of the character
+    // the byte shows, in thousandths of the size.
+    static int charWidth(PdfBaseFont font, PdfEncoding encoding, uchar code);
+    // The byte of the encoding that shows c; -1 when there is none.
     static int encodeChar(PdfEncoding encoding, char32_t c);
     // A literal string's inside: backslashes doubled, parentheses without a partner escaped,
     // balanced pairs as they stand.
@@ -78,7 +83,18 @@ private:
     void put(const QByteArray& bytes) { writeBytes(bytes); }
     QByteArray textOperators(int x, int y, const QList<PdfTextRun>& runs);
     QByteArray encodeRun(const PdfTextRun& run);
-    void writeUnicodeFont(int first);
+    // The embedded font that shows c (added on first use); -1 when none is installed.
+    int embeddedFont(char32_t c);
+
+    // An embedded font: one CID per character used, numbered from 1 in order of use.
+    struct Embedded
+    {
+        const PdfTrueTypeFont* font = nullptr;
+        QByteArray resource; // "UniFont", "UniFont2", ...
+        QHash<char32_t, int> cids;
+        std::vector<char32_t> cidChars{0};
+    };
+    void writeEmbeddedFont(const Embedded& e, int first);
 
     std::vector<qint64> m_offsets;
     QList<int> m_pages; // content object of each page
@@ -88,10 +104,8 @@ private:
     qint64 m_contentStart = -1;
     ExportColor m_lineColor = clBlack;
     ExportColor m_fillColor = clBlack;
-    // The Unicode font: one CID per character used, numbered from 1 in order of use.
-    const PdfTrueTypeFont* m_unicodeFont;
-    QHash<char32_t, int> m_cids;
-    std::vector<char32_t> m_cidChars{0};
+    std::vector<Embedded> m_embedded;
+    QHash<char32_t, int> m_fontOf; // character -> embedded font (-1: DejaVu Sans's box)
 };
 
 } // namespace calvenor::exporter

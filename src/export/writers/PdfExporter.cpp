@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <cmath>
+#include <string>
 
 namespace calvenor::exporter {
 
@@ -38,12 +39,25 @@ PdfDocument& PdfExporter::doc() const
 
 void PdfExporter::layOutBands()
 {
-    const int size = m_options.dataFont.size;
+    const PdfFont& font = m_options.dataFont;
+    const int size = font.size;
     const int room = std::max(1, m_print.right - m_print.left);
+    const int pad = PdfDocument::columnWidth(size, m_options.colSpacing / 2);
     m_widths.clear();
     m_bands.clear();
     for (const ExportColumn& c : m_columns) {
-        const int w = PdfDocument::columnWidth(size, c.width + m_options.colSpacing);
+        int w = PdfDocument::columnWidth(size, c.width + m_options.colSpacing);
+        if (c.isNumeric() || c.isFormatted()) {
+            // Numbers, dates and times are mostly digits, wider than the average character:
+            // as many digits as the column is wide, and for a number a group separator every
+            // three on top.
+            const int digits = std::max(1, c.width);
+            const int separators = c.isNumeric() ? (digits - 1) / 3 : 0;
+            const double units =
+                digits * PdfDocument::charWidth(font.baseFont, font.encoding, '0') +
+                separators * PdfDocument::charWidth(font.baseFont, font.encoding, ',');
+            w = std::max(w, trunc(size * units / 1000.0) + 2 * pad + 1);
+        }
         m_widths.push_back(std::min(w, room)); // a column never runs past the page
     }
     int first = 0, used = 0;
@@ -136,25 +150,74 @@ void PdfExporter::verticalLines(int top, int bottom)
         doc().drawLine(m_options.gridLineColor, x, top + half, x, bottom - half);
 }
 
+QStringList PdfExporter::wrap(const QString& text, int size, int room)
+{
+    PdfDocument& d = doc();
+    const QList<uint> ucs4 = text.toUcs4();
+    const std::u32string chars(ucs4.begin(), ucs4.end());
+    std::vector<double> widths;
+    widths.reserve(std::size_t(chars.size()));
+    for (const char32_t c : chars)
+        widths.push_back(size * d.charUnits(c) / 1000.0);
+    QStringList lines;
+    qsizetype start = 0, blank = -1;
+    double width = 0;
+    const qsizetype length = qsizetype(chars.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const double w = widths[std::size_t(i)];
+        if (i > start && width + w > room) {
+            // After the last blank of the line when there is one, else between characters.
+            const qsizetype cut = blank >= start ? blank + 1 : i;
+            lines.append(QString::fromUcs4(chars.data() + start, cut - start));
+            // The blanks where a line breaks are the line break.
+            start = cut;
+            while (start <= i && chars[std::size_t(start)] == U' ')
+                ++start;
+            blank = -1;
+            width = 0;
+            for (qsizetype k = start; k < i; ++k)
+                width += widths[std::size_t(k)];
+            if (start > i)
+                continue;
+        }
+        width += w;
+        if (chars[std::size_t(i)] == U' ')
+            blank = i;
+    }
+    lines.append(QString::fromUcs4(chars.data() + start, length - start));
+    return lines;
+}
+
+QStringList PdfExporter::cellLines(const QString& text, int size, int room)
+{
+    PdfDocument& d = doc();
+    if (d.textWidth(d.runs(text), size) <= room)
+        return {text};
+    return wrap(text, size, std::max(1, room));
+}
+
 void PdfExporter::captionRow()
 {
     PdfDocument& d = doc();
     const PdfFont& font = m_options.captionFont;
     d.setFont(font);
     horizontalLine(m_y);
-    m_y -= trunc((m_options.rowSpacing / 2 + 1) * font.size);
+    const double r = m_options.rowSpacing;
+    const int lineStep = trunc((r / 2 + 1) * font.size) + trunc(font.size * r / 2);
+    m_y -= trunc((r / 2 + 1) * font.size);
     const int pad = PdfDocument::columnWidth(font.size, m_options.colSpacing / 2);
     const auto [first, end] = m_bands[std::size_t(m_band)];
+    // A caption wider than its column goes on as many lines as it needs.
+    int lines = 1;
     for (int i = first; i < end; ++i) {
         const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
-        const QList<PdfTextRun> runs = d.runs(captionText(i));
-        if (d.textWidth(runs, font.size) > right - left - pad)
-            d.drawClippedText(left + pad, m_y, runs, font.color, left, m_y - font.size,
-                              right - left, 3 * font.size);
-        else
-            d.drawText(left + pad, m_y, runs, font.color);
+        const QStringList parts = cellLines(captionText(i), font.size, right - left - 2 * pad);
+        for (qsizetype k = 0; k < parts.size(); ++k)
+            d.drawText(left + pad, m_y - int(k) * lineStep, d.runs(parts[k]), font.color);
+        lines = std::max(lines, int(parts.size()));
     }
-    m_y -= trunc(font.size * m_options.rowSpacing / 2);
+    m_y -= (lines - 1) * lineStep;
+    m_y -= trunc(font.size * r / 2);
     horizontalLine(m_y);
 }
 
@@ -185,32 +248,55 @@ void PdfExporter::dataRow(const QList<Cell>& cells)
     PdfDocument& d = doc();
     const int s = m_options.dataFont.size;
     const double r = m_options.rowSpacing;
+    const int above = trunc((r / 2 + 1) * s), below = trunc(s * r / 2);
     if (m_y - trunc((r + 1) * s) < m_print.bottom)
         pageBreak();
     d.setFont(m_options.dataFont);
-    m_y -= trunc((r / 2 + 1) * s);
+    m_y -= above;
     const int pad = PdfDocument::columnWidth(s, m_options.colSpacing / 2);
     const auto [first, end] = m_bands[std::size_t(m_band)];
+    // A value wider than its column goes on as many lines as it needs; nothing is cut.
+    std::vector<QStringList> lines;
+    int count = 1;
     for (int i = first; i < end && i < cells.size(); ++i) {
-        const Cell& cell = cells[i];
         const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
-        if (cell.background != clWhite)
-            d.fillRect(cell.background, left, m_y - s * r / 2, right - left,
-                       (r + 1) * s - m_options.gridLineWidth / 2.0);
-        const QList<PdfTextRun> runs = d.runs(cell.text);
-        const int width = d.textWidth(runs, s);
-        int x = left + pad;
-        if (cell.align == ColumnAlignment::Center)
-            x += (PdfDocument::columnWidth(s, m_columns[i].width) - width) / 2;
-        else if (cell.align == ColumnAlignment::Right)
-            x = right - pad - width;
-        if (width > right - left - 2 * pad)
-            d.drawClippedText(std::max(x, left + pad), m_y, runs, cell.color, left, m_y - s * r / 2,
-                              right - left, (r + 1) * s);
-        else
-            d.drawText(x, m_y, runs, cell.color);
+        lines.push_back(cellLines(cells[i].text, s, right - left - 2 * pad));
+        count = std::max(count, int(lines.back().size()));
     }
-    m_y -= trunc(s * r / 2);
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) {
+            // The next line of a tall row; the row goes on on the next page when the line
+            // does not fit above the bottom margin.
+            if (m_y - above - below < m_print.bottom) {
+                m_y -= below;
+                horizontalLine(m_y);
+                pageBreak();
+                d.setFont(m_options.dataFont);
+                m_y -= above;
+            } else {
+                m_y -= above + below;
+            }
+        }
+        for (int i = first; i < end && i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
+            if (cell.background != clWhite)
+                d.fillRect(cell.background, left, m_y - s * r / 2, right - left,
+                           (r + 1) * s - m_options.gridLineWidth / 2.0);
+            const QStringList& parts = lines[std::size_t(i - first)];
+            if (k >= parts.size())
+                continue;
+            const QList<PdfTextRun> runs = d.runs(parts[k]);
+            const int width = d.textWidth(runs, s);
+            int x = left + pad;
+            if (cell.align == ColumnAlignment::Center)
+                x += (right - left - 2 * pad - width) / 2;
+            else if (cell.align == ColumnAlignment::Right)
+                x = right - pad - width;
+            d.drawText(x, m_y, runs, cell.color);
+        }
+    }
+    m_y -= below;
     horizontalLine(m_y);
 }
 

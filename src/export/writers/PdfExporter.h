@@ -54,6 +54,10 @@ private:
     PdfDocument& doc() const;
     void layOutBands();
     void useBand(int band);
+    // The lines a text takes in a column of `room` dots at `size`: broken after the last blank
+    // that fits, else between characters, at least one character a line.
+    QStringList wrap(const QString& text, int size, int room);
+    QStringList cellLines(const QString& text, int size, int room);
     void captionRow();
     void dataRow(const QList<Cell>& cells);
     void pageBreak();

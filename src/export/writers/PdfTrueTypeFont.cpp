@@ -1,11 +1,16 @@
 #include "export/writers/PdfTrueTypeFont.h"
 
 #include <QFile>
+#include <QMutex>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
+#include <utility>
 
 namespace calvenor::exporter {
 
@@ -23,6 +28,88 @@ const PdfTrueTypeFont* PdfTrueTypeFont::dejaVuSans()
     return font;
 }
 
+const PdfTrueTypeFont* PdfTrueTypeFont::withGlyph(char32_t c)
+{
+    // Fonts stay loaded for the program's life, one per file and index, whichever run asks.
+    static QMutex mutex;
+    static std::map<std::pair<QByteArray, int>, std::unique_ptr<PdfTrueTypeFont>> loaded;
+    const QMutexLocker lock(&mutex);
+    if (!FcInit())
+        return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* chars = FcCharSetCreate();
+    FcCharSetAddChar(chars, FcChar32(c));
+    FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    const PdfTrueTypeFont* found = nullptr;
+    // The first font of the system's order that has the character and TrueType outlines
+    // (the subsetter reads glyf tables; a CFF font is passed over).
+    for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+            !FcCharSetHasChar(has, FcChar32(c)) ||
+            FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        const std::pair<QByteArray, int> key{QByteArray(reinterpret_cast<const char*>(file)),
+                                             index & 0xffff};
+        auto it = loaded.find(key);
+        if (it == loaded.end()) {
+            auto font = std::make_unique<PdfTrueTypeFont>();
+            if (!font->load(QString::fromLocal8Bit(key.first), key.second))
+                font.reset();
+            it = loaded.emplace(key, std::move(font)).first;
+        }
+        if (it->second && it->second->glyph(c) != 0)
+            found = it->second.get();
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcCharSetDestroy(chars);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+QString PdfTrueTypeFont::postScriptName() const
+{
+    const qsizetype name = table("name");
+    if (name < 0)
+        return {};
+    const int count = u16(name + 2);
+    const qsizetype strings = name + u16(name + 4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = name + 6 + 12 * qsizetype(i);
+        const int platform = u16(record), id = u16(record + 6);
+        const int length = u16(record + 8);
+        const qsizetype at = strings + u16(record + 10);
+        if (id != 6 || at + length > m_data.size())
+            continue;
+        QString text;
+        if (platform == 3 || platform == 0) {
+            for (int k = 0; k + 1 < length; k += 2)
+                text += QChar(u16(at + k));
+        } else {
+            text = QString::fromLatin1(m_data.constData() + at, length);
+        }
+        // Only what a PDF name holds without escapes.
+        QString clean;
+        for (const QChar ch : std::as_const(text))
+            if (ch.unicode() > 0x20 && ch.unicode() < 0x7f &&
+                !QStringLiteral("()<>[]{}/%#").contains(ch))
+                clean += ch;
+        if (!clean.isEmpty())
+            return clean;
+    }
+    return {};
+}
+
 quint16 PdfTrueTypeFont::u16(qsizetype at) const
 {
     if (at < 0 || at + 2 > m_data.size())
@@ -38,28 +125,39 @@ quint32 PdfTrueTypeFont::u32(qsizetype at) const
 
 qsizetype PdfTrueTypeFont::table(const char* tag) const
 {
-    const int count = u16(4);
+    const int count = u16(m_base + 4);
     for (int i = 0; i < count; ++i) {
-        const qsizetype entry = 12 + 16 * qsizetype(i);
+        const qsizetype entry = m_base + 12 + 16 * qsizetype(i);
         if (entry + 16 <= m_data.size() && std::memcmp(m_data.constData() + entry, tag, 4) == 0)
             return qsizetype(u32(entry + 8));
     }
     return -1;
 }
 
-bool PdfTrueTypeFont::load(const QString& path)
+bool PdfTrueTypeFont::load(const QString& path, int index)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     m_data = file.readAll();
-    const quint32 version = u32(0);
+    m_base = 0;
+    // A collection: the directory of its index-th font; table offsets count from the file's start.
+    if (u32(0) == 0x74746366) { // "ttcf"
+        if (index < 0 || quint32(index) >= u32(8))
+            return false;
+        m_base = qsizetype(u32(12 + 4 * qsizetype(index)));
+    } else if (index != 0) {
+        return false;
+    }
+    const quint32 version = u32(m_base);
     if (version != 0x00010000 && version != 0x74727565) // 1.0 or "true"
         return false;
     const qsizetype head = table("head"), hhea = table("hhea"), maxp = table("maxp");
     m_hmtx = table("hmtx");
     const qsizetype cmap = table("cmap");
-    if (head < 0 || hhea < 0 || maxp < 0 || m_hmtx < 0 || cmap < 0)
+    // Outlines in glyf: what a PDF viewer draws from an embedded TrueType font.
+    if (head < 0 || hhea < 0 || maxp < 0 || m_hmtx < 0 || cmap < 0 || table("glyf") < 0 ||
+        table("loca") < 0)
         return false;
     m_unitsPerEm = u16(head + 18) ? u16(head + 18) : 1000;
     for (int i = 0; i < 4; ++i)
@@ -164,8 +262,10 @@ quint32 checksum(const QByteArray& table)
 
 } // namespace
 
-QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs) const
+QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs,
+                                   std::map<int, int>& numbers) const
 {
+    numbers.clear();
     const qsizetype head = table("head"), loca = table("loca"), glyf = table("glyf");
     if (head < 0 || loca < 0 || glyf < 0 || m_glyphs <= 0)
         return {};
@@ -174,8 +274,30 @@ QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs) const
         return longOffsets ? qsizetype(u32(loca + 4 * qsizetype(g)))
                            : 2 * qsizetype(u16(loca + 2 * qsizetype(g)));
     };
+    // The components of a composite glyph: where each one's glyph number stands.
+    auto components = [&](int g) {
+        std::vector<qsizetype> at;
+        const qsizetype start = glyf + glyphStart(g), end = glyf + glyphStart(g + 1);
+        if (end - start < 10 || s16(start) >= 0)
+            return at;
+        qsizetype pos = start + 10;
+        for (;;) {
+            const quint16 flags = u16(pos);
+            at.push_back(pos + 2);
+            pos += 4 + ((flags & 0x1) ? 4 : 2);
+            if (flags & 0x8)
+                pos += 2;
+            else if (flags & 0x40)
+                pos += 4;
+            else if (flags & 0x80)
+                pos += 8;
+            if (!(flags & 0x20) || pos >= end)
+                break;
+        }
+        return at;
+    };
 
-    // The glyphs kept: those asked, the missing glyph, and every component of a composite.
+    // The glyphs kept: the missing glyph, those asked, and every component of a composite.
     std::set<int> keep{0};
     std::vector<int> todo(glyphs.begin(), glyphs.end());
     while (!todo.empty()) {
@@ -183,37 +305,31 @@ QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs) const
         todo.pop_back();
         if (g < 0 || g >= m_glyphs || (!keep.insert(g).second && g != 0))
             continue;
-        const qsizetype start = glyf + glyphStart(g), end = glyf + glyphStart(g + 1);
-        if (end - start < 10 || s16(start) >= 0)
-            continue;
-        qsizetype at = start + 10;
-        for (;;) {
-            const quint16 flags = u16(at);
-            const int component = u16(at + 2);
-            if (!keep.count(component))
-                todo.push_back(component);
-            at += 4 + ((flags & 0x1) ? 4 : 2);
-            if (flags & 0x8)
-                at += 2;
-            else if (flags & 0x40)
-                at += 4;
-            else if (flags & 0x80)
-                at += 8;
-            if (!(flags & 0x20) || at >= end)
-                break;
-        }
+        for (const qsizetype at : components(g))
+            if (!keep.count(u16(at)))
+                todo.push_back(u16(at));
     }
+    // Numbered anew from 0 in the font's order: the file holds the kept glyphs alone.
+    for (const int g : keep)
+        numbers.emplace(g, int(numbers.size()));
 
-    QByteArray newGlyf, newLoca;
-    for (int g = 0; g < m_glyphs; ++g) {
+    QByteArray newGlyf, newLoca, newHmtx;
+    for (const int g : keep) {
         appendU32(newLoca, quint32(newGlyf.size()));
-        if (!keep.count(g))
-            continue;
         const qsizetype start = glyphStart(g), end = glyphStart(g + 1);
-        if (end > start && glyf + end <= m_data.size())
-            newGlyf += m_data.mid(glyf + start, end - start);
+        if (end > start && glyf + end <= m_data.size()) {
+            QByteArray outline = m_data.mid(glyf + start, end - start);
+            for (const qsizetype at : components(g))
+                putU16(outline, at - glyf - start, quint16(numbers.at(u16(at))));
+            newGlyf += outline;
+        }
         while (newGlyf.size() % 4)
             newGlyf += '\0';
+        const qsizetype lsb =
+            g < m_metrics ? m_hmtx + 4 * qsizetype(g) + 2
+                          : m_hmtx + 4 * qsizetype(m_metrics) + 2 * qsizetype(g - m_metrics);
+        appendU16(newHmtx, quint32(advance(g)));
+        appendU16(newHmtx, u16(lsb));
     }
     appendU32(newLoca, quint32(newGlyf.size()));
 
@@ -221,9 +337,9 @@ QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs) const
     std::map<QByteArray, QByteArray> tables;
     for (const char* tag :
          {"OS/2", "cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "name", "prep"}) {
-        const int count = u16(4);
+        const int count = u16(m_base + 4);
         for (int i = 0; i < count; ++i) {
-            const qsizetype entry = 12 + 16 * qsizetype(i);
+            const qsizetype entry = m_base + 12 + 16 * qsizetype(i);
             if (std::memcmp(m_data.constData() + entry, tag, 4) == 0)
                 tables[QByteArray(tag, 4)] =
                     m_data.mid(qsizetype(u32(entry + 8)), qsizetype(u32(entry + 12)));
@@ -238,6 +354,9 @@ QByteArray PdfTrueTypeFont::subset(const std::vector<int>& glyphs) const
     putU16(newHead, 50, 1); // long offsets in loca
     tables["glyf"] = newGlyf;
     tables["loca"] = newLoca;
+    tables["hmtx"] = newHmtx;
+    putU16(tables["hhea"], 34, quint16(numbers.size())); // every glyph has its own metrics
+    putU16(tables["maxp"], 4, quint16(numbers.size()));
 
     const quint16 count = quint16(tables.size());
     quint16 power = 1, log2 = 0;

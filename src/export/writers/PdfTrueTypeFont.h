@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace calvenor::exporter {
@@ -16,8 +17,15 @@ public:
     // it is not installed.
     static const PdfTrueTypeFont* dejaVuSans();
 
-    // False when the file cannot be read or is no TrueType font.
-    bool load(const QString& path);
+    // The first font in the system's order of sans-serif fonts (fontconfig) that has a glyph
+    // for c in TrueType outlines; nullptr when none has. Thread-safe; fonts stay loaded.
+    static const PdfTrueTypeFont* withGlyph(char32_t c);
+
+    // False when the file cannot be read or is no TrueType font; `index` picks a font of a
+    // collection (.ttc).
+    bool load(const QString& path, int index = 0);
+    // The font's PostScript name as a PDF name may hold it; empty when it has none.
+    QString postScriptName() const;
 
     // The glyph of a character; 0 (the missing glyph) when the font has none.
     int glyph(char32_t c) const;
@@ -29,11 +37,11 @@ public:
     // xMin, yMin, xMax, yMax in font units.
     const int* boundingBox() const { return m_box; }
     const QByteArray& data() const { return m_data; }
-    // A font file with only the outlines of these glyphs (and of the glyphs they are made of,
-    // and the missing glyph); every other glyph keeps its number and metrics but no outline.
+    // A font file with only these glyphs (and the glyphs they are made of, and the missing
+    // glyph), numbered anew in the font's order: `numbers` maps each old number to its new one.
     // The tables a PDF viewer needs are kept, the character map is left out. Empty when the
     // font cannot be cut.
-    QByteArray subset(const std::vector<int>& glyphs) const;
+    QByteArray subset(const std::vector<int>& glyphs, std::map<int, int>& numbers) const;
 
 private:
     quint16 u16(qsizetype at) const;
@@ -43,6 +51,7 @@ private:
     qsizetype table(const char* tag) const;
 
     QByteArray m_data;
+    qsizetype m_base = 0; // the font's table directory
     qsizetype m_cmap = -1;
     int m_cmapFormat = 0;
     qsizetype m_hmtx = -1;

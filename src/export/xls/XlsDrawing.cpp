@@ -2,6 +2,8 @@
 
 #include "export/xls/XlsRecords.h"
 
+#include <algorithm>
+
 namespace calvenor::exporter::xls {
 
 namespace {
@@ -29,6 +31,9 @@ constexpr quint16 ridMsoDrawing = 0x00EC;
 constexpr quint16 ridObj = 0x005D;
 constexpr quint16 ridTxo = 0x01B6;
 constexpr quint16 ridNote = 0x001C;
+// The last column and row a sheet has.
+constexpr int kLastColumn = 255;
+constexpr int kLastRow = 65535;
 
 using Properties = std::vector<std::pair<quint16, quint32>>;
 
@@ -134,8 +139,10 @@ QByteArray noteShape(const XlsNote& note, int n, quint32 shapeId)
     p.insert(p.end(),
              {{0x01BF, 0x00110010}, {0x0201, 0}, {0x023F, 0x00030003}, {0x03BF, 0x000A0002}});
     children += opt(p);
-    const int col = note.col;
-    const int row = note.row >= 3 ? note.row - 2 : 0;
+    // Two columns wide and five rows high, inside the sheet (columns 0 to 255, rows 0 to
+    // 65535): near its edges the box moves left and up.
+    const int col = std::min(note.col, kLastColumn - 2);
+    const int row = std::min(note.row >= 3 ? note.row - 2 : 0, kLastRow - 5);
     Body anchor(18);
     anchor.u16(3).u16(col).u16(0).u16(row).u16(0).u16(col + 2).u16(0).u16(row + 5).u16(0);
     children += msoHeader(0, 0, msoClientAnchor, 18) + anchor.data();
@@ -212,8 +219,18 @@ QByteArray noteRunsBody(int textLength, int fontIndex)
 
 QByteArray noteRecordBody(const XlsNote& note, int id)
 {
-    // An empty author: its count, its flag byte and a padding byte.
-    return Body(12).u16(note.row - 1).u16(note.col - 1).u16(0).u16(id).u16(0).u8(0).u8(0).data();
+    // The author is a string of 1 to 54 characters: a blank (notes have no author here), its
+    // count, its flag byte (8-bit characters), then the padding byte an even-sized string takes.
+    return Body(13)
+        .u16(std::min(note.row - 1, kLastRow))
+        .u16(std::min(note.col - 1, kLastColumn))
+        .u16(0)
+        .u16(id)
+        .u16(1)
+        .u8(0)
+        .u8(' ')
+        .u8(0)
+        .data();
 }
 
 void writeNotesDrawing(RecordStream& out, const XlsNotes& notes, int drawingId,
@@ -281,7 +298,9 @@ QByteArray chartShape(quint32 shapeId, const ChartAnchor& anchor)
 
 QByteArray imageObjBody(int id)
 {
-    return Body(34)
+    // Common object data, the clipboard format (neither metafile nor bitmap: the picture
+    // store holds PNG and JPEG), the picture flags (none set), the end.
+    return Body(38)
         .u16(0x0015)
         .u16(18)
         .u16(0x0008)
@@ -289,8 +308,10 @@ QByteArray imageObjBody(int id)
         .u16(0x0011)
         .zeros(12)
         .u16(0x0007)
-        .u16(0)
+        .u16(2)
+        .u16(0xFFFF)
         .u16(0x0008)
+        .u16(2)
         .u16(0)
         .u16(0)
         .u16(0)

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -281,13 +282,19 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
         EXPECT_TRUE(readFile(path(QLatin1String(file))).contains("name 9999")) << file;
     }
     // The PDF as poppler reads it back: the first and the last rows.
+    // In the order drawn: a name wider than its column goes on on the cell's next line.
     QProcess pdf;
     pdf.start(QStringLiteral("pdftotext"),
-              {QStringLiteral("-layout"), path(QStringLiteral("out.pdf")), QStringLiteral("-")});
+              {QStringLiteral("-raw"), path(QStringLiteral("out.pdf")), QStringLiteral("-")});
     ASSERT_TRUE(pdf.waitForFinished(120000));
     const QString pdfText = QString::fromUtf8(pdf.readAllStandardOutput());
-    EXPECT_TRUE(pdfText.contains(QStringLiteral("name 1 ")) &&
-                pdfText.contains(QStringLiteral("name 9999")));
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("\n1 name 1 2000-01-02\n")))
+        << pdfText.left(3000).toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\n9999 name (9999 2027-05-18|2027-05-18\n9999)\n"))
+            .match(pdfText)
+            .hasMatch())
+        << pdfText.right(3000).toStdString();
     const QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.contains(QStringLiteral("name 9999")));
     EXPECT_TRUE(clip.contains(QStringLiteral("name 1\t")) ||
@@ -334,7 +341,7 @@ TEST_F(ExportDialogTest, InsideATransactionTheGridReadsTheRowsForTheExport)
     EXPECT_EQ(threads.size(), 1) << threads.join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(ExportDialogTest, DISABLED_AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
+TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
 {
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
@@ -425,7 +432,10 @@ TEST_F(ExportDialogTest, DISABLED_AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace
             ASSERT_EQ(sheets.size(), 1);
             EXPECT_GE(sheets[0].size(), 4001);
             EXPECT_LE(sheets[0].size(), 4002);
-            EXPECT_EQ(sheets[0].value(4000).value(1), QStringLiteral("name 4000"));
+            // Row 4000 is the last one written; its name is NULL (every thousandth is).
+            EXPECT_EQ(sheets[0].value(3999).value(1), QStringLiteral("name 3999"));
+            EXPECT_EQ(sheets[0].value(4000).value(0), QStringLiteral("4000"));
+            EXPECT_EQ(sheets[0].value(4000).value(1), QString());
         }
         QFile::remove(target);
         QDir(path(QStringLiteral("lo"))).removeRecursively();

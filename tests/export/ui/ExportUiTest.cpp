@@ -141,7 +141,7 @@ TEST_F(ExportUi, DataGridExportsItsVisibleColumnsInViewOrder)
     EXPECT_EQ(e.lines, (QStringList{QStringLiteral("10|1|x"), QStringLiteral("20|2|-")}));
 }
 
-TEST_F(ExportUi, DISABLED_ClipboardGetsSeparatedOrFixedText)
+TEST_F(ExportUi, ClipboardGetsSeparatedOrFixedText)
 {
     QTreeWidget list;
     list.setHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
@@ -152,8 +152,8 @@ TEST_F(ExportUi, DISABLED_ClipboardGetsSeparatedOrFixedText)
     e.setSeparator(QLatin1Char(';'));
     e.setFooter({QStringLiteral("done")});
     e.runExport();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("A;B;\r\nab;c;\r\ndone\r\n\r\n"));
+    // No separator after a line's last value: it would read as one more, empty, value.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A;B\r\nab;c\r\ndone\r\n\r\n"));
 
     e.setExportType(ClipboardFormat::Fixed);
     e.setColumnsWidth({QStringLiteral("A=5"), QStringLiteral("B=1")});

@@ -22,12 +22,36 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace calvenor::exporter::test {
+
+// An exact decimal number's digits and exponent without leading or trailing zeros ("-15e299"
+// for -1.5e300 and -1500...0); the text itself when it is no number.
+inline QString canonicalDecimal(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?$"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return text;
+    QString digits = m.captured(2) + m.captured(3);
+    qint64 exponent = m.captured(4).toLongLong() - m.captured(3).size();
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    while (digits.endsWith(QLatin1Char('0'))) {
+        digits.chop(1);
+        ++exponent;
+    }
+    return (m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString()) + digits +
+           QLatin1Char('e') + QString::number(exponent);
+}
 
 class HostileDialogTest : public calvenor::test::MainWindowFixture
 {

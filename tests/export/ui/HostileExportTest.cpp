@@ -39,14 +39,23 @@ QString restore(const QString& script, const QString& database)
     return {};
 }
 
-// Runs a reader of readers.py with every column compared as text; its error output, empty
-// when the file read back right.
+// The columns of numbers that are not whole: the exports write them in their shortest exact
+// form (no trailing zeros of the server's scale, no exponent), so they compare as exact
+// decimal numbers, every digit.
+bool decimalColumn(int column)
+{
+    const QString& name = calvenor::test::hostileColumns()[column];
+    return name == QLatin1String("amount") || name == QLatin1String("ratio");
+}
+
+// Runs a reader of readers.py, the decimal columns compared as exact numbers and every other
+// column as text; its error output, empty when the file read back right.
 QString runReader(const QString& kind, const QString& file, const QList<QStringList>& rows,
                   const QString& dir)
 {
     QJsonArray kinds;
     for (int i = 0; i < calvenor::test::hostileColumns().size(); ++i)
-        kinds.append(QStringLiteral("s"));
+        kinds.append(decimalColumn(i) ? QStringLiteral("n") : QStringLiteral("s"));
     QJsonArray jsonRows;
     for (const QStringList& row : rows) {
         QJsonArray cells;
@@ -70,7 +79,7 @@ QString runReader(const QString& kind, const QString& file, const QList<QStringL
 
 using HostileExport = HostileDialogTest;
 
-TEST_F(HostileExport, DISABLED_SqlScriptRestoresEveryValueAndNullIntoTheSourceTable)
+TEST_F(HostileExport, SqlScriptRestoresEveryValueAndNullIntoTheSourceTable)
 {
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
@@ -115,7 +124,7 @@ TEST_F(HostileExport, DISABLED_SqlScriptRestoresEveryValueAndNullIntoTheSourceTa
     }
 }
 
-TEST_F(HostileExport, DISABLED_CsvXmlAndClipboardKeepEveryValue)
+TEST_F(HostileExport, CsvXmlAndClipboardKeepEveryValue)
 {
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
@@ -146,8 +155,15 @@ TEST_F(HostileExport, DISABLED_CsvXmlAndClipboardKeepEveryValue)
     ASSERT_EQ(clip.size(), rows.size() + 1) << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(clip[0], calvenor::test::hostileColumns());
     for (int r = 0; r < rows.size(); ++r) {
+        QStringList got = clip[r + 1];
         QStringList expected = rows[r];
-        EXPECT_EQ(clip[r + 1], expected) << "row " << r + 1;
+        for (int c = 0; c < expected.size() && c < got.size(); ++c) {
+            if (decimalColumn(c)) {
+                got[c] = canonicalDecimal(got[c]);
+                expected[c] = canonicalDecimal(expected[c]);
+            }
+        }
+        EXPECT_EQ(got, expected) << "row " << r + 1;
     }
 }
 

@@ -57,7 +57,7 @@ int column(const char* name)
 
 using HostileOffice = HostileDialogTest;
 
-TEST_F(HostileOffice, DISABLED_SpreadsheetFormatsKeepEveryValueTheyCanHold)
+TEST_F(HostileOffice, SpreadsheetFormatsKeepEveryValueTheyCanHold)
 {
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
@@ -90,8 +90,12 @@ TEST_F(HostileOffice, DISABLED_SpreadsheetFormatsKeepEveryValueTheyCanHold)
 
     // XLS: numbers a double cannot hold keep every digit; dates read back to the second;
     // dates before the workbook's first day stay text.
+    // Numbers compare as exact decimals: a reader shows 1E-30 for 0.000...001 and leaves off
+    // the trailing zeros of the server's scale.
     for (int id : {1, 2, 4, 5}) {
-        EXPECT_EQ(cell(xls, id, "amount"), rows[id - 1][column("amount")]) << id;
+        EXPECT_EQ(canonicalDecimal(cell(xls, id, "amount")),
+                  canonicalDecimal(rows[id - 1][column("amount")]))
+            << id;
         EXPECT_EQ(cell(xls, id, "digits"), rows[id - 1][column("digits")]) << id;
     }
     EXPECT_EQ(cell(xls, 1, "ubig"), QStringLiteral("18446744073709551615"));
@@ -115,8 +119,10 @@ TEST_F(HostileOffice, DISABLED_SpreadsheetFormatsKeepEveryValueTheyCanHold)
         EXPECT_EQ(v, QString());
     EXPECT_EQ(cell(dif[0], 1, "ubig"), QStringLiteral("18446744073709551615"));
     EXPECT_EQ(cell(dif[0], 1, "big"), QStringLiteral("9007199254740993"));
-    EXPECT_EQ(cell(dif[0], 1, "amount"), rows[0][column("amount")]);
-    EXPECT_EQ(cell(dif[0], 2, "amount"), rows[1][column("amount")]);
+    EXPECT_EQ(canonicalDecimal(cell(dif[0], 1, "amount")),
+              canonicalDecimal(rows[0][column("amount")]));
+    EXPECT_EQ(canonicalDecimal(cell(dif[0], 2, "amount")),
+              canonicalDecimal(rows[1][column("amount")]));
     EXPECT_EQ(cell(dif[0], 4, "txt"), rows[3][column("txt")]);
     bool ok = false;
     const double serial = cell(dif[0], 1, "stamp").toDouble(&ok);

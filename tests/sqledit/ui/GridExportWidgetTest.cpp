@@ -306,7 +306,7 @@ TEST_F(GridExport, XmlDocumentHoldsEveryValueAndNamesItsStylesheet)
     EXPECT_EQ(rows, expected);
 }
 
-TEST_F(GridExport, DISABLED_HostileValuesStayWellFormedInXmlAndWholeInExcel)
+TEST_F(GridExport, HostileValuesStayWellFormedInXmlAndWholeInExcel)
 {
     createHostileTable(*m_database);
     auto f = std::make_unique<DataGridFrame>(m_session);
@@ -333,11 +333,14 @@ TEST_F(GridExport, DISABLED_HostileValuesStayWellFormedInXmlAndWholeInExcel)
         reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("LINE"))
             cells.append(QStringList());
-        if (reader.isStartElement() && reader.name() == QLatin1String("CELL"))
+        // The first line gives the column sizes (cells with a height): no values.
+        if (reader.isStartElement() && reader.name() == QLatin1String("CELL") &&
+            !reader.attributes().hasAttribute(QLatin1String("Height")))
             cells.last().append(reader.readElementText());
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    ASSERT_EQ(cells.size(), kHostileRows + 1);
+    cells.removeAll(QStringList());
+    ASSERT_EQ(cells.size(), kHostileRows + 1) << readAll(xml).toStdString();
     EXPECT_EQ(cells[4].value(column("txt")), rows[3][column("txt")]);
 
     // The workbook as LibreOffice reads it: whole numbers beyond a double's digits and dates
