@@ -688,6 +688,15 @@ void ReaderLease::release()
     m_main->giveBack(reader);
 }
 
+void ReaderLease::keepForThread(void* thread)
+{
+    if (!m_reader)
+        return;
+    const std::shared_ptr<Connection> reader = std::move(m_reader);
+    m_reader.reset();
+    m_main->keepReader(reader, thread);
+}
+
 void Connection::startSessionTracking()
 {
     // The server then reports every change of these variables with its answer, so readers can
@@ -866,6 +875,26 @@ void Connection::giveBack(const std::shared_ptr<Connection>& reader)
     m_poolChanged.notify_all();
     if (!keep)
         reader->closeHandle();
+}
+
+void Connection::keepReader(const std::shared_ptr<Connection>& reader, void* thread)
+{
+    bool kept = false;
+    {
+        std::lock_guard lock(m_poolMutex);
+        const auto slot = std::find_if(m_readers.begin(), m_readers.end(),
+                                       [&](const auto& s) { return s.reader == reader; });
+        if (slot != m_readers.end() && m_poolOpen && !slot->stale && reader->m_mysql) {
+            slot->lent = false;
+            slot->lender = nullptr;
+            slot->thread = thread;
+            kept = true;
+        }
+    }
+    if (kept)
+        m_poolChanged.notify_all();
+    else
+        giveBack(reader); // the session closes: its rows go with it
 }
 
 void Connection::closeReaders(bool waitForLent)

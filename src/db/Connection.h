@@ -44,6 +44,10 @@ public:
     explicit operator bool() const { return m_reader != nullptr; }
     // Gives the reader back now.
     void release();
+    // The reader stays with the thread whose id is `thread` as one of the readers that
+    // readerConnection gives there (a stream opened on it is paged on that thread); the lease
+    // ends. For a worker that opens a grid's query for the GUI thread (Query::openOn).
+    void keepForThread(void* thread);
 
 private:
     friend class Connection;
@@ -252,6 +256,7 @@ private:
     // --- reader pool (Connection.cpp, "Readers") ---
     void followSession(Connection& reader);
     void giveBack(const std::shared_ptr<Connection>& reader);
+    void keepReader(const std::shared_ptr<Connection>& reader, void* thread);
     void closeReaders(bool waitForLent);
     void startSessionTracking();
     void trackSessionChanges();

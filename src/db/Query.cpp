@@ -141,6 +141,18 @@ void Query::open()
     run(true);
 }
 
+void Query::openOn(Connection& reader)
+{
+    m_openOn = &reader;
+    try {
+        run(true);
+    } catch (...) {
+        m_openOn = nullptr;
+        throw;
+    }
+    m_openOn = nullptr;
+}
+
 void Query::execute()
 {
     run(false);
@@ -161,7 +173,9 @@ void Query::run(bool wantRows)
         return;
     }
 
-    Connection* conn = m_streamOnReader ? m_connection->readerConnection() : m_connection.data();
+    Connection* conn = m_openOn           ? m_openOn
+                       : m_streamOnReader ? m_connection->readerConnection()
+                                          : m_connection.data();
     if (!m_stream.open(conn, text, this, m_valueOptions)) {
         m_lastInsertId = m_stream.lastInsertId();
         // A CALL whose first statement returned no rows: its first result set is the data.

@@ -92,6 +92,10 @@ public:
     // Runs the statement and opens its first result set. A statement without rows runs and
     // leaves the query closed with rowsAffected set. Throws DbError.
     void open();
+    // The same as open() on `reader`, a reader connection lent to the calling thread (a worker),
+    // for a query that streams on a reader (setStreamOnReader) and is opened off the thread that
+    // shows it. Nothing else may use the query meanwhile; its signals are sent from the caller.
+    void openOn(Connection& reader);
     // Runs the statement and discards any rows. Throws DbError.
     void execute();
     void close();
@@ -227,6 +231,7 @@ private:
     bool m_unidirectional = false;
     bool m_readOnly = false;
     bool m_streamOnReader = false;
+    Connection* m_openOn = nullptr; // openOn: the reader of the statement being opened
     bool m_tableRows = false; // the open result's rows are rows of one table (selectsTableRows)
     ValueOptions m_valueOptions;
 

@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include "session/ReaderJob.h"
+
 #include "db/Connection.h"
 #include "db/MemTable.h"
 #include "platform/Error.h"
@@ -127,8 +129,30 @@ void Session::refreshTableNames()
     getTableNames(*m_connection, QString(), m_tableNames, m_tableKinds);
 }
 
+void Session::loadTableNames()
+{
+    clearTableNames();
+    if (!isConnected() || currentDatabase().isEmpty())
+        return;
+    using Lists = std::pair<QStringList, QStringList>;
+    m_tableNamesJob = readOnReader<Lists>(
+        *m_connection, this,
+        [](db::Connection& reader, Job&) {
+            Lists lists;
+            getTableNames(reader, QString(), lists.first, lists.second);
+            return lists;
+        },
+        [this](Lists lists) {
+            m_tableNames = std::move(lists.first);
+            m_tableKinds = std::move(lists.second);
+            emit tableNamesLoaded();
+        });
+}
+
 void Session::clearTableNames()
 {
+    if (m_tableNamesJob)
+        m_tableNamesJob->cancel(); // names of the database that was current
     m_tableNames.clear();
     m_tableKinds.clear();
 }

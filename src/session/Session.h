@@ -3,6 +3,7 @@
 #include "session/ErrorReport.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,8 @@
 
 namespace calvenor {
 class Error;
-}
+class Job;
+} // namespace calvenor
 
 namespace calvenor::db {
 class Connection;
@@ -87,6 +89,9 @@ public:
     const QStringList& tableNames() const { return m_tableNames; }
     const QStringList& tableKinds() const { return m_tableKinds; }
     void refreshTableNames();
+    // The same on a reader in the background: the names are there once tableNamesLoaded came
+    // (nothing comes when the database changed or the names were cleared meanwhile).
+    void loadTableNames();
     void clearTableNames();
 
     // The one database the navigator shows when only the account's database is to be shown.
@@ -117,12 +122,15 @@ signals:
     // Before the connection goes, while it still works.
     void aboutToDisconnect();
     void disconnected();
+    // loadTableNames has filled the table names.
+    void tableNamesLoaded();
 
 private:
     void afterConnect();
 
     db::Connection* m_connection;
     SessionQueue* m_queue;
+    QPointer<Job> m_tableNamesJob; // loadTableNames' read
     db::MemTable* m_historyTable;
     SqlHistory* m_sqlHistory;
     int m_serverMajorVersion = 0;

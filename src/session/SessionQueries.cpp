@@ -4,7 +4,12 @@
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "session/AppTexts.h"
+#include "platform/Job.h"
+#include "session/ReaderJob.h"
 #include "session/ServerRoutines.h"
+#include "session/SessionQueue.h"
+
+#include <QPointer>
 #include "session/Session.h"
 
 namespace calvenor::session {
@@ -95,6 +100,43 @@ bool executeSQLInUtf8(Session& session, const std::function<QString()>& build)
         session.showError(e);
         return false;
     }
+}
+
+void executeInSession(Session& session, QObject* context, const QString& SQL,
+                      std::function<void(bool)> done)
+{
+    Session* owner = &session;
+    session.queue().run(
+        context, [SQL](db::Connection& main, Job&) { main.execute(SQL); },
+        [owner, done = std::move(done)](const QString& error) {
+            if (!error.isEmpty())
+                owner->showError(error);
+            if (done)
+                done(error.isEmpty());
+        });
+}
+
+void executeBesideSession(Session& session, QObject* context, const QString& SQL,
+                          std::function<void(bool)> done)
+{
+    Session* owner = &session;
+    QPointer<QObject> alive(context);
+    readOnReader<bool>(
+        session.connection(), context,
+        [SQL](db::Connection& reader, Job&) { return executeOnReader(reader, SQL); },
+        [owner, alive, SQL, done](bool ran) {
+            if (ran) {
+                if (done)
+                    done(true);
+            } else if (alive) {
+                executeInSession(*owner, alive, SQL, done);
+            }
+        },
+        [owner, done](const QString& error) {
+            owner->showError(error);
+            if (done)
+                done(false);
+        });
 }
 
 void fillMacroValues(Session& session, db::Query& query)

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace calvenor::db {
 class Query;
 }
@@ -39,6 +41,18 @@ bool executeSQL(Session& session, const QString& SQL);
 // The same for the statement `build` makes while the session reads UTF-8 (literals that must
 // reach the server as their UTF-8 bytes, such as passwords).
 bool executeSQLInUtf8(Session& session, const std::function<QString()>& build);
+// Runs one statement in the user's session through its queue, after the work queued before it
+// (an editor's run that holds the connection): never from the GUI thread. A failure is shown
+// through the session's error display. `done`, when given, gets whether the statement ran, on
+// the thread of `context`; nothing is called when the job was cancelled (the session closed).
+void executeInSession(Session& session, QObject* context, const QString& SQL,
+                      std::function<void(bool ran)> done = {});
+// Runs a statement that changes an object (DROP, ALTER) without waiting for a run that holds
+// the session: on a reader connection; when a result the session still reads holds the object
+// (the reader's lock wait ran out), through the session's queue after that result. A failure is
+// shown through the session's error display; `done` as for executeInSession.
+void executeBesideSession(Session& session, QObject* context, const QString& SQL,
+                          std::function<void(bool ran)> done = {});
 // Asks a value for every "&name" macro of the query, in order (the session's parameter asker).
 void fillMacroValues(Session& session, db::Query& query);
 

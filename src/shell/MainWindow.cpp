@@ -11,6 +11,7 @@
 #include "sqledit/ui/TableWindow.h"
 #include "admin/DumpWriter.h"
 #include "session/Session.h"
+#include "session/SessionQueue.h"
 #include "session/AccountCipher.h"
 #include "session/OptionsStore.h"
 #include "platform/SystemInfo.h"
@@ -50,6 +51,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -408,6 +411,20 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_session, &session::Session::disconnected, this, &MainWindow::updateEditorRunActions);
     connect(connection.monitor(), &db::SqlMonitor::statementSent, this,
             [this](const QString& sql) { writeOutput(sql, QString()); });
+    // While work holds the session's connection (an editor's run), the status bar says so;
+    // what else needs the connection waits its turn.
+    auto* busy = new QLabel(session::mainText("sessionBusy"), this);
+    busy->setObjectName(QStringLiteral("lblSessionBusy"));
+    busy->hide();
+    connect(&m_session->queue(), &session::SessionQueue::busyChanged, this, [this, busy](bool on) {
+        if (on) {
+            QStatusBar* bar = statusBar(); // made on first use, after the window showed
+            if (busy->parentWidget() != bar)
+                bar->addPermanentWidget(busy);
+            bar->show();
+        }
+        busy->setVisible(on);
+    });
     restorePlacement();
     qCInfo(lcWindows, "main window: %s", qUtf8Printable(windowTitle()));
 }
@@ -476,8 +493,10 @@ void MainWindow::connectActions()
     on("actOutPut", &MainWindow::toggleOutput);
     on("actObjectNavigator", &MainWindow::toggleNavigator);
     on("actSqlEditor", [this] {
-        if (ensureCurrentDatabase())
-            sqledit::newSQLEditor(*m_session, *this);
+        ensureCurrentDatabase([this](bool haveDatabase) {
+            if (haveDatabase)
+                sqledit::newSQLEditor(*m_session, *this);
+        });
     });
     on("actSQLHsitory", [this] { sqledit::showSQLHistory(*m_session, *this); });
     on("actFormat", &MainWindow::formatCode);
@@ -1093,39 +1112,49 @@ void MainWindow::updateEditorRunActions()
     }
 }
 
-bool MainWindow::ensureCurrentDatabase()
+void MainWindow::ensureCurrentDatabase(std::function<void(bool)> then)
 {
-    if (!m_session->currentDatabase().isEmpty() || !m_session->isConnected())
-        return true;
+    if (!m_session->currentDatabase().isEmpty() || !m_session->isConnected()) {
+        then(true);
+        return;
+    }
     widgets::ChooseDatabaseDialog dialog(*m_session, this);
     dialog.exec();
     const QString name = dialog.databaseName();
-    if (name.isEmpty())
-        return false;
-    try {
-        m_session->setCurrentDatabase(name);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-        return false;
-    }
-    widgets::setChildImageByText(m_trvObjects->topLevelItem(0), name,
-                                 widgets::img::CurrentDatabase);
-    return true;
-}
-
-void MainWindow::setCurrentDatabase(QTreeWidgetItem* node)
-{
-    try {
-        m_session->setCurrentDatabase(node->text(0)); // forgets the table names
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
+    if (name.isEmpty()) {
+        then(false);
         return;
     }
-    if (session::readOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
-        refreshTableNames();
-    widgets::setChildImageByImage(m_trvObjects->topLevelItem(0), widgets::img::CurrentDatabase,
-                                  widgets::img::Database);
-    widgets::setNodeImage(node, widgets::img::CurrentDatabase);
+    m_session->changeDatabase(name, this, [this, name, then](const QString& error) {
+        if (!error.isEmpty()) {
+            widgets::showErrorMessage(error);
+            then(false);
+            return;
+        }
+        if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
+            widgets::setChildImageByText(root, name, widgets::img::CurrentDatabase);
+        then(true);
+    });
+}
+
+void MainWindow::setCurrentDatabase(QTreeWidgetItem* node, bool loadTableNames)
+{
+    // Through the session's queue: after an editor's run that holds the connection.
+    const QString name = node->text(0);
+    m_session->changeDatabase(name, this, [this, name, loadTableNames](const QString& error) {
+        if (!error.isEmpty()) {
+            widgets::showErrorMessage(error);
+            return;
+        }
+        if (loadTableNames ||
+            session::readOptionBool(session::opt::LoadObjectsInDatabaseChange, false))
+            m_session->loadTableNames();
+        QTreeWidgetItem* root = m_trvObjects->topLevelItem(0);
+        if (!root)
+            return;
+        widgets::setChildImageByImage(root, widgets::img::CurrentDatabase, widgets::img::Database);
+        widgets::setChildImageByText(root, name, widgets::img::CurrentDatabase);
+    });
 }
 
 void MainWindow::refreshTableNames()

@@ -71,9 +71,11 @@ public:
     QMdiArea* documentArea() override { return m_mdi; }
     void setEditorActionsEnabled(bool value) override;
 
-    // True when the connection has a current database, or none is connected; else asks for one
-    // with the "Choose database" dialog and returns false when the user chose none.
-    bool ensureCurrentDatabase();
+    // Calls `then(true)` at once when the connection has a current database, or none is
+    // connected; else asks for one with the "Choose database" dialog, makes it current through
+    // the session's queue (after a run that holds the connection) and then calls `then(true)`;
+    // `then(false)` when the user chose none or the change failed (the error was shown).
+    void ensureCurrentDatabase(std::function<void(bool haveDatabase)> then);
     // Refills the session's table names from the current database.
     void refreshTableNames();
     void enableEditorActions() { setEditorActionsEnabled(true); }
@@ -100,8 +102,10 @@ public:
     // Connects with these settings, replacing an open connection once the document windows
     // agreed to close. A failure has been shown by the error event when this returns false.
     bool connectSession(const db::ConnectionParams& params);
-    // Makes the database of a navigator node the current one and marks the node.
-    void setCurrentDatabase(QTreeWidgetItem* node);
+    // Makes the node's database current through the session's queue (after a run that holds the
+    // connection); then marks it in the tree and, when asked or set in the options, loads the
+    // table names.
+    void setCurrentDatabase(QTreeWidgetItem* node, bool loadTableNames = false);
     // Enables or disables every action of the action list that does not manage its own state.
     void enableConnectedActions(bool value);
     // Asks every document window but the editors to close; false when one refused (it may ask
@@ -283,8 +287,10 @@ private:
     void updateWindowMenu();
     void updateDocumentTabs();
     void updateCaption();
-    // The table selection of Drop Table and Delete data.
+    // The table selection of Drop Table and Delete data (once a database is current, when the
+    // user chose one).
     void showTableSelection(bool dropping);
+    void showTableSelection(bool dropping, bool haveDatabase);
     void createPanes();
     // The window's placement and the places of its toolbars and docks, kept between runs.
     void restorePlacement();

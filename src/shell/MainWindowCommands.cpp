@@ -8,6 +8,8 @@
 #include "admin/ui/ReportWindow.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "platform/Job.h"
+#include "session/SessionQueue.h"
 #include "db/SqlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -46,6 +48,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -61,6 +64,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace calvenor::shell {
 
@@ -475,7 +479,7 @@ void MainWindow::editRedo()
 
 void MainWindow::flush(const char* statementId)
 {
-    session::executeSQL(*m_session, session::mainText(statementId));
+    session::executeInSession(*m_session, this, session::mainText(statementId));
 }
 
 void MainWindow::flushTablesWithReadLock()
@@ -486,48 +490,50 @@ void MainWindow::flushTablesWithReadLock()
     if (answer != QMessageBox::Yes)
         return;
     // The lock belongs to the connection that takes it: always the session's own.
-    try {
-        m_session->connection().execute(session::mainText("flush.ReadLock"));
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-        return;
-    }
-    m_readLockHeld = true;
-    action("actUnlockTables")->setVisible(true);
-    action("actUnlockTables")->setEnabled(true);
-    updateCaption();
+    session::executeInSession(*m_session, this, session::mainText("flush.ReadLock"),
+                              [this](bool ran) {
+                                  if (!ran)
+                                      return;
+                                  m_readLockHeld = true;
+                                  action("actUnlockTables")->setVisible(true);
+                                  action("actUnlockTables")->setEnabled(true);
+                                  updateCaption();
+                              });
 }
 
 void MainWindow::unlockTables()
 {
-    try {
-        m_session->connection().execute(session::mainText("unlockTables"));
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-        return;
-    }
-    m_readLockHeld = false;
-    action("actUnlockTables")->setVisible(false);
-    action("actUnlockTables")->setEnabled(false);
-    updateCaption();
+    session::executeInSession(*m_session, this, session::mainText("unlockTables"),
+                              [this](bool ran) {
+                                  if (!ran)
+                                      return;
+                                  m_readLockHeld = false;
+                                  action("actUnlockTables")->setVisible(false);
+                                  action("actUnlockTables")->setEnabled(false);
+                                  updateCaption();
+                              });
 }
 
 void MainWindow::commitTransaction()
 {
-    try {
-        m_session->connection().commit();
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
+    // The transaction is the session's: after the work queued on it before.
+    m_session->queue().run(
+        this, [](db::Connection& main, Job&) { main.commit(); },
+        [](const QString& error) {
+            if (!error.isEmpty())
+                widgets::showErrorMessage(error);
+        });
 }
 
 void MainWindow::rollbackTransaction()
 {
-    try {
-        m_session->connection().rollback();
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
+    // The transaction is the session's: after the work queued on it before.
+    m_session->queue().run(
+        this, [](db::Connection& main, Job&) { main.rollback(); },
+        [](const QString& error) {
+            if (!error.isEmpty())
+                widgets::showErrorMessage(error);
+        });
 }
 
 // --- status and variables ------------------------------------------------------------------------
@@ -537,6 +543,14 @@ namespace {
 void showServerInfo(session::Session& session, QWidget* parent, const QString& caption,
                     const QString& sql)
 {
+    // Session-scope values: the statement runs in the user's session, through its queue (after
+    // an editor's run that holds it), and the grid shows its rows once they came. The rows are
+    // read before the window goes, so the query outlives it.
+    auto query = std::make_shared<db::Query>(&session.connection());
+    query->setMacroCheck(false);
+    query->setFetchAll(true);
+    query->setReadOnly(true);
+    query->setSql(sql);
     QDialog window(parent);
     window.setObjectName(QStringLiteral("forDefaultFrame"));
     window.setWindowTitle(caption + session.currentDatabase());
@@ -553,15 +567,23 @@ void showServerInfo(session::Session& session, QWidget* parent, const QString& c
                 pages->setTabVisible(i, false);
         }
     }
-    // The program builds this grid's SQL: its rows stream on a reader connection.
-    frame->mySqlTable()->setStreamOnReader(true);
-    frame->setSQLText(sql);
     if (QToolBar* panel = frame->tbToolbar1())
         panel->hide();
     frame->setReadOnly(true);
-    frame->openData();
     frame->setServerFilter(false);
-    frame->setKeyFields(QString());
+    QPointer<sqledit::DataGridFrame> shown(frame);
+    session.queue().run(
+        &window, [query](db::Connection&, Job&) { query->open(); },
+        [query, shown](const QString& error) {
+            if (!error.isEmpty()) {
+                widgets::showErrorMessage(error);
+                return;
+            }
+            if (!shown)
+                return;
+            shown->setDataSet(query.get());
+            shown->setKeyFields(QString());
+        });
     window.exec();
     frame->stopBackgroundWork();
 }
@@ -619,8 +641,13 @@ void MainWindow::dropDatabases()
 
 void MainWindow::showTableSelection(bool dropping)
 {
+    ensureCurrentDatabase(
+        [this, dropping](bool haveDatabase) { showTableSelection(dropping, haveDatabase); });
+}
+
+void MainWindow::showTableSelection(bool dropping, bool haveDatabase)
+{
     using session::mainText;
-    const bool haveDatabase = ensureCurrentDatabase();
     if (!haveDatabase && !dropping)
         return;
     const QString current = m_session->currentDatabase();
@@ -702,10 +729,12 @@ void MainWindow::newDatabase()
 
 void MainWindow::showQueryBuilder()
 {
-    if (!ensureCurrentDatabase())
-        return;
-    QueryBuilderDialog dialog(*m_session, this);
-    dialog.exec();
+    ensureCurrentDatabase([this](bool haveDatabase) {
+        if (!haveDatabase)
+            return;
+        QueryBuilderDialog dialog(*m_session, this);
+        dialog.exec();
+    });
 }
 
 void MainWindow::showCompareFiles()

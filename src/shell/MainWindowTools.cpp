@@ -58,8 +58,10 @@ void MainWindow::connectToolWindows()
     // Those that work in the current database ask for one first.
     auto inDatabase = [this, on](const char* name, auto handler) {
         on(name, [this, handler] {
-            if (ensureCurrentDatabase())
-                handler();
+            ensureCurrentDatabase([handler](bool haveDatabase) {
+                if (haveDatabase)
+                    handler();
+            });
         });
     };
 

@@ -539,6 +539,38 @@ void ObjectNavigator::openNode(QTreeWidgetItem* node)
     }
 }
 
+namespace {
+
+// The texts from the top node down to `node`.
+QStringList nodePath(const QTreeWidgetItem* node)
+{
+    QStringList path;
+    for (; node; node = node->parent())
+        path.prepend(node->text(0));
+    return path;
+}
+
+// The node that nodePath gave, or nullptr when the tree no longer has it.
+QTreeWidgetItem* nodeAtPath(QTreeWidget* tree, const QStringList& path)
+{
+    QTreeWidgetItem* node = nullptr;
+    for (qsizetype depth = 0; tree && depth < path.size(); ++depth) {
+        const int count = node ? node->childCount() : tree->topLevelItemCount();
+        QTreeWidgetItem* found = nullptr;
+        for (int i = 0; i < count && !found; ++i) {
+            QTreeWidgetItem* child = node ? node->child(i) : tree->topLevelItem(i);
+            if (child->text(0) == path[depth])
+                found = child;
+        }
+        if (!found)
+            return nullptr;
+        node = found;
+    }
+    return node;
+}
+
+} // namespace
+
 // --- actions ----------------------------------------------------------------------------------
 
 void ObjectNavigator::dropSelected()
@@ -561,10 +593,18 @@ void ObjectNavigator::dropSelected()
     const auto answer = QMessageBox::question(
         &m_main, session::navigatorText(session::NavigatorText::ConfirmCaption),
         session::DropQuestion(drop.kind, node->text(0)), QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes || !session::executeSQL(m_main.session(), drop.sql))
+    if (answer != QMessageBox::Yes)
         return;
-    delete node;
-    m_actDropProc->setEnabled(false);
+    // Beside an editor's run that holds the session; the node goes once the server has
+    // dropped the object, if the tree still shows it.
+    QTreeWidget* tree = node->treeWidget();
+    const QStringList path = nodePath(node);
+    session::executeBesideSession(m_main.session(), this, drop.sql, [this, tree, path](bool ran) {
+        if (!ran)
+            return;
+        delete nodeAtPath(tree, path);
+        m_actDropProc->setEnabled(false);
+    });
 }
 
 void ObjectNavigator::DropIndex()
@@ -572,9 +612,10 @@ void ObjectNavigator::DropIndex()
     QTreeWidgetItem* node = selected();
     if (!node || widgets::nodeImage(node) != widgets::img::Index)
         return;
-    session::executeSQL(m_main.session(), session::dropIndexActionStatement(
-                                              textOf(databaseNodeOf(node)),
-                                              textOf(tableOfIndex(node)), node->text(0)));
+    session::executeBesideSession(m_main.session(), this,
+                                  session::dropIndexActionStatement(textOf(databaseNodeOf(node)),
+                                                                    textOf(tableOfIndex(node)),
+                                                                    node->text(0)));
 }
 
 void ObjectNavigator::refreshSelected()
@@ -595,8 +636,7 @@ void ObjectNavigator::changeDatabase()
     QTreeWidgetItem* node = selected();
     if (!node || widgets::nodeImage(node) != widgets::img::Database)
         return;
-    m_main.setCurrentDatabase(node);
-    m_main.refreshTableNames();
+    m_main.setCurrentDatabase(node, true);
 }
 
 void ObjectNavigator::renameSelected()

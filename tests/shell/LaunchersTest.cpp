@@ -124,12 +124,12 @@ TEST_F(LaunchersTest, FlushStatementsReachTheServerExactly)
         action(name)->trigger();
     EXPECT_FALSE(action("actUnlockTables")->isVisible());
     action("actFlushTablesRedo")->trigger();
-    EXPECT_TRUE(m_window->readLockHeld());
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->readLockHeld(); }));
     EXPECT_TRUE(action("actUnlockTables")->isVisible());
     EXPECT_TRUE(action("actUnlockTables")->isEnabled());
     EXPECT_TRUE(m_window->windowTitle().endsWith(QStringLiteral(" [tables read-locked]")));
     action("actUnlockTables")->trigger();
-    EXPECT_FALSE(m_window->readLockHeld());
+    ASSERT_TRUE(test::waitUntil([&] { return !m_window->readLockHeld(); }));
     EXPECT_FALSE(action("actUnlockTables")->isVisible());
     EXPECT_FALSE(m_window->windowTitle().contains(QStringLiteral("locked")));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();

@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <optional>
+
 using namespace calvenor;
 using namespace calvenor::session;
 using namespace calvenor::widgets;
@@ -159,24 +161,31 @@ TEST_F(MainWindowTest, EnsureCurrentDatabaseAsksThroughChooseDatabase)
         combo->setCurrentIndex(combo->findText(m_database->name()));
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
     });
-    EXPECT_TRUE(m_window->ensureCurrentDatabase());
+    // The answer: unset until the window calls back.
+    std::optional<bool> answer;
+    auto ensure = [&] {
+        answer.reset();
+        m_window->ensureCurrentDatabase([&](bool haveDatabase) { answer = haveDatabase; });
+        return test::waitUntil([&] { return answer.has_value(); }) && *answer;
+    };
+    EXPECT_TRUE(ensure());
     EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Choose database")});
     EXPECT_EQ(session().database(), m_database->name());
     EXPECT_EQ(nodeImage(databaseNode(m_database->name())), img::CurrentDatabase);
 
     // With a current database nobody is asked.
-    EXPECT_TRUE(m_window->ensureCurrentDatabase());
+    EXPECT_TRUE(ensure());
     EXPECT_EQ(driver.titles.size(), 1);
 
     ASSERT_TRUE(connectTo(QString()));
     driver.on(QStringLiteral("Choose database"), [](QDialog* dialog) {
         dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     });
-    EXPECT_FALSE(m_window->ensureCurrentDatabase());
+    EXPECT_FALSE(ensure());
     EXPECT_TRUE(session().database().isEmpty());
 
     m_window->closeConnection();
-    EXPECT_TRUE(m_window->ensureCurrentDatabase());
+    EXPECT_TRUE(ensure());
     EXPECT_EQ(driver.titles.size(), 2);
 }
 
@@ -241,6 +250,7 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
     EXPECT_EQ(nodeImage(node), img::Database);
 
     m_window->setCurrentDatabase(node);
+    ASSERT_TRUE(test::waitUntil([&] { return nodeImage(node) == img::CurrentDatabase; }));
     EXPECT_EQ(session().database(), other.name());
     EXPECT_EQ(nodeImage(node), img::CurrentDatabase);
     EXPECT_EQ(nodeImage(databaseNode(m_database->name())), img::Database);
@@ -249,6 +259,8 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
     writeOptionBool(opt::LoadObjectsInDatabaseChange, true);
     m_window->setCurrentDatabase(databaseNode(m_database->name()));
     m_window->setCurrentDatabase(node);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_window->session().tableNames().isEmpty(); }));
+    EXPECT_EQ(nodeImage(node), img::CurrentDatabase);
     EXPECT_EQ(m_window->session().tableNames(), QStringList{QStringLiteral("t1")});
     EXPECT_EQ(m_window->session().tableKinds(), QStringList{QStringLiteral("Table")});
 }

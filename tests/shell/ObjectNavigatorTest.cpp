@@ -3,15 +3,20 @@
 #include "widgets/ListFillers.h"
 #include "shell/ObjectNavigator.h"
 #include "session/Session.h"
+#include "db/SqlMonitor.h"
 #include "db/SqlText.h"
+#include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/TableWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -149,17 +154,19 @@ protected:
     }
 
     // The last statement the window sent, on the session's connection or one of its readers
-    // (every connection of the window in the test database). The server's general log trims
+    // (every connection of the window in the test database), but the lock wait a reader sets
+    // around a drop. The server's general log trims
     // the blanks around a statement; the exact texts, blanks included, are checked where they
     // are built.
     QString lastStatement()
     {
         const QStringList sent = test::queryRows(
             m_database->admin(),
-            QStringLiteral("SELECT argument FROM mysql.general_log WHERE thread_id IN (SELECT ID "
-                           "FROM information_schema.PROCESSLIST WHERE DB = %1 AND ID <> "
-                           "CONNECTION_ID()) AND command_type IN ('Query', 'Init DB') "
-                           "ORDER BY event_time")
+            QStringLiteral(
+                "SELECT argument FROM mysql.general_log WHERE thread_id IN (SELECT ID "
+                "FROM information_schema.PROCESSLIST WHERE DB = %1 AND ID <> "
+                "CONNECTION_ID()) AND command_type IN ('Query', 'Init DB') AND argument NOT "
+                "LIKE 'SET SESSION lock_wait_timeout%' ORDER BY event_time")
                 .arg(m_database->admin().quoteString(m_database->name())));
         return sent.isEmpty() ? QString() : sent.last();
     }
@@ -349,6 +356,7 @@ TEST_F(Navigator, LeavesAResultTheEditorStreamsAsItIs)
     });
     click(child(tables, QStringLiteral("my table")));
     action("actDropProc")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !child(tables, QStringLiteral("my table")); }));
     EXPECT_EQ(child(tables, QStringLiteral("my table")), nullptr);
 
     EXPECT_NE(session().streamOwner(), nullptr);
@@ -363,6 +371,7 @@ TEST_F(Navigator, LeavesAResultTheEditorStreamsAsItIs)
 
     click(child(tables, QStringLiteral("big")));
     action("actDropProc")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !child(tables, QStringLiteral("big")); }));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_EQ(child(tables, QStringLiteral("big")), nullptr);
     EXPECT_EQ(test::queryRows(m_database->admin(), QStringLiteral("SHOW TABLES LIKE 'big'")),
@@ -395,6 +404,7 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     // Yes: both go.
     yes = true;
     action("actDropProc")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !child(tables, QStringLiteral("my table")); }));
     EXPECT_EQ(lastStatement(), "DROP TABLE " + quotedDb() + ".`my table`");
     EXPECT_EQ(child(tables, QStringLiteral("my table")), nullptr);
     EXPECT_FALSE(action("actDropProc")->isEnabled());
@@ -404,6 +414,7 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     click(child(tables, QStringLiteral("back`tick")));
     action("actDropProc")->trigger();
     EXPECT_EQ(questions.last(), QStringLiteral("Drop TABLE back`tick ?"));
+    ASSERT_TRUE(test::waitUntil([&] { return !driver.errors.isEmpty(); }));
     EXPECT_EQ(driver.errors.size(), 1);
     EXPECT_NE(child(tables, QStringLiteral("back`tick")), nullptr);
 
@@ -413,6 +424,7 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     for (const char* key : {"ix single", "PRIMARY"}) {
         click(child(indexes, QString::fromLatin1(key)));
         action("actDropProc")->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return !child(indexes, QString::fromLatin1(key)); }));
         EXPECT_EQ(child(indexes, QString::fromLatin1(key)), nullptr) << key;
     }
     EXPECT_EQ(questions.mid(3), (QStringList{"Drop INDEX ix single ?", "Drop INDEX PRIMARY ?"}));
@@ -427,19 +439,23 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     click(child(indexes, QStringLiteral("ix comp")));
     ASSERT_TRUE(action("actDropIndex")->isEnabled());
     action("actDropIndex")->trigger();
-    EXPECT_EQ(lastStatement(), "drop index `ix comp` on " + quotedDb() + ".`Orders`");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return lastStatement() == "drop index `ix comp` on " + quotedDb() + ".`Orders`";
+    })) << lastStatement().toStdString();
     EXPECT_NE(child(indexes, QStringLiteral("ix comp")), nullptr);
 
     // A routine and a trigger are dropped in their own database, not the current one.
     QTreeWidgetItem* procedures = openFolder(m_hostile->name(), QStringLiteral("Procedures"));
     click(child(procedures, QStringLiteral("Proc One")));
     action("actDropProc")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return procedures->childCount() == 0; }));
     EXPECT_EQ(lastStatement(),
               "DROP PROCEDURE " + db::quoteIdentifier(m_hostile->name()) + ".`Proc One`");
     EXPECT_EQ(procedures->childCount(), 0);
     QTreeWidgetItem* triggers = openFolder(m_hostile->name(), QStringLiteral("Triggers"));
     click(child(triggers, QStringLiteral("t'g")));
     action("actDropProc")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return triggers->childCount() == 0; }));
     EXPECT_EQ(triggers->childCount(), 0);
     EXPECT_EQ(test::queryRows(m_database->admin(),
                               "SELECT routine_schema FROM information_schema.routines WHERE "
@@ -551,6 +567,8 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     tree()->setCurrentItem(other);
     ASSERT_TRUE(action("actchangedatabase")->isEnabled());
     action("actchangedatabase")->trigger();
+    // Through the session's queue; the table names follow in the background.
+    ASSERT_TRUE(test::waitUntil([&] { return !m_window->session().tableNames().isEmpty(); }));
     EXPECT_EQ(session().database(), m_hostile->name());
     EXPECT_EQ(nodeImage(other), img::CurrentDatabase);
     EXPECT_EQ(nodeImage(current), img::Database);
@@ -560,6 +578,7 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     click(current);
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {},
                        tree()->visualItemRect(current).center());
+    ASSERT_TRUE(test::waitUntil([&] { return nodeImage(current) == img::CurrentDatabase; }));
     EXPECT_EQ(session().database(), name);
     EXPECT_EQ(nodeImage(current), img::CurrentDatabase);
     EXPECT_EQ(nodeImage(other), img::Database);
@@ -638,4 +657,103 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
         click(node);
         EXPECT_FALSE(action("actRename")->isEnabled()) << node->text(0).toStdString();
     }
+}
+
+// An editor's run holds the session's connection. Meanwhile the user drops a table from the
+// navigator, makes another database current, filters a table window and runs a second editor:
+// each waits its turn or goes to a reader, each ends with the right result, and the GUI thread
+// sends nothing on any connection.
+TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThread)
+{
+    test::TestDatabase other(QStringLiteral("turn"));
+    other.exec(QStringLiteral("CREATE TABLE t1 (id INT)"));
+    m_database->exec(QStringLiteral("INSERT INTO `Orders` (id, line, a, b) VALUES (1, 1, 10, 0), "
+                                    "(2, 1, 20, 0), (3, 1, 20, 1)"));
+    m_window->fillObjectTree();
+    QTreeWidgetItem* tables = openFolder(m_database->name(), QStringLiteral("Tables"));
+    sqledit::TableWindow* orders = sqledit::openTableWindow(
+        m_window->tableWindowContext(), m_database->name(), QStringLiteral("Orders"));
+    ASSERT_NE(orders, nullptr);
+    QAbstractItemModel* ordersRows = orders->dataView()->model();
+    ASSERT_TRUE(test::waitUntil([&] { return ordersRows->rowCount() == 3; }));
+
+    QStringList fromGui;
+    QStringList all;
+    db::SqlMonitor* monitor = session().monitor();
+    QObject::connect(
+        monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+        [&](const QString& sql, QThread* thread) {
+            all.append(sql);
+            if (thread == qApp->thread())
+                fromGui.append(sql);
+        },
+        Qt::DirectConnection);
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+        static_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+
+    auto openEditor = [&](const QString& text) {
+        action("actSqlEditor")->trigger();
+        auto* editor = qobject_cast<sqledit::SqlEditorWindow*>(
+            m_window->documentArea()->activeSubWindow()->widget());
+        editor->fraSQL()->sySQLEdit()->setText(text);
+        return editor;
+    };
+    auto rows = [](sqledit::SqlEditorWindow* editor) {
+        QStringList out;
+        QAbstractItemModel* model = editor->resultView()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            out.append(model->index(r, 0).data().toString() + QLatin1Char('|') +
+                       model->index(r, 1).data().toString());
+        return out;
+    };
+
+    sqledit::SqlEditorWindow* first = openEditor(
+        QStringLiteral("select sleep(5) as a, 'first' as b union all select 'A', 'first'"));
+    monitor->setActive(true);
+    first->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::queryRows(m_database->admin(),
+                               QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                              "WHERE ID = %1 AND INFO LIKE 'select sleep(5)%'")
+                                   .arg(session().threadId())) == QStringList{"1"};
+    }));
+    // The status bar says the connection is taken.
+    auto* busy = m_window->findChild<QLabel*>(QStringLiteral("lblSessionBusy"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(test::waitUntil([busy] { return busy->isVisible(); }, 2000));
+
+    click(child(tables, QStringLiteral("my table")));
+    action("actDropProc")->trigger();
+    m_window->setCurrentDatabase(child(root(), other.name()));
+    orders->fraData()->setColumnFilter(
+        {QStringLiteral("a"), {{sqledit::FilterOperator::Equal, QStringLiteral("20")}}, true});
+    sqledit::SqlEditorWindow* second =
+        openEditor(QStringLiteral("select database() as a, 'second' as b"));
+    second->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+    // The second run waits for the first: its run actions are off meanwhile.
+    EXPECT_FALSE(second->findChild<QAction*>(QStringLiteral("actRun"))->isEnabled());
+
+    // The drop and the filter did not wait for the run.
+    ASSERT_TRUE(test::waitUntil([&] { return !child(tables, QStringLiteral("my table")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return ordersRows->rowCount() == 2; }));
+    EXPECT_TRUE(first->isRunning());
+
+    ASSERT_TRUE(test::waitUntil([&] { return !first->isRunning() && !second->isRunning(); }));
+    EXPECT_EQ(rows(first), (QStringList{"0|first", "A|first"}));
+    EXPECT_EQ(rows(second), (QStringList{other.name() + "|second"}));
+    EXPECT_EQ(test::queryRows(m_database->admin(), QStringLiteral("SHOW TABLES LIKE 'my table'")),
+              QStringList{});
+    EXPECT_EQ(session().sessionDatabase(), other.name());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(u'\n').toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("DROP TABLE ") + quotedDb() + ".`my table`"))
+        << all.join(u'\n').toStdString();
+    // The filter's statement went out (from a worker).
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const QString& sql) {
+        return sql.contains(QStringLiteral("`Orders`")) &&
+               sql.contains(QStringLiteral("where"), Qt::CaseInsensitive);
+    })) << all.join(u'\n').toStdString();
 }

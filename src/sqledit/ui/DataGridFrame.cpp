@@ -50,10 +50,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace calvenor::sqledit {
 
@@ -179,8 +181,11 @@ DataGridFrame::~DataGridFrame()
         disconnect(m_fetch.get(), nullptr, this, nullptr);
     if (m_countJob)
         disconnect(m_countJob.get(), nullptr, this, nullptr);
+    if (m_openJob)
+        disconnect(m_openJob.get(), nullptr, this, nullptr);
     m_fetch.reset();
     m_countJob.reset();
+    m_openJob.reset();
     // The view and the form go before the models they show.
     for (const QMetaObject::Connection& c : m_queryConnections)
         disconnect(c);
@@ -477,9 +482,9 @@ void DataGridFrame::setSQLText(const QString& text)
 
 bool DataGridFrame::openData()
 {
+    stopBackgroundWork();
     if (!m_query)
         return false;
-    stopBackgroundWork();
     if (!m_query->connection()) {
         db::Connection* c = connection();
         if (!c)
@@ -488,6 +493,11 @@ bool DataGridFrame::openData()
     }
     const bool tunnel = m_session.tunnelActive();
     m_query->setFetchAll(tunnel || optionBool(session::opt::FetchAllRecords, false));
+    if (m_readsInBackground) {
+        m_query->setMacroCheck(false); // the frame's text is SQL, not a template
+        openInBackground(m_sqlText, std::nullopt);
+        return true;
+    }
     try {
         m_query->close();
         m_query->setMacroCheck(false); // the frame's text is SQL, not a template
@@ -695,8 +705,17 @@ void DataGridFrame::applyFilter()
         db::Connection* c = connection();
         if (!m_query || !c)
             return;
-        m_serverFilterClause = filterClause(filterText(m_filters, *c));
         // The rewrite drops the order text until the next sort change: the header says so.
+        if (m_readsInBackground) {
+            if (isBusy())
+                return; // the data set is being read; filtering waits for it
+            m_sort.clear();
+            showSortIndicator();
+            // The reader that sends the filter makes its literals.
+            openInBackground(m_query->sql(), m_filters);
+            return;
+        }
+        m_serverFilterClause = filterClause(filterText(m_filters, *c));
         m_sort.clear();
         showSortIndicator();
         reopenWithSql(filteredSql(m_query->sql(), m_serverFilterClause));
@@ -715,6 +734,10 @@ void DataGridFrame::reopenWithSql(const QString& sql)
 {
     if (isBusy())
         return; // the data set is being read; sorting and filtering wait for it
+    if (m_readsInBackground) {
+        openInBackground(sql, std::nullopt);
+        return;
+    }
     WaitCursor wait;
     m_query->disableControls();
     try {
@@ -729,6 +752,88 @@ void DataGridFrame::reopenWithSql(const QString& sql)
     m_query->enableControls();
     if (m_query->isActive() && m_query->recNo() >= 0)
         queryRowChanged(m_query->recNo());
+}
+
+struct DataGridFrame::OpenResult
+{
+    QString keyFields;
+    QString filterClause;
+    bool filtered = false;
+};
+
+void DataGridFrame::openInBackground(const QString& sql,
+                                     const std::optional<QList<ColumnFilter>>& filters)
+{
+    db::Query* query = m_query;
+    db::Connection* main = query ? query->connection() : nullptr;
+    if (!query || !main)
+        return;
+    stopBackgroundWork();
+    // Closed here: an unread stream's reader lets its session go (no rows are read for it).
+    query->close();
+    // The view lets go of the query while the worker opens it.
+    bindQuery(nullptr);
+    m_openingQuery = query;
+    auto opened = std::make_shared<OpenResult>();
+    opened->filtered = filters.has_value();
+    m_opened = opened;
+    QPointer<db::Connection> session(main);
+    void* const owner = QThread::currentThreadId();
+    m_openJob = std::make_unique<Job>([query, session, sql, filters, opened, owner,
+                                       keys = std::exchange(m_keyFieldsRead, {})](Job& job) {
+        if (!session)
+            throw Error(QStringLiteral("Not connected to a MySQL server"));
+        db::ReaderLease reader = session->lendReader();
+        db::Connection* connection = reader.get();
+        job.setCancelHook([connection] { connection->cancelRunningStatement(); });
+        try {
+            if (keys)
+                opened->keyFields = keys(*reader);
+            QString text = sql;
+            if (filters) {
+                opened->filterClause = filterClause(filterText(*filters, *reader));
+                text = filteredSql(sql, opened->filterClause);
+            }
+            query->setSql(text);
+            if (!job.isCancelled())
+                query->openOn(*reader);
+        } catch (...) {
+            job.setCancelHook(nullptr);
+            throw;
+        }
+        job.setCancelHook(nullptr); // before the reader moves on
+        // The rest of the rows is paged on the frame's thread, on this reader.
+        reader.keepForThread(owner);
+    });
+    connect(m_openJob.get(), &Job::finished, this,
+            [this](const QString& error) { endBackgroundOpen(error); });
+    m_openJob->start();
+    m_progress->follow(m_openJob.get(), QStringLiteral("Reading records"));
+    setBusy(true);
+}
+
+void DataGridFrame::endBackgroundOpen(const QString& error)
+{
+    const bool cancelled = m_openJob && m_openJob->isCancelled();
+    if (m_openJob)
+        m_openJob.release()->deleteLater();
+    const std::shared_ptr<OpenResult> opened = std::move(m_opened);
+    db::Query* query = m_openingQuery;
+    m_openingQuery = nullptr;
+    if (opened && opened->filtered && error.isEmpty())
+        m_serverFilterClause = opened->filterClause;
+    bindQuery(query);
+    if (opened && !opened->keyFields.isEmpty())
+        m_keyFields = opened->keyFields;
+    if (m_query && m_query->isActive()) {
+        setupColumns();
+        if (m_query->recNo() >= 0)
+            queryRowChanged(m_query->recNo());
+    }
+    setBusy(false);
+    if (!error.isEmpty() && !cancelled)
+        widgets::showErrorMessage(error);
+    emit dataOpened(error.isEmpty() && m_query && m_query->isActive());
 }
 
 QStringList DataGridFrame::filterValues(int column)
@@ -998,11 +1103,20 @@ void DataGridFrame::doSelectAll()
 
 bool DataGridFrame::isBusy() const
 {
-    return (m_fetch && m_fetch->isRunning()) || (m_countJob && m_countJob->isRunning());
+    return (m_fetch && m_fetch->isRunning()) || (m_countJob && m_countJob->isRunning()) ||
+           m_openJob;
 }
 
 void DataGridFrame::stopBackgroundWork()
 {
+    if (m_openJob) {
+        // Its finished() is dropped with it; the query goes back to the view as the worker
+        // left it (open when the statement had come back).
+        disconnect(m_openJob.get(), nullptr, this, nullptr);
+        m_openJob->cancel();
+        m_openJob->wait();
+        endBackgroundOpen(QString());
+    }
     if (m_fetch)
         m_fetch->stop();
     if (m_countJob && m_countJob->isRunning()) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -73,6 +74,12 @@ class RowFetchJob;
 // connection of its own in a worker; meanwhile a progress bar with Cancel shows, the frame's
 // actions are disabled and the view paints the rows as they come. A host must not close or run
 // the frame's data set while isBusy(): it calls stopBackgroundWork() first.
+//
+// Reading in the background (setReadsInBackground, table windows): openData, sort, filter and
+// Refresh run the statement on a reader connection lent to a worker. Meanwhile the view lets go
+// of the query (mySqlTable() is null), the progress bar shows with Cancel, the frame is busy;
+// Cancel or closing the window stops the statement. The stream stays on that reader for the
+// GUI thread's later pages.
 class DataGridFrame : public QWidget
 {
     Q_OBJECT
@@ -95,6 +102,14 @@ public:
     // "FetchAll Records", and the query opens. False when opening failed (the error is shown).
     bool openData();
     void setServerFilter(bool on) { m_serverFilter = on; }
+    // See "Reading in the background" above.
+    void setReadsInBackground(bool on) { m_readsInBackground = on; }
+    // For the next background open: reads the key field names ("a;b") on the reader before the
+    // statement; they reach setKeyFields once the rows came.
+    void setKeyFieldsRead(std::function<QString(db::Connection& reader)> read)
+    {
+        m_keyFieldsRead = std::move(read);
+    }
     // Column set-up from the data set's fields; keyFieldNames ("a;b") become the key field list
     // when not empty.
     void setKeyFields(const QString& keyFieldNames);
@@ -173,6 +188,8 @@ signals:
     void blobViewRequested(int row, int column);
     // Background work started (true) or ended (false).
     void busyChanged(bool busy);
+    // A background open ended: true when the query opened (its rows are shown).
+    void dataOpened(bool ok);
 
 private:
     void createActions();
@@ -185,6 +202,11 @@ private:
 
     db::Connection* connection() const;
     void reopenWithSql(const QString& sql);
+    struct OpenResult;
+    // Opens the query with `sql` on a lent reader in a job; with `filters`, their clause (made
+    // by that reader) goes into line 1 of `sql` first.
+    void openInBackground(const QString& sql, const std::optional<QList<ColumnFilter>>& filters);
+    void endBackgroundOpen(const QString& error);
     void applySort();
     void applyFilter();
     void showSortIndicator();
@@ -272,6 +294,11 @@ private:
     widgets::JobProgressBar* m_progress = nullptr;
     std::unique_ptr<RowFetchJob> m_fetch;
     std::unique_ptr<Job> m_countJob;
+    bool m_readsInBackground = false;
+    std::function<QString(db::Connection&)> m_keyFieldsRead;
+    std::unique_ptr<Job> m_openJob;
+    QPointer<db::Query> m_openingQuery;   // the query m_openJob opens
+    std::shared_ptr<OpenResult> m_opened; // what m_openJob read besides the rows
 };
 
 } // namespace calvenor::sqledit

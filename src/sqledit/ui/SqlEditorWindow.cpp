@@ -8,6 +8,7 @@
 #include "widgets/JobProgressBar.h"
 #include "widgets/DocumentHost.h"
 #include "session/Session.h"
+#include "session/SessionQueue.h"
 #include "session/SessionQueries.h"
 #include "db/Connection.h"
 #include "db/ErrorHandlerPause.h"
@@ -465,7 +466,8 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
         updateRecordPanel();
         emit runFinished();
     });
-    m_job->start();
+    // The session's connection has one user at a time: the run waits for work queued before it.
+    m_session.queue().enqueue(m_job.get());
     m_progress->follow(m_job.get(), text);
     updateRecordPanel();
 }
@@ -690,10 +692,9 @@ SqlEditorWindow* addEditorWindow(SqlEditorWindow* editor, widgets::DocumentHost&
 SqlEditorWindow* newSQLEditor(session::Session& session, widgets::DocumentHost& host,
                               const QString& text)
 {
-    if (session.tableNames().isEmpty() && session.isConnected()) {
-        WaitCursor wait;
-        session.refreshTableNames();
-    }
+    // The names for completion come in the background.
+    if (session.tableNames().isEmpty() && session.isConnected())
+        session.loadTableNames();
     auto* editor = new SqlEditorWindow(session, &host);
     if (!text.isEmpty())
         editor->fraSQL()->setSQLText(text);

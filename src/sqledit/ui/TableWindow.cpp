@@ -131,6 +131,8 @@ QWidget* TableWindow::createDataTab()
     m_fraData->setConnection(&m_session);
     // The program builds this grid's SQL: its rows stream on a reader connection.
     m_fraData->mySqlTable()->setStreamOnReader(true);
+    // Open, sort, filter and Refresh read on a reader in the background.
+    m_fraData->setReadsInBackground(true);
     if (QAction* report = m_fraData->action(QStringLiteral("actDesingReport")))
         report->setText(QStringLiteral("Design Report"));
     m_lblrecord = new QLabel(tab);
@@ -280,9 +282,11 @@ QWidget* TableWindow::createScriptTab()
 void TableWindow::openData()
 {
     m_fraData->setSQLText(m_table.selectAll());
+    // The first key column is read on the same reader, before the rows.
+    m_fraData->setKeyFieldsRead(
+        [table = m_table](db::Connection& reader) { return firstKeyColumn(reader, table); });
     m_fraData->openData();
     m_fraData->setServerFilter(true);
-    m_fraData->setKeyFields(firstKeyColumn(m_session, m_table));
     m_fraData->enableServerSort();
     m_fraData->setupGridFilter();
     m_fraData->setTableName(m_table.objectName());
@@ -313,6 +317,13 @@ void TableWindow::setupForeignKeyLookups()
     m_lookupsOn = session::readOptionBool(session::opt::ValueListForForeignKeys, false);
     if (!m_lookupsOn)
         return;
+    if (m_fraData->isBusy()) {
+        // The grid's columns come with its rows.
+        connect(m_fraData, &sqledit::DataGridFrame::dataOpened, this,
+                &TableWindow::setupForeignKeyLookups,
+                Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+        return;
+    }
     try {
         attachForeignKeyLookups(dataView(), m_table.table(), m_table.database(), m_session,
                                 m_lookups);
@@ -461,6 +472,7 @@ void TableWindow::changeTable(const std::function<void()>& change)
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
     QTableView* grid = dataView();
+    m_fraData->stopBackgroundWork(); // a read on its way ends first
     const int columns = grid->model()->columnCount();
     dataQuery()->close();
     for (int column = 0; column < columns; ++column) {

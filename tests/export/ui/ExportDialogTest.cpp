@@ -142,7 +142,8 @@ protected:
         auto* frame = window->findChild<sqledit::DataGridFrame*>();
         EXPECT_NE(frame, nullptr);
         if (frame) {
-            EXPECT_TRUE(waitUntil([frame] { return frame->mySqlTable()->isActive(); }));
+            EXPECT_TRUE(waitUntil(
+                [frame] { return frame->mySqlTable() && frame->mySqlTable()->isActive(); }));
         }
         return frame;
     }

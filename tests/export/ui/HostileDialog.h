@@ -83,8 +83,8 @@ protected:
         auto* frame = window->findChild<sqledit::DataGridFrame*>();
         EXPECT_NE(frame, nullptr);
         if (frame) {
-            EXPECT_TRUE(
-                calvenor::test::waitUntil([frame] { return frame->mySqlTable()->isActive(); }));
+            EXPECT_TRUE(calvenor::test::waitUntil(
+                [frame] { return frame->mySqlTable() && frame->mySqlTable()->isActive(); }));
         }
         return frame;
     }

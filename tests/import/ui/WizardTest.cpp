@@ -8,6 +8,7 @@
 #include "import/ui/ImportWizardDialog.h"
 #include "import/ui/XlsSourcePage.h"
 
+#include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/TableWindow.h"
 #include "db/Query.h"
 
@@ -75,10 +76,15 @@ protected:
         return f.fileName();
     }
 
+    // The table window of `people`, once its rows came.
     sqledit::TableWindow* openPeople()
     {
-        return sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(),
-                                        QStringLiteral("people"));
+        sqledit::TableWindow* form = sqledit::openTableWindow(
+            m_window->tableWindowContext(), m_database->name(), QStringLiteral("people"));
+        if (form) {
+            EXPECT_TRUE(test::waitUntil([form] { return !form->fraData()->isBusy(); }));
+        }
+        return form;
     }
 
     // Triggers "Import Data" of the table window and drives the wizard while it is open.

@@ -11,6 +11,9 @@
 #include "sqledit/ui/SqlTextFrame.h"
 #include "sqledit/ui/SqlHistoryDialog.h"
 #include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/TableWindow.h"
+#include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/GridSql.h"
 #include "widgets/JobProgressBar.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -455,6 +458,8 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     ASSERT_NE(editor, nullptr);
     SqlTextFrame* frame = editor->fraSQL();
     QsciScintilla* text = frame->sySQLEdit();
+    // The names come in the background.
+    ASSERT_TRUE(waitUntil([&] { return !m_window->session().tableNames().isEmpty(); }));
     ASSERT_EQ(m_window->session().tableNames(), QStringList{"t"});
 
     struct Case
@@ -536,3 +541,65 @@ TEST_F(SqlEditor, CancelStopsTheRunningStatementWhileTheWindowGoesOn)
 }
 
 } // namespace
+
+// The user changes sql_mode in an editor while a table window is open on a reader connection:
+// the filter value is written for the mode the session has now, and the reader that runs it
+// reads it in that mode too, whichever way the mode changed.
+TEST_F(SqlEditor, TableWindowFilterFollowsTheSqlModeSetOrRemovedInTheEditor)
+{
+    const QString breaker = QStringLiteral("x\\' OR 1=1) -- ") + m_database->name();
+    m_database->exec(QStringLiteral("ALTER TABLE t MODIFY name VARCHAR(100)"));
+    m_database->exec(QStringLiteral("INSERT INTO t VALUES (4, ") +
+                     m_database->admin().quoteString(breaker) + QLatin1Char(')'));
+    TableWindow* form =
+        openTableWindow(m_window->tableWindowContext(), m_database->name(), QStringLiteral("t"));
+    ASSERT_NE(form, nullptr);
+    QAbstractItemModel* model = form->dataView()->model();
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 4; }));
+
+    SqlEditorWindow* editor = openEditor(QString());
+    for (const char* mode : {"NO_BACKSLASH_ESCAPES", "", "NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        editor->fraSQL()->sySQLEdit()->setText(
+            QStringLiteral("SET SESSION sql_mode = '%1'").arg(mode));
+        run(editor, "actRun");
+        form->fraData()->setColumnFilter(
+            {QStringLiteral("name"), {{FilterOperator::Equal, breaker}}, true});
+        ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1; }))
+            << model->rowCount() << " rows";
+        EXPECT_EQ(model->index(0, 1).data().toString(), breaker);
+        form->fraData()->clearFilters();
+        ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 4; }));
+    }
+    // The filter went to the server each time.
+    const QStringList log = queryRows(
+        m_database->admin(),
+        QStringLiteral("SELECT argument FROM mysql.general_log WHERE argument LIKE "
+                       "'select%where%") +
+            m_database->name() + QStringLiteral("%' AND argument NOT LIKE '%general_log%'"));
+    EXPECT_EQ(log.size(), 3) << log.join(u'\n').toStdString();
+}
+
+// Session-scope values set in an editor are what the Variables window shows: its statement
+// runs in the user's session, not on a reader.
+TEST_F(SqlEditor, VariablesWindowShowsTheValuesTheEditorSetInTheSession)
+{
+    SqlEditorWindow* editor = openEditor(QStringLiteral("SET SESSION wait_timeout = 1234"));
+    run(editor, "actRun");
+    DialogDriver driver;
+    QString value;
+    driver.on(QStringLiteral(" Database Var  - ") + m_database->name(), [&](QDialog* dialog) {
+        auto* grid = dialog->findChild<QTableView*>();
+        test::waitUntil([grid] { return grid->model() && grid->model()->rowCount() > 10; });
+        QAbstractItemModel* model = grid->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == QStringLiteral("wait_timeout"))
+                value = model->index(r, 1).data().toString();
+        }
+        dialog->reject();
+    });
+    mainAction("actVar")->trigger();
+    EXPECT_EQ(value, QStringLiteral("1234")) << driver.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        test::loggedStatements(session().threadId()).contains(QStringLiteral("SHOW VARIABLES")));
+}

@@ -2,6 +2,7 @@
 
 #include "sqledit/ScriptRunner.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
+#include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/TableWindow.h"
 #include "session/OptionsStore.h"
 #include "widgets/ListFillers.h"
@@ -24,6 +25,7 @@ using namespace calvenor;
 using namespace calvenor::sqledit;
 using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
+using calvenor::test::waitUntil;
 
 namespace {
 
@@ -51,9 +53,15 @@ protected:
         });
     }
 
+    // The table's window, once its rows came.
     TableWindow* open(const QString& table)
     {
-        return openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
+        TableWindow* form =
+            openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
+        if (form) {
+            EXPECT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+        }
+        return form;
     }
 
     static QTreeWidget* list(TableWindow* form, const char* frame)
@@ -211,6 +219,7 @@ TEST_F(TableWindowTest, ViewWindowShowsRowsAndScriptWithoutDrop)
     TableWindow* form = openViewWindow(m_window->tableWindowContext(), m_database->name(),
                                        QStringLiteral("Line notes"));
     ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VIEW [ `LINE NOTES` ]"));
     EXPECT_TRUE(form->dataQuery()->isReadOnly());
     form->dataView()->model()->fetchMore({});
@@ -306,7 +315,8 @@ TEST_F(TableWindowTest, DropsColumnsOfATableWhoseRowsAreStillStreaming)
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_EQ(serverColumns(QStringLiteral("big")),
               (QStringList{QStringLiteral("id"), QStringLiteral("kept")}));
-    // The grid shows the table as it is now.
+    // The grid shows the table as it is now, once read again.
+    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
     EXPECT_EQ(form->dataView()->model()->columnCount(), 2);
     EXPECT_GT(form->dataView()->model()->rowCount(), 0);
 }
@@ -439,6 +449,7 @@ TEST_F(TableWindowTest, LookupsFollowTheirColumnsWhenAColumnBeforeThemIsDropped)
     action(form, "actDropField")->trigger();
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     QTableView* grid = form->dataView();
+    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
     ASSERT_EQ(grid->model()->columnCount(), 3); // a, b, note
     EXPECT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(0)), nullptr);
     EXPECT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(1)), nullptr);
