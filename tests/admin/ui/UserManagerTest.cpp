@@ -11,6 +11,7 @@
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
@@ -108,7 +109,10 @@ protected:
         if (IsSkipped())
             return;
         connection().monitor()->setActive(true);
+        // Readers send from worker threads: the monitor (of the GUI thread) as the context queues
+        // each statement to this thread, so the list is only touched here.
         QObject::connect(connection().monitor(), &db::SqlMonitor::statementSent,
+                         connection().monitor(),
                          [this](const QString& sql) { m_output.append(sql); });
         m_admin = connect();
     }
@@ -161,6 +165,7 @@ protected:
     }
     void expectNoSecret(const QString& secret)
     {
+        QCoreApplication::sendPostedEvents(); // statements still queued from the readers
         for (const QString& s : m_output)
             EXPECT_FALSE(s.contains(secret)) << s.toStdString();
         for (const QString& s : m_errors)
@@ -448,6 +453,7 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
     QStringList ownOutput;
     own.connection().monitor()->setActive(true);
     QObject::connect(own.connection().monitor(), &db::SqlMonitor::statementSent,
+                     own.connection().monitor(),
                      [&](const QString& sql) { ownOutput.append(sql); });
     driver.on(QStringLiteral("Change Database Password"), [&](QDialog* dialog) {
         child<QLineEdit>(dialog, "edPassword")->setText(QStringLiteral("Zq5own"));
@@ -465,6 +471,7 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
     EXPECT_TRUE(ownLog.contains(QStringLiteral("SET PASSWORD = PASSWORD('Zq5own')")));
     own.close();
     EXPECT_NO_THROW(login(user, QStringLiteral("Zq5own")));
+    QCoreApplication::sendPostedEvents();
     for (const QString& s : ownOutput)
         EXPECT_FALSE(s.contains(QStringLiteral("Zq5"))) << s.toStdString();
 }
