@@ -1237,14 +1237,18 @@ void MainWindow::addFileEditor(FileEditorWindow* editor)
         if (active == sub)
             setEditorActionsEnabled(true);
     });
+    // Looked at once the window is gone: while it is destroyed, its frame is still listed but
+    // no longer a sub-window.
     connect(editor, &QObject::destroyed, this, [this] {
-        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
-        const bool editorLeft = std::any_of(subs.begin(), subs.end(), [](QMdiSubWindow* s) {
-            return s->widget() && s->widget()->findChild<QsciScintilla*>() &&
-                   s->widget()->property(widgets::KeepAcrossConnections).toBool();
+        QTimer::singleShot(0, this, [this] {
+            const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+            const bool editorLeft = std::any_of(subs.begin(), subs.end(), [](QMdiSubWindow* s) {
+                return s->widget() && s->widget()->findChild<QsciScintilla*>() &&
+                       s->widget()->property(widgets::KeepAcrossConnections).toBool();
+            });
+            if (!editorLeft)
+                setEditorActionsEnabled(false);
         });
-        if (!editorLeft)
-            setEditorActionsEnabled(false);
     });
     sub->show();
     setEditorActionsEnabled(true);

@@ -239,6 +239,7 @@ TreePrinter::Handlers TreePrinter::handlerOf(Kind kind)
     }();
     static_assert(std::size(entries) + std::size(fixedWordKinds) == kindCount,
                   "a kind is listed twice or not at all");
+#ifndef __SANITIZE_ADDRESS__ // the sanitizers' member-pointer checks are not constant expressions
     static_assert(
         [] {
             for (const Handlers& h : table)
@@ -247,6 +248,7 @@ TreePrinter::Handlers TreePrinter::handlerOf(Kind kind)
             return true;
         }(),
         "a kind has no handler");
+#endif
 
     const auto index = static_cast<std::size_t>(kind);
     return index < kindCount ? table[index] : Handlers{nullptr, &P::printNothing};
