@@ -20,13 +20,10 @@ if(CCACHE_PROGRAM)
     set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
-# A precompiled header embeds the paths of its checkout, so ccache can never reuse objects built
-# with one in another checkout; with ccache at hand every checkout shares the cache instead.
-if(CCACHE_PROGRAM)
-    option(CALVENOR_PCH "Precompile the common Qt headers" OFF)
-else()
-    option(CALVENOR_PCH "Precompile the common Qt headers" ON)
-endif()
+# A precompiled header embeds the paths of its checkout, so ccache never reuses objects built with
+# one in another checkout: several checkouts on one machine build with CALVENOR_PCH=OFF and share
+# the cache; a single build (CI) is faster with it.
+option(CALVENOR_PCH "Precompile the common Qt headers" ON)
 
 if(CALVENOR_ASAN)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

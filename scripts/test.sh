@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, starts the test server and runs every test.
 # Extra arguments go to ctest (for example -R Query or -L server). CALVENOR_JOBS sets how many
-# build and test jobs run at once (default: one per core).
+# build and test jobs run at once (default: one per core); CALVENOR_PCH=OFF builds without
+# precompiled headers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,7 +12,9 @@ build=${CALVENOR_BUILD_DIR:-$root/build}
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_NOHASHDIR=1
-cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON >/dev/null
+# CALVENOR_PCH=OFF lets checkouts of one machine share ccache (see cmake/options.cmake).
+cmake -S . -B "$build" -G Ninja -DCALVENOR_WERROR=ON -DCALVENOR_BUILD_TESTS=ON \
+    -DCALVENOR_PCH="${CALVENOR_PCH:-ON}" >/dev/null
 cmake --build "$build" -j"${CALVENOR_JOBS:-$(nproc)}"
 
 scripts/test-server.sh start "$build/test-server" >/dev/null
