@@ -27,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <utility>
 
 namespace calvenor::admin {
@@ -181,6 +183,40 @@ KeyLists readKeyLists(db::Connection& reader, const KeyListsWanted& wanted, Job&
     return lists;
 }
 
+// A read on its way is replaced by one that also reads what it would have: the lists to read
+// now, `what` and what they bring with them.
+unsigned replaceRead(QPointer<Job>& read, unsigned pending, unsigned what)
+{
+    if (read) {
+        read->cancel();
+        read = nullptr;
+    } else {
+        pending = 0;
+    }
+    return withFollowers(pending | what);
+}
+
+// Reads `wanted` in the background for `dialog`, which owns `read`; `apply` gets the lists on the
+// GUI thread, or, after a failure that is shown, empty lists for what was asked.
+Job* startKeyListsRead(QObject* dialog, session::Session& session, const KeyListsWanted& wanted,
+                       QPointer<Job>& read, std::function<void(const KeyLists&)> apply)
+{
+    return readInBackground<KeyLists>(
+        session.connection(), dialog,
+        [wanted](db::Connection& reader, Job& job) { return readKeyLists(reader, wanted, job); },
+        [&read, apply](KeyLists lists) {
+            read = nullptr;
+            apply(lists);
+        },
+        [&read, apply, &session, asked = wanted.read](const QString& error) {
+            read = nullptr;
+            KeyLists none;
+            none.read = asked;
+            apply(none);
+            session.showError(error);
+        });
+}
+
 QWidget* buttonsRow(QDialog* dialog, QVBoxLayout* layout, const char* okName)
 {
     const widgets::DialogButtons buttons =
@@ -284,14 +320,7 @@ void IndexManagerDialog::setSelectedFields(const QStringList& fields)
 
 void IndexManagerDialog::reload(unsigned what)
 {
-    // A read on its way is replaced by one that also reads what it would have.
-    if (m_read) {
-        m_read->cancel();
-        m_read = nullptr;
-    } else {
-        m_pending = 0;
-    }
-    m_pending = withFollowers(m_pending | what);
+    m_pending = replaceRead(m_read, m_pending, what);
     if (m_pending & ReadDatabases)
         showLoading(m_database);
     if (m_pending & ReadTables)
@@ -304,20 +333,8 @@ void IndexManagerDialog::reload(unsigned what)
     wanted.database = m_wantedDatabase;
     wanted.table = m_wantedTable;
     wanted.indexes = true;
-    m_read = readInBackground<KeyLists>(
-        m_session.connection(), this,
-        [wanted](db::Connection& reader, Job& job) { return readKeyLists(reader, wanted, job); },
-        [this](KeyLists lists) {
-            m_read = nullptr;
-            apply(lists);
-        },
-        [this](const QString& error) {
-            m_read = nullptr;
-            KeyLists none;
-            none.read = m_pending;
-            apply(none);
-            m_session.showError(error);
-        });
+    m_read = startKeyListsRead(this, m_session, wanted, m_read,
+                               [this](const KeyLists& lists) { apply(lists); });
 }
 
 void IndexManagerDialog::apply(const KeyLists& lists)
@@ -521,14 +538,7 @@ void ConstraintManagerDialog::typeChanged()
 
 void ConstraintManagerDialog::reload(unsigned what)
 {
-    // A read on its way is replaced by one that also reads what it would have.
-    if (m_read) {
-        m_read->cancel();
-        m_read = nullptr;
-    } else {
-        m_pending = 0;
-    }
-    m_pending = withFollowers(m_pending | what);
+    m_pending = replaceRead(m_read, m_pending, what);
     if (m_pending & ReadDatabases)
         showLoading(m_database);
     if (m_pending & ReadTables) {
@@ -550,20 +560,8 @@ void ConstraintManagerDialog::reload(unsigned what)
     wanted.keys = true;
     wanted.refers = foreign();
     wanted.refersTable = m_wantedRefers;
-    m_read = readInBackground<KeyLists>(
-        m_session.connection(), this,
-        [wanted](db::Connection& reader, Job& job) { return readKeyLists(reader, wanted, job); },
-        [this](KeyLists lists) {
-            m_read = nullptr;
-            apply(lists);
-        },
-        [this](const QString& error) {
-            m_read = nullptr;
-            KeyLists none;
-            none.read = m_pending;
-            apply(none);
-            m_session.showError(error);
-        });
+    m_read = startKeyListsRead(this, m_session, wanted, m_read,
+                               [this](const KeyLists& lists) { apply(lists); });
 }
 
 void ConstraintManagerDialog::apply(const KeyLists& lists)
