@@ -680,14 +680,14 @@ TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThr
     QStringList fromGui;
     QStringList all;
     db::SqlMonitor* monitor = session().monitor();
-    QObject::connect(
-        monitor, &db::SqlMonitor::statementSentOnThread, monitor,
-        [&](const QString& sql, QThread* thread) {
-            all.append(sql);
-            if (thread == qApp->thread())
-                fromGui.append(sql);
-        },
-        Qt::DirectConnection);
+    // The sending thread comes with each statement; the lists are filled on this thread only
+    // (statements sent by workers are queued to it).
+    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                     [&](const QString& sql, QThread* thread) {
+                         all.append(sql);
+                         if (thread == qApp->thread())
+                             fromGui.append(sql);
+                     });
     DialogDriver driver;
     driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
         static_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
@@ -748,6 +748,7 @@ TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThr
     EXPECT_EQ(session().sessionDatabase(), other.name());
     EXPECT_FALSE(busy->isVisible());
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    QCoreApplication::sendPostedEvents(); // statements still queued from the workers
     EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(u'\n').toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("DROP TABLE ") + quotedDb() + ".`my table`"))
         << all.join(u'\n').toStdString();
