@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/Job.h"
 #include "sqledit/TableSql.h"
 
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 
@@ -91,9 +93,14 @@ public:
     // column actions.
     void setDescriptionMode();
 
+    // The Columns, Script and foreign-keys tabs read in the background on a reader: the tab
+    // shows "Loading..." until its rows come; a newer read replaces one on its way, and closing
+    // the window stops it on the server.
     void loadColumns();
     void loadScript();
     void loadForeignKeys();
+    // Whether the columns, the script or the foreign-key lookups are on their way.
+    bool isReading() const { return m_columnsRead || m_scriptRead || m_lookupsRead; }
 
     // Drops the selected columns, after asking; then columns and script are read again.
     void DropFields();
@@ -110,6 +117,8 @@ private:
     QWidget* createForeignKeysTab();
     QWidget* createScriptTab();
     void tabChanged(int index);
+    void fillColumns(const QList<QStringList>& rows);
+    void fillForeignKeys();
     void columnSelectionChanged();
     void setColumnActionsEnabled(bool on);
     void runTableStatements(const QStringList& statements);
@@ -129,6 +138,12 @@ private:
 
     TableScriptSource m_tableScript;
     bool m_scriptWithDrop = true;
+    bool m_scriptLoaded = false;
+    // The foreign-keys list is filled from the script when it comes.
+    bool m_keysWaitForScript = false;
+    QPointer<Job> m_columnsRead;
+    QPointer<Job> m_scriptRead;
+    QPointer<Job> m_lookupsRead;
 
     QTabWidget* m_pacoTabs;
     QToolBar* m_tbColumns = nullptr;
