@@ -9,6 +9,7 @@
 #include "db/SqlText.h"
 #include "resources/session/OptionNames.h"
 #include "session/OptionsStore.h"
+#include "sqledit/GridRowClipboard.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
@@ -20,6 +21,13 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,6 +38,7 @@
 
 using namespace calvenor;
 using namespace calvenor::sqledit;
+using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
 using calvenor::test::waitUntil;
 
@@ -118,9 +127,36 @@ protected:
         return create.text(1);
     }
 
+    // Lines "name" then one name per line, as another program puts text on the clipboard.
+    static QString nameLines(const QString& stem, int count)
+    {
+        QString text = QStringLiteral("name");
+        for (int i = 1; i <= count; ++i)
+            text += QStringLiteral("\r\n") + stem + QString::number(i);
+        return text;
+    }
+
+    QStringList serverNames(const QString& table)
+    {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SELECT name FROM %1 ORDER BY id").arg(table));
+    }
+
     std::unique_ptr<TableWindow> m_form;
     QStringList m_fromGui;
 };
+
+// Answers a message box with a button, noting its text.
+DialogDriver::Handler press(QMessageBox::StandardButton button, QStringList* texts = nullptr)
+{
+    return [button, texts](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        if (texts)
+            texts->append(box->text());
+        box->button(button)->click();
+    };
+}
 
 TEST_F(FarTableWindow, OpenSortFilterAndRefreshAnswerWhileTheyReadAndShowTheServersRows)
 {
@@ -320,6 +356,108 @@ TEST_F(FarTableWindow, ForeignKeyDropDownsShowLoadingUntilTheReferencedRowsCame)
     combo->hidePopup();
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, PastedAndImportedRowsGoInThroughTheSessionWhileTheWindowAnswers)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20) "
+                       "UNIQUE) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE src (id INT PRIMARY KEY, name VARCHAR(20))"),
+        QStringLiteral("INSERT INTO src VALUES (1, 'bin1'), (2, 'text1'), (3, 'bin2')"),
+    });
+    TableWindow& form = window(QStringLiteral("t"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    const qsizetype mainBefore = sentOnMain().size();
+    DialogDriver driver;
+
+    // Text of another program: twelve rows.
+    QApplication::clipboard()->setText(nameLines(QStringLiteral("text"), 12));
+    const Load pasted = load([&] { frame->action(QStringLiteral("actPasteRows"))->trigger(); },
+                             [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(pasted);
+    QStringList expected = nameLines(QStringLiteral("text"), 12).split(QStringLiteral("\r\n"));
+    expected.removeFirst();
+    EXPECT_EQ(serverNames(QStringLiteral("t")), expected);
+
+    // A CSV file through its dialog: eight rows more.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(nameLines(QStringLiteral("csv"), 8).toUtf8());
+    file.close();
+    driver.on(QStringLiteral("Import records from CSV "), [path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->setDirectory(QFileInfo(path).absolutePath());
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QFileInfo(path).fileName());
+        dialog->accept();
+    });
+    const Load imported = load([&] { frame->action(QStringLiteral("actImportCsv"))->trigger(); },
+                               [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(imported);
+    QStringList csv = nameLines(QStringLiteral("csv"), 8).split(QStringLiteral("\r\n"));
+    csv.removeFirst();
+    expected += csv;
+    EXPECT_EQ(serverNames(QStringLiteral("t")), expected);
+
+    // The grid's own row form, whose middle row the server refuses (its name is taken): the
+    // user is asked and goes on with the row after it.
+    const auto source = test::connect(m_database->name());
+    db::Query rows(source.get());
+    rows.setSql(QStringLiteral("select id, name from src order by id"));
+    rows.open();
+    rows.fetchAllRows();
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(gridrows::MimeType),
+                  gridrows::encodeRows(rows, {0, 1, 2}, {QStringLiteral("id")}));
+    QApplication::clipboard()->setMimeData(mime);
+    QStringList asked;
+    driver.on(QStringLiteral("Information"), press(QMessageBox::Yes, &asked));
+    driver.on(QStringLiteral("Confirm"), press(QMessageBox::Yes, &asked));
+    frame->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && asked.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    EXPECT_TRUE(asked.value(1).startsWith(QStringLiteral("Cannot paste record (")))
+        << asked.value(1).toStdString();
+    expected += QStringList{"bin1", "bin2"};
+    EXPECT_EQ(serverNames(QStringLiteral("t")), expected);
+    // The grid shows the rows it put in.
+    EXPECT_EQ(shown(1).mid(shown(1).size() - 2), (QStringList{"bin1", "bin2"}));
+
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    // The inserts ran in the user's session (the refused one too), none from the GUI thread.
+    const QStringList onMain = sentOnMain().mid(mainBefore);
+    EXPECT_EQ(onMain.filter(QStringLiteral("INSERT"), Qt::CaseInsensitive).size(), 23)
+        << onMain.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, CancelStopsAPasteBetweenRowsAndKeepsThoseInserted)
+{
+    m_database->exec(QStringLiteral(
+        "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    TableWindow& form = window(QStringLiteral("t"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    QApplication::clipboard()->setText(nameLines(QStringLiteral("n"), 300));
+    DialogDriver driver;
+    frame->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return serverNames(QStringLiteral("t")).size() >= 3; }));
+    QPushButton* cancel = frame->progressBar()->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }, 10000));
+    const QStringList names = serverNames(QStringLiteral("t"));
+    EXPECT_LT(names.size(), 300);
+    EXPECT_EQ(shown(1), names);
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
 } // namespace

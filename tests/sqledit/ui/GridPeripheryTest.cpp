@@ -141,6 +141,7 @@ TEST_F(GridPeriphery, CopiedRowsPasteIntoAnotherTableEqualOnTheServer)
     QStringList asked;
     driver.on(QStringLiteral("Information"), press(QMessageBox::Yes, &asked));
     target->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !target->isBusy(); }));
     EXPECT_EQ(asked, QStringList{QStringLiteral("3 record(s) will be inserted. Continue?")});
     EXPECT_EQ(rows(QStringLiteral("b")), rows(QStringLiteral("a")).mid(0, 3));
     EXPECT_EQ(target->cxdbgrData()->model()->rowCount(), 3);
@@ -161,6 +162,7 @@ TEST_F(GridPeriphery, TextOfOtherProgramsPastesByHeaderName)
     QStringList problems;
     driver.on(QCoreApplication::applicationName(), press(QMessageBox::Ok, &problems));
     target->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !target->isBusy(); }));
     EXPECT_EQ(rows(QStringLiteral("b")), (QStringList{"pasted|2.25|<null>", "bad|<null>|<null>"}));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().endsWith(QStringLiteral("line 3, field amount: 'lots'")))
@@ -200,6 +202,7 @@ TEST_F(GridPeriphery, CsvFileImportsThroughItsDialog)
     DialogDriver driver;
     driver.on(QStringLiteral("Import records from CSV "), chooseFile(path));
     frame->action(QStringLiteral("actImportCsv"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !frame->isBusy(); }));
     EXPECT_EQ(rows(QStringLiteral("b")),
               (QStringList{"Doe, \"J\"|12.50|<null>", "second|<null>|<null>"}));
     EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Import records from CSV ")});
