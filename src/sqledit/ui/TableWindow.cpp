@@ -525,18 +525,36 @@ void TableWindow::DropFields()
     QStringList statements;
     for (const QString& field : fields)
         statements.append(m_table.dropColumn(field));
-    runTableStatements(statements);
-    loadColumns();
-    loadScript();
-    m_fradxConstraints->dxtrData()->clear();
+    runTableStatements(statements, [this] {
+        loadColumns();
+        loadScript();
+        m_fradxConstraints->dxtrData()->clear();
+    });
 }
 
-void TableWindow::runTableStatements(const QStringList& statements)
+void TableWindow::runTableStatements(const QStringList& statements, std::function<void()> after)
 {
-    changeTable([&] {
-        for (const QString& statement : statements)
-            session::executeSQL(m_mainSession, statement);
-    });
+    if (m_changing || statements.isEmpty())
+        return;
+    m_changing = true;
+    releaseTable();
+    runTableStatement(statements, 0, std::move(after));
+}
+
+void TableWindow::runTableStatement(const QStringList& statements, int index,
+                                    std::function<void()> after)
+{
+    if (index >= statements.size()) {
+        m_changing = false;
+        reopenTable();
+        after();
+        return;
+    }
+    session::executeBesideSession(
+        m_mainSession, this, statements[index], [this, statements, index, after](bool ran) {
+            // A statement refused ends the change; it was shown.
+            runTableStatement(statements, ran ? index + 1 : int(statements.size()), after);
+        });
 }
 
 void TableWindow::openDesignDialog(const std::function<void()>& dialog)
@@ -548,6 +566,13 @@ void TableWindow::openDesignDialog(const std::function<void()>& dialog)
 }
 
 void TableWindow::changeTable(const std::function<void()>& change)
+{
+    releaseTable();
+    change();
+    reopenTable();
+}
+
+void TableWindow::releaseTable()
 {
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
@@ -563,7 +588,10 @@ void TableWindow::changeTable(const std::function<void()>& change)
         }
     }
     freeLookupQueries();
-    change();
+}
+
+void TableWindow::reopenTable()
+{
     // The grid shows the table as it is now; its columns may have moved.
     openData();
     if (m_lookupsOn)
@@ -576,10 +604,11 @@ void TableWindow::dropForeignKeys()
     // The list shows each name as the server's CREATE text writes it, back-quotes and all.
     for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData()))
         statements.append(m_table.dropForeignKey(db::unquoteIdentifier(name)));
-    runTableStatements(statements);
-    loadScript();
-    loadForeignKeys();
     m_actDropForeignKey->setEnabled(false);
+    runTableStatements(statements, [this] {
+        loadScript();
+        loadForeignKeys();
+    });
 }
 
 bool TableWindow::eventFilter(QObject* watched, QEvent* event)

@@ -99,8 +99,9 @@ public:
     void loadColumns();
     void loadScript();
     void loadForeignKeys();
-    // Whether the columns, the script or the foreign-key lookups are on their way.
-    bool isReading() const { return m_columnsRead || m_scriptRead || m_lookupsRead; }
+    // Whether the columns, the script or the foreign-key lookups are on their way, or a change of
+    // the table.
+    bool isReading() const { return m_columnsRead || m_scriptRead || m_lookupsRead || m_changing; }
 
     // Drops the selected columns, after asking; then columns and script are read again.
     void DropFields();
@@ -121,9 +122,15 @@ private:
     void fillForeignKeys();
     void columnSelectionChanged();
     void setColumnActionsEnabled(bool on);
-    void runTableStatements(const QStringList& statements);
+    // Sends the statements one after the other beside the user's session (a run that holds it
+    // does not hold them up) with the window's own reads of the table closed, stopping at the
+    // first that fails; then opens the rows again and calls `after`.
+    void runTableStatements(const QStringList& statements, std::function<void()> after);
+    void runTableStatement(const QStringList& statements, int index, std::function<void()> after);
     // Runs `change` with the window's own reads of the table closed, then opens its rows again.
     void changeTable(const std::function<void()>& change);
+    void releaseTable();
+    void reopenTable();
     // A column, index or key dialog: then columns, script and keys are read again.
     void openDesignDialog(const std::function<void()>& dialog);
     QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption,
@@ -144,6 +151,7 @@ private:
     QPointer<Job> m_columnsRead;
     QPointer<Job> m_scriptRead;
     QPointer<Job> m_lookupsRead;
+    bool m_changing = false; // the window's statements change the table
 
     QTabWidget* m_pacoTabs;
     QToolBar* m_tbColumns = nullptr;

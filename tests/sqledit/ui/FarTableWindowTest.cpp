@@ -127,6 +127,14 @@ protected:
         return create.text(1);
     }
 
+    void select(const char* frame, const QString& name)
+    {
+        QTreeWidget* list = m_form->findChild<QWidget*>(QLatin1String(frame))
+                                ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) == name);
+    }
+
     // Lines "name" then one name per line, as another program puts text on the clipboard.
     static QString nameLines(const QString& stem, int count)
     {
@@ -277,11 +285,36 @@ TEST_F(FarTableWindow, ColumnsForeignKeysAndScriptTabsAnswerWhileTheyRead)
         const Load load = this->load(step.act, [&] { return !form.isReading() && step.shows(); });
         EXPECT_ANSWERED_WHILE_LOADING(load);
     }
+    // Dropping a column and the foreign key: the statements go beside the session, then the
+    // tabs read again.
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), press(QMessageBox::Yes));
+    showTab("tabColumns");
+    select("fraColumns", QStringLiteral("note"));
+    const Load dropColumn =
+        load([&] { m_form->findChild<QAction*>(QStringLiteral("actDropField"))->trigger(); },
+             [&] {
+                 return !form.isReading() && !form.fraData()->isBusy() &&
+                        listed("fraColumns") == QStringList{"id", "p"};
+             });
+    EXPECT_ANSWERED_WHILE_LOADING(dropColumn);
+    EXPECT_EQ(form.dataView()->model()->columnCount(), 2);
+    showTab("tabForeing");
+    select("fradxConstraints", QStringLiteral("`to p`"));
+    const Load dropKey =
+        load([&] { m_form->findChild<QAction*>(QStringLiteral("actDropForeingKey"))->trigger(); },
+             [&] { return !form.isReading() && listed("fradxConstraints").isEmpty(); });
+    EXPECT_ANSWERED_WHILE_LOADING(dropKey);
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(queryRows(m_database->admin(), QStringLiteral("SHOW CREATE TABLE c"))
+                     .join(QString())
+                     .contains(QStringLiteral("FOREIGN KEY")));
+
     showTab("tabScript");
-    EXPECT_FALSE(form.isReading()); // the keys' script is shown as it came
+    EXPECT_FALSE(form.isReading()); // the script is shown as it came
     EXPECT_TRUE(m_form->findChild<QsciScintilla*>(QStringLiteral("fraSQL"))
                     ->text()
-                    .contains(QStringLiteral("CONSTRAINT `to p` FOREIGN KEY")));
+                    .contains(QStringLiteral("CREATE TABLE `c`")));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
 }

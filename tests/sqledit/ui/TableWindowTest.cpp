@@ -341,11 +341,11 @@ TEST_F(TableWindowTest, DropsColumnsOfATableWhoseRowsAreStillStreaming)
         qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
     });
     action(form, "actDropField")->trigger();
+    // The grid shows the table as it is now, once read again.
+    ASSERT_TRUE(settled(form));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_EQ(serverColumns(QStringLiteral("big")),
               (QStringList{QStringLiteral("id"), QStringLiteral("kept")}));
-    // The grid shows the table as it is now, once read again.
-    ASSERT_TRUE(settled(form));
     EXPECT_EQ(form->dataView()->model()->columnCount(), 2);
     EXPECT_GT(form->dataView()->model()->rowCount(), 0);
 }
