@@ -422,14 +422,18 @@ protected:
         m_host.area.resize(1000, 700);
         m_host.area.show();
         m_window = showMasterDetail(m_session, m_host);
+        // The table list comes from a reader in the background.
+        ASSERT_TRUE(waitUntil([this] { return m_window && !m_window->isReading(); }));
     }
 
-    static void choose(QComboBox* combo, const QString& text)
+    // Chooses an entry, then waits for what it reads (a table's fields).
+    void choose(QComboBox* combo, const QString& text)
     {
         const int index = combo->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
         combo->setCurrentIndex(index);
         emit combo->activated(index);
+        ASSERT_TRUE(waitUntil([this] { return !m_window->isReading(); }));
     }
 
     static QStringList column(MasterDetailPanel* panel, int column)
@@ -481,6 +485,9 @@ TEST_F(MasterDetail, DetailFollowsTheMasterCursor)
     EXPECT_TRUE(sent.contains(QStringLiteral("select * from `child` where `Pid`='3'")) ||
                 sent.contains(QStringLiteral("select * from `child` where `Pid`=3")))
         << sent.join(QLatin1Char('\n')).toStdString();
+    // The lists of tables and fields were read on readers, not in the user's session.
+    EXPECT_TRUE(sent.filter(QStringLiteral("show table status"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_TRUE(sent.filter(QStringLiteral("show fields"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
