@@ -6,12 +6,14 @@
 #include "admin/ui/ReportTransform.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
-#include "platform/Job.h"
 #include "admin/ui/BackgroundRead.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "widgets/DocumentHost.h"
 
 #include <QDir>
+#include <QTextDocument>
+#include <QThread>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -116,8 +118,11 @@ ReportWindow::ReportWindow(session::Session& session, ReportType type, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
-    connect(m_pages, &QTabWidget::currentChanged, this,
-            [this](int index) { m_pages->widget(index)->setFocus(); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_xml)
+            fillXmlPage();
+        m_pages->widget(index)->setFocus();
+    });
     build(session);
     m_browser->setFocus();
 }
@@ -141,7 +146,7 @@ ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHos
 
 QString ReportWindow::xmlText() const
 {
-    return m_xml->text();
+    return m_xmlPending.isNull() ? m_xml->text() : m_xmlPending;
 }
 
 QString ReportWindow::htmlFileName() const
@@ -149,15 +154,73 @@ QString ReportWindow::htmlFileName() const
     return m_file ? m_file->fileName() : QString();
 }
 
+void ReportWindow::fillXmlPage()
+{
+    if (m_xmlPending.isNull())
+        return;
+    m_xml->setText(m_xmlPending);
+    m_xmlPending = QString();
+}
+
+// Everything of a report that is built off the GUI thread: its XML, the XML indented for the
+// XML page, the HTML and the browser's document made from it (already handed to the window's
+// thread). A document that never reaches the window is deleted on its own thread.
+struct ReportPages
+{
+    struct PageDeleter
+    {
+        void operator()(QTextDocument* page) const
+        {
+            if (page->thread() == QThread::currentThread())
+                delete page;
+            else
+                page->deleteLater();
+        }
+    };
+
+    QByteArray xml;
+    QString indentedXml;
+    QByteArray html;
+    std::unique_ptr<QTextDocument, PageDeleter> page;
+    QString error;
+};
+
 void ReportWindow::build(session::Session& session)
 {
+    initXmlProcessing(); // once, on the GUI thread, before workers parse
     m_browser->setPlainText(adminText("window.loading"));
-    m_read = readInBackground<QByteArray>(
+    QFile sheet(reportStylesheet(m_type));
+    const QByteArray stylesheet = sheet.open(QIODevice::ReadOnly) ? sheet.readAll() : QByteArray();
+    const QString sheetError = stylesheet.isEmpty() ? sheet.errorString() : QString();
+    m_read = readInBackground<std::shared_ptr<ReportPages>>(
         session.connection(), this,
-        [type = m_type](db::Connection& reader, Job&) { return buildReportXml(reader, type); },
-        [this, &session](QByteArray xml) {
+        [type = m_type, stylesheet, sheetError, font = m_browser->font(),
+         gui = thread()](db::Connection& reader, Job& job) {
+            auto pages = std::make_shared<ReportPages>();
+            pages->xml = buildReportXml(reader, type);
+            if (pages->xml.isEmpty() || job.isCancelled())
+                return pages;
+            // An XML or stylesheet fault goes to the error display; the read itself succeeded.
+            try {
+                pages->indentedXml = QString::fromUtf8(prettyXml(pages->xml));
+                if (stylesheet.isEmpty())
+                    throw Error(QStringLiteral("XSL: ") + sheetError);
+                pages->html = applyStylesheet(stylesheet, pages->xml);
+            } catch (const Error& e) {
+                pages->error = e.message();
+                return pages;
+            }
+            if (job.isCancelled())
+                return pages;
+            pages->page.reset(new QTextDocument);
+            pages->page->setDefaultFont(font);
+            pages->page->setHtml(QString::fromUtf8(pages->html));
+            pages->page->moveToThread(gui);
+            return pages;
+        },
+        [this, &session](std::shared_ptr<ReportPages> pages) {
             m_read = nullptr;
-            showReport(xml, session);
+            showReport(*pages, session);
         },
         [this, &session](const QString& error) {
             m_read = nullptr;
@@ -166,29 +229,29 @@ void ReportWindow::build(session::Session& session)
         });
 }
 
-void ReportWindow::showReport(const QByteArray& xml, session::Session& session)
+void ReportWindow::showReport(ReportPages& pages, session::Session& session)
 {
     m_browser->clear();
-    if (xml.isEmpty())
+    if (pages.xml.isEmpty())
         return;
-    try {
-        m_xml->setText(QString::fromUtf8(prettyXml(xml)));
-        QFile sheet(reportStylesheet(m_type));
-        if (!sheet.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("XSL: ") + sheet.errorString());
-        m_html = applyStylesheet(sheet.readAll(), xml);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        QDir().mkpath(folder);
-        m_file =
-            std::make_unique<QTemporaryFile>(folder + QStringLiteral("/report_tmp_XXXXXX.html"));
-        if (m_file->open()) {
-            m_file->write(m_html);
-            m_file->flush();
-        }
-        m_browser->setHtml(QString::fromUtf8(m_html));
-    } catch (const Error& e) {
-        session.showError(e);
+    m_xmlPending = pages.indentedXml;
+    if (m_pages->currentWidget() == m_xml)
+        fillXmlPage();
+    if (!pages.error.isEmpty()) {
+        session.showError(pages.error);
+        return;
     }
+    m_html = pages.html;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(folder);
+    m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/report_tmp_XXXXXX.html"));
+    if (m_file->open()) {
+        m_file->write(m_html);
+        m_file->flush();
+    }
+    QTextDocument* page = pages.page.release();
+    page->setParent(m_browser);
+    m_browser->setDocument(page);
 }
 
 } // namespace calvenor::admin

@@ -45,11 +45,15 @@ QByteArray buildReportXml(db::Connection& connection, ReportType type);
 // Resource path of the report's stylesheet.
 QString reportStylesheet(ReportType type);
 
+struct ReportPages;
+
 // "Report viewer": one report built at once as XML (the "XML report" tab) and turned into HTML by
 // its stylesheet (the "HTML report" tab, a browser that runs no scripts and loads nothing).
 // The HTML is also written to a file of its own in the user's cache folder, removed when the
-// window closes. The rows are read in the background on a reader connection; until they arrive
-// the page says "Loading...", and closing the window stops the read.
+// window closes. The rows are read in the background on a reader connection, and the XML, the
+// HTML and the browser's document are built there too; until they arrive the page says
+// "Loading...", and closing the window stops the read. The XML page gets its text when it is
+// first shown.
 class ReportWindow : public QWidget
 {
     Q_OBJECT
@@ -70,13 +74,15 @@ public:
 
 private:
     void build(session::Session& session);
-    void showReport(const QByteArray& xml, session::Session& session);
+    void showReport(ReportPages& pages, session::Session& session);
+    void fillXmlPage();
 
     ReportType m_type;
     QTabWidget* m_pages;
     QTextBrowser* m_browser;
     QsciScintilla* m_xml;
     QByteArray m_html;
+    QString m_xmlPending; // the XML page's text until the page is first shown
     std::unique_ptr<QTemporaryFile> m_file;
     QPointer<Job> m_read;
 };

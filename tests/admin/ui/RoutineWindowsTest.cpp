@@ -109,6 +109,28 @@ protected:
         builder.fraSQL()->sySQLEdit()->selectAll();
         builder.fraSQL()->sySQLEdit()->replaceSelectedText(text);
     }
+    // The builder of a navigator node (run mode for a double-click, edit mode for Edit), once its
+    // source has arrived.
+    ProcedureBuilder* openBuilder(const QString& name, const QString& kind, const QString& database,
+                                  bool editMode)
+    {
+        ProcedureBuilder* builder =
+            openRoutineBuilder(m_session, m_host, name, kind, database, editMode);
+        EXPECT_TRUE(builder && waitUntil([builder] { return !builder->isLoading(); }));
+        return builder;
+    }
+    // Compile, waited for.
+    void compile(ProcedureBuilder& builder)
+    {
+        builder.actCompile()->trigger();
+        EXPECT_TRUE(waitUntil([&builder] { return !builder.isRunning(); }));
+    }
+    // The Execute tab, once its parameter list has arrived.
+    void showExecuteTab(ProcedureBuilder& builder)
+    {
+        builder.pacoProcedure()->setCurrentIndex(1);
+        EXPECT_TRUE(waitUntil([&builder] { return !builder.isLoading(); }));
+    }
     QString cell(QTableWidget* list, int row, int column)
     {
         return list->item(row, column)->text();
@@ -161,8 +183,7 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
     TestDatabase other(QStringLiteral("routines_other"));
     m_session.setCurrentDatabase(other.name());
 
-    ProcedureBuilder* builder =
-        openRoutineBuilder(m_session, m_host, name, kind, m_db->name(), /*editMode=*/true);
+    ProcedureBuilder* builder = openBuilder(name, kind, m_db->name(), /*editMode=*/true);
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->windowTitle(), name);
     EXPECT_EQ(builder->panelText(2), name);
@@ -173,7 +194,7 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
     QString changed = loaded;
     changed.replace(QStringLiteral("+ 1"), QStringLiteral("+ 2"));
     setEditorText(*builder, changed);
-    builder->actCompile()->trigger();
+    compile(*builder);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(builder->panelText(1).startsWith(QStringLiteral("SQL Executed in : ")));
     EXPECT_TRUE(builder->panelText(1).endsWith(QStringLiteral(" seconds")));
@@ -190,7 +211,7 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
     // A text that does not compile: error on line 3, the object unchanged.
     setEditorText(*builder, QStringLiteral("CREATE %1 %2\n-- line two\nSELEC nothing")
                                 .arg(routineKeyword(kind), db::quoteIdentifier(name)));
-    builder->actCompile()->trigger();
+    compile(*builder);
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("at line 3")))
         << m_errors.first().toStdString();
@@ -211,16 +232,16 @@ TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
         "CREATE PROCEDURE calc(IN a INT, OUT b INT, INOUT c VARCHAR(20))\nBEGIN\n"
         "  SET b = a * 10; SET c = CONCAT(c, '!');\n  SELECT a AS given, b AS tenfold;\nEND"));
     // A double-click opens the builder in run mode.
-    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("calc"),
-                                                   QStringLiteral("Procedures"), m_db->name(),
-                                                   /*editMode=*/false);
+    ProcedureBuilder* builder =
+        openBuilder(QStringLiteral("calc"), QStringLiteral("Procedures"), m_db->name(),
+                    /*editMode=*/false);
     ASSERT_NE(builder, nullptr);
     EXPECT_TRUE(builder->executeTabVisible());
     EXPECT_TRUE(builder->fraSQL()->sySQLEdit()->isReadOnly());
     EXPECT_FALSE(builder->actCompile()->isEnabled());
     for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
         EXPECT_FALSE(builder->fraData()->action(QString::fromLatin1(name))->isEnabled()) << name;
-    builder->pacoProcedure()->setCurrentIndex(1);
+    showExecuteTab(*builder);
     QTableWidget* params = builder->dxtrData();
     ASSERT_EQ(params->rowCount(), 3);
     EXPECT_EQ(cell(params, 0, 0), QStringLiteral("a"));
@@ -261,11 +282,11 @@ TEST_F(RoutineWindows, ProcedureRunLeavesTheWindowResponsiveAndItsResultsArrive)
 {
     m_db->exec(QStringLiteral("CREATE PROCEDURE slow(OUT b INT)\nBEGIN\n  DO SLEEP(1.5);\n"
                               "  SET b = 7;\n  SELECT 'done' AS state;\nEND"));
-    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("slow"),
-                                                   QStringLiteral("Procedures"), m_db->name(),
-                                                   /*editMode=*/false);
+    ProcedureBuilder* builder =
+        openBuilder(QStringLiteral("slow"), QStringLiteral("Procedures"), m_db->name(),
+                    /*editMode=*/false);
     ASSERT_NE(builder, nullptr);
-    builder->pacoProcedure()->setCurrentIndex(1);
+    showExecuteTab(*builder);
     QTableWidget* params = builder->dxtrData();
     ASSERT_EQ(params->rowCount(), 1);
 
@@ -299,9 +320,8 @@ TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
     m_db->exec(
         QStringLiteral("CREATE TRIGGER trg BEFORE INSERT ON items FOR EACH ROW SET NEW.qty = 1"));
     ProcedureBuilder* function =
-        openRoutineBuilder(m_session, m_host, QStringLiteral("twice"), QStringLiteral("Functions"),
-                           m_db->name(), false);
-    function->pacoProcedure()->setCurrentIndex(1);
+        openBuilder(QStringLiteral("twice"), QStringLiteral("Functions"), m_db->name(), false);
+    showExecuteTab(*function);
     QTableWidget* params = function->dxtrData();
     ASSERT_EQ(params->rowCount(), 2);
     EXPECT_EQ(cell(params, 1, 0), QStringLiteral("RESULT"));
@@ -313,13 +333,12 @@ TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
     EXPECT_EQ(gridCell(*function, 0, 0), QStringLiteral("42"));
     EXPECT_EQ(cell(params, 1, 3), QStringLiteral("42"));
 
-    ProcedureBuilder* trigger = openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
-                                                   QStringLiteral("Triggers"), m_db->name(), false);
+    ProcedureBuilder* trigger =
+        openBuilder(QStringLiteral("trg"), QStringLiteral("Triggers"), m_db->name(), false);
     EXPECT_FALSE(trigger->executeTabVisible());
     EXPECT_TRUE(trigger->fraSQL()->sySQLEdit()->text().contains(QStringLiteral("SET NEW.qty = 1")));
     // The same node again brings the open window to the front.
-    EXPECT_EQ(openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
-                                 QStringLiteral("Triggers"), m_db->name(), true),
+    EXPECT_EQ(openBuilder(QStringLiteral("trg"), QStringLiteral("Triggers"), m_db->name(), true),
               trigger);
     EXPECT_EQ(m_host.documentArea()->subWindowList().size(), 2);
 }
@@ -332,7 +351,7 @@ TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
     EXPECT_TRUE(procedure->editMode());
     EXPECT_TRUE(procedure->fraSQL()->sySQLEdit()->text().contains(
         QStringLiteral("CREATE PROCEDURE `new_procedure`")));
-    procedure->actCompile()->trigger();
+    compile(*procedure);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(procedure->windowTitle(), QStringLiteral("new_procedure"));
     EXPECT_EQ(procedure->objectKind(), QStringLiteral("Procedures"));
@@ -350,7 +369,7 @@ TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
         procedure->fraSQL()->sySQLEdit()->text().endsWith(QStringLiteral("\n-- dropped text\n")));
 
     ProcedureBuilder* function = newFunction(m_session, m_host);
-    function->actCompile()->trigger();
+    compile(*function);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(function->windowTitle(), QStringLiteral("my_function"));
     EXPECT_EQ(
@@ -391,13 +410,12 @@ TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
     session::writeOptionBool(session::opt::DropObject, false);
     m_db->exec(QStringLiteral("CREATE PROCEDURE kept() SELECT 1"));
     ProcedureBuilder* builder =
-        openRoutineBuilder(m_session, m_host, QStringLiteral("kept"), QStringLiteral("Procedures"),
-                           m_db->name(), true);
+        openBuilder(QStringLiteral("kept"), QStringLiteral("Procedures"), m_db->name(), true);
     EXPECT_FALSE(builder->dropObject());
     const QString before = showCreate(QStringLiteral("Procedures"), QStringLiteral("kept"));
     QString text = builder->fraSQL()->sySQLEdit()->text();
     setEditorText(*builder, text.replace(QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")));
-    builder->actCompile()->trigger();
+    compile(*builder);
     EXPECT_EQ(m_errors.size(), 1);
     EXPECT_EQ(showCreate(QStringLiteral("Procedures"), QStringLiteral("kept")), before);
 }
@@ -564,11 +582,10 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
               QStringList{QStringLiteral("0")});
 
     // Edited in the builder and dropped by its qualified name.
-    ProcedureBuilder* builder =
-        openRoutineBuilder(m_session, m_host, name, QStringLiteral("Triggers"), other.name(), true);
+    ProcedureBuilder* builder = openBuilder(name, QStringLiteral("Triggers"), other.name(), true);
     QString text = builder->fraSQL()->sySQLEdit()->text();
     setEditorText(*builder, text.replace(QStringLiteral("qty = 0"), QStringLiteral("qty = 9")));
-    builder->actCompile()->trigger();
+    compile(*builder);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     other.exec(QStringLiteral("INSERT INTO `a t` VALUES (2, 5)"));
     EXPECT_EQ(queryRows(other.admin(), QStringLiteral("SELECT qty FROM `a t` WHERE id = 2")),
