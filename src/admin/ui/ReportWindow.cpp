@@ -12,7 +12,13 @@
 #include "widgets/DocumentHost.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTimer>
 #include <QThread>
 #include <QFile>
 #include <QMdiArea>
@@ -249,9 +255,62 @@ void ReportWindow::showReport(ReportPages& pages, session::Session& session)
         m_file->write(m_html);
         m_file->flush();
     }
-    QTextDocument* page = pages.page.release();
-    page->setParent(m_browser);
+    // An empty page of the same look; the parts follow slice by slice.
+    m_source.reset(pages.page.release());
+    auto* page = new QTextDocument(m_browser);
+    page->setUndoRedoEnabled(false);
+    page->setDefaultFont(m_source->defaultFont());
+    page->setDefaultTextOption(m_source->defaultTextOption());
+    page->setDocumentMargin(m_source->documentMargin());
+    page->setMetaInformation(QTextDocument::DocumentTitle,
+                             m_source->metaInformation(QTextDocument::DocumentTitle));
+    page->rootFrame()->setFrameFormat(m_source->rootFrame()->frameFormat());
     m_browser->setDocument(page);
+    m_nextPart = m_source->rootFrame()->begin();
+    m_lastPartWasBlock = false;
+    appendPageSlice();
+}
+
+void ReportWindow::appendPageSlice()
+{
+    if (!m_source)
+        return;
+    // A part is a paragraph or a table of the page's top level.
+    constexpr qint64 SliceMs = 20;
+    QElapsedTimer slice;
+    slice.start();
+    QTextCursor to(m_browser->document());
+    to.movePosition(QTextCursor::End);
+    QTextFrame::iterator& part = m_nextPart;
+    for (; !part.atEnd() && slice.elapsed() < SliceMs; ++part) {
+        QTextCursor from(m_source.get());
+        if (QTextFrame* frame = part.currentFrame()) {
+            from.setPosition(frame->firstPosition() - 1);
+            from.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+            to.insertFragment(from.selection());
+            m_lastPartWasBlock = false;
+            continue;
+        }
+        const QTextBlock block = part.currentBlock();
+        // A paragraph after a paragraph starts a block of its own; the first one, and one after
+        // a table, fill the block that is already there.
+        if (m_lastPartWasBlock)
+            to.insertBlock(block.blockFormat(), block.charFormat());
+        else {
+            to.setBlockFormat(block.blockFormat());
+            to.setBlockCharFormat(block.charFormat());
+        }
+        from.setPosition(block.position());
+        from.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        if (from.hasSelection())
+            to.insertFragment(from.selection());
+        m_lastPartWasBlock = true;
+    }
+    if (part.atEnd()) {
+        m_source.reset();
+        return;
+    }
+    QTimer::singleShot(0, this, &ReportWindow::appendPageSlice);
 }
 
 } // namespace calvenor::admin
