@@ -13,6 +13,7 @@
 #include "admin/ui/TableDesignerDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
+#include "admin/ui/TriggerDialog.h"
 #include "admin/ui/UserManager.h"
 #include "db/Connection.h"
 #include "sqledit/ui/SqlTextFrame.h"
@@ -469,4 +470,22 @@ TEST_F(FarWindows, ProcedureBuilderReadsItsParametersBeforeTheRunInTheBackground
     EXPECT_TRUE(onMain.filter(QStringLiteral("information_schema"), Qt::CaseInsensitive).isEmpty())
         << onMain.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(onMain.filter(QStringLiteral("SHOW CREATE"), Qt::CaseInsensitive).isEmpty());
+}
+
+// "New Trigger": the databases and the current one's tables arrive while the dialog answers; the
+// session's own connection reads none of it.
+TEST_F(FarWindows, NewTriggerReadsItsListsInTheBackground)
+{
+    QStringList seen;
+    const Load opened = openDialog<admin::TriggerDialog>(
+        QStringLiteral("New Trigger"), [&] { admin::TriggerDialog::run(m_session, nullptr); },
+        [&](admin::TriggerDialog* d) {
+            seen << d->cobodb()->currentText();
+            for (int i = 0; i < d->coboTable()->count(); ++i)
+                seen << d->coboTable()->itemText(i);
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(opened);
+    EXPECT_EQ(seen, (QStringList{m_database->name(), "alpha", "beta"}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
 }

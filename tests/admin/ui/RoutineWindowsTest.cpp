@@ -510,6 +510,7 @@ TEST_F(RoutineWindows, NewTriggerInATypedDatabase)
     QStringList tablesAfterTyping;
     driver.on(QStringLiteral("New Trigger"), [&](QDialog* d) {
         auto* dialog = static_cast<TriggerDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         QLineEdit* typed = dialog->cobodb()->lineEdit();
         typed->setFocus();
         typed->selectAll();
@@ -520,6 +521,7 @@ TEST_F(RoutineWindows, NewTriggerInATypedDatabase)
         dialog->synMemo()->setText(QStringLiteral("SET NEW.qty = 3"));
         // OK straight after typing: the list is read first, and nothing is created yet.
         dialog->btnOk()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         for (int i = 0; i < dialog->coboTable()->count(); ++i)
             tablesAfterTyping.append(dialog->coboTable()->itemText(i));
         EXPECT_TRUE(dialog->isVisible());
@@ -546,6 +548,7 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
     QString source;
     driver.on(QStringLiteral("New Trigger"), [&](QDialog* d) {
         auto* dialog = static_cast<TriggerDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         EXPECT_EQ(dialog->cobodb()->currentText(), m_db->name());
         for (int i = 0; i < dialog->coboTable()->count(); ++i)
             firstTables.append(dialog->coboTable()->itemText(i));
@@ -554,6 +557,7 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
         const int index = dialog->cobodb()->findText(other.name());
         dialog->cobodb()->setCurrentIndex(index);
         emit dialog->cobodb()->activated(index);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         EXPECT_EQ(dialog->coboTable()->currentText(), QStringLiteral("a t"));
         EXPECT_EQ(dialog->coboTable()->count(), 2);
         dialog->edName()->setText(name);
