@@ -490,6 +490,7 @@ TEST_F(RoutineWindows, NewViewRefusedStaysOpen)
         auto* dialog = static_cast<ViewDialog*>(d);
         dialog->synMemo()->setText(QStringLiteral("select * from items"));
         dialog->btnOk()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->btnOk()->isEnabled(); }));
         stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
         dialog->reject();
     });
@@ -715,6 +716,7 @@ TEST_F(RoutineWindows, CloneKeepsColumnsAndDataThatHoldTheTableName)
     DialogDriver driver;
     driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
         auto* dialog = static_cast<CloneObjectDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         QTreeWidget* list = dialog->fraListView();
         const auto found = list->findItems(QStringLiteral("tbl"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
@@ -754,11 +756,13 @@ TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
         DialogDriver driver;
         driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
             auto* dialog = static_cast<CloneObjectDialog*>(d);
+            ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
             dialog->fraListView()->setCurrentItem(
                 dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
             dialog->ednewname()->setText(name);
             dialog->chkdata()->setChecked(false);
             dialog->btnOk()->click();
+            waitUntil([dialog] { return !dialog->isRunning(); });
             if (dialog->isVisible())
                 dialog->reject();
         });
@@ -774,10 +778,12 @@ TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
     DialogDriver again;
     again.on(QStringLiteral("Clone object"), [&](QDialog* d) {
         auto* dialog = static_cast<CloneObjectDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         dialog->fraListView()->setCurrentItem(
             dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
         dialog->ednewname()->setText(name);
         dialog->btnOk()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
         stayedOpen = dialog->isVisible();
         dialog->reject();
     });
