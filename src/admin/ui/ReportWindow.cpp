@@ -20,6 +20,7 @@
 #include <QTextFrame>
 #include <QTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -133,7 +134,19 @@ ReportWindow::ReportWindow(session::Session& session, ReportType type, QWidget* 
     m_browser->setFocus();
 }
 
-ReportWindow::~ReportWindow() = default;
+ReportWindow::~ReportWindow()
+{
+    dropSource();
+}
+
+void ReportWindow::dropSource()
+{
+    // Taking a large page apart is a pause of its own: it goes on a worker.
+    if (QTextDocument* source = m_source.release()) {
+        source->moveToThread(nullptr);
+        QThreadPool::globalInstance()->start([source] { delete source; });
+    }
+}
 
 ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHost& host,
                                  ReportType type)
@@ -307,7 +320,7 @@ void ReportWindow::appendPageSlice()
         m_lastPartWasBlock = true;
     }
     if (part.atEnd()) {
-        m_source.reset();
+        dropSource();
         return;
     }
     QTimer::singleShot(0, this, &ReportWindow::appendPageSlice);

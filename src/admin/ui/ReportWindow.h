@@ -79,6 +79,7 @@ private:
     void showReport(ReportPages& pages, session::Session& session);
     void fillXmlPage();
     void appendPageSlice();
+    void dropSource();
 
     ReportType m_type;
     QTabWidget* m_pages;

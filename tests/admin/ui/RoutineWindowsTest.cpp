@@ -633,6 +633,7 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
         dialog->pacoUDF()->setCurrentIndex(1);
         source = dialog->fraSQL()->sySQLEdit()->text();
         dialog->btnOK()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
         stayedOpen = dialog->isVisible();
         dialog->reject();
     });
@@ -666,6 +667,7 @@ TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
         DialogDriver driver;
         driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
             auto* dialog = static_cast<UdfManager*>(d);
+            ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
             EXPECT_EQ(dialog->edName()->text(), QStringLiteral("calvenor_udf_agg"));
             EXPECT_EQ(dialog->rxFilename()->text(), QStringLiteral("udf_example.so"));
             EXPECT_EQ(dialog->coboretuns()->currentText(), QStringLiteral("Integer"));
@@ -675,6 +677,7 @@ TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
             if (!run.newName.isEmpty())
                 dialog->edName()->setText(run.newName);
             dialog->btnOK()->click();
+            ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
             dialog->reject();
         });
         const unsigned long thread = m_session.connection().threadId();
