@@ -148,22 +148,21 @@ done
 echo
 # Memory added over the empty run; unrounded ratios decide.
 added() { echo "$(med_kb "$1") $(med_kb "$2")" | awk '{print ($1 > $2 ? $1 - $2 : 0)}'; }
-exact() { echo "$1 $2" | awk '{printf "%.3f", ($2 > 0 ? $1 / $2 : 0)}'; }
 printf 'memory added over the empty run: Export Data %.1f MiB, mariadb --batch %.1f MiB\n' \
     "$(echo "$(added dialog dialog_empty) / 1024" | bc -l)" \
     "$(echo "$(added batch batch_empty) / 1024" | bc -l)"
-target "Export Data time / mariadb --batch --quick" "$(exact "$(med_ms dialog)" "$(med_ms batch)")" \
+target "Export Data time / mariadb --batch --quick" "$(quotient "$(med_ms dialog)" "$(med_ms batch)")" \
     "<=" 1.2
 target "Export Data memory added / mariadb --batch --quick's" \
-    "$(exact "$(added dialog dialog_empty)" "$(added batch batch_empty)")" "<=" 1.5
+    "$(quotient "$(added dialog dialog_empty)" "$(added batch batch_empty)")" "<=" 1.5
 target "longest GUI-thread stall of the Export Data run (ms)" \
     "$(sort -n "$work/dialog.stalls" | tail -1)" "<=" 100
 target "CSV writer alone, time / mariadb --batch --quick" \
-    "$(exact "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
+    "$(quotient "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
 target "SQL script time / mariadb-dump --single-transaction" \
-    "$(exact "$(med_ms sql)" "$(med_ms dump)")" "<=" 1.0
+    "$(quotient "$(med_ms sql)" "$(med_ms dump)")" "<=" 1.0
 target "SQL script size / mariadb-dump's" \
-    "$(exact "$(stat -c %s "$work/export.sql")" "$(stat -c %s "$work/dump.sql")")" "<" 2.0
+    "$(quotient "$(stat -c %s "$work/export.sql")" "$(stat -c %s "$work/dump.sql")")" "<" 2.0
 for tool in "${tools[@]}"; do
     [ "${check_result[$tool]}" = ok ] || { echo "$tool: output does not hold the table's rows" >&2; exit 1; }
 done
