@@ -122,6 +122,25 @@ void appendScriptFileLiteral(std::string& out, QByteArrayView bytes)
     out.push_back('\'');
 }
 
+void appendScriptFileLiteral(QByteArray& out, QByteArrayView bytes, QuoteStyle style)
+{
+    const bool doubled = style == QuoteStyle::Doubled;
+    out.append('\'');
+    const char* run = bytes.data();
+    const char* end = run + bytes.size();
+    for (const char* p = run; p < end; ++p) {
+        const char letter = EscapeLetters[static_cast<unsigned char>(*p)];
+        if (!letter || (doubled && *p == '"'))
+            continue;
+        out.append(run, p - run);
+        const char pair[2] = {doubled && letter == '\'' ? '\'' : '\\', letter};
+        out.append(pair, 2);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+    out.append('\'');
+}
+
 QString scriptFileAccount(const QString& user, const QString& host, AccountQuotes quotes)
 {
     if (quotes == AccountQuotes::BackQuotes)

@@ -42,6 +42,9 @@ QString scriptFileLiteral(const QString& value, QuoteStyle style = QuoteStyle::B
 QString escapedLiteralBody(QStringView value, QuoteStyle style);
 // scriptFileLiteral's Backslash escaping on UTF-8 bytes, appended to `out` between quotes.
 void appendScriptFileLiteral(std::string& out, QByteArrayView bytes);
+// The same in either quote style, appended to a byte buffer (UTF-8 or any character set whose
+// bytes below 0x80 are ASCII and never part of a wider character).
+void appendScriptFileLiteral(QByteArray& out, QByteArrayView bytes, QuoteStyle style);
 
 // How an account's user and host are quoted.
 enum class AccountQuotes

@@ -31,6 +31,14 @@ public:
     void emptyLine();
     void charLine(QChar c, int count);
     void writeBytes(QByteArrayView bytes);
+    // The pending bytes, for writers that put UTF-8 in place themselves; call flushIfFull()
+    // after each piece.
+    QByteArray& pending() { return m_buffer; }
+    void flushIfFull()
+    {
+        if (m_buffer.size() >= FlushAt)
+            flush();
+    }
     // Everything pending into the device; throws calvenor::Error when it fails.
     void flush();
     // Bytes written to the current device so far, pending ones included.
@@ -42,6 +50,9 @@ public:
     virtual QString alignmentText(ColumnAlignment align) const;
 
 private:
+    // Pending bytes are written out from this size on.
+    static constexpr qsizetype FlushAt = 1024 * 1024;
+
     Exporter& m_exporter;
     QIODevice* m_device;
     QByteArray m_buffer;

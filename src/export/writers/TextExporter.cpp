@@ -6,6 +6,9 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "export/NumberText.h"
+#include "export/ServerBytes.h"
+#include "db/Field.h"
+#include "db/Row.h"
 #include "text/DateTimeFormat.h"
 #include "text/DaySerial.h"
 
@@ -248,10 +251,129 @@ void TextExporter::startExport()
         m_direct.append(m_exportType == TextFormat::Csv && plainText &&
                         (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
     }
+    startCsvBytes();
+}
+
+void TextExporter::startCsvBytes()
+{
+    m_csvFromBytes = false;
+    m_csvRoutes.clear();
+    m_csvCells.clear();
+    const ExportSource* src = source();
+    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
+    // A quote outside ASCII could be a byte of a wider character.
+    if (m_exportType != TextFormat::Csv || !src || hasValueHandlers() || sourceLocale() ||
+        (quoting && m_csvQuote.unicode() >= 0x80))
+        return;
+    for (int i = 0; i < m_columns.count(); ++i) {
+        const ExportColumn& c = m_columns[i];
+        const ExportSource::ServerColumn at = src->serverColumn(c.columnIndex);
+        if (!at.field)
+            return;
+        const db::FieldType type = at.field->type;
+        const bool plain = m_direct[i] && type != db::FieldType::Bit &&
+                           type != db::FieldType::Boolean && type != db::FieldType::Bytes &&
+                           type != db::FieldType::Blob;
+        CsvRoute route = CsvRoute::Text;
+        if (plain && c.isFormatted())
+            route = CsvRoute::Formatted;
+        else if (plain && c.isString() && arrivesInUtf8(*at.field))
+            route = CsvRoute::Bytes;
+        m_csvRoutes.append(route);
+        m_csvCells.append(at.cell);
+    }
+    m_csvFromBytes = true;
+    m_commaBytes = QString(m_csvComma).toUtf8();
+    m_quoteBytes = quoting ? QString(m_csvQuote).toUtf8() : QByteArray();
+    m_nullBytes = m_quoteBytes + m_nullText.toUtf8() + m_quoteBytes;
+}
+
+void TextExporter::fetchRow()
+{
+    // The bytes are read where they are written.
+    if (!m_csvFromBytes)
+        FormattedExporter::fetchRow();
+}
+
+void TextExporter::appendQuotedBytes(QByteArray& out, QByteArrayView bytes) const
+{
+    if (m_quoteBytes.isEmpty()) {
+        out += bytes;
+        return;
+    }
+    const char quote = m_quoteBytes[0];
+    out += quote;
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf(quote, from)) >= 0; from = at + 1) {
+        out += bytes.sliced(from, at + 1 - from);
+        out += quote;
+    }
+    out += bytes.sliced(from);
+    out += quote;
+}
+
+void TextExporter::appendCsvText(int i)
+{
+    ExportCell& cell = m_row[i];
+    const ExportColumn& column = m_columns[cell.columnIndex];
+    cell.isNull =
+        source()->readValue(column.columnIndex, skipRecCount() + m_recordCounter, cell.value);
+    m_line.resize(0);
+    appendCsvCell(i);
+    m_line.chop(1); // the separator
+    writer()->write(m_line);
+}
+
+void TextExporter::exportCsvRowFromBytes()
+{
+    ExportWriter& w = *writer();
+    // The same array all along: write() and flushIfFull() only empty it.
+    QByteArray& out = w.pending();
+    const db::Row* row = source()->serverRow();
+    for (int i = 0; i < m_row.count(); ++i) {
+        if (i)
+            out += m_commaBytes;
+        const int cell = m_csvCells[i];
+        const CsvRoute route = m_csvRoutes[i];
+        if (route == CsvRoute::Text || !row || cell >= row->size()) {
+            appendCsvText(i);
+            continue;
+        }
+        if (row->isNull(cell)) {
+            out += m_nullBytes;
+            continue;
+        }
+        const QByteArrayView bytes = row->cell(cell);
+        if (route == CsvRoute::Bytes) {
+            if (isWellFormedUtf8(bytes)) {
+                appendQuotedBytes(out, bytes);
+                continue;
+            }
+        } else {
+            // Numbers, dates and times come as ASCII; the formatted text holds no quote.
+            m_raw.resize(0);
+            m_raw.append(QLatin1StringView(bytes));
+            m_formatted.resize(0);
+            if (isAscii(bytes) &&
+                appendFormatted(m_formatted, m_columns[i], m_raw, numberSymbols())) {
+                out += m_quoteBytes;
+                w.write(m_formatted);
+                out += m_quoteBytes;
+                continue;
+            }
+        }
+        appendCsvText(i);
+    }
+    out += "\r\n";
+    w.flushIfFull();
 }
 
 void TextExporter::exportRow()
 {
+    if (m_csvFromBytes) {
+        exportCsvRowFromBytes();
+        return;
+    }
     if (m_exportType == TextFormat::Csv) {
         exportCsvRow();
         return;
@@ -320,36 +442,38 @@ void TextExporter::exportDifRow()
     }
 }
 
+void TextExporter::appendCsvCell(int i)
+{
+    const ExportCell& col = m_row[i];
+    const ExportColumn& column = m_columns[col.columnIndex];
+    if (!m_direct[col.columnIndex]) {
+        appendCell(colValueText(i, true), column, i, 0, false);
+        return;
+    }
+    if (col.isNull || !column.isFormatted()) {
+        // Text goes in as it is (this writer escapes nothing).
+        appendCell(col.isNull ? m_nullText : col.value, column, i, 0, false);
+        return;
+    }
+    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
+    const qsizetype mark = m_line.size();
+    if (quoting)
+        m_line += m_csvQuote;
+    if (appendFormatted(m_line, column, col.value, numberSymbols())) {
+        if (quoting)
+            m_line += m_csvQuote;
+        m_line += m_csvComma;
+        return;
+    }
+    m_line.truncate(mark);
+    appendCell(colValueText(i, true), column, i, 0, false);
+}
+
 void TextExporter::exportCsvRow()
 {
-    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
     m_line.resize(0);
-    for (int i = 0; i < m_row.count(); ++i) {
-        const ExportCell& col = m_row[i];
-        const ExportColumn& column = m_columns[col.columnIndex];
-        if (!m_direct[col.columnIndex]) {
-            appendCell(colValueText(i, true), column, i, 0, false);
-            continue;
-        }
-        if (col.isNull || !column.isFormatted()) {
-            // Text goes in as it is (this writer escapes nothing).
-            appendCell(col.isNull ? m_nullText : col.value, column, i, 0, false);
-            continue;
-        }
-        {
-            const qsizetype mark = m_line.size();
-            if (quoting)
-                m_line += m_csvQuote;
-            if (appendFormatted(m_line, column, col.value, numberSymbols())) {
-                if (quoting)
-                    m_line += m_csvQuote;
-                m_line += m_csvComma;
-                continue;
-            }
-            m_line.truncate(mark);
-        }
-        appendCell(colValueText(i, true), column, i, 0, false);
-    }
+    for (int i = 0; i < m_row.count(); ++i)
+        appendCsvCell(i);
     m_line.chop(1);
     writer()->writeLn(m_line);
 }
