@@ -122,23 +122,21 @@ void appendScriptFileLiteral(std::string& out, QByteArrayView bytes)
     out.push_back('\'');
 }
 
-void appendScriptFileLiteral(QByteArray& out, QByteArrayView bytes, QuoteStyle style)
+char* writeScriptFileLiteral(char* out, QByteArrayView bytes, QuoteStyle style)
 {
     const bool doubled = style == QuoteStyle::Doubled;
-    out.append('\'');
-    const char* run = bytes.data();
-    const char* end = run + bytes.size();
-    for (const char* p = run; p < end; ++p) {
-        const char letter = EscapeLetters[static_cast<unsigned char>(*p)];
-        if (!letter || (doubled && *p == '"'))
+    *out++ = '\'';
+    for (const char c : bytes) {
+        const char letter = EscapeLetters[static_cast<unsigned char>(c)];
+        if (!letter || (doubled && c == '"')) {
+            *out++ = c;
             continue;
-        out.append(run, p - run);
-        const char pair[2] = {doubled && letter == '\'' ? '\'' : '\\', letter};
-        out.append(pair, 2);
-        run = p + 1;
+        }
+        *out++ = doubled && letter == '\'' ? '\'' : '\\';
+        *out++ = letter;
     }
-    out.append(run, end - run);
-    out.append('\'');
+    *out++ = '\'';
+    return out;
 }
 
 QString scriptFileAccount(const QString& user, const QString& host, AccountQuotes quotes)

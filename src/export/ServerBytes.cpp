@@ -96,37 +96,60 @@ bool isNumberLiteral(QByteArrayView t)
     return i == n;
 }
 
-void appendLatin1AsUtf8(QByteArray& out, QByteArrayView bytes)
-{
-    const qsizetype old = out.size();
-    out.resize(old + 2 * bytes.size());
-    char* o = out.data() + old;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            *o++ = char(c);
-        } else {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    out.resize(o - out.constData());
-}
-
-void appendHexLiteral(QByteArray& out, QByteArrayView bytes)
+char* writeHexLiteral(char* out, QByteArrayView bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
-    const qsizetype old = out.size();
-    out.resize(old + 2 * bytes.size() + 3);
-    char* o = out.data() + old;
-    *o++ = 'X';
-    *o++ = '\'';
+    *out++ = 'X';
+    *out++ = '\'';
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        *o++ = digits[c >> 4];
-        *o++ = digits[c & 15];
+        *out++ = digits[c >> 4];
+        *out++ = digits[c & 15];
     }
-    *o = '\'';
+    *out++ = '\'';
+    return out;
+}
+
+char* writeShortestDecimal(char* out, QByteArrayView t, QByteArrayView point)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool negative = false;
+    if (i < n && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    const qsizetype intStart = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9')
+        ++i;
+    const qsizetype intEnd = i;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < n && t[i] == '.') {
+        fracStart = ++i;
+        while (i < n && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        fracEnd = i;
+    }
+    if (i != n || (intEnd == intStart && fracEnd == fracStart))
+        return nullptr;
+    qsizetype from = intStart;
+    while (from < intEnd && t[from] == '0')
+        ++from;
+    while (fracEnd > fracStart && t[fracEnd - 1] == '0')
+        --fracEnd;
+    if (negative && (from < intEnd || fracEnd > fracStart))
+        *out++ = '-';
+    if (from == intEnd) {
+        *out++ = '0';
+    } else {
+        std::memcpy(out, t.data() + from, size_t(intEnd - from));
+        out += intEnd - from;
+    }
+    if (fracEnd > fracStart) {
+        std::memcpy(out, point.data(), size_t(point.size()));
+        out += point.size();
+        std::memcpy(out, t.data() + fracStart, size_t(fracEnd - fracStart));
+        out += fracEnd - fracStart;
+    }
+    return out;
 }
 
 } // namespace calvenor::exporter

@@ -21,9 +21,14 @@ bool isAscii(QByteArrayView bytes);
 bool arrivesInUtf8(const db::Field& field);
 // A number the server reads as one: [-+]digits[.digits][e[-+]digits], at least one digit.
 bool isNumberLiteral(QByteArrayView bytes);
-// Each byte as the character of that code (Latin-1), in UTF-8.
-void appendLatin1AsUtf8(QByteArray& out, QByteArrayView bytes);
-// X'...' with two upper-case hex digits a byte.
-void appendHexLiteral(QByteArray& out, QByteArrayView bytes);
+// X'...' with two upper-case hex digits a byte, at `out` (room for 2 * bytes.size() + 3);
+// returns the end.
+char* writeHexLiteral(char* out, QByteArrayView bytes);
+// The text a number format without a pattern gives for a plain decimal number
+// ([-+]digits[.digits], no exponent): no zeros in front of the integer digits ("0" when there
+// are none), no trailing zeros after the point, no point without digits after it, no sign on
+// zero; `point` as the decimal point. At `out` (room for bytes.size() + point.size() + 1);
+// returns the end, or null (nothing meant) for any other text.
+char* writeShortestDecimal(char* out, QByteArrayView number, QByteArrayView point);
 
 } // namespace calvenor::exporter

@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "export/ServerBytes.h"
+#include "text/DecimalNumber.h"
+#include "text/NumberFormat.h"
 #include "export/writers/TextExporter.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -367,5 +369,41 @@ TEST(ServerBytes, WellFormedUtf8IsWhatDecodingAndEncodingKeep)
     for (const QByteArray& bytes : cases) {
         const bool kept = QString::fromUtf8(bytes).toUtf8() == bytes;
         EXPECT_EQ(exporter::isWellFormedUtf8(bytes), kept) << bytes.toHex().toStdString();
+    }
+}
+
+// A number without a format goes from its bytes as the text its parsed value gives.
+TEST(ServerBytes, ShortestDecimalIsTheTextOfTheParsedNumber)
+{
+    const char* cases[] = {"0",
+                           "-0",
+                           "-0.000",
+                           "007.500",
+                           "+5",
+                           ".5",
+                           "5.",
+                           "-.5",
+                           "1e5",
+                           "",
+                           "-",
+                           "12a",
+                           "1.2.3",
+                           "0.0",
+                           "-99.000000000000000000000000000001",
+                           "18446744073709551615"};
+    text::NumberSymbols symbols;
+    symbols.decimalPoint = QChar(0x066B); // outside ASCII
+    const QByteArray point = QString(symbols.decimalPoint).toUtf8();
+    for (const char* number : cases) {
+        char out[128];
+        const char* end = exporter::writeShortestDecimal(out, number, point);
+        const auto parsed = text::parseDecimal(QString::fromLatin1(number));
+        const bool plain = parsed && !QByteArrayView(number).contains('e');
+        ASSERT_EQ(end != nullptr, plain) << number;
+        if (end) {
+            EXPECT_EQ(QString::fromUtf8(out, end - out),
+                      text::NumberFormat(QString()).format(*parsed, symbols))
+                << number;
+        }
     }
 }

@@ -7,6 +7,8 @@
 #include "db/Row.h"
 #include "db/SqlText.h"
 
+#include <cstring>
+
 namespace calvenor::exporter {
 
 namespace {
@@ -140,59 +142,78 @@ void SqlExporter::fetchRow()
         SqlScriptExporterBase::fetchRow();
 }
 
-void SqlExporter::appendAsText(QByteArray& out, int i)
+QString SqlExporter::valueAsText(int i)
 {
     ExportCell& cell = m_row[i];
     cell.isNull = source()->readServerValue(m_columns[cell.columnIndex].columnIndex,
                                             skipRecCount() + m_recordCounter, cell.value);
-    out += colValueText(i, false).toUtf8();
+    return colValueText(i, false);
 }
 
 void SqlExporter::exportRowFromBytes()
 {
     ExportWriter& w = *writer();
-    QByteArray& out = w.pending();
     const db::Row* row = source()->serverRow();
-    out += m_headBytes;
-    for (int i = 0; i < m_row.count(); ++i) {
-        if (i)
-            out += ',';
+    const int count = m_row.count();
+    // At most: each value escaped twice its size with quotes, or as hex, or its null text.
+    qsizetype room = m_headBytes.size() + m_tailBytes.size() + m_commitBytes.size() + count;
+    for (int i = 0; i < count; ++i) {
         const int cell = m_cells[i];
-        if (!row || cell >= row->size()) {
-            appendAsText(out, i);
-            continue;
-        }
-        if (row->isNull(cell)) {
-            out += m_nullBytes;
-            continue;
-        }
-        const QByteArrayView bytes = row->cell(cell);
-        switch (m_routes[i]) {
-        case ByteRoute::Number:
-            if (isNumberLiteral(bytes)) {
-                out += bytes;
-                continue;
-            }
-            break;
-        case ByteRoute::Literal:
-            if (isWellFormedUtf8(bytes)) {
-                db::appendScriptFileLiteral(out, bytes, db::QuoteStyle::Doubled);
-                continue;
-            }
-            break;
-        case ByteRoute::Hex:
-            appendHexLiteral(out, bytes);
-            continue;
-        case ByteRoute::Text:
-            break;
-        }
-        appendAsText(out, i);
+        if (row && cell < row->size())
+            room += row->isNull(cell) ? m_nullBytes.size() : 2 * row->cell(cell).size() + 3;
     }
-    out += m_tailBytes;
+    char* start = w.claim(room);
+    char* p = start;
+    auto put = [&p](QByteArrayView bytes) {
+        std::memcpy(p, bytes.data(), size_t(bytes.size()));
+        p += bytes.size();
+    };
+    put(m_headBytes);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            *p++ = ',';
+        const int cell = m_cells[i];
+        if (row && cell < row->size()) {
+            if (row->isNull(cell)) {
+                put(m_nullBytes);
+                continue;
+            }
+            const QByteArrayView bytes = row->cell(cell);
+            bool done = true;
+            switch (m_routes[i]) {
+            case ByteRoute::Number:
+                if (isNumberLiteral(bytes))
+                    put(bytes);
+                else
+                    done = false;
+                break;
+            case ByteRoute::Literal:
+                if (isWellFormedUtf8(bytes))
+                    p = db::writeScriptFileLiteral(p, bytes, db::QuoteStyle::Doubled);
+                else
+                    done = false;
+                break;
+            case ByteRoute::Hex:
+                p = writeHexLiteral(p, bytes);
+                break;
+            case ByteRoute::Text:
+                done = false;
+                break;
+            }
+            if (done)
+                continue;
+        }
+        // Made as text: the room claimed so far is handed back and claimed again after it.
+        room -= p - start;
+        w.commit(p);
+        w.write(valueAsText(i));
+        start = p = w.claim(room);
+    }
+    put(m_tailBytes);
     if (m_commitRecCount > 0 && (m_recordCounter + 1) % m_commitRecCount == 0 &&
         !m_commitStatement.isEmpty())
-        out += m_commitBytes;
-    w.flushIfFull();
+        put(m_commitBytes);
+    w.commit(p);
 }
 
 void SqlExporter::exportRow()

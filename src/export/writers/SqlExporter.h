@@ -54,7 +54,7 @@ private:
     ByteRoute routeOf(const ExportColumn& column, const ExportSource& source) const;
     void exportRowFromBytes();
     // The value of column `i` made as text, the way a row of text values goes.
-    void appendAsText(QByteArray& out, int i);
+    QString valueAsText(int i);
 
 private:
     QString m_tableName;

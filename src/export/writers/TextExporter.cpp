@@ -15,6 +15,7 @@
 #include <QIODevice>
 
 #include <charconv>
+#include <cstring>
 
 namespace calvenor::exporter {
 
@@ -275,7 +276,10 @@ void TextExporter::startCsvBytes()
                            type != db::FieldType::Boolean && type != db::FieldType::Bytes &&
                            type != db::FieldType::Blob;
         CsvRoute route = CsvRoute::Text;
-        if (plain && c.isFormatted())
+        if (plain && (c.colType == ColumnType::Float || c.colType == ColumnType::Currency) &&
+            c.format.isEmpty())
+            route = CsvRoute::Shortest;
+        else if (plain && c.isFormatted())
             route = CsvRoute::Formatted;
         else if (plain && c.isString() && arrivesInUtf8(*at.field))
             route = CsvRoute::Bytes;
@@ -286,6 +290,7 @@ void TextExporter::startCsvBytes()
     m_commaBytes = QString(m_csvComma).toUtf8();
     m_quoteBytes = quoting ? QString(m_csvQuote).toUtf8() : QByteArray();
     m_nullBytes = m_quoteBytes + m_nullText.toUtf8() + m_quoteBytes;
+    m_pointBytes = QString(numberSymbols().decimalPoint).toUtf8();
 }
 
 void TextExporter::fetchRow()
@@ -295,24 +300,24 @@ void TextExporter::fetchRow()
         FormattedExporter::fetchRow();
 }
 
-void TextExporter::appendQuotedBytes(QByteArray& out, QByteArrayView bytes) const
+char* TextExporter::writeQuotedBytes(char* out, QByteArrayView bytes) const
 {
     if (m_quoteBytes.isEmpty()) {
-        out += bytes;
-        return;
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+        return out + bytes.size();
     }
     const char quote = m_quoteBytes[0];
-    out += quote;
-    qsizetype from = 0;
-    for (qsizetype at; (at = bytes.indexOf(quote, from)) >= 0; from = at + 1) {
-        out += bytes.sliced(from, at + 1 - from);
-        out += quote;
+    *out++ = quote;
+    for (const char c : bytes) {
+        *out++ = c;
+        if (c == quote)
+            *out++ = quote;
     }
-    out += bytes.sliced(from);
-    out += quote;
+    *out++ = quote;
+    return out;
 }
 
-void TextExporter::appendCsvText(int i)
+QString TextExporter::csvText(int i)
 {
     ExportCell& cell = m_row[i];
     const ExportColumn& column = m_columns[cell.columnIndex];
@@ -321,51 +326,78 @@ void TextExporter::appendCsvText(int i)
     m_line.resize(0);
     appendCsvCell(i);
     m_line.chop(1); // the separator
-    writer()->write(m_line);
+    return m_line;
 }
 
 void TextExporter::exportCsvRowFromBytes()
 {
     ExportWriter& w = *writer();
-    // The same array all along: write() and flushIfFull() only empty it.
-    QByteArray& out = w.pending();
     const db::Row* row = source()->serverRow();
-    for (int i = 0; i < m_row.count(); ++i) {
-        if (i)
-            out += m_commaBytes;
+    const int count = m_row.count();
+    const QByteArrayView point = m_pointBytes;
+    // At most: each value twice its size with quotes, its formatted text or its null text.
+    qsizetype room = 2 + count * m_commaBytes.size();
+    for (int i = 0; i < count; ++i) {
+        const int cell = m_csvCells[i];
+        if (row && cell < row->size())
+            room += row->isNull(cell) ? m_nullBytes.size()
+                                      : 2 * row->cell(cell).size() + 2 + point.size() + 480;
+    }
+    char* start = w.claim(room);
+    char* p = start;
+    for (int i = 0; i < count; ++i) {
+        if (i) {
+            std::memcpy(p, m_commaBytes.constData(), size_t(m_commaBytes.size()));
+            p += m_commaBytes.size();
+        }
         const int cell = m_csvCells[i];
         const CsvRoute route = m_csvRoutes[i];
-        if (route == CsvRoute::Text || !row || cell >= row->size()) {
-            appendCsvText(i);
-            continue;
-        }
-        if (row->isNull(cell)) {
-            out += m_nullBytes;
-            continue;
-        }
-        const QByteArrayView bytes = row->cell(cell);
-        if (route == CsvRoute::Bytes) {
-            if (isWellFormedUtf8(bytes)) {
-                appendQuotedBytes(out, bytes);
+        if (route != CsvRoute::Text && row && cell < row->size()) {
+            if (row->isNull(cell)) {
+                std::memcpy(p, m_nullBytes.constData(), size_t(m_nullBytes.size()));
+                p += m_nullBytes.size();
                 continue;
             }
-        } else {
-            // Numbers, dates and times come as ASCII; the formatted text holds no quote.
-            m_raw.resize(0);
-            m_raw.append(QLatin1StringView(bytes));
-            m_formatted.resize(0);
-            if (isAscii(bytes) &&
-                appendFormatted(m_formatted, m_columns[i], m_raw, numberSymbols())) {
-                out += m_quoteBytes;
-                w.write(m_formatted);
-                out += m_quoteBytes;
-                continue;
+            const QByteArrayView bytes = row->cell(cell);
+            if (route == CsvRoute::Bytes) {
+                if (isWellFormedUtf8(bytes)) {
+                    p = writeQuotedBytes(p, bytes);
+                    continue;
+                }
+            } else if (route == CsvRoute::Shortest) {
+                // The formatted text holds no quote.
+                char* q = p + m_quoteBytes.size();
+                if (char* end = writeShortestDecimal(q, bytes, point)) {
+                    std::memcpy(p, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    std::memcpy(end, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    p = end + m_quoteBytes.size();
+                    continue;
+                }
+            } else if (bytes.size() <= 40 && isAscii(bytes)) {
+                // Numbers, dates and times come as ASCII, and their formatted text holds no
+                // quote and is at most 160 characters.
+                m_raw.resize(0);
+                m_raw.append(QLatin1StringView(bytes));
+                m_formatted.resize(0);
+                if (appendFormatted(m_formatted, m_columns[i], m_raw, numberSymbols()) &&
+                    m_formatted.size() <= 160) {
+                    std::memcpy(p, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    p = w.encodeAt(p + m_quoteBytes.size(), m_formatted);
+                    std::memcpy(p, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    p += m_quoteBytes.size();
+                    continue;
+                }
             }
         }
-        appendCsvText(i);
+        // Made as text: the room claimed so far is handed back and claimed again after it.
+        room -= p - start;
+        w.commit(p);
+        w.write(csvText(i));
+        start = p = w.claim(room);
     }
-    out += "\r\n";
-    w.flushIfFull();
+    *p++ = '\r';
+    *p++ = '\n';
+    w.commit(p);
 }
 
 void TextExporter::exportRow()

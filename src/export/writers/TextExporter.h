@@ -50,12 +50,15 @@ private:
         Text,      // made as text first, like a row of text values
         Bytes,     // the UTF-8 bytes as they are (quotes doubled), when well-formed
         Formatted, // the number, date or time formatted from the bytes
+        Shortest,  // a number without a format: its shortest exact text
     };
     void startCsvBytes();
     void exportCsvRowFromBytes();
-    // Column `i` made as text into the pending output; `row` null: the cell is read first.
-    void appendCsvText(int i);
-    void appendQuotedBytes(QByteArray& out, QByteArrayView bytes) const;
+    // Column `i` read and made as text, as a row of text values has it.
+    QString csvText(int i);
+    // `bytes` between quotes (doubled inside) when the writer quotes, at `out` (room for
+    // 2 * size + 2); returns the end.
+    char* writeQuotedBytes(char* out, QByteArrayView bytes) const;
 
     void patchTuples();
     QString cell(const QString& text, const ExportColumn& column) const;
@@ -88,7 +91,7 @@ private:
     bool m_csvFromBytes = false;
     QList<CsvRoute> m_csvRoutes;
     QList<int> m_csvCells;
-    QByteArray m_commaBytes, m_quoteBytes, m_nullBytes;
+    QByteArray m_commaBytes, m_quoteBytes, m_nullBytes, m_pointBytes;
     QString m_raw, m_formatted; // reused between cells
 };
 
