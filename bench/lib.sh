@@ -17,7 +17,7 @@
 #   target LABEL VALUE OP LIMIT   prints "LABEL: VALUE (target OP LIMIT) met|NOT met"; OP is
 #                             <=, <, >= or >; VALUE is a number or a quotient "A/B", whose
 #                             unrounded value decides (1.0002 is not <= 1.0) and which is
-#                             shown with four decimals
+#                             shown with four decimals; a quotient by zero is never met
 #   table_sum DB.TABLE COLS   "count crc" of the table: row count and a sum of CRC32 over the
 #                             columns, the same for the same rows in any order
 
@@ -29,7 +29,12 @@ bench_build() {
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALVENOR_BUILD_BENCH=ON \
         -DCALVENOR_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build" --target "$@" >/dev/null # CMAKE_BUILD_PARALLEL_LEVEL sets the jobs
+    local log
+    # CMAKE_BUILD_PARALLEL_LEVEL sets the jobs; the compiler's messages only when it fails.
+    if ! log=$(cmake --build "$build" --target "$@" 2>&1); then
+        echo "$log" | grep -v '^\[' >&2
+        return 1
+    fi
 }
 
 bench_cleanup=()
@@ -99,12 +104,20 @@ target() {
     read -r shown met < <(echo "$value $limit" | awk -v op="$op" '{
         v = $1
         shown = $1
+        bad = 0
         if (index($1, "/")) {
             split($1, q, "/")
-            v = (q[2] + 0 > 0) ? q[1] / q[2] : 0
-            shown = sprintf("%.4f", v)
+            if (q[2] + 0 > 0) {
+                v = q[1] / q[2]
+                shown = sprintf("%.4f", v)
+            } else {
+                bad = 1 # nothing to divide by: no ratio, never met
+                shown = $1
+            }
         }
         ok = (op == "<=") ? v <= $2 + 0 : (op == "<") ? v < $2 + 0 : (op == ">") ? v > $2 + 0 : v >= $2 + 0
+        if (bad)
+            ok = 0
         print shown, (ok ? "met" : "NOT_met")}')
     printf '%s: %s (target %s %s) %s\n' "$label" "$shown" "$op" "$limit" "${met/_/ }"
 }
