@@ -483,8 +483,8 @@ void Workbook::open(const QString& fileName)
         throw XlsFileError(excelText("noFileName"));
     if (!QFileInfo(fileName).isFile())
         throw XlsFileError(excelText("noFile", {fileName}));
-    const QByteArray stream = readWorkbookStream(fileName);
-    load(stream);
+    const WorkbookStream stream(fileName);
+    load(stream.bytes());
 }
 
 void Workbook::load(QByteArrayView bytes)
