@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "db/SqlText.h"
+#include "platform/Job.h"
 #include "shell/ObjectNavigator.h"
 #include "shell/QueryBuilderDialog.h"
 #include "widgets/ObjectSelectionDialog.h"
@@ -340,6 +341,10 @@ TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
             DialogDriver driver;
             QStringList listed;
             driver.on(QString::fromLatin1(tool.dialog), [&](QDialog* dialog) {
+                // The lists are read in the background: wait until no read is on its way.
+                EXPECT_TRUE(test::waitUntil([dialog] {
+                    return dialog->findChildren<calvenor::Job*>().isEmpty();
+                }));
                 auto* list = dialog->findChild<QComboBox*>(QLatin1String(tool.tableList));
                 for (int i = 0; list && i < list->count(); ++i)
                     listed.append(list->itemText(i));

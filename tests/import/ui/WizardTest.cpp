@@ -232,9 +232,10 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
         EXPECT_EQ(w.lastRun()->inserted(), 3);
     });
     EXPECT_EQ(people(), ThreePeople);
-    // The grid was refreshed: it shows the new rows.
+    // The grid was refreshed (in the background): it shows the new rows.
     auto* grid = form->findChild<QTableView*>(QStringLiteral("cxdbgrData"));
     ASSERT_TRUE(grid);
+    EXPECT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }
