@@ -342,9 +342,8 @@ TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
             QStringList listed;
             driver.on(QString::fromLatin1(tool.dialog), [&](QDialog* dialog) {
                 // The lists are read in the background: wait until no read is on its way.
-                EXPECT_TRUE(test::waitUntil([dialog] {
-                    return dialog->findChildren<calvenor::Job*>().isEmpty();
-                }));
+                EXPECT_TRUE(test::waitUntil(
+                    [dialog] { return dialog->findChildren<calvenor::Job*>().isEmpty(); }));
                 auto* list = dialog->findChild<QComboBox*>(QLatin1String(tool.tableList));
                 for (int i = 0; list && i < list->count(); ++i)
                     listed.append(list->itemText(i));
