@@ -781,7 +781,7 @@ QStringList ImportWizardModel::AccessRead::listFields(const std::function<bool()
 
 void ImportWizardModel::readAccessTables()
 {
-    setAccessTables(accessRead().listTables({}));
+    setAccessTables(accessRead().listTables(m_readStop));
 }
 
 void ImportWizardModel::setAccessTables(const QStringList& tables)
@@ -804,7 +804,7 @@ QString ImportWizardModel::accessFieldsCaption() const
 QString ImportWizardModel::readAccessFields()
 {
     if (m_accessChanged)
-        setAccessFields(accessRead().listFields({}));
+        setAccessFields(accessRead().listFields(m_readStop));
     return accessFieldsCaption();
 }
 
@@ -980,7 +980,28 @@ void ImportWizardModel::saveTemplate(const QString& path) const
     ini.save();
 }
 
-bool ImportWizardModel::loadTemplate(const QString& path)
+bool ImportWizardModel::templateReadsAccess(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    IniFile ini(path);
+    return ini.readInteger(FirstStep, QStringLiteral("ImportType"), 0) == int(SourceType::Access) &&
+           !ini.readString(FirstStep, QStringLiteral("FileName")).isEmpty();
+}
+
+ImportWizardModel::TemplateLists
+ImportWizardModel::readTemplateLists(const QString& path, ImportWizardSettings settings,
+                                     const QStringList& columns, const QString& password,
+                                     const std::function<bool()>& stop)
+{
+    ImportWizardModel model(settings, columns);
+    model.password = password;
+    model.m_readStop = stop;
+    model.loadTemplate(path);
+    return {model.accessTables, model.access.fields};
+}
+
+bool ImportWizardModel::loadTemplate(const QString& path, const TemplateLists* lists)
 {
     if (!QFileInfo(path).isFile())
         throw ImportError(importText(ids::FileDoesNotExist, {path}));
@@ -1058,7 +1079,10 @@ bool ImportWizardModel::loadTemplate(const QString& path)
     } else if (m_importType == SourceType::Access && !m_sourceFileName.isEmpty()) {
         if (ini.hasKey(AccessOptions, QStringLiteral("Password")))
             password = ini.readString(AccessOptions, QStringLiteral("Password"));
-        readAccessTables();
+        if (lists)
+            setAccessTables(lists->tables);
+        else
+            readAccessTables();
         if (ini.readInteger(AccessOptions, QStringLiteral("SourceType"), 0) == 1) {
             setAccessSource(AccessSource::Query);
             QStringList lines;
@@ -1075,7 +1099,10 @@ bool ImportWizardModel::loadTemplate(const QString& path)
             }
             setAccessTable(chosen);
         }
-        readAccessFields();
+        if (!lists)
+            readAccessFields();
+        else if (accessChanged())
+            setAccessFields(lists->fields);
         for (const QString& key : ini.keys(AccessMap)) {
             for (const QString& column : m_columns) {
                 if (column.compare(key, Qt::CaseInsensitive) == 0) {

@@ -345,8 +345,23 @@ public:
 
     // --- template files ---
     void saveTemplate(const QString& path) const;
-    // Reads a template; true when the wizard should then go to its last step.
-    bool loadTemplate(const QString& path);
+    // What loading a template of an Access source reads from the database: its tables and the
+    // fields of the table or query the template chooses.
+    struct TemplateLists
+    {
+        QStringList tables;
+        QStringList fields;
+    };
+    // Whether loading this template reads an Access database (an Access source with a file).
+    static bool templateReadsAccess(const QString& path);
+    // Reads those lists on any thread, for a wizard with these settings, columns and password
+    // (`stop` true ends the reader helper's work with an error). Throws as loadTemplate does.
+    static TemplateLists readTemplateLists(const QString& path, ImportWizardSettings settings,
+                                           const QStringList& columns, const QString& password,
+                                           const std::function<bool()>& stop);
+    // Reads a template; true when the wizard should then go to its last step. With `lists`,
+    // an Access source takes its tables and fields from them instead of reading the database.
+    bool loadTemplate(const QString& path, const TemplateLists* lists = nullptr);
 
 private:
     void configureCommon(Importer& importer) const;
@@ -355,6 +370,7 @@ private:
 
     ImportWizardSettings& m_settings;
     QStringList m_columns;
+    std::function<bool()> m_readStop; // asked by the reads of an Access database
     bool m_destinationActive = true;
     SourceType m_importType = SourceType::Excel;
     QString m_sourceFileName;

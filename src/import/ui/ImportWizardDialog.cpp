@@ -1760,9 +1760,37 @@ void ImportWizardDialog::updateButtons()
 
 void ImportWizardDialog::loadTemplate(const QString& path)
 {
+    if (ImportWizardModel::templateReadsAccess(path)) {
+        // The Access database's tables and fields are read on a worker thread; the template is
+        // applied with them once they are there.
+        const ImportWizardSettings settings = m_model->settings();
+        const QStringList columns = m_model->destinationColumns();
+        const QString password = m_model->password;
+        auto lists = std::make_shared<ImportWizardModel::TemplateLists>();
+        startLoad(
+            path, 0,
+            [path, settings, columns, password, lists](Job& job) {
+                *lists = ImportWizardModel::readTemplateLists(path, settings, columns, password,
+                                                              [&job] { return job.isCancelled(); });
+            },
+            [this, path, lists] {
+                try {
+                    applyTemplate(path, lists.get());
+                } catch (const Error& e) {
+                    widgets::showErrorMessage(e);
+                }
+            });
+        return;
+    }
+    applyTemplate(path, nullptr);
+}
+
+void ImportWizardDialog::applyTemplate(const QString& path,
+                                       const ImportWizardModel::TemplateLists* lists)
+{
     bool last = false;
     try {
-        last = m_model->loadTemplate(path);
+        last = m_model->loadTemplate(path, lists);
     } catch (...) {
         showAll();
         throw;
@@ -1790,7 +1818,12 @@ void ImportWizardDialog::reject()
     // Cancel while a page reads its source stops the read; the wizard stays open on the step
     // before.
     if (isLoading()) {
-        goToStep(m_model->step() - 1);
+        if (m_model->step() > 0) {
+            goToStep(m_model->step() - 1);
+        } else {
+            stopLoad(); // a template's database, read from the first page
+            updateButtons();
+        }
         return;
     }
     if (m_component.settings.confirmOnCancel &&

@@ -58,7 +58,9 @@ public:
     // The same, throwing the check's error.
     void goToStepOrThrow(int n);
     void updateButtons();
-    // Loads a template and shows its values (jumping to the last step when it says so).
+    // Loads a template and shows its values (jumping to the last step when it says so). A
+    // template of an Access source first reads the database's lists in the background
+    // (isLoading), as the Access pages do.
     void loadTemplate(const QString& path);
     void saveTemplate(const QString& path);
     // Starts a run (what Execute does).
@@ -108,6 +110,7 @@ private:
     void createXmlPage();
     void createAccessPages();
     void setUpExcelPage();
+    void applyTemplate(const QString& path, const ImportWizardModel::TemplateLists* lists);
     void setUpXmlPage();
     void setUpAccessTablePage();
     void setUpAccessMapPage();

@@ -1184,6 +1184,69 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// Loading a template of an Access source reads the database's tables and fields off the GUI
+// thread, with the loading window up; Cancel stops the read and the wizard stays as it was. A
+// template of a good database then fills the Access pages without reading it again.
+TEST_F(ImportWizardTest, AccessTemplateReadsItsDatabaseInTheBackground)
+{
+    auto accessTemplate = [&](const char* name, const QString& database, const char* table) {
+        return write(QLatin1String(name), "[FIRST_STEP]\nFileName=" + database.toUtf8() +
+                                              "\nImportType=5\n[ACCESS_OPTIONS]\nSourceType=0\n"
+                                              "TableName=" +
+                                              table + "\n");
+    };
+    // (A template's file takes the extension of its source, .mdb.)
+    QFile damaged(QStringLiteral(CALVENOR_ACCESS_FIXTURES "/damaged/list-tables-grows.accdb"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QString slow =
+        accessTemplate("slow.ini", write(QStringLiteral("grows.mdb"), damaged.readAll()), "T");
+    const QString good = accessTemplate(
+        "good.ini", QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb"), "DateTest");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        auto* load = w.findChild<QPushButton*>(QStringLiteral("btnLoadTemplate"));
+        ASSERT_TRUE(load);
+        const SourceType before = w.model().importType();
+        m_driver.on(QStringLiteral("Open"), typeFileName(slow));
+        calvenor::test::GapMeter gap;
+        gap.start();
+        load->click();
+        EXPECT_TRUE(w.isLoading());
+        QTest::qWait(100);
+        ASSERT_TRUE(w.isLoading()) << "the read ended too soon to be cancelled: "
+                                   << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+        auto* loading = w.findChild<QWidget*>(QStringLiteral("fmZErevaz2Loading"));
+        ASSERT_TRUE(loading);
+        EXPECT_TRUE(loading->isVisible());
+        EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        EXPECT_LT(gap.stop(), 500.0);
+
+        click(w, "bCancel");
+        EXPECT_FALSE(w.isLoading());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.model().step(), 0);
+        EXPECT_EQ(w.model().importType(), before);
+        EXPECT_TRUE(waitUntil([] { return accessHelpers() == 0; }, 5000));
+        EXPECT_TRUE(m_driver.errors.isEmpty())
+            << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+
+        m_driver.on(QStringLiteral("Open"), typeFileName(good));
+        load->click();
+        ASSERT_TRUE(loaded(w));
+        EXPECT_TRUE(m_driver.errors.isEmpty())
+            << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(w.model().importType(), SourceType::Access);
+        EXPECT_EQ(w.model().accessTables, QStringList{QStringLiteral("DateTest")});
+        EXPECT_TRUE(w.model().access.fields.contains(QStringLiteral("ShortTextCol")));
+        click(w, "bNext");
+        EXPECT_FALSE(w.isLoading()); // the lists came with the template
+        EXPECT_EQ(w.model().step(), 1);
+        auto* tables = w.findChild<QListWidget*>(QStringLiteral("lbAccessTables"));
+        ASSERT_TRUE(tables && tables->currentItem());
+        EXPECT_EQ(tables->currentItem()->text(), QStringLiteral("DateTest"));
+    });
+}
+
 TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
 {
     const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb");
