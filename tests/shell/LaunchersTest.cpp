@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "admin/ui/TableDataDialog.h"
+#include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
 #include "shell/ObjectNavigator.h"
 #include "shell/QueryBuilderDialog.h"
@@ -340,6 +342,14 @@ TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
             DialogDriver driver;
             QStringList listed;
             driver.on(QString::fromLatin1(tool.dialog), [&](QDialog* dialog) {
+                // The table lists are read in the background.
+                EXPECT_TRUE(test::waitUntil([dialog] {
+                    if (auto* data = qobject_cast<admin::TableDataDialog*>(dialog))
+                        return !data->isLoading();
+                    if (auto* generator = qobject_cast<admin::TableSqlGeneratorDialog*>(dialog))
+                        return !generator->isLoading();
+                    return true;
+                }));
                 auto* list = dialog->findChild<QComboBox*>(QLatin1String(tool.tableList));
                 for (int i = 0; list && i < list->count(); ++i)
                     listed.append(list->itemText(i));
