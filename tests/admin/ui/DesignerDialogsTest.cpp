@@ -819,6 +819,8 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
     form.show();
     auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
     tabs->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("tabColumns")));
+    const auto columnsRead = [&form] { return test::waitUntil([&] { return !form.isReading(); }); };
+    ASSERT_TRUE(columnsRead());
     QTreeWidget* columns = form.findChild<QWidget*>(QStringLiteral("fraColumns"))
                                ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
     ASSERT_EQ(columns->topLevelItemCount(), 3);
@@ -843,6 +845,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
               QStringList{"CREATE INDEX `ix` ON " + db::quoteQualified(m_db, QStringLiteral("t")) +
                           " (`a`, `b`)"});
 
+    ASSERT_TRUE(columnsRead());
     columns->clearSelection();
     columns->topLevelItem(2)->setSelected(true);
     {
@@ -869,6 +872,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
         form.findChild<QAction*>(QStringLiteral("actAddField"))->trigger();
     }
     // The columns were read again after the dialog.
+    ASSERT_TRUE(columnsRead());
     EXPECT_EQ(columns->topLevelItemCount(), 4);
     {
         DialogDriver driver;
