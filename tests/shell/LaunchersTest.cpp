@@ -1,7 +1,8 @@
 #include "MainWindowFixture.h"
 
+#include "admin/ui/TableDataDialog.h"
+#include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
-#include "platform/Job.h"
 #include "shell/ObjectNavigator.h"
 #include "shell/QueryBuilderDialog.h"
 #include "widgets/ObjectSelectionDialog.h"
@@ -341,9 +342,14 @@ TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
             DialogDriver driver;
             QStringList listed;
             driver.on(QString::fromLatin1(tool.dialog), [&](QDialog* dialog) {
-                // The lists are read in the background: wait until no read is on its way.
-                EXPECT_TRUE(test::waitUntil(
-                    [dialog] { return dialog->findChildren<calvenor::Job*>().isEmpty(); }));
+                // The table lists are read in the background.
+                EXPECT_TRUE(test::waitUntil([dialog] {
+                    if (auto* data = qobject_cast<admin::TableDataDialog*>(dialog))
+                        return !data->isLoading();
+                    if (auto* generator = qobject_cast<admin::TableSqlGeneratorDialog*>(dialog))
+                        return !generator->isLoading();
+                    return true;
+                }));
                 auto* list = dialog->findChild<QComboBox*>(QLatin1String(tool.tableList));
                 for (int i = 0; list && i < list->count(); ++i)
                     listed.append(list->itemText(i));

@@ -1,6 +1,8 @@
 #include "admin/ui/ExportManagerDialog.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/ui/BackgroundRead.h"
+#include "admin/ui/LoadingState.h"
 #include "admin/ExportPlan.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -14,7 +16,6 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/JobProgressBar.h"
 #include "widgets/ListFillers.h"
-#include "widgets/WaitCursor.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,10 +33,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace calvenor::admin {
 
@@ -192,7 +196,6 @@ ExportManagerDialog::ExportManagerDialog(session::Session& session, OpenFile ope
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     // On show: the routines exist from major version 5 on.
-    widgets::WaitCursor wait;
     if (m_session.serverMajorVersion() < 5)
         m_tabs->setTabVisible(1, false);
     else
@@ -206,20 +209,7 @@ ExportManagerDialog::ExportManagerDialog(session::Session& session, OpenFile ope
     }
     m_edPath->setText(path);
     m_edPath->setToolTip(path);
-    try {
-        QStringList databases;
-        for (const QStringList& row :
-             rowsOf(m_session.connection(), QStringLiteral("SHOW DATABASES")))
-            databases.append(row.value(0));
-        m_cobodb->blockSignals(true);
-        m_cobodb->addItems(databases);
-        const int current = widgets::indexOfComboItem(m_cobodb, m_session.currentDatabase());
-        m_cobodb->setCurrentIndex(current >= 0 ? current : 0);
-        m_cobodb->blockSignals(false);
-        databaseChanged();
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
+    readLists(true);
     updateEnabled();
 }
 
@@ -232,34 +222,108 @@ bool ExportManagerDialog::isRunning() const
 
 void ExportManagerDialog::databaseChanged()
 {
-    const QString db = m_cobodb->currentText();
-    m_edFileName->setText(db + QStringLiteral(".sql"));
+    readLists(false);
+}
+
+void ExportManagerDialog::readLists(bool withDatabases)
+{
+    if (m_read) {
+        // A database list still to come is read with the newer choice.
+        withDatabases = withDatabases || m_readingDatabases;
+        m_read->cancel();
+        m_read = nullptr;
+    }
+    m_readingDatabases = withDatabases;
+    struct Lists
+    {
+        QStringList databases;
+        QString database;
+        QStringList tables;
+        QList<std::pair<QString, bool>> routines; // name, is a function
+    };
+    const QString chosen = withDatabases ? m_session.currentDatabase() : m_cobodb->currentText();
+    if (!withDatabases)
+        m_edFileName->setText(chosen + QStringLiteral(".sql"));
     QTreeWidget* tables = listOf(m_fraListView);
     QTreeWidget* routines = listOf(m_fraStoredList);
     tables->clear();
     routines->clear();
-    if (db.isEmpty())
+    if (!withDatabases && chosen.isEmpty())
         return;
-    widgets::WaitCursor wait;
-    try {
-        db::Connection& c = m_session.connection();
-        for (const QStringList& row :
-             rowsOf(c, QStringLiteral("SHOW TABLE STATUS FROM %1").arg(db::quoteIdentifier(db))))
-            widgets::addListItem(tables, row.value(0), widgets::img::Table);
-        if (m_session.serverMajorVersion() > 4) {
-            const QString where =
-                QStringLiteral(" WHERE LOWER(Db) = LOWER(%1)").arg(c.quoteString(db));
+    // The lists of the chosen database are read on a reader; Export waits for them.
+    showLoadingRow(tables);
+    showLoadingRow(routines);
+    m_cobodb->setEnabled(false);
+    m_btnOk->setEnabled(false);
+    const bool withRoutines = m_session.serverMajorVersion() > 4;
+    m_read = readInBackground<Lists>(
+        m_session.connection(), this,
+        [withDatabases, chosen, withRoutines](db::Connection& reader, Job& job) {
+            Lists lists;
+            lists.database = chosen;
+            if (withDatabases) {
+                for (const QStringList& row : rowsOf(reader, QStringLiteral("SHOW DATABASES")))
+                    lists.databases.append(row.value(0));
+                const auto found = std::find_if(
+                    lists.databases.cbegin(), lists.databases.cend(),
+                    [&](const QString& d) { return d.compare(chosen, Qt::CaseInsensitive) == 0; });
+                lists.database =
+                    found != lists.databases.cend() ? *found : lists.databases.value(0);
+            }
+            if (lists.database.isEmpty() || job.isCancelled())
+                return lists;
             for (const QStringList& row :
-                 rowsOf(c, QStringLiteral("SHOW PROCEDURE STATUS") + where))
-                widgets::addListItem(routines, row.value(1), widgets::img::Procedure);
-            for (const QStringList& row : rowsOf(c, QStringLiteral("SHOW FUNCTION STATUS") + where))
-                widgets::addListItem(routines, row.value(1), widgets::img::Function);
-        }
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
-    widgets::checkAllListItems(tables, m_chkAll->isChecked());
-    widgets::checkAllListItems(routines, m_chkAll->isChecked());
+                 rowsOf(reader, QStringLiteral("SHOW TABLE STATUS FROM %1")
+                                    .arg(db::quoteIdentifier(lists.database))))
+                lists.tables.append(row.value(0));
+            if (withRoutines) {
+                const QString where = QStringLiteral(" WHERE LOWER(Db) = LOWER(%1)")
+                                          .arg(reader.quoteString(lists.database));
+                for (const QStringList& row :
+                     rowsOf(reader, QStringLiteral("SHOW PROCEDURE STATUS") + where))
+                    lists.routines.append({row.value(1), false});
+                for (const QStringList& row :
+                     rowsOf(reader, QStringLiteral("SHOW FUNCTION STATUS") + where))
+                    lists.routines.append({row.value(1), true});
+            }
+            return lists;
+        },
+        [this, withDatabases](Lists lists) {
+            listsRead();
+            if (withDatabases) {
+                const QSignalBlocker block(m_cobodb);
+                m_cobodb->addItems(lists.databases);
+                m_cobodb->setCurrentIndex(widgets::indexOfComboItem(m_cobodb, lists.database));
+                m_edFileName->setText(lists.database + QStringLiteral(".sql"));
+            }
+            QTreeWidget* tables = listOf(m_fraListView);
+            QTreeWidget* routines = listOf(m_fraStoredList);
+            tables->clear();
+            routines->clear();
+            for (const QString& table : lists.tables)
+                widgets::addListItem(tables, table, widgets::img::Table);
+            for (const auto& [name, isFunction] : lists.routines)
+                widgets::addListItem(routines, name,
+                                     isFunction ? widgets::img::Function : widgets::img::Procedure);
+            widgets::checkAllListItems(tables, m_chkAll->isChecked());
+            widgets::checkAllListItems(routines, m_chkAll->isChecked());
+        },
+        [this](const QString& error) {
+            listsRead();
+            listOf(m_fraListView)->clear();
+            listOf(m_fraStoredList)->clear();
+            widgets::showErrorMessage(error);
+        });
+}
+
+void ExportManagerDialog::listsRead()
+{
+    m_read = nullptr;
+    m_readingDatabases = false;
+    m_cobodb->setEnabled(true);
+    m_btnOk->setEnabled(true);
+    listOf(m_fraListView)->setEnabled(true);
+    listOf(m_fraStoredList)->setEnabled(true);
 }
 
 void ExportManagerDialog::partClicked()

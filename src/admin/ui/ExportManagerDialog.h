@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -43,9 +44,14 @@ public:
 
     void exportNow();
     bool isRunning() const;
+    // The databases or the chosen database's tables and routines are being read (in the
+    // background; Export waits for them).
+    bool isLoading() const { return !m_read.isNull(); }
 
 private:
     void databaseChanged();
+    void readLists(bool withDatabases);
+    void listsRead();
     void partClicked();
     void fullToggled(bool on);
     void updateEnabled();
@@ -53,6 +59,8 @@ private:
     session::Session& m_session;
     OpenFile m_openFile;
     std::unique_ptr<Job> m_job;
+    QPointer<Job> m_read;
+    bool m_readingDatabases = false;
 
     QComboBox* m_cobodb;
     QCheckBox* m_chkAll;

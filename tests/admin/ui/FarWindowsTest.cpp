@@ -5,6 +5,7 @@
 #include "admin/ui/ColumnDialog.h"
 #include "admin/ui/DatabaseSizesWindow.h"
 #include "admin/ui/DesignerLaunchers.h"
+#include "admin/ui/ExportManagerDialog.h"
 #include "admin/ui/KeyManagerDialogs.h"
 #include "admin/ui/ProcedureBuilder.h"
 #include "admin/ui/ReportWindow.h"
@@ -483,6 +484,26 @@ TEST_F(FarWindows, NewTriggerReadsItsListsInTheBackground)
             seen << d->cobodb()->currentText();
             for (int i = 0; i < d->coboTable()->count(); ++i)
                 seen << d->coboTable()->itemText(i);
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(opened);
+    EXPECT_EQ(seen, (QStringList{m_database->name(), "alpha", "beta"}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}
+
+// The export manager: the databases and the current one's tables arrive while the dialog
+// answers; the session's own connection reads none of it.
+TEST_F(FarWindows, ExportManagerReadsItsListsInTheBackground)
+{
+    QStringList seen;
+    const Load opened = openDialog<admin::ExportManagerDialog>(
+        QStringLiteral("Database export manager"),
+        [&] { admin::showExportManager(m_session, nullptr); },
+        [&](admin::ExportManagerDialog* d) {
+            seen << d->findChild<QComboBox*>(QStringLiteral("cobodb"))->currentText();
+            QTreeWidget* tables =
+                d->findChild<QWidget*>(QStringLiteral("fraListView"))->findChild<QTreeWidget*>();
+            seen << firstColumn(tables);
         });
     EXPECT_ANSWERED_WHILE_LOADING(opened);
     EXPECT_EQ(seen, (QStringList{m_database->name(), "alpha", "beta"}));

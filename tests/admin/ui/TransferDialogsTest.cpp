@@ -100,8 +100,11 @@ protected:
     {
         driver.on(QStringLiteral("Database export manager"), [&](QDialog* d) {
             auto* dialog = qobject_cast<ExportManagerDialog*>(d);
+            // The lists arrive in the background, also after another database is chosen.
+            ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
             child<QLineEdit>(d, "edPath")->setText(m_dir.path());
             prepare(d);
+            ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
             child<QPushButton>(d, "btnOk")->click();
             EXPECT_TRUE(test::waitUntil([&] { return !dialog->isRunning(); }));
             d->reject();
@@ -146,6 +149,7 @@ TEST_F(ExportManagerTest, PerObjectFilesGoOnAfterAFailureAndKeepItChecked)
     QStringList leftRoutines;
     driver.on(QStringLiteral("Database export manager"), [&](QDialog* d) {
         auto* dialog = qobject_cast<ExportManagerDialog*>(d);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
         child<QLineEdit>(d, "edPath")->setText(m_dir.path());
         setChecked(d, "chkOnlyfile", false);
         setChecked(d, "chkStoredProcedures", true);
@@ -240,6 +244,7 @@ TEST_F(ExportManagerTest, CancelStopsThePerObjectRunAndNamesTheWrittenFiles)
             return;
         }
         auto* dialog = qobject_cast<ExportManagerDialog*>(d);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
         child<QLineEdit>(d, "edPath")->setText(m_dir.path());
         setChecked(d, "chkOnlyfile", false);
         setChecked(d, "chkStoredProcedures", true);
@@ -306,6 +311,8 @@ TEST_F(ExportManagerTest, OtherDatabaseRestoresWithoutTouchingTheCurrentOne)
         [&](QDialog* d) {
             auto* combo = child<QComboBox>(d, "cobodb");
             combo->setCurrentIndex(combo->findText(other.name()));
+            ASSERT_TRUE(test::waitUntil(
+                [d] { return !qobject_cast<ExportManagerDialog*>(d)->isLoading(); }));
             // One of the two tables checked: only that one is written.
             checkList(d, "fraListView")->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         },
