@@ -269,7 +269,7 @@ int run(int rttMs)
     QTreeWidgetItem* users =
         childNamed(root, session::projectString(session::ProjectString::FolderUsers));
     users->setExpanded(true);
-    QTest::qWait(100);
+    waitFor([&] { return childNamed(users, Account) != nullptr; });
     QTreeWidgetItem* accountNode = nullptr;
     d.step(
         "user manager (edit an account)",

@@ -1042,6 +1042,7 @@ void MainWindow::sessionBeforeDisconnect()
     action("actUnlockTables")->setEnabled(false);
     m_paneSideBar->hide();
     m_session->connection().monitor()->setActive(false);
+    m_navigator->cancelReads();
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         qDeleteAll(root->takeChildren());
     m_paneOut->hide();
@@ -1051,6 +1052,7 @@ void MainWindow::sessionBeforeDisconnect()
 
 void MainWindow::fillObjectTree()
 {
+    m_navigator->cancelReads();
     try {
         m_session->readServerVersion();
     } catch (const Error& e) {

@@ -68,6 +68,10 @@ void setNodeState(QTreeWidgetItem* node, int state);
 // Replaces Parent's children by one node per row with the text of field FieldName.
 void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                        db::Query& Query, const QString& FieldName);
+// Replaces Parent's children by one node per name, in one insertion; each table node
+// (WithIndexFolder) holds an unread "Index" folder.
+void fillTreeFromNames(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+                       const QStringList& Names, bool WithIndexFolder);
 // One node per row with the text of the first column, each with an "Index" folder.
 void fillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                     db::Query& Query);

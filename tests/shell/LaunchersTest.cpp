@@ -55,7 +55,7 @@ protected:
     {
         QTreeWidgetItem* tables = child(child(root(), database), QStringLiteral("Tables"));
         for (QTreeWidgetItem* node = tables; node; node = node->parent())
-            node->setExpanded(true);
+            expandNode(node);
         return tables;
     }
     // Every statement the main connection and its reader sent, as the server logs them (without

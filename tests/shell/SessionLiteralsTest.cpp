@@ -321,7 +321,7 @@ TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
             users = root->child(i);
     }
     ASSERT_NE(users, nullptr);
-    users->setExpanded(true);
+    expandNode(users);
     QTreeWidgetItem* node = nullptr;
     for (int i = 0; i < users->childCount(); ++i) {
         if (users->child(i)->text(0) == user)

@@ -4,6 +4,7 @@
 #include "TestServer.h"
 
 #include "shell/MainWindow.h"
+#include "shell/ObjectNavigator.h"
 #include "db/Connection.h"
 #include "session/Session.h"
 
@@ -46,6 +47,14 @@ protected:
     }
 
     db::Connection& session() { return m_window->session().connection(); }
+
+    // Expands a node of the navigator as a user does and waits until a folder's objects came
+    // from the server (they are read in the background).
+    void expandNode(QTreeWidgetItem* node)
+    {
+        node->setExpanded(true);
+        EXPECT_TRUE(waitUntil([&] { return !m_window->objectNavigator()->isLoading(node); }));
+    }
 
     QTemporaryDir m_settings;
     std::unique_ptr<TestDatabase> m_database;
