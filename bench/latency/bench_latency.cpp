@@ -192,6 +192,7 @@ int run(int rttMs)
     Driver d(window);
     QTreeWidget* tree = window.trvObjects();
     QTreeWidgetItem* root = tree->topLevelItem(0);
+    waitFor([&] { return childNamed(root, Database) != nullptr; }); // read in the background
     QTreeWidgetItem* databaseNode = childNamed(root, Database);
     if (!databaseNode) {
         std::fprintf(stderr, "the navigator does not list %s\n", qPrintable(Database));

@@ -503,6 +503,10 @@ void MainWindow::connectActions()
     on("actUnformat", &MainWindow::unformatCode);
     on("actGotoLine", &MainWindow::gotoLine);
     on("actGetObjects", &MainWindow::refreshTableNames);
+    connect(m_session, &session::Session::tableNamesReadChanged, this, [this] {
+        action("actGetObjects")
+            ->setEnabled(m_session->isConnected() && !m_session->isLoadingTableNames());
+    });
     on("actCommit", &MainWindow::commitTransaction);
     on("actRollback", &MainWindow::rollbackTransaction);
 
@@ -1058,19 +1062,11 @@ void MainWindow::fillObjectTree()
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
     }
-    QTreeWidgetItem* root =
-        widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
-                               session::projectString(session::ProjectString::RootCaption));
-    const std::optional<QString>& filter = m_session->databaseFilter();
-    const QString suffix =
-        filter ? QStringLiteral("like ") + m_session->connection().quoteString(*filter) : QString();
-    const int major = m_session->serverMajorVersion();
-    widgets::fillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
-    if (major > 4)
+    widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
+                           session::projectString(session::ProjectString::RootCaption));
+    m_navigator->loadDatabases();
+    if (m_session->serverMajorVersion() > 4)
         action("actProcBuilder")->setVisible(true);
-    widgets::addFolderNode(m_trvObjects, root, widgets::img::UsersFolder,
-                           session::projectString(session::ProjectString::FolderUsers),
-                           widgets::FolderState);
 }
 
 void MainWindow::toggleNavigator()
@@ -1161,8 +1157,8 @@ void MainWindow::setCurrentDatabase(QTreeWidgetItem* node, bool loadTableNames)
 
 void MainWindow::refreshTableNames()
 {
-    widgets::WaitCursor wait;
-    m_session->refreshTableNames();
+    // On a reader in the background; "Get objects" is off until the names came.
+    m_session->loadTableNames();
 }
 
 // --- files and output ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "session/NavigatorTexts.h"
 #include "session/ProjectStrings.h"
 #include "session/ReaderJob.h"
+#include "session/SqlTemplates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,11 +106,12 @@ bool isFolderText(const QTreeWidgetItem* node, session::ProjectString folder)
     return node->text(0) == session::projectString(folder);
 }
 
-// The texts from the top node down to `node`.
+// The texts from below the top node down to `node` (the top node's caption changes with the
+// current database; there is only one).
 QStringList nodePath(const QTreeWidgetItem* node)
 {
     QStringList path;
-    for (; node; node = node->parent())
+    for (; node && node->parent(); node = node->parent())
         path.prepend(node->text(0));
     return path;
 }
@@ -117,17 +119,13 @@ QStringList nodePath(const QTreeWidgetItem* node)
 // The node that nodePath gave, or nullptr when the tree no longer has it.
 QTreeWidgetItem* nodeAtPath(QTreeWidget* tree, const QStringList& path)
 {
-    QTreeWidgetItem* node = nullptr;
-    for (qsizetype depth = 0; tree && depth < path.size(); ++depth) {
-        const int count = node ? node->childCount() : tree->topLevelItemCount();
+    QTreeWidgetItem* node = tree ? tree->topLevelItem(0) : nullptr;
+    for (qsizetype depth = 0; node && depth < path.size(); ++depth) {
         QTreeWidgetItem* found = nullptr;
-        for (int i = 0; i < count && !found; ++i) {
-            QTreeWidgetItem* child = node ? node->child(i) : tree->topLevelItem(i);
-            if (child->text(0) == path[depth])
-                found = child;
+        for (int i = 0; i < node->childCount() && !found; ++i) {
+            if (node->child(i)->text(0) == path[depth])
+                found = node->child(i);
         }
-        if (!found)
-            return nullptr;
         node = found;
     }
     return node;
@@ -229,7 +227,10 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
 
     connect(tree, &QTreeWidget::itemExpanded, this, &ObjectNavigator::loadFolder);
     // A folder closed before its objects came no longer waits for them.
-    connect(tree, &QTreeWidget::itemCollapsed, this, &ObjectNavigator::cancelRead);
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
+        if (node && node->parent())
+            cancelRead(node);
+    });
     connect(tree, &QTreeWidget::currentItemChanged, this, &ObjectNavigator::updateActions);
     connect(tree, &QTreeWidget::itemClicked, this, &ObjectNavigator::updateActions);
     // The node under a double-click is the selected one.
@@ -477,6 +478,41 @@ void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
                 widgets::showErrorMessage(error);
         });
     m_reads.insert(path, job);
+}
+
+void ObjectNavigator::loadDatabases()
+{
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    if (!root)
+        return;
+    cancelRead(root);
+    qDeleteAll(root->takeChildren());
+    new QTreeWidgetItem(root, QStringList{QString::fromLatin1(widgets::PlaceholderText)});
+    const std::optional<QString> filter = m_main.session().databaseFilter();
+    const auto fill = [this](const QStringList& names) {
+        m_reads.remove({});
+        QTreeWidgetItem* top = m_tree->topLevelItem(0);
+        if (!top)
+            return;
+        qDeleteAll(top->takeChildren());
+        widgets::fillDatabaseNodes(m_tree, top, names, m_main.session().currentDatabase(),
+                                   m_main.session().serverMajorVersion());
+        widgets::addFolderNode(m_tree, top, widgets::img::UsersFolder,
+                               session::projectString(session::ProjectString::FolderUsers),
+                               widgets::FolderState);
+    };
+    Job* job = session::readOnReader<QStringList>(
+        m_main.session().connection(), this,
+        [filter](db::Connection& reader, Job&) {
+            QString sql = session::sqlTemplate(session::SQLTemplate::ShowDatabases);
+            if (filter)
+                sql += QStringLiteral("like ") + reader.quoteString(*filter);
+            return db::queryFirstColumn(reader, sql);
+        },
+        fill,
+        // A list that cannot be read leaves the databases out; the users stay reachable.
+        [fill](const QString&) { fill({}); });
+    m_reads.insert({}, job);
 }
 
 bool ObjectNavigator::isLoading(const QTreeWidgetItem* folder) const

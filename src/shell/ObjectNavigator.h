@@ -62,7 +62,11 @@ public:
     // Starts replacing a folder's children by its objects on the server (the expanding
     // handler); any other node is left alone.
     void loadFolder(QTreeWidgetItem* node);
-    // A folder's objects are on their way from the server.
+    // Fills the top node anew: the server's databases (under the session's database filter),
+    // each with its folders, then the "Users" folder. The databases are read in the
+    // background; the top node holds its placeholder meanwhile.
+    void loadDatabases();
+    // A folder's objects (the top node's databases) are on their way from the server.
     bool isLoading(const QTreeWidgetItem* folder) const;
     // Stops every folder read on its way (the tree is filled anew or the session closes).
     void cancelReads();
@@ -104,7 +108,7 @@ private:
     QComboBox* m_ediFilter = nullptr;
     QToolButton* m_btnFilterRefresh = nullptr;
     QMenu* m_popup = nullptr;
-    // The folder reads on their way, by the folder's path (its texts from the top node down):
+    // The folder reads on their way, by the folder's path (its texts from below the top node):
     // a folder deleted during its read is then simply not found when the objects arrive.
     QMap<QStringList, QPointer<Job>> m_reads;
     NavigatorTools m_tools;

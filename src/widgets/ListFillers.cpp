@@ -225,7 +225,14 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
 {
     const auto query = session::openQuery(
         session, session::sqlTemplate(session::SQLTemplate::ShowDatabases) + Suffix);
-    const QString current = session.currentDatabase();
+    QStringList names;
+    forRemainingRows(*query, [&] { names.append(query->text(0)); });
+    fillDatabaseNodes(Tree, Parent, names, session.currentDatabase(), MajorVersion);
+}
+
+void fillDatabaseNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QStringList& Names,
+                       const QString& Current, int MajorVersion)
+{
     QList<session::ProjectString> folders{session::ProjectString::FolderTables};
     if (MajorVersion > 4)
         folders << session::ProjectString::FolderViews << session::ProjectString::FolderProcedures
@@ -234,9 +241,9 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
     folders << session::ProjectString::FolderUdfs;
     const QString placeholder = QString::fromLatin1(PlaceholderText);
     QList<QTreeWidgetItem*> nodes;
-    forRemainingRows(*query, [&] {
-        const QString name = query->text(0);
-        const int image = name == current ? img::CurrentDatabase : img::Database;
+    nodes.reserve(Names.size());
+    for (const QString& name : Names) {
+        const int image = name == Current ? img::CurrentDatabase : img::Database;
         QTreeWidgetItem* node = detachedNode(image, name, image);
         for (session::ProjectString folder : folders) {
             QTreeWidgetItem* child =
@@ -245,7 +252,7 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
             node->addChild(child);
         }
         nodes.append(node);
-    });
+    }
     attachNodes(Tree, Parent, nodes);
 }
 

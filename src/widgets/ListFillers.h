@@ -86,6 +86,9 @@ void fillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, i
 // "Functions", "Triggers"; always last "UDFs").
 void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
                       const QString& Suffix, int MajorVersion);
+// The same from database names read already; Current is marked.
+void fillDatabaseNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QStringList& Names,
+                       const QString& Current, int MajorVersion);
 // A child Text (top-level when Parent is null) holding the placeholder child.
 QTreeWidgetItem* addFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                                const QString& Text, int StateIndex);

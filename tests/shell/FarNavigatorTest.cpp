@@ -13,10 +13,14 @@
 #include "session/Session.h"
 #include "shell/MainWindow.h"
 #include "shell/ObjectNavigator.h"
+#include "widgets/ChooseDatabaseDialog.h"
 #include "widgets/ListFillers.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -58,6 +62,8 @@ protected:
         params.port = m_proxy->port();
         params.database = m_database->name();
         ASSERT_TRUE(m_window->connectSession(params));
+        QTreeWidgetItem* root = tree()->topLevelItem(0);
+        ASSERT_TRUE(waitUntil([&] { return !navigator()->isLoading(root); }));
     }
 
     void TearDown() override
@@ -95,19 +101,38 @@ protected:
         double loadMs = 0;
     };
 
-    // Expands a folder while the gap meter runs; the event loop runs until its objects came.
-    Load expand(QTreeWidgetItem* folder)
+    // Runs `start` while the gap meter runs; the event loop runs until `loaded` holds.
+    static Load load(const std::function<void()>& start, const std::function<bool()>& loaded)
     {
         Load out;
         test::GapMeter meter;
         QElapsedTimer elapsed;
         meter.start();
         elapsed.start();
-        folder->setExpanded(true);
-        out.loaded = waitUntil([&] { return !navigator()->isLoading(folder); });
+        start();
+        out.loaded = waitUntil(loaded);
         out.loadMs = double(elapsed.nsecsElapsed()) / 1e6;
         out.longestGapMs = meter.stop();
         return out;
+    }
+
+    // Expands a folder as load() does, until its objects came.
+    Load expand(QTreeWidgetItem* folder)
+    {
+        return load([folder] { folder->setExpanded(true); },
+                    [&] { return !navigator()->isLoading(folder); });
+    }
+
+    // Collects the statements sent from the GUI thread (the monitor on).
+    void watchGuiThread()
+    {
+        db::SqlMonitor* monitor = m_window->session().connection().monitor();
+        QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                         [this](const QString& sql, QThread* thread) {
+                             if (thread == qApp->thread())
+                                 m_fromGui.append(sql);
+                         });
+        monitor->setActive(true);
     }
 
     // A statement's rows, sorted, from the test's own connection.
@@ -122,6 +147,7 @@ protected:
     std::unique_ptr<test::TestDatabase> m_database;
     std::unique_ptr<test::DelayProxy> m_proxy;
     std::unique_ptr<shell::MainWindow> m_window;
+    QStringList m_fromGui;
 };
 
 TEST_F(FarNavigator, FoldersAnswerWhileTheyReadAndShowTheServersObjects)
@@ -142,14 +168,7 @@ TEST_F(FarNavigator, FoldersAnswerWhileTheyReadAndShowTheServersObjects)
     m_database->exec(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(user));
     m_database->exec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user));
 
-    QStringList fromGui;
-    db::SqlMonitor* monitor = m_window->session().connection().monitor();
-    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
-                     [&](const QString& sql, QThread* thread) {
-                         if (thread == qApp->thread())
-                             fromGui.append(sql);
-                     });
-    monitor->setActive(true);
+    watchGuiThread();
 
     const QString schema = m_database->admin().quoteString(m_database->name());
     QTreeWidgetItem* database = child(tree()->topLevelItem(0), m_database->name());
@@ -200,7 +219,7 @@ TEST_F(FarNavigator, FoldersAnswerWhileTheyReadAndShowTheServersObjects)
     m_database->exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
 
     QCoreApplication::sendPostedEvents(); // statements still queued from the workers
-    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
 }
 
 // Closing a folder before its objects came stops the read: nothing arrives later, and the
@@ -227,6 +246,63 @@ TEST_F(FarNavigator, ClosingOrRefreshingAFolderDuringItsReadStopsThatRead)
     m_window->findChild<QAction*>(QStringLiteral("actRefresh"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return !navigator()->isLoading(tables); }));
     EXPECT_EQ(sortedChildTexts(tables), (QStringList{"a", "b"}));
+}
+
+// "Get objects" reads the current database's table names for completion in the background (the
+// action is off meanwhile); "Choose database" lists the server's databases the same way.
+TEST_F(FarNavigator, GetObjectsAndChooseDatabaseReadInTheBackground)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE `or ders` (x INT)"),
+                         QStringLiteral("CREATE TABLE items (x INT)"),
+                         QStringLiteral("CREATE VIEW v AS SELECT 1 AS n")});
+    watchGuiThread();
+    QAction* getObjects = m_window->findChild<QAction*>(QStringLiteral("actGetObjects"));
+    ASSERT_TRUE(getObjects->isEnabled());
+    const auto names = load(
+        [&] {
+            getObjects->trigger();
+            EXPECT_FALSE(getObjects->isEnabled()); // until the names came
+        },
+        [&] { return !m_window->session().isLoadingTableNames(); });
+    EXPECT_ANSWERED_WHILE_LOADING(names);
+    EXPECT_TRUE(getObjects->isEnabled());
+    QStringList got = m_window->session().tableNames();
+    got.sort();
+    EXPECT_EQ(got, serverRows(QStringLiteral("SHOW TABLES")));
+
+    // Without a current database a new SQL editor asks for one.
+    db::ConnectionParams params = test::serverParams();
+    params.server = QStringLiteral("127.0.0.1");
+    params.port = m_proxy->port();
+    ASSERT_TRUE(m_window->connectSession(params));
+    ASSERT_TRUE(waitUntil([&] { return !navigator()->isLoading(tree()->topLevelItem(0)); }));
+    watchGuiThread();
+    test::DialogDriver driver;
+    QStringList listed;
+    driver.on(QStringLiteral("Choose database"), [&](QDialog* dialog) {
+        auto* chooser = qobject_cast<widgets::ChooseDatabaseDialog*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("cobodb"));
+        ASSERT_TRUE(waitUntil([&] { return !chooser->isLoading(); }));
+        for (int i = 0; i < combo->count(); ++i)
+            listed.append(combo->itemText(i));
+        combo->setCurrentIndex(combo->findText(m_database->name()));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    const int documents = int(m_window->documentArea()->subWindowList().size());
+    // From the action to the dialog's list read and answered.
+    const auto choose =
+        load([&] { m_window->findChild<QAction*>(QStringLiteral("actSqlEditor"))->trigger(); },
+             [&] { return !listed.isEmpty(); });
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_window->documentArea()->subWindowList().size() == documents + 1; }));
+    EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Choose database")});
+    EXPECT_ANSWERED_WHILE_LOADING(choose);
+    EXPECT_TRUE(listed.contains(m_database->name())) << listed.join(u',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("information_schema")));
+    EXPECT_EQ(m_window->session().currentDatabase(), m_database->name());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -96,7 +96,7 @@ protected:
             m_database->exec(QStringLiteral("DROP USER IF EXISTS ") + user);
             m_database->exec(QStringLiteral("CREATE USER ") + user);
         }
-        m_window->fillObjectTree();
+        refillTree();
     }
 
     void TearDown() override
@@ -494,7 +494,7 @@ TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
 {
     auto gone = std::make_unique<test::TestDatabase>(QStringLiteral("gone"));
     const QString name = gone->name();
-    m_window->fillObjectTree();
+    refillTree();
     gone.reset(); // dropped behind the navigator's back
     DialogDriver driver;
     QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
@@ -686,7 +686,7 @@ TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThr
     other.exec(QStringLiteral("CREATE TABLE t1 (id INT)"));
     m_database->exec(QStringLiteral("INSERT INTO `Orders` (id, line, a, b) VALUES (1, 1, 10, 0), "
                                     "(2, 1, 20, 0), (3, 1, 20, 1)"));
-    m_window->fillObjectTree();
+    refillTree();
     QTreeWidgetItem* tables = openFolder(m_database->name(), QStringLiteral("Tables"));
     sqledit::TableWindow* orders = sqledit::openTableWindow(
         m_window->tableWindowContext(), m_database->name(), QStringLiteral("Orders"));

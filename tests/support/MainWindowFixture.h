@@ -43,7 +43,23 @@ protected:
     {
         db::ConnectionParams params = serverParams();
         params.database = database;
-        return m_window->connectSession(params);
+        if (!m_window->connectSession(params))
+            return false;
+        waitForDatabases();
+        return true;
+    }
+
+    // Fills the navigator anew and waits for the server's databases.
+    void refillTree()
+    {
+        m_window->fillObjectTree();
+        waitForDatabases();
+    }
+
+    void waitForDatabases()
+    {
+        QTreeWidgetItem* root = m_window->trvObjects()->topLevelItem(0);
+        EXPECT_TRUE(waitUntil([&] { return !m_window->objectNavigator()->isLoading(root); }));
     }
 
     db::Connection& session() { return m_window->session().connection(); }

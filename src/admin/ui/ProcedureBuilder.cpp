@@ -579,10 +579,8 @@ ProcedureBuilder* createBuilder(session::Session& session, widgets::DocumentHost
                                 const QString& name, const QString& kind, const QString& database,
                                 bool editMode, const QString& source, bool hasSource)
 {
-    if (session.tableNames().isEmpty() && session.isConnected()) {
-        widgets::WaitCursor wait;
-        session.refreshTableNames();
-    }
+    if (session.tableNames().isEmpty() && session.isConnected())
+        session.loadTableNames(); // for completion, in the background
     auto* builder = new ProcedureBuilder(session, &host);
     builder->setEditMode(editMode);
     if (hasSource) {
