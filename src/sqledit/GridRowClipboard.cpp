@@ -165,18 +165,24 @@ int encodedRowCount(const QByteArray& data)
     return std::max(0, int(reader.dword()));
 }
 
-int pasteRows(const QByteArray& data, db::Query& query, const QStringList& ignored,
-              const std::function<bool(const QString& message)>& continueAfter)
+PasteStop pasteRowsFrom(const QByteArray& data, db::Query& query, const QStringList& ignored,
+                        int first, const std::function<bool(int done)>& keepGoing)
 {
+    PasteStop stop;
     Reader reader(data);
     const qint32 count = reader.dword();
     if (count < 1)
-        return 0;
+        return stop;
     reader.word(); // the largest value size: a reading hint only
-    int posted = 0;
     for (qint32 n = 0; n < count; ++n) {
+        const bool paste = n >= first;
+        if (paste && keepGoing && !keepGoing(n - first)) {
+            stop.next = n;
+            return stop;
+        }
         try {
-            query.append();
+            if (paste)
+                query.append();
             for (;;) {
                 const quint8 length = reader.byte();
                 if (length == 0)
@@ -188,20 +194,43 @@ int pasteRows(const QByteArray& data, db::Query& query, const QStringList& ignor
                     const qint32 size = reader.dword();
                     value = reader.bytes(size);
                 }
+                if (!paste)
+                    continue;
                 const int f = query.fieldIndex(name);
                 if (f < 0 || query.field(f).originalName.isEmpty() || isIgnored(ignored, name))
                     continue;
                 query.setValue(f, isNull ? QVariant() : QVariant(value));
             }
-            query.post();
-            ++posted;
+            if (paste) {
+                query.post();
+                ++stop.posted;
+            }
         } catch (const Error& e) {
-            query.cancel();
-            if (reader.damaged() || n == count - 1 || !continueAfter || !continueAfter(e.message()))
+            if (paste)
+                query.cancel();
+            if (reader.damaged() || n == count - 1 || !paste)
                 throw;
+            stop.next = n + 1;
+            stop.error = e.message();
+            return stop;
         }
     }
-    return posted;
+    return stop;
+}
+
+int pasteRows(const QByteArray& data, db::Query& query, const QStringList& ignored,
+              const std::function<bool(const QString& message)>& continueAfter)
+{
+    int posted = 0;
+    for (int first = 0;;) {
+        const PasteStop stop = pasteRowsFrom(data, query, ignored, first);
+        posted += stop.posted;
+        if (stop.next < 0)
+            return posted;
+        if (!continueAfter || !continueAfter(stop.error))
+            throw Error(stop.error);
+        first = stop.next;
+    }
 }
 
 } // namespace calvenor::sqledit::gridrows

@@ -45,6 +45,22 @@ QByteArray encodeRows(const db::Query& query, const QList<int>& rows, const QStr
 // The row count of a binary form (0 when it is too short).
 int encodedRowCount(const QByteArray& data);
 
+// Where a paste stopped: the rows posted, and after a row that failed (its message in `error`)
+// or a stop asked for, the row to go on with; -1 once every row was done.
+struct PasteStop
+{
+    int posted = 0;
+    int next = -1;
+    QString error;
+};
+
+// Appends the rows of a binary form from row `first` on to the data set and posts each (fields
+// skipped as pasteRows does). A row that fails is cancelled and the paste stops after it, with
+// its message; a failure at the last row, or of a damaged form, is thrown. `keepGoing` is asked
+// before each row with the rows done so far; false stops the paste at that row.
+PasteStop pasteRowsFrom(const QByteArray& data, db::Query& query, const QStringList& ignored,
+                        int first, const std::function<bool(int done)>& keepGoing = {});
+
 // Appends the rows of a binary form to the data set and posts each. A field that the data set
 // lacks, that is computed or ignored is skipped. A row that fails is cancelled; at the last row
 // the error is thrown again, otherwise `continueAfter` is asked with the error message and false

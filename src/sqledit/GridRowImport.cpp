@@ -72,7 +72,8 @@ bool isTextField(const db::Field& field)
            field.type == db::FieldType::Bytes || field.type == db::FieldType::Blob;
 }
 
-RowImportResult importLines(const QStringList& lines, const Cutter& cut, db::Query& query)
+RowImportResult importLines(const QStringList& lines, const Cutter& cut, db::Query& query,
+                            const RowImportStep& keepGoing)
 {
     RowImportResult result;
     if (lines.size() < 2 || !query.isActive())
@@ -89,6 +90,8 @@ RowImportResult importLines(const QStringList& lines, const Cutter& cut, db::Que
     if (!any)
         return result;
     for (int n = 1; n < lines.size(); ++n) {
+        if (keepGoing && !keepGoing(n - 1, int(lines.size()) - 1))
+            break;
         QString line = lines.at(n);
         if (line.trimmed().isEmpty())
             continue;
@@ -181,19 +184,23 @@ QStringList splitTextLines(const QString& text)
     return lines;
 }
 
-RowImportResult importDelimitedLines(const QStringList& lines, QChar delimiter, db::Query& query)
+RowImportResult importDelimitedLines(const QStringList& lines, QChar delimiter, db::Query& query,
+                                     const RowImportStep& keepGoing)
 {
     return importLines(
-        lines, [delimiter](QString& line) { return nextDelimitedToken(line, delimiter); }, query);
+        lines, [delimiter](QString& line) { return nextDelimitedToken(line, delimiter); }, query,
+        keepGoing);
 }
 
-RowImportResult importCsvLines(const QStringList& lines, db::Query& query)
+RowImportResult importCsvLines(const QStringList& lines, db::Query& query,
+                               const RowImportStep& keepGoing)
 {
     return importLines(
-        lines, [](QString& line) { return nextCsvField(line); }, query);
+        lines, [](QString& line) { return nextCsvField(line); }, query, keepGoing);
 }
 
-RowImportResult importCsvFile(const QString& fileName, db::Query& query)
+RowImportResult importCsvFile(const QString& fileName, db::Query& query,
+                              const RowImportStep& keepGoing)
 {
     QFile file(fileName);
     if (!file.exists())
@@ -204,7 +211,7 @@ RowImportResult importCsvFile(const QString& fileName, db::Query& query)
     QStringList lines;
     while (!in.atEnd())
         lines.append(in.readLine());
-    return importCsvLines(lines, query);
+    return importCsvLines(lines, query, keepGoing);
 }
 
 } // namespace calvenor::sqledit

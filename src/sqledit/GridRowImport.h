@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace calvenor::db {
 class Query;
 }
@@ -34,13 +36,20 @@ struct RowImportResult
 // The lines of a text: line feeds or CR LF end lines; a trailing zero character is dropped.
 QStringList splitTextLines(const QString& text);
 
+// Asked before each line with the lines done so far and their number; false stops the import
+// there (the rows posted stay).
+using RowImportStep = std::function<bool(int done, int total)>;
+
 // Appends one row per line after the header (blank lines are skipped) and posts each. A token
 // that cannot be read keeps its place, so later tokens stay in their columns. A failing post
 // throws (rows posted before it stay); the data set's pending row is cancelled first.
-RowImportResult importDelimitedLines(const QStringList& lines, QChar delimiter, db::Query& query);
+RowImportResult importDelimitedLines(const QStringList& lines, QChar delimiter, db::Query& query,
+                                     const RowImportStep& keepGoing = {});
 // The same with comma-separated fields (nextCsvField).
-RowImportResult importCsvLines(const QStringList& lines, db::Query& query);
+RowImportResult importCsvLines(const QStringList& lines, db::Query& query,
+                               const RowImportStep& keepGoing = {});
 // Reads a comma-separated file (UTF-8) and imports it; nothing when the file does not exist.
-RowImportResult importCsvFile(const QString& fileName, db::Query& query);
+RowImportResult importCsvFile(const QString& fileName, db::Query& query,
+                              const RowImportStep& keepGoing = {});
 
 } // namespace calvenor::sqledit

@@ -18,6 +18,7 @@ QStringList gridTextKeys()
             QStringLiteral("grid.CsvCaption"), QStringLiteral("grid.CsvFilter"),
             QStringLiteral("grid.BlobCaption"), QStringLiteral("grid.BlobFilter"),
             QStringLiteral("grid.MasterDetailCaption"), QStringLiteral("grid.NullPage"),
+            QStringLiteral("grid.Loading"),
             // grid exports
             QStringLiteral("grid.ExcelFilter"), QStringLiteral("grid.HtmlFilter"),
             QStringLiteral("grid.XmlFilter"), QStringLiteral("grid.TextFilter"),

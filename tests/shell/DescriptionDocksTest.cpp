@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 
+#include "db/SqlMonitor.h"
 #include "shell/DescriptionDocks.h"
+#include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/TableWindow.h"
 #include "widgets/TreeListFrame.h"
 
@@ -78,6 +80,14 @@ protected:
 
 TEST_F(DescriptionDocksTest, ANewViewShowsRowsColumnsAndScriptWhereTheFirstPlacementPutsIt)
 {
+    QStringList fromGui;
+    db::SqlMonitor* monitor = session().monitor();
+    monitor->setActive(true);
+    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                     [&](const QString& sql, QThread* thread) {
+                         if (thread == qApp->thread())
+                             fromGui.append(sql);
+                     });
     auto* view = qobject_cast<DescriptionView*>(
         m_window->showTableProperties(QStringLiteral("a"), m_database->name()));
     ASSERT_NE(view, nullptr);
@@ -104,7 +114,11 @@ TEST_F(DescriptionDocksTest, ANewViewShowsRowsColumnsAndScriptWhereTheFirstPlace
     EXPECT_FALSE(columns->isVisible());
     QTreeWidget* list =
         frame->findChild<widgets::TreeListFrame*>(QStringLiteral("fraColumns"))->dxtrData();
+    // The columns are read in the background; the view's rows and columns came from readers.
+    ASSERT_TRUE(
+        test::waitUntil([frame] { return !frame->isReading() && !frame->fraData()->isBusy(); }));
     ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(u'\n').toStdString();
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("id"));
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("PRI"));
     EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("MUL"));

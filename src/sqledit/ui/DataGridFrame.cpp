@@ -14,6 +14,7 @@
 #include "platform/Job.h"
 #include "session/ReaderJob.h"
 #include "session/Session.h"
+#include "session/SessionQueue.h"
 #include "sqledit/QueryTableModel.h"
 #include "sqledit/RowFetchJob.h"
 #include "sqledit/GridRowClipboard.h"
@@ -58,6 +59,19 @@
 #include <utility>
 
 namespace calvenor::sqledit {
+
+namespace {
+
+// A row import's progress on its job; a cancelled job stops it before the next row.
+RowImportStep importProgress(Job& job)
+{
+    return [&job](int done, int total) {
+        job.reportProgress(done, total);
+        return !job.isCancelled();
+    };
+}
+
+} // namespace
 
 namespace {
 
@@ -1104,11 +1118,20 @@ void DataGridFrame::doSelectAll()
 bool DataGridFrame::isBusy() const
 {
     return (m_fetch && m_fetch->isRunning()) || (m_countJob && m_countJob->isRunning()) ||
-           m_openJob;
+           m_openJob || m_insertJob;
 }
 
 void DataGridFrame::stopBackgroundWork()
 {
+    if (m_insertJob) {
+        // The rows posted so far stay; a job still waiting its turn leaves the line.
+        disconnect(m_insertJob.get(), nullptr, this, nullptr);
+        m_insertJob->cancel();
+        if (m_insertJob->isRunning())
+            m_insertJob->wait();
+        m_insertJob.release()->deleteLater();
+        endInsertRows();
+    }
     if (m_openJob) {
         // Its finished() is dropped with it; the query goes back to the view as the worker
         // left it (open when the statement had come back).
@@ -1381,24 +1404,106 @@ void DataGridFrame::doPasteRows()
                 QMessageBox::Yes | QMessageBox::No, this);
             if (ask.exec() != QMessageBox::Yes)
                 return;
-            WaitCursor wait;
-            const QStringList ignored = gridrows::ignoredFields(*m_query, QString(), true);
-            gridrows::pasteRows(data, *m_query, ignored, [this](const QString& message) {
-                QMessageBox next(QMessageBox::Question, QStringLiteral("Confirm"),
-                                 gridText("grid.CannotPaste", "Cannot paste record (%1). Continue?")
-                                     .arg(message),
-                                 QMessageBox::Yes | QMessageBox::No, this);
-                return next.exec() == QMessageBox::Yes;
-            });
+            pasteRowsInSession(data, gridrows::ignoredFields(*m_query, QString(), true), 0);
         } else if (mime->hasText()) {
-            WaitCursor wait;
-            const RowImportResult result =
-                importDelimitedLines(splitTextLines(mime->text()), QLatin1Char('\t'), *m_query);
-            showRowImportProblems(result.problems);
+            const QStringList lines = splitTextLines(mime->text());
+            auto result = std::make_shared<RowImportResult>();
+            insertRowsInSession(
+                QStringLiteral("Inserting records"),
+                [lines, result](db::Query& query, Job& job) {
+                    *result =
+                        importDelimitedLines(lines, QLatin1Char('\t'), query, importProgress(job));
+                },
+                [this, result](const QString& error) {
+                    if (!error.isEmpty())
+                        widgets::showErrorMessage(error);
+                    else
+                        showRowImportProblems(result->problems);
+                });
         }
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
     }
+}
+
+void DataGridFrame::pasteRowsInSession(const QByteArray& data, const QStringList& ignored,
+                                       int first)
+{
+    auto stop = std::make_shared<gridrows::PasteStop>();
+    insertRowsInSession(
+        QStringLiteral("Inserting records"),
+        [data, ignored, first, stop](db::Query& query, Job& job) {
+            const int total = gridrows::encodedRowCount(data);
+            *stop = gridrows::pasteRowsFrom(data, query, ignored, first, [&](int done) {
+                job.reportProgress(first + done, total);
+                return !job.isCancelled();
+            });
+        },
+        [this, data, ignored, stop](const QString& error) {
+            if (!error.isEmpty()) {
+                widgets::showErrorMessage(error);
+                return;
+            }
+            if (stop->error.isEmpty())
+                return;
+            QMessageBox next(QMessageBox::Question, QStringLiteral("Confirm"),
+                             gridText("grid.CannotPaste", "Cannot paste record (%1). Continue?")
+                                 .arg(stop->error),
+                             QMessageBox::Yes | QMessageBox::No, this);
+            if (next.exec() == QMessageBox::Yes)
+                pasteRowsInSession(data, ignored, stop->next);
+            else
+                widgets::showErrorMessage(stop->error);
+        });
+}
+
+void DataGridFrame::insertRowsInSession(const QString& caption,
+                                        std::function<void(db::Query& query, Job& job)> work,
+                                        std::function<void(const QString& error)> then)
+{
+    db::Query* query = m_query;
+    if (!query || isBusy())
+        return;
+    db::Connection* main = &m_session.connection();
+    // The view lets go of the data set while the rows go in on the worker.
+    bindQuery(nullptr);
+    m_insertingQuery = query;
+    m_insertJob = std::make_unique<Job>([query, main, work = std::move(work)](Job& job) {
+        if (job.isCancelled())
+            return;
+        job.setCancelHook([main] { main->cancelRunningStatement(); });
+        try {
+            work(*query, job);
+        } catch (...) {
+            job.setCancelHook(nullptr);
+            throw;
+        }
+        job.setCancelHook(nullptr);
+    });
+    connect(m_insertJob.get(), &Job::finished, this,
+            [this, then = std::move(then)](const QString& error) {
+                const bool cancelled = m_insertJob->isCancelled();
+                m_insertJob.release()->deleteLater();
+                endInsertRows();
+                if (!cancelled && then)
+                    then(error);
+            });
+    m_progress->follow(m_insertJob.get(), caption);
+    setBusy(true);
+    m_session.queue().enqueue(m_insertJob.get());
+}
+
+void DataGridFrame::endInsertRows()
+{
+    db::Query* query = m_insertingQuery;
+    m_insertingQuery = nullptr;
+    bindQuery(query);
+    if (m_query && m_query->isActive()) {
+        setupColumns();
+        if (m_query->recNo() >= 0)
+            queryRowChanged(m_query->recNo());
+    }
+    setBusy(false);
 }
 
 void DataGridFrame::doImportCsv()
@@ -1417,12 +1522,18 @@ void DataGridFrame::doImportCsv()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().first();
-    try {
-        WaitCursor wait;
-        showRowImportProblems(importCsvFile(file, *m_query).problems);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
+    auto result = std::make_shared<RowImportResult>();
+    insertRowsInSession(
+        QStringLiteral("Inserting records"),
+        [file, result](db::Query& query, Job& job) {
+            *result = importCsvFile(file, query, importProgress(job));
+        },
+        [this, result](const QString& error) {
+            if (!error.isEmpty())
+                widgets::showErrorMessage(error);
+            else
+                showRowImportProblems(result->problems);
+        });
 }
 
 void DataGridFrame::showRowImportProblems(const QStringList& problems)

@@ -249,6 +249,17 @@ private:
     // every row of the grid (or of the form, when it shows) into it.
     void doExportGrid(int type);
     void showRowImportProblems(const QStringList& problems);
+    // Appends rows to the data set in the user's session: `work` runs as a job of the session's
+    // queue (after the work queued before it), the view lets go of the data set meanwhile and
+    // the progress bar shows `caption` with Cancel. `then` gets "" or the error on the GUI
+    // thread, unless the user cancelled; the grid shows the rows after.
+    void insertRowsInSession(const QString& caption,
+                             std::function<void(db::Query& query, Job& job)> work,
+                             std::function<void(const QString& error)> then);
+    void endInsertRows();
+    // Pastes the binary row form from row `first` on; after a row that failed the user is
+    // asked whether to go on.
+    void pasteRowsInSession(const QByteArray& data, const QStringList& ignored, int first);
     void showBlobViewer(int row, int column);
     void doRestoreColumns();
     void doColumnsCustomization();
@@ -299,6 +310,8 @@ private:
     std::unique_ptr<Job> m_openJob;
     QPointer<db::Query> m_openingQuery;   // the query m_openJob opens
     std::shared_ptr<OpenResult> m_opened; // what m_openJob read besides the rows
+    std::unique_ptr<Job> m_insertJob;
+    QPointer<db::Query> m_insertingQuery; // the query m_insertJob appends to
 };
 
 } // namespace calvenor::sqledit

@@ -2,12 +2,17 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "platform/Error.h"
+#include "session/ReaderJob.h"
 #include "sqledit/ForeignKeyColumns.h"
+#include "sqledit/GridTexts.h"
 #include "sqledit/QueryTableModel.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 
 namespace calvenor::sqledit {
 
@@ -66,13 +71,45 @@ QVariant ForeignKeyCombo::keyValue() const
 
 void ForeignKeyCombo::showPopup()
 {
-    // Rows of the referenced table may have changed since the list was read.
-    if (m_list) {
-        const QVariant current = keyValue();
-        m_list->close();
-        m_list->open();
-        selectValue(current);
+    // Rows of the referenced table may have changed since the list was read: they are read
+    // again, and the list opens when they came.
+    if (!m_list || !m_list->connection()) {
+        openList();
+        return;
     }
+    if (m_read)
+        return;
+    const QVariant current = keyValue();
+    // The model lets go of the query while a worker reads it.
+    m_model->setQuery(nullptr);
+    setPlaceholderText(gridText("grid.Loading", "Loading..."));
+    setCurrentIndex(-1);
+    m_read = session::readOnReader<bool>(
+        *m_list->connection(), this,
+        [list = m_list.data()](db::Connection& reader, Job& job) {
+            list->close();
+            if (!job.isCancelled())
+                list->openOn(reader); // every row: the list is read whole
+            return true;
+        },
+        [this, current](bool) {
+            m_read = nullptr;
+            setPlaceholderText(QString());
+            m_model->setQuery(m_list);
+            selectValue(current);
+            openList();
+        },
+        [this, current](const QString& error) {
+            m_read = nullptr;
+            setPlaceholderText(QString());
+            m_model->setQuery(m_list);
+            selectValue(current);
+            widgets::showErrorMessage(error);
+        });
+}
+
+void ForeignKeyCombo::openList()
+{
     // The list is as wide as its columns need.
     auto* table = static_cast<QTableView*>(view());
     table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
@@ -114,32 +151,73 @@ void ForeignKeyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         model->setData(index, value, Qt::EditRole);
 }
 
-void attachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
-                             db::Connection& Connection,
-                             std::vector<std::unique_ptr<db::Query>>& queries)
+namespace {
+
+// One grid column that gets a lookup, with its list read.
+struct LookupColumn
 {
-    // Read beside whatever an SQL editor still streams on the session's connection.
-    const sqledit::TMyFKS keys =
-        sqledit::loadForeignKeys(*Connection.readerConnection(), Table, Database);
-    if (keys.empty() || !View || !View->model())
-        return;
+    int column = 0;
+    int keyColumn = 0;
+    std::unique_ptr<db::Query> list;
+};
+
+} // namespace
+
+Job* attachForeignKeyLookups(
+    QTableView* View, const QString& Table, const QString& Database, db::Connection& Connection,
+    std::function<void(std::vector<std::unique_ptr<db::Query>> queries)> attached,
+    std::function<void(const QString& error)> failed)
+{
+    if (!View || !View->model())
+        return nullptr;
+    QStringList headers;
     QAbstractItemModel* model = View->model();
-    for (int column = 0; column < model->columnCount(); ++column) {
-        const QString name = model->headerData(column, Qt::Horizontal).toString();
-        const int found = sqledit::findForeignKey(keys, name);
-        if (found < 0)
-            continue;
-        const sqledit::ForeignKeyColumn& key = keys[size_t(found)];
-        auto list = std::make_unique<db::Query>(&Connection);
-        list->setMacroCheck(false);
-        list->setReadOnly(true);
-        list->setStreamOnReader(true);
-        list->setSql(sqledit::lookupSql(key));
-        list->open();
-        View->setItemDelegateForColumn(
-            column, new ForeignKeyDelegate(list.get(), key.ReferencedColumnIndex, View));
-        queries.push_back(std::move(list));
-    }
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers.append(model->headerData(column, Qt::Horizontal).toString());
+    QPointer<db::Connection> main(&Connection);
+    QThread* const owner = QThread::currentThread();
+    using Columns = std::vector<LookupColumn>;
+    // A shared pointer keeps the result copyable for the job's callbacks.
+    using Result = std::shared_ptr<Columns>;
+    return session::readOnReader<Result>(
+        Connection, View,
+        [Table, Database, headers, main, owner](db::Connection& reader, Job& job) {
+            auto columns = std::make_shared<Columns>();
+            sqledit::TMyFKS keys;
+            try {
+                keys = sqledit::loadForeignKeys(reader, Table, Database);
+            } catch (const Error&) {
+                return columns; // no keys read, no lookups
+            }
+            for (int column = 0; column < headers.size() && !job.isCancelled(); ++column) {
+                const int found = sqledit::findForeignKey(keys, headers[column]);
+                if (found < 0)
+                    continue;
+                const sqledit::ForeignKeyColumn& key = keys[size_t(found)];
+                // The list reads again later through the session's readers (a popup opened).
+                auto list = std::make_unique<db::Query>(main.data());
+                list->setMacroCheck(false);
+                list->setReadOnly(true);
+                list->setStreamOnReader(true);
+                list->setFetchAll(true);
+                list->setSql(sqledit::lookupSql(key));
+                list->openOn(reader);
+                list->moveToThread(owner);
+                columns->push_back({column, key.ReferencedColumnIndex, std::move(list)});
+            }
+            return columns;
+        },
+        [View, attached = std::move(attached)](Result columns) {
+            std::vector<std::unique_ptr<db::Query>> queries;
+            for (LookupColumn& c : *columns) {
+                View->setItemDelegateForColumn(
+                    c.column, new ForeignKeyDelegate(c.list.get(), c.keyColumn, View));
+                queries.push_back(std::move(c.list));
+            }
+            if (attached)
+                attached(std::move(queries));
+        },
+        std::move(failed));
 }
 
 } // namespace calvenor::sqledit

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "db/Query.h"
+#include "platform/Job.h"
 
 #include <QComboBox>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,8 @@ namespace calvenor::sqledit {
 // box that lists the rows of the referenced table (every column shown) and stores the
 // referenced column's value.
 
-// The drop-down of one lookup column: the list is read anew each time it opens.
+// The drop-down of one lookup column: the list is read anew, in the background on a reader,
+// each time it opens; meanwhile the box shows "Loading..." and the list opens once the rows came.
 class ForeignKeyCombo : public QComboBox
 {
     Q_OBJECT
@@ -35,11 +38,16 @@ public:
     // The key value of the current row; invalid when none is current.
     QVariant keyValue() const;
     void showPopup() override;
+    // Whether the rows are on their way.
+    bool isReading() const { return m_read; }
 
 private:
+    void openList();
+
     QPointer<db::Query> m_list;
     sqledit::QueryTableModel* m_model;
     int m_keyColumn;
+    QPointer<Job> m_read;
 };
 
 // Editor of one lookup column.
@@ -65,11 +73,15 @@ private:
 
 // Makes every foreign-key column of the grid View (columns matched by their header text, the
 // data set's field name, case included) a lookup column over its referenced table; Table and
-// Database name the table the grid shows (bare). Each list query created is opened and appended
-// to queries, which the caller owns. A table whose keys cannot be read gets no lookups; an error
-// opening a list query is thrown.
-void attachForeignKeyLookups(QTableView* View, const QString& Table, const QString& Database,
-                             db::Connection& Connection,
-                             std::vector<std::unique_ptr<db::Query>>& queries);
+// Database name the table the grid shows (bare). The keys and the rows of every list are read
+// in the background on a reader of Connection (the session's main connection); once they came,
+// the columns get their lookups on the GUI thread and `attached` gets the list queries, which
+// the caller owns from then on. A table whose keys cannot be read gets no lookups; an error
+// reading a list goes to `failed` and no column gets one. The returned job is a child of View:
+// closing the grid stops the read and neither callback comes.
+Job* attachForeignKeyLookups(
+    QTableView* View, const QString& Table, const QString& Database, db::Connection& Connection,
+    std::function<void(std::vector<std::unique_ptr<db::Query>> queries)> attached,
+    std::function<void(const QString& error)> failed);
 
 } // namespace calvenor::sqledit

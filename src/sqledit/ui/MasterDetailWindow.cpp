@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
+#include "session/ReaderJob.h"
 #include "session/ServerRoutines.h"
 #include "session/Session.h"
 #include "sqledit/GridTexts.h"
@@ -99,18 +100,35 @@ MasterDetailWindow::MasterDetailWindow(session::Session& session, QWidget* paren
     for (MasterDetailPanel* p : {master, detail})
         p->fraDataMaster()->pacoData()->setTabVisible(1, false); // the "&Form" tab
 
-    if (m_session.isConnected()) {
-        try {
-            m_tables = session::queryFieldList(m_session.connection(),
-                                               QStringLiteral("show table status "),
-                                               QStringLiteral("name"));
-        } catch (const Error& e) {
-            widgets::showErrorMessage(e);
-        }
-    }
     for (MasterDetailPanel* p : {master, detail}) {
         p->coboTable()->addItem(QString());
-        p->coboTable()->addItems(m_tables);
+        p->coboTable()->setPlaceholderText(gridText("grid.Loading", "Loading..."));
+    }
+    if (m_session.isConnected()) {
+        // The tables are read on a reader in the background; the lists fill when they came.
+        auto filled = [this] {
+            m_tablesRead = nullptr;
+            for (int i = 0; i < panelCount(); ++i) {
+                QComboBox* tables = panel(i)->coboTable();
+                tables->setPlaceholderText(QString());
+                if (tables->count() <= 1)
+                    tables->addItems(m_tables);
+            }
+        };
+        m_tablesRead = session::readOnReader<QStringList>(
+            m_session.connection(), this,
+            [](db::Connection& reader, Job&) {
+                return session::queryFieldList(reader, QStringLiteral("show table status "),
+                                               QStringLiteral("name"));
+            },
+            [this, filled](QStringList tables) {
+                m_tables = tables;
+                filled();
+            },
+            [this, filled](const QString& error) {
+                filled();
+                m_session.showError(error);
+            });
     }
     master->fraDataMaster()->setServerFilter(true);
     connect(m_pages, &QTabWidget::currentChanged, this, &MasterDetailWindow::pageChanged);
@@ -179,22 +197,37 @@ void MasterDetailWindow::tableChosen(MasterDetailPanel* p)
         return;
     }
     m_pages->setTabText(index, table);
-    QStringList fields;
-    try {
-        fields = session::queryFieldList(m_session.connection(),
-                                         QStringLiteral("show fields FROM ") +
-                                             db::quoteIdentifier(table),
-                                         QStringLiteral("field"));
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
+    // The fields are read on a reader in the background; a newer choice replaces the read.
+    if (m_fieldsRead)
+        m_fieldsRead->cancel();
+    for (QComboBox* combo : {p->coboKeyFields(), p->coboRef()}) {
+        combo->clear();
+        combo->setPlaceholderText(gridText("grid.Loading", "Loading..."));
     }
-    p->coboKeyFields()->clear();
-    p->coboKeyFields()->addItems(fields);
-    p->coboRef()->clear();
-    p->coboRef()->addItems(fields);
-    // Nothing chosen yet: an empty key is taken from the reference field's name.
-    p->coboKeyFields()->setCurrentIndex(-1);
-    p->coboRef()->setCurrentIndex(-1);
+    const QPointer<MasterDetailPanel> chosen(p);
+    auto fill = [this, chosen](const QStringList& fields) {
+        m_fieldsRead = nullptr;
+        if (!chosen)
+            return;
+        for (QComboBox* combo : {chosen->coboKeyFields(), chosen->coboRef()}) {
+            combo->setPlaceholderText(QString());
+            combo->clear();
+            combo->addItems(fields);
+            // Nothing chosen yet: an empty key is taken from the reference field's name.
+            combo->setCurrentIndex(-1);
+        }
+    };
+    m_fieldsRead = session::readOnReader<QStringList>(
+        m_session.connection(), this,
+        [sql = QStringLiteral("show fields FROM ") +
+               db::quoteIdentifier(table)](db::Connection& reader, Job&) {
+            return session::queryFieldList(reader, sql, QStringLiteral("field"));
+        },
+        fill,
+        [this, fill](const QString& error) {
+            fill({});
+            m_session.showError(error);
+        });
 }
 
 void MasterDetailWindow::createRelation(MasterDetailPanel* p)

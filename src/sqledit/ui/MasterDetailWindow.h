@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Job.h"
+
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -71,6 +74,9 @@ public:
     void closePanel();
     // "Create relation" on a panel.
     void createRelation(MasterDetailPanel* panel);
+    // Whether the table list or a table's fields are on their way (read on a reader in the
+    // background).
+    bool isReading() const { return m_tablesRead || m_fieldsRead; }
 
 private:
     void tableChosen(MasterDetailPanel* panel);
@@ -83,6 +89,8 @@ private:
     QTabWidget* m_pages = nullptr;
     QMenu* m_menu = nullptr;
     QStringList m_tables;
+    QPointer<Job> m_tablesRead;
+    QPointer<Job> m_fieldsRead;
 };
 
 // Opens the master-detail browser as a maximized document window.

@@ -3,14 +3,15 @@
 #include "sqledit/ui/TableDesignHooks.h"
 
 #include "widgets/ThemeIcons.h"
-#include "widgets/WaitCursor.h"
 #include "sqledit/TableForeignKeys.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
 #include "session/OptionsStore.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
 #include "session/Session.h"
+#include "session/ReaderJob.h"
 #include "session/SessionQueries.h"
+#include "sqledit/GridTexts.h"
 #include "widgets/DocumentHost.h"
 #include "widgets/TreeListHelpers.h"
 #include "widgets/TreeListFrame.h"
@@ -38,11 +39,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace calvenor::sqledit {
 
 namespace {
-
-using widgets::WaitCursor;
 
 // Images of the columns list: primary key, indexed, any other column.
 constexpr int ImagePrimaryKey = 41;
@@ -86,6 +87,36 @@ QString firstKeyColumn(db::Connection& session, const TableSql& table)
     } catch (const Error&) {
         return {};
     }
+}
+
+// The columns as DESC lists them: field, type, key, null, default, extra.
+QList<QStringList> readColumnRows(db::Connection& reader, const QString& describe)
+{
+    db::Query desc(&reader);
+    desc.setMacroCheck(false);
+    desc.setFetchAll(true);
+    desc.setSql(describe);
+    desc.open();
+    const int cols[] = {desc.fieldIndexOf(u"Field"),   desc.fieldIndexOf(u"Type"),
+                        desc.fieldIndexOf(u"Key"),     desc.fieldIndexOf(u"Null"),
+                        desc.fieldIndexOf(u"Default"), desc.fieldIndexOf(u"Extra")};
+    QList<QStringList> rows;
+    for (desc.first(); !desc.eof(); desc.next()) {
+        QStringList row;
+        for (const int col : cols)
+            row.append(desc.text(col));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// A list whose rows are on their way: one greyed "Loading..." row in their place.
+void showLoadingRow(QTreeWidget* list)
+{
+    list->clear();
+    auto* row = new QTreeWidgetItem(QStringList{gridText("grid.Loading", "Loading...")});
+    row->setFlags(Qt::NoItemFlags);
+    list->addTopLevelItem(row);
 }
 
 } // namespace
@@ -324,16 +355,30 @@ void TableWindow::setupForeignKeyLookups()
                 Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
         return;
     }
-    try {
-        attachForeignKeyLookups(dataView(), m_table.table(), m_table.database(), m_session,
-                                m_lookups);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
+    if (m_lookupsRead)
+        m_lookupsRead->cancel();
+    m_lookupsRead = attachForeignKeyLookups(
+        dataView(), m_table.table(), m_table.database(), m_session,
+        [this](std::vector<std::unique_ptr<db::Query>> queries) {
+            m_lookupsRead = nullptr;
+            for (auto& query : queries)
+                m_lookups.push_back(std::move(query));
+        },
+        [this](const QString& error) {
+            m_lookupsRead = nullptr;
+            m_mainSession.showError(error);
+        });
 }
 
 void TableWindow::freeLookupQueries()
 {
+    if (m_lookupsRead) {
+        m_lookupsRead->cancel();
+        m_lookupsRead->wait();
+        m_lookupsRead = nullptr;
+    }
+    // An open drop-down stops its read before its list goes.
+    qDeleteAll(dataView()->findChildren<ForeignKeyCombo*>());
     for (auto& query : m_lookups) {
         if (query)
             query->close();
@@ -352,39 +397,46 @@ void TableWindow::tabChanged(int index)
     else if (tab->objectName() == QLatin1String("tabForeing") &&
              m_fradxConstraints->dxtrData()->topLevelItemCount() == 0)
         loadForeignKeys();
-    else if (tab->objectName() == QLatin1String("tabScript") && m_fraSQL->text().isEmpty())
+    else if (tab->objectName() == QLatin1String("tabScript") && !m_scriptLoaded && !m_scriptRead)
         loadScript();
 }
 
 void TableWindow::loadColumns()
 {
+    if (m_columnsRead)
+        m_columnsRead->cancel();
+    showLoadingRow(m_fraColumns->dxtrData());
+    setColumnActionsEnabled(false);
+    m_columnsRead = session::readOnReader<QList<QStringList>>(
+        m_session, this,
+        [sql = m_table.describe()](db::Connection& reader, Job&) {
+            return readColumnRows(reader, sql);
+        },
+        [this](QList<QStringList> rows) {
+            m_columnsRead = nullptr;
+            fillColumns(rows);
+        },
+        [this](const QString& error) {
+            m_columnsRead = nullptr;
+            m_fraColumns->dxtrData()->clear();
+            m_mainSession.showError(error);
+        });
+}
+
+void TableWindow::fillColumns(const QList<QStringList>& rows)
+{
     QTreeWidget* list = m_fraColumns->dxtrData();
     {
-        WaitCursor wait;
         ListUpdates updates(list);
         list->clear();
-        try {
-            db::Query desc(&m_session);
-            desc.setMacroCheck(false);
-            desc.setFetchAll(true);
-            desc.setSql(m_table.describe());
-            desc.open();
-            const int cols[] = {desc.fieldIndexOf(u"Field"),   desc.fieldIndexOf(u"Type"),
-                                desc.fieldIndexOf(u"Key"),     desc.fieldIndexOf(u"Null"),
-                                desc.fieldIndexOf(u"Default"), desc.fieldIndexOf(u"Extra")};
-            for (desc.first(); !desc.eof(); desc.next()) {
-                auto* node = new QTreeWidgetItem(list);
-                for (int i = 0; i < 6; ++i)
-                    node->setText(i, desc.text(cols[i]));
-                const QString key = node->text(2);
-                widgets::setNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
-                                            : key == QLatin1String("MUL") ? ImageIndexed
-                                                                          : ImagePlain);
-            }
-        } catch (const Error& e) {
-            // The connection's error event has shown a server error; the list keeps its rows.
-            if (!e.isReported())
-                widgets::showErrorMessage(e);
+        for (const QStringList& row : rows) {
+            auto* node = new QTreeWidgetItem(list);
+            for (int i = 0; i < row.size(); ++i)
+                node->setText(i, row[i]);
+            const QString key = node->text(2);
+            widgets::setNodeImage(node, key == QLatin1String("PRI")   ? ImagePrimaryKey
+                                        : key == QLatin1String("MUL") ? ImageIndexed
+                                                                      : ImagePlain);
         }
     }
     setColumnActionsEnabled(false);
@@ -392,23 +444,51 @@ void TableWindow::loadColumns()
 
 void TableWindow::loadScript()
 {
-    try {
-        WaitCursor wait;
-        if (m_tableScript)
-            m_fraSQL->setText(
-                m_tableScript(m_session, databaseName(), tableName(), m_scriptWithDrop));
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
-    }
+    if (!m_tableScript)
+        return;
+    if (m_scriptRead)
+        m_scriptRead->cancel();
+    m_scriptLoaded = false;
+    m_fraSQL->setText(gridText("grid.Loading", "Loading..."));
+    m_scriptRead = session::readOnReader<QString>(
+        m_session, this,
+        [script = m_tableScript, database = databaseName(), table = tableName(),
+         withDrop = m_scriptWithDrop](db::Connection& reader, Job&) {
+            return script(reader, database, table, withDrop);
+        },
+        [this](QString script) {
+            m_scriptRead = nullptr;
+            m_scriptLoaded = true;
+            m_fraSQL->setText(script);
+            if (std::exchange(m_keysWaitForScript, false))
+                fillForeignKeys();
+        },
+        [this](const QString& error) {
+            m_scriptRead = nullptr;
+            m_fraSQL->clear();
+            if (std::exchange(m_keysWaitForScript, false))
+                m_fradxConstraints->dxtrData()->clear();
+            m_mainSession.showError(error);
+        });
 }
 
 void TableWindow::loadForeignKeys()
 {
-    QTreeWidget* list = m_fradxConstraints->dxtrData();
-    if (m_fraSQL->text().isEmpty())
+    m_actDropForeignKey->setEnabled(false);
+    if (!m_tableScript || (m_scriptLoaded && !m_scriptRead)) {
+        fillForeignKeys();
+        return;
+    }
+    // The keys are read from the script.
+    showLoadingRow(m_fradxConstraints->dxtrData());
+    m_keysWaitForScript = true;
+    if (!m_scriptRead)
         loadScript();
-    WaitCursor wait;
+}
+
+void TableWindow::fillForeignKeys()
+{
+    QTreeWidget* list = m_fradxConstraints->dxtrData();
     ListUpdates updates(list);
     list->clear();
     for (const TableForeignKey& key : parseForeignKeys(m_fraSQL->text())) {
@@ -445,18 +525,36 @@ void TableWindow::DropFields()
     QStringList statements;
     for (const QString& field : fields)
         statements.append(m_table.dropColumn(field));
-    runTableStatements(statements);
-    loadColumns();
-    loadScript();
-    m_fradxConstraints->dxtrData()->clear();
+    runTableStatements(statements, [this] {
+        loadColumns();
+        loadScript();
+        m_fradxConstraints->dxtrData()->clear();
+    });
 }
 
-void TableWindow::runTableStatements(const QStringList& statements)
+void TableWindow::runTableStatements(const QStringList& statements, std::function<void()> after)
 {
-    changeTable([&] {
-        for (const QString& statement : statements)
-            session::executeSQL(m_mainSession, statement);
-    });
+    if (m_changing || statements.isEmpty())
+        return;
+    m_changing = true;
+    releaseTable();
+    runTableStatement(statements, 0, std::move(after));
+}
+
+void TableWindow::runTableStatement(const QStringList& statements, int index,
+                                    std::function<void()> after)
+{
+    if (index >= statements.size()) {
+        m_changing = false;
+        reopenTable();
+        after();
+        return;
+    }
+    session::executeBesideSession(
+        m_mainSession, this, statements[index], [this, statements, index, after](bool ran) {
+            // A statement refused ends the change; it was shown.
+            runTableStatement(statements, ran ? index + 1 : int(statements.size()), after);
+        });
 }
 
 void TableWindow::openDesignDialog(const std::function<void()>& dialog)
@@ -468,6 +566,13 @@ void TableWindow::openDesignDialog(const std::function<void()>& dialog)
 }
 
 void TableWindow::changeTable(const std::function<void()>& change)
+{
+    releaseTable();
+    change();
+    reopenTable();
+}
+
+void TableWindow::releaseTable()
 {
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
@@ -483,7 +588,10 @@ void TableWindow::changeTable(const std::function<void()>& change)
         }
     }
     freeLookupQueries();
-    change();
+}
+
+void TableWindow::reopenTable()
+{
     // The grid shows the table as it is now; its columns may have moved.
     openData();
     if (m_lookupsOn)
@@ -496,10 +604,11 @@ void TableWindow::dropForeignKeys()
     // The list shows each name as the server's CREATE text writes it, back-quotes and all.
     for (const QString& name : selectedFirstColumn(m_fradxConstraints->dxtrData()))
         statements.append(m_table.dropForeignKey(db::unquoteIdentifier(name)));
-    runTableStatements(statements);
-    loadScript();
-    loadForeignKeys();
     m_actDropForeignKey->setEnabled(false);
+    runTableStatements(statements, [this] {
+        loadScript();
+        loadForeignKeys();
+    });
 }
 
 bool TableWindow::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/Job.h"
 #include "sqledit/TableSql.h"
 
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 
@@ -91,9 +93,15 @@ public:
     // column actions.
     void setDescriptionMode();
 
+    // The Columns, Script and foreign-keys tabs read in the background on a reader: the tab
+    // shows "Loading..." until its rows come; a newer read replaces one on its way, and closing
+    // the window stops it on the server.
     void loadColumns();
     void loadScript();
     void loadForeignKeys();
+    // Whether the columns, the script or the foreign-key lookups are on their way, or a change of
+    // the table.
+    bool isReading() const { return m_columnsRead || m_scriptRead || m_lookupsRead || m_changing; }
 
     // Drops the selected columns, after asking; then columns and script are read again.
     void DropFields();
@@ -110,11 +118,19 @@ private:
     QWidget* createForeignKeysTab();
     QWidget* createScriptTab();
     void tabChanged(int index);
+    void fillColumns(const QList<QStringList>& rows);
+    void fillForeignKeys();
     void columnSelectionChanged();
     void setColumnActionsEnabled(bool on);
-    void runTableStatements(const QStringList& statements);
+    // Sends the statements one after the other beside the user's session (a run that holds it
+    // does not hold them up) with the window's own reads of the table closed, stopping at the
+    // first that fails; then opens the rows again and calls `after`.
+    void runTableStatements(const QStringList& statements, std::function<void()> after);
+    void runTableStatement(const QStringList& statements, int index, std::function<void()> after);
     // Runs `change` with the window's own reads of the table closed, then opens its rows again.
     void changeTable(const std::function<void()>& change);
+    void releaseTable();
+    void reopenTable();
     // A column, index or key dialog: then columns, script and keys are read again.
     void openDesignDialog(const std::function<void()>& dialog);
     QAction* addToolAction(QToolBar* bar, const char* name, const QString& caption,
@@ -129,6 +145,13 @@ private:
 
     TableScriptSource m_tableScript;
     bool m_scriptWithDrop = true;
+    bool m_scriptLoaded = false;
+    // The foreign-keys list is filled from the script when it comes.
+    bool m_keysWaitForScript = false;
+    QPointer<Job> m_columnsRead;
+    QPointer<Job> m_scriptRead;
+    QPointer<Job> m_lookupsRead;
+    bool m_changing = false; // the window's statements change the table
 
     QTabWidget* m_pacoTabs;
     QToolBar* m_tbColumns = nullptr;

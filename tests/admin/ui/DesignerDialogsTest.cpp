@@ -5,6 +5,7 @@
 #include "admin/ui/DesignerLaunchers.h"
 #include "admin/ui/KeyManagerDialogs.h"
 #include "admin/ui/TableDesignerDialog.h"
+#include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/TableDesignHooks.h"
@@ -770,6 +771,8 @@ TEST_F(DesignerDialogs, GeneratorWritesStatementsAndKeepsEdits)
     DialogDriver driver;
     QStringList shown;
     driver.on(QStringLiteral("Generate table SQL"), [&](QDialog* d) {
+        auto* generator = qobject_cast<admin::TableSqlGeneratorDialog*>(d);
+        ASSERT_TRUE(generator && test::waitUntil([generator] { return !generator->isLoading(); }));
         auto* memo = child<QPlainTextEdit>(d, "SQLMemo");
         shown << memo->toPlainText();
         auto* keys = child<QListWidget>(d, "KeyFieldList");
@@ -816,6 +819,8 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
     form.show();
     auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
     tabs->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("tabColumns")));
+    const auto columnsRead = [&form] { return test::waitUntil([&] { return !form.isReading(); }); };
+    ASSERT_TRUE(columnsRead());
     QTreeWidget* columns = form.findChild<QWidget*>(QStringLiteral("fraColumns"))
                                ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
     ASSERT_EQ(columns->topLevelItemCount(), 3);
@@ -840,6 +845,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
               QStringList{"CREATE INDEX `ix` ON " + db::quoteQualified(m_db, QStringLiteral("t")) +
                           " (`a`, `b`)"});
 
+    ASSERT_TRUE(columnsRead());
     columns->clearSelection();
     columns->topLevelItem(2)->setSelected(true);
     {
@@ -866,6 +872,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
         form.findChild<QAction*>(QStringLiteral("actAddField"))->trigger();
     }
     // The columns were read again after the dialog.
+    ASSERT_TRUE(columnsRead());
     EXPECT_EQ(columns->topLevelItemCount(), 4);
     {
         DialogDriver driver;

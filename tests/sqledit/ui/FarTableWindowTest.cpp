@@ -1,23 +1,44 @@
-// A table window on a server 100 ms away: opening, sorting, filtering and Refresh read in the
-// background (the window answers all along), the rows are those of the server, and Cancel or
-// closing the window stops the statement on the server.
+// A table window on a server 100 ms away: opening, sorting, filtering and Refresh, the Columns,
+// foreign-keys and Script tabs and the foreign-key drop-downs read in the background (the window
+// answers all along), what it shows is the server's, and Cancel or closing the window stops the
+// statement on the server.
 #include "FarSessionFixture.h"
 
+#include "db/Query.h"
+#include "db/SqlMonitor.h"
+#include "db/SqlText.h"
+#include "resources/session/OptionNames.h"
 #include "session/OptionsStore.h"
+#include "sqledit/GridRowClipboard.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/ForeignKeyLookups.h"
 #include "sqledit/ui/TableWindow.h"
 #include "widgets/JobProgressBar.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QThread>
+#include <QTreeWidget>
 
 #include <memory>
 
 using namespace calvenor;
 using namespace calvenor::sqledit;
+using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
 using calvenor::test::waitUntil;
 
@@ -26,16 +47,32 @@ namespace {
 class FarTableWindow : public test::FarSessionFixture
 {
 protected:
+    void SetUp() override
+    {
+        test::FarSessionFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // The sending thread of every statement of the session, its readers included.
+        m_session.connection().monitor()->setActive(true);
+        QObject::connect(m_session.connection().monitor(), &db::SqlMonitor::statementSentOnThread,
+                         m_session.connection().monitor(),
+                         [this](const QString& sql, QThread* thread) {
+                             if (thread == qApp->thread())
+                                 m_fromGui.append(sql);
+                         });
+    }
+
     void TearDown() override
     {
         m_form.reset();
         session::writeOptionBool(session::opt::FetchAllRecords, false);
+        session::writeOptionBool(session::opt::ValueListForForeignKeys, false);
         test::FarSessionFixture::TearDown();
     }
 
-    TableWindow& window(const QString& table)
+    TableWindow& window(const QString& table, TableScriptSource script = {})
     {
-        m_form = std::make_unique<TableWindow>(m_session, nullptr, TableScriptSource());
+        m_form = std::make_unique<TableWindow>(m_session, nullptr, std::move(script));
         const QString database = m_database->name();
         m_form->setTable(TableSql(database, table, database));
         m_form->show();
@@ -62,8 +99,72 @@ protected:
                                   m_database->admin().quoteString(like))) == QStringList{"1"};
     }
 
+    void showTab(const char* name)
+    {
+        auto* tabs = m_form->findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
+        tabs->setCurrentWidget(m_form->findChild<QWidget*>(QLatin1String(name)));
+    }
+
+    // The first column of the list of a tab.
+    QStringList listed(const char* frame) const
+    {
+        QTreeWidget* list = m_form->findChild<QWidget*>(QLatin1String(frame))
+                                ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out.append(list->topLevelItem(i)->text(0));
+        return out;
+    }
+
+    // The server's CREATE statement of the table, as the Script tab shows it.
+    static QString showCreate(db::Connection& connection, const QString& database,
+                              const QString& table, bool)
+    {
+        db::Query create(&connection);
+        create.setMacroCheck(false);
+        create.setSql(QStringLiteral("SHOW CREATE TABLE ") + db::quoteQualified(database, table));
+        create.open();
+        return create.text(1);
+    }
+
+    void select(const char* frame, const QString& name)
+    {
+        QTreeWidget* list = m_form->findChild<QWidget*>(QLatin1String(frame))
+                                ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) == name);
+    }
+
+    // Lines "name" then one name per line, as another program puts text on the clipboard.
+    static QString nameLines(const QString& stem, int count)
+    {
+        QString text = QStringLiteral("name");
+        for (int i = 1; i <= count; ++i)
+            text += QStringLiteral("\r\n") + stem + QString::number(i);
+        return text;
+    }
+
+    QStringList serverNames(const QString& table)
+    {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SELECT name FROM %1 ORDER BY id").arg(table));
+    }
+
     std::unique_ptr<TableWindow> m_form;
+    QStringList m_fromGui;
 };
+
+// Answers a message box with a button, noting its text.
+DialogDriver::Handler press(QMessageBox::StandardButton button, QStringList* texts = nullptr)
+{
+    return [button, texts](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        if (texts)
+            texts->append(box->text());
+        box->button(button)->click();
+    };
+}
 
 TEST_F(FarTableWindow, OpenSortFilterAndRefreshAnswerWhileTheyReadAndShowTheServersRows)
 {
@@ -150,6 +251,246 @@ TEST_F(FarTableWindow, CancelAndClosingTheWindowStopTheStatementOnTheServer)
     ASSERT_TRUE(waitUntil([&] { return running(statement); }));
     m_form.reset();
     EXPECT_TRUE(waitUntil([&] { return !running(statement); }, 10000));
+}
+
+TEST_F(FarTableWindow, ColumnsForeignKeysAndScriptTabsAnswerWhileTheyRead)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY, p INT, note TEXT, "
+                       "CONSTRAINT `to p` FOREIGN KEY (p) REFERENCES p (id)) ENGINE=InnoDB"),
+    });
+    TableWindow& form = window(QStringLiteral("c"), &showCreate);
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !form.fraData()->isBusy(); }));
+    const QStringList columns{"id", "p", "note"};
+    const QStringList keys{"`to p`"};
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+        std::function<bool()> shows;
+    } steps[] = {
+        {"columns", [&] { showTab("tabColumns"); },
+         [&] { return listed("fraColumns") == columns; }},
+        // The keys come from the script, which is read for them.
+        {"foreign keys", [&] { showTab("tabForeing"); },
+         [&] { return listed("fradxConstraints") == keys; }},
+        {"columns again",
+         [&] { m_form->findChild<QAction*>(QStringLiteral("actRefreshColumns"))->trigger(); },
+         [&] { return listed("fraColumns") == columns; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        const Load load = this->load(step.act, [&] { return !form.isReading() && step.shows(); });
+        EXPECT_ANSWERED_WHILE_LOADING(load);
+    }
+    // Dropping a column and the foreign key: the statements go beside the session, then the
+    // tabs read again.
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), press(QMessageBox::Yes));
+    showTab("tabColumns");
+    select("fraColumns", QStringLiteral("note"));
+    const Load dropColumn =
+        load([&] { m_form->findChild<QAction*>(QStringLiteral("actDropField"))->trigger(); },
+             [&] {
+                 return !form.isReading() && !form.fraData()->isBusy() &&
+                        listed("fraColumns") == QStringList{"id", "p"};
+             });
+    EXPECT_ANSWERED_WHILE_LOADING(dropColumn);
+    EXPECT_EQ(form.dataView()->model()->columnCount(), 2);
+    showTab("tabForeing");
+    select("fradxConstraints", QStringLiteral("`to p`"));
+    const Load dropKey =
+        load([&] { m_form->findChild<QAction*>(QStringLiteral("actDropForeingKey"))->trigger(); },
+             [&] { return !form.isReading() && listed("fradxConstraints").isEmpty(); });
+    EXPECT_ANSWERED_WHILE_LOADING(dropKey);
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(queryRows(m_database->admin(), QStringLiteral("SHOW CREATE TABLE c"))
+                     .join(QString())
+                     .contains(QStringLiteral("FOREIGN KEY")));
+
+    showTab("tabScript");
+    EXPECT_FALSE(form.isReading()); // the script is shown as it came
+    EXPECT_TRUE(m_form->findChild<QsciScintilla*>(QStringLiteral("fraSQL"))
+                    ->text()
+                    .contains(QStringLiteral("CREATE TABLE `c`")));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, ClosingTheWindowStopsTheScriptReadOnTheServer)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    // A script that takes its time on the server.
+    const QString statement = QStringLiteral("SELECT SLEEP(30) AS slow_script");
+    TableWindow& form =
+        window(QStringLiteral("t"),
+               [statement](db::Connection& connection, const QString&, const QString&, bool) {
+                   db::Query slow(&connection);
+                   slow.setMacroCheck(false);
+                   slow.setSql(statement);
+                   slow.open();
+                   return slow.text(0);
+               });
+    showTab("tabScript");
+    ASSERT_TRUE(waitUntil([&] { return running(statement); }));
+    EXPECT_TRUE(form.isReading());
+    m_form.reset();
+    EXPECT_TRUE(waitUntil([&] { return !running(statement); }, 10000));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, ForeignKeyDropDownsShowLoadingUntilTheReferencedRowsCame)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, label VARCHAR(10)) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO p VALUES (1, 'one'), (2, 'two')"),
+        QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES "
+                       "p (id)) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO c VALUES (10, 2)"),
+    });
+    session::writeOptionBool(session::opt::ValueListForForeignKeys, true);
+    TableWindow& form = window(QStringLiteral("c"));
+    QTableView* grid = form.dataView();
+    const Load attach = load(
+        [&] {
+            form.openData();
+            form.setupForeignKeyLookups();
+        },
+        [&] { return !form.fraData()->isBusy() && !form.isReading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(attach);
+    ASSERT_EQ(form.lookupQueries().size(), 1u);
+    ASSERT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(1)), nullptr);
+
+    const QModelIndex cell = grid->model()->index(0, 1);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* combo = qobject_cast<ForeignKeyCombo*>(grid->indexWidget(cell));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("2"));
+
+    // A row added meanwhile is in the list when it opens again.
+    m_database->exec(QStringLiteral("INSERT INTO p VALUES (3, 'three')"));
+    QString shownWhileReading;
+    const Load popup = load(
+        [&] {
+            combo->showPopup();
+            shownWhileReading = combo->placeholderText();
+        },
+        [&] { return !combo->isReading() && combo->view()->isVisible(); });
+    EXPECT_ANSWERED_WHILE_LOADING(popup);
+    EXPECT_EQ(shownWhileReading, QStringLiteral("Loading..."));
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i)
+        offered.append(combo->itemText(i));
+    EXPECT_EQ(offered, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("2"));
+    combo->hidePopup();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, PastedAndImportedRowsGoInThroughTheSessionWhileTheWindowAnswers)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20) "
+                       "UNIQUE) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE src (id INT PRIMARY KEY, name VARCHAR(20))"),
+        QStringLiteral("INSERT INTO src VALUES (1, 'bin1'), (2, 'text1'), (3, 'bin2')"),
+    });
+    TableWindow& form = window(QStringLiteral("t"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    const qsizetype mainBefore = sentOnMain().size();
+    DialogDriver driver;
+
+    // Text of another program: twelve rows.
+    QApplication::clipboard()->setText(nameLines(QStringLiteral("text"), 12));
+    const Load pasted = load([&] { frame->action(QStringLiteral("actPasteRows"))->trigger(); },
+                             [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(pasted);
+    QStringList expected = nameLines(QStringLiteral("text"), 12).split(QStringLiteral("\r\n"));
+    expected.removeFirst();
+    EXPECT_EQ(serverNames(QStringLiteral("t")), expected);
+
+    // A CSV file through its dialog: eight rows more.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(nameLines(QStringLiteral("csv"), 8).toUtf8());
+    file.close();
+    driver.on(QStringLiteral("Import records from CSV "), [path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->setDirectory(QFileInfo(path).absolutePath());
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QFileInfo(path).fileName());
+        dialog->accept();
+    });
+    const Load imported = load([&] { frame->action(QStringLiteral("actImportCsv"))->trigger(); },
+                               [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(imported);
+    QStringList csv = nameLines(QStringLiteral("csv"), 8).split(QStringLiteral("\r\n"));
+    csv.removeFirst();
+    expected += csv;
+    EXPECT_EQ(serverNames(QStringLiteral("t")), expected);
+
+    // The grid's own row form, whose middle row the server refuses (its name is taken): the
+    // user is asked and goes on with the row after it.
+    const auto source = test::connect(m_database->name());
+    db::Query rows(source.get());
+    rows.setSql(QStringLiteral("select id, name from src order by id"));
+    rows.open();
+    rows.fetchAllRows();
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(gridrows::MimeType),
+                  gridrows::encodeRows(rows, {0, 1, 2}, {QStringLiteral("id")}));
+    QApplication::clipboard()->setMimeData(mime);
+    QStringList asked;
+    driver.on(QStringLiteral("Information"), press(QMessageBox::Yes, &asked));
+    driver.on(QStringLiteral("Confirm"), press(QMessageBox::Yes, &asked));
+    frame->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && asked.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    EXPECT_TRUE(asked.value(1).startsWith(QStringLiteral("Cannot paste record (")))
+        << asked.value(1).toStdString();
+    expected += QStringList{"bin1", "bin2"};
+    EXPECT_EQ(serverNames(QStringLiteral("t")), expected);
+    // The grid shows the rows it put in.
+    EXPECT_EQ(shown(1).mid(shown(1).size() - 2), (QStringList{"bin1", "bin2"}));
+
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    // The inserts ran in the user's session (the refused one too), none from the GUI thread.
+    const QStringList onMain = sentOnMain().mid(mainBefore);
+    EXPECT_EQ(onMain.filter(QStringLiteral("INSERT"), Qt::CaseInsensitive).size(), 23)
+        << onMain.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, CancelStopsAPasteBetweenRowsAndKeepsThoseInserted)
+{
+    m_database->exec(QStringLiteral(
+        "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    TableWindow& form = window(QStringLiteral("t"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    QApplication::clipboard()->setText(nameLines(QStringLiteral("n"), 300));
+    DialogDriver driver;
+    frame->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return serverNames(QStringLiteral("t")).size() >= 3; }));
+    QPushButton* cancel = frame->progressBar()->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }, 10000));
+    const QStringList names = serverNames(QStringLiteral("t"));
+    EXPECT_LT(names.size(), 300);
+    EXPECT_EQ(shown(1), names);
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -141,6 +141,7 @@ TEST_F(GridPeriphery, CopiedRowsPasteIntoAnotherTableEqualOnTheServer)
     QStringList asked;
     driver.on(QStringLiteral("Information"), press(QMessageBox::Yes, &asked));
     target->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !target->isBusy(); }));
     EXPECT_EQ(asked, QStringList{QStringLiteral("3 record(s) will be inserted. Continue?")});
     EXPECT_EQ(rows(QStringLiteral("b")), rows(QStringLiteral("a")).mid(0, 3));
     EXPECT_EQ(target->cxdbgrData()->model()->rowCount(), 3);
@@ -161,6 +162,7 @@ TEST_F(GridPeriphery, TextOfOtherProgramsPastesByHeaderName)
     QStringList problems;
     driver.on(QCoreApplication::applicationName(), press(QMessageBox::Ok, &problems));
     target->action(QStringLiteral("actPasteRows"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !target->isBusy(); }));
     EXPECT_EQ(rows(QStringLiteral("b")), (QStringList{"pasted|2.25|<null>", "bad|<null>|<null>"}));
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().endsWith(QStringLiteral("line 3, field amount: 'lots'")))
@@ -200,6 +202,7 @@ TEST_F(GridPeriphery, CsvFileImportsThroughItsDialog)
     DialogDriver driver;
     driver.on(QStringLiteral("Import records from CSV "), chooseFile(path));
     frame->action(QStringLiteral("actImportCsv"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !frame->isBusy(); }));
     EXPECT_EQ(rows(QStringLiteral("b")),
               (QStringList{"Doe, \"J\"|12.50|<null>", "second|<null>|<null>"}));
     EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Import records from CSV ")});
@@ -419,14 +422,18 @@ protected:
         m_host.area.resize(1000, 700);
         m_host.area.show();
         m_window = showMasterDetail(m_session, m_host);
+        // The table list comes from a reader in the background.
+        ASSERT_TRUE(waitUntil([this] { return m_window && !m_window->isReading(); }));
     }
 
-    static void choose(QComboBox* combo, const QString& text)
+    // Chooses an entry, then waits for what it reads (a table's fields).
+    void choose(QComboBox* combo, const QString& text)
     {
         const int index = combo->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
         combo->setCurrentIndex(index);
         emit combo->activated(index);
+        ASSERT_TRUE(waitUntil([this] { return !m_window->isReading(); }));
     }
 
     static QStringList column(MasterDetailPanel* panel, int column)
@@ -478,6 +485,9 @@ TEST_F(MasterDetail, DetailFollowsTheMasterCursor)
     EXPECT_TRUE(sent.contains(QStringLiteral("select * from `child` where `Pid`='3'")) ||
                 sent.contains(QStringLiteral("select * from `child` where `Pid`=3")))
         << sent.join(QLatin1Char('\n')).toStdString();
+    // The lists of tables and fields were read on readers, not in the user's session.
+    EXPECT_TRUE(sent.filter(QStringLiteral("show table status"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_TRUE(sent.filter(QStringLiteral("show fields"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(m_errors.isEmpty());
 }
 

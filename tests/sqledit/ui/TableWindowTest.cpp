@@ -7,12 +7,14 @@
 #include "session/OptionsStore.h"
 #include "widgets/ListFillers.h"
 #include "db/Query.h"
+#include "db/SqlMonitor.h"
 #include "db/SqlText.h"
 #include "resources/session/OptionNames.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,9 +61,15 @@ protected:
         TableWindow* form =
             openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
         if (form) {
-            EXPECT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+            EXPECT_TRUE(settled(form));
         }
         return form;
+    }
+
+    // Once the rows, the tabs' lists and the lookups came.
+    static bool settled(TableWindow* form)
+    {
+        return waitUntil([form] { return !form->fraData()->isBusy() && !form->isReading(); });
     }
 
     static QTreeWidget* list(TableWindow* form, const char* frame)
@@ -74,6 +82,7 @@ protected:
     {
         auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
         tabs->setCurrentWidget(form->findChild<QWidget*>(QLatin1String(name)));
+        EXPECT_TRUE(settled(form));
     }
 
     static QAction* action(TableWindow* form, const char* name)
@@ -123,8 +132,24 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblrecord"))->text(),
               QStringLiteral("Record  2 / 3"));
 
-    showTab(form, "tabColumns");
+    // The tabs read on readers in the background: nothing goes from the GUI thread.
+    QStringList sent;
+    QStringList fromGui;
+    db::SqlMonitor* monitor = session().monitor();
+    monitor->setActive(true);
+    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, form,
+                     [&](const QString& sql, QThread* thread) {
+                         sent.append(sql);
+                         if (thread == qApp->thread())
+                             fromGui.append(sql);
+                     });
     QTreeWidget* columns = list(form, "fraColumns");
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
+    tabs->setCurrentWidget(form->findChild<QWidget*>(QStringLiteral("tabColumns")));
+    // Until the columns came, the list shows that they are on their way.
+    ASSERT_TRUE(form->isReading());
+    EXPECT_EQ(column(columns, 0), QStringList{QStringLiteral("Loading...")});
+    ASSERT_TRUE(settled(form));
     EXPECT_EQ(column(columns, 0), (QStringList{QStringLiteral("id"), QStringLiteral("a"),
                                                QStringLiteral("b"), QStringLiteral("note")}));
     // Key images: primary key, indexed, plain.
@@ -139,11 +164,14 @@ TEST_F(TableWindowTest, ShowsDataColumnsForeignKeysAndScript)
     EXPECT_TRUE(keys->topLevelItem(0)->text(1).contains(
         QStringLiteral("FOREIGN KEY (`a`, `b`) REFERENCES `Parent` (`x`, `y`)")));
     // The Script tab shows what the keys were read from, without asking the server again.
-    const int sent = int(test::loggedStatements(session().threadId()).size());
+    const qsizetype before = sent.size();
     showTab(form, "tabScript");
-    EXPECT_EQ(int(test::loggedStatements(session().threadId()).size()), sent);
+    EXPECT_FALSE(form->isReading());
+    EXPECT_EQ(sent.size(), before);
     auto* script = form->findChild<QsciScintilla*>(QStringLiteral("fraSQL"));
     EXPECT_TRUE(script->text().contains(QStringLiteral("CREATE TABLE `OrderLines`")));
+    EXPECT_TRUE(sent.filter(QStringLiteral("DESC ")).size() == 1) << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(u'\n').toStdString();
 
     // Opening the table again brings this window back instead of a second one.
     EXPECT_EQ(open(QStringLiteral("OrderLines")), form);
@@ -219,7 +247,7 @@ TEST_F(TableWindowTest, ViewWindowShowsRowsAndScriptWithoutDrop)
     TableWindow* form = openViewWindow(m_window->tableWindowContext(), m_database->name(),
                                        QStringLiteral("Line notes"));
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+    ASSERT_TRUE(settled(form));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("VIEW [ `LINE NOTES` ]"));
     EXPECT_TRUE(form->dataQuery()->isReadOnly());
     form->dataView()->model()->fetchMore({});
@@ -269,6 +297,7 @@ TEST_P(DropFields, DropsTheSelectedColumnsOnceConfirmed)
         box->button(c.answer)->click();
     });
     drop->trigger();
+    ASSERT_TRUE(settled(form));
 
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_TRUE(question.startsWith(QStringLiteral("Drop FIELD ") + c.selected.first()));
@@ -312,11 +341,11 @@ TEST_F(TableWindowTest, DropsColumnsOfATableWhoseRowsAreStillStreaming)
         qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
     });
     action(form, "actDropField")->trigger();
+    // The grid shows the table as it is now, once read again.
+    ASSERT_TRUE(settled(form));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_EQ(serverColumns(QStringLiteral("big")),
               (QStringList{QStringLiteral("id"), QStringLiteral("kept")}));
-    // The grid shows the table as it is now, once read again.
-    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
     EXPECT_EQ(form->dataView()->model()->columnCount(), 2);
     EXPECT_GT(form->dataView()->model()->rowCount(), 0);
 }
@@ -332,6 +361,7 @@ TEST_F(TableWindowTest, DropsTheSelectedForeignKey)
     ASSERT_TRUE(drop->isEnabled());
     DialogDriver driver;
     drop->trigger();
+    ASSERT_TRUE(settled(form));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_EQ(keys->topLevelItemCount(), 0);
     const QStringList create =
@@ -364,9 +394,11 @@ TEST_F(TableWindowTest, StatementsReachTheServerAsWritten)
         qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
     });
     action(form, "actDropField")->trigger();
+    ASSERT_TRUE(settled(form));
     showTab(form, "tabForeing");
     select(list(form, "fradxConstraints"), {QStringLiteral("`fk it``s ö`")});
     action(form, "actDropForeingKey")->trigger();
+    ASSERT_TRUE(settled(form));
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
 
     // The grid's rows stream on a reader connection, so every session's log counts.
@@ -419,6 +451,7 @@ TEST_F(TableWindowTest, ForeignKeyColumnsOfferTheReferencedRows)
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentIndex(), -1);
     combo->showPopup();
+    ASSERT_TRUE(waitUntil([combo] { return !combo->isReading(); }));
     QStringList offered;
     for (int i = 0; i < combo->count(); ++i)
         offered.append(combo->itemText(i));
@@ -449,7 +482,7 @@ TEST_F(TableWindowTest, LookupsFollowTheirColumnsWhenAColumnBeforeThemIsDropped)
     action(form, "actDropField")->trigger();
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     QTableView* grid = form->dataView();
-    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+    ASSERT_TRUE(settled(form));
     ASSERT_EQ(grid->model()->columnCount(), 3); // a, b, note
     EXPECT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(0)), nullptr);
     EXPECT_NE(qobject_cast<ForeignKeyDelegate*>(grid->itemDelegateForColumn(1)), nullptr);
