@@ -192,6 +192,7 @@ int run(int rttMs)
     Driver d(window);
     QTreeWidget* tree = window.trvObjects();
     QTreeWidgetItem* root = tree->topLevelItem(0);
+    waitFor([&] { return childNamed(root, Database) != nullptr; }); // read in the background
     QTreeWidgetItem* databaseNode = childNamed(root, Database);
     if (!databaseNode) {
         std::fprintf(stderr, "the navigator does not list %s\n", qPrintable(Database));
@@ -269,7 +270,7 @@ int run(int rttMs)
     QTreeWidgetItem* users =
         childNamed(root, session::projectString(session::ProjectString::FolderUsers));
     users->setExpanded(true);
-    QTest::qWait(100);
+    waitFor([&] { return childNamed(users, Account) != nullptr; });
     QTreeWidgetItem* accountNode = nullptr;
     d.step(
         "user manager (edit an account)",

@@ -1,8 +1,9 @@
 // The main window (offscreen) on a database of many small tables; prints one line of figures.
 //   bench_navigator setup TABLES    create bench_nav_<TABLES> holding that many tables
 //   bench_navigator expand TABLES   expand the database's "Tables" folder in the navigator as a
-//                                   user does: the GUI thread's time from the expansion to the
-//                                   folder's rows painted, and the nodes shown
+//                                   user does: the GUI thread's own time for the expansion and
+//                                   for the folder's rows made and painted once they were read
+//                                   in the background, and the nodes shown
 //   bench_navigator status TABLES   "Table status" on the database node: the read of the status
 //                                   on a thread of its own, then the window built and painted on
 //                                   the GUI thread with that status
@@ -18,11 +19,13 @@
 #include "session/ProjectStrings.h"
 #include "session/Session.h"
 #include "shell/MainWindow.h"
+#include "shell/ObjectNavigator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -98,13 +101,32 @@ int expand(shell::MainWindow& window, int tables)
     }
     tree->scrollToItem(folder);
     paint(window);
+    // The folder is read on a worker; the GUI thread's part is the expansion and, once the
+    // names came, the nodes made and painted. Both times count only that work: the wait for
+    // the read (the event loop idle, polled every millisecond) is left out.
+    shell::ObjectNavigator* navigator = window.objectNavigator();
     QElapsedTimer timer;
     timer.start();
-    const double cpu = threadCpuMs();
+    double cpu = threadCpuMs();
     folder->setExpanded(true);
-    paint(window);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    const double cpuMs = threadCpuMs() - cpu;
+    double ms = timer.nsecsElapsed() / 1e6;
+    double cpuMs = threadCpuMs() - cpu;
+    QElapsedTimer total;
+    total.start();
+    bool filled = false;
+    while (!filled && total.elapsed() < 600000) {
+        QThread::msleep(1);
+        timer.restart();
+        cpu = threadCpuMs();
+        QApplication::processEvents();
+        filled = !navigator->isLoading(folder);
+        if (filled) {
+            // The events that brought the names made the nodes: timed with their painting.
+            paint(window);
+            ms += timer.nsecsElapsed() / 1e6;
+            cpuMs += threadCpuMs() - cpu;
+        }
+    }
     if (folder->childCount() != tables) {
         std::fprintf(stderr, "the folder shows %d tables, not %d\n", folder->childCount(), tables);
         return 1;
@@ -174,6 +196,8 @@ int main(int argc, char** argv)
         window.show();
         if (!window.connectSession(bench::benchServerParams()))
             return 1;
+        while (window.objectNavigator()->isLoading(window.trvObjects()->topLevelItem(0)))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         paint(window);
         if (!std::strcmp(argv[1], "expand"))
             return expand(window, tables);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main window (offscreen) on one database of 2,000 and one of 10,000 small tables, each run
 # its own process under /usr/bin/time -v, RUNS runs (default 3):
-#   - expanding the database's "Tables" folder in the navigator: the GUI thread's time from the
-#     expansion to the folder's rows painted;
+#   - expanding the database's "Tables" folder in the navigator: the GUI thread's own time for
+#     the expansion and for the folder's rows made and painted (the names are read on a worker);
 #   - "Table status" of the database: the read of the status (on a thread of its own, beside
 #     `mariadb -e "SHOW TABLE STATUS"` doing the same read), the list and chart filled and
 #     painted on the GUI thread, and the window as it reads and shows in one go.

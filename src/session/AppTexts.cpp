@@ -77,6 +77,7 @@ constexpr const char* Ids[] = {
     "MenuFormatter",
     "ActFormatCode",
     "ActUnformatCode",
+    "ListLoading",
 };
 static_assert(std::size(Ids) == std::size_t(AppText::Count));
 

@@ -81,6 +81,8 @@ enum class AppText
     MenuFormatter,
     ActFormatCode,
     ActUnformatCode,
+    // A list whose entries are still being read from the server.
+    ListLoading,
     Count // number of entries, not a text
 };
 

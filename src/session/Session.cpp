@@ -123,12 +123,6 @@ void Session::changeDatabase(const QString& name, QObject* context,
         context, [name](db::Connection& main, Job&) { main.setDatabase(name); }, std::move(done));
 }
 
-void Session::refreshTableNames()
-{
-    clearTableNames();
-    getTableNames(*m_connection, QString(), m_tableNames, m_tableKinds);
-}
-
 void Session::loadTableNames()
 {
     clearTableNames();
@@ -143,16 +137,27 @@ void Session::loadTableNames()
             return lists;
         },
         [this](Lists lists) {
+            m_tableNamesJob = nullptr;
             m_tableNames = std::move(lists.first);
             m_tableKinds = std::move(lists.second);
+            emit tableNamesReadChanged();
             emit tableNamesLoaded();
+        },
+        [this](const QString& error) {
+            m_tableNamesJob = nullptr;
+            emit tableNamesReadChanged();
+            showError(error);
         });
+    emit tableNamesReadChanged();
 }
 
 void Session::clearTableNames()
 {
-    if (m_tableNamesJob)
+    if (m_tableNamesJob) {
         m_tableNamesJob->cancel(); // names of the database that was current
+        m_tableNamesJob = nullptr;
+        emit tableNamesReadChanged();
+    }
     m_tableNames.clear();
     m_tableKinds.clear();
 }

@@ -85,13 +85,14 @@ public:
                         std::function<void(const QString& error)> done);
 
     // Names of the current database's tables and views for completion, and "Table" for each;
-    // filled by refreshTableNames, emptied when the current database changes.
+    // filled by loadTableNames, emptied when the current database changes.
     const QStringList& tableNames() const { return m_tableNames; }
     const QStringList& tableKinds() const { return m_tableKinds; }
-    void refreshTableNames();
-    // The same on a reader in the background: the names are there once tableNamesLoaded came
-    // (nothing comes when the database changed or the names were cleared meanwhile).
+    // Reads the names anew on a reader in the background: they are there once tableNamesLoaded
+    // came (nothing comes when the database changed or the names were cleared meanwhile; a
+    // failure is shown through the error display).
     void loadTableNames();
+    bool isLoadingTableNames() const { return !m_tableNamesJob.isNull(); }
     void clearTableNames();
 
     // The one database the navigator shows when only the account's database is to be shown.
@@ -124,6 +125,8 @@ signals:
     void disconnected();
     // loadTableNames has filled the table names.
     void tableNamesLoaded();
+    // A read of the table names started or ended (isLoadingTableNames tells which).
+    void tableNamesReadChanged();
 
 private:
     void afterConnect();

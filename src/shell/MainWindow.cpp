@@ -503,6 +503,10 @@ void MainWindow::connectActions()
     on("actUnformat", &MainWindow::unformatCode);
     on("actGotoLine", &MainWindow::gotoLine);
     on("actGetObjects", &MainWindow::refreshTableNames);
+    connect(m_session, &session::Session::tableNamesReadChanged, this, [this] {
+        action("actGetObjects")
+            ->setEnabled(m_session->isConnected() && !m_session->isLoadingTableNames());
+    });
     on("actCommit", &MainWindow::commitTransaction);
     on("actRollback", &MainWindow::rollbackTransaction);
 
@@ -1042,6 +1046,7 @@ void MainWindow::sessionBeforeDisconnect()
     action("actUnlockTables")->setEnabled(false);
     m_paneSideBar->hide();
     m_session->connection().monitor()->setActive(false);
+    m_navigator->cancelReads();
     if (QTreeWidgetItem* root = m_trvObjects->topLevelItem(0))
         qDeleteAll(root->takeChildren());
     m_paneOut->hide();
@@ -1051,24 +1056,17 @@ void MainWindow::sessionBeforeDisconnect()
 
 void MainWindow::fillObjectTree()
 {
+    m_navigator->cancelReads();
     try {
         m_session->readServerVersion();
     } catch (const Error& e) {
         widgets::showErrorMessage(e);
     }
-    QTreeWidgetItem* root =
-        widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
-                               session::projectString(session::ProjectString::RootCaption));
-    const std::optional<QString>& filter = m_session->databaseFilter();
-    const QString suffix =
-        filter ? QStringLiteral("like ") + m_session->connection().quoteString(*filter) : QString();
-    const int major = m_session->serverMajorVersion();
-    widgets::fillDatabaseTree(*m_session, m_trvObjects, root, suffix, major);
-    if (major > 4)
+    widgets::resetTreeRoot(m_trvObjects, widgets::img::Root,
+                           session::projectString(session::ProjectString::RootCaption));
+    m_navigator->loadDatabases();
+    if (m_session->serverMajorVersion() > 4)
         action("actProcBuilder")->setVisible(true);
-    widgets::addFolderNode(m_trvObjects, root, widgets::img::UsersFolder,
-                           session::projectString(session::ProjectString::FolderUsers),
-                           widgets::FolderState);
 }
 
 void MainWindow::toggleNavigator()
@@ -1159,8 +1157,8 @@ void MainWindow::setCurrentDatabase(QTreeWidgetItem* node, bool loadTableNames)
 
 void MainWindow::refreshTableNames()
 {
-    widgets::WaitCursor wait;
-    m_session->refreshTableNames();
+    // On a reader in the background; "Get objects" is off until the names came.
+    m_session->loadTableNames();
 }
 
 // --- files and output ---------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "shell/ObjectNavigator.h"
 
-#include "widgets/WaitCursor.h"
 #include "session/NavigatorSql.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ListFillers.h"
@@ -10,8 +9,11 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/NavigatorTexts.h"
 #include "session/ProjectStrings.h"
+#include "session/ReaderJob.h"
+#include "session/SqlTemplates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace calvenor::shell {
 
@@ -101,6 +104,31 @@ QTreeWidgetItem* tableOfIndex(QTreeWidgetItem* node)
 bool isFolderText(const QTreeWidgetItem* node, session::ProjectString folder)
 {
     return node->text(0) == session::projectString(folder);
+}
+
+// The texts from below the top node down to `node` (the top node's caption changes with the
+// current database; there is only one).
+QStringList nodePath(const QTreeWidgetItem* node)
+{
+    QStringList path;
+    for (; node && node->parent(); node = node->parent())
+        path.prepend(node->text(0));
+    return path;
+}
+
+// The node that nodePath gave, or nullptr when the tree no longer has it.
+QTreeWidgetItem* nodeAtPath(QTreeWidget* tree, const QStringList& path)
+{
+    QTreeWidgetItem* node = tree ? tree->topLevelItem(0) : nullptr;
+    for (qsizetype depth = 0; node && depth < path.size(); ++depth) {
+        QTreeWidgetItem* found = nullptr;
+        for (int i = 0; i < node->childCount() && !found; ++i) {
+            if (node->child(i)->text(0) == path[depth])
+                found = node->child(i);
+        }
+        node = found;
+    }
+    return node;
 }
 
 // The main window's actions on the context menu, in menu order; a submenu lists its actions
@@ -198,6 +226,11 @@ ObjectNavigator::ObjectNavigator(MainWindow& main, QTreeWidget* tree)
     buildPanel(tree);
 
     connect(tree, &QTreeWidget::itemExpanded, this, &ObjectNavigator::loadFolder);
+    // A folder closed before its objects came no longer waits for them.
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
+        if (node && node->parent())
+            cancelRead(node);
+    });
     connect(tree, &QTreeWidget::currentItemChanged, this, &ObjectNavigator::updateActions);
     connect(tree, &QTreeWidget::itemClicked, this, &ObjectNavigator::updateActions);
     // The node under a double-click is the selected one.
@@ -299,127 +332,208 @@ QString ObjectNavigator::filterText() const
     return m_ediFilter->currentText();
 }
 
-db::Query& ObjectNavigator::sharedQuery()
-{
-    if (!m_mySqlTable) {
-        m_mySqlTable = new db::Query(&m_main.session().connection(), this);
-        m_mySqlTable->setObjectName(QStringLiteral("mySqlTable"));
-        m_mySqlTable->setMacroCheck(false);
-        // Read beside whatever an SQL editor still streams on the session's connection.
-        m_mySqlTable->setStreamOnReader(true);
-    }
-    return *m_mySqlTable;
-}
-
 // --- loading folders ------------------------------------------------------------------------
 
-void ObjectNavigator::loadSharedQueryFolder(QTreeWidgetItem* node, const QString& sql, int kind)
+namespace {
+
+// A folder whose objects come from the server, and the nodes it shows them as.
+struct FolderKind
 {
-    widgets::WaitCursor wait;
-    db::Query& query = sharedQuery();
-    query.close();
+    session::NavigatorFolder folder;
+    int image;
+    bool showsErrors; // a failed read is shown; otherwise the folder is only left empty
+};
+
+std::optional<FolderKind> folderKindOf(const QTreeWidgetItem* node)
+{
+    using session::NavigatorFolder;
+    using session::ProjectString;
+    const int level = nodeLevel(node);
+    const int image = widgets::nodeImage(node);
+    if (level == 2 && image == widgets::img::Folder) {
+        if (isFolderText(node, ProjectString::FolderTables))
+            return FolderKind{NavigatorFolder::Tables, widgets::img::Table, true};
+        if (isFolderText(node, ProjectString::FolderViews))
+            return FolderKind{NavigatorFolder::Views, widgets::img::View, true};
+        if (isFolderText(node, ProjectString::FolderUdfs))
+            return FolderKind{NavigatorFolder::Udfs, widgets::img::Udf, true};
+    }
+    if (level == 4 && isFolderText(node, ProjectString::FolderIndex))
+        return FolderKind{NavigatorFolder::Index, widgets::img::Index, false};
+    if (level == 1 && image == widgets::img::UsersFolder)
+        return FolderKind{NavigatorFolder::Users, widgets::img::User, false};
+    if (level == 2 && isFolderText(node, ProjectString::FolderProcedures))
+        return FolderKind{NavigatorFolder::Procedures, widgets::img::Procedure, false};
+    if (level == 2 && isFolderText(node, ProjectString::FolderFunctions))
+        return FolderKind{NavigatorFolder::Functions, widgets::img::Function, false};
+    if (level == 2 && isFolderText(node, ProjectString::FolderTriggers))
+        return FolderKind{NavigatorFolder::Triggers, widgets::img::Trigger, false};
+    return std::nullopt;
+}
+
+// The names a folder shows, read on `reader` (a worker's): its statement's rows, views left out
+// of "Tables" and kept alone in "Views", an index once (its first column).
+QStringList readFolderNames(db::Connection& reader, session::NavigatorFolder folder, int major,
+                            const session::FolderPlace& place, bool fetchAll, Job& job)
+{
+    using session::NavigatorFolder;
+    db::Query query(&reader);
+    query.setMacroCheck(false);
     // Through the tunnel every row is read at once; otherwise the rows stream forward only.
-    const bool tunnel = m_main.session().tunnelActive();
-    query.setFetchAll(tunnel);
-    query.setUnidirectional(!tunnel);
-    query.setSql(sql);
-    try {
-        query.open();
-        switch (kind) {
-        case widgets::img::Table:
-            if (m_main.session().serverMajorVersion() < 5)
-                widgets::fillTableNodes(m_tree, node, widgets::img::Table, widgets::ObjectState,
-                                        query);
-            else
-                widgets::fillTableNodesSkipViews(m_tree, node, widgets::img::Table,
-                                                 widgets::ObjectState, query);
+    query.setFetchAll(fetchAll);
+    query.setUnidirectional(!fetchAll);
+    query.setSql(session::folderStatement(folder, major, place, reader));
+    query.open();
+    QString field;
+    switch (folder) {
+    case NavigatorFolder::Udfs:
+    case NavigatorFolder::Procedures:
+    case NavigatorFolder::Functions:
+        field = session::projectString(session::ProjectString::FieldName);
+        break;
+    case NavigatorFolder::Users:
+        field = session::projectString(session::ProjectString::FieldUser);
+        break;
+    case NavigatorFolder::Triggers:
+        field = QStringLiteral("TRIGGER");
+        break;
+    default:
+        break;
+    }
+    const auto isView = [&query] {
+        return query.fieldCount() > 1 && query.text(1) == QLatin1String("VIEW");
+    };
+    QStringList names;
+    for (; query.isActive() && !query.eof(); query.next()) {
+        if (job.isCancelled())
+            return {};
+        switch (folder) {
+        case NavigatorFolder::Tables:
+            if (major >= 5 && isView())
+                continue;
+            names.append(query.text(0));
             break;
-        case widgets::img::View:
-            widgets::fillViewNodes(m_tree, node, widgets::img::View, widgets::ObjectState, query);
+        case NavigatorFolder::Views:
+            if (isView())
+                names.append(query.text(0));
+            break;
+        case NavigatorFolder::Index:
+            if (query.fieldCount() >= 4 && query.text(3) == QLatin1String("1"))
+                names.append(query.text(2));
             break;
         default:
-            widgets::fillTreeFromField(m_tree, node, widgets::img::Udf, widgets::ObjectState, query,
-                                       QStringLiteral("Name"));
+            names.append(query.text(field));
             break;
         }
-    } catch (const Error& e) {
-        query.close();
-        qDeleteAll(node->takeChildren());
-        widgets::showErrorMessage(e);
     }
+    return names;
 }
+
+} // namespace
 
 void ObjectNavigator::loadFolder(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    const int level = nodeLevel(node);
-    const int image = widgets::nodeImage(node);
-    QTreeWidgetItem* database = databaseNodeOf(node);
-    session::FolderPlace place{textOf(database), QString(), filterText()};
-    const int major = m_main.session().serverMajorVersion();
-
-    if (level == 2 && image == widgets::img::Folder &&
-        isFolderText(node, session::ProjectString::FolderTables)) {
-        loadSharedQueryFolder(node,
-                              session::folderStatement(session::NavigatorFolder::Tables, major,
-                                                       place, m_main.session().connection()),
-                              widgets::img::Table);
-    } else if (level == 2 && image == widgets::img::Folder &&
-               isFolderText(node, session::ProjectString::FolderViews)) {
-        loadSharedQueryFolder(node,
-                              session::folderStatement(session::NavigatorFolder::Views, major,
-                                                       place, m_main.session().connection()),
-                              widgets::img::View);
-    } else if (level == 2 && image == widgets::img::Folder &&
-               isFolderText(node, session::ProjectString::FolderUdfs)) {
-        loadSharedQueryFolder(node,
-                              session::folderStatement(session::NavigatorFolder::Udfs, major, place,
-                                                       m_main.session().connection()),
-                              widgets::img::Udf);
-    } else if (level == 4 && isFolderText(node, session::ProjectString::FolderIndex)) {
+    const std::optional<FolderKind> kind = folderKindOf(node);
+    if (!kind)
+        return;
+    session::FolderPlace place{textOf(databaseNodeOf(node)), QString(), filterText()};
+    if (kind->folder == session::NavigatorFolder::Index)
         place.table = textOf(node->parent());
+
+    cancelRead(node);
+    // While its objects are read the folder holds its placeholder alone.
+    const QString placeholder = QString::fromLatin1(widgets::PlaceholderText);
+    if (node->childCount() != 1 || node->child(0)->text(0) != placeholder) {
         qDeleteAll(node->takeChildren());
-        const auto query = session::openQuery(
-            m_main.session(), session::folderStatement(session::NavigatorFolder::Index, major,
-                                                       place, m_main.session().connection()));
-        // One node per index: its first column only (a compound key shows once).
-        for (; query->isActive() && !query->eof(); query->next()) {
-            if (query->fieldCount() < 4 || query->text(3) != QLatin1String("1"))
-                continue;
-            const QString key = query->text(2);
-            widgets::addTreeNode(m_tree, node,
-                                 key == QLatin1String("PRIMARY") ? widgets::img::PrimaryIndex
-                                                                 : widgets::img::Index,
-                                 key, widgets::ObjectState);
-        }
-    } else if (level == 1 && image == widgets::img::UsersFolder) {
-        widgets::WaitCursor wait;
-        const auto query = session::openQuery(
-            m_main.session(), session::folderStatement(session::NavigatorFolder::Users, major,
-                                                       place, m_main.session().connection()));
-        widgets::fillTreeFromField(m_tree, node, widgets::img::User, widgets::ObjectState, *query,
-                                   session::projectString(session::ProjectString::FieldUser));
-    } else if (level == 2 && (isFolderText(node, session::ProjectString::FolderProcedures) ||
-                              isFolderText(node, session::ProjectString::FolderFunctions))) {
-        widgets::WaitCursor wait;
-        const bool procedures = isFolderText(node, session::ProjectString::FolderProcedures);
-        const auto query = session::openQuery(
-            m_main.session(),
-            session::folderStatement(procedures ? session::NavigatorFolder::Procedures
-                                                : session::NavigatorFolder::Functions,
-                                     major, place, m_main.session().connection()));
-        widgets::fillTreeFromField(m_tree, node,
-                                   procedures ? widgets::img::Procedure : widgets::img::Function,
-                                   widgets::ObjectState, *query,
-                                   session::projectString(session::ProjectString::FieldName));
-    } else if (level == 2 && isFolderText(node, session::ProjectString::FolderTriggers)) {
-        widgets::WaitCursor wait;
-        const auto query = session::openQuery(
-            m_main.session(), session::folderStatement(session::NavigatorFolder::Triggers, major,
-                                                       place, m_main.session().connection()));
-        widgets::fillTreeFromField(m_tree, node, widgets::img::Trigger, widgets::ObjectState,
-                                   *query, QStringLiteral("TRIGGER"));
+        new QTreeWidgetItem(node, QStringList{placeholder});
+    }
+
+    const QStringList path = nodePath(node);
+    const int major = m_main.session().serverMajorVersion();
+    const bool fetchAll = m_main.session().tunnelActive();
+    const session::NavigatorFolder folder = kind->folder;
+    Job* job = session::readOnReader<QStringList>(
+        m_main.session().connection(), this,
+        [folder, major, place, fetchAll](db::Connection& reader, Job& job) {
+            return readFolderNames(reader, folder, major, place, fetchAll, job);
+        },
+        [this, path, kind = *kind](QStringList names) {
+            m_reads.remove(path);
+            QTreeWidgetItem* target = nodeAtPath(m_tree, path);
+            if (!target)
+                return;
+            widgets::fillTreeFromNames(m_tree, target, kind.image, widgets::ObjectState, names,
+                                       kind.folder == session::NavigatorFolder::Tables);
+            if (kind.folder == session::NavigatorFolder::Index)
+                widgets::setChildImageByText(target, QStringLiteral("PRIMARY"),
+                                             widgets::img::PrimaryIndex);
+        },
+        [this, path, showsErrors = kind->showsErrors](const QString& error) {
+            m_reads.remove(path);
+            if (QTreeWidgetItem* target = nodeAtPath(m_tree, path))
+                qDeleteAll(target->takeChildren());
+            if (showsErrors)
+                widgets::showErrorMessage(error);
+        });
+    m_reads.insert(path, job);
+}
+
+void ObjectNavigator::loadDatabases()
+{
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    if (!root)
+        return;
+    cancelRead(root);
+    qDeleteAll(root->takeChildren());
+    new QTreeWidgetItem(root, QStringList{QString::fromLatin1(widgets::PlaceholderText)});
+    const std::optional<QString> filter = m_main.session().databaseFilter();
+    const auto fill = [this](const QStringList& names) {
+        m_reads.remove({});
+        QTreeWidgetItem* top = m_tree->topLevelItem(0);
+        if (!top)
+            return;
+        qDeleteAll(top->takeChildren());
+        widgets::fillDatabaseNodes(m_tree, top, names, m_main.session().currentDatabase(),
+                                   m_main.session().serverMajorVersion());
+        widgets::addFolderNode(m_tree, top, widgets::img::UsersFolder,
+                               session::projectString(session::ProjectString::FolderUsers),
+                               widgets::FolderState);
+    };
+    Job* job = session::readOnReader<QStringList>(
+        m_main.session().connection(), this,
+        [filter](db::Connection& reader, Job&) {
+            QString sql = session::sqlTemplate(session::SQLTemplate::ShowDatabases);
+            if (filter)
+                sql += QStringLiteral("like ") + reader.quoteString(*filter);
+            return db::queryFirstColumn(reader, sql);
+        },
+        fill,
+        // A list that cannot be read leaves the databases out; the users stay reachable.
+        [fill](const QString&) { fill({}); });
+    m_reads.insert({}, job);
+}
+
+bool ObjectNavigator::isLoading(const QTreeWidgetItem* folder) const
+{
+    return folder && !m_reads.value(nodePath(folder)).isNull();
+}
+
+void ObjectNavigator::cancelRead(const QTreeWidgetItem* folder)
+{
+    if (folder && !m_reads.isEmpty()) {
+        if (const QPointer<Job> job = m_reads.take(nodePath(folder)))
+            job->cancel();
+    }
+}
+
+void ObjectNavigator::cancelReads()
+{
+    const QMap<QStringList, QPointer<Job>> reads = std::exchange(m_reads, {});
+    for (const QPointer<Job>& job : reads) {
+        if (job)
+            job->cancel();
     }
 }
 
@@ -538,38 +652,6 @@ void ObjectNavigator::openNode(QTreeWidgetItem* node)
             m_tools.openTrigger(node, 0);
     }
 }
-
-namespace {
-
-// The texts from the top node down to `node`.
-QStringList nodePath(const QTreeWidgetItem* node)
-{
-    QStringList path;
-    for (; node; node = node->parent())
-        path.prepend(node->text(0));
-    return path;
-}
-
-// The node that nodePath gave, or nullptr when the tree no longer has it.
-QTreeWidgetItem* nodeAtPath(QTreeWidget* tree, const QStringList& path)
-{
-    QTreeWidgetItem* node = nullptr;
-    for (qsizetype depth = 0; tree && depth < path.size(); ++depth) {
-        const int count = node ? node->childCount() : tree->topLevelItemCount();
-        QTreeWidgetItem* found = nullptr;
-        for (int i = 0; i < count && !found; ++i) {
-            QTreeWidgetItem* child = node ? node->child(i) : tree->topLevelItem(i);
-            if (child->text(0) == path[depth])
-                found = child;
-        }
-        if (!found)
-            return nullptr;
-        node = found;
-    }
-    return node;
-}
-
-} // namespace
 
 // --- actions ----------------------------------------------------------------------------------
 

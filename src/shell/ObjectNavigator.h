@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,8 +15,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-namespace calvenor::db {
-class Query;
+namespace calvenor {
+class Job;
 }
 
 namespace calvenor::shell {
@@ -36,9 +39,11 @@ struct NavigatorTools
 };
 
 // The object navigator: the main window's tree of databases, their folders and objects, and the
-// server's users. Folders are read from the server each time they are expanded; the selection
-// decides which of its actions are enabled; its context menu drops, refreshes, copies, renames
-// and changes the current database. GUI thread only.
+// server's users. Folders are read from the server each time they are expanded, in the
+// background on a reader connection: the folder holds its placeholder child until its objects
+// arrive; collapsing it stops the read, a refresh replaces it. The selection decides which of
+// its actions are enabled; its context menu drops, refreshes, copies, renames and changes the
+// current database. GUI thread only.
 class ObjectNavigator : public QObject
 {
     Q_OBJECT
@@ -54,9 +59,17 @@ public:
 
     void setTools(NavigatorTools tools) { m_tools = std::move(tools); }
 
-    // Replaces a folder's children by its objects on the server (the expanding handler); any
-    // other node is left alone.
+    // Starts replacing a folder's children by its objects on the server (the expanding
+    // handler); any other node is left alone.
     void loadFolder(QTreeWidgetItem* node);
+    // Fills the top node anew: the server's databases (under the session's database filter),
+    // each with its folders, then the "Users" folder. The databases are read in the
+    // background; the top node holds its placeholder meanwhile.
+    void loadDatabases();
+    // A folder's objects (the top node's databases) are on their way from the server.
+    bool isLoading(const QTreeWidgetItem* folder) const;
+    // Stops every folder read on its way (the tree is filled anew or the session closes).
+    void cancelReads();
     // Enables the actions for the selected node.
     void updateActions();
     // Opens the tool of the selected node (a double-click).
@@ -84,8 +97,7 @@ private:
     void buildPanel(QTreeWidget* tree);
     void fillContextMenu();
     void reloadFolder(QTreeWidgetItem* folder);
-    void loadSharedQueryFolder(QTreeWidgetItem* node, const QString& sql, int kind);
-    db::Query& sharedQuery();
+    void cancelRead(const QTreeWidgetItem* folder);
     QString filterText() const;
     QTreeWidgetItem* selected() const;
 
@@ -96,7 +108,9 @@ private:
     QComboBox* m_ediFilter = nullptr;
     QToolButton* m_btnFilterRefresh = nullptr;
     QMenu* m_popup = nullptr;
-    db::Query* m_mySqlTable = nullptr;
+    // The folder reads on their way, by the folder's path (its texts from below the top node):
+    // a folder deleted during its read is then simply not found when the objects arrive.
+    QMap<QStringList, QPointer<Job>> m_reads;
     NavigatorTools m_tools;
 
     QAction* m_actRefresh;

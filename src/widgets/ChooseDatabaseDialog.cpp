@@ -1,8 +1,9 @@
 #include "widgets/ChooseDatabaseDialog.h"
 
 #include "widgets/DialogButtons.h"
-#include "widgets/ListFillers.h"
-#include "session/SessionQueries.h"
+#include "widgets/ErrorDisplay.h"
+#include "session/ReaderJob.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "session/AppTexts.h"
@@ -29,6 +30,7 @@ ChooseDatabaseDialog::ChooseDatabaseDialog(session::Session& session, QWidget* p
     form->addRow(session::appText(session::AppText::ChooseDatabaseName), m_cobodb);
 
     const DialogButtons buttons = addOkCancelButtons(this);
+    m_ok = buttons.ok;
     connect(buttons.ok, &QPushButton::clicked, this, [this] {
         m_databaseName = m_cobodb->currentText();
         accept();
@@ -50,11 +52,25 @@ void ChooseDatabaseDialog::showEvent(QShowEvent* event)
     if (m_filled)
         return;
     m_filled = true;
-    const auto query =
-        session::openQuery(m_session, session::sqlTemplate(session::SQLTemplate::ShowDatabases));
-    fillComboFromField(m_cobodb, *query,
-                       session::projectString(session::ProjectString::FieldDatabase));
-    m_cobodb->setCurrentIndex(m_cobodb->count() > 0 ? 0 : -1);
+    m_cobodb->setEnabled(false);
+    m_cobodb->setPlaceholderText(session::appText(session::AppText::ListLoading));
+    m_ok->setEnabled(false);
+    const QString sql = session::sqlTemplate(session::SQLTemplate::ShowDatabases);
+    const auto fill = [this](const QStringList& names) {
+        m_read = nullptr;
+        m_cobodb->addItems(names);
+        m_cobodb->setCurrentIndex(m_cobodb->count() > 0 ? 0 : -1);
+        m_cobodb->setEnabled(true);
+        m_ok->setEnabled(true);
+        m_cobodb->setFocus();
+    };
+    m_read = session::readOnReader<QStringList>(
+        m_session.connection(), this,
+        [sql](db::Connection& reader, Job&) { return db::queryFirstColumn(reader, sql); }, fill,
+        [fill](const QString& error) {
+            fill({});
+            showErrorMessage(error);
+        });
 }
 
 } // namespace calvenor::widgets

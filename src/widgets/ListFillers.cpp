@@ -90,26 +90,13 @@ template <typename Take>
 void fillTables(QTreeWidget* tree, QTreeWidgetItem* parent, int image, int state, db::Query& query,
                 bool withIndexFolder, Take take)
 {
-    deleteChildren(parent);
-    // Every node is a copy of one made once: a copy takes the image, icon, state and the
-    // "Index" folder in one go, at half the cost of setting them node by node.
-    const std::unique_ptr<QTreeWidgetItem> prototype(detachedNode(image, QString(), state));
-    if (withIndexFolder) {
-        QTreeWidgetItem* folder = detachedNode(
-            img::Folder, session::projectString(session::ProjectString::FolderIndex), FolderState);
-        new QTreeWidgetItem(folder, QStringList(QString::fromLatin1(PlaceholderText)));
-        prototype->addChild(folder);
-    }
-    QList<QTreeWidgetItem*> nodes;
+    QStringList names;
     forRemainingRows(query, [&] {
-        if (!take())
-            return;
-        QTreeWidgetItem* node = prototype->clone();
-        node->setText(0, query.text(0));
-        nodes.append(node);
+        if (take())
+            names.append(query.text(0));
     });
     query.close();
-    attachNodes(tree, parent, nodes);
+    fillTreeFromNames(tree, parent, image, state, names, withIndexFolder);
 }
 
 // Appends the text of every remaining row to a combo box or list box.
@@ -183,16 +170,33 @@ void setNodeState(QTreeWidgetItem* node, int state)
 void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                        db::Query& Query, const QString& FieldName)
 {
+    QStringList names;
+    forRemainingRows(Query, [&] { names.append(Query.text(FieldName)); });
+    Query.close();
+    fillTreeFromNames(Tree, Parent, ImageIndex, StateIndex, names, false);
+}
+
+void fillTreeFromNames(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+                       const QStringList& Names, bool WithIndexFolder)
+{
     deleteChildren(Parent);
+    // Every node is a copy of one made once: a copy takes the image, icon, state and the
+    // "Index" folder in one go, at half the cost of setting them node by node.
     const std::unique_ptr<QTreeWidgetItem> prototype(
         detachedNode(ImageIndex, QString(), StateIndex));
+    if (WithIndexFolder) {
+        QTreeWidgetItem* folder = detachedNode(
+            img::Folder, session::projectString(session::ProjectString::FolderIndex), FolderState);
+        new QTreeWidgetItem(folder, QStringList(QString::fromLatin1(PlaceholderText)));
+        prototype->addChild(folder);
+    }
     QList<QTreeWidgetItem*> nodes;
-    forRemainingRows(Query, [&] {
+    nodes.reserve(Names.size());
+    for (const QString& name : Names) {
         QTreeWidgetItem* node = prototype->clone();
-        node->setText(0, Query.text(FieldName));
+        node->setText(0, name);
         nodes.append(node);
-    });
-    Query.close();
+    }
     attachNodes(Tree, Parent, nodes);
 }
 
@@ -221,7 +225,14 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
 {
     const auto query = session::openQuery(
         session, session::sqlTemplate(session::SQLTemplate::ShowDatabases) + Suffix);
-    const QString current = session.currentDatabase();
+    QStringList names;
+    forRemainingRows(*query, [&] { names.append(query->text(0)); });
+    fillDatabaseNodes(Tree, Parent, names, session.currentDatabase(), MajorVersion);
+}
+
+void fillDatabaseNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QStringList& Names,
+                       const QString& Current, int MajorVersion)
+{
     QList<session::ProjectString> folders{session::ProjectString::FolderTables};
     if (MajorVersion > 4)
         folders << session::ProjectString::FolderViews << session::ProjectString::FolderProcedures
@@ -230,9 +241,9 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
     folders << session::ProjectString::FolderUdfs;
     const QString placeholder = QString::fromLatin1(PlaceholderText);
     QList<QTreeWidgetItem*> nodes;
-    forRemainingRows(*query, [&] {
-        const QString name = query->text(0);
-        const int image = name == current ? img::CurrentDatabase : img::Database;
+    nodes.reserve(Names.size());
+    for (const QString& name : Names) {
+        const int image = name == Current ? img::CurrentDatabase : img::Database;
         QTreeWidgetItem* node = detachedNode(image, name, image);
         for (session::ProjectString folder : folders) {
             QTreeWidgetItem* child =
@@ -241,7 +252,7 @@ void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetI
             node->addChild(child);
         }
         nodes.append(node);
-    });
+    }
     attachNodes(Tree, Parent, nodes);
 }
 

@@ -68,6 +68,10 @@ void setNodeState(QTreeWidgetItem* node, int state);
 // Replaces Parent's children by one node per row with the text of field FieldName.
 void fillTreeFromField(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                        db::Query& Query, const QString& FieldName);
+// Replaces Parent's children by one node per name, in one insertion; each table node
+// (WithIndexFolder) holds an unread "Index" folder.
+void fillTreeFromNames(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
+                       const QStringList& Names, bool WithIndexFolder);
 // One node per row with the text of the first column, each with an "Index" folder.
 void fillTableNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int StateIndex,
                     db::Query& Query);
@@ -82,6 +86,9 @@ void fillViewNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, i
 // "Functions", "Triggers"; always last "UDFs").
 void fillDatabaseTree(session::Session& session, QTreeWidget* Tree, QTreeWidgetItem* Parent,
                       const QString& Suffix, int MajorVersion);
+// The same from database names read already; Current is marked.
+void fillDatabaseNodes(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QStringList& Names,
+                       const QString& Current, int MajorVersion);
 // A child Text (top-level when Parent is null) holding the placeholder child.
 QTreeWidgetItem* addFolderNode(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex,
                                const QString& Text, int StateIndex);

@@ -3,13 +3,39 @@
 #include "session/MacroTemplate.h"
 #include "platform/Error.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+
 using namespace calvenor;
 using namespace calvenor::session;
 
 namespace {
 
+// Runs the event loop until `done` or a minute has passed.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < 60000) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
 class SessionTest : public test::SessionFixture
 {
+protected:
+    // An event loop for the reads that end through it.
+    int m_argc = 1;
+    char m_name[5] = "test";
+    char* m_argv[2] = {m_name, nullptr};
+    QCoreApplication m_app{m_argc, m_argv};
 };
 
 TEST_F(SessionTest, ConnectReadsTheServerVersionAndTheCurrentDatabase)
@@ -62,7 +88,10 @@ TEST_F(SessionTest, TableNamesAreThoseOfTheCurrentDatabase)
     other.exec(QStringLiteral("CREATE TABLE elsewhere (id INT)"));
 
     EXPECT_TRUE(m_session.tableNames().isEmpty());
-    m_session.refreshTableNames();
+    // Read in the background: the names are there once the read ended.
+    m_session.loadTableNames();
+    EXPECT_TRUE(m_session.isLoadingTableNames());
+    ASSERT_TRUE(waitFor([&] { return !m_session.isLoadingTableNames(); }));
     QStringList names = m_session.tableNames();
     names.sort();
     EXPECT_EQ(names, (QStringList{"a", "b t", "v"}));
@@ -71,7 +100,8 @@ TEST_F(SessionTest, TableNamesAreThoseOfTheCurrentDatabase)
     m_session.setCurrentDatabase(other.name());
     EXPECT_EQ(m_session.currentDatabase(), other.name());
     EXPECT_TRUE(m_session.tableNames().isEmpty()); // forgotten with the database
-    m_session.refreshTableNames();
+    m_session.loadTableNames();
+    ASSERT_TRUE(waitFor([&] { return !m_session.isLoadingTableNames(); }));
     EXPECT_EQ(m_session.tableNames(), QStringList{"elsewhere"});
 
     EXPECT_THROW(m_session.setCurrentDatabase(QStringLiteral("no_such_database_here")), Error);

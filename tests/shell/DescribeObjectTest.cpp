@@ -83,7 +83,8 @@ TEST_F(DescribeObjectTest, KnownTableOpensOverTheCurrentDatabaseWithoutSearching
     const QString table = m_stem + QStringLiteral("orders");
     m_database->exec(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20))")
                          .arg(db::quoteIdentifier(table)));
-    m_window->refreshTableNames();
+    m_window->action("actGetObjects")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->session().tableNames().contains(table); }));
     editorAt(QStringLiteral("select * from ") + table, table);
     const QString caption = m_window->windowTitle();
     describe();

@@ -57,7 +57,7 @@ protected:
     {
         QTreeWidgetItem* tables = child(child(root(), database), QStringLiteral("Tables"));
         for (QTreeWidgetItem* node = tables; node; node = node->parent())
-            node->setExpanded(true);
+            expandNode(node);
         return tables;
     }
     // Every statement the main connection and its reader sent, as the server logs them (without
@@ -164,7 +164,7 @@ TEST_F(LaunchersTest, SelectionStatementsQuoteEveryNameAndKeepItsDatabase)
     other.execAll({QStringLiteral("CREATE TABLE t2 (id INT)"),
                    QStringLiteral("INSERT INTO t2 VALUES (1)"),
                    QStringLiteral("CREATE TABLE keep (id INT)")});
-    m_window->fillObjectTree();
+    refillTree();
 
     // Nothing selected: the current database's tables, listed " from " it.
     tree()->setCurrentItem(nullptr);
@@ -252,7 +252,7 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
     for (const char* host : {"'localhost'", "'%'"})
         m_database->exec(QStringLiteral("CREATE USER ") + m_database->admin().quoteString(user) +
                          QLatin1Char('@') + QLatin1String(host));
-    m_window->fillObjectTree();
+    refillTree();
     ASSERT_NE(child(root(), name), nullptr);
 
     DialogDriver driver;
@@ -309,7 +309,7 @@ TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
     test::TestDatabase other(QStringLiteral("idx`"));
     other.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
     m_database->exec(QStringLiteral("CREATE TABLE here (id INT)"));
-    m_window->fillObjectTree();
+    refillTree();
     QTreeWidgetItem* table = child(tablesOf(other.name()), QStringLiteral("t"));
     ASSERT_NE(table, nullptr);
     QTreeWidgetItem* indexFolder = child(table, QStringLiteral("Index"));
@@ -429,6 +429,7 @@ TEST_F(LaunchersTest, NewDatabaseCreatesItAndRebuildsTheNavigator)
         ok(dialog);
     });
     action("actAddDatabase")->trigger();
+    waitForDatabases(); // the navigator reads them anew in the background
     const bool shown = child(root(), name) != nullptr;
     m_database->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(name));
     EXPECT_TRUE(shown);
@@ -622,22 +623,25 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_LT(t.window().sideBar()->indexOf(t.window().projectPanel()), 0);
                        EXPECT_EQ(t.window().projectPanel()->tree()->topLevelItemCount(), 0);
                    }},
-        EffectCase{"actDescObj",
-                   [](ActionEffectTest& t) {
-                       t.database().exec(QStringLiteral("CREATE TABLE described (id INT)"));
-                       t.window().refreshTableNames();
-                       t.editorWith(QStringLiteral("select * from described"));
-                   },
-                   [](ActionEffectTest& t, const DialogDriver&) {
-                       QStringList titles;
-                       for (QDockWidget* dock : t.window().findChildren<QDockWidget*>()) {
-                           if (dock->objectName() == QLatin1String("DockableForm"))
-                               titles.append(dock->windowTitle());
-                       }
-                       EXPECT_EQ(titles,
-                                 QStringList{QStringLiteral("Table - ") + t.database().name() +
-                                             QStringLiteral(".described")});
-                   }}),
+        EffectCase{
+            "actDescObj",
+            [](ActionEffectTest& t) {
+                t.database().exec(QStringLiteral("CREATE TABLE described (id INT)"));
+                t.window().action("actGetObjects")->trigger();
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return t.window().session().tableNames().contains(QStringLiteral("described"));
+                }));
+                t.editorWith(QStringLiteral("select * from described"));
+            },
+            [](ActionEffectTest& t, const DialogDriver&) {
+                QStringList titles;
+                for (QDockWidget* dock : t.window().findChildren<QDockWidget*>()) {
+                    if (dock->objectName() == QLatin1String("DockableForm"))
+                        titles.append(dock->windowTitle());
+                }
+                EXPECT_EQ(titles, QStringList{QStringLiteral("Table - ") + t.database().name() +
+                                              QStringLiteral(".described")});
+            }}),
     [](const ::testing::TestParamInfo<EffectCase>& info) {
         return std::string(info.param.action);
     });

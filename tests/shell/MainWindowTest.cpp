@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "widgets/ChooseDatabaseDialog.h"
+
 #include "session/OptionsStore.h"
 #include "session/MacroTemplate.h"
 #include "widgets/ListFillers.h"
@@ -156,7 +158,12 @@ TEST_F(MainWindowTest, EnsureCurrentDatabaseAsksThroughChooseDatabase)
     ASSERT_TRUE(connectTo(QString()));
     DialogDriver driver;
     driver.on(QStringLiteral("Choose database"), [&](QDialog* dialog) {
+        // The list is read in the background.
+        auto* choose = qobject_cast<widgets::ChooseDatabaseDialog*>(dialog);
+        ASSERT_NE(choose, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return !choose->isLoading(); }));
         auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("cobodb"));
+        EXPECT_TRUE(combo->isEnabled());
         EXPECT_EQ(combo->currentIndex(), 0);
         combo->setCurrentIndex(combo->findText(m_database->name()));
         dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
@@ -244,7 +251,7 @@ TEST_F(MainWindowTest, SetCurrentDatabaseMovesTheMarker)
 {
     test::TestDatabase other(QStringLiteral("other"));
     other.exec(QStringLiteral("CREATE TABLE t1 (id INT)"));
-    m_window->fillObjectTree();
+    refillTree();
     QTreeWidgetItem* node = databaseNode(other.name());
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(nodeImage(node), img::Database);

@@ -96,7 +96,7 @@ protected:
             m_database->exec(QStringLiteral("DROP USER IF EXISTS ") + user);
             m_database->exec(QStringLiteral("CREATE USER ") + user);
         }
-        m_window->fillObjectTree();
+        refillTree();
     }
 
     void TearDown() override
@@ -138,9 +138,21 @@ protected:
         QTreeWidgetItem* node = child(child(root(), database), folder);
         if (!node)
             return nullptr;
-        node->setExpanded(true);
+        expand(node);
         tree()->setCurrentItem(node);
         return node;
+    }
+
+    // Expands a folder and waits until its objects came from the server.
+    void expand(QTreeWidgetItem* folder)
+    {
+        folder->setExpanded(true);
+        waitForObjects(folder);
+    }
+    void waitForObjects(const QTreeWidgetItem* folder)
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return !navigator()->isLoading(folder); }))
+            << folder->text(0).toStdString();
     }
 
     // Clicks a node, as a user selects it.
@@ -221,7 +233,7 @@ TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
     ASSERT_NE(orders, nullptr);
     EXPECT_EQ(describeChildren(orders), QStringList{"Index 8 -500"});
     EXPECT_EQ(childTexts(orders->child(0)), QStringList{"/-1"});
-    orders->child(0)->setExpanded(true);
+    expand(orders->child(0));
     EXPECT_EQ(lastStatement(), "show index from `Orders` from " + quotedDb());
     // The compound primary key and the composite index show once each.
     EXPECT_EQ(describeChildren(orders->child(0)),
@@ -230,7 +242,7 @@ TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
     QTreeWidgetItem* usersFolder = child(root(), "Users");
     ASSERT_NE(usersFolder, nullptr);
     EXPECT_EQ(describe(usersFolder), "Users 36 -500");
-    usersFolder->setExpanded(true);
+    expand(usersFolder);
     EXPECT_EQ(lastStatement(), "SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0");
     const QStringList userNodes = describeChildren(usersFolder);
     EXPECT_TRUE(userNodes.contains(QStringLiteral("nav_one_%1 37 -600").arg(getpid())));
@@ -261,7 +273,7 @@ TEST_F(Navigator, HostileNamesAreListedFromTheirOwnDatabase)
     }
     QTreeWidgetItem* table = child(child(child(root(), name), "Tables"), "T'\\");
     ASSERT_NE(table, nullptr);
-    table->child(0)->setExpanded(true);
+    expand(table->child(0));
     EXPECT_EQ(lastStatement(), "show index from `T'\\` from " + quoted);
     EXPECT_EQ(table->child(0)->childCount(), 0);
 }
@@ -304,6 +316,7 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
         tree()->setCurrentItem(selection);
         EXPECT_EQ(navigator()->filterFolder(), folder);
         refresh->click();
+        waitForObjects(folder);
         EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb() + " like '" +
                                        QLatin1String(c.typed) + "'");
         EXPECT_EQ(describeChildren(folder), c.children) << c.typed;
@@ -314,8 +327,9 @@ TEST_F(Navigator, FilterAddsItsLikeToTablesAndViews)
     EXPECT_EQ(navigator()->filterFolder(), nullptr);
 
     filter->lineEdit()->clear();
-    openFolder(name, QStringLiteral("Tables"));
+    QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
     refresh->click();
+    waitForObjects(tables);
     EXPECT_EQ(lastStatement(), "show full tables  from " + quotedDb());
 }
 
@@ -344,7 +358,7 @@ TEST_F(Navigator, LeavesAResultTheEditorStreamsAsItIs)
     EXPECT_EQ(describeChildren(tables), (QStringList{"Orders 24 -600", "back`tick 24 -600",
                                                      "big 24 -600", "my table 24 -600"}));
     QTreeWidgetItem* indexes = child(child(tables, QStringLiteral("Orders")), "Index");
-    indexes->setExpanded(true);
+    expand(indexes);
     EXPECT_EQ(indexes->childCount(), 3);
     openFolder(name, QStringLiteral("Procedures"));
 
@@ -420,7 +434,7 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
 
     // Indexes and the primary key of a table.
     QTreeWidgetItem* indexes = child(child(tables, QStringLiteral("Orders")), "Index");
-    indexes->setExpanded(true);
+    expand(indexes);
     for (const char* key : {"ix single", "PRIMARY"}) {
         click(child(indexes, QString::fromLatin1(key)));
         action("actDropProc")->trigger();
@@ -480,7 +494,7 @@ TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)
 {
     auto gone = std::make_unique<test::TestDatabase>(QStringLiteral("gone"));
     const QString name = gone->name();
-    m_window->fillObjectTree();
+    refillTree();
     gone.reset(); // dropped behind the navigator's back
     DialogDriver driver;
     QTreeWidgetItem* tables = openFolder(name, QStringLiteral("Tables"));
@@ -505,10 +519,12 @@ TEST_F(Navigator, SelectionDecidesTheActionsAndTheyWork)
     EXPECT_FALSE(action("actDropProc")->isEnabled());
     action("actRefresh")->trigger();
     EXPECT_TRUE(tables->isExpanded());
+    waitForObjects(tables);
     EXPECT_EQ(tables->childCount(), 3);
     // ... and reads it anew when it is open.
     m_database->exec(QStringLiteral("CREATE TABLE `Late` (x INT)"));
     action("actRefresh")->trigger();
+    waitForObjects(tables);
     EXPECT_EQ(tables->childCount(), 4);
 
     QTreeWidgetItem* table = child(tables, QStringLiteral("Orders"));
@@ -631,6 +647,7 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
         newName = QString::fromUtf8(c.renamed);
         driver.on(QStringLiteral("Rename ") + QString::fromUtf8(c.node), answer);
         action("actRename")->trigger();
+        waitForObjects(folder);
         EXPECT_EQ(test::queryRows(
                       m_database->admin(),
                       QString::fromLatin1(c.check).arg(m_database->admin().quoteString(database))),
@@ -651,7 +668,7 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
     // A folder, an index, a user: nothing to rename.
     click(child(tables, QStringLiteral("Orders")));
     QTreeWidgetItem* indexes = child(child(tables, QStringLiteral("Orders")), "Index");
-    indexes->setExpanded(true);
+    expand(indexes);
     for (QTreeWidgetItem* node : {tables, child(indexes, QStringLiteral("ix comp"))}) {
         click(child(tables, QStringLiteral("Orders")));
         click(node);
@@ -669,7 +686,7 @@ TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThr
     other.exec(QStringLiteral("CREATE TABLE t1 (id INT)"));
     m_database->exec(QStringLiteral("INSERT INTO `Orders` (id, line, a, b) VALUES (1, 1, 10, 0), "
                                     "(2, 1, 20, 0), (3, 1, 20, 1)"));
-    m_window->fillObjectTree();
+    refillTree();
     QTreeWidgetItem* tables = openFolder(m_database->name(), QStringLiteral("Tables"));
     sqledit::TableWindow* orders = sqledit::openTableWindow(
         m_window->tableWindowContext(), m_database->name(), QStringLiteral("Orders"));

@@ -165,6 +165,7 @@ db::ConnectionParams startParams(const QString& target, const QString& database)
 TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
 {
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
         return;
@@ -241,6 +242,7 @@ TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
 TEST_P(SessionLiterals, MacroValueAskedInAnEditorRunIsOneLiteral)
 {
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
         return;
@@ -279,6 +281,7 @@ TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
     decoy.exec(QStringLiteral("CREATE TABLE %1 (id INT)")
                    .arg(db::quoteIdentifier(QString(table).replace(u'_', u'x'))));
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
         return;
@@ -309,6 +312,7 @@ TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
     admin.execute(
         QStringLiteral("CREATE USER %1@'%' IDENTIFIED BY 'old'").arg(admin.quoteString(user)));
     ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
         return;
@@ -321,7 +325,7 @@ TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
             users = root->child(i);
     }
     ASSERT_NE(users, nullptr);
-    users->setExpanded(true);
+    expandNode(users);
     QTreeWidgetItem* node = nullptr;
     for (int i = 0; i < users->childCount(); ++i) {
         if (users->child(i)->text(0) == user)

@@ -31,7 +31,7 @@ TEST_F(ToolbarIconsTest, EveryToolbarActionHasAnIconAndACaption)
     for (const QString& text :
          {m_database->name(), QStringLiteral("Tables"), QStringLiteral("Orders")}) {
         QTreeWidgetItem* parent = node ? node : tree->topLevelItem(0);
-        parent->setExpanded(true);
+        expandNode(parent);
         node = nullptr;
         for (int i = 0; i < parent->childCount() && !node; ++i) {
             if (parent->child(i)->text(0) == text)

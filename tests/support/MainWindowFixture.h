@@ -4,6 +4,7 @@
 #include "TestServer.h"
 
 #include "shell/MainWindow.h"
+#include "shell/ObjectNavigator.h"
 #include "db/Connection.h"
 #include "session/Session.h"
 
@@ -42,10 +43,34 @@ protected:
     {
         db::ConnectionParams params = serverParams();
         params.database = database;
-        return m_window->connectSession(params);
+        if (!m_window->connectSession(params))
+            return false;
+        waitForDatabases();
+        return true;
+    }
+
+    // Fills the navigator anew and waits for the server's databases.
+    void refillTree()
+    {
+        m_window->fillObjectTree();
+        waitForDatabases();
+    }
+
+    void waitForDatabases()
+    {
+        QTreeWidgetItem* root = m_window->trvObjects()->topLevelItem(0);
+        EXPECT_TRUE(waitUntil([&] { return !m_window->objectNavigator()->isLoading(root); }));
     }
 
     db::Connection& session() { return m_window->session().connection(); }
+
+    // Expands a node of the navigator as a user does and waits until a folder's objects came
+    // from the server (they are read in the background).
+    void expandNode(QTreeWidgetItem* node)
+    {
+        node->setExpanded(true);
+        EXPECT_TRUE(waitUntil([&] { return !m_window->objectNavigator()->isLoading(node); }));
+    }
 
     QTemporaryDir m_settings;
     std::unique_ptr<TestDatabase> m_database;
