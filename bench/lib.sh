@@ -12,9 +12,12 @@
 #                             to=FILE measure ... sends CMD's output to FILE instead; fails
 #                             when CMD fails
 #   median                    the median of the numbers on stdin
-#   ratio A B                 A / B with two decimals
+#   ratio A B                 A / B with two decimals, for the eye
+#   quotient A B              "A/B", a ratio for target to work out unrounded
 #   target LABEL VALUE OP LIMIT   prints "LABEL: VALUE (target OP LIMIT) met|NOT met"; OP is
-#                             <=, <, >= or >
+#                             <=, <, >= or >; VALUE is a number or a quotient "A/B", whose
+#                             unrounded value decides (1.0002 is not <= 1.0) and which is
+#                             shown with four decimals; a quotient by zero is never met
 #   table_sum DB.TABLE COLS   "count crc" of the table: row count and a sum of CRC32 over the
 #                             columns, the same for the same rows in any order
 
@@ -26,7 +29,12 @@ bench_build() {
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALVENOR_BUILD_BENCH=ON \
         -DCALVENOR_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build" --target "$@" >/dev/null # CMAKE_BUILD_PARALLEL_LEVEL sets the jobs
+    local log
+    # CMAKE_BUILD_PARALLEL_LEVEL sets the jobs; the compiler's messages only when it fails.
+    if ! log=$(cmake --build "$build" --target "$@" 2>&1); then
+        echo "$log" | grep -v '^\[' >&2
+        return 1
+    fi
 }
 
 bench_cleanup=()
@@ -89,12 +97,29 @@ median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 ratio() { echo "$1 $2" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
 
+quotient() { echo "$1/$2"; }
+
 target() {
-    local label=$1 value=$2 op=$3 limit=$4 met
-    met=$(echo "$value $limit" | awk -v op="$op" \
-        '{ok = (op == "<=") ? $1 <= $2 : (op == "<") ? $1 < $2 : (op == ">") ? $1 > $2 : $1 >= $2
-          print ok ? "met" : "NOT met"}')
-    printf '%s: %s (target %s %s) %s\n' "$label" "$value" "$op" "$limit" "$met"
+    local label=$1 value=$2 op=$3 limit=$4 shown met
+    read -r shown met < <(echo "$value $limit" | awk -v op="$op" '{
+        v = $1
+        shown = $1
+        bad = 0
+        if (index($1, "/")) {
+            split($1, q, "/")
+            if (q[2] + 0 > 0) {
+                v = q[1] / q[2]
+                shown = sprintf("%.4f", v)
+            } else {
+                bad = 1 # nothing to divide by: no ratio, never met
+                shown = $1
+            }
+        }
+        ok = (op == "<=") ? v <= $2 + 0 : (op == "<") ? v < $2 + 0 : (op == ">") ? v > $2 + 0 : v >= $2 + 0
+        if (bad)
+            ok = 0
+        print shown, (ok ? "met" : "NOT_met")}')
+    printf '%s: %s (target %s %s) %s\n' "$label" "$shown" "$op" "$limit" "${met/_/ }"
 }
 
 table_sum() {

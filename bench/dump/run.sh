@@ -101,7 +101,7 @@ ours_added=$(($(rss_of calvenor) - calvenor_empty_kb))
 theirs_added=$(($(rss_of mariadb-dump) - mariadb_dump_empty_kb))
 echo "memory added over an empty dump: calvenor ${ours_added} KiB, mariadb-dump ${theirs_added} KiB"
 target "dump memory added over an empty dump / mariadb-dump's (at least 1 MiB)" \
-    "$(ratio "$ours_added" "$((theirs_added > 1024 ? theirs_added : 1024))")" "<=" 1.5
+    "$(quotient "$ours_added" "$((theirs_added > 1024 ? theirs_added : 1024))")" "<=" 1.5
 
 # The dumps restore the rows they were made from.
 cols="id, a, s, d, t, f"

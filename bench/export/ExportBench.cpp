@@ -8,23 +8,28 @@
 //                             empty run) to CSV the way the export dialog's Start does: the
 //                             grid's first page read, the dialog's source for the grid and its
 //                             writer, run on a worker thread, while this thread's event loop runs
+// csv and sql run in a process without windows (the GUI platform is loaded only for the dialog);
+// bench_export_writers is the same command without the dialog, linked with the writers alone.
 // Each export prints "rows=N ms=T"; the dialog's also "stall_ms=S", the longest time this
 // (the GUI) thread's event loop went without serving a 5 ms timer. The account comes from
 // CALVENOR_TEST_*.
 #include "BenchServer.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "export/ExportDialogModel.h"
-#include "export/ExportRun.h"
-#include "export/ui/GridExport.h"
 #include "export/Exporter.h"
 #include "export/writers/SqlExporter.h"
 #include "export/writers/TextExporter.h"
 #include "platform/Error.h"
+#ifndef CALVENOR_BENCH_WRITERS_ONLY
+#include "export/ExportDialogModel.h"
+#include "export/ExportRun.h"
+#include "export/ui/GridExport.h"
 #include "session/Session.h"
 #include "sqledit/ui/DataGridFrame.h"
 
 #include <QApplication>
+#endif
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace calvenor;
 
@@ -111,6 +117,7 @@ int exportTo(db::Connection& conn, const char* format, const QString& file)
     return 0;
 }
 
+#ifndef CALVENOR_BENCH_WRITERS_ONLY
 // "Export Data" of a table's grid as the user runs it: the grid shows the first page of
 // `SELECT * FROM table`, the dialog's source for that grid (gridExportSource: the rows read again
 // forward only on a connection of the export's own) and the dialog's CSV writer run on a worker
@@ -177,13 +184,24 @@ int exportThroughDialog(const db::ConnectionParams& params, const QString& file,
                 frame.mySqlTable()->rowCount());
     return 0;
 }
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The writers alone need no windows: a process without the GUI platform (bench_export_writers
+    // loads no window library at all), as the running program's own export has its windows
+    // up already before the user starts it.
+#ifdef CALVENOR_BENCH_WRITERS_ONLY
+    QCoreApplication app(argc, argv);
+#else
+    const bool windows = argc > 1 && !std::strcmp(argv[1], "dialog");
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app = windows
+                                                ? std::make_unique<QApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
+#endif
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_export setup ROWS | csv FILE | sql FILE | dialog FILE "
                              "[TABLE]\n");
@@ -198,10 +216,12 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+#ifndef CALVENOR_BENCH_WRITERS_ONLY
         if (!std::strcmp(argv[1], "dialog"))
             return exportThroughDialog(p, QString::fromLocal8Bit(argv[2]),
                                        argc > 3 ? QString::fromLocal8Bit(argv[3])
                                                 : QStringLiteral("big"));
+#endif
         db::Connection conn;
         conn.setParams(p);
         conn.open();

@@ -5,7 +5,8 @@
 #   - mariadb --batch --quick into a TSV file (the same client path as ours),
 #   - SELECT ... INTO OUTFILE (the server writes the file: a lower bound for time; the client's
 #     memory says nothing, so none is shown),
-#   - our CSV export (bench_export csv) and our SQL script export (bench_export sql),
+#   - our CSV export and our SQL script export (bench_export_writers csv / sql: the writers
+#     alone in a process that loads no window library),
 #   - "Export Data" of the table's grid to CSV as the user runs it (bench_export dialog): the
 #     grid shows its first page, the dialog's source for the grid reads the rows again forward
 #     only on the export's own connection, the dialog's writer runs on a worker thread; with the
@@ -13,10 +14,11 @@
 #   - mariadb-dump --single-transaction of the table, beside the SQL script.
 # Memory is compared as memory added over an empty run of the same tool (the same export of an
 # empty table): a process's fixed baseline (a Qt process holds ~20 MB before it reads a row)
-# says nothing about the export. Every tool's output is then loaded back into a scratch database
-# and its row count and checksum compared with the table's. Targets: the dialog's run within
-# 1.2 times the time and 1.5 times the added memory of mariadb --batch --quick, no stall of the
-# GUI thread above 100 ms; the CSV writer alone within 1.5 times the time; the SQL script
+# says nothing about the export; mariadb --batch adds next to nothing and counts as at least
+# 1 MiB. Every tool's output is then loaded back into a scratch database and its row count
+# and checksum compared with the table's. Targets: the dialog's run within 1.2 times the time
+# and 1.5 times the added memory of mariadb --batch --quick, no stall of the GUI thread above
+# 100 ms; the CSV writer alone within 1.5 times the time; the SQL script
 # within mariadb-dump's time and under twice its size.
 #   bench/export/run.sh [ROWS]
 set -euo pipefail
@@ -25,15 +27,16 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/bench/lib.sh"
 rows=${1:-1000000}
 rounds=${ROUNDS:-5}
-bench_build bench_export
+bench_build bench_export bench_export_writers
 bench_server export
 bin=$build/bench/export/bench_export
+writers=$build/bench/export/bench_export_writers
 work=$build/bench-export
 rm -rf "$work"
 mkdir -p "$work"
 chmod 700 "$work"
 
-"$bin" setup "$rows"
+"$writers" setup "$rows"
 db=calvenor_bench
 cols="id, big, amount, ratio, born, stamp, name, flag, IFNULL(maybe, '(null)')"
 csv_options="FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' LINES TERMINATED BY '\\r\\n'"
@@ -53,9 +56,9 @@ run() {
             mariadb --defaults-extra-file="$cnf" "$db" \
             -e "SELECT * FROM big INTO OUTFILE '$out' $csv_options" ;;
     csv)
-        measure "export CSV (formatted values)" "$bin" csv "$work/export.csv" ;;
+        measure "export CSV (formatted values)" "$writers" csv "$work/export.csv" ;;
     sql)
-        measure "export SQL script" "$bin" sql "$work/export.sql" ;;
+        measure "export SQL script" "$writers" sql "$work/export.sql" ;;
     dialog)
         to=$work/dialog.out measure "Export Data of the grid (CSV)" "$bin" dialog "$work/export.dialog"
         sed -n 's/.*stall_ms=\([0-9]*\).*/\1/p' "$work/dialog.out" >>"$work/dialog.stalls" ;;
@@ -148,22 +151,24 @@ done
 echo
 # Memory added over the empty run; unrounded ratios decide.
 added() { echo "$(med_kb "$1") $(med_kb "$2")" | awk '{print ($1 > $2 ? $1 - $2 : 0)}'; }
-exact() { echo "$1 $2" | awk '{printf "%.3f", ($2 > 0 ? $1 / $2 : 0)}'; }
 printf 'memory added over the empty run: Export Data %.1f MiB, mariadb --batch %.1f MiB\n' \
     "$(echo "$(added dialog dialog_empty) / 1024" | bc -l)" \
     "$(echo "$(added batch batch_empty) / 1024" | bc -l)"
-target "Export Data time / mariadb --batch --quick" "$(exact "$(med_ms dialog)" "$(med_ms batch)")" \
+target "Export Data time / mariadb --batch --quick" "$(quotient "$(med_ms dialog)" "$(med_ms batch)")" \
     "<=" 1.2
-target "Export Data memory added / mariadb --batch --quick's" \
-    "$(exact "$(added dialog dialog_empty)" "$(added batch batch_empty)")" "<=" 1.5
+# mariadb --batch streams and may add next to nothing: its figure counts as at least 1 MiB.
+batch_added=$(added batch batch_empty)
+target "Export Data memory added / mariadb --batch --quick's (at least 1 MiB)" \
+    "$(quotient "$(added dialog dialog_empty)" "$((batch_added > 1024 ? batch_added : 1024))")" \
+    "<=" 1.5
 target "longest GUI-thread stall of the Export Data run (ms)" \
     "$(sort -n "$work/dialog.stalls" | tail -1)" "<=" 100
 target "CSV writer alone, time / mariadb --batch --quick" \
-    "$(exact "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
+    "$(quotient "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
 target "SQL script time / mariadb-dump --single-transaction" \
-    "$(exact "$(med_ms sql)" "$(med_ms dump)")" "<=" 1.0
+    "$(quotient "$(med_ms sql)" "$(med_ms dump)")" "<=" 1.0
 target "SQL script size / mariadb-dump's" \
-    "$(exact "$(stat -c %s "$work/export.sql")" "$(stat -c %s "$work/dump.sql")")" "<" 2.0
+    "$(quotient "$(stat -c %s "$work/export.sql")" "$(stat -c %s "$work/dump.sql")")" "<" 2.0
 for tool in "${tools[@]}"; do
     [ "${check_result[$tool]}" = ok ] || { echo "$tool: output does not hold the table's rows" >&2; exit 1; }
 done

@@ -43,12 +43,13 @@ int main(int argc, char** argv)
         target.open();
         admin::DumpWriter dump(&source);
         admin::prepareTransferDump(dump, true, true);
-        for (int i = 3; i < argc; ++i) {
-            const auto result = admin::transferTable(dump, target, QString::fromLocal8Bit(argv[i]));
-            if (!result.ok) {
-                std::fprintf(stderr, "%s: %s\n", argv[i], result.error.toLocal8Bit().constData());
-                return 1;
-            }
+        QStringList tables;
+        for (int i = 3; i < argc; ++i)
+            tables << QString::fromLocal8Bit(argv[i]);
+        const auto result = admin::transferTable(dump, target, tables);
+        if (!result.ok) {
+            std::fprintf(stderr, "%s\n", result.error.toLocal8Bit().constData());
+            return 1;
         }
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -91,5 +91,5 @@ ours_m=$(echo "${mems[calvenor]}" | tr ' ' '\n' | grep . | median)
 echo
 # The unrounded ratio decides (1.0002 is slower than the pipe).
 target "transfer time / mariadb-dump | mariadb" \
-    "$(echo "$ours_t $pipe_t" | awk '{printf "%.4f", $1 / $2}')" "<=" 1.0
-target "transfer peak memory (MiB)" "$(ratio "$ours_m" 1024)" "<=" 64
+    "$(quotient "$ours_t" "$pipe_t")" "<=" 1.0
+target "transfer peak memory (MiB)" "$(quotient "$ours_m" 1024)" "<=" 64

@@ -2,15 +2,19 @@
 // dates, date-times, booleans) with the program's XLS writer.
 // bench_xls_read read FILE: imports every cell of the first sheet through the Excel reader into
 // rows handed to the host; prints the row count, the count of cells that hold a value (below the
-// header row) and a checksum of the values.
+// header row), a checksum of the values, the time of the read itself (without the process's
+// start-up) and the memory it added (peak resident size during the read over the size before).
 #include "export/CallbackSource.h"
 #include "export/xls/XlsExporter.h"
 #include "import/readers/xls/XlsImporter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace calvenor;
 
@@ -76,6 +80,31 @@ int generate(const QString& path, int rows)
     return 0;
 }
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long long statusKib(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key)) + 1)
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
+    }
+    return 0;
+}
+
+// Starts the peak resident size anew from the current size.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 int read(const QString& path)
 {
     importer::XlsImporter reader;
@@ -96,9 +125,15 @@ int read(const QString& path)
             cells += row[i].value.isEmpty() ? 0 : 1;
         }
     };
+    resetPeak();
+    const long long before = statusKib("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
     reader.execute();
-    std::printf("%lld rows, %lld cells, %llu characters\n", rows, cells,
-                static_cast<unsigned long long>(sum));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const long long added = statusKib("VmHWM") - before;
+    std::printf("%lld rows, %lld cells, %llu characters; read in %.1f ms, %lld KiB added\n", rows,
+                cells, static_cast<unsigned long long>(sum), ms, added);
     return 0;
 }
 

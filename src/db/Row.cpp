@@ -6,10 +6,6 @@
 
 namespace calvenor::db {
 
-namespace {
-constexpr int OffsetSize = sizeof(quint32);
-}
-
 Row::Row(int count) : m_count(count)
 {
     m_data.resize(qsizetype(count) * OffsetSize);
@@ -38,21 +34,6 @@ Row::Row(const char* const* cells, const unsigned long* lengths, int count) : m_
         }
         std::memcpy(base + qsizetype(i) * OffsetSize, &offset, OffsetSize);
     }
-}
-
-quint32 Row::offsetAt(int i) const
-{
-    quint32 v;
-    std::memcpy(&v, m_data.constData() + qsizetype(i) * OffsetSize, OffsetSize);
-    return v;
-}
-
-QByteArrayView Row::cell(int i) const
-{
-    const quint32 begin = i == 0 ? 0 : endAt(i - 1);
-    const quint32 end = endAt(i);
-    return QByteArrayView(m_data.constData() + qsizetype(m_count) * OffsetSize + begin,
-                          end - begin);
 }
 
 void Row::setCell(int i, QByteArrayView bytes)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstring>
+
 namespace calvenor::db {
 
 // One row as the server sent it (text protocol): every cell's bytes, or NULL. Stored in one
@@ -19,14 +21,25 @@ public:
 
     int size() const { return m_count; }
     bool isNull(int i) const { return offsetAt(i) & NullBit; }
-    QByteArrayView cell(int i) const;
+    QByteArrayView cell(int i) const
+    {
+        const quint32 begin = i == 0 ? 0 : endAt(i - 1);
+        return QByteArrayView(m_data.constData() + qsizetype(m_count) * OffsetSize + begin,
+                              endAt(i) - begin);
+    }
 
     void setCell(int i, QByteArrayView bytes);
     void setNull(int i);
 
 private:
     static constexpr quint32 NullBit = 0x80000000u;
-    quint32 offsetAt(int i) const;
+    static constexpr int OffsetSize = sizeof(quint32);
+    quint32 offsetAt(int i) const
+    {
+        quint32 v;
+        std::memcpy(&v, m_data.constData() + qsizetype(i) * OffsetSize, OffsetSize);
+        return v;
+    }
     quint32 endAt(int i) const { return offsetAt(i) & ~NullBit; }
     void rebuild(int changed, QByteArrayView bytes, bool null);
 

@@ -122,6 +122,23 @@ void appendScriptFileLiteral(std::string& out, QByteArrayView bytes)
     out.push_back('\'');
 }
 
+char* writeScriptFileLiteral(char* out, QByteArrayView bytes, QuoteStyle style)
+{
+    const bool doubled = style == QuoteStyle::Doubled;
+    *out++ = '\'';
+    for (const char c : bytes) {
+        const char letter = EscapeLetters[static_cast<unsigned char>(c)];
+        if (!letter || (doubled && c == '"')) {
+            *out++ = c;
+            continue;
+        }
+        *out++ = doubled && letter == '\'' ? '\'' : '\\';
+        *out++ = letter;
+    }
+    *out++ = '\'';
+    return out;
+}
+
 QString scriptFileAccount(const QString& user, const QString& host, AccountQuotes quotes)
 {
     if (quotes == AccountQuotes::BackQuotes)

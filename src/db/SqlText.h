@@ -42,6 +42,10 @@ QString scriptFileLiteral(const QString& value, QuoteStyle style = QuoteStyle::B
 QString escapedLiteralBody(QStringView value, QuoteStyle style);
 // scriptFileLiteral's Backslash escaping on UTF-8 bytes, appended to `out` between quotes.
 void appendScriptFileLiteral(std::string& out, QByteArrayView bytes);
+// The same in either quote style, written at `out` (room for 2 * bytes.size() + 2 bytes) for
+// UTF-8 or any character set whose bytes below 0x80 are ASCII and never part of a wider
+// character; returns the end of what was written.
+char* writeScriptFileLiteral(char* out, QByteArrayView bytes, QuoteStyle style);
 
 // How an account's user and host are quoted.
 enum class AccountQuotes

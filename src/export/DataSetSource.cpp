@@ -79,6 +79,18 @@ bool DataSetSource::readServerValue(int column, int, QString& text) const
     return false;
 }
 
+ExportSource::ServerColumn DataSetSource::serverColumn(int column) const
+{
+    if (!m_query || column < 0 || column >= m_query->fieldCount())
+        return {};
+    return {&m_query->field(column), column};
+}
+
+const db::Row* DataSetSource::serverRow() const
+{
+    return m_query ? m_query->currentRow() : nullptr;
+}
+
 bool DataSetSource::isNull(int column) const
 {
     return m_query->isNull(column);

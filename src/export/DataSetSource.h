@@ -34,6 +34,8 @@ public:
     bool readValue(int column, int recordNo, QString& text) const override;
     bool readServerValue(int column, int recordNo, QString& text) const override;
     std::optional<QByteArray> blobBytes(int column) const override;
+    ServerColumn serverColumn(int column) const override;
+    const db::Row* serverRow() const override;
     bool invariantText() const override { return true; }
     void disableControls() override;
     void enableControls() override;

@@ -10,7 +10,9 @@
 
 namespace calvenor::db {
 enum class FieldType;
-}
+struct Field;
+class Row;
+} // namespace calvenor::db
 
 namespace calvenor::exporter {
 
@@ -78,6 +80,21 @@ public:
     {
         return readValue(column, recordNo, text);
     }
+    // Where source column `column`'s values sit in the rows as the server sent them: its field
+    // and its cell in serverRow(). A null field: the source holds no server rows (lists, string
+    // grids), and values come through readValue()/readServerValue() alone.
+    struct ServerColumn
+    {
+        const db::Field* field = nullptr;
+        int cell = -1;
+    };
+    virtual ServerColumn serverColumn(int column) const
+    {
+        Q_UNUSED(column)
+        return {};
+    }
+    // The current record as the server sent it, null when there is none; valid until next().
+    virtual const db::Row* serverRow() const { return nullptr; }
     // The bytes of a BLOB field (data sets and data grids); nullopt when the column is none.
     virtual std::optional<QByteArray> blobBytes(int column) const { return std::nullopt; }
     // True when values come in the C form ("1234.5", "2024-01-31"), false when they are the

@@ -9,14 +9,10 @@
 
 namespace calvenor::exporter {
 
-namespace {
-constexpr qsizetype kFlushAt = 256 * 1024;
-}
-
 ExportWriter::ExportWriter(Exporter& exporter, QIODevice* device)
     : m_exporter(exporter), m_device(device)
 {
-    m_buffer.reserve(kFlushAt + 4096);
+    m_buffer.reserve(FlushAt + 64 * 1024);
     m_flushed = device ? device->pos() : 0;
 }
 
@@ -35,7 +31,7 @@ void ExportWriter::write(QStringView text)
     m_buffer.resize(old + m_encoder.requiredSpace(text.size()));
     char* end = m_encoder.appendToBuffer(m_buffer.data() + old, text);
     m_buffer.resize(end - m_buffer.constData());
-    if (m_buffer.size() >= kFlushAt)
+    if (m_buffer.size() >= FlushAt)
         flush();
 }
 
@@ -43,7 +39,7 @@ void ExportWriter::writeLn(QStringView text)
 {
     write(text);
     m_buffer.append("\r\n", 2);
-    if (m_buffer.size() >= kFlushAt)
+    if (m_buffer.size() >= FlushAt)
         flush();
 }
 
@@ -62,7 +58,7 @@ void ExportWriter::charLine(QChar c, int count)
 void ExportWriter::writeBytes(QByteArrayView bytes)
 {
     m_buffer.append(bytes);
-    if (m_buffer.size() >= kFlushAt)
+    if (m_buffer.size() >= FlushAt)
         flush();
 }
 

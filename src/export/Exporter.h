@@ -218,6 +218,9 @@ protected:
     const ExportFont* cellParams(int recNo, int colNo, const QString& value, ColumnAlignment& align,
                                  ExportFont& font, ExportColor& background);
     bool hasCellParamsHandler() const { return bool(m_onGetCellParams); }
+    // True when a handler may see or change the row's values (OnGetExportText,
+    // OnBeforeExportRow): the values must then be made as text for each row.
+    bool hasValueHandlers() const { return m_onGetExportText || m_onBeforeExportRow; }
     void reportProgress(ExportProgress::State state, bool force);
     const text::NumberSymbols& numberSymbols() const { return m_numberSymbols; }
     const text::DateSymbols& dateSymbols() const { return m_dateSymbols; }

@@ -124,6 +124,14 @@ std::optional<QByteArray> RowSnapshotSource::blobBytes(int column) const
     return r->cell(m_data->fieldOfColumn[column]).toByteArray();
 }
 
+ExportSource::ServerColumn RowSnapshotSource::serverColumn(int column) const
+{
+    const db::Field* f = fieldOf(column);
+    if (!f)
+        return {};
+    return {f, m_data->fieldOfColumn[column]};
+}
+
 int RowSnapshotSource::findColumn(const QString& name, bool) const
 {
     for (int i = 0; i < m_data->columns.size(); ++i)

@@ -60,6 +60,8 @@ public:
     bool readValue(int column, int recordNo, QString& text) const override;
     bool readServerValue(int column, int recordNo, QString& text) const override;
     std::optional<QByteArray> blobBytes(int column) const override;
+    ServerColumn serverColumn(int column) const override;
+    const db::Row* serverRow() const override { return row(); }
     bool invariantText() const override { return true; }
 
     int columnCount() const override { return int(m_data->columns.size()); }

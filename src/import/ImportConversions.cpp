@@ -5,8 +5,6 @@
 #include "text/DecimalNumber.h"
 #include "text/DateTimeFormat.h"
 
-#include <QTimeZone>
-
 #include <cmath>
 
 namespace calvenor::importer {
@@ -29,7 +27,8 @@ bool inList(QStringView text, const QStringList& list)
 
 QDateTime makeDateTime(QDate date, QTime time)
 {
-    return QDateTime(date, time, QTimeZone::utc());
+    // Qt::UTC needs no time zone object (made anew for each value otherwise).
+    return QDateTime(date, time, Qt::UTC);
 }
 
 // Reads an unsigned decimal number at pos; returns its digit count (0: none).

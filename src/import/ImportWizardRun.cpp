@@ -76,6 +76,8 @@ void ImportWizardRun::start()
             owned->setImportDestination(DestinationKind::DataSet);
             owned->setUndoOnCancel(true);
             owned->setStopOnError(model->stopOnError);
+            // The run's callbacks count rows and actions; they never read a row's values.
+            owned->setCallbacksReadRowValues(false);
             // A file that does not read in its encoding is refused before any row is written.
             if (auto* text = qobject_cast<TextImporter*>(owned.get()))
                 checkTextEncoding(text->fileName(), text->encoding());

@@ -550,7 +550,9 @@ void Importer::applyRow()
 QStringList Importer::rowSnapshot() const
 {
     // Only callbacks look at a reported row's values.
-    return onAfterPost || onImportRecord || onImportError ? m_importRow.values() : QStringList();
+    return m_callbacksReadRowValues && (onAfterPost || onImportRecord || onImportError)
+               ? m_importRow.values()
+               : QStringList();
 }
 
 QString Importer::placedText(const RowPlace& place, const QString& message) const

@@ -127,6 +127,9 @@ public:
     std::function<void(Importer&, const QStringList& keyColumns, ImportRow& row, QString& keyFields,
                        QVariant& keyValues)>
         onDestinationLocate;
+    // Off when the callbacks above never look at the row's values (only at counts and actions):
+    // rows still being written then keep no copy of their values for the callbacks.
+    void setCallbacksReadRowValues(bool on) { m_callbacksReadRowValues = on; }
     // Opens the log after a run that logged errors (showErrorLog); by default the desktop's
     // viewer, for names ending in .log or .txt only.
     std::function<void(const QString& path)> openErrorLog;
@@ -313,6 +316,7 @@ private:
     Destination* m_runDestination = nullptr;
     bool m_destinationBroken = false;
     bool m_runBegun = false;
+    bool m_callbacksReadRowValues = true;
     int m_lastCommitAt = 0;
     int m_rowsPosted = 0; // rows that reached the destination step, each counted once
     std::deque<PendingRow> m_pending;

@@ -2,6 +2,9 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "export/ServerBytes.h"
+#include "text/DecimalNumber.h"
+#include "text/NumberFormat.h"
 #include "export/writers/TextExporter.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -339,3 +342,68 @@ TEST(Formats, DefaultsChangeNoValueWhateverTheLocaleAndEmptyGivesTheDefault)
 }
 
 } // namespace
+
+// Bytes that go to a file unchanged must be the bytes that decoding and encoding again give.
+TEST(ServerBytes, WellFormedUtf8IsWhatDecodingAndEncodingKeep)
+{
+    const QByteArray cases[] = {
+        "",
+        "plain ASCII text longer than eight bytes",
+        QByteArray("nul\0inside", 10),
+        "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBB\xBF",
+        "\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF \xE4\xB8\xAD\xE6\x96\x87",
+        "\xC0\x80",         // overlong NUL
+        "\xC1\xBF",         // overlong
+        "\xE0\x9F\xBF",     // overlong
+        "\xF0\x8F\xBF\xBF", // overlong
+        "\xED\xA0\x80",     // a surrogate
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        "\x80 lone continuation",
+        "cut at the end \xE4\xB8",
+        "\xE4\x41\xAD",     // a continuation missing
+        "12345678\xC3\xA9", // past the eight-byte step
+        "1234567\xC3",
+    };
+    for (const QByteArray& bytes : cases) {
+        const bool kept = QString::fromUtf8(bytes).toUtf8() == bytes;
+        EXPECT_EQ(exporter::isWellFormedUtf8(bytes), kept) << bytes.toHex().toStdString();
+    }
+}
+
+// A number without a format goes from its bytes as the text its parsed value gives.
+TEST(ServerBytes, ShortestDecimalIsTheTextOfTheParsedNumber)
+{
+    const char* cases[] = {"0",
+                           "-0",
+                           "-0.000",
+                           "007.500",
+                           "+5",
+                           ".5",
+                           "5.",
+                           "-.5",
+                           "1e5",
+                           "",
+                           "-",
+                           "12a",
+                           "1.2.3",
+                           "0.0",
+                           "-99.000000000000000000000000000001",
+                           "18446744073709551615"};
+    text::NumberSymbols symbols;
+    symbols.decimalPoint = QChar(0x066B); // outside ASCII
+    const QByteArray point = QString(symbols.decimalPoint).toUtf8();
+    for (const char* number : cases) {
+        char out[128];
+        const char* end = exporter::writeShortestDecimal(out, number, point);
+        const auto parsed = text::parseDecimal(QString::fromLatin1(number));
+        const bool plain = parsed && !QByteArrayView(number).contains('e');
+        ASSERT_EQ(end != nullptr, plain) << number;
+        if (end) {
+            EXPECT_EQ(QString::fromUtf8(out, end - out),
+                      text::NumberFormat(QString()).format(*parsed, symbols))
+                << number;
+        }
+    }
+}

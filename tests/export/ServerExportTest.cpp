@@ -797,3 +797,115 @@ TEST_F(ServerExport, BlobThatHoldsTheMemoEndMarkIsReportedNotDropped)
 }
 
 } // namespace
+
+// --- values carried from the server's bytes ---------------------------------------------------
+
+// Every kind of value the script and CSV writers carry from the server's bytes straight into
+// the file, beside values they must still make as text: the two ways must give the same file,
+// and a script must put back the very bytes.
+TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
+{
+    db->exec(QStringLiteral(
+        "CREATE TABLE raw (id INT NOT NULL PRIMARY KEY, n DECIMAL(65,30), u BIGINT UNSIGNED, "
+        "i BIGINT, dbl DOUBLE, f FLOAT, d DATE, dt DATETIME(6), t TIME(6), flag TINYINT(1), "
+        "b BIT(7), s VARCHAR(200), l VARCHAR(60) CHARACTER SET latin1, e ENUM('a', 'b''q'), "
+        "bin VARBINARY(300), blb BLOB, txt TEXT, j JSON) DEFAULT CHARSET=utf8mb4"));
+    db->exec(QStringLiteral(
+        "INSERT INTO raw VALUES "
+        "(1, '99999999999999999999999999999999999.999999999999999999999999999999', "
+        "18446744073709551615, -9223372036854775808, -1.5e300, 3.4e38, '0001-01-01', "
+        "'1581-10-14 23:59:59.999999', '-838:59:59.000001', 1, b'1010101', "
+        "'O''Brien \"q\" \\\\ back\\0nul \\Z end\\r\\nCR LF', '\u00e9 \u00ff \u00a3', 'b''q', "
+        "X'00', X'0D0A1A5C27225C30FF', "
+        "'emoji \U0001F600 \u4E2D\u6587 \u65E5\u672C\u8A9E \uFEFFbom \uFFFD', "
+        "'{\"k\": \"\u00fc \\\\\\\" \\\\n\"}'),"
+        "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL, NULL),"
+        "(3, '-0.000000000000000000000000000001', 0, 9007199254740993, 0.1, -0, '1000-01-01', "
+        "'0001-01-01 00:00:00', '00:00:00', 0, b'0', '', '', 'a', X'', X'', '\"', '[]'),"
+        "(4, 0, 1, -1, 1e-300, 1.5, '9999-12-31', '9999-12-31 23:59:59.999999', '838:59:59', "
+        "1, b'1111111', '''', '\\\\', 'a', NULL, NULL, '\\\\', 'null')"));
+    // Every byte value, in the byte columns.
+    db->exec(QStringLiteral("UPDATE raw SET bin = (SELECT UNHEX(GROUP_CONCAT(LPAD(HEX(seq), 2, "
+                            "'0') ORDER BY seq SEPARATOR '')) FROM seq_0_to_255) WHERE id = 3"));
+
+    struct Case
+    {
+        const char* charset;
+        bool forwardOnly;
+        bool sql;
+    };
+    const Case cases[] = {
+        {"utf8mb4", false, true},  {"utf8mb4", true, false}, {"utf8mb4", true, true},
+        {"utf8mb4", false, false}, {"latin1", false, true},  {"latin1", true, false},
+        {"sjis", true, true},      {"sjis", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + (c.forwardOnly ? " forward only" : " buffered") +
+                     (c.sql ? " SQL" : " CSV"));
+        db::ConnectionParams p = calvenor::test::serverParams();
+        p.database = db->name();
+        p.charset = QLatin1String(c.charset);
+        db::Connection session;
+        session.setParams(p);
+        session.open();
+        auto exportOnce = [&](bool asText) {
+            db::Query q(&session);
+            q.setUnidirectional(c.forwardOnly);
+            q.setTinyIntAsBoolean(true);
+            q.setSql(QStringLiteral("SELECT * FROM raw ORDER BY id"));
+            q.open();
+            const QString file =
+                dir.filePath(QStringLiteral("raw-%1-%2.out").arg(c.charset).arg(asText));
+            std::unique_ptr<FileExporter> e;
+            if (c.sql) {
+                auto script = std::make_unique<SqlExporter>();
+                script->setTableName(QStringLiteral("raw copy"));
+                script->formats().setNullString(QString());
+                script->setCommitRecCount(3);
+                e = std::move(script);
+            } else {
+                auto csv = std::make_unique<TextExporter>();
+                csv->setExportType(TextFormat::Csv);
+                csv->setCSVComma(QLatin1Char(','));
+                e = std::move(csv);
+            }
+            e->setLocale(QLocale::c());
+            e->setDataSet(&q);
+            e->setFileName(file);
+            // Text and BLOB columns go only when named.
+            e->setExportedFields({QStringLiteral("id"), QStringLiteral("n"), QStringLiteral("u"),
+                                  QStringLiteral("i"), QStringLiteral("dbl"), QStringLiteral("f"),
+                                  QStringLiteral("d"), QStringLiteral("dt"), QStringLiteral("t"),
+                                  QStringLiteral("flag"), QStringLiteral("b"), QStringLiteral("s"),
+                                  QStringLiteral("l"), QStringLiteral("e"), QStringLiteral("bin"),
+                                  QStringLiteral("blb"), QStringLiteral("txt"),
+                                  QStringLiteral("j")});
+            // A handler that looks at each value has it made as text first.
+            if (asText)
+                e->setOnGetExportText([](Exporter&, int, QString&) {});
+            e->runExport();
+            EXPECT_EQ(e->recordCounter(), 4);
+            return file;
+        };
+        const QString fromBytes = exportOnce(false);
+        const QByteArray bytes = readFile(fromBytes);
+        const QByteArray text = readFile(exportOnce(true));
+        EXPECT_EQ(bytes, text) << "from bytes:\n"
+                               << bytes.toStdString() << "\nas text:\n"
+                               << text.toStdString();
+        if (!c.sql || QLatin1String(c.charset) != QLatin1String("utf8mb4"))
+            continue;
+        db->exec(QStringLiteral("DROP TABLE IF EXISTS `raw copy`"));
+        db->exec(QStringLiteral("CREATE TABLE `raw copy` LIKE raw"));
+        ASSERT_EQ(restore(fromBytes, db->name()), QString()) << bytes.toStdString();
+        const QString select = QStringLiteral(
+            "SELECT id, n, u, i, dbl, f, d, dt, t, flag, b + 0, HEX(s), HEX(l), e, HEX(bin), "
+            "HEX(blb), HEX(txt), j FROM %1 ORDER BY id");
+        const QStringList original =
+            calvenor::test::queryRows(db->admin(), select.arg(QStringLiteral("raw")));
+        ASSERT_EQ(original.size(), 4);
+        EXPECT_EQ(calvenor::test::queryRows(db->admin(), select.arg(QStringLiteral("`raw copy`"))),
+                  original);
+    }
+}

@@ -355,6 +355,141 @@ TEST(XlsReader, BadFilesEndWithTheirMessage)
     EXPECT_THROW(wb.open(QString()), XlsFileError);
 }
 
+namespace {
+
+enum class Layout
+{
+    Consecutive, // the stream's sectors one after the other
+    Scattered,   // the stream's sectors in reverse order
+    Mini         // a stream below 4096 bytes, in the root's mini stream
+};
+
+// A compound file of 512-byte sectors holding `stream` as its "Workbook": sector 0 the allocation
+// table, sector 1 the directory, then (mini) the mini allocation table and the mini stream or the
+// stream's own sectors.
+QByteArray compoundFile(const QByteArray& stream, Layout layout)
+{
+    constexpr quint32 End = 0xFFFFFFFE;
+    constexpr quint32 Free = 0xFFFFFFFF;
+    const bool mini = layout == Layout::Mini;
+    const int sectors = int((stream.size() + 511) / 512);
+    std::vector<quint32> fat(128, Free);
+    fat[0] = 0xFFFFFFFD;
+    fat[1] = End;
+    QByteArray body;
+    quint32 start = 0;
+    QByteArray miniFat;
+    if (mini) {
+        const int miniSectors = int((stream.size() + 63) / 64);
+        for (int k = 0; k < 128; ++k)
+            miniFat += le32(k + 1 < miniSectors    ? quint32(k + 1)
+                            : k + 1 == miniSectors ? End
+                                                   : Free);
+        fat[2] = End;
+        for (int k = 0; k < sectors; ++k)
+            fat[size_t(3 + k)] = k + 1 < sectors ? quint32(4 + k) : End;
+        body = miniFat + stream + QByteArray(sectors * 512 - stream.size(), '\0');
+    } else {
+        QList<QByteArray> parts(sectors);
+        for (int k = 0; k < sectors; ++k) {
+            const int place = layout == Layout::Scattered ? sectors - 1 - k : k;
+            parts[place] = stream.mid(k * 512, 512).leftJustified(512, '\0');
+            const int next = layout == Layout::Scattered ? place - 1 : place + 1;
+            fat[size_t(2 + place)] = k + 1 < sectors ? quint32(2 + next) : End;
+        }
+        start = quint32(2 + (layout == Layout::Scattered ? sectors - 1 : 0));
+        for (const QByteArray& part : parts)
+            body += part;
+    }
+    auto entry = [](const QString& name, int type, quint32 child, quint32 first, quint32 size) {
+        QByteArray e;
+        for (QChar c : name)
+            e += le16(c.unicode());
+        e = e.leftJustified(64, '\0');
+        e += le16(int(2 * name.size() + 2)) + char(type) + char(1);
+        e += le32(Free) + le32(Free) + le32(child);
+        e += QByteArray(36, '\0');
+        e += le32(first) + le32(size) + le32(0);
+        return e;
+    };
+    QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, mini ? 3 : End,
+                                 mini ? quint32(sectors * 512) : 0);
+    directory += entry(QStringLiteral("Workbook"), 2, Free, start, quint32(stream.size()));
+    directory = directory.leftJustified(512, '\0');
+    QByteArray header = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0');
+    header += le16(0x3E) + le16(3) + le16(0xFFFE) + le16(9) + le16(6) + QByteArray(6, '\0');
+    header += le32(0) + le32(1) + le32(1) + le32(0) + le32(4096);
+    header += le32(mini ? 2 : End) + le32(mini ? 1 : 0) + le32(End) + le32(0) + le32(0);
+    header = header.leftJustified(512, '\xFF');
+    QByteArray fatBytes;
+    for (quint32 v : fat)
+        fatBytes += le32(v);
+    return header + fatBytes + directory + body;
+}
+
+} // namespace
+
+// The workbook stream is found and read whole wherever the compound file keeps it; a compound
+// file whose tables do not hold together is not a workbook, and says so at once.
+TEST(XlsReader, CompoundFilesGiveTheirWorkbookStream)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    const QByteArray small = handBuiltWorkbook();
+    ASSERT_LT(small.size(), 4096);
+    const QByteArray large = small + QByteArray(9000 - small.size(), '\0');
+    Workbook reference;
+    reference.load(small);
+    const QStringList expected = dump(reference);
+    for (const auto& [name, bytes] :
+         {std::pair{"consecutive", compoundFile(large, Layout::Consecutive)},
+          std::pair{"scattered", compoundFile(large, Layout::Scattered)},
+          std::pair{"mini", compoundFile(small, Layout::Mini)}}) {
+        SCOPED_TRACE(name);
+        writeFile(path, bytes);
+        Workbook wb;
+        wb.open(path);
+        EXPECT_EQ(dump(wb), expected);
+    }
+
+    const QByteArray good = compoundFile(large, Layout::Scattered);
+    const qsizetype dirAt = 2 * 512;      // the directory's sector
+    const qsizetype bookAt = dirAt + 128; // the Workbook entry
+    auto patched = [&](qsizetype at, const QByteArray& bytes) {
+        QByteArray b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"no Workbook entry", patched(bookAt, le16('X'))},
+        {"Workbook is a storage", patched(bookAt + 66, QByteArray(1, '\1'))},
+        {"stream starts past the end", patched(bookAt + 116, le32(9999))},
+        {"stream longer than the file", patched(bookAt + 120, le32(1u << 30))},
+        {"entry links to itself", patched(bookAt, le16('X')).replace(bookAt + 68, 4, le32(1))},
+        {"directory chain loops", patched(512 + 4, le32(1))},
+        {"allocation tables past the end", patched(44, le32(100000))},
+        {"bad sector size", patched(30, le16(20))},
+        {"cut in the stream", good.left(good.size() - 1000)},
+        {"cut in the directory", good.left(dirAt + 100)},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, c.bytes);
+        Workbook wb;
+        try {
+            wb.open(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const XlsFileError& e) {
+            EXPECT_EQ(e.message(), excelText("notWorkbook", {path}));
+        }
+        EXPECT_FALSE(wb.loaded());
+    }
+}
+
 TEST(XlsReader, ValueEncodings)
 {
     EXPECT_EQ(rkToDouble(6), 1.0);

@@ -3,12 +3,15 @@
 #include "admin/AdminTexts.h"
 #include "admin/ObjectStatements.h"
 #include "admin/ui/RoutineDialogParts.h"
+#include "admin/ui/BackgroundRead.h"
+#include "admin/ui/LoadingState.h"
+#include "db/Connection.h"
 #include "db/Query.h"
+#include "platform/Error.h"
 #include "db/SqlText.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
+#include "session/SessionQueue.h"
 #include "widgets/ListFillers.h"
-#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -66,35 +69,70 @@ void CloneObjectDialog::showEvent(QShowEvent* event)
 
 void CloneObjectDialog::fillTables()
 {
-    widgets::WaitCursor wait;
-    m_list->clear();
-    auto query = session::openQuery(m_session, QStringLiteral("show tables "));
-    if (!query || !query->isActive())
-        return;
-    for (query->first(); !query->eof(); query->next()) {
-        auto* item = new QTreeWidgetItem(m_list, {query->text(0)});
-        item->setIcon(0, widgets::imageIcon(widgets::img::Table));
-    }
+    if (m_read)
+        m_read->cancel();
+    showLoadingRow(m_list);
+    m_ok->setEnabled(false);
+    m_read = readInBackground<QStringList>(
+        m_session.connection(), this,
+        [](db::Connection& reader, Job&) {
+            return db::queryFirstColumn(reader, QStringLiteral("show tables "));
+        },
+        [this](QStringList tables) {
+            m_read = nullptr;
+            m_list->clear();
+            m_list->setEnabled(true);
+            for (const QString& table : tables) {
+                auto* item = new QTreeWidgetItem(m_list, {table});
+                item->setIcon(0, widgets::imageIcon(widgets::img::Table));
+            }
+            m_ok->setEnabled(true);
+        },
+        [this](const QString& error) {
+            m_read = nullptr;
+            m_list->clear();
+            m_list->setEnabled(true);
+            m_ok->setEnabled(true);
+            m_session.showError(error);
+        });
 }
 
 void CloneObjectDialog::btnOkClick()
 {
     QTreeWidgetItem* item = m_list->currentItem();
-    if (!item)
+    if (!item || m_clone)
         return;
     const QString table = item->text(0);
     const QString newName = m_newName->text();
     const QStringList statements = cloneTableStatements(table, newName, m_data->isChecked());
-    widgets::WaitCursor wait;
-    if (!session::executeSQL(m_session, statements.first()))
-        return;
-    if (statements.size() > 1 && !session::executeSQL(m_session, statements[1])) {
-        // The rows did not come over: no half-made copy stays behind.
-        session::executeSQL(m_session,
-                            QStringLiteral("DROP TABLE ") + db::quoteIdentifier(newName));
-        return;
-    }
-    accept();
+    // The copy is made in the user's session (its database), through the session's queue.
+    m_ok->setEnabled(false);
+    m_clone = m_session.queue().run(
+        this,
+        [statements, newName](db::Connection& main, Job&) {
+            main.execute(statements.first());
+            if (statements.size() < 2)
+                return;
+            try {
+                main.execute(statements[1]);
+            } catch (const Error&) {
+                // The rows did not come over: no half-made copy stays behind.
+                try {
+                    main.execute(QStringLiteral("DROP TABLE ") + db::quoteIdentifier(newName));
+                } catch (const Error&) {
+                }
+                throw;
+            }
+        },
+        [this](const QString& error) {
+            m_clone = nullptr;
+            m_ok->setEnabled(true);
+            if (!error.isEmpty()) {
+                m_session.showError(error);
+                return;
+            }
+            accept();
+        });
 }
 
 } // namespace calvenor::admin

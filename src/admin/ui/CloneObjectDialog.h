@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::session {
 class Session;
@@ -17,7 +22,8 @@ namespace calvenor::admin {
 // database, structure only or with its rows (CREATE TABLE ... LIKE, INSERT ... SELECT *). Names
 // are back-quoted; nothing of the table's text or data is rewritten. A statement the server
 // refuses is shown and the dialog stays open; a copy whose rows could not be copied is dropped
-// again. GUI thread only.
+// again. The table list is read in the background; the copy is made in the user's session, through
+// its queue. GUI thread only.
 class CloneObjectDialog : public QDialog
 {
     Q_OBJECT
@@ -27,8 +33,11 @@ public:
     // Shows the dialog modally ("Clone object" of the main window).
     static int run(session::Session& session, QWidget* parent);
 
-    // Fills the list with the current database's tables (on show).
+    // Reads the current database's tables into the list in the background (on show); OK waits.
     void fillTables();
+    // The table list is being read, or the copy is being made.
+    bool isLoading() const { return !m_read.isNull(); }
+    bool isRunning() const { return !m_clone.isNull(); }
 
     QTreeWidget* fraListView() const { return m_list; }
     QLineEdit* ednewname() const { return m_newName; }
@@ -47,6 +56,8 @@ private:
     QCheckBox* m_data;
     QPushButton* m_ok;
     bool m_filled = false;
+    QPointer<Job> m_read;  // the table list
+    QPointer<Job> m_clone; // the copy, in the session's queue
 };
 
 } // namespace calvenor::admin

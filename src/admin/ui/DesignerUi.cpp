@@ -1,15 +1,16 @@
 #include "admin/ui/DesignerUi.h"
 
 #include "admin/AdminTexts.h"
-#include "db/Query.h"
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,22 +20,6 @@ namespace calvenor::admin {
 QString designerText(const char* id)
 {
     return adminText(id);
-}
-
-QStringList readColumn(session::Session& session, const QString& sql, int column)
-{
-    QStringList out;
-    auto query = session::openQuery(session, sql);
-    if (!query || !query->isActive())
-        return out;
-    for (query->first(); !query->eof(); query->next())
-        out.append(query->text(column));
-    return out;
-}
-
-QStringList readDatabases(session::Session& session)
-{
-    return readColumn(session, QStringLiteral("SHOW DATABASES"));
 }
 
 void setComboItems(QComboBox* combo, const QStringList& items, const QString& select)
@@ -69,6 +54,18 @@ void setAllChecked(QTreeWidget* list, bool checked)
 bool runStatement(session::Session& session, const QString& sql)
 {
     return session::executeSQL(session, sql);
+}
+
+void applyInSession(session::Session& session, QWidget* dialog, QAbstractButton* button,
+                    const QString& sql, std::function<void(bool ran)> done)
+{
+    button->setEnabled(false);
+    QPointer<QAbstractButton> guard(button);
+    session::executeInSession(session, dialog, sql, [guard, done = std::move(done)](bool ran) {
+        if (guard)
+            guard->setEnabled(true);
+        done(ran);
+    });
 }
 
 ValueListEditor::ValueListEditor(QWidget* parent) : QWidget(parent)

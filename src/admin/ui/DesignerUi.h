@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -25,9 +26,6 @@ namespace calvenor::admin {
 
 // A text of the string table (id starting with "designer.").
 QString designerText(const char* id);
-// Rows of column `column` of a statement's result; a failure has been shown and gives none.
-QStringList readColumn(session::Session& session, const QString& sql, int column = 0);
-QStringList readDatabases(session::Session& session);
 // Replaces the items and selects the one equal to `select` ignoring case (none when absent).
 void setComboItems(QComboBox* combo, const QStringList& items, const QString& select = {});
 // The texts of the first text column (1) of the checked rows (check in column 0), in order.
@@ -35,6 +33,12 @@ QStringList checkedNames(const QTreeWidget* list, int nameColumn = 1);
 void setAllChecked(QTreeWidget* list, bool checked);
 // Runs a statement on the session; a refusal is shown and gives false.
 bool runStatement(session::Session& session, const QString& sql);
+// Sends a statement the user asked for in the user's session, through the session's queue (after
+// a run that holds the session); `button` is disabled until the server answered. A failure is
+// shown through the session's error display; then `done(ran)` on the GUI thread, unless `dialog`
+// went first.
+void applyInSession(session::Session& session, QWidget* dialog, QAbstractButton* button,
+                    const QString& sql, std::function<void(bool ran)> done);
 
 // Enter in `line` runs `action` and goes no further (the dialog's default button stays unpressed).
 void runOnEnter(QWidget* line, std::function<void()> action);

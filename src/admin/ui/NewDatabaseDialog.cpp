@@ -1,8 +1,8 @@
 #include "admin/ui/NewDatabaseDialog.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/ui/DesignerUi.h"
 #include "db/SqlText.h"
-#include "session/SessionQueries.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/ErrorDisplay.h"
 
@@ -30,6 +30,7 @@ NewDatabaseDialog::NewDatabaseDialog(session::Session& session, QWidget* parent)
         this, adminText("newdatabase.close"), QStringLiteral("btnClose"));
     buttons.ok->setText(adminText("newdatabase.ok"));
     layout->addLayout(buttons.row);
+    m_ok = buttons.ok;
     connect(buttons.ok, &QPushButton::clicked, this, &NewDatabaseDialog::createDatabase);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_edDatabaseName->setFocus();
@@ -47,8 +48,10 @@ void NewDatabaseDialog::createDatabase()
         widgets::showErrorMessage(adminText("newdatabase.emptyName"));
         return;
     }
-    if (session::executeSQL(m_session, createStatement(name)))
-        accept();
+    applyInSession(m_session, this, m_ok, createStatement(name), [this](bool created) {
+        if (created)
+            accept();
+    });
 }
 
 bool NewDatabaseDialog::run(session::Session& session, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class QPushButton;
 
 namespace calvenor::session {
 class Session;
@@ -11,7 +12,8 @@ class Session;
 namespace calvenor::admin {
 
 // The small modal dialog that creates a database: "&Ok" sends "create database " + the name in
-// back-quotes (inner back-quotes doubled) and closes once the server took it; an empty name or a
+// back-quotes (inner back-quotes doubled) in the user's session, through the session's queue ("&Ok"
+// is disabled until the server answered), and closes once the server took it; an empty name or a
 // failing statement is reported and the dialog stays open with the name kept. GUI thread only.
 class NewDatabaseDialog : public QDialog
 {
@@ -30,6 +32,7 @@ public:
 private:
     session::Session& m_session;
     QLineEdit* m_edDatabaseName;
+    QPushButton* m_ok = nullptr;
 };
 
 } // namespace calvenor::admin

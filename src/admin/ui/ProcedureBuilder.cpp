@@ -4,6 +4,7 @@
 #include "admin/AdminTexts.h"
 #include "admin/RoutineCompiler.h"
 #include "admin/RoutineSource.h"
+#include "admin/ui/BackgroundRead.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -204,7 +205,7 @@ ProcedureBuilder::ProcedureBuilder(session::Session& session, widgets::DocumentH
     executeLayout->addWidget(m_params, 1);
     executeLayout->addWidget(m_fraData, 3);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == 1 && m_params->rowCount() == 0)
+        if (index == 1 && !m_parametersRead)
             loadParameters();
     });
 
@@ -343,52 +344,86 @@ void ProcedureBuilder::setBuilderFileName(const QString& path)
 
 void ProcedureBuilder::loadFromServer()
 {
-    QString text;
-    try {
-        widgets::WaitCursor wait;
-        const QString database = m_database.isEmpty() ? m_session.currentDatabase() : m_database;
-        text = loadRoutineSource(m_session.connection(), m_kind, database, m_routineName);
-    } catch (const Error& e) {
-        m_session.showError(e);
-    }
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
-    const bool readOnly = editor->isReadOnly();
-    editor->setReadOnly(false);
-    m_fraSQL->setSQLText(text);
-    editor->setReadOnly(readOnly);
-    editor->setModified(false);
+    editor->setEnabled(false);
+    const QString database = m_database.isEmpty() ? m_session.currentDatabase() : m_database;
+    const auto show = [this, editor](const QString& text) {
+        m_sourceRead = nullptr;
+        editor->setEnabled(true);
+        const bool readOnly = editor->isReadOnly();
+        editor->setReadOnly(false);
+        m_fraSQL->setSQLText(text);
+        editor->setReadOnly(readOnly);
+        editor->setModified(false);
+    };
+    m_sourceRead = readInBackground<QString>(
+        m_session.connection(), this,
+        [kind = m_kind, database, name = m_routineName](db::Connection& reader, Job&) {
+            return loadRoutineSource(reader, kind, database, name);
+        },
+        show,
+        [this, show](const QString& error) {
+            show(QString());
+            m_session.showError(error);
+        });
 }
 
 void ProcedureBuilder::actCompileExecute()
 {
-    if (!m_editMode)
+    if (!m_editMode || m_compile)
         return;
-    QElapsedTimer elapsed;
-    elapsed.start();
     m_fraSQL->setErrorLine(0);
-    try {
-        widgets::WaitCursor wait;
-        RoutineCompiler compiler(m_session.connection());
-        compiler.setObject(m_kind, m_database, m_routineName);
-        compiler.setReplace(m_dropObject);
-        compiler.compile(m_fraSQL->sySQLEdit()->text());
-        const QString keyword = compiler.keyword();
-        if (!routineKeyword(keyword).isEmpty()) {
-            // The builder now stands for what was compiled (a renamed object too).
-            if (m_routineName.isEmpty() || m_dropObject) {
-                setRoutineName(compiler.name());
-                if (!m_database.isEmpty() || compiler.database() != m_session.currentDatabase())
-                    m_database = compiler.database();
+    // The object is created in the user's session (its sql_mode and current database go with
+    // it), through the session's queue: the window stays responsive meanwhile.
+    struct Compiled
+    {
+        QString name;
+        QString keyword;
+        QString database;
+        qint64 ms = 0;
+    };
+    auto compiled = std::make_shared<Compiled>();
+    const QString text = m_fraSQL->sySQLEdit()->text();
+    m_actCompile->setEnabled(false);
+    m_compile = m_session.queue().run(
+        this,
+        [compiled, text, kind = m_kind, database = m_database, name = m_routineName,
+         replace = m_dropObject](db::Connection& main, Job&) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            RoutineCompiler compiler(main);
+            compiler.setObject(kind, database, name);
+            compiler.setReplace(replace);
+            try {
+                compiler.compile(text);
+            } catch (...) {
+                compiled->ms = elapsed.elapsed();
+                throw;
             }
-            if (m_kind.isEmpty())
-                m_kind = keyword;
-        }
-    } catch (const Error& e) {
-        m_fraSQL->setErrorLine(errorLineOf(e.message()));
-        m_session.showError(e);
-    }
-    m_panels[1]->setText(adminText("routines.executedIn")
-                             .arg(sqledit::elapsedSecondsText(elapsed.elapsed(), QLocale())));
+            compiled->ms = elapsed.elapsed();
+            compiled->name = compiler.name();
+            compiled->keyword = compiler.keyword();
+            compiled->database = compiler.database();
+        },
+        [this, compiled](const QString& error) {
+            m_compile = nullptr;
+            m_actCompile->setEnabled(m_editMode);
+            if (!error.isEmpty()) {
+                m_fraSQL->setErrorLine(errorLineOf(error));
+                m_session.showError(error);
+            } else if (!routineKeyword(compiled->keyword).isEmpty()) {
+                // The builder now stands for what was compiled (a renamed object too).
+                if (m_routineName.isEmpty() || m_dropObject) {
+                    setRoutineName(compiled->name);
+                    if (!m_database.isEmpty() || compiled->database != m_session.currentDatabase())
+                        m_database = compiled->database;
+                }
+                if (m_kind.isEmpty())
+                    m_kind = compiled->keyword;
+            }
+            m_panels[1]->setText(adminText("routines.executedIn")
+                                     .arg(sqledit::elapsedSecondsText(compiled->ms, QLocale())));
+        });
 }
 
 void ProcedureBuilder::actClearExecute()
@@ -396,22 +431,74 @@ void ProcedureBuilder::actClearExecute()
     m_fraSQL->sySQLEdit()->clear();
 }
 
+struct ProcedureBuilder::ParameterList
+{
+    QList<db::StoredProc::Parameter> parameters;
+    // A function's value: a row of its own, filled after a run.
+    bool hasResult = false;
+    QString resultType;
+};
+
 void ProcedureBuilder::loadParameters()
 {
+    if (m_paramsRead)
+        return;
     m_params->setRowCount(0);
+    m_parametersRead = false;
     m_proc->close();
     m_proc->setConnection(&m_session.connection());
     const bool isFunction = routineKeyword(m_kind) == QLatin1String("FUNCTION");
     const QString database = m_database.isEmpty() ? m_session.currentDatabase() : m_database;
     m_proc->setProcName(database, m_routineName, isFunction);
-    if (m_routineName.isEmpty())
-        return;
-    try {
-        m_proc->prepare();
-    } catch (const Error& e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+    if (m_routineName.isEmpty()) {
+        showParameters({});
         return;
     }
+    m_buExecute->setEnabled(false);
+    m_params->setEnabled(false);
+    m_paramsRead = readInBackground<ParameterList>(
+        m_session.connection(), this,
+        [database, name = m_routineName, isFunction](db::Connection& reader, Job&) {
+            ParameterList list;
+            db::StoredProc definition(&reader);
+            definition.setProcName(database, name, isFunction);
+            definition.prepare();
+            list.parameters = definition.parameters();
+            if (isFunction) {
+                db::Query returns(&reader);
+                returns.setMacroCheck(false);
+                returns.setParamCheck(true);
+                returns.setFetchAll(true);
+                returns.setSql(
+                    QStringLiteral("SELECT DTD_IDENTIFIER FROM information_schema.ROUTINES"
+                                   " WHERE ROUTINE_SCHEMA = :db AND ROUTINE_NAME = :name"
+                                   " AND ROUTINE_TYPE = 'FUNCTION'"));
+                returns.setParam(QStringLiteral("db"), database);
+                returns.setParam(QStringLiteral("name"), name);
+                returns.open();
+                list.hasResult = true;
+                list.resultType = returns.rowCount() > 0 ? returns.text(0, 0) : QString();
+            }
+            return list;
+        },
+        [this](ParameterList list) {
+            m_paramsRead = nullptr;
+            showParameters(list);
+        },
+        [this](const QString& error) {
+            m_paramsRead = nullptr;
+            m_runWhenRead = false;
+            m_params->setEnabled(true);
+            m_buExecute->setEnabled(true);
+            QMessageBox::critical(this, windowTitle(), error);
+        });
+}
+
+void ProcedureBuilder::showParameters(const ParameterList& list)
+{
+    m_params->setEnabled(true);
+    m_proc->parameters() = list.parameters;
+    m_parametersRead = true;
     const auto addRow = [this](const QString& parameter, const QString& declaredType,
                                const QString& direction) {
         const int row = m_params->rowCount();
@@ -430,26 +517,15 @@ void ProcedureBuilder::loadParameters()
         m_params->setItem(row, SizeColumn,
                           new QTableWidgetItem(QString::number(parameterSize(declaredType))));
     };
-    for (const db::StoredProc::Parameter& p : m_proc->parameters())
+    for (const db::StoredProc::Parameter& p : list.parameters)
         addRow(p.name, p.dataType, directionText(p.mode));
-    if (isFunction) {
-        // The function's value: a row of its own, filled after a run.
-        db::Query returns(&m_session.connection());
-        returns.setMacroCheck(false);
-        returns.setParamCheck(true);
-        returns.setFetchAll(true);
-        returns.setSql(QStringLiteral("SELECT DTD_IDENTIFIER FROM information_schema.ROUTINES"
-                                      " WHERE ROUTINE_SCHEMA = :db AND ROUTINE_NAME = :name"
-                                      " AND ROUTINE_TYPE = 'FUNCTION'"));
-        returns.setParam(QStringLiteral("db"), database);
-        returns.setParam(QStringLiteral("name"), m_routineName);
-        try {
-            returns.open();
-            addRow(QString::fromLatin1(ResultRow),
-                   returns.rowCount() > 0 ? returns.text(0, 0) : QString(), QStringLiteral("OUT"));
-        } catch (const Error& e) {
-            m_session.showError(e);
-        }
+    if (list.hasResult)
+        addRow(QString::fromLatin1(ResultRow), list.resultType, QStringLiteral("OUT"));
+    if (m_runWhenRead) {
+        m_runWhenRead = false;
+        startRun();
+    } else {
+        m_buExecute->setEnabled(true);
     }
 }
 
@@ -468,10 +544,20 @@ void ProcedureBuilder::fillParameterValues()
 
 void ProcedureBuilder::buExecuteClick()
 {
-    if (m_run)
+    if (m_run || m_runWhenRead)
         return;
-    if (m_params->rowCount() == 0 && m_proc->parameters().isEmpty())
+    if (!m_parametersRead || m_paramsRead) {
+        // The parameters first; the run starts when they arrive.
+        m_runWhenRead = true;
+        m_buExecute->setEnabled(false);
         loadParameters();
+        return;
+    }
+    startRun();
+}
+
+void ProcedureBuilder::startRun()
+{
     fillParameterValues();
     m_fraData->setDataSet(nullptr);
     // The routine runs in the user's session, through its queue, on a worker: the window stays
@@ -579,10 +665,8 @@ ProcedureBuilder* createBuilder(session::Session& session, widgets::DocumentHost
                                 const QString& name, const QString& kind, const QString& database,
                                 bool editMode, const QString& source, bool hasSource)
 {
-    if (session.tableNames().isEmpty() && session.isConnected()) {
-        widgets::WaitCursor wait;
-        session.refreshTableNames();
-    }
+    if (session.tableNames().isEmpty() && session.isConnected())
+        session.loadTableNames();
     auto* builder = new ProcedureBuilder(session, &host);
     builder->setEditMode(editMode);
     if (hasSource) {

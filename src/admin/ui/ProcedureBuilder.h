@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -38,7 +39,7 @@ class SqlTextFrame;
 namespace calvenor::admin {
 
 // The procedure builder document window: the source of a stored procedure, function or trigger
-// in an SQL text frame, compiled on the main connection (never dropping the old object first),
+// in an SQL text frame, compiled in the user's session (never dropping the old object first),
 // and, in run mode, the routine's parameters for editing and its result rows in a data grid.
 // Frees itself when closed. GUI thread only.
 //
@@ -66,7 +67,8 @@ public:
     // The option "Drop Object" read on creation: replace the object when compiling.
     bool dropObject() const { return m_dropObject; }
 
-    // The source of the object as the server keeps it; empty when it does not exist.
+    // The source of the object as the server keeps it, read in the background (the editor is
+    // disabled until it arrives); empty when it does not exist.
     void loadFromServer();
 
     // The file the source was opened from or saved to: status panel 3 shows its name.
@@ -80,16 +82,21 @@ public:
     QAction* actCompile() const { return m_actCompile; }
     QAction* actClear() const { return m_actClear; }
     QToolButton* buExecute() const { return m_buExecute; }
-    // A run started with buExecute goes on (it waits for the session or the server).
-    bool isRunning() const { return m_run != nullptr; }
+    // A run started with buExecute or a compile goes on (it waits for the session or the
+    // server); a run asked for before the parameter list arrived counts from the click.
+    bool isRunning() const { return m_run != nullptr || m_runWhenRead || !m_compile.isNull(); }
+    // The source or the parameter list is being read.
+    bool isLoading() const { return !m_paramsRead.isNull() || !m_sourceRead.isNull(); }
     QString panelText(int panel) const;
     bool executeTabVisible() const;
 
     void actCompileExecute();
     void actClearExecute();
-    // Fills the parameter list from the routine's definition (once, when the Execute tab opens).
+    // Reads the parameter list from the routine's definition in the background (once, when the
+    // Execute tab opens); Execute waits for it.
     void loadParameters();
     // Runs the routine with the values of the parameter list; OUT values come back into it.
+    // Before the parameter list was read, the run starts once it arrives.
     void buExecuteClick();
 
     // Appends the text of each file, each after a line feed, at the end of the source.
@@ -104,6 +111,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ParameterList;
+    void showParameters(const ParameterList& list);
+    void startRun();
     void runEnded(const QString& error, qint64 ms);
     void fillParameterValues();
     void applyMode();
@@ -131,12 +141,20 @@ private:
     std::unique_ptr<db::StoredProc> m_proc;
     // The run of the procedure: a job of the session's queue, Cancel on the progress bar.
     std::unique_ptr<Job> m_run;
+    // The read of the parameter list; whether it arrived for the routine; Execute waits for it.
+    QPointer<Job> m_paramsRead;
+    QPointer<Job> m_sourceRead;
+    // Compile: a job of the session's queue.
+    QPointer<Job> m_compile;
+    bool m_parametersRead = false;
+    bool m_runWhenRead = false;
     widgets::JobProgressBar* m_progress;
 };
 
 // Opens a builder in the host's document area. With hasSource, the editor gets source and the
 // caption is "Procedure Builder"; else with a name, the object's source is read from the server;
-// else an empty builder. Reads the table names for completion first when the session has none.
+// else an empty builder. Starts a read of the table names for completion when the session has
+// none.
 ProcedureBuilder* createBuilder(session::Session& session, widgets::DocumentHost& host,
                                 const QString& name, const QString& kind, const QString& database,
                                 bool editMode, const QString& source = QString(),

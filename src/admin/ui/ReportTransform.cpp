@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxslt/extensions.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
@@ -39,6 +40,12 @@ Doc parse(const QByteArray& bytes, const char* what)
 }
 
 } // namespace
+
+void initXmlProcessing()
+{
+    xmlInitParser();
+    xsltInitGlobals();
+}
 
 QByteArray prettyXml(const QByteArray& xml)
 {

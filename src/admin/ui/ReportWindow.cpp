@@ -6,12 +6,21 @@
 #include "admin/ui/ReportTransform.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
-#include "platform/Job.h"
 #include "admin/ui/BackgroundRead.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "widgets/DocumentHost.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTimer>
+#include <QThread>
+#include <QThreadPool>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -116,13 +125,28 @@ ReportWindow::ReportWindow(session::Session& session, ReportType type, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
-    connect(m_pages, &QTabWidget::currentChanged, this,
-            [this](int index) { m_pages->widget(index)->setFocus(); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_xml)
+            fillXmlPage();
+        m_pages->widget(index)->setFocus();
+    });
     build(session);
     m_browser->setFocus();
 }
 
-ReportWindow::~ReportWindow() = default;
+ReportWindow::~ReportWindow()
+{
+    dropSource();
+}
+
+void ReportWindow::dropSource()
+{
+    // Taking a large page apart is a pause of its own: it goes on a worker.
+    if (QTextDocument* source = m_source.release()) {
+        source->moveToThread(nullptr);
+        QThreadPool::globalInstance()->start([source] { delete source; });
+    }
+}
 
 ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHost& host,
                                  ReportType type)
@@ -141,7 +165,7 @@ ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHos
 
 QString ReportWindow::xmlText() const
 {
-    return m_xml->text();
+    return m_xmlPending.isNull() ? m_xml->text() : m_xmlPending;
 }
 
 QString ReportWindow::htmlFileName() const
@@ -149,15 +173,73 @@ QString ReportWindow::htmlFileName() const
     return m_file ? m_file->fileName() : QString();
 }
 
+void ReportWindow::fillXmlPage()
+{
+    if (m_xmlPending.isNull())
+        return;
+    m_xml->setText(m_xmlPending);
+    m_xmlPending = QString();
+}
+
+// Everything of a report that is built off the GUI thread: its XML, the XML indented for the
+// XML page, the HTML and the browser's document made from it (already handed to the window's
+// thread). A document that never reaches the window is deleted on its own thread.
+struct ReportPages
+{
+    struct PageDeleter
+    {
+        void operator()(QTextDocument* page) const
+        {
+            if (page->thread() == QThread::currentThread())
+                delete page;
+            else
+                page->deleteLater();
+        }
+    };
+
+    QByteArray xml;
+    QString indentedXml;
+    QByteArray html;
+    std::unique_ptr<QTextDocument, PageDeleter> page;
+    QString error;
+};
+
 void ReportWindow::build(session::Session& session)
 {
+    initXmlProcessing(); // once, on the GUI thread, before workers parse
     m_browser->setPlainText(adminText("window.loading"));
-    m_read = readInBackground<QByteArray>(
+    QFile sheet(reportStylesheet(m_type));
+    const QByteArray stylesheet = sheet.open(QIODevice::ReadOnly) ? sheet.readAll() : QByteArray();
+    const QString sheetError = stylesheet.isEmpty() ? sheet.errorString() : QString();
+    m_read = readInBackground<std::shared_ptr<ReportPages>>(
         session.connection(), this,
-        [type = m_type](db::Connection& reader, Job&) { return buildReportXml(reader, type); },
-        [this, &session](QByteArray xml) {
+        [type = m_type, stylesheet, sheetError, font = m_browser->font(),
+         gui = thread()](db::Connection& reader, Job& job) {
+            auto pages = std::make_shared<ReportPages>();
+            pages->xml = buildReportXml(reader, type);
+            if (pages->xml.isEmpty() || job.isCancelled())
+                return pages;
+            // An XML or stylesheet fault goes to the error display; the read itself succeeded.
+            try {
+                pages->indentedXml = QString::fromUtf8(prettyXml(pages->xml));
+                if (stylesheet.isEmpty())
+                    throw Error(QStringLiteral("XSL: ") + sheetError);
+                pages->html = applyStylesheet(stylesheet, pages->xml);
+            } catch (const Error& e) {
+                pages->error = e.message();
+                return pages;
+            }
+            if (job.isCancelled())
+                return pages;
+            pages->page.reset(new QTextDocument);
+            pages->page->setDefaultFont(font);
+            pages->page->setHtml(QString::fromUtf8(pages->html));
+            pages->page->moveToThread(gui);
+            return pages;
+        },
+        [this, &session](std::shared_ptr<ReportPages> pages) {
             m_read = nullptr;
-            showReport(xml, session);
+            showReport(*pages, session);
         },
         [this, &session](const QString& error) {
             m_read = nullptr;
@@ -166,29 +248,82 @@ void ReportWindow::build(session::Session& session)
         });
 }
 
-void ReportWindow::showReport(const QByteArray& xml, session::Session& session)
+void ReportWindow::showReport(ReportPages& pages, session::Session& session)
 {
     m_browser->clear();
-    if (xml.isEmpty())
+    if (pages.xml.isEmpty())
         return;
-    try {
-        m_xml->setText(QString::fromUtf8(prettyXml(xml)));
-        QFile sheet(reportStylesheet(m_type));
-        if (!sheet.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("XSL: ") + sheet.errorString());
-        m_html = applyStylesheet(sheet.readAll(), xml);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        QDir().mkpath(folder);
-        m_file =
-            std::make_unique<QTemporaryFile>(folder + QStringLiteral("/report_tmp_XXXXXX.html"));
-        if (m_file->open()) {
-            m_file->write(m_html);
-            m_file->flush();
-        }
-        m_browser->setHtml(QString::fromUtf8(m_html));
-    } catch (const Error& e) {
-        session.showError(e);
+    m_xmlPending = pages.indentedXml;
+    if (m_pages->currentWidget() == m_xml)
+        fillXmlPage();
+    if (!pages.error.isEmpty()) {
+        session.showError(pages.error);
+        return;
     }
+    m_html = pages.html;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(folder);
+    m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/report_tmp_XXXXXX.html"));
+    if (m_file->open()) {
+        m_file->write(m_html);
+        m_file->flush();
+    }
+    // An empty page of the same look; the parts follow slice by slice.
+    m_source.reset(pages.page.release());
+    auto* page = new QTextDocument(m_browser);
+    page->setUndoRedoEnabled(false);
+    page->setDefaultFont(m_source->defaultFont());
+    page->setDefaultTextOption(m_source->defaultTextOption());
+    page->setDocumentMargin(m_source->documentMargin());
+    page->setMetaInformation(QTextDocument::DocumentTitle,
+                             m_source->metaInformation(QTextDocument::DocumentTitle));
+    page->rootFrame()->setFrameFormat(m_source->rootFrame()->frameFormat());
+    m_browser->setDocument(page);
+    m_nextPart = m_source->rootFrame()->begin();
+    m_lastPartWasBlock = false;
+    appendPageSlice();
+}
+
+void ReportWindow::appendPageSlice()
+{
+    if (!m_source)
+        return;
+    // A part is a paragraph or a table of the page's top level.
+    constexpr qint64 SliceMs = 20;
+    QElapsedTimer slice;
+    slice.start();
+    QTextCursor to(m_browser->document());
+    to.movePosition(QTextCursor::End);
+    QTextFrame::iterator& part = m_nextPart;
+    for (; !part.atEnd() && slice.elapsed() < SliceMs; ++part) {
+        QTextCursor from(m_source.get());
+        if (QTextFrame* frame = part.currentFrame()) {
+            from.setPosition(frame->firstPosition() - 1);
+            from.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+            to.insertFragment(from.selection());
+            m_lastPartWasBlock = false;
+            continue;
+        }
+        const QTextBlock block = part.currentBlock();
+        // A paragraph after a paragraph starts a block of its own; the first one, and one after
+        // a table, fill the block that is already there.
+        if (m_lastPartWasBlock)
+            to.insertBlock(block.blockFormat(), block.charFormat());
+        else {
+            to.setBlockFormat(block.blockFormat());
+            to.setBlockCharFormat(block.charFormat());
+        }
+        from.setPosition(block.position());
+        from.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        if (from.hasSelection())
+            to.insertFragment(from.selection());
+        m_lastPartWasBlock = true;
+    }
+    if (part.atEnd()) {
+        dropSource();
+        return;
+    }
+    QTimer::singleShot(0, this, &ReportWindow::appendPageSlice);
 }
 
 } // namespace calvenor::admin

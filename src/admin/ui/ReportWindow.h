@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QTextFrame>
 #include <QWidget>
 
 #include <memory>
 
 class QTabWidget;
 class QTemporaryFile;
+class QTextDocument;
 class QTextBrowser;
 class QsciScintilla;
 
@@ -45,11 +47,15 @@ QByteArray buildReportXml(db::Connection& connection, ReportType type);
 // Resource path of the report's stylesheet.
 QString reportStylesheet(ReportType type);
 
+struct ReportPages;
+
 // "Report viewer": one report built at once as XML (the "XML report" tab) and turned into HTML by
 // its stylesheet (the "HTML report" tab, a browser that runs no scripts and loads nothing).
 // The HTML is also written to a file of its own in the user's cache folder, removed when the
-// window closes. The rows are read in the background on a reader connection; until they arrive
-// the page says "Loading...", and closing the window stops the read.
+// window closes. The rows are read in the background on a reader connection, and the XML, the
+// HTML and the browser's document are built there too; until they arrive the page says
+// "Loading...", and closing the window stops the read. The browser gets its page in slices, each
+// laid out in a step of its own; the XML page gets its text when it is first shown.
 class ReportWindow : public QWidget
 {
     Q_OBJECT
@@ -65,20 +71,29 @@ public:
     QString xmlText() const;
     const QByteArray& htmlText() const { return m_html; }
     QString htmlFileName() const;
-    // The rows are still being read.
-    bool isLoading() const { return !m_read.isNull(); }
+    // The report is still being read, built or handed to the browser.
+    bool isLoading() const { return !m_read.isNull() || m_source != nullptr; }
 
 private:
     void build(session::Session& session);
-    void showReport(const QByteArray& xml, session::Session& session);
+    void showReport(ReportPages& pages, session::Session& session);
+    void fillXmlPage();
+    void appendPageSlice();
+    void dropSource();
 
     ReportType m_type;
     QTabWidget* m_pages;
     QTextBrowser* m_browser;
     QsciScintilla* m_xml;
     QByteArray m_html;
+    QString m_xmlPending; // the XML page's text until the page is first shown
     std::unique_ptr<QTemporaryFile> m_file;
     QPointer<Job> m_read;
+    // The browser's page as it was built off the GUI thread: its parts are copied into the
+    // browser's page a slice at a time, so that the browser lays them out in steps.
+    std::unique_ptr<QTextDocument> m_source;
+    QTextFrame::iterator m_nextPart;
+    bool m_lastPartWasBlock = false;
 };
 
 } // namespace calvenor::admin

@@ -2,6 +2,7 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/ServerBackup.h"
+#include "admin/ui/BackgroundRead.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
@@ -10,7 +11,6 @@
 #include "session/Session.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/JobProgressBar.h"
-#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -172,45 +173,103 @@ QString TableDataDialog::logPath()
            QStringLiteral("/log.txt");
 }
 
+namespace {
+
+QStringList readFields(db::Connection& reader, const QString& database, const QString& table)
+{
+    return db::queryFirstColumn(
+        reader, QStringLiteral("SHOW FIELDS FROM %1").arg(db::quoteQualified(database, table)));
+}
+
+} // namespace
+
 void TableDataDialog::loadTables()
 {
-    widgets::WaitCursor wait;
-    try {
-        db::Connection& c = m_session.connection();
-        const QStringList tables = db::queryFirstColumn(
-            c, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
-                   .arg(db::quoteIdentifier(m_database)));
-        m_coboTables->blockSignals(true);
-        m_coboTables->clear();
-        m_coboTables->addItems(tables);
-        m_coboTables->setCurrentIndex(tables.isEmpty() ? -1 : 0);
-        m_coboTables->blockSignals(false);
-        loadFields();
-        // The one folder the server may read and write when it is restricted to one.
-        QString folder =
-            db::queryFirstColumn(c, QStringLiteral("SELECT @@secure_file_priv")).value(0);
-        if (folder.isEmpty())
-            folder = db::queryFirstColumn(c, QStringLiteral("SELECT @@tmpdir")).value(0);
-        m_rxfiedFile->setText(folder);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
+    struct Lists
+    {
+        QStringList tables;
+        QStringList fields;
+        QString folder;
+    };
+    m_btnOk->setEnabled(false);
+    m_coboTables->setEnabled(false);
+    m_liboFields->setEnabled(false);
+    m_read = readInBackground<Lists>(
+        m_session.connection(), this,
+        [database = m_database](db::Connection& reader, Job&) {
+            Lists lists;
+            lists.tables = db::queryFirstColumn(
+                reader, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
+                            .arg(db::quoteIdentifier(database)));
+            if (!lists.tables.isEmpty()) {
+                try {
+                    lists.fields = readFields(reader, database, lists.tables.first());
+                } catch (const Error&) {
+                }
+            }
+            // The one folder the server may read and write when it is restricted to one.
+            lists.folder =
+                db::queryFirstColumn(reader, QStringLiteral("SELECT @@secure_file_priv")).value(0);
+            if (lists.folder.isEmpty())
+                lists.folder =
+                    db::queryFirstColumn(reader, QStringLiteral("SELECT @@tmpdir")).value(0);
+            return lists;
+        },
+        [this](Lists lists) {
+            listsRead();
+            {
+                const QSignalBlocker block(m_coboTables);
+                m_coboTables->clear();
+                m_coboTables->addItems(lists.tables);
+                m_coboTables->setCurrentIndex(lists.tables.isEmpty() ? -1 : 0);
+            }
+            m_liboFields->clear();
+            m_liboFields->addItems(lists.fields);
+            m_liboFields->selectAll();
+            m_rxfiedFile->setText(lists.folder);
+        },
+        [this](const QString& error) {
+            listsRead();
+            widgets::showErrorMessage(error);
+        });
+}
+
+void TableDataDialog::listsRead()
+{
+    m_read = nullptr;
+    m_btnOk->setEnabled(true);
+    m_coboTables->setEnabled(true);
+    m_liboFields->setEnabled(true);
 }
 
 void TableDataDialog::loadFields()
 {
+    if (m_read) {
+        m_read->cancel();
+        m_read = nullptr;
+    }
     m_liboFields->clear();
     const QString table = m_coboTables->currentText();
     if (table.isEmpty())
         return;
-    try {
-        m_liboFields->addItems(db::queryFirstColumn(
-            m_session.connection(),
-            QStringLiteral("SHOW FIELDS FROM %1").arg(db::quoteQualified(m_database, table))));
-    } catch (const Error&) {
-        return; // a table typed by hand that does not exist (yet) has no columns to choose
-    }
-    m_liboFields->selectAll();
+    m_btnOk->setEnabled(false);
+    m_liboFields->setEnabled(false);
+    // A table typed by hand that does not exist (yet) has no columns to choose.
+    m_read = readInBackground<QStringList>(
+        m_session.connection(), this,
+        [database = m_database, table](db::Connection& reader, Job&) {
+            try {
+                return readFields(reader, database, table);
+            } catch (const Error&) {
+                return QStringList();
+            }
+        },
+        [this](QStringList fields) {
+            listsRead();
+            m_liboFields->addItems(fields);
+            m_liboFields->selectAll();
+        },
+        [this](const QString&) { listsRead(); });
 }
 
 void TableDataDialog::moveField(int step)

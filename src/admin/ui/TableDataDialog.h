@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -49,12 +50,16 @@ public:
     // Starts the export or import (the default button does the same).
     void start();
     bool isRunning() const;
+    // The table list, the server's folder or a table's columns are being read (in the
+    // background; Start waits for them).
+    bool isLoading() const { return !m_read.isNull(); }
     // The import log, on this computer.
     static QString logPath();
 
 private:
     void loadTables();
     void loadFields();
+    void listsRead();
     void moveField(int step);
     void finished(const QString& error);
 
@@ -81,6 +86,7 @@ private:
     QPushButton* m_btnClose;
     widgets::JobProgressBar* m_jobBar;
     std::unique_ptr<Job> m_job;
+    QPointer<Job> m_read;
 };
 
 // "Table data export" of `database`, modal.

@@ -1,11 +1,13 @@
 #include "admin/ui/TableSqlGeneratorDialog.h"
 
 #include "admin/TableKeys.h"
+#include "admin/ui/BackgroundRead.h"
 #include "admin/ui/DesignerUi.h"
 #include "platform/Error.h"
 #include "session/Session.h"
 
 #include <QButtonGroup>
+#include <QSignalBlocker>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,6 +23,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace calvenor::admin {
 
@@ -152,41 +156,84 @@ void TableSqlGeneratorDialog::setTableName(const QString& table)
 void TableSqlGeneratorDialog::setDatabaseName(const QString& database)
 {
     m_database = database;
-    QStringList tables;
-    try {
-        tables = readTableNames(m_session.connection(), database);
-    } catch (const Error&) {
-        // Shown by the connection; the lists stay empty and Generate SQL disabled.
-    }
-    {
-        const QSignalBlocker block(m_table);
-        setComboItems(m_table, tables, m_tableName);
-        if (m_table->currentIndex() < 0 && !tables.isEmpty())
-            m_table->setCurrentIndex(0);
-    }
-    loadTableColumns();
-    settingsChanged();
-    if (!m_tableName.isEmpty())
-        generate();
+    readLists(true);
 }
 
 void TableSqlGeneratorDialog::loadTableColumns()
 {
+    readLists(false);
+}
+
+void TableSqlGeneratorDialog::readLists(bool withTables)
+{
+    if (m_read) {
+        // A table list still to come is read with the newer choice.
+        withTables = withTables || m_readingTables;
+        m_read->cancel();
+        m_read = nullptr;
+    }
+    m_readingTables = withTables;
+    struct Lists
+    {
+        QStringList tables;
+        QString table;
+        QStringList columns;
+    };
+    const QString table = withTables ? m_tableName : m_table->currentText();
     m_keys->clear();
     m_updates->clear();
-    if (m_table->currentText().isEmpty())
+    if (!withTables && table.isEmpty())
         return;
-    try {
-        for (const TableColumnRow& row :
-             readTableColumns(m_session.connection(), m_database, m_table->currentText())) {
-            m_keys->addItem(row.name);
-            m_updates->addItem(row.name);
-        }
-    } catch (const Error&) {
-        // Shown by the connection.
-    }
-    m_keys->selectAll();
-    m_updates->selectAll();
+    m_keys->setEnabled(false);
+    m_updates->setEnabled(false);
+    m_getFields->setEnabled(false);
+    m_generate->setEnabled(false);
+    m_read = readInBackground<Lists>(
+        m_session.connection(), this,
+        [withTables, database = m_database, table](db::Connection& reader, Job& job) {
+            Lists lists;
+            lists.table = table;
+            if (withTables) {
+                lists.tables = readTableNames(reader, database);
+                const auto found =
+                    std::find_if(lists.tables.cbegin(), lists.tables.cend(), [&](const QString& t) {
+                        return t.compare(table, Qt::CaseInsensitive) == 0;
+                    });
+                lists.table = found != lists.tables.cend() ? *found : lists.tables.value(0);
+            }
+            if (!lists.table.isEmpty() && !job.isCancelled()) {
+                for (const TableColumnRow& row : readTableColumns(reader, database, lists.table))
+                    lists.columns.append(row.name);
+            }
+            return lists;
+        },
+        [this, withTables](Lists lists) {
+            listsRead();
+            if (withTables) {
+                const QSignalBlocker block(m_table);
+                setComboItems(m_table, lists.tables, lists.table);
+            }
+            m_keys->addItems(lists.columns);
+            m_updates->addItems(lists.columns);
+            m_keys->selectAll();
+            m_updates->selectAll();
+            settingsChanged();
+            if (withTables && !m_tableName.isEmpty())
+                generate();
+        },
+        [this](const QString& error) {
+            listsRead();
+            settingsChanged();
+            m_session.showError(error);
+        });
+}
+
+void TableSqlGeneratorDialog::listsRead()
+{
+    m_read = nullptr;
+    m_readingTables = false;
+    m_keys->setEnabled(true);
+    m_updates->setEnabled(true);
 }
 
 void TableSqlGeneratorDialog::settingsChanged()

@@ -2,14 +2,14 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/ObjectStatements.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/BackgroundRead.h"
+#include "admin/ui/DesignerUi.h"
 #include "admin/ui/RoutineDialogParts.h"
-#include "db/Query.h"
 #include "db/SqlText.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "sqledit/ui/SqlTextFrame.h"
 #include "widgets/ListFillers.h"
-#include "widgets/WaitCursor.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -106,34 +106,109 @@ void TriggerDialog::showEvent(QShowEvent* event)
     }
 }
 
+namespace {
+
+// The base tables of a database (a trigger belongs to one: views, commented "VIEW", are left out).
+QStringList readBaseTables(db::Connection& reader, const QString& database)
+{
+    const ResultRows status = readRows(reader, QStringLiteral("show table status  from ") +
+                                                   db::quoteIdentifier(database));
+    const int comment = status.column(u"Comment");
+    QStringList tables;
+    for (int r = 0; r < status.rowCount(); ++r) {
+        if (comment < 0 || status.text(r, comment) != QLatin1String("VIEW"))
+            tables.append(status.text(r, 0));
+    }
+    return tables;
+}
+
+} // namespace
+
 void TriggerDialog::fillDatabases()
 {
-    widgets::WaitCursor wait;
-    m_database->clear();
-    if (auto query = session::openQuery(m_session, QStringLiteral("Show databases ")))
-        widgets::fillComboFromField(m_database, *query, QStringLiteral("database"));
-    const int current = widgets::indexOfComboItem(m_database, m_session.currentDatabase());
-    m_database->setCurrentIndex(current >= 0 ? current : (m_database->count() > 0 ? 0 : -1));
-    cobodbChange();
+    startRead(true);
 }
 
 void TriggerDialog::cobodbChange()
 {
-    widgets::WaitCursor wait;
-    m_table->clear();
-    m_tablesOf = m_database->currentText();
-    auto query = session::openQuery(m_session, QStringLiteral("show table status ") +
-                                                   QStringLiteral(" from ") +
-                                                   db::quoteIdentifier(m_database->currentText()));
-    if (query && query->isActive()) {
-        // A trigger belongs to a base table: views (comment "VIEW") are left out.
-        const int comment = query->fieldIndex(u"Comment");
-        for (query->first(); !query->eof(); query->next()) {
-            if (comment < 0 || query->text(comment) != QLatin1String("VIEW"))
-                m_table->addItem(query->text(0));
-        }
+    startRead(false);
+}
+
+void TriggerDialog::startRead(bool withDatabases)
+{
+    if (m_read) {
+        // The newer choice replaces the read on its way; a list of databases still to come is
+        // read with it.
+        withDatabases = withDatabases || m_readingDatabases;
+        m_read->cancel();
+        m_read = nullptr;
     }
-    m_table->setCurrentIndex(m_table->count() > 0 ? 0 : -1);
+    m_readingDatabases = withDatabases;
+    struct Lists
+    {
+        QStringList databases;
+        QString database;
+        QStringList tables;
+    };
+    const QString chosen = withDatabases ? m_session.currentDatabase() : m_database->currentText();
+    m_tablesOf = withDatabases ? QString() : chosen;
+    if (withDatabases)
+        showLoading(m_database);
+    showLoading(m_table);
+    m_ok->setEnabled(false);
+    m_read = readInBackground<Lists>(
+        m_session.connection(), this,
+        [withDatabases, chosen](db::Connection& reader, Job& job) {
+            Lists lists;
+            lists.database = chosen;
+            if (withDatabases) {
+                for (const QStringList& row :
+                     readRows(reader, QStringLiteral("Show databases ")).rows)
+                    lists.databases.append(row.value(0));
+                if (!lists.databases.contains(chosen))
+                    lists.database = lists.databases.value(0);
+            }
+            if (!lists.database.isEmpty() && !job.isCancelled())
+                lists.tables = readBaseTables(reader, lists.database);
+            return lists;
+        },
+        [this, withDatabases](Lists lists) {
+            m_read = nullptr;
+            m_readingDatabases = false;
+            if (withDatabases) {
+                const QSignalBlocker block(m_database);
+                m_database->setEnabled(true);
+                m_database->clear();
+                m_database->addItems(lists.databases);
+                m_database->setCurrentIndex(widgets::indexOfComboItem(m_database, lists.database));
+            }
+            m_tablesOf = lists.database;
+            m_table->setEnabled(true);
+            m_table->clear();
+            m_table->addItems(lists.tables);
+            m_table->setCurrentIndex(m_table->count() > 0 ? 0 : -1);
+            m_ok->setEnabled(true);
+        },
+        [this, withDatabases](const QString& error) {
+            m_read = nullptr;
+            m_readingDatabases = false;
+            if (withDatabases) {
+                m_database->clear();
+                m_database->setEnabled(true);
+            }
+            m_table->clear();
+            m_table->setEnabled(true);
+            m_ok->setEnabled(true);
+            m_session.showError(error);
+        });
+}
+
+void TriggerDialog::showLoading(QComboBox* combo)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->setEditText(adminText("window.loading"));
+    combo->setEnabled(false);
 }
 
 QString TriggerDialog::buildCreateTrigger() const
@@ -149,8 +224,10 @@ void TriggerDialog::btnOkClick()
         cobodbChange();
         return;
     }
-    if (session::executeSQL(m_session, buildCreateTrigger()))
-        accept();
+    applyInSession(m_session, this, m_ok, buildCreateTrigger(), [this](bool created) {
+        if (created)
+            accept();
+    });
 }
 
 } // namespace calvenor::admin

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QsciScintilla;
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::session {
 class Session;
@@ -19,8 +24,9 @@ class SqlTextFrame;
 namespace calvenor::admin {
 
 // "New Trigger": creates a trigger on a table from a name, a timing, an event and a body. The
-// trigger and its table are both named with the chosen database, back-quoted. A statement the
-// server refuses leaves the dialog open. GUI thread only.
+// trigger and its table are both named with the chosen database, back-quoted. The lists are read
+// in the background; the trigger is created in the user's session, through its queue. A statement
+// the server refuses leaves the dialog open. GUI thread only.
 class TriggerDialog : public QDialog
 {
     Q_OBJECT
@@ -31,10 +37,14 @@ public:
     static int run(session::Session& session, QWidget* parent);
 
     QString buildCreateTrigger() const;
-    // Fills the database list and selects the current database (FormShow).
+    // Reads the database list in the background and selects the current database (FormShow),
+    // then its tables as cobodbChange.
     void fillDatabases();
-    // Reloads the tables of the chosen database and selects the first.
+    // Reads the tables of the chosen database in the background and selects the first; a read on
+    // its way gives way to it. Until the lists arrive they say "Loading..." and OK is disabled.
     void cobodbChange();
+    // A list is being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
     QComboBox* cobodb() const { return m_database; }
     QComboBox* coboTable() const { return m_table; }
@@ -51,6 +61,8 @@ protected:
 
 private:
     void btnOkClick();
+    void startRead(bool withDatabases);
+    static void showLoading(QComboBox* combo);
 
     session::Session& m_session;
     QTabWidget* m_pages;
@@ -64,6 +76,8 @@ private:
     QPushButton* m_ok;
     bool m_filled = false;
     QString m_tablesOf; // the database the table list was read from
+    QPointer<Job> m_read;
+    bool m_readingDatabases = false;
 };
 
 } // namespace calvenor::admin

@@ -3,11 +3,12 @@
 #include "admin/AdminTexts.h"
 #include "admin/ObjectStatements.h"
 #include "admin/RoutineCompiler.h"
+#include "admin/ResultRows.h"
+#include "admin/ui/BackgroundRead.h"
 #include "admin/ui/RoutineDialogParts.h"
 #include "db/Connection.h"
-#include "db/Query.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
+#include "session/SessionQueue.h"
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -96,20 +97,23 @@ void UdfManager::showEvent(QShowEvent* event)
 
 void UdfManager::loadFunction()
 {
-    auto query =
-        session::openQueryBoolean(m_session,
-                                  QStringLiteral("SELECT * FROM mysql.func WHERE name = ") +
-                                      m_session.connection().quoteString(m_functionName),
-                                  false);
-    if (!query || !query->isActive())
-        return;
-    for (query->first(); !query->eof(); query->next()) {
-        m_name->setText(query->text(QStringLiteral("name")));
-        m_library->setText(query->text(QStringLiteral("dl")));
-        m_returns->setCurrentIndex(query->text(QStringLiteral("ret")).toInt());
-        m_aggregate->setChecked(query->text(QStringLiteral("type")) == QLatin1String("aggregate"));
-        m_ok->setEnabled(true);
-    }
+    m_read = readInBackground<ResultRows>(
+        m_session.connection(), this,
+        [name = m_functionName](db::Connection& reader, Job&) {
+            return readRows(reader, QStringLiteral("SELECT * FROM mysql.func WHERE name = ") +
+                                        reader.quoteString(name));
+        },
+        [this](ResultRows rows) {
+            m_read = nullptr;
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                m_name->setText(rows.text(r, u"name"));
+                m_library->setText(rows.text(r, u"dl"));
+                m_returns->setCurrentIndex(rows.text(r, u"ret").toInt());
+                m_aggregate->setChecked(rows.text(r, u"type") == QLatin1String("aggregate"));
+                m_ok->setEnabled(true);
+            }
+        },
+        [this](const QString&) { m_read = nullptr; });
 }
 
 QString UdfManager::createStatement(bool orReplace) const
@@ -126,21 +130,36 @@ QString UdfManager::buildCreateFunction() const
 
 void UdfManager::btnOKClick()
 {
-    bool done = false;
+    if (m_apply)
+        return;
+    QStringList statements;
     if (m_functionName.isEmpty()) {
-        done = session::executeSQL(m_session, buildCreateFunction());
+        statements = {buildCreateFunction()};
     } else if (m_name->text().compare(m_functionName, Qt::CaseInsensitive) != 0) {
         // Another name: the old registration goes only once the new one exists.
-        done = session::executeSQL(m_session, buildCreateFunction()) &&
-               session::executeSQL(m_session, dropUdfStatement(m_functionName));
+        statements = {buildCreateFunction(), dropUdfStatement(m_functionName)};
     } else if (m_useOrReplace) {
-        done = session::executeSQL(m_session, createStatement(true));
+        statements = {createStatement(true)};
     } else {
-        done = session::executeSQL(m_session, dropUdfStatement(m_functionName)) &&
-               session::executeSQL(m_session, buildCreateFunction());
+        statements = {dropUdfStatement(m_functionName), buildCreateFunction()};
     }
-    if (done)
-        accept();
+    // Through the session's queue, one after the other; the first refusal stops the rest.
+    m_ok->setEnabled(false);
+    m_apply = m_session.queue().run(
+        this,
+        [statements](db::Connection& main, Job&) {
+            for (const QString& sql : statements)
+                main.execute(sql);
+        },
+        [this](const QString& error) {
+            m_apply = nullptr;
+            m_ok->setEnabled(true);
+            if (!error.isEmpty()) {
+                m_session.showError(error);
+                return;
+            }
+            accept();
+        });
 }
 
 void UdfManager::browseLibrary()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -8,6 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+
+namespace calvenor {
+class Job;
+}
 
 namespace calvenor::session {
 class Session;
@@ -37,8 +42,11 @@ public:
     // The function to change; empty: a new one. Read when the dialog shows.
     void setFunctionName(const QString& name) { m_functionName = name; }
     const QString& functionName() const { return m_functionName; }
-    // Fills the fields from mysql.func.
+    // Fills the fields from mysql.func, read in the background.
     void loadFunction();
+    // The function is being read, or OK's statements are on their way (in the session's queue).
+    bool isLoading() const { return !m_read.isNull(); }
+    bool isRunning() const { return !m_apply.isNull(); }
     QString buildCreateFunction() const;
     // Whether an existing function may be replaced with CREATE OR REPLACE; by default from the
     // server's version. Off: it is dropped before it is created again.
@@ -71,6 +79,8 @@ private:
     sqledit::SqlTextFrame* m_fraSQL;
     QPushButton* m_ok;
     bool m_loaded = false;
+    QPointer<Job> m_read;
+    QPointer<Job> m_apply;
     bool m_useOrReplace;
 };
 

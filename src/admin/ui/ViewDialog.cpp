@@ -2,9 +2,9 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/ObjectStatements.h"
+#include "admin/ui/DesignerUi.h"
 #include "admin/ui/RoutineDialogParts.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -63,8 +63,10 @@ QString ViewDialog::buildCreateView() const
 
 void ViewDialog::btnOkClick()
 {
-    if (session::executeSQL(m_session, buildCreateView()))
-        accept();
+    applyInSession(m_session, this, m_ok, buildCreateView(), [this](bool created) {
+        if (created)
+            accept();
+    });
 }
 
 } // namespace calvenor::admin

@@ -18,8 +18,9 @@ class SqlTextFrame;
 namespace calvenor::admin {
 
 // "New View": creates a view of the current database from a name and a SELECT text. The name is
-// back-quoted; the SELECT goes in as typed. A statement the server refuses leaves the dialog
-// open with its text. GUI thread only.
+// back-quoted; the SELECT goes in as typed. The statement runs in the user's session, through its
+// queue (OK is disabled until the server answered). A statement the server refuses leaves the
+// dialog open with its text. GUI thread only.
 class ViewDialog : public QDialog
 {
     Q_OBJECT

@@ -1,15 +1,20 @@
 #include "export/writers/SqlExporter.h"
 
 #include "export/ExportWriter.h"
+#include "export/ServerBytes.h"
 
+#include "db/Field.h"
+#include "db/Row.h"
 #include "db/SqlText.h"
+
+#include <cstring>
 
 namespace calvenor::exporter {
 
 namespace {
 
 // A number the server reads as one: [-]digits[.digits][e[+-]digits].
-bool isNumberLiteral(QStringView t)
+bool isNumberText(QStringView t)
 {
     qsizetype i = 0;
     const qsizetype n = t.size();
@@ -67,6 +72,28 @@ void SqlExporter::startExport()
     const QString table = db::quoteIdentifier(m_tableName);
     m_insertHead = QStringLiteral("INSERT INTO %1\r\n  (%2)\r\nVALUES(").arg(table, m_columnList);
     ExportWriter& w = *writer();
+
+    m_fromBytes = false;
+    m_routes.clear();
+    m_cells.clear();
+    const ExportSource* src = source();
+    if (src && !hasValueHandlers() && !sourceLocale()) {
+        m_fromBytes = true;
+        for (const ExportColumn& c : m_columns) {
+            const ExportSource::ServerColumn at = src->serverColumn(c.columnIndex);
+            if (!at.field) {
+                m_fromBytes = false;
+                break;
+            }
+            m_routes.append(routeOf(c, *src));
+            m_cells.append(at.cell);
+        }
+        m_headBytes = m_insertHead.toUtf8();
+        m_tailBytes = (QStringLiteral(")") + m_statementTerm + QStringLiteral("\r\n\r\n")).toUtf8();
+        QString null = formats().nullString();
+        m_nullBytes = (null.isEmpty() ? QStringLiteral("NULL") : null).toUtf8();
+        m_commitBytes = (m_commitStatement + QStringLiteral("\r\n\r\n")).toUtf8();
+    }
     for (const QString& line : header())
         w.writeLn(line);
     if (m_createTable && !m_tableName.isEmpty()) {
@@ -80,8 +107,121 @@ void SqlExporter::startExport()
     }
 }
 
+SqlExporter::ByteRoute SqlExporter::routeOf(const ExportColumn& column,
+                                            const ExportSource& source) const
+{
+    const db::Field& field = *source.serverColumn(column.columnIndex).field;
+    if (field.type == db::FieldType::Bit)
+        return ByteRoute::Text; // sent as bytes, written as a number
+    const bool bytes = field.type == db::FieldType::Bytes || field.type == db::FieldType::Blob;
+    const bool utf8 = arrivesInUtf8(field);
+    switch (column.colType) {
+    case ColumnType::Integer:
+    case ColumnType::Bigint:
+    case ColumnType::Float:
+    case ColumnType::Currency:
+    case ColumnType::Boolean:
+        return bytes ? ByteRoute::Text : ByteRoute::Number;
+    case ColumnType::String:
+        if (column.isBinary)
+            return bytes ? ByteRoute::Hex : ByteRoute::Text;
+        return bytes || !utf8 ? ByteRoute::Text : ByteRoute::Literal;
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime:
+    case ColumnType::Unknown:
+        return bytes || !utf8 ? ByteRoute::Text : ByteRoute::Literal;
+    }
+    return ByteRoute::Text;
+}
+
+void SqlExporter::fetchRow()
+{
+    // The bytes are read where they are written.
+    if (!m_fromBytes)
+        SqlScriptExporterBase::fetchRow();
+}
+
+QString SqlExporter::valueAsText(int i)
+{
+    ExportCell& cell = m_row[i];
+    cell.isNull = source()->readServerValue(m_columns[cell.columnIndex].columnIndex,
+                                            skipRecCount() + m_recordCounter, cell.value);
+    return colValueText(i, false);
+}
+
+void SqlExporter::exportRowFromBytes()
+{
+    ExportWriter& w = *writer();
+    const db::Row* row = source()->serverRow();
+    const int count = m_row.count();
+    // At most: each value escaped twice its size with quotes, or as hex, or its null text.
+    qsizetype room = m_headBytes.size() + m_tailBytes.size() + m_commitBytes.size() + count;
+    for (int i = 0; i < count; ++i) {
+        const int cell = m_cells[i];
+        if (row && cell < row->size())
+            room += row->isNull(cell) ? m_nullBytes.size() : 2 * row->cell(cell).size() + 3;
+    }
+    char* start = w.claim(room);
+    char* p = start;
+    auto put = [&p](QByteArrayView bytes) {
+        std::memcpy(p, bytes.data(), size_t(bytes.size()));
+        p += bytes.size();
+    };
+    put(m_headBytes);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            *p++ = ',';
+        const int cell = m_cells[i];
+        if (row && cell < row->size()) {
+            if (row->isNull(cell)) {
+                put(m_nullBytes);
+                continue;
+            }
+            const QByteArrayView bytes = row->cell(cell);
+            bool done = true;
+            switch (m_routes[i]) {
+            case ByteRoute::Number:
+                if (isNumberLiteral(bytes))
+                    put(bytes);
+                else
+                    done = false;
+                break;
+            case ByteRoute::Literal:
+                if (isWellFormedUtf8(bytes))
+                    p = db::writeScriptFileLiteral(p, bytes, db::QuoteStyle::Doubled);
+                else
+                    done = false;
+                break;
+            case ByteRoute::Hex:
+                p = writeHexLiteral(p, bytes);
+                break;
+            case ByteRoute::Text:
+                done = false;
+                break;
+            }
+            if (done)
+                continue;
+        }
+        // Made as text: the room claimed so far is handed back and claimed again after it.
+        room -= p - start;
+        w.commit(p);
+        w.write(valueAsText(i));
+        start = p = w.claim(room);
+    }
+    put(m_tailBytes);
+    if (m_commitRecCount > 0 && (m_recordCounter + 1) % m_commitRecCount == 0 &&
+        !m_commitStatement.isEmpty())
+        put(m_commitBytes);
+    w.commit(p);
+}
+
 void SqlExporter::exportRow()
 {
+    if (m_fromBytes) {
+        exportRowFromBytes();
+        return;
+    }
     QString statement = m_insertHead;
     for (int i = 0; i < m_row.count(); ++i) {
         if (i)
@@ -132,17 +272,17 @@ void SqlExporter::valueText(const ExportCell& entry, QString& text)
             if (point != QLatin1String("."))
                 text.replace(point, QStringLiteral("."));
         }
-        if (!isNumberLiteral(text))
+        if (!isNumberText(text))
             text = db::scriptFileLiteral(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Integer:
     case ColumnType::Bigint:
-        if (!isNumberLiteral(text))
+        if (!isNumberText(text))
             text = db::scriptFileLiteral(text, db::QuoteStyle::Doubled);
         break;
     case ColumnType::Boolean: {
         // The server's number as it is; a source's Boolean text as 1 or 0.
-        if (isNumberLiteral(text))
+        if (isNumberText(text))
             break;
         const QString v = entry.value.trimmed();
         const bool isTrue = v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||

@@ -40,6 +40,21 @@ protected:
     void finishExport() override;
     void valueText(const ExportCell& entry, QString& text) override;
     bool serverValues() const override { return true; }
+    void fetchRow() override;
+
+private:
+    // How a column's value goes from the server's bytes into the script.
+    enum class ByteRoute
+    {
+        Text,    // made as text first (valueText), then encoded
+        Number,  // as sent when it is a number literal, else as text
+        Literal, // a quoted literal of the UTF-8 bytes when they are well-formed, else as text
+        Hex,     // X'..' of the bytes
+    };
+    ByteRoute routeOf(const ExportColumn& column, const ExportSource& source) const;
+    void exportRowFromBytes();
+    // The value of column `i` made as text, the way a row of text values goes.
+    QString valueAsText(int i);
 
 private:
     QString m_tableName;
@@ -51,6 +66,11 @@ private:
     bool m_formatValues = false;
     QString m_columnList;
     QString m_insertHead;
+    // The server's bytes go to the script directly (no handler sees the values).
+    bool m_fromBytes = false;
+    QList<ByteRoute> m_routes;
+    QList<int> m_cells;
+    QByteArray m_headBytes, m_tailBytes, m_nullBytes, m_commitBytes;
 };
 
 } // namespace calvenor::exporter

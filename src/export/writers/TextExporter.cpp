@@ -6,12 +6,16 @@
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "export/NumberText.h"
+#include "export/ServerBytes.h"
+#include "db/Field.h"
+#include "db/Row.h"
 #include "text/DateTimeFormat.h"
 #include "text/DaySerial.h"
 
 #include <QIODevice>
 
 #include <charconv>
+#include <cstring>
 
 namespace calvenor::exporter {
 
@@ -248,10 +252,160 @@ void TextExporter::startExport()
         m_direct.append(m_exportType == TextFormat::Csv && plainText &&
                         (!c.isFormatted() || (quoteSafe && !c.format.contains(q))));
     }
+    startCsvBytes();
+}
+
+void TextExporter::startCsvBytes()
+{
+    m_csvFromBytes = false;
+    m_csvRoutes.clear();
+    m_csvCells.clear();
+    const ExportSource* src = source();
+    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
+    // A quote outside ASCII could be a byte of a wider character.
+    if (m_exportType != TextFormat::Csv || !src || hasValueHandlers() || sourceLocale() ||
+        (quoting && m_csvQuote.unicode() >= 0x80))
+        return;
+    for (int i = 0; i < m_columns.count(); ++i) {
+        const ExportColumn& c = m_columns[i];
+        const ExportSource::ServerColumn at = src->serverColumn(c.columnIndex);
+        if (!at.field)
+            return;
+        const db::FieldType type = at.field->type;
+        const bool plain = m_direct[i] && type != db::FieldType::Bit &&
+                           type != db::FieldType::Boolean && type != db::FieldType::Bytes &&
+                           type != db::FieldType::Blob;
+        CsvRoute route = CsvRoute::Text;
+        if (plain && (c.colType == ColumnType::Float || c.colType == ColumnType::Currency) &&
+            c.format.isEmpty())
+            route = CsvRoute::Shortest;
+        else if (plain && c.isFormatted())
+            route = CsvRoute::Formatted;
+        else if (plain && c.isString() && arrivesInUtf8(*at.field))
+            route = CsvRoute::Bytes;
+        m_csvRoutes.append(route);
+        m_csvCells.append(at.cell);
+    }
+    m_csvFromBytes = true;
+    m_commaBytes = QString(m_csvComma).toUtf8();
+    m_quoteBytes = quoting ? QString(m_csvQuote).toUtf8() : QByteArray();
+    m_nullBytes = m_quoteBytes + m_nullText.toUtf8() + m_quoteBytes;
+    m_pointBytes = QString(numberSymbols().decimalPoint).toUtf8();
+}
+
+void TextExporter::fetchRow()
+{
+    // The bytes are read where they are written.
+    if (!m_csvFromBytes)
+        FormattedExporter::fetchRow();
+}
+
+char* TextExporter::writeQuotedBytes(char* out, QByteArrayView bytes) const
+{
+    if (m_quoteBytes.isEmpty()) {
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+        return out + bytes.size();
+    }
+    const char quote = m_quoteBytes[0];
+    *out++ = quote;
+    for (const char c : bytes) {
+        *out++ = c;
+        if (c == quote)
+            *out++ = quote;
+    }
+    *out++ = quote;
+    return out;
+}
+
+QString TextExporter::csvText(int i)
+{
+    ExportCell& cell = m_row[i];
+    const ExportColumn& column = m_columns[cell.columnIndex];
+    cell.isNull =
+        source()->readValue(column.columnIndex, skipRecCount() + m_recordCounter, cell.value);
+    m_line.resize(0);
+    appendCsvCell(i);
+    m_line.chop(1); // the separator
+    return m_line;
+}
+
+void TextExporter::exportCsvRowFromBytes()
+{
+    ExportWriter& w = *writer();
+    const db::Row* row = source()->serverRow();
+    const int count = m_row.count();
+    const QByteArrayView point = m_pointBytes;
+    // At most: each value twice its size with quotes, its formatted text or its null text.
+    qsizetype room = 2 + count * m_commaBytes.size();
+    for (int i = 0; i < count; ++i) {
+        const int cell = m_csvCells[i];
+        if (row && cell < row->size())
+            room += row->isNull(cell) ? m_nullBytes.size()
+                                      : 2 * row->cell(cell).size() + 2 + point.size() + 480;
+    }
+    char* start = w.claim(room);
+    char* p = start;
+    for (int i = 0; i < count; ++i) {
+        if (i) {
+            std::memcpy(p, m_commaBytes.constData(), size_t(m_commaBytes.size()));
+            p += m_commaBytes.size();
+        }
+        const int cell = m_csvCells[i];
+        const CsvRoute route = m_csvRoutes[i];
+        if (route != CsvRoute::Text && row && cell < row->size()) {
+            if (row->isNull(cell)) {
+                std::memcpy(p, m_nullBytes.constData(), size_t(m_nullBytes.size()));
+                p += m_nullBytes.size();
+                continue;
+            }
+            const QByteArrayView bytes = row->cell(cell);
+            if (route == CsvRoute::Bytes) {
+                if (isWellFormedUtf8(bytes)) {
+                    p = writeQuotedBytes(p, bytes);
+                    continue;
+                }
+            } else if (route == CsvRoute::Shortest) {
+                // The formatted text holds no quote.
+                char* q = p + m_quoteBytes.size();
+                if (char* end = writeShortestDecimal(q, bytes, point)) {
+                    std::memcpy(p, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    std::memcpy(end, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    p = end + m_quoteBytes.size();
+                    continue;
+                }
+            } else if (bytes.size() <= 40 && isAscii(bytes)) {
+                // Numbers, dates and times come as ASCII, and their formatted text holds no
+                // quote and is at most 160 characters.
+                m_raw.resize(0);
+                m_raw.append(QLatin1StringView(bytes));
+                m_formatted.resize(0);
+                if (appendFormatted(m_formatted, m_columns[i], m_raw, numberSymbols()) &&
+                    m_formatted.size() <= 160) {
+                    std::memcpy(p, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    p = w.encodeAt(p + m_quoteBytes.size(), m_formatted);
+                    std::memcpy(p, m_quoteBytes.constData(), size_t(m_quoteBytes.size()));
+                    p += m_quoteBytes.size();
+                    continue;
+                }
+            }
+        }
+        // Made as text: the room claimed so far is handed back and claimed again after it.
+        room -= p - start;
+        w.commit(p);
+        w.write(csvText(i));
+        start = p = w.claim(room);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    w.commit(p);
 }
 
 void TextExporter::exportRow()
 {
+    if (m_csvFromBytes) {
+        exportCsvRowFromBytes();
+        return;
+    }
     if (m_exportType == TextFormat::Csv) {
         exportCsvRow();
         return;
@@ -320,36 +474,38 @@ void TextExporter::exportDifRow()
     }
 }
 
+void TextExporter::appendCsvCell(int i)
+{
+    const ExportCell& col = m_row[i];
+    const ExportColumn& column = m_columns[col.columnIndex];
+    if (!m_direct[col.columnIndex]) {
+        appendCell(colValueText(i, true), column, i, 0, false);
+        return;
+    }
+    if (col.isNull || !column.isFormatted()) {
+        // Text goes in as it is (this writer escapes nothing).
+        appendCell(col.isNull ? m_nullText : col.value, column, i, 0, false);
+        return;
+    }
+    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
+    const qsizetype mark = m_line.size();
+    if (quoting)
+        m_line += m_csvQuote;
+    if (appendFormatted(m_line, column, col.value, numberSymbols())) {
+        if (quoting)
+            m_line += m_csvQuote;
+        m_line += m_csvComma;
+        return;
+    }
+    m_line.truncate(mark);
+    appendCell(colValueText(i, true), column, i, 0, false);
+}
+
 void TextExporter::exportCsvRow()
 {
-    const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
     m_line.resize(0);
-    for (int i = 0; i < m_row.count(); ++i) {
-        const ExportCell& col = m_row[i];
-        const ExportColumn& column = m_columns[col.columnIndex];
-        if (!m_direct[col.columnIndex]) {
-            appendCell(colValueText(i, true), column, i, 0, false);
-            continue;
-        }
-        if (col.isNull || !column.isFormatted()) {
-            // Text goes in as it is (this writer escapes nothing).
-            appendCell(col.isNull ? m_nullText : col.value, column, i, 0, false);
-            continue;
-        }
-        {
-            const qsizetype mark = m_line.size();
-            if (quoting)
-                m_line += m_csvQuote;
-            if (appendFormatted(m_line, column, col.value, numberSymbols())) {
-                if (quoting)
-                    m_line += m_csvQuote;
-                m_line += m_csvComma;
-                continue;
-            }
-            m_line.truncate(mark);
-        }
-        appendCell(colValueText(i, true), column, i, 0, false);
-    }
+    for (int i = 0; i < m_row.count(); ++i)
+        appendCsvCell(i);
     m_line.chop(1);
     writer()->writeLn(m_line);
 }

@@ -41,8 +41,25 @@ protected:
     void exportCaptions() override;
     void exportRow() override;
     void finishExport() override;
+    void fetchRow() override;
 
 private:
+    // How a CSV column's value goes from the server's bytes into the file.
+    enum class CsvRoute
+    {
+        Text,      // made as text first, like a row of text values
+        Bytes,     // the UTF-8 bytes as they are (quotes doubled), when well-formed
+        Formatted, // the number, date or time formatted from the bytes
+        Shortest,  // a number without a format: its shortest exact text
+    };
+    void startCsvBytes();
+    void exportCsvRowFromBytes();
+    // Column `i` read and made as text, as a row of text values has it.
+    QString csvText(int i);
+    // `bytes` between quotes (doubled inside) when the writer quotes, at `out` (room for
+    // 2 * size + 2); returns the end.
+    char* writeQuotedBytes(char* out, QByteArrayView bytes) const;
+
     void patchTuples();
     QString cell(const QString& text, const ExportColumn& column) const;
     // One caption or value of the line (rowNo: the SYLK row).
@@ -52,6 +69,8 @@ private:
     void endLine();
     void startText();
     void exportCsvRow();
+    // Value `i` of the row (read already) into the line, with its separator.
+    void appendCsvCell(int i);
     void exportDifRow();
     // One DIF value: a text, or a number with its value indicator.
     void difCell(const QString& text, bool isText);
@@ -68,6 +87,12 @@ private:
     QString m_line;        // reused between rows
     QList<bool> m_direct;  // per column: formatted straight into the CSV line
     QString m_nullText;
+    // CSV rows carried from the server's bytes (no handler sees the values).
+    bool m_csvFromBytes = false;
+    QList<CsvRoute> m_csvRoutes;
+    QList<int> m_csvCells;
+    QByteArray m_commaBytes, m_quoteBytes, m_nullBytes, m_pointBytes;
+    QString m_raw, m_formatted; // reused between cells
 };
 
 } // namespace calvenor::exporter

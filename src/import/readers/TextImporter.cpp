@@ -127,10 +127,8 @@ QString TextImporter::decode(const QByteArray& line, bool& valid) const
     }
     if (!QByteArrayView(line).isValidUtf8())
         valid = false;
-    // The reader dropped the file's byte-order mark; a U+FEFF that starts a line is text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                     QStringConverter::Flag::Stateless);
-    return decoder.decode(line);
+    m_utf8.resetState();
+    return m_utf8.decode(line);
 }
 
 bool TextImporter::skipCurrentRow()

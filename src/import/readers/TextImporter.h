@@ -64,6 +64,9 @@ private:
     QString m_encoding = QStringLiteral("UTF-8");
     QByteArray m_codePage; // empty: UTF-8
     mutable QStringDecoder m_decoder;
+    // UTF-8 lines; a U+FEFF that starts a line is text (the reader dropped the file's mark).
+    mutable QStringDecoder m_utf8{QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                            QStringConverter::Flag::Stateless};
     std::unique_ptr<QTemporaryFile> m_transcoded;
 
     TextLineReader m_reader;

@@ -758,6 +758,35 @@ void ImportWizardDialog::showXmlAndAccessPages()
     m_tsAccessOptions02->showLists();
 }
 
+void ImportWizardDialog::setUpExcelPage()
+{
+    showInfo(m_tsExcelOptions, wizardText("excel.page.info"));
+    m_pages->setCurrentWidget(m_tsExcelOptions);
+    m_tsExcelOptions->stepLabel()->setText(m_model->stepLabel(1));
+    const QString fileName = m_model->sourceFileName();
+    if (m_model->sourceChanged() && QFileInfo(fileName).isFile()) {
+        // The workbook and its preview texts are read on a worker thread: the file may be large.
+        m_tsExcelOptions->clearPreview();
+        const int rows = m_model->settings().excelViewerRows;
+        const ImportFormats formats = m_model->baseFormats;
+        auto preview = std::make_shared<XlsPreview>();
+        startLoad(
+            fileName, 0,
+            [fileName, rows, formats, preview](Job& job) {
+                *preview =
+                    XlsPreview::read(fileName, rows, formats, [&job] { return job.isCancelled(); });
+            },
+            [this, preview] {
+                m_tsExcelOptions->showPreview(std::move(*preview));
+                m_model->setSourceChanged(false);
+                m_tsExcelOptions->setUp();
+            });
+        return;
+    }
+    m_tsExcelOptions->setUp();
+    updateButtons();
+}
+
 void ImportWizardDialog::setUpXmlPage()
 {
     showInfo(m_tsXMLOptions, wizardText("dbf.info"));
@@ -864,6 +893,7 @@ void ImportWizardDialog::startLoad(const QString& fileName, int backStep,
                     return; // stopped: its result is not wanted
                 m_load = nullptr;
                 m_loadingWindow.reset();
+                const int stepAfter = std::exchange(m_stepAfterLoad, -1);
                 if (!error.isEmpty()) {
                     returnToStep(backStep);
                     widgets::showErrorMessage(error);
@@ -871,6 +901,8 @@ void ImportWizardDialog::startLoad(const QString& fileName, int backStep,
                 }
                 apply();
                 updateButtons();
+                if (stepAfter >= 0)
+                    goToStep(stepAfter);
             });
     job->start();
     updateButtons();
@@ -878,6 +910,7 @@ void ImportWizardDialog::startLoad(const QString& fileName, int backStep,
 
 void ImportWizardDialog::stopLoad()
 {
+    m_stepAfterLoad = -1;
     if (Job* job = m_load) {
         m_load = nullptr;
         job->cancel();
@@ -1650,12 +1683,9 @@ void ImportWizardDialog::goToStepOrThrow(int n)
                 setUpTextPage();
             else if (m_model->importType() == SourceType::Dbf)
                 setUpDbfPage();
-            else if (m_model->importType() == SourceType::Excel) {
-                showInfo(m_tsExcelOptions, wizardText("excel.page.info"));
-                m_pages->setCurrentWidget(m_tsExcelOptions);
-                m_tsExcelOptions->stepLabel()->setText(m_model->stepLabel(1));
-                m_tsExcelOptions->setUp();
-            } else if (m_model->importType() == SourceType::Xml)
+            else if (m_model->importType() == SourceType::Excel)
+                setUpExcelPage();
+            else if (m_model->importType() == SourceType::Xml)
                 setUpXmlPage();
             else if (m_model->importType() == SourceType::Access)
                 setUpAccessTablePage();
@@ -1740,7 +1770,10 @@ void ImportWizardDialog::loadTemplate(const QString& path)
     showAll();
     if (last) {
         goToStepOrThrow(1);
-        goToStepOrThrow(m_model->lastStep());
+        if (isLoading())
+            m_stepAfterLoad = m_model->lastStep();
+        else
+            goToStepOrThrow(m_model->lastStep());
     }
 }
 

@@ -107,6 +107,7 @@ private:
     // XML and Access pages
     void createXmlPage();
     void createAccessPages();
+    void setUpExcelPage();
     void setUpXmlPage();
     void setUpAccessTablePage();
     void setUpAccessMapPage();
@@ -248,6 +249,8 @@ private:
     QPushButton* m_btnSaveTemplate = nullptr;
 
     QPointer<Job> m_load;
+    // A template's last page, shown once the page being read has its source.
+    int m_stepAfterLoad = -1;
     std::unique_ptr<LoadingWindow> m_loadingWindow;
     std::unique_ptr<ImportWizardRun> m_run;
     QPointer<ImportProgressDialog> m_progress;

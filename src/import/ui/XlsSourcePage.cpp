@@ -3,6 +3,7 @@
 #include "import/ImportTexts.h"
 #include "import/readers/xls/BiffRecords.h"
 #include "import/readers/xls/FormulaEvaluator.h"
+#include "import/readers/xls/XlsError.h"
 #include "import/ui/XlsRangeEditor.h"
 
 #include "widgets/ErrorDisplay.h"
@@ -243,49 +244,26 @@ void XlsSourcePage::setSkipCols(int n)
     notify();
 }
 
-void XlsSourcePage::buildPreview()
+XlsPreview XlsPreview::read(const QString& fileName, int viewerRows, ImportFormats formats,
+                            const std::function<bool()>& stop)
 {
-    leaveSelection();
-    while (m_tabs->count() > 0) {
-        QWidget* tab = m_tabs->widget(0);
-        m_tabs->removeTab(0);
-        delete tab;
-    }
-    const QString file = m_model.sourceFileName();
-    if (!QFileInfo(file).isFile())
-        return;
-    m_workbook->clear();
-    m_workbook->open(file);
-    const ImportWizardSettings& settings = m_model.settings();
-    const int rows = settings.excelViewerRows >= 1 && settings.excelViewerRows <= 65536
-                         ? settings.excelViewerRows
-                         : 65536;
-    // Dates and times show in the short formats of the wizard.
-    ImportFormats formats = m_model.baseFormats;
+    XlsPreview preview;
+    preview.workbook = std::make_unique<xls::Workbook>();
+    xls::Workbook& workbook = *preview.workbook;
+    workbook.setStopCheck(stop);
+    workbook.open(fileName);
+    workbook.setStopCheck({});
+    const int rows = viewerRows >= 1 && viewerRows <= 65536 ? viewerRows : 65536;
+    preview.rows = rows;
     formats.longTimeFormat = formats.shortTimeFormat;
-    QStringList letters;
-    for (int c = 1; c <= 256; ++c)
-        letters.append(xls::columnLetters(c));
-    xls::FormulaEvaluator evaluator(*m_workbook);
-    for (int s = 0; s < m_workbook->sheetCount(); ++s) {
-        const xls::Worksheet& sheet = m_workbook->sheet(s);
-        auto* grid = new QTableWidget(rows, 256);
-        grid->setObjectName(QStringLiteral("sgrXLS"));
-        grid->setProperty("tag", PreviewGridTag);
-        grid->setHorizontalHeaderLabels(letters);
-        grid->horizontalHeader()->setDefaultSectionSize(64);
-        grid->verticalHeader()->setDefaultSectionSize(16);
-        grid->verticalHeader()->setMinimumWidth(30);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setItemDelegate(new XlsPreviewDelegate(*this, s, grid));
-        grid->installEventFilter(this);
-        grid->viewport()->installEventFilter(this);
-        grid->horizontalHeader()->viewport()->installEventFilter(this);
-        grid->verticalHeader()->viewport()->installEventFilter(this);
-        std::vector<int> widths(256, 64);
-        const QFontMetrics metrics(grid->font());
+    xls::FormulaEvaluator evaluator(workbook);
+    for (int s = 0; s < workbook.sheetCount(); ++s) {
+        const xls::Worksheet& sheet = workbook.sheet(s);
+        XlsPreview::Sheet& shown = preview.sheets.emplace_back();
+        shown.name = sheet.name;
         for (int r = 0; r < std::min(sheet.rowCount(), rows); ++r) {
+            if (stop && (r & 0xFF) == 0 && stop())
+                throw xls::XlsFileError(xls::excelText("cancelled", {fileName}));
             const xls::Row* row = sheet.findRow(r);
             if (!row)
                 continue;
@@ -296,14 +274,68 @@ void XlsSourcePage::buildPreview()
                 if (cell.formula)
                     text = evaluator.displayText(sheet, cell, formats);
                 else if (cell.type != xls::ValueType::Empty)
-                    text = m_workbook->cellText(cell, formats);
-                if (text.isEmpty())
-                    continue;
-                grid->setItem(cell.row, cell.column, new QTableWidgetItem(text));
-                int& w = widths[cell.column];
-                w = std::max(
-                    w, std::min(metrics.horizontalAdvance(text) + 10, settings.excelMaxColWidth));
+                    text = workbook.cellText(cell, formats);
+                if (!text.isEmpty())
+                    shown.cells.push_back({cell.row, cell.column, std::move(text)});
             }
+        }
+    }
+    return preview;
+}
+
+void XlsSourcePage::clearPreview()
+{
+    leaveSelection();
+    while (m_tabs->count() > 0) {
+        QWidget* tab = m_tabs->widget(0);
+        m_tabs->removeTab(0);
+        delete tab;
+    }
+}
+
+void XlsSourcePage::buildPreview()
+{
+    clearPreview();
+    m_workbook->clear();
+    const QString file = m_model.sourceFileName();
+    if (!QFileInfo(file).isFile())
+        return;
+    showPreview(XlsPreview::read(file, m_model.settings().excelViewerRows, m_model.baseFormats));
+}
+
+void XlsSourcePage::showPreview(XlsPreview preview)
+{
+    clearPreview();
+    m_workbook = std::move(preview.workbook);
+    if (!m_workbook)
+        m_workbook = std::make_unique<xls::Workbook>();
+    const ImportWizardSettings& settings = m_model.settings();
+    QStringList letters;
+    for (int c = 1; c <= 256; ++c)
+        letters.append(xls::columnLetters(c));
+    for (size_t s = 0; s < preview.sheets.size(); ++s) {
+        const XlsPreview::Sheet& sheet = preview.sheets[s];
+        auto* grid = new QTableWidget(preview.rows, 256);
+        grid->setObjectName(QStringLiteral("sgrXLS"));
+        grid->setProperty("tag", PreviewGridTag);
+        grid->setHorizontalHeaderLabels(letters);
+        grid->horizontalHeader()->setDefaultSectionSize(64);
+        grid->verticalHeader()->setDefaultSectionSize(16);
+        grid->verticalHeader()->setMinimumWidth(30);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setItemDelegate(new XlsPreviewDelegate(*this, int(s), grid));
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+        grid->horizontalHeader()->viewport()->installEventFilter(this);
+        grid->verticalHeader()->viewport()->installEventFilter(this);
+        std::vector<int> widths(256, 64);
+        const QFontMetrics metrics(grid->font());
+        for (const XlsPreview::CellText& cell : sheet.cells) {
+            grid->setItem(cell.row, cell.column, new QTableWidgetItem(cell.text));
+            int& w = widths[size_t(cell.column)];
+            w = std::max(
+                w, std::min(metrics.horizontalAdvance(cell.text) + 10, settings.excelMaxColWidth));
         }
         for (int c = 0; c < 256; ++c) {
             if (widths[size_t(c)] != 64)

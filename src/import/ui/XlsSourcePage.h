@@ -18,6 +18,31 @@ class QTreeWidget;
 
 namespace calvenor::importer {
 
+// What the Excel page's preview shows: the workbook, and for each sheet the texts of its cells
+// within the rows the preview holds. Read on any thread.
+struct XlsPreview
+{
+    struct CellText
+    {
+        int row = 0;
+        int column = 0;
+        QString text;
+    };
+    struct Sheet
+    {
+        QString name;
+        std::vector<CellText> cells;
+    };
+    std::unique_ptr<xls::Workbook> workbook;
+    std::vector<Sheet> sheets;
+    int rows = 0;
+
+    // Reads the workbook (throws its load error; `stop` true ends the read with an error):
+    // viewerRows rows at most, dates and times in the short formats of `formats`.
+    static XlsPreview read(const QString& fileName, int viewerRows, ImportFormats formats,
+                           const std::function<bool()>& stop = {});
+};
+
 // The wizard's page for an Excel source: the workbook's sheets as a preview (one tab each), the
 // destination fields with their range maps, the range tools (add, edit, delete, move, automatic
 // filling, clearing) and the rows and columns skipped from the top and the left.
@@ -41,6 +66,10 @@ public:
     // Entering the page: the preview is read again when the source changed (throws the
     // workbook's load error), the first field is selected when none is.
     void setUp();
+    // The preview read beforehand (XlsPreview::read), shown in place of the one before.
+    void showPreview(XlsPreview preview);
+    // No preview (a new source is being read).
+    void clearPreview();
     // The model's fields, ranges and skips.
     void showModel();
     void setSkipRows(int n);

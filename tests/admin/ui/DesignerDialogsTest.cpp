@@ -5,6 +5,7 @@
 #include "admin/ui/DesignerLaunchers.h"
 #include "admin/ui/KeyManagerDialogs.h"
 #include "admin/ui/TableDesignerDialog.h"
+#include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/TableDesignHooks.h"
@@ -770,6 +771,8 @@ TEST_F(DesignerDialogs, GeneratorWritesStatementsAndKeepsEdits)
     DialogDriver driver;
     QStringList shown;
     driver.on(QStringLiteral("Generate table SQL"), [&](QDialog* d) {
+        auto* generator = qobject_cast<admin::TableSqlGeneratorDialog*>(d);
+        ASSERT_TRUE(generator && test::waitUntil([generator] { return !generator->isLoading(); }));
         auto* memo = child<QPlainTextEdit>(d, "SQLMemo");
         shown << memo->toPlainText();
         auto* keys = child<QListWidget>(d, "KeyFieldList");

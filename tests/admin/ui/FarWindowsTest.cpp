@@ -6,14 +6,17 @@
 #include "admin/ui/DatabaseSizesWindow.h"
 #include "admin/ui/DesignerLaunchers.h"
 #include "admin/ui/KeyManagerDialogs.h"
+#include "admin/ui/ProcedureBuilder.h"
 #include "admin/ui/ReportWindow.h"
 #include "admin/ui/SessionMonitor.h"
 #include "admin/ui/SetPasswordDialog.h"
 #include "admin/ui/TableDesignerDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
+#include "admin/ui/TriggerDialog.h"
 #include "admin/ui/UserManager.h"
 #include "db/Connection.h"
+#include "sqledit/ui/SqlTextFrame.h"
 #include "FarSessionFixture.h"
 #include "WidgetTestSupport.h"
 #include "widgets/DocumentHost.h"
@@ -27,6 +30,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -431,3 +437,55 @@ TEST_F(FarWindows, SessionMonitorKillsInTheBackground)
 }
 
 } // namespace
+
+// The procedure builder opened from the navigator in run mode: its source arrives in the
+// background, and Execute pressed before the parameter list was read waits for the list and then
+// runs; the window answers throughout and only the CALL goes through the session.
+TEST_F(FarWindows, ProcedureBuilderReadsItsParametersBeforeTheRunInTheBackground)
+{
+    m_database->exec(QStringLiteral("CREATE PROCEDURE twice(OUT b INT) SET b = 21 * 2"));
+    admin::ProcedureBuilder* builder = nullptr;
+    const Load opened = load(
+        [&] {
+            builder = admin::openRoutineBuilder(m_session, m_host, QStringLiteral("twice"),
+                                                QStringLiteral("Procedures"), m_database->name(),
+                                                /*editMode=*/false);
+        },
+        [&] { return builder && !builder->isLoading(); });
+    EXPECT_ANSWERED_WHILE_LOADING(opened);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_TRUE(builder->fraSQL()->sySQLEdit()->text().contains(QStringLiteral("21 * 2")));
+
+    const Load ran =
+        load([&] { builder->buExecute()->click(); }, [&] { return !builder->isRunning(); });
+    EXPECT_ANSWERED_WHILE_LOADING(ran);
+    QTableWidget* params = builder->dxtrData();
+    ASSERT_EQ(params->rowCount(), 1);
+    EXPECT_EQ(params->item(0, 0)->text(), QStringLiteral("b"));
+    EXPECT_EQ(params->item(0, 3)->text(), QStringLiteral("42"));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    // The session got the CALL and the read of its OUT value, not the source or the parameters.
+    const QStringList onMain = sentOnMain();
+    EXPECT_EQ(onMain.filter(QStringLiteral("CALL ")).size(), 1);
+    EXPECT_TRUE(onMain.filter(QStringLiteral("information_schema"), Qt::CaseInsensitive).isEmpty())
+        << onMain.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(onMain.filter(QStringLiteral("SHOW CREATE"), Qt::CaseInsensitive).isEmpty());
+}
+
+// "New Trigger": the databases and the current one's tables arrive while the dialog answers; the
+// session's own connection reads none of it.
+TEST_F(FarWindows, NewTriggerReadsItsListsInTheBackground)
+{
+    QStringList seen;
+    const Load opened = openDialog<admin::TriggerDialog>(
+        QStringLiteral("New Trigger"), [&] { admin::TriggerDialog::run(m_session, nullptr); },
+        [&](admin::TriggerDialog* d) {
+            seen << d->cobodb()->currentText();
+            for (int i = 0; i < d->coboTable()->count(); ++i)
+                seen << d->coboTable()->itemText(i);
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(opened);
+    EXPECT_EQ(seen, (QStringList{m_database->name(), "alpha", "beta"}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+}

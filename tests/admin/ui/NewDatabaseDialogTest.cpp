@@ -2,9 +2,13 @@
 #include "WidgetTestSupport.h"
 
 #include "admin/ui/NewDatabaseDialog.h"
+#include "db/SqlMonitor.h"
 #include "db/SqlText.h"
+#include "session/Session.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -48,6 +52,13 @@ TEST_F(NewDatabaseDialogTest, CreatesTheDatabaseAsTypedAndStaysOpenOnFailures)
         bool closes;
     };
     QList<Step> steps{{QString(), false}, {m_database->name(), false}, {name, true}};
+    QStringList fromGui;
+    ASSERT_NE(m_session.connection().monitor(), nullptr);
+    QObject::connect(m_session.connection().monitor(), &db::SqlMonitor::statementSentOnThread,
+                     m_session.connection().monitor(), [&](const QString& sql, QThread* thread) {
+                         if (thread == qApp->thread())
+                             fromGui.append(sql);
+                     });
     bool closedAtLast = false;
     driver.on(QStringLiteral("New Database"), [&](QDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("edDatabaseName"));
@@ -55,6 +66,8 @@ TEST_F(NewDatabaseDialogTest, CreatesTheDatabaseAsTypedAndStaysOpenOnFailures)
         for (const Step& step : steps) {
             edit->setText(step.typed);
             ok->click();
+            // The statement goes through the session's queue: until it is answered, Ok is off.
+            EXPECT_TRUE(test::waitUntil([&] { return ok->isEnabled() || !dialog->isVisible(); }));
             EXPECT_EQ(dialog->isVisible(), !step.closes) << step.typed.toStdString();
             EXPECT_EQ(edit->text(), step.typed); // the name is kept
         }
@@ -73,6 +86,8 @@ TEST_F(NewDatabaseDialogTest, CreatesTheDatabaseAsTypedAndStaysOpenOnFailures)
     EXPECT_TRUE(
         log.contains(QStringLiteral("create database ") + db::quoteIdentifier(m_database->name())));
     EXPECT_FALSE(log.contains(QStringLiteral("create database ``")));
+    EXPECT_TRUE(fromGui.filter(QStringLiteral("create database")).isEmpty())
+        << fromGui.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(NewDatabaseDialogTest, CloseSendsNothing)

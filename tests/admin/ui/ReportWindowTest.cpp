@@ -1,11 +1,16 @@
 #include "admin/ReportXml.h"
 #include "admin/ui/ReportWindow.h"
 #include "db/Connection.h"
+#include "GapMeter.h"
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 #include "widgets/DocumentHost.h"
 
+#include <QElapsedTimer>
+#include <QSizeF>
 #include <QFile>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <future>
 #include <QMdiArea>
@@ -253,3 +258,40 @@ TEST_F(ReportWindowTest, AnEmptyReportLeavesTheWindowBlankAndWritesNoFile)
 }
 
 } // namespace
+
+// A report of many tables: the browser gets its page in slices while the window answers (no
+// pause as long as half of what making and laying out the page takes at once), and the page it
+// ends with is the one the HTML makes.
+TEST_F(ReportWindowTest, ALargeReportReachesTheBrowserInStepsAndWhole)
+{
+    QStringList tables;
+    for (int i = 0; i < 150; ++i)
+        tables.append(QStringLiteral("CREATE TABLE wide%1 (id INT PRIMARY KEY, a VARCHAR(20), "
+                                     "b TEXT, c DATETIME, d DECIMAL(10,2), KEY (a))")
+                          .arg(i));
+    m_database->execAll(tables);
+    TestHost host;
+    host.m_area.resize(1000, 700);
+    host.m_area.show();
+    GapMeter meter;
+    meter.start();
+    admin::ReportWindow* window =
+        admin::ReportWindow::show(m_session, host, admin::ReportType::Tables);
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
+    const double longestGapMs = meter.stop();
+    ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+
+    auto* browser = window->findChild<QTextBrowser*>(QStringLiteral("webReport"));
+    QElapsedTimer atOnce;
+    atOnce.start();
+    QTextDocument expected;
+    expected.setDefaultFont(browser->font());
+    expected.setHtml(QString::fromUtf8(window->htmlText()));
+    expected.setTextWidth(browser->viewport()->width());
+    expected.size(); // laid out
+    const double atOnceMs = double(atOnce.elapsed());
+    EXPECT_LT(longestGapMs, atOnceMs / 2);
+    EXPECT_EQ(browser->toPlainText(), expected.toPlainText());
+    EXPECT_EQ(browser->document()->toHtml(), expected.toHtml());
+    delete window->parentWidget(); // its sub-window, while the host is whole
+}

@@ -109,6 +109,28 @@ protected:
         builder.fraSQL()->sySQLEdit()->selectAll();
         builder.fraSQL()->sySQLEdit()->replaceSelectedText(text);
     }
+    // The builder of a navigator node (run mode for a double-click, edit mode for Edit), once its
+    // source has arrived.
+    ProcedureBuilder* openBuilder(const QString& name, const QString& kind, const QString& database,
+                                  bool editMode)
+    {
+        ProcedureBuilder* builder =
+            openRoutineBuilder(m_session, m_host, name, kind, database, editMode);
+        EXPECT_TRUE(builder && waitUntil([builder] { return !builder->isLoading(); }));
+        return builder;
+    }
+    // Compile, waited for.
+    void compile(ProcedureBuilder& builder)
+    {
+        builder.actCompile()->trigger();
+        EXPECT_TRUE(waitUntil([&builder] { return !builder.isRunning(); }));
+    }
+    // The Execute tab, once its parameter list has arrived.
+    void showExecuteTab(ProcedureBuilder& builder)
+    {
+        builder.pacoProcedure()->setCurrentIndex(1);
+        EXPECT_TRUE(waitUntil([&builder] { return !builder.isLoading(); }));
+    }
     QString cell(QTableWidget* list, int row, int column)
     {
         return list->item(row, column)->text();
@@ -161,8 +183,7 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
     TestDatabase other(QStringLiteral("routines_other"));
     m_session.setCurrentDatabase(other.name());
 
-    ProcedureBuilder* builder =
-        openRoutineBuilder(m_session, m_host, name, kind, m_db->name(), /*editMode=*/true);
+    ProcedureBuilder* builder = openBuilder(name, kind, m_db->name(), /*editMode=*/true);
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->windowTitle(), name);
     EXPECT_EQ(builder->panelText(2), name);
@@ -173,7 +194,7 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
     QString changed = loaded;
     changed.replace(QStringLiteral("+ 1"), QStringLiteral("+ 2"));
     setEditorText(*builder, changed);
-    builder->actCompile()->trigger();
+    compile(*builder);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(builder->panelText(1).startsWith(QStringLiteral("SQL Executed in : ")));
     EXPECT_TRUE(builder->panelText(1).endsWith(QStringLiteral(" seconds")));
@@ -190,7 +211,7 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
     // A text that does not compile: error on line 3, the object unchanged.
     setEditorText(*builder, QStringLiteral("CREATE %1 %2\n-- line two\nSELEC nothing")
                                 .arg(routineKeyword(kind), db::quoteIdentifier(name)));
-    builder->actCompile()->trigger();
+    compile(*builder);
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("at line 3")))
         << m_errors.first().toStdString();
@@ -211,16 +232,16 @@ TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
         "CREATE PROCEDURE calc(IN a INT, OUT b INT, INOUT c VARCHAR(20))\nBEGIN\n"
         "  SET b = a * 10; SET c = CONCAT(c, '!');\n  SELECT a AS given, b AS tenfold;\nEND"));
     // A double-click opens the builder in run mode.
-    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("calc"),
-                                                   QStringLiteral("Procedures"), m_db->name(),
-                                                   /*editMode=*/false);
+    ProcedureBuilder* builder =
+        openBuilder(QStringLiteral("calc"), QStringLiteral("Procedures"), m_db->name(),
+                    /*editMode=*/false);
     ASSERT_NE(builder, nullptr);
     EXPECT_TRUE(builder->executeTabVisible());
     EXPECT_TRUE(builder->fraSQL()->sySQLEdit()->isReadOnly());
     EXPECT_FALSE(builder->actCompile()->isEnabled());
     for (const char* name : {"actImportData", "actImportCsv", "actDeleteRecords", "actPasteRows"})
         EXPECT_FALSE(builder->fraData()->action(QString::fromLatin1(name))->isEnabled()) << name;
-    builder->pacoProcedure()->setCurrentIndex(1);
+    showExecuteTab(*builder);
     QTableWidget* params = builder->dxtrData();
     ASSERT_EQ(params->rowCount(), 3);
     EXPECT_EQ(cell(params, 0, 0), QStringLiteral("a"));
@@ -261,11 +282,11 @@ TEST_F(RoutineWindows, ProcedureRunLeavesTheWindowResponsiveAndItsResultsArrive)
 {
     m_db->exec(QStringLiteral("CREATE PROCEDURE slow(OUT b INT)\nBEGIN\n  DO SLEEP(1.5);\n"
                               "  SET b = 7;\n  SELECT 'done' AS state;\nEND"));
-    ProcedureBuilder* builder = openRoutineBuilder(m_session, m_host, QStringLiteral("slow"),
-                                                   QStringLiteral("Procedures"), m_db->name(),
-                                                   /*editMode=*/false);
+    ProcedureBuilder* builder =
+        openBuilder(QStringLiteral("slow"), QStringLiteral("Procedures"), m_db->name(),
+                    /*editMode=*/false);
     ASSERT_NE(builder, nullptr);
-    builder->pacoProcedure()->setCurrentIndex(1);
+    showExecuteTab(*builder);
     QTableWidget* params = builder->dxtrData();
     ASSERT_EQ(params->rowCount(), 1);
 
@@ -299,9 +320,8 @@ TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
     m_db->exec(
         QStringLiteral("CREATE TRIGGER trg BEFORE INSERT ON items FOR EACH ROW SET NEW.qty = 1"));
     ProcedureBuilder* function =
-        openRoutineBuilder(m_session, m_host, QStringLiteral("twice"), QStringLiteral("Functions"),
-                           m_db->name(), false);
-    function->pacoProcedure()->setCurrentIndex(1);
+        openBuilder(QStringLiteral("twice"), QStringLiteral("Functions"), m_db->name(), false);
+    showExecuteTab(*function);
     QTableWidget* params = function->dxtrData();
     ASSERT_EQ(params->rowCount(), 2);
     EXPECT_EQ(cell(params, 1, 0), QStringLiteral("RESULT"));
@@ -313,13 +333,12 @@ TEST_F(RoutineWindows, FunctionRunsAndTriggerHasNoExecuteTab)
     EXPECT_EQ(gridCell(*function, 0, 0), QStringLiteral("42"));
     EXPECT_EQ(cell(params, 1, 3), QStringLiteral("42"));
 
-    ProcedureBuilder* trigger = openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
-                                                   QStringLiteral("Triggers"), m_db->name(), false);
+    ProcedureBuilder* trigger =
+        openBuilder(QStringLiteral("trg"), QStringLiteral("Triggers"), m_db->name(), false);
     EXPECT_FALSE(trigger->executeTabVisible());
     EXPECT_TRUE(trigger->fraSQL()->sySQLEdit()->text().contains(QStringLiteral("SET NEW.qty = 1")));
     // The same node again brings the open window to the front.
-    EXPECT_EQ(openRoutineBuilder(m_session, m_host, QStringLiteral("trg"),
-                                 QStringLiteral("Triggers"), m_db->name(), true),
+    EXPECT_EQ(openBuilder(QStringLiteral("trg"), QStringLiteral("Triggers"), m_db->name(), true),
               trigger);
     EXPECT_EQ(m_host.documentArea()->subWindowList().size(), 2);
 }
@@ -332,7 +351,7 @@ TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
     EXPECT_TRUE(procedure->editMode());
     EXPECT_TRUE(procedure->fraSQL()->sySQLEdit()->text().contains(
         QStringLiteral("CREATE PROCEDURE `new_procedure`")));
-    procedure->actCompile()->trigger();
+    compile(*procedure);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(procedure->windowTitle(), QStringLiteral("new_procedure"));
     EXPECT_EQ(procedure->objectKind(), QStringLiteral("Procedures"));
@@ -350,7 +369,7 @@ TEST_F(RoutineWindows, NewProcedureAndFunctionFromTheirTemplates)
         procedure->fraSQL()->sySQLEdit()->text().endsWith(QStringLiteral("\n-- dropped text\n")));
 
     ProcedureBuilder* function = newFunction(m_session, m_host);
-    function->actCompile()->trigger();
+    compile(*function);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(function->windowTitle(), QStringLiteral("my_function"));
     EXPECT_EQ(
@@ -391,13 +410,12 @@ TEST_F(RoutineWindows, WithoutDropObjectAnExistingRoutineIsRefused)
     session::writeOptionBool(session::opt::DropObject, false);
     m_db->exec(QStringLiteral("CREATE PROCEDURE kept() SELECT 1"));
     ProcedureBuilder* builder =
-        openRoutineBuilder(m_session, m_host, QStringLiteral("kept"), QStringLiteral("Procedures"),
-                           m_db->name(), true);
+        openBuilder(QStringLiteral("kept"), QStringLiteral("Procedures"), m_db->name(), true);
     EXPECT_FALSE(builder->dropObject());
     const QString before = showCreate(QStringLiteral("Procedures"), QStringLiteral("kept"));
     QString text = builder->fraSQL()->sySQLEdit()->text();
     setEditorText(*builder, text.replace(QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")));
-    builder->actCompile()->trigger();
+    compile(*builder);
     EXPECT_EQ(m_errors.size(), 1);
     EXPECT_EQ(showCreate(QStringLiteral("Procedures"), QStringLiteral("kept")), before);
 }
@@ -472,6 +490,7 @@ TEST_F(RoutineWindows, NewViewRefusedStaysOpen)
         auto* dialog = static_cast<ViewDialog*>(d);
         dialog->synMemo()->setText(QStringLiteral("select * from items"));
         dialog->btnOk()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->btnOk()->isEnabled(); }));
         stayedOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
         dialog->reject();
     });
@@ -492,6 +511,7 @@ TEST_F(RoutineWindows, NewTriggerInATypedDatabase)
     QStringList tablesAfterTyping;
     driver.on(QStringLiteral("New Trigger"), [&](QDialog* d) {
         auto* dialog = static_cast<TriggerDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         QLineEdit* typed = dialog->cobodb()->lineEdit();
         typed->setFocus();
         typed->selectAll();
@@ -502,6 +522,7 @@ TEST_F(RoutineWindows, NewTriggerInATypedDatabase)
         dialog->synMemo()->setText(QStringLiteral("SET NEW.qty = 3"));
         // OK straight after typing: the list is read first, and nothing is created yet.
         dialog->btnOk()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         for (int i = 0; i < dialog->coboTable()->count(); ++i)
             tablesAfterTyping.append(dialog->coboTable()->itemText(i));
         EXPECT_TRUE(dialog->isVisible());
@@ -528,6 +549,7 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
     QString source;
     driver.on(QStringLiteral("New Trigger"), [&](QDialog* d) {
         auto* dialog = static_cast<TriggerDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         EXPECT_EQ(dialog->cobodb()->currentText(), m_db->name());
         for (int i = 0; i < dialog->coboTable()->count(); ++i)
             firstTables.append(dialog->coboTable()->itemText(i));
@@ -536,6 +558,7 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
         const int index = dialog->cobodb()->findText(other.name());
         dialog->cobodb()->setCurrentIndex(index);
         emit dialog->cobodb()->activated(index);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         EXPECT_EQ(dialog->coboTable()->currentText(), QStringLiteral("a t"));
         EXPECT_EQ(dialog->coboTable()->count(), 2);
         dialog->edName()->setText(name);
@@ -564,11 +587,10 @@ TEST_F(RoutineWindows, NewTriggerInTheChosenDatabase)
               QStringList{QStringLiteral("0")});
 
     // Edited in the builder and dropped by its qualified name.
-    ProcedureBuilder* builder =
-        openRoutineBuilder(m_session, m_host, name, QStringLiteral("Triggers"), other.name(), true);
+    ProcedureBuilder* builder = openBuilder(name, QStringLiteral("Triggers"), other.name(), true);
     QString text = builder->fraSQL()->sySQLEdit()->text();
     setEditorText(*builder, text.replace(QStringLiteral("qty = 0"), QStringLiteral("qty = 9")));
-    builder->actCompile()->trigger();
+    compile(*builder);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     other.exec(QStringLiteral("INSERT INTO `a t` VALUES (2, 5)"));
     EXPECT_EQ(queryRows(other.admin(), QStringLiteral("SELECT qty FROM `a t` WHERE id = 2")),
@@ -611,6 +633,7 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
         dialog->pacoUDF()->setCurrentIndex(1);
         source = dialog->fraSQL()->sySQLEdit()->text();
         dialog->btnOK()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
         stayedOpen = dialog->isVisible();
         dialog->reject();
     });
@@ -644,6 +667,7 @@ TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
         DialogDriver driver;
         driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
             auto* dialog = static_cast<UdfManager*>(d);
+            ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
             EXPECT_EQ(dialog->edName()->text(), QStringLiteral("calvenor_udf_agg"));
             EXPECT_EQ(dialog->rxFilename()->text(), QStringLiteral("udf_example.so"));
             EXPECT_EQ(dialog->coboretuns()->currentText(), QStringLiteral("Integer"));
@@ -653,6 +677,7 @@ TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
             if (!run.newName.isEmpty())
                 dialog->edName()->setText(run.newName);
             dialog->btnOK()->click();
+            ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
             dialog->reject();
         });
         const unsigned long thread = m_session.connection().threadId();
@@ -694,6 +719,7 @@ TEST_F(RoutineWindows, CloneKeepsColumnsAndDataThatHoldTheTableName)
     DialogDriver driver;
     driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
         auto* dialog = static_cast<CloneObjectDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         QTreeWidget* list = dialog->fraListView();
         const auto found = list->findItems(QStringLiteral("tbl"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
@@ -733,11 +759,13 @@ TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
         DialogDriver driver;
         driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
             auto* dialog = static_cast<CloneObjectDialog*>(d);
+            ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
             dialog->fraListView()->setCurrentItem(
                 dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
             dialog->ednewname()->setText(name);
             dialog->chkdata()->setChecked(false);
             dialog->btnOk()->click();
+            waitUntil([dialog] { return !dialog->isRunning(); });
             if (dialog->isVisible())
                 dialog->reject();
         });
@@ -753,10 +781,12 @@ TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
     DialogDriver again;
     again.on(QStringLiteral("Clone object"), [&](QDialog* d) {
         auto* dialog = static_cast<CloneObjectDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
         dialog->fraListView()->setCurrentItem(
             dialog->fraListView()->findItems(QStringLiteral("src"), Qt::MatchExactly).value(0));
         dialog->ednewname()->setText(name);
         dialog->btnOk()->click();
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
         stayedOpen = dialog->isVisible();
         dialog->reject();
     });

@@ -369,7 +369,10 @@ protected:
     {
         driver.on(title, [&](QDialog* d) {
             auto* dialog = qobject_cast<TableDataDialog*>(d);
+            // The lists are read in the background, also after another table is chosen.
+            ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
             prepare(d);
+            ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
             child<QPushButton>(d, "btnOk")->click();
             EXPECT_TRUE(test::waitUntil([&] { return !dialog->isRunning(); }));
             d->reject();

@@ -1,3 +1,4 @@
+#include "../BiffBuilder.h"
 #include "GapMeter.h"
 #include "MainWindowFixture.h"
 
@@ -43,6 +44,7 @@
 
 using namespace calvenor;
 using namespace calvenor::importer;
+namespace biff = calvenor::importer::test;
 using calvenor::test::DialogDriver;
 using calvenor::test::queryRows;
 using calvenor::test::waitUntil;
@@ -50,7 +52,7 @@ using calvenor::test::waitUntil;
 namespace {
 
 // A table window on `people`; "Import Data" walks the import wizard as a user does.
-class ImportWizardTest : public test::MainWindowFixture
+class ImportWizardTest : public calvenor::test::MainWindowFixture
 {
 protected:
     void SetUp() override
@@ -82,7 +84,7 @@ protected:
         sqledit::TableWindow* form = sqledit::openTableWindow(
             m_window->tableWindowContext(), m_database->name(), QStringLiteral("people"));
         if (form) {
-            EXPECT_TRUE(test::waitUntil([form] { return !form->fraData()->isBusy(); }));
+            EXPECT_TRUE(calvenor::test::waitUntil([form] { return !form->fraData()->isBusy(); }));
         }
         return form;
     }
@@ -913,6 +915,7 @@ TEST_F(ImportWizardTest, ExcelWorkbookThroughItsPageWithRangesFromTheEditor)
         w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(xlsFixture("people.xls"));
         click(w, "bNext");
         ASSERT_EQ(w.model().step(), 1);
+        ASSERT_TRUE(loaded(w));
         ASSERT_EQ(tabs->count(), 1);
         EXPECT_EQ(tabs->tabText(0), QStringLiteral("people"));
         QTreeWidget* fields = page->fieldList();
@@ -1097,15 +1100,28 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
         packet += "<P a=\"1\"/>";
     packet += "</PAD><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/></FIELDS>"
               "</METADATA><ROWDATA/></DATAPACKET>";
+    // A workbook of four sheets of 65,535 rows × 9 numbers.
+    QByteArray cells;
+    for (int r = 0; r < 65535; ++r) {
+        for (int c = 0; c < 9; ++c)
+            cells +=
+                biff::record(0x027E, biff::cellHead(r, c, 0) + biff::le32(quint32(r) << 2 | 2));
+    }
+    const QByteArray workbook = biff::buildWorkbook({{QStringLiteral("Big1"), cells},
+                                                     {QStringLiteral("Big2"), cells},
+                                                     {QStringLiteral("Big3"), cells},
+                                                     {QStringLiteral("Big4"), cells}},
+                                                    {});
     struct Case
     {
         const char* source;
         QString file;
-        const char* fields; // the list the page fills
+        const char* fields; // the list (or the sheet tabs) the page fills
         int count;          // its items after a whole read; -1 the read fails
     };
     const Case cases[] = {
         {"rbtXML", write(QStringLiteral("padded.xml"), packet), "lvXML", 1},
+        {"rbtXLS", write(QStringLiteral("big.xls"), workbook), "pcXLSFile", 4},
         {"rbtAccess", QStringLiteral(CALVENOR_ACCESS_FIXTURES "/damaged/list-tables-grows.accdb"),
          "lbAccessTables", -1},
     };
@@ -1115,7 +1131,7 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
         importData(form, [&](ImportWizardDialog& w) {
             click(w, c.source);
             w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(c.file);
-            test::GapMeter gap;
+            calvenor::test::GapMeter gap;
             gap.start();
             click(w, "bNext");
             EXPECT_TRUE(w.isLoading());
@@ -1150,9 +1166,16 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
                 m_driver.errors.clear();
             } else {
                 EXPECT_EQ(w.model().step(), 1);
-                auto* list = w.findChild<QTreeWidget*>(QLatin1String(c.fields));
-                ASSERT_TRUE(list);
-                EXPECT_EQ(list->topLevelItemCount(), c.count);
+                if (auto* tabs = w.findChild<QTabWidget*>(QLatin1String(c.fields))) {
+                    ASSERT_EQ(tabs->count(), c.count);
+                    auto* grid = qobject_cast<QTableWidget*>(tabs->widget(0));
+                    ASSERT_TRUE(grid && grid->item(1, 8));
+                    EXPECT_EQ(grid->item(1, 8)->text(), QStringLiteral("1"));
+                } else {
+                    auto* list = w.findChild<QTreeWidget*>(QLatin1String(c.fields));
+                    ASSERT_TRUE(list);
+                    EXPECT_EQ(list->topLevelItemCount(), c.count);
+                }
             }
         });
     }

@@ -10,26 +10,6 @@ namespace {
 constexpr quint16 ContinueId = 0x003C;
 }
 
-quint16 u16At(QByteArrayView data, qsizetype at)
-{
-    const auto* p = reinterpret_cast<const uchar*>(data.data()) + at;
-    return quint16(p[0] | (p[1] << 8));
-}
-
-quint32 u32At(QByteArrayView data, qsizetype at)
-{
-    const auto* p = reinterpret_cast<const uchar*>(data.data()) + at;
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
-double f64At(QByteArrayView data, qsizetype at)
-{
-    const quint64 bits = quint64(u32At(data, at)) | (quint64(u32At(data, at + 4)) << 32);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
 bool readU16(QByteArrayView data, qsizetype at, quint16& out)
 {
     if (at < 0 || at + 2 > data.size())

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <vector>
 
@@ -66,9 +69,22 @@ private:
 
 // Fixed-place reads inside one part; false when the bytes are not there.
 bool readU16(QByteArrayView data, qsizetype at, quint16& out);
-quint16 u16At(QByteArrayView data, qsizetype at); // at + 2 <= size checked by the caller
-quint32 u32At(QByteArrayView data, qsizetype at);
-double f64At(QByteArrayView data, qsizetype at);
+// at + 2 (4, 8) <= size checked by the caller. Read for every cell: inline.
+inline quint16 u16At(QByteArrayView data, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(data.data() + at);
+}
+inline quint32 u32At(QByteArrayView data, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(data.data() + at);
+}
+inline double f64At(QByteArrayView data, qsizetype at)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(data.data() + at);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
 
 double rkToDouble(quint32 rk);
 QString errorCodeText(quint8 code);

@@ -3,70 +3,259 @@
 #include "import/readers/xls/XlsError.h"
 
 #include <QFile>
+#include <QtEndian>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-utils.h>
-
-#include <mutex>
+#include <cstring>
+#include <vector>
 
 namespace calvenor::importer::xls {
 
 namespace {
 
 constexpr char Signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr quint32 EndOfChain = 0xFFFFFFFEU;
+constexpr quint32 LastRegularSector = 0xFFFFFFFAU;
+constexpr quint32 NoEntry = 0xFFFFFFFFU;
+constexpr int HeaderFatEntries = 109;
+constexpr qsizetype EntrySize = 128;
 
-template <typename T> struct Unref
+// Reads the tables of a compound file (header, allocation tables, directory) from its bytes;
+// every sector number and length is checked against the file before it is used.
+class CompoundReader
 {
-    T* p = nullptr;
-    ~Unref()
+public:
+    CompoundReader(QByteArrayView file, const QString& fileName)
+        : m_file(file), m_fileName(fileName)
     {
-        if (p)
-            g_object_unref(p);
     }
+
+    // The stream's bytes: a view into the file when its sectors are consecutive, otherwise
+    // gathered into `gathered`.
+    QByteArrayView stream(const char16_t* name, QByteArray& gathered);
+
+private:
+    [[noreturn]] void fail() const { throw XlsFileError(excelText("notWorkbook", {m_fileName})); }
+    quint32 u32(qsizetype at) const
+    {
+        if (at < 0 || at + 4 > m_file.size())
+            fail();
+        return qFromLittleEndian<quint32>(m_file.data() + at);
+    }
+    quint16 u16(qsizetype at) const
+    {
+        if (at < 0 || at + 2 > m_file.size())
+            fail();
+        return qFromLittleEndian<quint16>(m_file.data() + at);
+    }
+    qsizetype sectorOffset(quint32 sector) const
+    {
+        if (sector >= m_sectorCount)
+            fail();
+        return qsizetype(sector + 1) << m_shift;
+    }
+    // The sectors of a chain, as many as `count` or up to its end when count is negative.
+    std::vector<quint32> chain(quint32 first, qsizetype count) const;
+    void readFat();
+    QByteArray gather(const std::vector<quint32>& sectors, qsizetype size) const;
+
+    QByteArrayView m_file;
+    const QString& m_fileName;
+    int m_shift = 9;
+    qsizetype m_sectorSize = 512;
+    quint32 m_sectorCount = 0;
+    std::vector<quint32> m_fat;
 };
+
+std::vector<quint32> CompoundReader::chain(quint32 first, qsizetype count) const
+{
+    std::vector<quint32> sectors;
+    quint32 s = first;
+    while (count < 0 || qsizetype(sectors.size()) < count) {
+        if (s == EndOfChain && count < 0)
+            break;
+        // A chain longer than the file has sectors loops.
+        if (s > LastRegularSector || s >= m_fat.size() || s >= m_sectorCount ||
+            sectors.size() >= m_sectorCount)
+            fail();
+        sectors.push_back(s);
+        s = m_fat[s];
+    }
+    return sectors;
+}
+
+void CompoundReader::readFat()
+{
+    const quint32 fatSectors = u32(44);
+    if (fatSectors == 0 || fatSectors > m_sectorCount)
+        fail();
+    std::vector<quint32> places;
+    places.reserve(fatSectors);
+    for (int i = 0; i < HeaderFatEntries && places.size() < fatSectors; ++i)
+        places.push_back(u32(76 + 4 * i));
+    const qsizetype perDifat = m_sectorSize / 4 - 1;
+    quint32 difat = u32(68);
+    quint32 visited = 0;
+    while (places.size() < fatSectors) {
+        if (++visited > m_sectorCount)
+            fail();
+        const qsizetype at = sectorOffset(difat);
+        for (qsizetype i = 0; i < perDifat && places.size() < fatSectors; ++i)
+            places.push_back(u32(at + 4 * i));
+        difat = u32(at + 4 * perDifat);
+    }
+    const qsizetype perSector = m_sectorSize / 4;
+    m_fat.resize(size_t(fatSectors) * size_t(perSector));
+    for (size_t k = 0; k < places.size(); ++k) {
+        const qsizetype at = sectorOffset(places[k]);
+        if (at + m_sectorSize > m_file.size())
+            fail();
+        qFromLittleEndian<quint32>(m_file.data() + at, perSector, m_fat.data() + k * perSector);
+    }
+}
+
+QByteArray CompoundReader::gather(const std::vector<quint32>& sectors, qsizetype size) const
+{
+    QByteArray out(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (quint32 s : sectors) {
+        const qsizetype at = sectorOffset(s);
+        const qsizetype n = std::min(m_sectorSize, size - done);
+        if (at + n > m_file.size())
+            fail();
+        std::memcpy(out.data() + done, m_file.data() + at, size_t(n));
+        done += n;
+    }
+    return out;
+}
+
+QByteArrayView CompoundReader::stream(const char16_t* name, QByteArray& gathered)
+{
+    const quint16 shift = u16(30);
+    if (u16(28) != 0xFFFE || (shift != 9 && shift != 12))
+        fail();
+    m_shift = shift;
+    m_sectorSize = qsizetype(1) << shift;
+    if (m_file.size() < m_sectorSize)
+        fail();
+    // A last sector cut short still counts; reading past the file's end fails.
+    m_sectorCount =
+        quint32(std::min<qsizetype>((m_file.size() - 1) / m_sectorSize, LastRegularSector));
+    const bool wideSizes = u16(26) >= 4;
+    readFat();
+
+    // The directory: the root's children form a tree through their left and right links.
+    const std::vector<quint32> dirSectors = chain(u32(48), -1);
+    const QByteArray directory = gather(dirSectors, qsizetype(dirSectors.size()) * m_sectorSize);
+    const qsizetype entries = directory.size() / EntrySize;
+    auto entryAt = [&](quint32 k) { return directory.constData() + qsizetype(k) * EntrySize; };
+    if (entries == 0 || quint8(entryAt(0)[66]) != 5)
+        fail();
+    const QStringView wanted(name);
+    const char* found = nullptr;
+    std::vector<bool> seen(size_t(entries), false);
+    std::vector<quint32> pending{qFromLittleEndian<quint32>(entryAt(0) + 76)};
+    while (!pending.empty() && !found) {
+        const quint32 k = pending.back();
+        pending.pop_back();
+        if (k == NoEntry)
+            continue;
+        if (k >= quint32(entries) || seen[k])
+            fail();
+        seen[k] = true;
+        const char* e = entryAt(k);
+        const quint16 nameBytes = qFromLittleEndian<quint16>(e + 64);
+        if (nameBytes >= 2 && nameBytes <= 64 && nameBytes % 2 == 0) {
+            QString entryName(nameBytes / 2 - 1, Qt::Uninitialized);
+            qFromLittleEndian<quint16>(e, entryName.size(), entryName.data());
+            if (entryName.compare(wanted, Qt::CaseInsensitive) == 0) {
+                found = e;
+                break;
+            }
+        }
+        pending.push_back(qFromLittleEndian<quint32>(e + 68));
+        pending.push_back(qFromLittleEndian<quint32>(e + 72));
+    }
+    if (!found || quint8(found[66]) != 2)
+        fail();
+    const quint32 start = qFromLittleEndian<quint32>(found + 116);
+    const quint64 size = wideSizes ? qFromLittleEndian<quint64>(found + 120)
+                                   : qFromLittleEndian<quint32>(found + 120);
+    if (size > quint64(m_file.size()))
+        fail();
+    const qsizetype length = qsizetype(size);
+    if (length == 0)
+        return {};
+
+    if (size < u32(56)) {
+        // A small stream lives in the mini stream, the root's own stream, in mini sectors.
+        const quint16 miniShift = u16(32);
+        if (miniShift < 2 || miniShift >= shift)
+            fail();
+        const char* root = entryAt(0);
+        const quint64 miniSize = qFromLittleEndian<quint32>(root + 120);
+        const std::vector<quint32> miniSectors =
+            chain(qFromLittleEndian<quint32>(root + 116),
+                  qsizetype((miniSize + quint64(m_sectorSize) - 1) >> shift));
+        const QByteArray mini = gather(miniSectors, qsizetype(miniSize));
+        const std::vector<quint32> miniFatSectors = chain(u32(60), qsizetype(u32(64)));
+        const QByteArray miniFatBytes =
+            gather(miniFatSectors, qsizetype(miniFatSectors.size()) * m_sectorSize);
+        const qsizetype miniFatSize = miniFatBytes.size() / 4;
+        const qsizetype miniSectorSize = qsizetype(1) << miniShift;
+        gathered = QByteArray(length, Qt::Uninitialized);
+        quint32 s = start;
+        for (qsizetype done = 0, steps = 0; done < length; ++steps) {
+            if (s >= quint32(miniFatSize) || steps > miniFatSize)
+                fail();
+            const qsizetype at = qsizetype(s) << miniShift;
+            const qsizetype n = std::min(miniSectorSize, length - done);
+            if (at + n > mini.size())
+                fail();
+            std::memcpy(gathered.data() + done, mini.constData() + at, size_t(n));
+            done += n;
+            s = qFromLittleEndian<quint32>(miniFatBytes.constData() + 4 * qsizetype(s));
+        }
+        return gathered;
+    }
+
+    const std::vector<quint32> sectors = chain(start, (length + m_sectorSize - 1) / m_sectorSize);
+    bool consecutive = true;
+    for (size_t k = 1; k < sectors.size() && consecutive; ++k)
+        consecutive = sectors[k] == sectors[k - 1] + 1;
+    const qsizetype first = sectorOffset(sectors.front());
+    if (consecutive && first + length <= m_file.size())
+        return m_file.sliced(first, length);
+    gathered = gather(sectors, length);
+    return gathered;
+}
 
 } // namespace
 
-QByteArray readWorkbookStream(const QString& fileName)
+WorkbookStream::WorkbookStream(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw XlsFileError(excelText("noFile", {fileName}));
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith(QByteArrayView(Signature, 8)))
-        return bytes;
+    m_file = file.readAll();
+    locate(fileName);
+}
 
-    static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
-        // A damaged compound file is reported as such; the library's own warnings about it are
-        // not for the user.
-        g_log_set_handler(
-            "libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_MASK),
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    });
-    Unref<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
-                                               gsf_off_t(bytes.size()), FALSE)};
-    GError* error = nullptr;
-    Unref<GsfInfile> ole{input.p ? gsf_infile_msole_new(input.p, &error) : nullptr};
-    if (error)
-        g_error_free(error);
-    if (!ole.p)
-        throw XlsFileError(excelText("notWorkbook", {fileName}));
-    Unref<GsfInput> stream{gsf_infile_child_by_name(ole.p, "Workbook")};
-    if (!stream.p ||
-        (GSF_IS_INFILE(stream.p) && gsf_infile_num_children(GSF_INFILE(stream.p)) >= 0))
-        throw XlsFileError(excelText("notWorkbook", {fileName}));
-    const gsf_off_t size = gsf_input_size(stream.p);
-    if (size < 0 || size > gsf_off_t(bytes.size()) * 2 + 65536)
-        throw XlsFileError(excelText("notWorkbook", {fileName}));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (size > 0 && !gsf_input_read(stream.p, size_t(size), reinterpret_cast<guint8*>(out.data())))
-        throw XlsFileError(excelText("notWorkbook", {fileName}));
-    return out;
+WorkbookStream::WorkbookStream(QByteArray fileBytes, const QString& fileName)
+    : m_file(std::move(fileBytes))
+{
+    locate(fileName);
+}
+
+void WorkbookStream::locate(const QString& fileName)
+{
+    if (!m_file.startsWith(QByteArrayView(Signature, 8))) {
+        m_view = m_file;
+        return;
+    }
+    CompoundReader reader(m_file, fileName);
+    m_view = reader.stream(u"Workbook", m_gathered);
+    if (!m_gathered.isEmpty())
+        m_file = QByteArray(); // the stream was copied out: the file's bytes are not needed
 }
 
 } // namespace calvenor::importer::xls

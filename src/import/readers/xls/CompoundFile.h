@@ -1,13 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace calvenor::importer::xls {
 
 // The workbook stream of an Excel file: the "Workbook" stream of a compound file, or the whole
-// file when it is not a compound file. Fails (XlsFileError) for a compound file without that
-// stream or one that cannot be read.
-QByteArray readWorkbookStream(const QString& fileName);
+// file when it is not a compound file. The file is read once; a stream whose sectors follow each
+// other is a view into it, a scattered one is gathered into one buffer. Fails (XlsFileError) for
+// a compound file without that stream or one whose tables do not hold together.
+class WorkbookStream
+{
+public:
+    explicit WorkbookStream(const QString& fileName);
+    // The file's bytes already in memory (tests).
+    WorkbookStream(QByteArray fileBytes, const QString& fileName);
+
+    QByteArrayView bytes() const { return m_view; }
+
+private:
+    void locate(const QString& fileName);
+
+    QByteArray m_file;
+    QByteArray m_gathered;
+    QByteArrayView m_view;
+};
 
 } // namespace calvenor::importer::xls

@@ -483,8 +483,8 @@ void Workbook::open(const QString& fileName)
         throw XlsFileError(excelText("noFileName"));
     if (!QFileInfo(fileName).isFile())
         throw XlsFileError(excelText("noFile", {fileName}));
-    const QByteArray stream = readWorkbookStream(fileName);
-    load(stream);
+    const WorkbookStream stream(fileName);
+    load(stream.bytes());
 }
 
 void Workbook::load(QByteArrayView bytes)
@@ -534,10 +534,18 @@ void Workbook::load(QByteArrayView bytes)
     }
 }
 
+void Workbook::checkStop(quint32& records) const
+{
+    if ((++records & 0x3FFF) == 0 && m_stop && m_stop())
+        throw XlsFileError(excelText("cancelled", {m_fileName}));
+}
+
 void Workbook::loadGlobals(BiffStream& stream)
 {
     BiffRecord r;
+    quint32 records = 0;
     for (;;) {
+        checkStop(records);
         if (!stream.next(r))
             throwInvalid(IdEof, stream.position());
         switch (r.id) {
@@ -648,7 +656,9 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     };
     auto add = [&](Cell&& cell) { sheet.addCell(std::move(cell)); };
 
+    quint32 records = 0;
     for (;;) {
+        checkStop(records);
         if (!stream.next(r))
             throwInvalid(IdEof, stream.position());
         Cell cell;

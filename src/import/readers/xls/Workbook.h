@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,9 @@ public:
     // Reads the workbook of this file: a compound file's "Workbook" stream, or a bare BIFF8 record
     // stream. Every failure throws XlsFileError (or ImportError) and leaves the workbook empty.
     void open(const QString& fileName);
+    // Asked now and then while a workbook loads: true stops the load (XlsFileError, "Reading
+    // ... was cancelled").
+    void setStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
     // Reads a workbook stream held in memory.
     void load(QByteArrayView stream);
     void clear();
@@ -223,6 +227,8 @@ private:
     DateCache& dateCache(const ImportFormats& formats) const;
 
     QString m_fileName;
+    std::function<bool()> m_stop;
+    void checkStop(quint32& records) const;
     bool m_loaded = false;
     bool m_date1904 = false;
     std::shared_ptr<StringPool> m_sst = std::make_shared<StringPool>();
