@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace calvenor::sqledit {
 
 namespace {
@@ -205,27 +207,40 @@ void MasterDetailWindow::tableChosen(MasterDetailPanel* p)
         combo->setPlaceholderText(gridText("grid.Loading", "Loading..."));
     }
     const QPointer<MasterDetailPanel> chosen(p);
-    auto fill = [this, chosen](const QStringList& fields) {
+    // The fields, and the first key column the grid edits by.
+    using Fields = std::pair<QStringList, QString>;
+    auto fill = [this, chosen, table](const Fields& read) {
         m_fieldsRead = nullptr;
         if (!chosen)
             return;
+        QString key = read.second;
+        if (key.startsWith(QLatin1Char('`')) && key.endsWith(QLatin1Char('`')) && key.size() > 1)
+            key = key.mid(1, key.size() - 2);
+        chosen->setFirstKey(table, key);
         for (QComboBox* combo : {chosen->coboKeyFields(), chosen->coboRef()}) {
             combo->setPlaceholderText(QString());
             combo->clear();
-            combo->addItems(fields);
+            combo->addItems(read.first);
             // Nothing chosen yet: an empty key is taken from the reference field's name.
             combo->setCurrentIndex(-1);
         }
     };
-    m_fieldsRead = session::readOnReader<QStringList>(
+    m_fieldsRead = session::readOnReader<Fields>(
         m_session.connection(), this,
-        [sql = QStringLiteral("show fields FROM ") +
-               db::quoteIdentifier(table)](db::Connection& reader, Job&) {
-            return session::queryFieldList(reader, sql, QStringLiteral("field"));
+        [name = db::quoteIdentifier(table)](db::Connection& reader, Job&) {
+            Fields read;
+            read.first = session::queryFieldList(reader, QStringLiteral("show fields FROM ") + name,
+                                                 QStringLiteral("field"));
+            try {
+                read.second = session::getFirstKeyColumn(reader, name);
+            } catch (const Error&) {
+                // No key columns: the grid works without.
+            }
+            return read;
         },
         fill,
         [this, fill](const QString& error) {
-            fill({});
+            fill(Fields());
             m_session.showError(error);
         });
 }
@@ -280,15 +295,7 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
         follow(index);
     else
         frame->openData();
-    QString key;
-    try {
-        key = session::getFirstKeyColumn(m_session.connection(), db::quoteIdentifier(table));
-    } catch (const Error&) {
-        key.clear(); // no key columns: the grid works without
-    }
-    if (key.startsWith(QLatin1Char('`')) && key.endsWith(QLatin1Char('`')) && key.size() > 1)
-        key = key.mid(1, key.size() - 2);
-    frame->setKeyFields(key);
+    frame->setKeyFields(p->firstKeyOf(table));
     frame->enableServerSort();
     frame->setupGridFilter();
 }

@@ -38,6 +38,16 @@ public:
     // The SQL of the panel's last relation.
     QString relationSql() const { return m_relationSql; }
     void setRelationSql(const QString& sql) { m_relationSql = sql; }
+    // The first key column of `table` as read with its fields; empty for another table.
+    QString firstKeyOf(const QString& table) const
+    {
+        return table == m_keyTable ? m_firstKey : QString();
+    }
+    void setFirstKey(const QString& table, const QString& key)
+    {
+        m_keyTable = table;
+        m_firstKey = key;
+    }
 
 signals:
     void tableChosen(MasterDetailPanel* panel);
@@ -50,6 +60,8 @@ private:
     QAction* m_createRelation = nullptr;
     DataGridFrame* m_frame = nullptr;
     QString m_relationSql;
+    QString m_keyTable;
+    QString m_firstKey;
 };
 
 // "Master detail browser": panels on tab pages; panel 0 shows a master table, each further panel

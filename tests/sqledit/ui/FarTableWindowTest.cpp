@@ -66,7 +66,6 @@ protected:
     {
         m_form.reset();
         session::writeOptionBool(session::opt::FetchAllRecords, false);
-        session::writeOptionBool(session::opt::ValueListForForeignKeys, false);
         test::FarSessionFixture::TearDown();
     }
 
@@ -350,6 +349,8 @@ TEST_F(FarTableWindow, ForeignKeyDropDownsShowLoadingUntilTheReferencedRowsCame)
                        "p (id)) ENGINE=InnoDB"),
         QStringLiteral("INSERT INTO c VALUES (10, 2)"),
     });
+    // Left on: the options file is shared by the tests that run at the same time, and the
+    // others that use the option only ever turn it on.
     session::writeOptionBool(session::opt::ValueListForForeignKeys, true);
     TableWindow& form = window(QStringLiteral("c"));
     QTableView* grid = form.dataView();

@@ -488,6 +488,7 @@ TEST_F(MasterDetail, DetailFollowsTheMasterCursor)
     // The lists of tables and fields were read on readers, not in the user's session.
     EXPECT_TRUE(sent.filter(QStringLiteral("show table status"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(sent.filter(QStringLiteral("show fields"), Qt::CaseInsensitive).isEmpty());
+    EXPECT_TRUE(sent.filter(QStringLiteral("show keys"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
