@@ -160,6 +160,8 @@ ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHos
     QObject::connect(window, &QObject::destroyed, window,
                      [&host] { host.setEditorActionsEnabled(false); });
     sub->showMaximized();
+    // Shown, the report is the active window (aboutToActivate may have come and gone already).
+    host.setEditorActionsEnabled(true);
     return window;
 }
 
