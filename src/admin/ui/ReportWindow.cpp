@@ -159,9 +159,15 @@ ReportWindow* ReportWindow::show(session::Session& session, widgets::DocumentHos
                      [&host] { host.setEditorActionsEnabled(true); });
     QObject::connect(window, &QObject::destroyed, window,
                      [&host] { host.setEditorActionsEnabled(false); });
+    // A sub-window added to an active area may be active before it is shown: then showing it
+    // activates nothing, and its actions are turned on here.
+    bool activatedOnShow = false;
+    const QMetaObject::Connection probe = QObject::connect(
+        sub, &QMdiSubWindow::aboutToActivate, [&activatedOnShow] { activatedOnShow = true; });
     sub->showMaximized();
-    // Shown, the report is the active window (aboutToActivate may have come and gone already).
-    host.setEditorActionsEnabled(true);
+    QObject::disconnect(probe);
+    if (!activatedOnShow && host.documentArea()->activeSubWindow() == sub)
+        host.setEditorActionsEnabled(true);
     return window;
 }
 
