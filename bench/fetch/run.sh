@@ -102,6 +102,6 @@ for ((i = 0; i < runs; i++)); do
     ours_kb+=("$peak_kb")
 done
 target "through SSH, ours / ssh -L and mariadb (median wall)" \
-    "$(ratio "$(printf '%s\n' "${ours[@]}" | median)" "$(printf '%s\n' "${theirs[@]}" | median)")" "<=" 1.00
+    "$(quotient "$(printf '%s\n' "${ours[@]}" | median)" "$(printf '%s\n' "${theirs[@]}" | median)")" "<=" 1.00
 echo "through SSH, ours / ssh -L and mariadb (median peak memory): $(ratio \
     "$(printf '%s\n' "${ours_kb[@]}" | median)" "$(printf '%s\n' "${theirs_kb[@]}" | median)")"

@@ -122,9 +122,9 @@ printf 'input: %s bytes and %s bytes; ms: median, peak MiB: the whole process\n'
     "$(wc -c <"$work/s500.sql")" "$(wc -c <"$work/s50000.sql")"
 if [ "${ms_of[sql-formatter.500]}" != failed ]; then
     target "sql-formatter / ours on 500 statements (time)" \
-        "$(ratio "${ms_of[sql-formatter.500]}" "${ms_of[ours.500]}")" ">=" 30
+        "$(quotient "${ms_of[sql-formatter.500]}" "${ms_of[ours.500]}")" ">=" 30
 fi
-target "ours 50,000 / ours 500 (time)" "$(ratio "${ms_of[ours.50000]}" "${ms_of[ours.500]}")" \
+target "ours 50,000 / ours 500 (time)" "$(quotient "${ms_of[ours.50000]}" "${ms_of[ours.500]}")" \
     "<=" 120
 for key in ours.500 ours.50000; do
     [ "${check_of[$key]}" = ok ] || { echo "our output ($key) is not the input reformatted" >&2; exit 1; }

@@ -100,11 +100,11 @@ printf 'wizard run, memory added over an empty run: %.1f MiB at %s rows, %.1f Mi
     "$rows"
 
 echo
-target "wizard run speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms wizard)")" \
+target "wizard run speed / LOAD DATA LOCAL speed" "$(quotient "$(med_ms load)" "$(med_ms wizard)")" \
     ">=" 0.9
 target "wizard run: main thread blocked at most (ms, worst run)" \
     "$(sort -n "$work/wizard.blocked" | tail -1)" "<=" 100
-target "importer speed / LOAD DATA LOCAL speed" "$(ratio "$(med_ms load)" "$(med_ms importer)")" \
+target "importer speed / LOAD DATA LOCAL speed" "$(quotient "$(med_ms load)" "$(med_ms importer)")" \
     ">=" 1.0
 target "wizard run: memory added at $rows rows / at $tenth rows" \
-    "$(ratio "$added_all_kb" "$((added_tenth_kb > 0 ? added_tenth_kb : 1))")" "<=" 1.2
+    "$(quotient "$added_all_kb" "$((added_tenth_kb > 0 ? added_tenth_kb : 1))")" "<=" 1.2

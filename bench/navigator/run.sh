@@ -70,7 +70,7 @@ echo
 per_table() { echo "$1 $2" | awk '{printf "%.4f", $1 / $2}'; }
 target "expand Tables at $large tables, GUI-thread ms" "${expand_ms[$large]}" "<=" 200
 target "expand Tables, time per table at $large / at $small" \
-    "$(ratio "$(per_table "${expand_ms[$large]}" "$large")" \
+    "$(quotient "$(per_table "${expand_ms[$large]}" "$large")" \
         "$(per_table "${expand_ms[$small]}" "$small")")" "<=" 1.5
 target "table status at $large tables (read + shown), ms" \
     "$(echo "${read_ms[$large]} ${show_ms[$large]}" | awk '{printf "%.1f", $1 + $2}')" "<=" 1000

@@ -39,5 +39,5 @@ to=/dev/null measure "soffice start-up (one row)" soffice --headless \
 echo "fonts: ours $(pdffonts "$work/ours.pdf" | tail -n +3 | awk '{print $1}' | sort -u | tr '\n' ' ')"
 echo "pages: ours $(pdfinfo "$work/ours.pdf" | awk '/^Pages/ {print $2}'), LibreOffice $(pdfinfo "$work/rows.pdf" | awk '/^Pages/ {print $2}')"
 target "LibreOffice / ours (median wall)" \
-    "$(ratio "$(printf '%s\n' "${theirs[@]}" | median)" "$(printf '%s\n' "${ours[@]}" | median)")" ">=" 10
-target "peak RSS at $rows rows / at $small rows" "$(ratio "$big_kb" "$small_kb")" "<=" 1.20
+    "$(quotient "$(printf '%s\n' "${theirs[@]}" | median)" "$(printf '%s\n' "${ours[@]}" | median)")" ">=" 10
+target "peak RSS at $rows rows / at $small rows" "$(quotient "$big_kb" "$small_kb")" "<=" 1.20

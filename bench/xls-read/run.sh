@@ -68,6 +68,6 @@ for book in ours libreoffice; do
     xlrd_kb=$(awk '{print $2}' "$work/$book.xlrd.times" | median)
     echo "$book.xls: $ours_cells cells each; read itself (median): importer ${imp_ms} ms," \
         "${imp_kb} KiB added; python3-xlrd ${xlrd_ms} ms, ${xlrd_kb} KiB added"
-    target "$book.xls speed (xlrd time / importer time)" "$(ratio "$xlrd_ms" "$imp_ms")" ">=" 10
-    target "$book.xls memory added / file size" "$(ratio "$imp_kb" "$size_kb")" "<=" 4
+    target "$book.xls speed (xlrd time / importer time)" "$(quotient "$xlrd_ms" "$imp_ms")" ">=" 10
+    target "$book.xls memory added / file size" "$(quotient "$imp_kb" "$size_kb")" "<=" 4
 done
