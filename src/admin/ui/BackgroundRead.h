@@ -2,6 +2,8 @@
 
 #include "session/ReaderJob.h"
 
+#include <QPointer>
+
 namespace calvenor::admin {
 
 // A window's read of the server in the background: `read` runs on a Job's worker with a lent
@@ -17,6 +19,21 @@ Job* readInBackground(db::Connection& session, QObject* context,
 {
     return session::readOnReader<Result>(session, context, std::move(read), std::move(done),
                                          std::move(failed));
+}
+
+// A newer choice replaces the lists' read on its way: that read is cancelled, and the wider
+// part it still had to bring (such as the list of databases above the chosen one's tables) is
+// read with the new one. Returns whether the new read brings the wider part, and keeps that in
+// `readingWider`.
+inline bool replaceListsRead(QPointer<Job>& read, bool& readingWider, bool wider)
+{
+    if (read) {
+        wider = wider || readingWider;
+        read->cancel();
+        read = nullptr;
+    }
+    readingWider = wider;
+    return wider;
 }
 
 } // namespace calvenor::admin

@@ -227,13 +227,7 @@ void ExportManagerDialog::databaseChanged()
 
 void ExportManagerDialog::readLists(bool withDatabases)
 {
-    if (m_read) {
-        // A database list still to come is read with the newer choice.
-        withDatabases = withDatabases || m_readingDatabases;
-        m_read->cancel();
-        m_read = nullptr;
-    }
-    m_readingDatabases = withDatabases;
+    withDatabases = replaceListsRead(m_read, m_readingDatabases, withDatabases);
     struct Lists
     {
         QStringList databases;

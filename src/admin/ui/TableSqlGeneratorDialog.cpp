@@ -166,13 +166,7 @@ void TableSqlGeneratorDialog::loadTableColumns()
 
 void TableSqlGeneratorDialog::readLists(bool withTables)
 {
-    if (m_read) {
-        // A table list still to come is read with the newer choice.
-        withTables = withTables || m_readingTables;
-        m_read->cancel();
-        m_read = nullptr;
-    }
-    m_readingTables = withTables;
+    withTables = replaceListsRead(m_read, m_readingTables, withTables);
     struct Lists
     {
         QStringList tables;

@@ -136,14 +136,7 @@ void TriggerDialog::cobodbChange()
 
 void TriggerDialog::startRead(bool withDatabases)
 {
-    if (m_read) {
-        // The newer choice replaces the read on its way; a list of databases still to come is
-        // read with it.
-        withDatabases = withDatabases || m_readingDatabases;
-        m_read->cancel();
-        m_read = nullptr;
-    }
-    m_readingDatabases = withDatabases;
+    withDatabases = replaceListsRead(m_read, m_readingDatabases, withDatabases);
     struct Lists
     {
         QStringList databases;
