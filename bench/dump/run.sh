@@ -5,7 +5,7 @@
 #   - our dump writer (bench_dump: extended inserts, one consistent snapshot),
 #   - mariadb-dump --single-transaction --extended-insert,
 #   - mydumper with one thread.
-# Target: the memory our dump adds over a dump of an empty database at most 1.5 times what
+# Targets: our dump's time at most mariadb-dump's (medians); the memory our dump adds over a dump of an empty database at most 1.5 times what
 # mariadb-dump adds over its own (a Qt process holds ~15 MB before it reads a row); mariadb-dump
 # streams and may add next to nothing, so its figure counts as at least 1 MiB. Then each SQL dump (ours and
 # mariadb-dump's) is restored with the mariadb client into an emptied database and must give the
@@ -79,6 +79,7 @@ calvenor_empty_kb=$(empty_kb calvenor)
 mariadb_dump_empty_kb=$(empty_kb mariadb-dump)
 
 tools=(calvenor mariadb-dump mydumper)
+echo "$rows rows, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 0 $((rounds - 1))); do
     for k in 0 1 2; do
         run "${tools[$(((round + k) % 3))]}"
@@ -95,6 +96,9 @@ for name in "${tools[@]}"; do
     printf '%-14s %10s %10s %14s %12s\n' "$name" "$t" "$cpu" "$rss" "$size"
 done
 rss_of() { cut -d' ' -f3 "$work/$1.times" | median; }
+time_of() { cut -d' ' -f1 "$work/$1.times" | median; }
+target "dump time / mariadb-dump --single-transaction's" \
+    "$(quotient "$(time_of calvenor)" "$(time_of mariadb-dump)")" "<=" 1.0
 echo
 echo "empty database: calvenor $((calvenor_empty_kb / 1024)) MB, mariadb-dump $((mariadb_dump_empty_kb / 1024)) MB"
 ours_added=$(($(rss_of calvenor) - calvenor_empty_kb))

@@ -43,6 +43,7 @@ int main(int argc, char** argv)
         target.open();
         admin::DumpWriter dump(&source);
         admin::prepareTransferDump(dump, true, true);
+        dump.setStatementLength(admin::transferStatementLength(target));
         QStringList tables;
         for (int i = 3; i < argc; ++i)
             tables << QString::fromLocal8Bit(argv[i]);

@@ -112,6 +112,20 @@ TableTransferResult transferTable(DumpWriter& dump, db::Connection& target,
     return result;
 }
 
+qint64 transferStatementLength(db::Connection& target)
+{
+    // Past a megabyte a longer statement saves nothing more and only holds more in memory.
+    constexpr qint64 Longest = 1024 * 1024;
+    constexpr qint64 Room = 16 * 1024; // for the statement's head and a row beyond the length
+    db::Query q(&target);
+    q.setMacroCheck(false);
+    q.setFetchAll(true);
+    q.setSql(QStringLiteral("SELECT @@max_allowed_packet"));
+    q.open();
+    const qint64 packet = q.rowCount() ? q.text(0, 0).toLongLong() : 0;
+    return qBound<qint64>(16384, packet - Room, Longest);
+}
+
 bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
                           db::Connection& target, const QString& database)
 {
@@ -228,6 +242,7 @@ void DatabaseTransfer::run(Job& job)
 
     emit logLine(adminText("transfer.logStart") + dots + source.database());
     prepareTransferDump(*m_dump, m_settings.structure, m_settings.data);
+    m_dump->setStatementLength(transferStatementLength(target));
     m_dump->setConnection(&source);
     const int total = int(tables.size() + views.size());
     int done = 0;

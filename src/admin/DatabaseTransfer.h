@@ -53,6 +53,10 @@ TableTransferResult transferTable(DumpWriter& dump, db::Connection& target,
 // once its copy is complete.
 void prepareTransferDump(DumpWriter& dump, bool structure, bool data);
 
+// The length of the multi-row INSERTs a transfer sends to `target`: long statements, so that the
+// target parses and commits few of them, within what the target takes (its max_allowed_packet).
+qint64 transferStatementLength(db::Connection& target);
+
 // Makes `database` exist on the target, with the source database's character set and collation
 // when it is created. Returns whether it was created.
 bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,

@@ -650,7 +650,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     const int columns = q.fieldCount();
 
     const bool extended = m_options.UseExtSyntax;
-    constexpr qint64 StatementLength = 16384;
+    const qint64 statementLength = m_dump.m_statementLength;
     qint64 running = 0;
     bool start = true;
     // With extended inserts a row's line ends in "," only when another row follows; until the
@@ -702,7 +702,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
         if (extended) {
             const qint64 length = m_out.lineLength();
             running += length + 2;
-            if (running > StatementLength - 2 * length) {
+            if (running > statementLength - 2 * length) {
                 out.push_back(';');
                 m_out.endLine();
                 start = true;

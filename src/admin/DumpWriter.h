@@ -136,6 +136,12 @@ public:
     // The name a table is copied under before it replaces `table`.
     static QString stagingName(const QString& table);
 
+    // The length in bytes a multi-row INSERT grows to before the next one starts (a single row
+    // longer than that still makes one statement). The server that runs the script must take
+    // statements of this length (its max_allowed_packet).
+    qint64 statementLength() const { return m_statementLength; }
+    void setStatementLength(qint64 bytes) { m_statementLength = qMax<qint64>(bytes, 1024); }
+
     // Line end of Text() and of the bytes written to a device or file.
     QByteArray lineBreak() const { return m_lineBreak; }
     void setLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
@@ -186,6 +192,7 @@ private:
     QByteArray m_lineBreak = "\n";
     TMyBackupProgressEvent m_onProgress;
     bool m_replaceWhenComplete = false;
+    qint64 m_statementLength = 16384;
 
     std::atomic<bool> m_cancelled{false};
     std::mutex m_cancelMutex; // guards m_running

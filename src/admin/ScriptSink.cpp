@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 
+#include <cstring>
+
 namespace calvenor::admin {
 
 ScriptSink::ScriptSink(db::Connection& target) : m_target(target)
@@ -26,9 +28,11 @@ qint64 ScriptSink::writeData(const char* data, qint64 length)
         return -1;
     qint64 start = 0;
     try {
-        for (qint64 i = 0; i < length; ++i) {
-            if (data[i] != '\n')
-                continue;
+        for (;;) {
+            const void* found = std::memchr(data + start, '\n', size_t(length - start));
+            if (!found)
+                break;
+            const qint64 i = static_cast<const char*>(found) - data;
             if (m_pendingLine.isEmpty()) {
                 takeLine(QByteArrayView(data + start, i - start));
             } else {
@@ -77,7 +81,7 @@ void ScriptSink::send()
         m_target.endExecute();
     m_target.beginExecute(m_statement);
     ++m_statements;
-    m_statement.clear();
+    m_statement.truncate(0); // keeps its room for the next statement
 }
 
 void ScriptSink::finish()

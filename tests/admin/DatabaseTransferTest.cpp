@@ -313,4 +313,34 @@ TEST_F(DatabaseTransferTest, NoTableSendsNothing)
               QStringList());
 }
 
+// A long table goes in few long statements, each within what the target takes (its
+// max_allowed_packet), and arrives whole.
+TEST_F(DatabaseTransferTest, ALongTableGoesInFewStatementsTheTargetTakes)
+{
+    const QString table = QStringLiteral("long_%1").arg(QCoreApplication::applicationPid());
+    m_source->execAll(
+        {QStringLiteral("CREATE TABLE `%1` (id INT PRIMARY KEY, s VARCHAR(200))").arg(table),
+         QStringLiteral("INSERT INTO `%1` SELECT seq, CONCAT('row ', seq, "
+                        "REPEAT('-', seq % 120)) FROM seq_1_to_40000")
+             .arg(table)});
+    const QString sum = QStringLiteral("SELECT COUNT(*), SUM(CRC32(CONCAT(id, s))) FROM `%1`");
+    const Outcome out = runTransfer(settings({table}));
+    EXPECT_EQ(out.error, QString());
+    EXPECT_EQ(test::queryRows(m_target->connection(), sum.arg(table)),
+              test::queryRows(m_source->admin(), sum.arg(table)));
+    const QStringList sent = test::queryRows(
+        m_target->connection(),
+        QStringLiteral("SELECT COUNT(*), MAX(LENGTH(argument)) <= @@max_allowed_packet, "
+                       "SUM(LENGTH(argument)) FROM mysql.general_log WHERE command_type = 'Query' "
+                       "AND argument LIKE 'INSERT INTO `#copy#%1` VALUES%'")
+            .arg(table));
+    ASSERT_EQ(sent.size(), 1);
+    const QStringList figures = sent[0].split(QLatin1Char('|'));
+    // About 3 MB of rows: a handful of statements, not hundreds of 16 KB ones.
+    EXPECT_GT(figures[2].toLongLong(), 2'500'000) << sent[0].toStdString();
+    EXPECT_GE(figures[0].toInt(), 1);
+    EXPECT_LE(figures[0].toInt(), 8) << sent[0].toStdString();
+    EXPECT_EQ(figures[1], QStringLiteral("1"));
+}
+
 } // namespace

@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT DELAYED INTO `t` VALUES\n  (1);\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Statements end exactly when their running length (2 per line end) passes 16384 minus twice
-// the length of their last row.
+// Statements end exactly when their running length (2 per line end) passes the statement
+// length (16384 unless set) minus twice the length of their last row.
 TEST(MyDump, CutsExtendedInsertsByRunningLength)
 {
     CALVENOR_REQUIRE_SERVER();
@@ -147,32 +147,43 @@ TEST(MyDump, CutsExtendedInsertsByRunningLength)
     db.execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s TEXT)"),
                 QStringLiteral("INSERT INTO t SELECT seq, REPEAT('x', seq * 37 % 700) "
                                "FROM seq_1_to_400")});
-    const QStringList lines = dumpOf(db.admin(), DumpObject::Data, [](DumpWriter& d) {
-                                  d.options().AddDrop = false;
-                                  d.options().AddLock = false;
-                              }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString head = QStringLiteral("INSERT INTO `t` VALUES");
-    int statements = 0, rowsSeen = 0;
-    qint64 running = 0;
-    bool expectHead = true;
-    for (const QString& line : lines) {
-        if (expectHead) {
-            ASSERT_EQ(line, head);
-            ++statements;
-            running = head.toUtf8().size() + 2;
-            expectHead = false;
-            continue;
+    const struct
+    {
+        qint64 set; // 0: the default
+        qint64 length;
+        int fewestStatements;
+    } cases[] = {{0, 16384, 6}, {4096, 4096, 30}, {100000, 100000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const QStringList lines = dumpOf(db.admin(), DumpObject::Data, [&](DumpWriter& d) {
+                                      d.options().AddDrop = false;
+                                      d.options().AddLock = false;
+                                      if (c.set)
+                                          d.setStatementLength(c.set);
+                                  }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString head = QStringLiteral("INSERT INTO `t` VALUES");
+        int statements = 0, rowsSeen = 0;
+        qint64 running = 0;
+        bool expectHead = true;
+        for (const QString& line : lines) {
+            if (expectHead) {
+                ASSERT_EQ(line, head);
+                ++statements;
+                running = head.toUtf8().size() + 2;
+                expectHead = false;
+                continue;
+            }
+            ++rowsSeen;
+            const qint64 length = line.toUtf8().size() - 1;
+            running += length + 2;
+            const bool last = rowsSeen == 400;
+            const bool cut = last || running > c.length - 2 * length;
+            EXPECT_EQ(line.endsWith(QLatin1Char(';')), cut) << "row " << rowsSeen;
+            expectHead = cut;
         }
-        ++rowsSeen;
-        const qint64 length = line.toUtf8().size() - 1;
-        running += length + 2;
-        const bool last = rowsSeen == 400;
-        const bool cut = last || running > 16384 - 2 * length;
-        EXPECT_EQ(line.endsWith(QLatin1Char(';')), cut) << "row " << rowsSeen;
-        expectHead = cut;
+        EXPECT_EQ(rowsSeen, 400);
+        EXPECT_GE(statements, c.fewestStatements);
     }
-    EXPECT_EQ(rowsSeen, 400);
-    EXPECT_GT(statements, 5);
 }
 
 TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
@@ -452,6 +463,64 @@ TEST(MyDump, DumpsAnotherDatabaseAndQualifiedNamesToADevice)
     EXPECT_EQ(QString::fromUtf8(buffer.data()),
               QStringLiteral("DROP TABLE IF EXISTS %1.`a.b`;\r\n").arg(q) + create +
                   QStringLiteral(";\r\n\r\nINSERT INTO %1.`a.b` VALUES\r\n  (1);\r\n\r\n").arg(q));
+}
+
+// A device that takes its first `room` bytes and refuses the rest.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray taken;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (taken.size() + length > m_room) {
+            setErrorString(QStringLiteral("device full"));
+            return -1;
+        }
+        taken.append(data, length);
+        return length;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// A script of many megabytes reaches a device whole and in order, as the same dump gives it
+// line by line; a device that stops taking bytes half way stops the dump with its error.
+TEST(MyDump, ADeviceGetsTheWholeScriptOrStopsTheDump)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase db(QStringLiteral("dump_device"));
+    db.execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(200))"),
+                QStringLiteral("INSERT INTO t SELECT seq, CONCAT(seq, REPEAT('z', seq % 150)) "
+                               "FROM seq_1_to_60000"),
+                QStringLiteral("CREATE TABLE u (id INT PRIMARY KEY)"),
+                QStringLiteral("INSERT INTO u SELECT seq FROM seq_1_to_5000")});
+    DumpWriter dump(&db.admin());
+    dump.options().GenerateHeader = false;
+    dump.backup();
+    const QByteArray lines = (dump.Text() + QLatin1Char('\n')).toUtf8();
+    ASSERT_GT(lines.size(), 5 * 1024 * 1024);
+    ASSERT_TRUE(lines.contains("  (5000);"));
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    dump.backup(buffer);
+    EXPECT_TRUE(buffer.data() == lines);
+
+    FullDevice full(3 * 1024 * 1024);
+    try {
+        dump.backup(full);
+        FAIL() << "the dump went on past a device that took no more";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("device full")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(lines.startsWith(full.taken));
+    EXPECT_FALSE(db.admin().inTransaction());
 }
 
 } // namespace

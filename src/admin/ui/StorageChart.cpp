@@ -67,6 +67,8 @@ QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, in
     auto* list = new QTreeWidget(parent);
     list->setObjectName(QStringLiteral("dxtrData"));
     list->setRootIsDecorated(false);
+    // One line of text per row: the view lays out thousands of rows without measuring each.
+    list->setUniformRowHeights(true);
     QStringList headers;
     for (const auto& c : columns)
         headers.append(adminText(c.first));
