@@ -4,9 +4,11 @@
 //                                   user does: the GUI thread's own time for the expansion and
 //                                   for the folder's rows made and painted once they were read
 //                                   in the background, and the nodes shown
-//   bench_navigator status TABLES   "Table status" on the database node: the read of the status
-//                                   on a thread of its own, then the window built and painted on
-//                                   the GUI thread with that status
+//   bench_navigator status TABLES   "Table status" of the database: the read of the status on a
+//                                   thread of its own (as the client reads it), then the window
+//                                   as the user opens it (reading in the background, then the
+//                                   list and chart shown): its whole time and the GUI thread's
+//                                   part
 // Every step checks that it shows one node or line per table and fails otherwise. The
 // connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
 
@@ -141,7 +143,7 @@ int status(shell::MainWindow& window, int tables)
     QElapsedTimer timer;
     timer.start();
     admin::TableStatus read;
-    // The read touches no widget: it runs on a thread with a connection of its own.
+    // The read alone, as the client does it: a connection of its own on a thread of its own.
     std::thread reader([&] {
         db::Connection c;
         c.setParams(bench::benchServerParams());
@@ -150,25 +152,42 @@ int status(shell::MainWindow& window, int tables)
     });
     reader.join();
     const double readMs = timer.nsecsElapsed() / 1e6;
+
+    // The window as the user opens it: it reads in the background on the session's reader and
+    // shows the status when it came. The GUI thread's part is timed apart: the window made and
+    // painted, then the event that brought the status with the list and chart painted (the wait
+    // for the read, the event loop idle and polled every millisecond, left out).
     timer.restart();
+    QElapsedTimer gui;
+    gui.start();
+    double cpu = threadCpuMs();
     admin::TableStatusWindow shown(window.session(), db);
     shown.resize(1000, 700);
     shown.QWidget::show();
     paint(shown);
-    const double windowMs = timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    const double cpu = threadCpuMs();
-    shown.showStatus(read);
-    paint(shown);
-    const double showMs = timer.nsecsElapsed() / 1e6;
-    const double showCpuMs = threadCpuMs() - cpu;
+    const double windowMs = gui.nsecsElapsed() / 1e6;
+    double showMs = 0;
+    double showCpuMs = 0;
+    while (shown.isLoading() && timer.elapsed() < 600000) {
+        QThread::msleep(1);
+        gui.restart();
+        cpu = threadCpuMs();
+        QApplication::processEvents();
+        if (!shown.isLoading()) {
+            paint(shown);
+            showMs = gui.nsecsElapsed() / 1e6;
+            showCpuMs = threadCpuMs() - cpu;
+        }
+    }
+    const double totalMs = timer.nsecsElapsed() / 1e6;
     if (read.tables.size() != tables || shown.list()->topLevelItemCount() != tables) {
         std::fprintf(stderr, "the status lists %d and %d tables, not %d\n", int(read.tables.size()),
                      shown.list()->topLevelItemCount(), tables);
         return 1;
     }
-    std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f window_ms=%.1f\n", tables,
-                readMs, showMs, showCpuMs, windowMs);
+    std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f window_ms=%.1f "
+                "total_ms=%.1f\n",
+                tables, readMs, showMs, showCpuMs, windowMs, totalMs);
     return 0;
 }
 

@@ -73,6 +73,7 @@ run() {
 }
 
 tools=(calvenor pipe)
+echo "$rows rows, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 0 $((rounds - 1))); do
     for k in 0 1; do
         run "${tools[$(((round + k) % 2))]}"

@@ -648,6 +648,8 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     for (int c = 0; c < q.fieldCount(); ++c)
         forms.append(valueFormFor(q.field(c), c < floatAsDouble.size() && floatAsDouble[c]));
     const int columns = q.fieldCount();
+    // The session's character set stays as it is while the rows stream.
+    const db::TextCodec* const codec = m_c.codec();
 
     const bool extended = m_options.UseExtSyntax;
     const qint64 statementLength = m_dump.m_statementLength;
@@ -696,7 +698,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             if (row.isNull(c))
                 out.append("NULL", 4);
             else
-                appendValue(out, forms[c], row.cell(c), m_c.codec());
+                appendValue(out, forms[c], row.cell(c), codec);
         }
         out.push_back(')');
         if (extended) {
