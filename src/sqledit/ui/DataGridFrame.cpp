@@ -1203,6 +1203,9 @@ void DataGridFrame::writeInBackground(std::vector<std::shared_ptr<db::RowWrite>>
         done(0, target ? QString() : QStringLiteral("Not connected to a MySQL server"));
         return;
     }
+    // The rest of the rows is not read beside the write (the stream may share its connection).
+    if (m_fetch)
+        m_fetch->stop();
     const bool deleting = writes.front()->kind() == db::RowWrite::Kind::Delete;
     auto written = std::make_shared<std::atomic<int>>(0);
     m_writeJob = std::make_unique<Job>([target, writes = std::move(writes), written](Job& job) {
@@ -1283,6 +1286,7 @@ void DataGridFrame::stopBackgroundWork()
 
 void DataGridFrame::setBusy(bool busy)
 {
+    busy = busy || isBusy(); // one job's end leaves the frame busy with another
     m_model->setFetchPaused(busy);
     updateActions();
     emit busyChanged(busy);
