@@ -395,6 +395,8 @@ void IndexManagerDialog::run()
         {createIndexStatement(kind, name, database, table, checkedNames(m_columns))},
         AfterRefusal::Stop, [this, name](int refused) {
             m_apply = nullptr;
+            // Another table may have been chosen meanwhile: its lists may still be on their way.
+            m_ok->setEnabled(!isLoading());
             if (refused > 0)
                 return;
             QMessageBox::information(this, windowTitle(),
@@ -670,6 +672,8 @@ void ConstraintManagerDialog::run()
     m_apply = applyEachInSession(
         m_session, this, m_ok, {addStatement()}, AfterRefusal::Stop, [this](int refused) {
             m_apply = nullptr;
+            // Another table may have been chosen meanwhile: its lists may still be on their way.
+            m_ok->setEnabled(!isLoading());
             if (refused > 0)
                 return;
             QMessageBox::information(this, windowTitle(),
