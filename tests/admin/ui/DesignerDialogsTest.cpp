@@ -730,6 +730,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileNames,
                                          Hostile{"reserved", QStringLiteral("select")}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The ticked indexes are dropped in one go: a drop the server refuses is shown and the next one
+// is still sent; the list then shows the table as it is.
+TEST_F(DesignerDialogs, IndexManagerDropsTheRestAfterARefusedDrop)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE `parent` (`id` int PRIMARY KEY) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE `child` (`a` int, `b` int, KEY `ka` (`a`), KEY `kb` (`b`), "
+                       "FOREIGN KEY (`a`) REFERENCES `parent` (`id`)) ENGINE=InnoDB"),
+    });
+    DialogDriver driver;
+    QStringList left;
+    driver.on(QStringLiteral("Index Manager"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
+        showTab(d, "pacoIndex", 1);
+        tickRows(d, "fraDropIndex", {QStringLiteral("ka"), QStringLiteral("kb")});
+        press(d, "btnAdd");
+        ASSERT_TRUE(listsLoaded(d));
+        QTreeWidget* list = checkList(d, "fraDropIndex");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            left << list->topLevelItem(i)->text(1);
+        d->reject();
+    });
+    admin::showIndexManager(m_session, m_db, QStringLiteral("child"), {}, nullptr);
+    EXPECT_EQ(sentLike(QStringLiteral("DROP INDEX")).size(), 2);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("ka"))) << m_errors.first().toStdString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("ka")});
+    const QString after = showCreate(QStringLiteral("child"));
+    EXPECT_TRUE(after.contains(QStringLiteral("KEY `ka`"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("KEY `kb`"))) << after.toStdString();
+}
+
 TEST_F(DesignerDialogs, ConstraintManagerListsCompositeKeysFromTheServer)
 {
     m_database->execAll({
