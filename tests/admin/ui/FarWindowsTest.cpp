@@ -14,6 +14,7 @@
 #include "admin/ui/TableDesignerDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
+#include "admin/ui/TransferDialog.h"
 #include "admin/ui/TriggerDialog.h"
 #include "admin/ui/UserManager.h"
 #include "db/Connection.h"
@@ -77,6 +78,14 @@ protected:
                              QStringLiteral("CREATE TABLE beta (id INT, note TEXT)"),
                              QStringLiteral("INSERT INTO alpha VALUES (1), (2), (3)")});
         m_host.m_area.show();
+        // What the GUI thread sends, for the tests that show it sends nothing.
+        db::SqlMonitor* monitor = m_session.connection().monitor();
+        QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                         [this](const QString& sql, QThread* thread) {
+                             if (thread == qApp->thread())
+                                 m_fromGui.append(sql);
+                         });
+        monitor->setActive(true);
     }
 
     void TearDown() override
@@ -92,6 +101,13 @@ protected:
             EXPECT_FALSE(sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive) ||
                          sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
                 << sql.toStdString();
+    }
+
+    // None of the windows' statements was sent from the GUI thread.
+    void expectNothingFromGuiThread()
+    {
+        QCoreApplication::sendPostedEvents(); // statements still queued from the workers
+        EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(QLatin1Char('\n')).toStdString();
     }
 
     // Opens a dialog as `open` does while the gap meter runs, and waits in it until `loaded`.
@@ -120,6 +136,7 @@ protected:
     }
 
     TestHost m_host;
+    QStringList m_fromGui;
 };
 
 // The fixture shows the fault it is there for: a statement sent from the GUI thread freezes it
@@ -204,6 +221,7 @@ TEST_F(FarWindows, StorageWindowsAndReportsLoadInTheBackground)
     EXPECT_TRUE(report->htmlText().contains("PRIMARY"));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     expectNothingReadOnMain();
+    expectNothingFromGuiThread();
 }
 
 // The account dialogs: the account and its hosts arrive while the dialog answers; the user page
@@ -275,15 +293,6 @@ TEST_F(FarWindows, AccountChangesGoOutInTheBackground)
     m_database->execAll(
         {QStringLiteral("DROP USER IF EXISTS ") + account + QLatin1Char(',') + local,
          QStringLiteral("CREATE USER ") + account, QStringLiteral("CREATE USER ") + local});
-    QStringList fromGui;
-    db::SqlMonitor* monitor = m_session.connection().monitor();
-    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
-                     [&](const QString& sql, QThread* thread) {
-                         if (thread == qApp->thread())
-                             fromGui.append(sql);
-                     });
-    monitor->setActive(true);
-
     DialogDriver driver;
     Load refused, limit, grant, closed, password;
     bool openAfterRefusal = false;
@@ -380,8 +389,7 @@ TEST_F(FarWindows, AccountChangesGoOutInTheBackground)
         for (const char* verb : {"RENAME", "ALTER", "GRANT", "FLUSH", "SET PASSWORD"})
             EXPECT_FALSE(sql.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
                 << sql.toStdString();
-    QCoreApplication::sendPostedEvents(); // statements still queued from the workers
-    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(QLatin1Char('\n')).toStdString();
+    expectNothingFromGuiThread();
     m_database->exec(QStringLiteral("DROP USER ") + account + QLatin1Char(',') + local);
 }
 
@@ -435,6 +443,7 @@ TEST_F(FarWindows, MaintenanceListsDatabasesAndTablesInTheBackground)
     EXPECT_EQ(database, m_database->name());
     EXPECT_EQ(tables, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
     expectNothingReadOnMain();
+    expectNothingFromGuiThread();
 }
 
 QStringList checkListRows(QWidget* dialog, const char* frame, bool tickedOnly)
@@ -529,6 +538,29 @@ TEST_F(FarWindows, MaintenanceRunsInTheBackground)
     for (const QString& sql : sentOnMain())
         EXPECT_FALSE(sql.startsWith(QLatin1String("analyze"), Qt::CaseInsensitive))
             << sql.toStdString();
+    expectNothingFromGuiThread();
+}
+
+// The transfer dialog reads the current database's tables in the background and OK comes on
+// once they arrived.
+TEST_F(FarWindows, TransferListsTheTablesInTheBackground)
+{
+    QStringList tables;
+    const Load lists = openDialog<admin::TransferDialog>(
+        QStringLiteral("Transfer database"),
+        [&] { admin::showTransferDatabase(m_session, nullptr); },
+        [&](admin::TransferDialog* dialog) {
+            QTreeWidget* list = dialog->findChild<QWidget*>(QStringLiteral("fraListView"))
+                                    ->findChild<QTreeWidget*>();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                tables.append(list->topLevelItem(i)->text(0));
+            EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled());
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(lists);
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+    expectNothingFromGuiThread();
 }
 
 // A kill asked in the session monitor goes out on a reader: the window answers meanwhile and the
