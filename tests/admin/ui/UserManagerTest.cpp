@@ -667,6 +667,37 @@ TEST_F(UserManagerTest, AUserNameWithSeveralHostsAsksWhichAccount)
     EXPECT_TRUE(driver.titles.contains(QStringLiteral("Edit ") + user));
 }
 
+// A grant the server refuses (its table went meanwhile) is shown, its box is unticked again and
+// the dialog stays open.
+TEST_F(UserManagerTest, ARefusedGrantUnticksItsBoxAgain)
+{
+    const QString user = pidName("calv_r");
+    m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("%")));
+    m_cleanup.append(account(user, QStringLiteral("%")));
+    m_database->exec(QStringLiteral("CREATE TABLE gone (id INT)"));
+    DialogDriver driver;
+    bool unticked = false;
+    bool open = false;
+    driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        ASSERT_TRUE(settled(dialog));
+        showTab(dialog, "tabPrivileges");
+        QTreeWidgetItem* item = row(child<QTreeWidget>(dialog, "dxtrObjects"),
+                                    m_database->name() + QStringLiteral(".gone"));
+        m_database->exec(QStringLiteral("DROP TABLE gone"));
+        item->setCheckState(1, Qt::Checked); // Select
+        EXPECT_TRUE(answered(dialog));
+        unticked = item->checkState(1) == Qt::Unchecked;
+        open = dialog->isVisible();
+        child<QPushButton>(dialog, "btnClose")->click();
+    });
+    admin::UserManager::run(m_session, nullptr, user, QStringLiteral("%"));
+    EXPECT_TRUE(unticked);
+    EXPECT_TRUE(open);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors[0].contains(QStringLiteral("doesn't exist"))) << m_errors[0].toStdString();
+    EXPECT_EQ(grants(user, QStringLiteral("%")).size(), 1); // USAGE alone
+}
+
 TEST_F(UserManagerTest, DifferingPasswordsOnCreateSendNothing)
 {
     const QString user = pidName("calv_d");
