@@ -680,6 +680,35 @@ TEST_F(FarWindows, DesignerChangesReachTheSessionInTheBackground)
               QStringList{QStringLiteral("epsilon")});
 }
 
+// A column dialog closed while its ALTER is on its way stops it without a word, and the
+// session's connection takes the next change as usual.
+TEST_F(FarWindows, ColumnDialogClosedDuringItsChangeLeavesTheSessionUsable)
+{
+    const QString db = m_database->name();
+    const auto addColumn = [&](const QString& name, bool closeAtOnce) {
+        DialogDriver driver;
+        bool closed = false;
+        driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            waitForDesigner(d);
+            enterText(d, "edName", name);
+            chooseItem(d, "coboDataType", QStringLiteral("int"));
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            if (closeAtOnce)
+                d->reject();
+            closed = waitUntil([d] { return !d->isVisible(); });
+        });
+        admin::showColumnDialog(m_session, db, QStringLiteral("beta"), {}, nullptr);
+        return closed;
+    };
+    EXPECT_TRUE(addColumn(QStringLiteral("stopped"), true));
+    EXPECT_TRUE(addColumn(QStringLiteral("added"), false));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    const QString beta =
+        queryRows(m_database->admin(), QStringLiteral("SHOW CREATE TABLE beta")).value(0);
+    EXPECT_TRUE(beta.contains(QStringLiteral("`added` int(11)"))) << beta.toStdString();
+    expectNothingFromGuiThread();
+}
+
 // The table window's Add Field, a server 100 ms away: the dialog's ALTER goes to the server while
 // the window answers, and once it landed the window shows the table as changed.
 TEST_F(FarWindows, TableWindowShowsTheChangeOfItsDesignDialog)
