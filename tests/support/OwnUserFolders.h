@@ -12,10 +12,10 @@ namespace test {
 // writes an option (or resets it in its teardown) changes it under another. Each process gets
 // configuration and data folders of its own, inside the run's sandbox when there is one so the
 // next run clears what a crashed process left.
-class OwnUserFolders {
+class OwnUserFolders
+{
 public:
-    OwnUserFolders()
-        : m_root(sandbox() + QStringLiteral("/process-XXXXXX"))
+    OwnUserFolders() : m_root(sandbox() + QStringLiteral("/process-XXXXXX"))
     {
         if (!m_root.isValid())
             return;

@@ -14,9 +14,11 @@
 #include "admin/ui/TableDesignerDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
+#include "admin/ui/TransferDialog.h"
 #include "admin/ui/TriggerDialog.h"
 #include "admin/ui/UserManager.h"
 #include "db/Connection.h"
+#include "db/SqlMonitor.h"
 #include "sqledit/ui/SqlTextFrame.h"
 #include "FarSessionFixture.h"
 #include "WidgetTestSupport.h"
@@ -31,7 +33,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <QTreeWidget>
@@ -73,6 +78,14 @@ protected:
                              QStringLiteral("CREATE TABLE beta (id INT, note TEXT)"),
                              QStringLiteral("INSERT INTO alpha VALUES (1), (2), (3)")});
         m_host.m_area.show();
+        // What the GUI thread sends, for the tests that show it sends nothing.
+        db::SqlMonitor* monitor = m_session.connection().monitor();
+        QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                         [this](const QString& sql, QThread* thread) {
+                             if (thread == qApp->thread())
+                                 m_fromGui.append(sql);
+                         });
+        monitor->setActive(true);
     }
 
     void TearDown() override
@@ -88,6 +101,13 @@ protected:
             EXPECT_FALSE(sql.startsWith(QLatin1String("SHOW"), Qt::CaseInsensitive) ||
                          sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
                 << sql.toStdString();
+    }
+
+    // None of the windows' statements was sent from the GUI thread.
+    void expectNothingFromGuiThread()
+    {
+        QCoreApplication::sendPostedEvents(); // statements still queued from the workers
+        EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(QLatin1Char('\n')).toStdString();
     }
 
     // Opens a dialog as `open` does while the gap meter runs, and waits in it until `loaded`.
@@ -116,6 +136,7 @@ protected:
     }
 
     TestHost m_host;
+    QStringList m_fromGui;
 };
 
 // The fixture shows the fault it is there for: a statement sent from the GUI thread freezes it
@@ -200,6 +221,7 @@ TEST_F(FarWindows, StorageWindowsAndReportsLoadInTheBackground)
     EXPECT_TRUE(report->htmlText().contains("PRIMARY"));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     expectNothingReadOnMain();
+    expectNothingFromGuiThread();
 }
 
 // The account dialogs: the account and its hosts arrive while the dialog answers; the user page
@@ -259,6 +281,118 @@ TEST_F(FarWindows, AccountDialogsLoadTheirListsInTheBackground)
     expectNothingReadOnMain();
 }
 
+// The account dialogs' changes go out beside the session on a reader: the dialog answers while
+// each is on its way and OK stays off until the server answered; a change the server refuses
+// leaves the dialog open with the server's message and the account as it was. Neither the GUI
+// thread nor the session's own connection sends any of them.
+TEST_F(FarWindows, AccountChangesGoOutInTheBackground)
+{
+    const QString user = QStringLiteral("far_c%1").arg(getpid());
+    const QString account = QStringLiteral("'%1'@'%'").arg(user);
+    const QString local = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
+    m_database->execAll(
+        {QStringLiteral("DROP USER IF EXISTS ") + account + QLatin1Char(',') + local,
+         QStringLiteral("CREATE USER ") + account, QStringLiteral("CREATE USER ") + local});
+    DialogDriver driver;
+    Load refused, limit, grant, closed, password;
+    bool openAfterRefusal = false;
+    bool okAfterRefusal = false;
+    QStringList refusal;
+    driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        auto* manager = qobject_cast<admin::UserManager*>(dialog);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+        auto* host = dialog->findChild<QLineEdit*>(QStringLiteral("edHost"));
+        auto* questions = dialog->findChild<QLineEdit*>(QStringLiteral("edMaxq"));
+        const auto apply = [&] {
+            return load(
+                [&] {
+                    ok->click();
+                    EXPECT_FALSE(ok->isEnabled());
+                },
+                [&] { return !manager->isRunning(); });
+        };
+        // Typed as a user types: everything selected, then the new text.
+        const auto retype = [](QLineEdit* edit, const QString& text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        // A host the user name has already: the server refuses the rename.
+        retype(host, QStringLiteral("127.0.0.1"));
+        refused = apply();
+        openAfterRefusal = dialog->isVisible();
+        okAfterRefusal = ok->isEnabled();
+        refusal = m_errors;
+        retype(host, QStringLiteral("%"));
+        retype(questions, QStringLiteral("5"));
+        limit = apply();
+        EXPECT_FALSE(ok->isEnabled());
+
+        auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pacoUser"));
+        pages->setCurrentWidget(dialog->findChild<QWidget*>(QStringLiteral("tabServerPrivs")));
+        ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+        auto* privileges = dialog->findChild<QTreeWidget*>(QStringLiteral("dxtrGlobalPrivs"));
+        const QList<QTreeWidgetItem*> process =
+            privileges->findItems(QStringLiteral("process"), Qt::MatchExactly);
+        ASSERT_EQ(process.size(), 1);
+        grant = load([&] { process[0]->setCheckState(1, Qt::Checked); },
+                     [&] { return !manager->isRunning(); });
+        // Closing waits for FLUSH PRIVILEGES.
+        closed = load([&] { dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click(); },
+                      [&] { return !dialog->isVisible(); });
+    });
+    driver.on(QStringLiteral("Change Database Password ") + user, [&](QDialog* dialog) {
+        auto* setPassword = qobject_cast<admin::SetPasswordDialog*>(dialog);
+        ASSERT_NE(setPassword, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !setPassword->isLoading(); }));
+        auto* hosts = dialog->findChild<QComboBox*>(QStringLiteral("cobHost"));
+        // The account a login from here reaches.
+        hosts->setCurrentIndex(hosts->findText(QStringLiteral("127.0.0.1")));
+        dialog->findChild<QLineEdit*>(QStringLiteral("edPassword"))
+            ->setText(QStringLiteral("far pw"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("edRePassword"))
+            ->setText(QStringLiteral("far pw"));
+        password = load([&] { dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click(); },
+                        [&] { return !dialog->isVisible(); });
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    admin::UserManager::run(m_session, nullptr, user, QStringLiteral("%"));
+    EXPECT_EQ(admin::SetPasswordDialog::run(m_session, nullptr, user), QDialog::Accepted);
+
+    for (const Load* step : {&refused, &limit, &grant, &closed, &password})
+        EXPECT_ANSWERED_WHILE_LOADING(*step);
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_TRUE(okAfterRefusal);
+    ASSERT_EQ(refusal.size(), 1);
+    EXPECT_TRUE(refusal[0].contains(QStringLiteral("RENAME USER"))) << refusal[0].toStdString();
+    // The server has each change that it took, on the account that was edited.
+    auto admin = connect();
+    EXPECT_EQ(queryRows(*admin, QStringLiteral("SELECT Host, max_questions FROM mysql.user WHERE "
+                                               "User = '%1' ORDER BY Host")
+                                    .arg(user)),
+              (QStringList{QStringLiteral("%|5"), QStringLiteral("127.0.0.1|0")}));
+    EXPECT_TRUE(queryRows(*admin, QStringLiteral("SHOW GRANTS FOR ") + account)
+                    .value(0)
+                    .startsWith(QStringLiteral("GRANT PROCESS ON *.*")));
+    db::ConnectionParams login = serverParams();
+    login.user = user;
+    login.password = QStringLiteral("far pw");
+    db::Connection asUser;
+    asUser.setParams(login);
+    EXPECT_NO_THROW(asUser.open());
+    asUser.close();
+
+    for (const QString& sql : sentOnMain())
+        for (const char* verb : {"RENAME", "ALTER", "GRANT", "FLUSH", "SET PASSWORD"})
+            EXPECT_FALSE(sql.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+                << sql.toStdString();
+    expectNothingFromGuiThread();
+    m_database->exec(QStringLiteral("DROP USER ") + account + QLatin1Char(',') + local);
+}
+
 TEST_F(FarWindows, TableDesignerReadsItsListsInTheBackground)
 {
     std::unique_ptr<admin::TableDesignerDialog> designer;
@@ -309,6 +443,7 @@ TEST_F(FarWindows, MaintenanceListsDatabasesAndTablesInTheBackground)
     EXPECT_EQ(database, m_database->name());
     EXPECT_EQ(tables, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
     expectNothingReadOnMain();
+    expectNothingFromGuiThread();
 }
 
 QStringList checkListRows(QWidget* dialog, const char* frame, bool tickedOnly)
@@ -403,6 +538,29 @@ TEST_F(FarWindows, MaintenanceRunsInTheBackground)
     for (const QString& sql : sentOnMain())
         EXPECT_FALSE(sql.startsWith(QLatin1String("analyze"), Qt::CaseInsensitive))
             << sql.toStdString();
+    expectNothingFromGuiThread();
+}
+
+// The transfer dialog reads the current database's tables in the background and OK comes on
+// once they arrived.
+TEST_F(FarWindows, TransferListsTheTablesInTheBackground)
+{
+    QStringList tables;
+    const Load lists = openDialog<admin::TransferDialog>(
+        QStringLiteral("Transfer database"),
+        [&] { admin::showTransferDatabase(m_session, nullptr); },
+        [&](admin::TransferDialog* dialog) {
+            QTreeWidget* list = dialog->findChild<QWidget*>(QStringLiteral("fraListView"))
+                                    ->findChild<QTreeWidget*>();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                tables.append(list->topLevelItem(i)->text(0));
+            EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled());
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(lists);
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    expectNothingReadOnMain();
+    expectNothingFromGuiThread();
 }
 
 // A kill asked in the session monitor goes out on a reader: the window answers meanwhile and the
