@@ -170,9 +170,10 @@ void MainWindow::addNavigatorTools(NavigatorTools& tools)
             fillObjectTree();
     };
     // kind: the node's folder ("Views", "Procedures", "Functions", "Triggers").
-    tools.renameObject = [this](QTreeWidgetItem* node) {
-        return admin::renameObjectAsked(*m_session, this, node->parent()->text(0),
-                                        databaseNodeAbove(node)->text(0), node->text(0));
+    tools.renameObject = [this](QTreeWidgetItem* node, std::function<void()> renamed) {
+        admin::renameObjectAsked(*m_session, this, node->parent()->text(0),
+                                 databaseNodeAbove(node)->text(0), node->text(0),
+                                 std::move(renamed));
     };
     tools.editUdf = [this](QTreeWidgetItem* node) {
         admin::UdfManager::run(*m_session, this, node->text(0));

@@ -732,8 +732,12 @@ void ObjectNavigator::renameSelected()
             m_tools.renameTable(node);
     } else if (image == widgets::img::View || image == widgets::img::Procedure ||
                image == widgets::img::Function || image == widgets::img::Trigger) {
-        if (m_tools.renameObject && m_tools.renameObject(node))
-            reloadFolder(node->parent());
+        if (m_tools.renameObject) {
+            // The folder is found again by its path: the tree may have changed meanwhile.
+            m_tools.renameObject(node, [this, folder = nodePath(node->parent())] {
+                reloadFolder(nodeAtPath(m_tree, folder));
+            });
+        }
     }
 }
 

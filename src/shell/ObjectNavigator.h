@@ -34,8 +34,9 @@ struct NavigatorTools
     std::function<void(QTreeWidgetItem*)> editUser;    // user dialog
     std::function<void(QTreeWidgetItem*)> editUdf;     // UDF dialog
     std::function<void(QTreeWidgetItem*)> renameTable; // rename dialog
-    // A view, procedure, function or trigger asked for its new name; true when renamed.
-    std::function<bool(QTreeWidgetItem*)> renameObject;
+    // A view, procedure, function or trigger asked for its new name; `renamed` comes once the
+    // server renamed it (never when the user gave no new name or the server refused).
+    std::function<void(QTreeWidgetItem*, std::function<void()> renamed)> renameObject;
 };
 
 // The object navigator: the main window's tree of databases, their folders and objects, and the

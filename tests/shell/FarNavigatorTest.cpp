@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +219,75 @@ TEST_F(FarNavigator, FoldersAnswerWhileTheyReadAndShowTheServersObjects)
     EXPECT_NE(child(users, user), nullptr);
     m_database->exec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
 
+    QCoreApplication::sendPostedEvents(); // statements still queued from the workers
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+// Rename of a view or a routine goes to the server in the background: the window answers while
+// it is on its way, the GUI thread sends nothing, and the folder shows the new name once the
+// server answered. A name the server refuses is shown and the folder stays as it was.
+TEST_F(FarNavigator, RenameRunsInTheBackgroundAndTheFolderFollows)
+{
+    m_database->execAll({QStringLiteral("CREATE VIEW `old view` AS SELECT 1 AS n"),
+                         QStringLiteral("CREATE PROCEDURE `old proc`() SELECT 1"),
+                         QStringLiteral("CREATE PROCEDURE `taken`() SELECT 2")});
+    watchGuiThread();
+    const QString schema = m_database->admin().quoteString(m_database->name());
+    QTreeWidgetItem* database = child(tree()->topLevelItem(0), m_database->name());
+    ASSERT_NE(database, nullptr);
+    QAction* rename = m_window->findChild<QAction*>(QStringLiteral("actRename"));
+    ASSERT_NE(rename, nullptr);
+    const struct
+    {
+        const char* folder;
+        const char* name;
+        const char* newName;
+        bool taken; // the server refuses the new name
+        QString objects;
+    } cases[] = {
+        {"Views", "old view", "new view", false,
+         "SELECT TABLE_NAME FROM information_schema.VIEWS WHERE TABLE_SCHEMA = " + schema},
+        {"Procedures", "old proc", "new proc", false,
+         "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + schema},
+        {"Procedures", "new proc", "taken", true,
+         "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = " + schema},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newName);
+        QTreeWidgetItem* folder = child(database, QString::fromLatin1(c.folder));
+        ASSERT_NE(folder, nullptr);
+        if (!folder->isExpanded()) {
+            ASSERT_TRUE(expand(folder).loaded);
+        }
+        QTreeWidgetItem* node = child(folder, QString::fromLatin1(c.name));
+        ASSERT_NE(node, nullptr);
+        tree()->setCurrentItem(node);
+        ASSERT_TRUE(rename->isEnabled());
+        test::DialogDriver driver;
+        driver.on(QStringLiteral("Rename ") + QString::fromLatin1(c.name), [&](QDialog* dialog) {
+            auto* input = static_cast<QInputDialog*>(dialog);
+            input->setTextValue(QString::fromLatin1(c.newName));
+            input->accept();
+        });
+        const QStringList before = serverRows(c.objects);
+        const auto renamed = load([&] { rename->trigger(); },
+                                  [&] {
+                                      return c.taken
+                                                 ? !driver.errors.isEmpty()
+                                                 : child(folder, QString::fromLatin1(c.newName)) &&
+                                                       !navigator()->isLoading(folder);
+                                  });
+        EXPECT_ANSWERED_WHILE_LOADING(renamed);
+        if (c.taken) {
+            EXPECT_EQ(serverRows(c.objects), before);
+            EXPECT_NE(child(folder, QString::fromLatin1(c.name)), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(serverRows(c.objects).contains(QString::fromLatin1(c.newName)));
+        EXPECT_FALSE(serverRows(c.objects).contains(QString::fromLatin1(c.name)));
+        EXPECT_EQ(child(folder, QString::fromLatin1(c.name)), nullptr);
+    }
     QCoreApplication::sendPostedEvents(); // statements still queued from the workers
     EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
 }

@@ -647,6 +647,8 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
         newName = QString::fromUtf8(c.renamed);
         driver.on(QStringLiteral("Rename ") + QString::fromUtf8(c.node), answer);
         action("actRename")->trigger();
+        // The server renames in the background; the folder is read again once it answered.
+        EXPECT_TRUE(test::waitUntil([&] { return child(folder, newName) != nullptr; }));
         waitForObjects(folder);
         EXPECT_EQ(test::queryRows(
                       m_database->admin(),

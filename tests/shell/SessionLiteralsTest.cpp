@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/ui/SetPasswordDialog.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "db/TextCodec.h"
@@ -348,6 +349,11 @@ TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
                   dialog->findChild<QLineEdit*>(QStringLiteral("edPassword"))->setText(password);
                   dialog->findChild<QLineEdit*>(QStringLiteral("edRePassword"))->setText(password);
                   ok->click();
+                  // The password goes to the server in the background; the dialog closes once
+                  // the server took it.
+                  auto* setPassword = qobject_cast<admin::SetPasswordDialog*>(dialog);
+                  EXPECT_TRUE(setPassword &&
+                              test::waitUntil([setPassword] { return !setPassword->isRunning(); }));
                   answered = dialog->result() == QDialog::Accepted;
                   if (dialog->isVisible()) // refused: the error says why
                       dialog->reject();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnUserFolders.h"
+
 // Window tests drive real widgets; CTest runs them on the offscreen platform.
 int main(int argc, char** argv)
 {
+    const test::OwnUserFolders userFolders;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -10,7 +10,7 @@
 #include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
-#include "session/SessionQueries.h"
+#include "admin/ui/UserAccounts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -115,41 +115,6 @@ int SetPasswordDialog::run(session::Session& session, QWidget* parent, const QSt
     return dialog.exec();
 }
 
-bool SetPasswordDialog::setOwnPassword(const AccountSql& sql)
-{
-    db::Connection& connection = m_session.connection();
-    const bool paused = connection.isErrorHandlerPaused();
-    connection.setErrorHandlerPaused(true);
-    try {
-        // The account the server took the login for, by name: ALTER USER CURRENT_USER() is
-        // accepted by MariaDB for an account with global privileges and changes nothing.
-        db::Query query(&connection);
-        query.setMacroCheck(false);
-        query.setFetchAll(true);
-        query.setReadOnly(true);
-        query.setSql(QStringLiteral("SELECT CURRENT_USER()"));
-        query.open();
-        query.first();
-        const auto account = AccountSql::splitAccount(query.text(0));
-        const QString user = account.first;
-        const QString host = account.second;
-        query.close();
-        connection.executeInUtf8(
-            [&] { return sql.alterPassword(user, host, m_edPassword->text()); });
-        connection.setErrorHandlerPaused(paused);
-        return true;
-    } catch (const db::DbError& e) {
-        connection.setErrorHandlerPaused(paused);
-        // Without CREATE USER, MariaDB lets an account set its own password this way only.
-        if (e.code() != AccessDeniedNeedsPrivilege || m_session.serverMajorVersion() < 10) {
-            m_session.showError(e.message());
-            return false;
-        }
-    }
-    return session::executeSQLInUtf8(m_session,
-                                     [&] { return sql.setOwnPassword(m_edPassword->text()); });
-}
-
 void SetPasswordDialog::apply()
 {
     if (m_edPassword->text() != m_edRePassword->text()) {
@@ -157,21 +122,51 @@ void SetPasswordDialog::apply()
                              adminText("users.retypePassword"));
         return;
     }
-    AccountSql sql([this](const QString& v) { return m_session.connection().quoteString(v); });
-    if (m_userName.isEmpty()) {
-        if (setOwnPassword(sql))
-            accept();
+    const QString user = m_userName;
+    if (!user.isEmpty() && m_cobHost->count() == 0) {
+        m_session.showError(adminText("users.noAccount").arg(user));
         return;
     }
-    if (m_cobHost->count() == 0) {
-        m_session.showError(adminText("users.noAccount").arg(m_userName));
-        return;
-    }
-    // A password is the bytes a login sends: its UTF-8 form, whatever the session's character set.
-    if (session::executeSQLInUtf8(m_session, [&] {
-            return sql.alterPassword(m_userName, m_cobHost->currentText(), m_edPassword->text());
-        }))
-        accept();
+    const QString host = m_cobHost->currentText();
+    const QString password = m_edPassword->text();
+    const bool ownBySetPassword = m_session.serverMajorVersion() >= 10;
+    m_btnOk->setEnabled(false);
+    m_change = changeAccounts(
+        m_session, this,
+        [=](db::Connection& reader, const AccountSql& sql, AccountChange& change) {
+            // A password is the bytes a login sends: its UTF-8 form, whatever the session's
+            // character set.
+            if (!user.isEmpty()) {
+                reader.executeInUtf8([&] { return sql.alterPassword(user, host, password); });
+                ++change.ran;
+                return;
+            }
+            // The own account, by the name the server took the login for: ALTER USER
+            // CURRENT_USER() is accepted by MariaDB for an account with global privileges and
+            // changes nothing. A reader logs in as the same account.
+            const auto account = AccountSql::splitAccount(
+                readRows(reader, QStringLiteral("SELECT CURRENT_USER()")).text(0, 0));
+            try {
+                reader.executeInUtf8(
+                    [&] { return sql.alterPassword(account.first, account.second, password); });
+            } catch (const db::DbError& e) {
+                // Without CREATE USER, MariaDB lets an account set its own password this way
+                // only.
+                if (e.code() != AccessDeniedNeedsPrivilege || !ownBySetPassword)
+                    throw;
+                reader.executeInUtf8([&] { return sql.setOwnPassword(password); });
+            }
+            ++change.ran;
+        },
+        [this](const AccountChange& change) {
+            m_change = nullptr;
+            if (change.error.isEmpty()) {
+                accept();
+                return;
+            }
+            m_btnOk->setEnabled(true);
+            m_session.showError(change.error);
+        });
 }
 
 } // namespace calvenor::admin

@@ -17,12 +17,12 @@ class Session;
 
 namespace calvenor::admin {
 
-class AccountSql;
-
 // "Change Database Password": sets the password of one account, or of the connected account
 // when no user name is set. The account is 'user'@'its own host': when the user name has
 // several hosts, the host list (cobHost) chooses which. The hosts are read in the background on
-// a reader connection: meanwhile the list says "Loading..." and OK waits for it.
+// a reader connection: meanwhile the list says "Loading..." and OK waits for it. The password is
+// set beside the user's session on a reader (changeAccounts); the dialog closes once the server
+// took it and stays open with the server's message when it refused.
 class SetPasswordDialog : public QDialog
 {
     Q_OBJECT
@@ -35,6 +35,8 @@ public:
     const QString& userName() const { return m_userName; }
     // The host list is still being read.
     bool isLoading() const { return !m_read.isNull(); }
+    // The new password is on its way to the server (OK is off until it answered).
+    bool isRunning() const { return !m_change.isNull(); }
 
     // Opens the dialog modally for that account (empty user: the connected account's own).
     static int run(session::Session& session, QWidget* parent, const QString& user = {},
@@ -42,7 +44,6 @@ public:
 
 private:
     void apply();
-    bool setOwnPassword(const AccountSql& sql);
 
     session::Session& m_session;
     QString m_userName;
@@ -53,6 +54,7 @@ private:
     QPushButton* m_btnOk;
     QPushButton* m_btnClose;
     QPointer<Job> m_read;
+    QPointer<Job> m_change;
 };
 
 } // namespace calvenor::admin

@@ -3,6 +3,8 @@
 #include "admin/AdminTexts.h"
 #include "admin/DatabaseTransfer.h"
 #include "admin/DumpCatalog.h"
+#include "admin/ui/BackgroundRead.h"
+#include "admin/ui/LoadingState.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "platform/Error.h"
@@ -13,7 +15,6 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/JobProgressBar.h"
 #include "widgets/ListFillers.h"
-#include "widgets/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -125,23 +126,43 @@ TransferDialog::TransferDialog(session::Session& session, QWidget* parent)
     connect(m_btnOk, &QPushButton::clicked, this, &TransferDialog::transfer);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    widgets::WaitCursor wait;
     widgets::addListColumn(list, adminText("transfer.colTables"), 200);
-    try {
-        for (const QString& table :
-             db::queryFirstColumn(m_session.connection(), QStringLiteral("SHOW TABLES")))
-            widgets::addListItem(list, table, widgets::img::Table);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-    }
-    widgets::checkAllListItems(list, m_chkAll->isChecked());
+    readTables();
+}
+
+void TransferDialog::readTables()
+{
+    QTreeWidget* list = m_fraListView->liviData();
+    showLoadingRow(list);
+    m_btnOk->setEnabled(false);
+    m_read = readInBackground<QStringList>(
+        m_session.connection(), this,
+        [](db::Connection& reader, Job&) {
+            return db::queryFirstColumn(reader, QStringLiteral("SHOW TABLES"));
+        },
+        [this, list](QStringList tables) {
+            m_read = nullptr;
+            list->clear();
+            list->setEnabled(true);
+            for (const QString& table : tables)
+                widgets::addListItem(list, table, widgets::img::Table);
+            widgets::checkAllListItems(list, m_chkAll->isChecked());
+            m_btnOk->setEnabled(true);
+        },
+        [this, list](const QString& error) {
+            m_read = nullptr;
+            list->clear();
+            list->setEnabled(true);
+            m_btnOk->setEnabled(true);
+            widgets::showErrorMessage(error);
+        });
 }
 
 TransferDialog::~TransferDialog() = default; // cancels a running transfer and waits for it
 
 bool TransferDialog::isRunning() const
 {
-    return m_transfer && m_transfer->isRunning();
+    return m_probe || (m_transfer && m_transfer->isRunning());
 }
 
 void TransferDialog::addInfo(const QString& line)
@@ -182,37 +203,62 @@ void TransferDialog::transfer()
         return;
     }
 
-    // The target first: can we reach it, and which of the tables would be replaced.
-    QStringList replaced;
-    try {
-        widgets::WaitCursor wait;
-        db::Connection probe;
-        db::ConnectionParams probeParams = target;
-        probeParams.database.clear(); // the transfer creates it when it is missing
-        probe.setParams(probeParams);
-        probe.open();
-        if ((settings.structure || settings.data) && !settings.tables.isEmpty()) {
-            const QStringList existing = db::queryFirstColumn(
-                probe,
-                QString::fromLatin1(catalog::TablesOf).arg(probe.quoteString(target.database)));
+    // The target first, in the background: can we reach it, and which of the tables would be
+    // replaced.
+    auto replaced = std::make_shared<QStringList>();
+    m_btnOk->setEnabled(false);
+    m_probe = new Job(
+        [target, settings, replaced](Job& job) {
+            db::Connection probe;
+            db::ConnectionParams probeParams = target;
+            probeParams.database.clear(); // the transfer creates it when it is missing
+            probe.setParams(probeParams);
+            probe.open();
+            if (job.isCancelled() || !(settings.structure || settings.data) ||
+                settings.tables.isEmpty())
+                return;
+            job.setCancelHook([&probe] { probe.cancelRunningStatement(); });
+            QStringList existing;
+            try {
+                existing = db::queryFirstColumn(
+                    probe,
+                    QString::fromLatin1(catalog::TablesOf).arg(probe.quoteString(target.database)));
+            } catch (...) {
+                job.setCancelHook(nullptr);
+                throw;
+            }
+            job.setCancelHook(nullptr);
             for (const QString& table : settings.tables) {
                 if (existing.contains(table))
-                    replaced.append(table);
+                    replaced->append(table);
+            }
+        },
+        this);
+    connect(m_probe, &Job::finished, this, [this, settings, replaced](const QString& error) {
+        m_probe->deleteLater();
+        m_probe = nullptr;
+        if (!error.isEmpty()) {
+            m_btnOk->setEnabled(true);
+            widgets::showErrorMessage(error);
+            return;
+        }
+        if (!replaced->isEmpty()) {
+            const auto answer = QMessageBox::question(
+                this, windowTitle(),
+                adminText("transfer.confirmDrop")
+                    .arg(settings.target.database, replaced->join(QLatin1Char('\n'))));
+            if (answer != QMessageBox::Yes) {
+                m_btnOk->setEnabled(true);
+                return;
             }
         }
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-        return;
-    }
-    if (!replaced.isEmpty()) {
-        const auto answer =
-            QMessageBox::question(this, windowTitle(),
-                                  adminText("transfer.confirmDrop")
-                                      .arg(target.database, replaced.join(QLatin1Char('\n'))));
-        if (answer != QMessageBox::Yes)
-            return;
-    }
+        startTransfer(settings);
+    });
+    m_probe->start();
+}
 
+void TransferDialog::startTransfer(const TransferSettings& settings)
+{
     m_prgrbar->setMaximum(qMax(1, int(settings.tables.size())));
     m_prgrbar->setValue(0);
     m_btnOk->setEnabled(false);
@@ -226,7 +272,8 @@ void TransferDialog::transfer()
             widgets::showErrorMessage(error);
     });
     m_transfer->start();
-    m_jobBar->follow(m_transfer->job(), adminText("transfer.running").arg(target.database));
+    m_jobBar->follow(m_transfer->job(),
+                     adminText("transfer.running").arg(settings.target.database));
 }
 
 void showTransferDatabase(session::Session& session, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -10,6 +11,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -22,10 +26,13 @@ class JobProgressBar;
 namespace calvenor::admin {
 
 class DatabaseTransfer;
+struct TransferSettings;
 
 // "Transfer database": the checked tables of the current database, structure and/or data,
 // copied to a database on a second server. Tables that exist on the target are replaced only
-// after the user agrees. The copy runs in a worker; each step is logged in "Info".
+// after the user agrees. The source's tables are read in the background ("Loading..." until
+// they arrive, OK off); the target is reached and its tables compared in the background too, and
+// the copy runs in a worker with progress and Cancel; each step is logged in "Info".
 class TransferDialog : public QDialog
 {
     Q_OBJECT
@@ -34,13 +41,20 @@ public:
     ~TransferDialog() override;
 
     void transfer();
+    // The target is being reached or the copy runs.
     bool isRunning() const;
+    // The source database's tables are still being read.
+    bool isLoading() const { return !m_read.isNull(); }
 
 private:
+    void readTables();
+    void startTransfer(const TransferSettings& settings);
     void addInfo(const QString& line);
 
     session::Session& m_session;
     std::unique_ptr<DatabaseTransfer> m_transfer;
+    QPointer<Job> m_read;
+    QPointer<Job> m_probe;
 
     widgets::CheckListFrame* m_fraListView;
     QCheckBox* m_chkAll;

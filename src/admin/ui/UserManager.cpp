@@ -9,7 +9,6 @@
 #include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
-#include "session/SessionQueries.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -119,10 +118,7 @@ QTreeWidgetItem* checkRow(QTreeWidget* list, const QString& text, int checkColum
 } // namespace
 
 UserManager::UserManager(session::Session& session, QWidget* parent)
-    : QDialog(parent), m_session(session),
-      m_sql(std::make_unique<AccountSql>(
-          [&session](const QString& v) { return session.connection().quoteString(v); })),
-      m_pages(new QTabWidget(this))
+    : QDialog(parent), m_session(session), m_pages(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("formCreateUser"));
     setWindowTitle(adminText("users.captionNew"));
@@ -371,9 +367,43 @@ void UserManager::showUser(const ResultRows& accounts)
     m_savedLimits = {m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
 }
 
-bool UserManager::run(const QString& sql)
+void UserManager::send(AccountWork work, std::function<void(const AccountChange&)> answered)
 {
-    return session::executeSQL(m_session, sql);
+    m_changes.push_back([this, work = std::move(work), answered = std::move(answered)] {
+        changeAccounts(m_session, this, work, [this, answered](const AccountChange& change) {
+            m_sending = false;
+            if (!change.error.isEmpty())
+                m_session.showError(change.error);
+            answered(change);
+            if (!m_sending) // `answered` may have queued and started the next change
+                sendNext();
+        });
+    });
+    if (!m_sending)
+        sendNext();
+}
+
+void UserManager::sendNext()
+{
+    if (!m_changes.empty()) {
+        m_sending = true;
+        const std::function<void()> start = std::move(m_changes.front());
+        m_changes.pop_front();
+        start();
+        return;
+    }
+    if (m_closing)
+        return;
+    for (const std::function<void()>& load : std::exchange(m_readsAfterChanges, {}))
+        load();
+}
+
+void UserManager::readAfterChanges(std::function<void()> load)
+{
+    if (m_sending)
+        m_readsAfterChanges.push_back(std::move(load));
+    else
+        load();
 }
 
 void UserManager::warnRetype()
@@ -411,31 +441,42 @@ void UserManager::applyOk()
     createUser();
 }
 
-bool UserManager::createUser()
+void UserManager::createUser()
 {
     AccountSql::Limits limits;
     if (m_grboResources->isVisibleTo(this) && (!readLimit(m_edMaxq, limits.questions, true) ||
                                                !readLimit(m_edMaxu, limits.updates, true) ||
                                                !readLimit(m_edMaxc, limits.connections, true)))
-        return false;
+        return;
     const QString user = m_edName->text();
     const QString host = m_edHost->text();
     const QString password = m_chkPassword->isChecked() ? QString() : m_edPassword->text();
-    // A password is the bytes a login sends: its UTF-8 form, whatever the session's character set.
-    if (!session::executeSQLInUtf8(m_session,
-                                   [&] { return m_sql->createUser(user, host, password, limits); }))
-        return false;
     QStringList privileges;
     for (int r = 0; r < m_globalPrivs->topLevelItemCount(); ++r)
         if (m_globalPrivs->topLevelItem(r)->checkState(1) == Qt::Checked)
             privileges.append(m_globalPrivs->topLevelItem(r)->text(0));
-    // The account exists from here on, also when the grant fails.
-    run(m_sql->grantGlobal(privileges, m_chkFullPrivs->isChecked(), user, host,
-                           m_chkGrantOptions->isChecked()));
-    m_storedHost = host;
-    m_userName = user;
-    afterCreate();
-    return true;
+    const bool all = m_chkFullPrivs->isChecked();
+    const bool grantOption = m_chkGrantOptions->isChecked();
+    m_btnOk->setEnabled(false);
+    send(
+        [=](db::Connection& reader, const AccountSql& sql, AccountChange& change) {
+            // A password is the bytes a login sends: its UTF-8 form, whatever the session's
+            // character set.
+            reader.executeInUtf8([&] { return sql.createUser(user, host, password, limits); });
+            ++change.ran;
+            reader.execute(sql.grantGlobal(privileges, all, user, host, grantOption));
+            ++change.ran;
+        },
+        [this, user, host](const AccountChange& change) {
+            if (change.ran == 0) {
+                m_btnOk->setEnabled(true);
+                return;
+            }
+            // The account exists from here on, also when the grant failed.
+            m_storedHost = host;
+            m_userName = user;
+            afterCreate();
+        });
 }
 
 void UserManager::afterCreate()
@@ -454,44 +495,58 @@ void UserManager::afterCreate()
     m_edName->setReadOnly(true);
 }
 
-bool UserManager::saveUser()
+void UserManager::saveUser()
 {
+    const QString user = m_userName;
+    const QString oldHost = m_storedHost;
     const QString host = m_edHost->text();
-    const bool limitsChanged = m_edMaxq->text() != m_savedLimits.q ||
-                               m_edMaxu->text() != m_savedLimits.u ||
-                               m_edMaxc->text() != m_savedLimits.c;
+    const LimitValues typed{m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
+    const bool limitsChanged =
+        m_session.serverMajorVersion() >= 4 &&
+        (typed.q != m_savedLimits.q || typed.u != m_savedLimits.u || typed.c != m_savedLimits.c);
     AccountSql::Limits limits;
-    if (limitsChanged && m_session.serverMajorVersion() >= 4 &&
-        (!readLimit(m_edMaxq, limits.questions, false) ||
-         !readLimit(m_edMaxu, limits.updates, false) ||
-         !readLimit(m_edMaxc, limits.connections, false)))
-        return false;
-    const bool passwordChanged =
-        !m_edPassword->text().isEmpty() || !m_edRePassword->text().isEmpty();
-    if (passwordChanged && m_edPassword->text() != m_edRePassword->text()) {
+    if (limitsChanged && (!readLimit(m_edMaxq, limits.questions, false) ||
+                          !readLimit(m_edMaxu, limits.updates, false) ||
+                          !readLimit(m_edMaxc, limits.connections, false)))
+        return;
+    const QString password = m_edPassword->text();
+    const bool passwordChanged = !password.isEmpty() || !m_edRePassword->text().isEmpty();
+    if (passwordChanged && password != m_edRePassword->text()) {
         warnRetype();
-        return false;
+        return;
     }
-    if (host != m_storedHost) {
-        if (!run(m_sql->renameUser(m_userName, m_storedHost, host)))
-            return false;
-        m_storedHost = host;
-    }
-    if (limitsChanged && m_session.serverMajorVersion() >= 4) {
-        if (!run(m_sql->alterLimits(m_userName, m_storedHost, limits)))
-            return false;
-        m_savedLimits = {m_edMaxq->text(), m_edMaxu->text(), m_edMaxc->text()};
-    }
-    if (passwordChanged) {
-        if (!session::executeSQLInUtf8(m_session, [&] {
-                return m_sql->alterPassword(m_userName, m_storedHost, m_edPassword->text());
-            }))
-            return false;
-        m_edPassword->clear();
-        m_edRePassword->clear();
-    }
+    const bool renamed = host != oldHost;
     m_btnOk->setEnabled(false);
-    return true;
+    if (!renamed && !limitsChanged && !passwordChanged)
+        return;
+    // The steps in order; the answer says how many of them the server took.
+    send(
+        [=](db::Connection& reader, const AccountSql& sql, AccountChange& change) {
+            if (renamed) {
+                reader.execute(sql.renameUser(user, oldHost, host));
+                ++change.ran;
+            }
+            if (limitsChanged) {
+                reader.execute(sql.alterLimits(user, host, limits));
+                ++change.ran;
+            }
+            if (passwordChanged) {
+                reader.executeInUtf8([&] { return sql.alterPassword(user, host, password); });
+                ++change.ran;
+            }
+        },
+        [=, this](const AccountChange& change) {
+            int step = 0;
+            if (renamed && change.ran > step++)
+                m_storedHost = host;
+            if (limitsChanged && change.ran > step++)
+                m_savedLimits = typed;
+            if (passwordChanged && change.ran > step++) {
+                m_edPassword->clear();
+                m_edRePassword->clear();
+            }
+            m_btnOk->setEnabled(!change.error.isEmpty());
+        });
 }
 
 void UserManager::fillTabOnDemand(int index)
@@ -512,35 +567,39 @@ void UserManager::loadGlobalPrivileges()
     m_filling = true;
     showLoadingRow(m_globalPrivs);
     m_filling = false;
-    readThen(
-        [user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql) {
-            if (user.isEmpty())
-                return QList<ResultRows>{ResultRows()};
-            return QList<ResultRows>{readRows(
-                reader, QStringLiteral("SELECT PRIVILEGE_TYPE FROM "
-                                       "information_schema.USER_PRIVILEGES WHERE GRANTEE = ") +
-                            sql.granteeLiteral(user, host))};
-        },
-        [this](const QList<ResultRows>& read) {
-            const ResultRows query = read.value(0);
-            m_filling = true;
-            m_globalPrivs->setSortingEnabled(false);
-            m_globalPrivs->clear();
-            const int rows = m_session.serverMajorVersion() >= 5 ? int(std::size(GlobalPrivileges))
-                                                                 : OldServerPrivilegeRows;
-            QSet<QString> granted;
-            for (int r = 0; r < query.rowCount(); ++r)
-                granted.insert(query.text(r, 0).toLower());
-            for (int r = 0; r < rows; ++r) {
-                const GlobalPrivilege& p = GlobalPrivileges[r];
-                QTreeWidgetItem* item = checkRow(m_globalPrivs, QLatin1String(p.name), 1);
-                const bool on = granted.contains(QLatin1String(p.name)) ||
-                                (p.alias && granted.contains(QLatin1String(p.alias)));
-                item->setCheckState(1, on ? Qt::Checked : Qt::Unchecked);
-            }
-            m_globalPrivs->setSortingEnabled(true);
-            m_filling = false;
-        });
+    readAfterChanges([this] {
+        readThen(
+            [user = m_userName, host = m_storedHost](db::Connection& reader,
+                                                     const AccountSql& sql) {
+                if (user.isEmpty())
+                    return QList<ResultRows>{ResultRows()};
+                return QList<ResultRows>{readRows(
+                    reader, QStringLiteral("SELECT PRIVILEGE_TYPE FROM "
+                                           "information_schema.USER_PRIVILEGES WHERE GRANTEE = ") +
+                                sql.granteeLiteral(user, host))};
+            },
+            [this](const QList<ResultRows>& read) {
+                const ResultRows query = read.value(0);
+                m_filling = true;
+                m_globalPrivs->setSortingEnabled(false);
+                m_globalPrivs->clear();
+                const int rows = m_session.serverMajorVersion() >= 5
+                                     ? int(std::size(GlobalPrivileges))
+                                     : OldServerPrivilegeRows;
+                QSet<QString> granted;
+                for (int r = 0; r < query.rowCount(); ++r)
+                    granted.insert(query.text(r, 0).toLower());
+                for (int r = 0; r < rows; ++r) {
+                    const GlobalPrivilege& p = GlobalPrivileges[r];
+                    QTreeWidgetItem* item = checkRow(m_globalPrivs, QLatin1String(p.name), 1);
+                    const bool on = granted.contains(QLatin1String(p.name)) ||
+                                    (p.alias && granted.contains(QLatin1String(p.alias)));
+                    item->setCheckState(1, on ? Qt::Checked : Qt::Unchecked);
+                }
+                m_globalPrivs->setSortingEnabled(true);
+                m_filling = false;
+            });
+    });
 }
 
 void UserManager::loadSchemaPrivileges()
@@ -548,38 +607,42 @@ void UserManager::loadSchemaPrivileges()
     m_filling = true;
     showLoadingRow(m_schemaPrivs);
     m_filling = false;
-    readThen(
-        [user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql) {
-            return QList<ResultRows>{
-                readRows(reader, QStringLiteral("SHOW DATABASES")),
-                readRows(reader,
-                         QStringLiteral("SELECT TABLE_SCHEMA, PRIVILEGE_TYPE FROM "
-                                        "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = ") +
-                             sql.granteeLiteral(user, host))};
-        },
-        [this](const QList<ResultRows>& read) {
-            const ResultRows databases = read.value(0);
-            const ResultRows grants = read.value(1);
-            m_filling = true;
-            m_schemaPrivs->setSortingEnabled(false);
-            m_schemaPrivs->clear();
-            QHash<QString, QTreeWidgetItem*> rows;
-            for (int r = 0; r < databases.rowCount(); ++r) {
-                const QString name = databases.text(r, 0);
-                QTreeWidgetItem* item = checkRow(m_schemaPrivs, name, int(schemaColumns().size()));
-                item->setData(0, DatabaseRole, name);
-                rows.insert(name, item);
-            }
-            for (int r = 0; r < grants.rowCount(); ++r) {
-                const auto database = AccountSql::literalDatabase(grants.text(r, 0));
-                QTreeWidgetItem* item = database ? rows.value(*database) : nullptr;
-                const int column = columnOf(schemaColumns(), grants.text(r, 1));
-                if (item && column >= 0)
-                    item->setCheckState(column + 1, Qt::Checked);
-            }
-            m_schemaPrivs->setSortingEnabled(true);
-            m_filling = false;
-        });
+    readAfterChanges([this] {
+        readThen(
+            [user = m_userName, host = m_storedHost](db::Connection& reader,
+                                                     const AccountSql& sql) {
+                return QList<ResultRows>{
+                    readRows(reader, QStringLiteral("SHOW DATABASES")),
+                    readRows(reader, QStringLiteral(
+                                         "SELECT TABLE_SCHEMA, PRIVILEGE_TYPE FROM "
+                                         "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = ") +
+                                         sql.granteeLiteral(user, host))};
+            },
+            [this](const QList<ResultRows>& read) {
+                const ResultRows databases = read.value(0);
+                const ResultRows grants = read.value(1);
+                m_filling = true;
+                m_schemaPrivs->setSortingEnabled(false);
+                m_schemaPrivs->clear();
+                QHash<QString, QTreeWidgetItem*> rows;
+                for (int r = 0; r < databases.rowCount(); ++r) {
+                    const QString name = databases.text(r, 0);
+                    QTreeWidgetItem* item =
+                        checkRow(m_schemaPrivs, name, int(schemaColumns().size()));
+                    item->setData(0, DatabaseRole, name);
+                    rows.insert(name, item);
+                }
+                for (int r = 0; r < grants.rowCount(); ++r) {
+                    const auto database = AccountSql::literalDatabase(grants.text(r, 0));
+                    QTreeWidgetItem* item = database ? rows.value(*database) : nullptr;
+                    const int column = columnOf(schemaColumns(), grants.text(r, 1));
+                    if (item && column >= 0)
+                        item->setCheckState(column + 1, Qt::Checked);
+                }
+                m_schemaPrivs->setSortingEnabled(true);
+                m_filling = false;
+            });
+    });
 }
 
 void UserManager::loadObjectPrivileges()
@@ -587,43 +650,50 @@ void UserManager::loadObjectPrivileges()
     m_filling = true;
     showLoadingRow(m_objects);
     m_filling = false;
-    readThen(
-        [user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql) {
-            return QList<ResultRows>{
-                readRows(reader, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME FROM "
-                                                "information_schema.TABLES ORDER BY TABLE_SCHEMA, "
-                                                "TABLE_NAME")),
-                readRows(reader, QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, PRIVILEGE_TYPE "
-                                                "FROM information_schema.TABLE_PRIVILEGES WHERE "
-                                                "GRANTEE = ") +
-                                     sql.granteeLiteral(user, host))};
-        },
-        [this](const QList<ResultRows>& read) {
-            const ResultRows tables = read.value(0);
-            const ResultRows grants = read.value(1);
-            m_filling = true;
-            m_objects->setSortingEnabled(false);
-            m_objects->clear();
-            QHash<QString, QTreeWidgetItem*> rows;
-            const auto key = [](const QString& d, const QString& t) { return d + QChar(0) + t; };
-            for (int r = 0; r < tables.rowCount(); ++r) {
-                const QString database = tables.text(r, 0);
-                const QString table = tables.text(r, 1);
-                QTreeWidgetItem* item = checkRow(m_objects, database + QLatin1Char('.') + table,
-                                                 int(objectColumns().size()));
-                item->setData(0, DatabaseRole, database);
-                item->setData(0, TableRole, table);
-                rows.insert(key(database, table), item);
-            }
-            for (int r = 0; r < grants.rowCount(); ++r) {
-                QTreeWidgetItem* item = rows.value(key(grants.text(r, 0), grants.text(r, 1)));
-                const int column = columnOf(objectColumns(), grants.text(r, 2));
-                if (item && column >= 0)
-                    item->setCheckState(column + 1, Qt::Checked);
-            }
-            m_objects->setSortingEnabled(true);
-            m_filling = false;
-        });
+    readAfterChanges([this] {
+        readThen(
+            [user = m_userName, host = m_storedHost](db::Connection& reader,
+                                                     const AccountSql& sql) {
+                return QList<ResultRows>{
+                    readRows(reader,
+                             QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME FROM "
+                                            "information_schema.TABLES ORDER BY TABLE_SCHEMA, "
+                                            "TABLE_NAME")),
+                    readRows(reader,
+                             QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, PRIVILEGE_TYPE "
+                                            "FROM information_schema.TABLE_PRIVILEGES WHERE "
+                                            "GRANTEE = ") +
+                                 sql.granteeLiteral(user, host))};
+            },
+            [this](const QList<ResultRows>& read) {
+                const ResultRows tables = read.value(0);
+                const ResultRows grants = read.value(1);
+                m_filling = true;
+                m_objects->setSortingEnabled(false);
+                m_objects->clear();
+                QHash<QString, QTreeWidgetItem*> rows;
+                const auto key = [](const QString& d, const QString& t) {
+                    return d + QChar(0) + t;
+                };
+                for (int r = 0; r < tables.rowCount(); ++r) {
+                    const QString database = tables.text(r, 0);
+                    const QString table = tables.text(r, 1);
+                    QTreeWidgetItem* item = checkRow(m_objects, database + QLatin1Char('.') + table,
+                                                     int(objectColumns().size()));
+                    item->setData(0, DatabaseRole, database);
+                    item->setData(0, TableRole, table);
+                    rows.insert(key(database, table), item);
+                }
+                for (int r = 0; r < grants.rowCount(); ++r) {
+                    QTreeWidgetItem* item = rows.value(key(grants.text(r, 0), grants.text(r, 1)));
+                    const int column = columnOf(objectColumns(), grants.text(r, 2));
+                    if (item && column >= 0)
+                        item->setCheckState(column + 1, Qt::Checked);
+                }
+                m_objects->setSortingEnabled(true);
+                m_filling = false;
+            });
+    });
 }
 
 void UserManager::privilegeToggled(QTreeWidget* list, QTreeWidgetItem* item, int column)
@@ -646,20 +716,36 @@ void UserManager::privilegeToggled(QTreeWidget* list, QTreeWidgetItem* item, int
         target = AccountSql::tableTarget(item->data(0, DatabaseRole).toString(),
                                          item->data(0, TableRole).toString());
     }
-    const QString sql = on ? m_sql->grant(privilege, target, m_userName, m_storedHost, grantOption)
-                           : m_sql->revoke(privilege, target, m_userName, m_storedHost);
-    if (!run(sql)) {
-        // The server kept the privilege as it was: so does the list.
-        m_filling = true;
-        item->setCheckState(column, on ? Qt::Unchecked : Qt::Checked);
-        m_filling = false;
-    }
+    send(
+        [=, user = m_userName, host = m_storedHost](db::Connection& reader, const AccountSql& sql,
+                                                    AccountChange& change) {
+            reader.execute(on ? sql.grant(privilege, target, user, host, grantOption)
+                              : sql.revoke(privilege, target, user, host));
+            ++change.ran;
+        },
+        [this, list, item, column, on](const AccountChange& change) {
+            if (change.error.isEmpty() || list->indexOfTopLevelItem(item) < 0)
+                return;
+            // The server kept the privilege as it was: so does the list.
+            m_filling = true;
+            item->setCheckState(column, on ? Qt::Unchecked : Qt::Checked);
+            m_filling = false;
+        });
 }
 
 void UserManager::done(int result)
 {
-    run(QStringLiteral("FLUSH PRIVILEGES"));
-    QDialog::done(result);
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_btnOk->setEnabled(false);
+    m_btnClose->setEnabled(false);
+    send(
+        [](db::Connection& reader, const AccountSql&, AccountChange& change) {
+            reader.execute(QStringLiteral("FLUSH PRIVILEGES"));
+            ++change.ran;
+        },
+        [this, result](const AccountChange&) { QDialog::done(result); });
 }
 
 } // namespace calvenor::admin

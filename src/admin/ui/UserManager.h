@@ -3,7 +3,11 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "admin/ui/UserAccounts.h"
+
+#include <deque>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -25,12 +29,18 @@ class Session;
 
 namespace calvenor::admin {
 
-class AccountSql;
 struct ResultRows;
 
 // "New User" / "Edit <name>": creates one account or edits an existing one (host, limits,
 // password) and grants or revokes its global, database and table privileges. Every change goes
-// to the server the moment it is made; closing sends FLUSH PRIVILEGES.
+// to the server the moment it is made; closing sends FLUSH PRIVILEGES and closes once the server
+// answered.
+//
+// The changes run beside the user's session on a reader connection (changeAccounts), one after
+// the other in the order the user made them: OK is off until its change is answered, a refused
+// change is shown and leaves the dialog open as it was (a refused grant or revoke unticks or
+// ticks its box again). A privilege page asked for while a change is on its way is read after
+// it.
 //
 // What it shows of an account (its row, its privileges) is read in the background on a reader
 // connection: the user page stays disabled and a privilege list shows "Loading..." until its
@@ -54,8 +64,10 @@ public:
                    const QString& host = {});
 
     void done(int result) override;
-    // A read is on its way.
-    bool isLoading() const { return m_reads > 0; }
+    // A read is on its way or waits for a change.
+    bool isLoading() const { return m_reads > 0 || !m_readsAfterChanges.empty(); }
+    // A change is on its way to the server (or waits for the one before it).
+    bool isRunning() const { return m_sending; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,9 +79,15 @@ private:
     // Runs `read` on a reader (with account SQL quoted by it), then `apply` here.
     using Read = std::function<QList<ResultRows>(db::Connection&, const AccountSql&)>;
     void readThen(Read read, std::function<void(const QList<ResultRows>&)> apply);
+    // Queues a change of the account after those on their way; `answered` comes on the GUI
+    // thread after a refusal was shown.
+    void send(AccountWork work, std::function<void(const AccountChange&)> answered);
+    void sendNext();
+    // Runs `load` now, or after the changes on their way when there are any.
+    void readAfterChanges(std::function<void()> load);
     void applyOk();
-    bool createUser();
-    bool saveUser();
+    void createUser();
+    void saveUser();
     bool readLimit(QLineEdit* edit, qint64& value, bool emptyIsZero);
     void afterCreate();
     void setPrivilegeTabsVisible(bool visible);
@@ -78,11 +96,9 @@ private:
     void loadSchemaPrivileges();
     void loadObjectPrivileges();
     void privilegeToggled(QTreeWidget* list, QTreeWidgetItem* item, int column);
-    bool run(const QString& sql);
     void warnRetype();
 
     session::Session& m_session;
-    std::unique_ptr<AccountSql> m_sql;
     QString m_userName;
     QString m_requestedHost;
     QString m_storedHost;
@@ -93,6 +109,10 @@ private:
     bool m_filling = false;
     int m_reads = 0;
     bool m_shown = false;
+    std::deque<std::function<void()>> m_changes; // waiting to start
+    bool m_sending = false;
+    std::vector<std::function<void()>> m_readsAfterChanges;
+    bool m_closing = false;
 
     QTabWidget* m_pages;
     QWidget* m_tabUser;

@@ -443,8 +443,11 @@ TEST_F(RoutineWindows, RenameAsksTheNewNameForRoutinesAndViews)
             dialog->setTextValue(QString::fromUtf8(c.newName));
             dialog->accept();
         });
-        EXPECT_TRUE(renameObjectAsked(m_session, &m_host, QString::fromLatin1(c.kind), m_db->name(),
-                                      QString::fromLatin1(c.name)));
+        // The server renames in the background; the caller hears of it once it answered.
+        bool renamed = false;
+        renameObjectAsked(m_session, &m_host, QString::fromLatin1(c.kind), m_db->name(),
+                          QString::fromLatin1(c.name), [&] { renamed = true; });
+        EXPECT_TRUE(waitUntil([&] { return renamed; }));
         EXPECT_EQ(rows(QString::fromLatin1(c.check).arg(literal(m_db->name()))),
                   QStringList{QString::fromUtf8(c.newName)});
     }

@@ -579,6 +579,8 @@ protected:
                 return;
             }
             auto* dialog = qobject_cast<TransferDialog*>(d);
+            // The source's tables arrive in the background; OK waits for them.
+            ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
             child<QLineEdit>(d, "edLogin")->setText(m_second.user);
             child<QLineEdit>(d, "edPassword")->setText(m_second.password);
             child<QLineEdit>(d, "edServer")->setText(m_second.server);
@@ -656,6 +658,8 @@ TEST_F(TransferDialogTest, ABadPortStopsBeforeConnecting)
 {
     DialogDriver driver;
     driver.on(QStringLiteral("Transfer database"), [&](QDialog* d) {
+        auto* dialog = qobject_cast<TransferDialog*>(d);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
         child<QLineEdit>(d, "edPort")->setText(QStringLiteral("33x"));
         child<QPushButton>(d, "btnOk")->click();
         EXPECT_EQ(child<QPlainTextEdit>(d, "memoInfo")->toPlainText(), QString());

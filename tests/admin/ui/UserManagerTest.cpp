@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <optional>
+
 #include <unistd.h>
 
 using namespace calvenor;
@@ -66,6 +68,15 @@ bool settled(QWidget* dialog)
 {
     auto* manager = qobject_cast<admin::UserManager*>(dialog);
     return manager && waitUntil([manager] { return !manager->isLoading(); });
+}
+
+// Waits until the changes the dialog sent are answered.
+bool answered(QWidget* dialog)
+{
+    if (auto* manager = qobject_cast<admin::UserManager*>(dialog))
+        return waitUntil([manager] { return !manager->isRunning(); });
+    auto* setPassword = qobject_cast<admin::SetPasswordDialog*>(dialog);
+    return setPassword && waitUntil([setPassword] { return !setPassword->isRunning(); });
 }
 
 // Shows a page as a user clicks its tab, and waits for the rows it reads.
@@ -114,6 +125,11 @@ protected:
         QObject::connect(connection().monitor(), &db::SqlMonitor::statementSent,
                          connection().monitor(),
                          [this](const QString& sql) { m_output.append(sql); });
+        QObject::connect(connection().monitor(), &db::SqlMonitor::statementSentOnThread,
+                         connection().monitor(), [this](const QString& sql, QThread* thread) {
+                             if (thread == qApp->thread())
+                                 m_fromGui.append(sql);
+                         });
         m_admin = connect();
     }
     void TearDown() override
@@ -124,6 +140,30 @@ protected:
             m_admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") +
                              db::quoteIdentifier(database));
         SessionFixture::TearDown();
+    }
+    // Every statement the server logged for the connections whose login matches `login`, a
+    // LIKE pattern over the general log's connect text ("user@host on database using TCP/IP"):
+    // a session's own connection and its readers alike.
+    QStringList loggedForLogins(const QString& login)
+    {
+        return queryRows(
+            *m_admin,
+            QStringLiteral("SELECT argument FROM mysql.general_log WHERE command_type = 'Query' "
+                           "AND thread_id IN (SELECT thread_id FROM mysql.general_log WHERE "
+                           "command_type = 'Connect' AND argument LIKE %1) ORDER BY event_time")
+                .arg(m_admin->quoteString(login)));
+    }
+    // What the session's connections sent: they all log in to the test's database.
+    QStringList sessionSent()
+    {
+        return loggedForLogins(QStringLiteral("% on ") + m_database->name() +
+                               QStringLiteral(" using %"));
+    }
+    // The dialogs sent none of their statements from the GUI thread.
+    void expectNothingFromGuiThread()
+    {
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(QLatin1Char('\n')).toStdString();
     }
     QString account(const QString& user, const QString& host)
     {
@@ -155,6 +195,9 @@ protected:
             child<QLineEdit>(dialog, "edRePassword")->setText(password);
             EXPECT_FALSE(child<QTabWidget>(dialog, "pacoUser")->isTabVisible(1));
             child<QPushButton>(dialog, "btnOk")->click();
+            // OK is off until the server answered; then the privilege pages come.
+            EXPECT_FALSE(child<QPushButton>(dialog, "btnOk")->isEnabled());
+            EXPECT_TRUE(answered(dialog));
             EXPECT_TRUE(child<QTabWidget>(dialog, "pacoUser")->isTabVisible(1));
             EXPECT_TRUE(settled(dialog));
             more(dialog);
@@ -178,6 +221,7 @@ protected:
 
     std::unique_ptr<db::Connection> m_admin;
     QStringList m_output;
+    QStringList m_fromGui;
     QStringList m_cleanup;
     QStringList m_databases;
 };
@@ -233,7 +277,7 @@ TEST_F(UserManagerTest, CreateEditLoginAndDropAnAccount)
                                               "MAX_CONNECTIONS_PER_HOUR 5")))
         << lg[0].toStdString();
     {
-        const QStringList log = sent();
+        const QStringList log = sessionSent();
         const QString acct = QStringLiteral("'") + user + QStringLiteral("'@'%'");
         for (const QString& expected :
              {QStringLiteral("GRANT USAGE ON *.* TO ") + acct,
@@ -304,7 +348,7 @@ TEST_F(UserManagerTest, CreateEditLoginAndDropAnAccount)
     EXPECT_TRUE(queryRows(*m_admin, QStringLiteral("SELECT Host FROM mysql.user WHERE User = ") +
                                         m_admin->quoteString(user)) == QStringList{host});
     {
-        const QStringList log = sent();
+        const QStringList log = sessionSent();
         const QString acct = QStringLiteral("'") + user + QStringLiteral("'@'127.0.0.1'");
         for (const QString& expected :
              {QStringLiteral("RENAME USER '") + user + QStringLiteral("'@'%' TO ") + acct,
@@ -334,9 +378,14 @@ TEST_F(UserManagerTest, CreateEditLoginAndDropAnAccount)
     expectNoSecret(QStringLiteral("Zq1"));
     expectNoSecret(QStringLiteral("Zq2"));
 
-    EXPECT_TRUE(admin::dropUser(m_session, user));
-    EXPECT_TRUE(
-        sent().contains(QStringLiteral("DROP USER '") + user + QStringLiteral("'@'127.0.0.1'")));
+    QObject context;
+    std::optional<bool> dropped;
+    admin::dropUser(m_session, &context, user, {}, [&](bool ok) { dropped = ok; });
+    ASSERT_TRUE(waitUntil([&] { return dropped.has_value(); }));
+    EXPECT_TRUE(*dropped);
+    EXPECT_TRUE(sessionSent().contains(QStringLiteral("DROP USER '") + user +
+                                       QStringLiteral("'@'127.0.0.1'")));
+    expectNothingFromGuiThread();
     EXPECT_TRUE(queryRows(*m_admin, QStringLiteral("SELECT Host FROM mysql.user WHERE User = ") +
                                         m_admin->quoteString(user))
                     .isEmpty());
@@ -426,6 +475,7 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
         EXPECT_TRUE(dialog->isVisible());
         child<QLineEdit>(dialog, "edRePassword")->setText(password);
         child<QPushButton>(dialog, "btnOk")->click();
+        EXPECT_TRUE(answered(dialog));
         if (dialog->isVisible())
             dialog->reject();
     });
@@ -435,7 +485,7 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
     EXPECT_NO_THROW(login(user, password));
     EXPECT_EQ(hashOf("%"), wildcardHash);
     const QString acct = QStringLiteral("'") + user + QStringLiteral("'@'127.0.0.1'");
-    const QStringList log = sent();
+    const QStringList log = sessionSent();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [&](const QString& s) {
                                 return s.startsWith(QStringLiteral("ALTER USER ") + acct +
@@ -443,6 +493,7 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
                             }),
               1);
     expectNoSecret(QStringLiteral("Zq4"));
+    expectNothingFromGuiThread();
 
     // The account's own password, set from a session of that account.
     session::Session own;
@@ -459,12 +510,13 @@ TEST_F(UserManagerTest, SetPasswordChangesTheChosenAccountAndTheOwnOne)
         child<QLineEdit>(dialog, "edPassword")->setText(QStringLiteral("Zq5own"));
         child<QLineEdit>(dialog, "edRePassword")->setText(QStringLiteral("Zq5own"));
         child<QPushButton>(dialog, "btnOk")->click();
+        EXPECT_TRUE(answered(dialog));
         if (dialog->isVisible())
             dialog->reject();
     });
     EXPECT_EQ(admin::SetPasswordDialog::run(own, nullptr), QDialog::Accepted);
     // The account lacks CREATE USER, which MariaDB asks for ALTER USER of any account.
-    const QStringList ownLog = loggedStatements(own.connection().threadId());
+    const QStringList ownLog = loggedForLogins(user + QStringLiteral("@%"));
     EXPECT_TRUE(ownLog.contains(QStringLiteral("ALTER USER '") + user +
                                 QStringLiteral("'@'127.0.0.1' IDENTIFIED BY 'Zq5own'")))
         << ownLog.join(u'\n').toStdString();
@@ -520,6 +572,7 @@ TEST_F(UserManagerTest, OwnPasswordChangesForAdministratorsAndPlainAccounts)
             child<QLineEdit>(dialog, "edPassword")->setText(QStringLiteral("new 'pw'"));
             child<QLineEdit>(dialog, "edRePassword")->setText(QStringLiteral("new 'pw'"));
             child<QPushButton>(dialog, "btnOk")->click();
+            EXPECT_TRUE(answered(dialog));
             if (dialog->isVisible())
                 dialog->reject();
         });
@@ -559,6 +612,7 @@ TEST_F(UserManagerTest, AllPrivilegesWithGrantOptionAndAnEmptyLimitOnSave)
         child<QCheckBox>(dialog, "chkFullPrivs")->setChecked(true);
         child<QCheckBox>(dialog, "chkGrantOptions")->setChecked(true);
         child<QPushButton>(dialog, "btnOk")->click();
+        EXPECT_TRUE(answered(dialog));
         // An emptied limit field is not a number: nothing goes to the server.
         retype(child<QLineEdit>(dialog, "edMaxq"), QString());
         child<QPushButton>(dialog, "btnOk")->click();
@@ -572,7 +626,7 @@ TEST_F(UserManagerTest, AllPrivilegesWithGrantOptionAndAnEmptyLimitOnSave)
     EXPECT_EQ(g[0], QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `") + user +
                         QStringLiteral("`@`127.0.0.1` WITH GRANT OPTION"));
     EXPECT_EQ(m_errors, QStringList{QStringLiteral("'' is not a valid integer value")});
-    const QStringList log = sent();
+    const QStringList log = sessionSent();
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString& s) {
         return s.startsWith(QStringLiteral("ALTER USER"));
     }));
@@ -613,6 +667,37 @@ TEST_F(UserManagerTest, AUserNameWithSeveralHostsAsksWhichAccount)
     EXPECT_TRUE(driver.titles.contains(QStringLiteral("Edit ") + user));
 }
 
+// A grant the server refuses (its table went meanwhile) is shown, its box is unticked again and
+// the dialog stays open.
+TEST_F(UserManagerTest, ARefusedGrantUnticksItsBoxAgain)
+{
+    const QString user = pidName("calv_r");
+    m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("%")));
+    m_cleanup.append(account(user, QStringLiteral("%")));
+    m_database->exec(QStringLiteral("CREATE TABLE gone (id INT)"));
+    DialogDriver driver;
+    bool unticked = false;
+    bool open = false;
+    driver.on(QStringLiteral("Edit ") + user, [&](QDialog* dialog) {
+        ASSERT_TRUE(settled(dialog));
+        showTab(dialog, "tabPrivileges");
+        QTreeWidgetItem* item = row(child<QTreeWidget>(dialog, "dxtrObjects"),
+                                    m_database->name() + QStringLiteral(".gone"));
+        m_database->exec(QStringLiteral("DROP TABLE gone"));
+        item->setCheckState(1, Qt::Checked); // Select
+        EXPECT_TRUE(answered(dialog));
+        unticked = item->checkState(1) == Qt::Unchecked;
+        open = dialog->isVisible();
+        child<QPushButton>(dialog, "btnClose")->click();
+    });
+    admin::UserManager::run(m_session, nullptr, user, QStringLiteral("%"));
+    EXPECT_TRUE(unticked);
+    EXPECT_TRUE(open);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors[0].contains(QStringLiteral("doesn't exist"))) << m_errors[0].toStdString();
+    EXPECT_EQ(grants(user, QStringLiteral("%")).size(), 1); // USAGE alone
+}
+
 TEST_F(UserManagerTest, DifferingPasswordsOnCreateSendNothing)
 {
     const QString user = pidName("calv_d");
@@ -627,7 +712,7 @@ TEST_F(UserManagerTest, DifferingPasswordsOnCreateSendNothing)
     });
     admin::UserManager::run(m_session, nullptr);
     EXPECT_TRUE(driver.titles.contains(QStringLiteral("Warning")));
-    const QStringList log = sent();
+    const QStringList log = sessionSent();
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString& s) {
         return s.startsWith(QStringLiteral("CREATE USER"));
     }));
