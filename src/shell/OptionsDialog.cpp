@@ -3,9 +3,10 @@
 #include "db/Query.h"
 #include "platform/AppPaths.h"
 #include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/OptionsStore.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
+#include "session/ReaderJob.h"
 #include "shell/CodeTemplateDialog.h"
 #include "shell/CodeTemplateFile.h"
 #include "shell/HighlighterSettings.h"
@@ -471,18 +472,10 @@ void OptionsDialog::readOptions()
                                                                       QStringLiteral("Projects/")));
     m_edBackups->setText(readOptionString(opt::BackupDirectory, folderWithSlash(appDataDir()) +
                                                                     QStringLiteral("Backups/")));
-    QString bin = readOptionString(opt::MysqlBinDirectory, QString());
-    if (bin.isEmpty() && m_session.isConnected()) {
-        const auto query = session::openQuery(m_session, QLatin1String(BaseDirQuery));
-        if (query->isActive() && !query->eof()) {
-            const QString baseDir = query->text(query->fieldIndex(u"Value"));
-            if (!baseDir.isEmpty()) {
-                bin = folderWithSlash(baseDir) + QStringLiteral("bin");
-                session::writeOptionString(opt::MysqlBinDirectory, bin);
-            }
-        }
-    }
+    const QString bin = readOptionString(opt::MysqlBinDirectory, QString());
     m_edMysqlBin->setText(bin);
+    if (bin.isEmpty() && m_session.isConnected())
+        readServerBinFolder();
 
     m_edRightEdge->setValue(readNumber(opt::RightEdge, 0));
     m_edExtraLines->setValue(readNumber(opt::ExtraLines, 0));
@@ -794,6 +787,29 @@ bool OptionsDialog::apply()
         }
     }
     return true;
+}
+
+void OptionsDialog::readServerBinFolder()
+{
+    // The server's installation folder; the field takes it unless the user typed one meanwhile.
+    m_readingBinFolder = session::readOnReader<QString>(
+        m_session.connection(), this,
+        [](db::Connection& reader, Job&) {
+            db::Query query(&reader);
+            query.setMacroCheck(false);
+            query.setSql(QLatin1String(BaseDirQuery));
+            query.open();
+            return query.eof() ? QString() : query.text(query.fieldIndex(u"Value"));
+        },
+        [this](const QString& baseDir) {
+            m_readingBinFolder = nullptr;
+            if (baseDir.isEmpty() || !m_edMysqlBin->text().isEmpty())
+                return;
+            const QString bin = folderWithSlash(baseDir) + QStringLiteral("bin");
+            m_edMysqlBin->setText(bin);
+            session::writeOptionString(opt::MysqlBinDirectory, bin);
+        },
+        [this](const QString&) { m_readingBinFolder = nullptr; });
 }
 
 } // namespace calvenor::shell

@@ -20,6 +20,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QsciLexer;
 
+namespace calvenor {
+class Job;
+}
+
 namespace calvenor::session {
 class Session;
 }
@@ -63,6 +67,8 @@ public:
     const QList<sqledit::CodeTemplate>& codeTemplates() const;
     // The highlighter copy the Syntax Highlight page edits.
     QsciLexer* highlighterCopy() const { return m_lexer.get(); }
+    // The server's installation folder is on its way (for an empty client programs folder).
+    bool isLoading() const { return m_readingBinFolder != nullptr; }
 
 private:
     struct TemplateSet
@@ -73,6 +79,7 @@ private:
     };
 
     QWidget* createGeneralPage();
+    void readServerBinFolder();
     QWidget* createEditorPage();
     QWidget* createTemplatePage();
     QWidget* createHighlighterPage();
@@ -109,6 +116,7 @@ private:
     QComboBox* m_coboSkinStyle = nullptr;
     QLineEdit* m_edPort = nullptr;
     QLineEdit* m_edMysqlBin = nullptr;
+    Job* m_readingBinFolder = nullptr;
     QLineEdit* m_edProjects = nullptr;
     QLineEdit* m_edBackups = nullptr;
     QSpinBox* m_edRightEdge = nullptr;

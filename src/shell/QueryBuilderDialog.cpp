@@ -1,10 +1,12 @@
 #include "shell/QueryBuilderDialog.h"
 
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "platform/Job.h"
 #include "session/AppTexts.h"
-#include "session/SessionQueries.h"
-#include "widgets/WaitCursor.h"
+#include "session/ReaderJob.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +22,24 @@ namespace calvenor::shell {
 namespace {
 
 constexpr int LoadedRole = Qt::UserRole + 1;
+
+// The first column of every row; a statement the server refuses leaves the list empty, as the
+// builder shows what it can read and says nothing of what it cannot.
+QStringList firstColumnQuietly(db::Connection& reader, const QString& sql)
+{
+    try {
+        return db::queryFirstColumn(reader, sql);
+    } catch (const db::DbError&) {
+        return {};
+    }
+}
+
+QTreeWidgetItem* loadingItem()
+{
+    auto* item = new QTreeWidgetItem({session::appText(session::AppText::ListLoading)});
+    item->setFlags(Qt::NoItemFlags);
+    return item;
+}
 
 } // namespace
 
@@ -47,15 +67,24 @@ QueryBuilderDialog::QueryBuilderDialog(session::Session& session, QWidget* paren
     layout->addLayout(buttons);
     resize(480, 520);
 
-    {
-        widgets::WaitCursor wait;
-        auto query = session::openQuery(m_session, session::mainText("queryBuilder.TablesSql"));
-        while (query && query->isActive() && !query->eof()) {
-            auto* table = new QTreeWidgetItem(m_tables, {query->text(0)});
-            table->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            query->next();
-        }
-    }
+    m_tables->addTopLevelItem(loadingItem());
+    const QString sql = session::mainText("queryBuilder.TablesSql");
+    ++m_reads;
+    session::readOnReader<QStringList>(
+        m_session.connection(), this,
+        [sql](db::Connection& reader, Job&) { return firstColumnQuietly(reader, sql); },
+        [this](const QStringList& names) {
+            --m_reads;
+            m_tables->clear();
+            for (const QString& name : names) {
+                auto* table = new QTreeWidgetItem(m_tables, {name});
+                table->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            }
+        },
+        [this](const QString&) {
+            --m_reads;
+            m_tables->clear();
+        });
     connect(m_tables, &QTreeWidget::itemExpanded, this, &QueryBuilderDialog::loadColumns);
     connect(m_tables, &QTreeWidget::itemChanged, this, &QueryBuilderDialog::updateSql);
     connect(copy, &QPushButton::clicked, this,
@@ -68,18 +97,30 @@ void QueryBuilderDialog::loadColumns(QTreeWidgetItem* table)
     if (!table || table->parent() || table->data(0, LoadedRole).toBool())
         return;
     table->setData(0, LoadedRole, true);
-    widgets::WaitCursor wait;
-    const QSignalBlocker block(m_tables);
-    auto query = session::openQuery(m_session, session::mainText("queryBuilder.ColumnsSql") +
-                                                   db::quoteIdentifier(table->text(0)));
-    while (query && query->isActive() && !query->eof()) {
-        auto* column = new QTreeWidgetItem(table, {query->text(0)});
-        column->setFlags(column->flags() | Qt::ItemIsUserCheckable);
-        column->setCheckState(0, Qt::Unchecked);
-        query->next();
-    }
-    if (table->childCount() == 0)
-        table->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    table->addChild(loadingItem());
+    const QString name = table->text(0);
+    const QString sql = session::mainText("queryBuilder.ColumnsSql") + db::quoteIdentifier(name);
+    ++m_reads;
+    session::readOnReader<QStringList>(
+        m_session.connection(), this,
+        [sql](db::Connection& reader, Job&) { return firstColumnQuietly(reader, sql); },
+        [this, table](const QStringList& columns) {
+            --m_reads;
+            const QSignalBlocker block(m_tables);
+            qDeleteAll(table->takeChildren());
+            for (const QString& name : columns) {
+                auto* column = new QTreeWidgetItem(table, {name});
+                column->setFlags(column->flags() | Qt::ItemIsUserCheckable);
+                column->setCheckState(0, Qt::Unchecked);
+            }
+            if (table->childCount() == 0)
+                table->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+        },
+        [this, table](const QString&) {
+            --m_reads;
+            qDeleteAll(table->takeChildren());
+            table->setData(0, LoadedRole, false); // expanding it again reads again
+        });
 }
 
 QString QueryBuilderDialog::selectText() const

@@ -15,7 +15,8 @@ namespace calvenor::shell {
 
 // A small query builder: the current database's tables ("show tables"), each with its columns
 // (read when the table is expanded), to tick; the SELECT of the ticked columns shows below, to
-// copy. Nothing is run. GUI thread only.
+// copy. Nothing is run. Both lists are read on reader connections in the background; their
+// place says "Loading..." until they came. GUI thread only.
 class QueryBuilderDialog : public QDialog
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     QPlainTextEdit* sqlText() const { return m_sql; }
     // Reads the columns of a table node once.
     void loadColumns(QTreeWidgetItem* table);
+    // A list is on its way from the server.
+    bool isLoading() const { return m_reads > 0; }
     // The SELECT of the ticked columns: each table's ticked columns (back-quoted, qualified by
     // the back-quoted table when more than one table takes part), FROM the tables.
     QString selectText() const;
@@ -36,6 +39,7 @@ private:
     session::Session& m_session;
     QTreeWidget* m_tables;
     QPlainTextEdit* m_sql;
+    int m_reads = 0;
 };
 
 } // namespace calvenor::shell

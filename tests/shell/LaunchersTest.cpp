@@ -4,6 +4,7 @@
 #include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
 #include "shell/ObjectNavigator.h"
+#include "db/SqlMonitor.h"
 #include "shell/QueryBuilderDialog.h"
 #include "widgets/ObjectSelectionDialog.h"
 #include "session/OptionsStore.h"
@@ -395,14 +396,24 @@ TEST_F(LaunchersTest, StatusAndVariablesWindowsListTheServersValues)
 TEST_F(LaunchersTest, QueryBuilderShowsTheSelectOfTheTickedColumns)
 {
     m_database->exec(QStringLiteral("CREATE TABLE `or``ders` (id INT, total INT)"));
+    QStringList fromGui, fromWorkers;
+    db::SqlMonitor* monitor = session().monitor();
+    monitor->setActive(true);
+    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                     [&](const QString& sql, QThread* thread) {
+                         (thread == qApp->thread() ? fromGui : fromWorkers).append(sql);
+                     });
     DialogDriver driver;
     QString sql;
     driver.on(QStringLiteral("Query builder"), [&](QDialog* dialog) {
         auto* builder = qobject_cast<QueryBuilderDialog*>(dialog);
+        // The tables, then a table's columns, come in the background.
+        ASSERT_TRUE(test::waitUntil([&] { return !builder->isLoading(); }));
         QTreeWidgetItem* table = builder->tables()->topLevelItem(0);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->text(0), QStringLiteral("or`ders"));
         table->setExpanded(true);
+        ASSERT_TRUE(test::waitUntil([&] { return !builder->isLoading(); }));
         ASSERT_EQ(table->childCount(), 2);
         table->child(1)->setCheckState(0, Qt::Checked);
         sql = builder->sqlText()->toPlainText();
@@ -410,9 +421,9 @@ TEST_F(LaunchersTest, QueryBuilderShowsTheSelectOfTheTickedColumns)
     });
     action("actQueryBuilder")->trigger();
     EXPECT_EQ(sql, QStringLiteral("SELECT `total`\nFROM `or``ders`"));
-    const QStringList log = sent();
-    EXPECT_TRUE(log.contains(QStringLiteral("show tables")));
-    EXPECT_TRUE(log.contains(QStringLiteral("SHOW COLUMNS FROM `or``ders`")));
+    EXPECT_TRUE(fromWorkers.contains(QStringLiteral("show tables")));
+    EXPECT_TRUE(fromWorkers.contains(QStringLiteral("SHOW COLUMNS FROM `or``ders`")));
+    EXPECT_FALSE(fromGui.contains(QStringLiteral("show tables")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "db/Query.h"
+#include "db/SqlMonitor.h"
 #include "resources/session/OptionNames.h"
 #include "session/OptionsStore.h"
 #include "session/SqlHistory.h"
@@ -339,17 +340,23 @@ TEST_F(OptionsDialogTest, MysqlBinComesFromTheServersBaseDirOnlyWhileConnected)
     if (!expected.endsWith(QLatin1Char('/')))
         expected += QLatin1Char('/');
     expected += QStringLiteral("bin");
+    QStringList fromGui, fromWorkers;
+    db::SqlMonitor* monitor = session().monitor();
+    monitor->setActive(true);
+    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
+                     [&](const QString& sql, QThread* thread) {
+                         (thread == qApp->thread() ? fromGui : fromWorkers).append(sql);
+                     });
     {
         auto dialog = openDialog();
+        // The folder is read from the server in the background; the dialog is up meanwhile.
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
         EXPECT_EQ(child<QLineEdit>(dialog.get(), "edMysqlBin")->text(), expected);
     }
     EXPECT_EQ(session::readOptionString(opt::MysqlBinDirectory, QString()), expected);
-    // Sent on the main connection or its reader.
-    QStringList logged = loggedStatements(session().threadId());
-    if (db::Connection* reader = session().readerConnection())
-        logged += loggedStatements(reader->threadId());
-    EXPECT_TRUE(logged.contains(QStringLiteral("SHOW VARIABLES LIKE 'basedir'")))
-        << logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fromWorkers.contains(QStringLiteral("SHOW VARIABLES LIKE 'basedir'")))
+        << fromWorkers.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(QLatin1Char('\n')).toStdString();
 
     // Disconnected, an empty folder stays empty.
     session::writeOptionString(opt::MysqlBinDirectory, QString());
