@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringEncoder>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 class QIODevice;
 
 namespace calvenor::exporter {
@@ -13,6 +18,12 @@ namespace calvenor::exporter {
 class Exporter;
 
 // Puts the text of a run into its output: UTF-8, buffered; lines end with CR LF.
+//
+// A writer that only appends may write behind (setWritesBehind): each full buffer is then
+// handed to a thread of the writer's own, which writes it to the device while the run goes on
+// filling the other buffer. The device is that thread's from the first hand-over until flush()
+// or setDevice() returns; a device that refuses bytes fails the run at its next hand-over (or
+// at flush) and nothing more is written.
 class ExportWriter
 {
 public:
@@ -25,6 +36,8 @@ public:
     QIODevice* device() const { return m_device; }
     // Flushes what is pending into the old device first.
     void setDevice(QIODevice* device);
+    // Writes full buffers on a thread of their own (see above).
+    void setWritesBehind(bool on) { m_writesBehind = on; }
 
     void write(QStringView text);
     void writeLn(QStringView text);
@@ -44,11 +57,12 @@ public:
     {
         m_buffer.resize(end - m_buffer.constData());
         if (m_buffer.size() >= FlushAt)
-            flush();
+            flushFull();
     }
     // `text` in UTF-8 at `at` (room for 3 bytes a UTF-16 unit); returns the end.
     char* encodeAt(char* at, QStringView text) { return m_encoder.appendToBuffer(at, text); }
-    // Everything pending into the device; throws calvenor::Error when it fails.
+    // Everything pending into the device (waits until it is written); throws calvenor::Error
+    // when it fails.
     void flush();
     // Bytes written to the current device so far, pending ones included.
     qint64 position() const;
@@ -59,6 +73,14 @@ public:
     virtual QString alignmentText(ColumnAlignment align) const;
 
 private:
+    // A full buffer: written out, or handed to the writing thread.
+    void flushFull();
+    void handOver();
+    // Waits until the writing thread has written what it was given; throws its failure.
+    void waitForWriter();
+    void writeLoop();
+    QString failureText() const;
+
     // Pending bytes are written out from this size on.
     static constexpr qsizetype FlushAt = 1024 * 1024;
 
@@ -67,6 +89,15 @@ private:
     QByteArray m_buffer;
     QStringEncoder m_encoder{QStringEncoder::Utf8};
     qint64 m_flushed = 0;
+
+    bool m_writesBehind = false;
+    std::thread m_writerThread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QByteArray m_handed; // the bytes the writing thread writes, its own while m_full
+    bool m_full = false; // m_handed holds bytes not yet written (guarded by m_mutex)
+    bool m_stop = false; // the writer is destroyed
+    std::optional<QString> m_failure;
 };
 
 } // namespace calvenor::exporter

@@ -15,6 +15,7 @@
 #include "export/writers/XmlExporter.h"
 #include "platform/Error.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace calvenor;
 using namespace calvenor::exporter;
@@ -908,4 +912,65 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         EXPECT_EQ(calvenor::test::queryRows(db->admin(), select.arg(QStringLiteral("`raw copy`"))),
                   original);
     }
+}
+
+// --- a script of many buffers -----------------------------------------------------------------
+
+// A script of several megabytes leaves the writer in many full buffers: the file holds each
+// statement once, in order; a file that takes no more than 3 MiB fails the export with the
+// device's error and leaves no file behind.
+TEST_F(ServerExport, ALongScriptIsWrittenWholeOrFailsWithTheDevicesError)
+{
+    db->exec(QStringLiteral("CREATE TABLE longt (id INT NOT NULL PRIMARY KEY, s VARCHAR(200)) "
+                            "DEFAULT CHARSET=utf8mb4"));
+    db->exec(QStringLiteral("INSERT INTO longt SELECT seq, CONCAT('row ''', seq, ''' ', "
+                            "REPEAT('x', seq % 97)) FROM seq_1_to_60000"));
+    QByteArray expected;
+    for (int id = 1; id <= 60000; ++id)
+        expected += "INSERT INTO `longt copy`\r\n  (`id`,`s`)\r\nVALUES(" + QByteArray::number(id) +
+                    ",'row ''" + QByteArray::number(id) + "'' " + QByteArray(id % 97, 'x') +
+                    "');\r\n\r\n";
+    ASSERT_GT(expected.size(), 5 * 1024 * 1024);
+
+    auto exportTo = [&](const QString& file) {
+        db::Query q(conn.get());
+        q.setUnidirectional(true);
+        q.setSql(QStringLiteral("SELECT * FROM longt ORDER BY id"));
+        q.open();
+        SqlExporter e;
+        e.setTableName(QStringLiteral("longt copy"));
+        e.setLocale(QLocale::c());
+        e.setDataSet(&q);
+        e.setFileName(file);
+        e.runExport();
+        EXPECT_EQ(e.recordCounter(), 60000);
+    };
+    const QString whole = dir.filePath(QStringLiteral("long.sql"));
+    exportTo(whole);
+    const QByteArray script = readFile(whole);
+    ASSERT_TRUE(script.endsWith(expected)) << "size " << script.size();
+    EXPECT_FALSE(script.left(script.size() - expected.size()).contains("INSERT"));
+
+    // The file may grow to 3 MiB; a write beyond fails with EFBIG instead of a signal.
+    struct rlimit old
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 3 * 1024 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString refused = dir.filePath(QStringLiteral("refused.sql"));
+    QString failure;
+    try {
+        exportTo(refused);
+    } catch (const Error& err) {
+        failure = err.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Cannot write the file \"%1\"").arg(refused)))
+        << failure.toStdString();
+    EXPECT_FALSE(QFile::exists(refused));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("refused*")}, QDir::Files).isEmpty());
 }

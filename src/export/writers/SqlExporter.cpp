@@ -72,6 +72,8 @@ void SqlExporter::startExport()
     const QString table = db::quoteIdentifier(m_tableName);
     m_insertHead = QStringLiteral("INSERT INTO %1\r\n  (%2)\r\nVALUES(").arg(table, m_columnList);
     ExportWriter& w = *writer();
+    // The script is only appended to: it is written while the next rows are made.
+    w.setWritesBehind(true);
 
     m_fromBytes = false;
     m_routes.clear();
@@ -121,7 +123,18 @@ SqlExporter::ByteRoute SqlExporter::routeOf(const ExportColumn& column,
     case ColumnType::Float:
     case ColumnType::Currency:
     case ColumnType::Boolean:
-        return bytes ? ByteRoute::Text : ByteRoute::Number;
+        if (bytes)
+            return ByteRoute::Text;
+        switch (field.type) {
+        case db::FieldType::Boolean:
+        case db::FieldType::SmallInt:
+        case db::FieldType::Integer:
+        case db::FieldType::LargeInt:
+        case db::FieldType::Decimal:
+            return ByteRoute::Integer;
+        default:
+            return ByteRoute::Number;
+        }
     case ColumnType::String:
         if (column.isBinary)
             return bytes ? ByteRoute::Hex : ByteRoute::Text;
@@ -181,6 +194,9 @@ void SqlExporter::exportRowFromBytes()
             const QByteArrayView bytes = row->cell(cell);
             bool done = true;
             switch (m_routes[i]) {
+            case ByteRoute::Integer:
+                put(bytes);
+                break;
             case ByteRoute::Number:
                 if (isNumberLiteral(bytes))
                     put(bytes);

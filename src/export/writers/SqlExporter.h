@@ -48,6 +48,7 @@ private:
     {
         Text,    // made as text first (valueText), then encoded
         Number,  // as sent when it is a number literal, else as text
+        Integer, // as sent: the server sends an integer or decimal column's value as digits
         Literal, // a quoted literal of the UTF-8 bytes when they are well-formed, else as text
         Hex,     // X'..' of the bytes
     };
