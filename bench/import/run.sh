@@ -99,6 +99,29 @@ printf 'wizard run, memory added over an empty run: %.1f MiB at %s rows, %.1f Mi
     "$(echo "$added_tenth_kb / 1024" | bc -l)" "$tenth" "$(echo "$added_all_kb / 1024" | bc -l)" \
     "$rows"
 
+# Each tool's own start-up and end (a process that loads its libraries and connects; for the
+# wizard a whole Qt program, which the user's wizard runs inside of) measured on the one-row file,
+# ROUNDS times, and taken off its times: the speed of the import itself, side by side.
+for ((round = 0; round < rounds; round++)); do
+    for tool in importer wizard load; do
+        sql -e "TRUNCATE bench_import.bench_rows"
+        case $tool in
+        importer) to=/dev/null measure "${names[$tool]}, 1 row" "$bin" import \
+            "$work/one/bench_rows.csv" bench_import bench_rows ;;
+        wizard) to=/dev/null measure "${names[$tool]}, 1 row" "$bin" wizard \
+            "$work/one/bench_rows.csv" bench_import bench_rows ;;
+        load) to=/dev/null measure "${names[$tool]}, 1 row" mariadb --defaults-extra-file="$cnf" \
+            --local-infile=1 bench_import -e "LOAD DATA LOCAL INFILE '$work/one/bench_rows.csv'
+            INTO TABLE bench_rows FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'" ;;
+        esac
+        echo "$wall_ms" >>"$work/$tool.one"
+    done
+done
+net_ms() { echo "$(med_ms "$1") - $(median <"$work/$1.one")" | bc; }
+printf 'without each tool'"'"'s start-up (median one-row run taken off): LOAD DATA %s ms, wizard run %s ms (%.2f of its speed), importer %s ms (%.2f)\n' \
+    "$(net_ms load)" "$(net_ms wizard)" "$(echo "$(net_ms load) / $(net_ms wizard)" | bc -l)" \
+    "$(net_ms importer)" "$(echo "$(net_ms load) / $(net_ms importer)" | bc -l)"
+
 echo
 target "wizard run speed / LOAD DATA LOCAL speed" "$(quotient "$(med_ms load)" "$(med_ms wizard)")" \
     ">=" 0.9

@@ -620,37 +620,86 @@ void Query::setValue(QStringView name, const QVariant& value)
 
 void Query::post()
 {
-    if (!m_rows.isEditing())
+    const std::shared_ptr<RowWrite> write = beginPost();
+    if (!write)
         return;
-    ensureKey();
-    Connection* conn = writeConnection();
-    const int row = m_rows.editIndex();
-    if (state() == State::Insert) {
-        m_lastInsertId =
-            m_writer.insertRow(*conn, fields(), m_rows.pendingRow(), m_rows.changedColumns());
-        const QList<bool> given = m_rows.changedColumns();
-        for (int i = 0; i < fieldCount(); ++i) {
-            if (field(i).autoIncrement && m_rows.pendingRow().isNull(i) && m_lastInsertId)
-                m_rows.setPendingCell(i, QByteArray::number(m_lastInsertId));
-        }
-        // Without a key the new row is found by the values given (the others are defaults).
-        reloadPosted(*conn, given);
-    } else {
-        const QList<bool>& changed = m_rows.changedColumns();
-        if (std::find(changed.begin(), changed.end(), true) != changed.end()) {
-            m_writer.updateRow(*conn, fields(), m_rows.storedRow(row), m_rows.pendingRow(),
-                               changed);
-            reloadPosted(*conn, QList<bool>(fieldCount(), true));
-        }
-    }
-    m_rows.keepPending();
-    setState(State::Browse);
-    emit rowChanged(row);
+    write->run(*writeConnection());
+    endWrite(*write);
 }
 
-void Query::reloadPosted(Connection& connection, const QList<bool>& match)
+std::shared_ptr<RowWrite> Query::beginPost()
 {
-    const QString sql = m_writer.rereadSql(fields(), m_rows.pendingRow(), match, connection);
+    if (!m_rows.isEditing())
+        return nullptr;
+    if (!canModify())
+        throw Error(QStringLiteral("This data set cannot be modified"));
+    writeConnection(); // throws when there is none
+    const int row = m_rows.editIndex();
+    const QList<bool>& changed = m_rows.changedColumns();
+    if (state() != State::Insert &&
+        std::find(changed.begin(), changed.end(), true) == changed.end()) {
+        m_rows.keepPending();
+        setState(State::Browse);
+        emit rowChanged(row);
+        return nullptr;
+    }
+    auto write = std::make_shared<RowWrite>();
+    write->m_kind = state() == State::Insert ? RowWrite::Kind::Insert : RowWrite::Kind::Update;
+    write->m_row = row;
+    write->m_fields = fields();
+    write->m_writer = m_writer;
+    if (write->m_kind == RowWrite::Kind::Update)
+        write->m_stored = m_rows.storedRow(row);
+    write->m_pending = m_rows.pendingRow();
+    write->m_changed = changed;
+    return write;
+}
+
+std::shared_ptr<RowWrite> Query::beginRemove()
+{
+    if (state() == State::Insert) {
+        cancel();
+        return nullptr;
+    }
+    if (state() == State::Edit)
+        cancel();
+    if (recNo() < 0)
+        throw Error(QStringLiteral("There is no row to delete"));
+    if (!canModify())
+        throw Error(QStringLiteral("This data set cannot be modified"));
+    writeConnection();
+    auto write = std::make_shared<RowWrite>();
+    write->m_kind = RowWrite::Kind::Delete;
+    write->m_row = recNo();
+    write->m_fields = fields();
+    write->m_writer = m_writer;
+    write->m_stored = m_rows.storedRow(recNo());
+    return write;
+}
+
+void RowWrite::run(Connection& connection)
+{
+    if (!m_writer.isKeyKnown())
+        m_writer.findKey(m_fields, connection);
+    if (m_kind == Kind::Delete) {
+        m_writer.deleteRow(connection, m_fields, m_stored);
+        return;
+    }
+    QList<bool> match;
+    if (m_kind == Kind::Insert) {
+        m_insertId = m_writer.insertRow(connection, m_fields, m_pending, m_changed);
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i].autoIncrement && m_pending.isNull(i) && m_insertId)
+                m_pending.setCell(i, QByteArray::number(m_insertId));
+        }
+        // Without a key the new row is found by the values given (the others are defaults).
+        match = m_changed;
+    } else {
+        m_writer.updateRow(connection, m_fields, m_stored, m_pending, m_changed);
+        match = QList<bool>(m_fields.size(), true);
+    }
+    // The row shows what the server stored (its conversions, defaults, triggers).
+    const QString sql = m_writer.rereadSql(m_fields, m_pending, match, connection);
     if (sql.isEmpty())
         return;
     try {
@@ -659,11 +708,47 @@ void Query::reloadPosted(Connection& connection, const QList<bool>& match)
         again.setFetchAll(true);
         again.setSql(sql);
         again.open();
-        if (again.rowCount() == 1 && again.fieldCount() == fieldCount())
-            m_rows.setPendingRow(again.m_rows.storedRow(0));
+        if (again.rowCount() == 1 && again.fieldCount() == m_fields.size())
+            m_pending = again.m_rows.storedRow(0);
     } catch (const Error&) {
         // The row was written; it shows the values sent when it cannot be read back.
     }
+}
+
+bool Query::endWrite(const RowWrite& write)
+{
+    const int row = write.row();
+    if (write.kind() == RowWrite::Kind::Delete) {
+        if (m_rows.isEditing() || row < 0 || row >= rowCount() ||
+            write.m_fields.size() != fieldCount())
+            return false;
+        m_writer = write.m_writer;
+        emit rowAboutToBeRemoved(row);
+        m_rows.removeRow(row);
+        emit rowRemoved(row);
+        if (recNo() > row)
+            m_rows.setCurrentIndex(recNo() - 1);
+        if (recNo() >= rowCount() && isFetchComplete())
+            m_rows.setCurrentIndex(rowCount() - 1);
+        if (recNo() >= 0 && recNo() < rowCount()) {
+            moveCurrent(recNo());
+        } else {
+            m_rows.setEof(rowCount() == 0);
+            m_rows.setBof(rowCount() == 0);
+        }
+        return true;
+    }
+    const State expected = write.kind() == RowWrite::Kind::Insert ? State::Insert : State::Edit;
+    if (state() != expected || m_rows.editIndex() != row)
+        return false;
+    m_writer = write.m_writer;
+    if (write.kind() == RowWrite::Kind::Insert)
+        m_lastInsertId = write.m_insertId;
+    m_rows.setPendingRow(write.m_pending);
+    m_rows.keepPending();
+    setState(State::Browse);
+    emit rowChanged(row);
+    return true;
 }
 
 void Query::cancel()
@@ -691,28 +776,11 @@ void Query::cancel()
 
 void Query::remove()
 {
-    if (state() == State::Insert) {
-        cancel();
+    const std::shared_ptr<RowWrite> write = beginRemove();
+    if (!write)
         return;
-    }
-    if (state() == State::Edit)
-        cancel();
-    if (recNo() < 0)
-        throw Error(QStringLiteral("There is no row to delete"));
-    ensureKey();
-    m_writer.deleteRow(*writeConnection(), fields(), m_rows.storedRow(recNo()));
-    const int removed = recNo();
-    emit rowAboutToBeRemoved(removed);
-    m_rows.removeRow(removed);
-    emit rowRemoved(removed);
-    if (recNo() >= rowCount() && isFetchComplete())
-        m_rows.setCurrentIndex(rowCount() - 1);
-    if (recNo() >= 0 && recNo() < rowCount()) {
-        moveCurrent(recNo());
-    } else {
-        m_rows.setEof(rowCount() == 0);
-        m_rows.setBof(rowCount() == 0);
-    }
+    write->run(*writeConnection());
+    endWrite(*write);
 }
 
 QStringList queryFirstColumn(Connection& connection, const QString& sql)

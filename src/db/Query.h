@@ -22,6 +22,41 @@
 
 namespace calvenor::db {
 
+class Query;
+
+// One post or delete of a data set's row, written off the query's thread (a grid that writes in
+// a job): Query::beginPost or beginRemove takes what is to be written on the query's thread,
+// run() sends it on a worker without touching the query, and Query::endWrite applies the
+// server's answer on the query's thread. Meanwhile the query's rows and pending row must stay
+// as they are (the grid refuses edits and moves).
+class RowWrite
+{
+public:
+    enum class Kind
+    {
+        Insert,
+        Update,
+        Delete
+    };
+    Kind kind() const { return m_kind; }
+    // The row of the data set written.
+    int row() const { return m_row; }
+    // Finds the table's key when it is not known yet, sends the INSERT, UPDATE or DELETE and
+    // reads a written row back by its key. Throws DbError; nothing is applied then.
+    void run(Connection& connection);
+
+private:
+    friend class Query;
+    Kind m_kind = Kind::Update;
+    int m_row = -1;
+    FieldList m_fields;
+    RowWriter m_writer;
+    Row m_stored;  // the row as read (update, delete)
+    Row m_pending; // the row as written, then as read back
+    QList<bool> m_changed;
+    quint64 m_insertId = 0;
+};
+
 // A statement and the rows it returns, used as a data set: the rows are kept in order (row
 // numbers start at 0), a current row moves over them, and rows of a query over one table can be
 // inserted, edited and deleted on the server.
@@ -191,6 +226,17 @@ public:
     void cancel() override;
     // Deletes the current row on the server and from the rows.
     void remove() override;
+    // post() and remove() in three steps (see RowWrite). Null when nothing is to be sent: no
+    // pending row, an edited row with no column changed (posted at once), a new row dropped.
+    // Throw Error as post() and remove() do before they send.
+    std::shared_ptr<RowWrite> beginPost();
+    std::shared_ptr<RowWrite> beginRemove();
+    // After the write ran: the pending row takes what the server stored, or the deleted row
+    // goes. False (and nothing changes) when the query is no longer where the write began.
+    bool endWrite(const RowWrite& write);
+    // The connection that edits are written on (the main connection of the query's). Throws
+    // Error when the query has none.
+    Connection* writeConnection() const;
 
     // First row (from the current one's start) whose fields equal the values; moves to it.
     bool locate(const QStringList& fieldNames, const QVariantList& values,
@@ -211,14 +257,13 @@ public:
     void abandonStream();
 
 private:
+    friend class RowWrite; // reads the row read back
     void run(bool wantRows);
     int readRows(int max);
     void endOfRows(RowStream::Step step, int first, int count);
     void setState(State state);
     void moveCurrent(int row);
     void ensureKey();
-    Connection* writeConnection() const;
-    void reloadPosted(Connection& connection, const QList<bool>& match);
 
     QPointer<Connection> m_connection;
     Statement m_statement;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int DeadlockCode = 1213;
 constexpr int LockWaitTimeoutCode = 1205;
+// Rows of a run's first batch; each next batch doubles up to the largest.
+constexpr int FirstBatchRows = 500;
 
 bool isBinary(const db::Field& f)
 {
@@ -231,6 +233,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
     m_batch.clear();
     m_batchTuples.clear();
     m_inFlight.clear();
+    m_rowLimit = qMin(m_maxRows, FirstBatchRows);
     const QString database = m_query->writeDatabase();
     m_table = bytes(db::quoteQualified(database, table));
 
@@ -554,7 +557,7 @@ Destination::PostResult DataSetDestination::postRow()
                     m_bulkBytes += cell.bytes.size();
                 }
             }
-            if (m_bulk->rowCount() >= m_maxRows || m_bulkBytes >= m_maxBytes)
+            if (m_bulk->rowCount() >= m_rowLimit || m_bulkBytes >= m_maxBytes)
                 dispatch();
             return PostResult::Queued;
         }
@@ -574,7 +577,7 @@ Destination::PostResult DataSetDestination::postRow()
                 m_batch += ", ";
             m_batch += tuple;
             m_batchTuples.append(tuple);
-            if (m_batchTuples.size() >= m_maxRows || m_batch.size() >= m_maxBytes)
+            if (m_batchTuples.size() >= m_rowLimit || m_batch.size() >= m_maxBytes)
                 dispatch();
             return PostResult::Queued;
         }
@@ -608,6 +611,8 @@ void DataSetDestination::cancelRow()
 
 void DataSetDestination::dispatch()
 {
+    // The server starts on a small batch while the next, larger ones are built.
+    m_rowLimit = qMin(m_maxRows, m_rowLimit * 2);
     if (m_batching == Batching::Bulk) {
         if (m_bulk->rowCount() == 0)
             return;

@@ -49,7 +49,8 @@ public:
 
     db::Query* query() const;
     // Largest batch (rows, statement bytes); the statement limit also stays below the server's
-    // max_allowed_packet.
+    // max_allowed_packet. A run's batches start small and grow to it, so the server has rows
+    // to work on early.
     void setBatchLimits(int rows, int bytes);
     // Off: batches are multi-row INSERT statements even where array binding works.
     void setBulkBinding(bool on) { m_allowBulk = on; }
@@ -142,6 +143,7 @@ private:
     bool m_handlerWasPaused = false;
     bool m_running = false;
     int m_maxRows = 10000;
+    int m_rowLimit = 10000; // rows of the batch being built
     int m_maxBytes = 4 << 20;
 
     Action m_action = Action::None;

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace calvenor::importer {
 
 namespace {
@@ -1210,6 +1212,41 @@ bool ImportWizardModel::loadTemplate(const QString& path, const TemplateLists* l
 
 // --- encodings ----------------------------------------------------------------------------
 
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= quint8(p[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+// The line (from 1) that begins at byte `offset` of the file.
+int lineAtOffset(QFile& file, qint64 offset)
+{
+    file.seek(0);
+    int line = 1;
+    while (offset > 0 && !file.atEnd()) {
+        const QByteArray block = file.read(qMin<qint64>(offset, 4 << 20));
+        if (block.isEmpty())
+            break;
+        line += int(block.count('\n'));
+        offset -= block.size();
+    }
+    return line;
+}
+
+} // namespace
+
 void checkTextEncoding(const QString& path, const QString& encoding)
 {
     QFile file(path);
@@ -1224,15 +1261,30 @@ void checkTextEncoding(const QString& path, const QString& encoding)
     else if (head.startsWith("\xFE\xFF"))
         name = QStringLiteral("UTF-16BE");
     if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
-        // Checked in large blocks of whole lines; the lines of a bad block are counted.
-        int lines = 0;
-        QByteArray carry;
+        // Checked in large blocks of whole lines; a block of plain ASCII needs no more than a
+        // look at its high bits. Lines are counted only to name a bad one.
+        QByteArray carry; // the start of a line the last block cut
+        qint64 carryAt = 0;
+        QByteArray buffer(64 << 10, Qt::Uninitialized); // read into, again and again
         for (;;) {
-            QByteArray block = carry + file.read(1 << 20);
-            const bool last = file.atEnd();
+            const qint64 at = file.pos();
+            const qint64 got = file.read(buffer.data(), buffer.size());
+            if (got < 0)
+                throw ImportError(importText(ids::FileReadError, {path, file.errorString()}));
+            const bool last = file.atEnd() || got == 0;
+            const QByteArrayView read(buffer.constData(), got);
+            if (carry.isEmpty() && isAscii(read)) {
+                if (last)
+                    return;
+                continue;
+            }
+            const qint64 blockAt = carry.isEmpty() ? at : carryAt;
+            QByteArray block = std::exchange(carry, QByteArray());
+            block.append(read);
             const qsizetype end = last ? block.size() : block.lastIndexOf('\n') + 1;
             if (end <= 0 && !last) {
                 carry = block;
+                carryAt = blockAt;
                 continue;
             }
             const QByteArrayView whole(block.constData(), end);
@@ -1241,18 +1293,18 @@ void checkTextEncoding(const QString& path, const QString& encoding)
                 while (from < whole.size()) {
                     qsizetype to = whole.indexOf('\n', from);
                     to = to < 0 ? whole.size() : to + 1;
-                    ++lines;
                     if (!whole.sliced(from, to - from).isValidUtf8())
                         break;
                     from = to;
                 }
                 throw ImportError(
-                    wizardText("wizard.encodingInvalid", {QString::number(lines), name}));
+                    wizardText("wizard.encodingInvalid",
+                               {QString::number(lineAtOffset(file, blockAt + from)), name}));
             }
-            lines += int(whole.count('\n'));
             if (last)
                 return;
             carry = block.mid(end);
+            carryAt = blockAt + end;
         }
     }
     QStringDecoder decoder(name.toLatin1().constData());

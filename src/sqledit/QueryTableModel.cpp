@@ -6,6 +6,8 @@
 #include "platform/Error.h"
 #include "sqledit/SqlEditStrings.h"
 
+#include <algorithm>
+
 namespace calvenor::sqledit {
 
 QueryTableModel::QueryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -181,7 +183,7 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
 Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_open && m_source && m_source->canModify())
+    if (index.isValid() && m_open && m_source && !m_writing && m_source->canModify())
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -194,7 +196,7 @@ bool QueryTableModel::isEditing() const
 
 template <typename Action> bool QueryTableModel::guarded(Action action)
 {
-    if (!m_source || !m_open || m_change != Change::None)
+    if (!m_source || !m_open || m_change != Change::None || m_writing)
         return false;
     try {
         return action();
@@ -231,6 +233,13 @@ bool QueryTableModel::post()
     if (!isEditing())
         return true;
     return guarded([&] {
+        if (db::Query* query = backgroundQuery()) {
+            std::shared_ptr<db::RowWrite> write = query->beginPost();
+            if (!write)
+                return true;
+            startWrite({std::move(write)});
+            return false;
+        }
         m_source->post();
         return true;
     });
@@ -248,7 +257,8 @@ bool QueryTableModel::leaveRow(int* row)
 }
 
 // Called inside guarded: posts the pending row, or drops a new row nothing was typed into,
-// moving `row` up when it was below the dropped one.
+// moving `row` up when it was below the dropped one. False when the post went to the
+// background writer.
 bool QueryTableModel::leavePending(int& row)
 {
     if (m_source->state() == db::RowSource::State::Insert && !m_source->isModified()) {
@@ -258,8 +268,48 @@ bool QueryTableModel::leavePending(int& row)
             --row;
         return true;
     }
+    if (db::Query* query = backgroundQuery()) {
+        std::shared_ptr<db::RowWrite> write = query->beginPost();
+        if (!write)
+            return true;
+        startWrite({std::move(write)});
+        return false;
+    }
     m_source->post();
     return true;
+}
+
+db::Query* QueryTableModel::backgroundQuery() const
+{
+    return m_writer ? qobject_cast<db::Query*>(m_source.data()) : nullptr;
+}
+
+void QueryTableModel::startWrite(std::vector<std::shared_ptr<db::RowWrite>> writes)
+{
+    m_writing = true;
+    emit writingChanged(true);
+    QPointer<QueryTableModel> self(this);
+    QPointer<db::Query> query(backgroundQuery());
+    m_writer(writes, [self, query, writes](int written, const QString& error) {
+        if (self)
+            self->endWrite(query, writes, written, error);
+    });
+}
+
+void QueryTableModel::endWrite(const QPointer<db::Query>& query,
+                               const std::vector<std::shared_ptr<db::RowWrite>>& writes,
+                               int written, const QString& error)
+{
+    if (!m_writing)
+        return;
+    m_writing = false;
+    if (query && query == m_source) {
+        for (int i = 0; i < written && i < int(writes.size()); ++i)
+            query->endWrite(*writes[size_t(i)]);
+    }
+    emit writingChanged(false);
+    if (!error.isEmpty())
+        emit editFailed(error, false);
 }
 
 void QueryTableModel::revert()
@@ -273,8 +323,8 @@ bool QueryTableModel::insertRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || count != 1 || row < 0 || row > m_rows)
         return false;
     return guarded([&] {
-        if (isEditing())
-            leavePending(row);
+        if (isEditing() && !leavePending(row))
+            return false;
         if (row == m_rows) {
             m_source->append();
         } else {
@@ -289,11 +339,38 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || count != 1 || row < 0 || row >= m_rows)
         return false;
+    return removeRowList({row});
+}
+
+bool QueryTableModel::removeRowList(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.isEmpty() || rows.first() >= m_rows || rows.last() < 0)
+        return false;
     return guarded([&] {
-        if (isEditing() && m_source->recNo() != row)
-            leavePending(row);
-        m_source->moveTo(row);
-        m_source->remove();
+        if (isEditing()) {
+            if (rows.size() > 1)
+                return false; // the pending row is left first
+            if (m_source->recNo() != rows.first() && !leavePending(rows.first()))
+                return false;
+        }
+        db::Query* query = backgroundQuery();
+        if (!query) {
+            for (int row : std::as_const(rows)) {
+                m_source->moveTo(row);
+                m_source->remove();
+            }
+            return true;
+        }
+        std::vector<std::shared_ptr<db::RowWrite>> writes;
+        for (int row : std::as_const(rows)) {
+            query->moveTo(row);
+            if (std::shared_ptr<db::RowWrite> write = query->beginRemove())
+                writes.push_back(std::move(write));
+        }
+        if (!writes.empty())
+            startWrite(std::move(writes));
         return true;
     });
 }
@@ -301,7 +378,7 @@ bool QueryTableModel::removeRows(int row, int count, const QModelIndex& parent)
 bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
 {
     return !parent.isValid() && m_open && m_source && m_change == Change::None && !m_fetchPaused &&
-           !m_source->isFetchComplete();
+           !m_writing && !m_source->isFetchComplete();
 }
 
 void QueryTableModel::fetchMore(const QModelIndex& parent)

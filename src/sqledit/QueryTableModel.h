@@ -3,9 +3,14 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace calvenor::db {
 class Query;
 class RowSource;
+class RowWrite;
 } // namespace calvenor::db
 
 namespace calvenor::sqledit {
@@ -33,6 +38,13 @@ namespace calvenor::sqledit {
 // when an editor closes, posts an edited row but keeps a new row pending: the user finishes it
 // first. A failed post keeps the typed values; the failure is reported by editFailed and the
 // call returns false.
+//
+// Writing in the background (setBackgroundWriter, the data grid): posts and deletes of a query
+// are handed to the writer, which sends them off the GUI thread and calls back when the server
+// answered. Meanwhile the model is writing (isWriting): cells are not editable, and edits, new
+// rows, deletes, posts and moves off the pending row are refused (return false). A post started
+// returns false too: the row is not posted yet. The server's answer (the row as stored, the
+// row deleted) is applied when the writer calls back; a refused write keeps the typed values.
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -75,6 +87,10 @@ public:
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     // Deletes one row on the server.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // Deletes these rows on the server, the last first, stopping at the first the server refuses.
+    // More than one row only while no row is pending. True when the deletes went out (or were
+    // done).
+    bool removeRowList(QList<int> rows);
     bool submit() override;
     void revert() override;
     // Writes the pending row, a new one too.
@@ -95,10 +111,20 @@ public:
     // total once the result is used up), or "Record ???" when there is no current row.
     QString recordText() const;
 
+    // Sends `writes` in order, stopping at the first that fails, off the GUI thread; then calls
+    // `done` on the GUI thread with how many were written and the failure ("" when none).
+    using Done = std::function<void(int written, const QString& error)>;
+    using Writer =
+        std::function<void(std::vector<std::shared_ptr<db::RowWrite>> writes, Done done)>;
+    void setBackgroundWriter(Writer writer) { m_writer = std::move(writer); }
+    bool isWriting() const { return m_writing; }
+
 signals:
     // A post, insert, delete or fetch failed; reported tells whether the connection's error
     // handler has shown it already.
     void editFailed(const QString& message, bool reported);
+    // A background write began (true) or the server answered it (false).
+    void writingChanged(bool writing);
 
 private:
     enum class Change
@@ -120,6 +146,13 @@ private:
     bool isEditing() const;
     bool leavePending(int& row);
     template <typename Action> bool guarded(Action action);
+    // The query that writes go to in the background: the source, when it is a query and a
+    // writer is set.
+    db::Query* backgroundQuery() const;
+    void startWrite(std::vector<std::shared_ptr<db::RowWrite>> writes);
+    void endWrite(const QPointer<db::Query>& query,
+                  const std::vector<std::shared_ptr<db::RowWrite>>& writes, int written,
+                  const QString& error);
 
     QPointer<db::RowSource> m_source;
     QList<QMetaObject::Connection> m_connections;
@@ -129,6 +162,8 @@ private:
     int m_columns = 0;
     Change m_change = Change::None;
     bool m_fetchPaused = false;
+    Writer m_writer;
+    bool m_writing = false;
 };
 
 } // namespace calvenor::sqledit

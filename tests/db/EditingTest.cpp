@@ -2,6 +2,8 @@
 
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "platform/Error.h"
+#include "platform/Job.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +205,80 @@ TEST(Editing, OnlyStatementsWhoseRowsAreTableRowsCanBeEdited)
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(Query::selectsTableRows(QString::fromLatin1(c.sql)), c.tableRows);
     }
+}
+
+// A post or delete taken apart (the grid sends it on a worker): the row takes the server's
+// answer on the query's thread, and only where the write began.
+TEST(Editing, AWriteSentOnAnotherThreadIsAppliedWhereItBegan)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db(QStringLiteral("rowwrite"));
+    db.execAll({QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, "
+                               "name VARCHAR(10), price DECIMAL(6,2))"),
+                QStringLiteral("INSERT INTO t (name) VALUES ('a'), ('b'), ('c')")});
+    auto main = connect(db.name());
+    Query q(main.get());
+    q.setSql(QStringLiteral("SELECT * FROM t"));
+    q.open();
+    q.fetchAllRows();
+    const auto sendElsewhere = [&](RowWrite& write) {
+        QString error;
+        Job worker([&](Job&) {
+            try {
+                write.run(*q.writeConnection());
+            } catch (const Error& e) {
+                error = e.message();
+            }
+        });
+        worker.start();
+        worker.wait();
+        return error;
+    };
+
+    // A new row: the id the server gave it and the value as stored.
+    q.append();
+    q.setValue(u"name", QStringLiteral("d"));
+    q.setValue(u"price", QStringLiteral("7.5"));
+    std::shared_ptr<RowWrite> insert = q.beginPost();
+    ASSERT_TRUE(insert);
+    EXPECT_EQ(insert->kind(), RowWrite::Kind::Insert);
+    EXPECT_EQ(q.state(), Query::State::Insert); // nothing applied before the server answered
+    EXPECT_EQ(sendElsewhere(*insert), QString());
+    EXPECT_TRUE(q.endWrite(*insert));
+    EXPECT_EQ(q.state(), Query::State::Browse);
+    EXPECT_EQ(q.text(3, 0), QStringLiteral("4"));
+    EXPECT_EQ(q.text(3, 2), QStringLiteral("7.50"));
+
+    // An edit the user cancelled while it was on its way reached the server, not the rows.
+    q.moveTo(1);
+    q.setValue(u"name", QStringLiteral("b2"));
+    std::shared_ptr<RowWrite> update = q.beginPost();
+    ASSERT_TRUE(update);
+    q.cancel();
+    EXPECT_EQ(sendElsewhere(*update), QString());
+    EXPECT_FALSE(q.endWrite(*update));
+    EXPECT_EQ(q.text(1, 1), QStringLiteral("b"));
+    EXPECT_EQ(column(*main, QStringLiteral("SELECT name FROM t WHERE id = 2")), QStringList{"b2"});
+
+    // An edit with nothing changed sends nothing.
+    q.edit();
+    EXPECT_FALSE(q.beginPost());
+    EXPECT_EQ(q.state(), Query::State::Browse);
+
+    // A delete; a refused one leaves the rows as they were.
+    q.moveTo(0);
+    std::shared_ptr<RowWrite> remove = q.beginRemove();
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(sendElsewhere(*remove), QString());
+    EXPECT_TRUE(q.endWrite(*remove));
+    EXPECT_EQ(q.rowCount(), 3);
+    EXPECT_EQ(q.recNo(), 0);
+    EXPECT_EQ(q.text(0, 1), QStringLiteral("b"));
+    db.exec(QStringLiteral("DELETE FROM t WHERE id = 3"));
+    q.moveTo(1);
+    std::shared_ptr<RowWrite> gone = q.beginRemove();
+    EXPECT_FALSE(sendElsewhere(*gone).isEmpty());
+    EXPECT_EQ(q.rowCount(), 3);
+    EXPECT_EQ(column(*main, QStringLiteral("SELECT id FROM t ORDER BY id")),
+              (QStringList{"2", "4"}));
 }

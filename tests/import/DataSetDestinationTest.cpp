@@ -227,7 +227,8 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
 
     const QStringList log = calvenor::test::loggedStatements(run.conn->threadId());
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^COMMIT$"))).size(), 3);
-    // Three batches (one to each commit point); the one with the taken key once more row by row.
+    // Four batches: a first one of 500 rows, then one up to each commit point (a commit sends
+    // the rows waiting); the one with the taken key once more row by row.
     const int batches =
         bulk ? calvenor::test::queryRows(db.admin(),
                                          QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
@@ -239,7 +240,7 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
              : int(log.filter(QRegularExpression(
                                   QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")))
                        .size());
-    EXPECT_EQ(batches, 3);
+    EXPECT_EQ(batches, 4);
     EXPECT_EQ(log.filter(QRegularExpression(
                              QStringLiteral("^INSERT INTO .* VALUES \\('?\\d+'?, '?\\d+'?\\)$")))
                   .size(),

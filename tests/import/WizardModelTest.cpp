@@ -422,13 +422,23 @@ TEST(WizardEncoding, AFileNotValidInItsEncodingNamesTheLine)
     EXPECT_TRUE(w.errorOf([&] { checkTextEncoding(bom16, QStringLiteral("UTF-8")); }).isEmpty());
     EXPECT_TRUE(ImportWizardModel::encodings().contains(QStringLiteral("windows-1252")));
 
-    // Past the first megabyte the line is still counted right.
-    QByteArray big;
-    for (int i = 1; i <= 90000; ++i)
-        big += i == 89000 ? QByteArray("caf\xE9,x\n") : QByteArray::number(i) + ",some text here\n";
-    const QString large = w.write(QStringLiteral("large.csv"), big);
-    EXPECT_EQ(w.errorOf([&] { checkTextEncoding(large, QStringLiteral("UTF-8")); }),
-              QStringLiteral("Line 89000 is not valid UTF-8 text"));
+    // Past the first blocks read the line is still counted right, whether the blocks before
+    // were plain ASCII or not; a valid file of several blocks passes.
+    for (const int validAccentAt : {0, 150000}) {
+        SCOPED_TRACE(validAccentAt);
+        QByteArray big;
+        for (int i = 1; i <= 300000; ++i) {
+            big += i == 289000          ? QByteArray("caf\xE9,x\n")
+                   : i == validAccentAt ? QByteArray("caf\xC3\xA9,x\n")
+                                        : QByteArray::number(i) + ",some text here\n";
+        }
+        const QString large = w.write(QStringLiteral("large.csv"), big);
+        EXPECT_EQ(w.errorOf([&] { checkTextEncoding(large, QStringLiteral("UTF-8")); }),
+                  QStringLiteral("Line 289000 is not valid UTF-8 text"));
+        big.replace("caf\xE9,x\n", "cafe,x\n");
+        const QString good = w.write(QStringLiteral("good.csv"), big);
+        EXPECT_TRUE(w.errorOf([&] { checkTextEncoding(good, QStringLiteral("UTF-8")); }).isEmpty());
+    }
 }
 
 // --- DBF page -------------------------------------------------------------------------------

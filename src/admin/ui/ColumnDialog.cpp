@@ -158,17 +158,24 @@ QString ColumnDialog::statement() const
 
 void ColumnDialog::done(int result)
 {
-    // A dialog closed before its lists arrived stops their read.
-    if (m_read)
-        m_read->cancel();
+    // A dialog closed before its lists arrived stops their read, and a change on its way.
+    for (Job* job : {m_read.data(), m_apply.data()})
+        if (job)
+            job->cancel();
     QDialog::done(result);
 }
 
 void ColumnDialog::accept()
 {
+    if (isLoading() || isRunning())
+        return;
     // A refused statement leaves the dialog open with what was entered.
-    if (runStatement(m_session, statement()))
-        QDialog::accept();
+    m_apply = applyEachInSession(m_session, this, m_ok, {statement()}, AfterRefusal::Stop,
+                                 [this](int refused) {
+                                     m_apply = nullptr;
+                                     if (refused == 0)
+                                         QDialog::accept();
+                                 });
 }
 
 } // namespace calvenor::admin

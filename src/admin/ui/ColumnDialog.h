@@ -24,7 +24,9 @@ namespace calvenor::admin {
 // "Alter Table": adds one column to database.table, or changes the column `column` (read whole
 // from the server and written back whole, so what the dialog does not show is kept). The
 // collations and the table's columns are read in the background on a reader connection: the
-// lists say "Loading..." and OK waits until they arrive (a changed column's entries too).
+// lists say "Loading..." and OK waits until they arrive (a changed column's entries too). OK
+// sends the statement in the user's session through the session's queue: the dialog closes
+// when the server took it and stays open with everything entered when the server refused it.
 class ColumnDialog : public QDialog
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
     QString statement() const;
     // The collations and columns are still being read.
     bool isLoading() const { return !m_read.isNull(); }
+    // The statement OK sent is on its way.
+    bool isRunning() const { return !m_apply.isNull(); }
 
     void done(int result) override;
 
@@ -55,6 +59,7 @@ private:
     QGroupBox* m_group;
     QPushButton* m_ok;
     QPointer<Job> m_read;
+    QPointer<Job> m_apply;
 };
 
 } // namespace calvenor::admin

@@ -1,8 +1,12 @@
 #include "admin/ui/DesignerUi.h"
 
 #include "admin/AdminTexts.h"
+#include "db/Connection.h"
+#include "platform/Error.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "session/SessionQueries.h"
+#include "session/SessionQueue.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -51,11 +55,6 @@ void setAllChecked(QTreeWidget* list, bool checked)
         list->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-bool runStatement(session::Session& session, const QString& sql)
-{
-    return session::executeSQL(session, sql);
-}
-
 void applyInSession(session::Session& session, QWidget* dialog, QAbstractButton* button,
                     const QString& sql, std::function<void(bool ran)> done)
 {
@@ -66,6 +65,41 @@ void applyInSession(session::Session& session, QWidget* dialog, QAbstractButton*
             guard->setEnabled(true);
         done(ran);
     });
+}
+
+Job* applyEachInSession(session::Session& session, QWidget* dialog, QAbstractButton* button,
+                        const QStringList& statements, AfterRefusal afterRefusal,
+                        std::function<void(int refused)> done)
+{
+    button->setEnabled(false);
+    QPointer<QAbstractButton> guard(button);
+    // Written by the worker, read once it ended.
+    auto refusals = std::make_shared<QStringList>();
+    session::Session* owner = &session;
+    return session.queue().run(
+        dialog,
+        [statements, afterRefusal, refusals](db::Connection& main, Job& job) {
+            for (const QString& sql : statements) {
+                if (job.isCancelled())
+                    return;
+                try {
+                    main.execute(sql);
+                } catch (const Error& e) {
+                    refusals->append(e.message());
+                    if (afterRefusal == AfterRefusal::Stop)
+                        return;
+                }
+            }
+        },
+        [owner, guard, refusals, done = std::move(done)](const QString& error) {
+            if (!error.isEmpty())
+                refusals->append(error);
+            for (const QString& message : std::as_const(*refusals))
+                owner->showError(message);
+            if (guard)
+                guard->setEnabled(true);
+            done(int(refusals->size()));
+        });
 }
 
 ValueListEditor::ValueListEditor(QWidget* parent) : QWidget(parent)

@@ -16,6 +16,9 @@ class QListWidget;
 class QToolButton;
 class QTreeWidget;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -31,14 +34,27 @@ void setComboItems(QComboBox* combo, const QStringList& items, const QString& se
 // The texts of the first text column (1) of the checked rows (check in column 0), in order.
 QStringList checkedNames(const QTreeWidget* list, int nameColumn = 1);
 void setAllChecked(QTreeWidget* list, bool checked);
-// Runs a statement on the session; a refusal is shown and gives false.
-bool runStatement(session::Session& session, const QString& sql);
 // Sends a statement the user asked for in the user's session, through the session's queue (after
 // a run that holds the session); `button` is disabled until the server answered. A failure is
 // shown through the session's error display; then `done(ran)` on the GUI thread, unless `dialog`
 // went first.
 void applyInSession(session::Session& session, QWidget* dialog, QAbstractButton* button,
                     const QString& sql, std::function<void(bool ran)> done);
+// What a dialog does with the statements after a refusal.
+enum class AfterRefusal
+{
+    Stop,
+    GoOn
+};
+// Sends `statements` in the user's session through the session's queue, one after the other in
+// one job, so nothing else of the session runs between them. Each refusal is shown through the
+// session's error display; `afterRefusal` tells whether the rest is still sent. `button` is
+// disabled until the server answered; then `done(refused)` (how many were refused) on the GUI
+// thread, unless `dialog` went first (closing it stops the statement on its way). Returns the
+// job, a child of `dialog`: the dialog tells by it whether its change is on its way.
+Job* applyEachInSession(session::Session& session, QWidget* dialog, QAbstractButton* button,
+                        const QStringList& statements, AfterRefusal afterRefusal,
+                        std::function<void(int refused)> done);
 
 // Enter in `line` runs `action` and goes no further (the dialog's default button stays unpressed).
 void runOnEnter(QWidget* line, std::function<void()> action);

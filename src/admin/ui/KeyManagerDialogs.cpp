@@ -217,7 +217,7 @@ Job* startKeyListsRead(QObject* dialog, session::Session& session, const KeyList
         });
 }
 
-QWidget* buttonsRow(QDialog* dialog, QVBoxLayout* layout, const char* okName)
+QPushButton* buttonsRow(QDialog* dialog, QVBoxLayout* layout, const char* okName)
 {
     const widgets::DialogButtons buttons =
         widgets::addOkCancelButtons(dialog, QStringLiteral("&Close"), QStringLiteral("btnClose"));
@@ -274,7 +274,7 @@ IndexManagerDialog::IndexManagerDialog(session::Session& session, QWidget* paren
     layout->addWidget(group);
     layout->addWidget(m_tabs);
     m_ok = buttonsRow(this, layout, "btnAdd");
-    connect(static_cast<QPushButton*>(m_ok), &QPushButton::clicked, this, &IndexManagerDialog::run);
+    connect(m_ok, &QPushButton::clicked, this, &IndexManagerDialog::run);
     connect(m_checkAll, &QCheckBox::clicked, this,
             [this](bool on) { setAllChecked(m_indexes, on); });
     connect(m_database, &QComboBox::currentIndexChanged, this, [this] {
@@ -360,31 +360,50 @@ void IndexManagerDialog::apply(const KeyLists& lists)
 
 void IndexManagerDialog::done(int result)
 {
-    // A dialog closed before its lists arrived stops their read.
-    if (m_read)
-        m_read->cancel();
+    // A dialog closed before its lists arrived stops their read, and statements on their way.
+    for (Job* job : {m_read.data(), m_apply.data()})
+        if (job)
+            job->cancel();
     QDialog::done(result);
 }
 
 void IndexManagerDialog::run()
 {
+    if (isLoading() || isRunning())
+        return;
     const QString database = m_database->currentText();
     const QString table = m_table->currentText();
     if (m_tabs->currentIndex() == 1) {
-        // A refused drop is shown and the next one still runs.
+        QStringList drops;
         for (const QString& name : checkedNames(m_indexes))
-            runStatement(m_session, dropIndexStatement(name, database, table));
-        reload(ReadTable);
+            drops.append(dropIndexStatement(name, database, table));
+        if (drops.isEmpty()) {
+            reload(ReadTable);
+            return;
+        }
+        // A refused drop is shown and the next one still runs.
+        m_apply = applyEachInSession(m_session, this, m_ok, drops, AfterRefusal::GoOn, [this](int) {
+            m_apply = nullptr;
+            reload(ReadTable);
+        });
         return;
     }
     const auto kind = static_cast<IndexKind>(std::max(0, m_type->currentIndex()));
     const QString name = m_indexName->text();
-    if (!runStatement(m_session,
-                      createIndexStatement(kind, name, database, table, checkedNames(m_columns))))
-        return;
-    QMessageBox::information(this, windowTitle(), designerText("designer.indexCreated").arg(name));
-    setAllChecked(m_columns, false);
-    m_indexName->clear();
+    m_apply = applyEachInSession(
+        m_session, this, m_ok,
+        {createIndexStatement(kind, name, database, table, checkedNames(m_columns))},
+        AfterRefusal::Stop, [this, name](int refused) {
+            m_apply = nullptr;
+            // Another table may have been chosen meanwhile: its lists may still be on their way.
+            m_ok->setEnabled(!isLoading());
+            if (refused > 0)
+                return;
+            QMessageBox::information(this, windowTitle(),
+                                     designerText("designer.indexCreated").arg(name));
+            setAllChecked(m_columns, false);
+            m_indexName->clear();
+        });
 }
 
 // --- constraint manager ---
@@ -450,9 +469,8 @@ ConstraintManagerDialog::ConstraintManagerDialog(session::Session& session, QWid
     layout->addWidget(refs);
     layout->addWidget(m_tabs);
     m_ok = buttonsRow(this, layout, "btnOk");
-    static_cast<QPushButton*>(m_ok)->setText(QStringLiteral("&OK"));
-    connect(static_cast<QPushButton*>(m_ok), &QPushButton::clicked, this,
-            &ConstraintManagerDialog::run);
+    m_ok->setText(QStringLiteral("&OK"));
+    connect(m_ok, &QPushButton::clicked, this, &ConstraintManagerDialog::run);
     connect(m_checkAll, &QCheckBox::clicked, this, [this](bool on) { setAllChecked(m_keys, on); });
     connect(m_database, &QComboBox::currentIndexChanged, this, [this] {
         m_wantedDatabase = m_database->currentText();
@@ -605,9 +623,10 @@ void ConstraintManagerDialog::apply(const KeyLists& lists)
 
 void ConstraintManagerDialog::done(int result)
 {
-    // A dialog closed before its lists arrived stops their read.
-    if (m_read)
-        m_read->cancel();
+    // A dialog closed before its lists arrived stops their read, and statements on their way.
+    for (Job* job : {m_read.data(), m_apply.data()})
+        if (job)
+            job->cancel();
     QDialog::done(result);
 }
 
@@ -623,29 +642,45 @@ QString ConstraintManagerDialog::addStatement() const
 
 void ConstraintManagerDialog::run()
 {
+    if (isLoading() || isRunning())
+        return;
     const QString database = m_database->currentText();
     const QString table = m_table->currentText();
     if (m_tabs->currentIndex() == 1) {
+        QStringList drops;
         for (int i = 0; i < m_keys->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = m_keys->topLevelItem(i);
             if (row->checkState(0) != Qt::Checked)
                 continue;
-            // A refused drop is shown and the next one still runs.
             if (row->text(1) == QLatin1String("PRIMARY"))
-                runStatement(m_session, dropPrimaryKeyStatement(database, table));
+                drops.append(dropPrimaryKeyStatement(database, table));
             else
-                runStatement(m_session,
-                             dropForeignKeyStatement(database, table,
+                drops.append(dropForeignKeyStatement(database, table,
                                                      row->data(1, Qt::UserRole).toString()));
         }
-        reload(ReadTable);
+        if (drops.isEmpty()) {
+            reload(ReadTable);
+            return;
+        }
+        // A refused drop is shown and the next one still runs.
+        m_apply = applyEachInSession(m_session, this, m_ok, drops, AfterRefusal::GoOn, [this](int) {
+            m_apply = nullptr;
+            reload(ReadTable);
+        });
         return;
     }
-    if (!runStatement(m_session, addStatement()))
-        return;
-    QMessageBox::information(this, windowTitle(), designerText("designer.constraintCreated"));
-    setConstraintType(0);
-    setAllChecked(m_columns, false);
+    m_apply = applyEachInSession(
+        m_session, this, m_ok, {addStatement()}, AfterRefusal::Stop, [this](int refused) {
+            m_apply = nullptr;
+            // Another table may have been chosen meanwhile: its lists may still be on their way.
+            m_ok->setEnabled(!isLoading());
+            if (refused > 0)
+                return;
+            QMessageBox::information(this, windowTitle(),
+                                     designerText("designer.constraintCreated"));
+            setConstraintType(0);
+            setAllChecked(m_columns, false);
+        });
 }
 
 // --- rename ---
@@ -666,22 +701,31 @@ RenameTableDialog::RenameTableDialog(session::Session& session, const QString& d
     const widgets::DialogButtons buttons =
         widgets::addOkCancelButtons(this, QStringLiteral("&Close"), QStringLiteral("btnClose"));
     buttons.ok->setText(QStringLiteral("&Rename"));
+    m_rename = buttons.ok;
     layout->addLayout(buttons.row);
     connect(buttons.ok, &QPushButton::clicked, this, &RenameTableDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool RenameTableDialog::renameTo(const QString& newName)
-{
-    return runStatement(m_session, renameTableStatement(m_database, m_table, newName));
-}
-
 void RenameTableDialog::accept()
 {
-    if (m_newName->text().isEmpty())
+    if (m_newName->text().isEmpty() || isRunning())
         return;
-    if (renameTo(m_newName->text()))
-        QDialog::accept();
+    m_apply = applyEachInSession(m_session, this, m_rename,
+                                 {renameTableStatement(m_database, m_table, m_newName->text())},
+                                 AfterRefusal::Stop, [this](int refused) {
+                                     m_apply = nullptr;
+                                     if (refused == 0)
+                                         QDialog::accept();
+                                 });
+}
+
+void RenameTableDialog::done(int result)
+{
+    // A dialog closed while its RENAME is on its way stops it.
+    if (m_apply)
+        m_apply->cancel();
+    QDialog::done(result);
 }
 
 } // namespace calvenor::admin

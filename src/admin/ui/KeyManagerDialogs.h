@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
@@ -24,7 +25,8 @@ struct KeyLists;
 // "Index Manager": creates a normal, unique or full-text index over the ticked columns of a
 // table, and drops the ticked indexes. Its lists are read in the background on a reader
 // connection; a list being read says "Loading..." and OK waits for it. A database, table or
-// columns chosen by the caller before the lists arrive are chosen when they do.
+// columns chosen by the caller before the lists arrive are chosen when they do. OK's statements
+// run in the user's session through the session's queue; OK waits until the server answered.
 class IndexManagerDialog : public QDialog
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     void run();
     // A list is still being read.
     bool isLoading() const { return !m_read.isNull(); }
+    // OK's statements are on their way.
+    bool isRunning() const { return !m_apply.isNull(); }
 
     void done(int result) override;
 
@@ -54,7 +58,8 @@ private:
     QStringList m_wantedFields;
     unsigned m_pending = 0;
     QPointer<Job> m_read;
-    QWidget* m_ok;
+    QPointer<Job> m_apply;
+    QPushButton* m_ok;
     QComboBox* m_database;
     QComboBox* m_table;
     QTabWidget* m_tabs;
@@ -66,7 +71,7 @@ private:
 };
 
 // "Constraint Manager": adds a primary key or a foreign key, and drops the ticked keys. Its
-// lists are read in the background as the index manager's are.
+// lists are read in the background and its statements sent as the index manager's are.
 class ConstraintManagerDialog : public QDialog
 {
     Q_OBJECT
@@ -84,6 +89,8 @@ public:
     void run();
     // A list is still being read.
     bool isLoading() const { return !m_read.isNull(); }
+    // OK's statements are on their way.
+    bool isRunning() const { return !m_apply.isNull(); }
 
     void done(int result) override;
 
@@ -99,7 +106,8 @@ private:
     QString m_wantedRefers;
     unsigned m_pending = 0;
     QPointer<Job> m_read;
-    QWidget* m_ok;
+    QPointer<Job> m_apply;
+    QPushButton* m_ok;
     QComboBox* m_database;
     QComboBox* m_table;
     QComboBox* m_type;
@@ -113,14 +121,18 @@ private:
     QCheckBox* m_checkAll;
 };
 
-// "Rename Table": renames database.table.
+// "Rename Table": renames database.table in the user's session through the session's queue; the
+// dialog closes when the server took the new name and stays open when it refused it.
 class RenameTableDialog : public QDialog
 {
     Q_OBJECT
 public:
     RenameTableDialog(session::Session& session, const QString& database, const QString& table,
                       QWidget* parent = nullptr);
-    bool renameTo(const QString& newName);
+    // The RENAME is on its way.
+    bool isRunning() const { return !m_apply.isNull(); }
+
+    void done(int result) override;
 
 private:
     void accept() override;
@@ -129,6 +141,8 @@ private:
     QString m_database;
     QString m_table;
     QLineEdit* m_newName;
+    QPushButton* m_rename;
+    QPointer<Job> m_apply;
 };
 
 } // namespace calvenor::admin

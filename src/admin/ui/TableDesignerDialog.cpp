@@ -6,6 +6,7 @@
 
 #include "admin/TableKeys.h"
 #include "db/Connection.h"
+#include "platform/Job.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
 #include "session/Session.h"
@@ -375,9 +376,24 @@ void TableDesignerDialog::tabChanged(int index)
 
 void TableDesignerDialog::accept()
 {
+    if (isLoading() || isRunning())
+        return;
     // A refused statement leaves the dialog open with everything entered.
-    if (runStatement(m_session, createTableText()))
-        QDialog::accept();
+    m_apply = applyEachInSession(m_session, this, m_ok, {createTableText()}, AfterRefusal::Stop,
+                                 [this](int refused) {
+                                     m_apply = nullptr;
+                                     if (refused == 0)
+                                         QDialog::accept();
+                                 });
+}
+
+void TableDesignerDialog::done(int result)
+{
+    // A dialog closed before its lists arrived stops their read, and a CREATE on its way.
+    for (Job* job : {m_read.data(), m_apply.data()})
+        if (job)
+            job->cancel();
+    QDialog::done(result);
 }
 
 ForeignKeyDialog::ForeignKeyDialog(session::Session& session, const QString& columnName,
@@ -414,34 +430,83 @@ ForeignKeyDialog::ForeignKeyDialog(session::Session& session, const QString& col
     form->addRow(QStringLiteral("Rule"), m_rule);
     const widgets::DialogButtons buttons = widgets::addOkCancelButtons(this);
     form->addRow(buttons.row);
+    m_ok = buttons.ok;
     connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_tables, &QComboBox::currentIndexChanged, this, &ForeignKeyDialog::tableChanged);
-    try {
-        setComboItems(m_tables, readTableNames(session.connection(), database));
-    } catch (const Error& e) {
-        if (!e.isReported())
-            widgets::showErrorMessage(e);
-    }
-    m_tables->setCurrentIndex(m_tables->count() > 0 ? 0 : -1);
-    tableChanged();
+    connect(m_tables, &QComboBox::currentIndexChanged, this, [this] { readLists(false); });
+    readLists(true);
 }
 
-void ForeignKeyDialog::tableChanged()
+struct ForeignKeyDialog::Lists
 {
-    QStringList names;
-    if (!m_tables->currentText().isEmpty()) {
-        try {
-            for (const TableColumnRow& row :
-                 readTableColumns(m_session.connection(), m_database, m_tables->currentText()))
-                names.append(row.name);
-        } catch (const Error& e) {
-            if (!e.isReported())
-                widgets::showErrorMessage(e);
-        }
+    bool tablesRead = false;
+    QStringList tables;
+    QString table;
+    QStringList columns;
+};
+
+void ForeignKeyDialog::readLists(bool tables)
+{
+    tables = replaceListsRead(m_read, m_readingTables, tables);
+    const QString loading = adminText("window.loading");
+    if (tables) {
+        setComboItems(m_tables, {loading}, loading);
+        m_tables->setEnabled(false);
     }
-    setComboItems(m_fields, names);
-    m_fields->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    setComboItems(m_fields, {loading}, loading);
+    m_fields->setEnabled(false);
+    m_ok->setEnabled(false);
+    auto ended = [this] {
+        m_read = nullptr;
+        m_readingTables = false;
+        m_tables->setEnabled(true);
+        m_fields->setEnabled(true);
+        m_ok->setEnabled(true);
+    };
+    m_read = readInBackground<Lists>(
+        m_session.connection(), this,
+        [tables, database = m_database,
+         table = tables ? QString() : m_tables->currentText()](db::Connection& reader, Job& job) {
+            Lists lists;
+            lists.tablesRead = tables;
+            lists.table = table;
+            if (tables) {
+                lists.tables = readTableNames(reader, database);
+                lists.table = lists.tables.value(0);
+            }
+            if (!lists.table.isEmpty() && !job.isCancelled())
+                for (const TableColumnRow& row : readTableColumns(reader, database, lists.table))
+                    lists.columns.append(row.name);
+            return lists;
+        },
+        [this, ended](Lists lists) {
+            ended();
+            showLists(lists);
+        },
+        [this, ended, tables](const QString& error) {
+            ended();
+            Lists none;
+            none.tablesRead = tables;
+            showLists(none);
+            m_session.showError(error);
+        });
+}
+
+void ForeignKeyDialog::showLists(const Lists& lists)
+{
+    if (lists.tablesRead) {
+        setComboItems(m_tables, lists.tables, lists.table);
+    }
+    setComboItems(m_fields, lists.columns);
+    m_fields->setCurrentIndex(lists.columns.isEmpty() ? -1 : 0);
+}
+
+void ForeignKeyDialog::done(int result)
+{
+    // A dialog closed before its lists arrived stops their read.
+    if (m_read)
+        m_read->cancel();
+    QDialog::done(result);
 }
 
 ColumnReference ForeignKeyDialog::reference() const

@@ -26,7 +26,10 @@ namespace calvenor::admin {
 
 // "Table Properties": a new table designed column by column and created with one CREATE TABLE.
 // The lists the server gives (databases, engines, collations) are read in the background on a
-// reader connection: they say "Loading..." and OK waits until they arrive.
+// reader connection: they say "Loading..." and OK waits until they arrive. OK sends the CREATE
+// TABLE in the user's session through the session's queue (the session's database and sql_mode
+// go with it): the dialog closes when the server took it and stays open with the design when the
+// server refused it.
 class TableDesignerDialog : public QDialog
 {
     Q_OBJECT
@@ -41,6 +44,10 @@ public:
     void deleteSelectedColumns();
     // The server's lists are still being read.
     bool isLoading() const { return !m_read.isNull(); }
+    // The CREATE TABLE is on its way.
+    bool isRunning() const { return !m_apply.isNull(); }
+
+    void done(int result) override;
 
 private:
     struct ServerLists;
@@ -69,9 +76,12 @@ private:
     ColumnReference m_reference; // of the column being entered
     QPushButton* m_ok = nullptr;
     QPointer<Job> m_read;
+    QPointer<Job> m_apply;
 };
 
-// "Foreign key options": the table and column a new column refers to.
+// "Foreign key options": the table and column a new column refers to. The database's tables and
+// the chosen table's columns are read in the background on a reader connection: a list being read
+// says "Loading..." and OK waits for it; a newer choice of table replaces a read on its way.
 class ForeignKeyDialog : public QDialog
 {
     Q_OBJECT
@@ -79,11 +89,21 @@ public:
     ForeignKeyDialog(session::Session& session, const QString& columnName, const QString& database,
                      QWidget* parent = nullptr);
     ColumnReference reference() const;
+    // A list is still being read.
+    bool isLoading() const { return !m_read.isNull(); }
+
+    void done(int result) override;
 
 private:
-    void tableChanged();
+    struct Lists;
+    // Reads the chosen table's columns, and first the tables when `tables`.
+    void readLists(bool tables);
+    void showLists(const Lists& lists);
 
     session::Session& m_session;
+    QPointer<Job> m_read;
+    bool m_readingTables = false;
+    QPushButton* m_ok = nullptr;
     QString m_database;
     QLineEdit* m_constraint;
     QComboBox* m_tables;

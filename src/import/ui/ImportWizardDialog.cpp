@@ -25,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -166,22 +167,53 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
     resize(569, 422);
 
     if (component.settings.autoLoadTemplate) {
+        const QString path = component.settings.templateFileName;
         try {
             if (component.onLoadTemplate)
-                component.onLoadTemplate(component.settings.templateFileName);
-            m_model->loadTemplate(component.settings.templateFileName);
+                component.onLoadTemplate(path);
+            // A template of an Access source reads the database: that waits until the window
+            // shows, where the read runs in the background.
+            if (ImportWizardModel::templateReadsAccess(path))
+                m_autoTemplate = path;
+            else
+                m_model->loadTemplate(path);
         } catch (const Error& e) {
             widgets::showErrorMessage(e);
         }
-        // The window's showing replaces the template's lists by the component's.
-        m_model->baseFormats.booleanTrue = component.settings.formats.booleanTrue;
-        m_model->baseFormats.booleanFalse = component.settings.formats.booleanFalse;
-        m_model->baseFormats.nullValues = component.settings.formats.nullValues;
+        keepComponentLists();
     }
     m_model->setSourceChanged(true);
     showAll();
     goToStep(0);
     m_pages->setCurrentWidget(m_tsImportType);
+}
+
+void ImportWizardDialog::keepComponentLists()
+{
+    // The window's showing replaces the template's lists by the component's.
+    m_model->baseFormats.booleanTrue = m_component.settings.formats.booleanTrue;
+    m_model->baseFormats.booleanFalse = m_component.settings.formats.booleanFalse;
+    m_model->baseFormats.nullValues = m_component.settings.formats.nullValues;
+}
+
+void ImportWizardDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_autoTemplate.isEmpty())
+        return;
+    const QString path = std::exchange(m_autoTemplate, QString());
+    readTemplate(path, [this, path](const ImportWizardModel::TemplateLists* lists) {
+        try {
+            m_model->loadTemplate(path, lists);
+        } catch (const Error& e) {
+            widgets::showErrorMessage(e);
+        }
+        keepComponentLists();
+        // The database's lists came with the template: the next pages show them as read.
+        showAll();
+        goToStep(0);
+        m_pages->setCurrentWidget(m_tsImportType);
+    });
 }
 
 ImportWizardDialog::~ImportWizardDialog()
@@ -1761,28 +1793,34 @@ void ImportWizardDialog::updateButtons()
 void ImportWizardDialog::loadTemplate(const QString& path)
 {
     if (ImportWizardModel::templateReadsAccess(path)) {
-        // The Access database's tables and fields are read on a worker thread; the template is
-        // applied with them once they are there.
-        const ImportWizardSettings settings = m_model->settings();
-        const QStringList columns = m_model->destinationColumns();
-        const QString password = m_model->password;
-        auto lists = std::make_shared<ImportWizardModel::TemplateLists>();
-        startLoad(
-            path, 0,
-            [path, settings, columns, password, lists](Job& job) {
-                *lists = ImportWizardModel::readTemplateLists(path, settings, columns, password,
-                                                              [&job] { return job.isCancelled(); });
-            },
-            [this, path, lists] {
-                try {
-                    applyTemplate(path, lists.get());
-                } catch (const Error& e) {
-                    widgets::showErrorMessage(e);
-                }
-            });
+        readTemplate(path, [this, path](const ImportWizardModel::TemplateLists* lists) {
+            try {
+                applyTemplate(path, lists);
+            } catch (const Error& e) {
+                widgets::showErrorMessage(e);
+            }
+        });
         return;
     }
     applyTemplate(path, nullptr);
+}
+
+void ImportWizardDialog::readTemplate(
+    const QString& path, std::function<void(const ImportWizardModel::TemplateLists*)> apply)
+{
+    // The Access database's tables and fields are read on a worker thread; the template is
+    // applied with them once they are there.
+    const ImportWizardSettings settings = m_model->settings();
+    const QStringList columns = m_model->destinationColumns();
+    const QString password = m_model->password;
+    auto lists = std::make_shared<ImportWizardModel::TemplateLists>();
+    startLoad(
+        path, 0,
+        [path, settings, columns, password, lists](Job& job) {
+            *lists = ImportWizardModel::readTemplateLists(path, settings, columns, password,
+                                                          [&job] { return job.isCancelled(); });
+        },
+        [lists, apply = std::move(apply)] { apply(lists.get()); });
 }
 
 void ImportWizardDialog::applyTemplate(const QString& path,

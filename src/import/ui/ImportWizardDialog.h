@@ -80,6 +80,8 @@ public:
 protected:
     // Closing by the window's frame neither asks nor saves the template.
     void closeEvent(QCloseEvent* event) override;
+    // A template loaded as the wizard opens that reads an Access database starts reading here.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createFirstPage();
@@ -111,6 +113,11 @@ private:
     void createAccessPages();
     void setUpExcelPage();
     void applyTemplate(const QString& path, const ImportWizardModel::TemplateLists* lists);
+    // Reads the lists of a template's Access source in the background, then calls `apply`.
+    void readTemplate(const QString& path,
+                      std::function<void(const ImportWizardModel::TemplateLists*)> apply);
+    // The component's Boolean and null lists over the ones a template brought.
+    void keepComponentLists();
     void setUpXmlPage();
     void setUpAccessTablePage();
     void setUpAccessMapPage();
@@ -254,6 +261,7 @@ private:
     QPointer<Job> m_load;
     // A template's last page, shown once the page being read has its source.
     int m_stepAfterLoad = -1;
+    QString m_autoTemplate; // the automatic template still to read, once the window shows
     std::unique_ptr<LoadingWindow> m_loadingWindow;
     std::unique_ptr<ImportWizardRun> m_run;
     QPointer<ImportProgressDialog> m_progress;

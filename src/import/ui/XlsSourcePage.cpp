@@ -8,6 +8,7 @@
 
 #include "widgets/ErrorDisplay.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -285,6 +287,9 @@ XlsPreview XlsPreview::read(const QString& fileName, int viewerRows, ImportForma
 
 void XlsSourcePage::clearPreview()
 {
+    m_fill.clear();
+    if (m_fillTimer)
+        m_fillTimer->stop();
     leaveSelection();
     while (m_tabs->count() > 0) {
         QWidget* tab = m_tabs->widget(0);
@@ -309,7 +314,6 @@ void XlsSourcePage::showPreview(XlsPreview preview)
     m_workbook = std::move(preview.workbook);
     if (!m_workbook)
         m_workbook = std::make_unique<xls::Workbook>();
-    const ImportWizardSettings& settings = m_model.settings();
     QStringList letters;
     for (int c = 1; c <= 256; ++c)
         letters.append(xls::columnLetters(c));
@@ -329,20 +333,55 @@ void XlsSourcePage::showPreview(XlsPreview preview)
         grid->viewport()->installEventFilter(this);
         grid->horizontalHeader()->viewport()->installEventFilter(this);
         grid->verticalHeader()->viewport()->installEventFilter(this);
-        std::vector<int> widths(256, 64);
-        const QFontMetrics metrics(grid->font());
-        for (const XlsPreview::CellText& cell : sheet.cells) {
-            grid->setItem(cell.row, cell.column, new QTableWidgetItem(cell.text));
-            int& w = widths[size_t(cell.column)];
-            w = std::max(
-                w, std::min(metrics.horizontalAdvance(cell.text) + 10, settings.excelMaxColWidth));
-        }
-        for (int c = 0; c < 256; ++c) {
-            if (widths[size_t(c)] != 64)
-                grid->setColumnWidth(c, widths[size_t(c)]);
-        }
         m_tabs->addTab(grid, sheet.name);
+        if (!sheet.cells.empty())
+            m_fill.push_back(SheetFill{int(s), std::move(preview.sheets[s].cells), 0,
+                                       std::vector<int>(256, 64)});
     }
+    if (m_fill.empty())
+        return;
+    if (!m_fillTimer) {
+        m_fillTimer = new QTimer(this);
+        m_fillTimer->setInterval(0);
+        connect(m_fillTimer, &QTimer::timeout, this, &XlsSourcePage::fillSlice);
+    }
+    fillSlice();
+    if (isFilling())
+        m_fillTimer->start();
+}
+
+void XlsSourcePage::fillSlice()
+{
+    // Cells go in for a few milliseconds at a time; the events that came meanwhile run between.
+    constexpr qint64 budgetMs = 15;
+    QElapsedTimer clock;
+    clock.start();
+    const int maxWidth = m_model.settings().excelMaxColWidth;
+    while (!m_fill.empty() && clock.elapsed() < budgetMs) {
+        SheetFill& fill = m_fill.front();
+        QTableWidget* grid = previewGrid(fill.sheet);
+        if (!grid) {
+            m_fill.erase(m_fill.begin());
+            continue;
+        }
+        const QFontMetrics metrics(grid->font());
+        const size_t end = std::min(fill.cells.size(), fill.next + 256);
+        for (; fill.next < end; ++fill.next) {
+            XlsPreview::CellText& cell = fill.cells[fill.next];
+            int& w = fill.widths[size_t(cell.column)];
+            w = std::max(w, std::min(metrics.horizontalAdvance(cell.text) + 10, maxWidth));
+            grid->setItem(cell.row, cell.column, new QTableWidgetItem(std::move(cell.text)));
+        }
+        if (fill.next < fill.cells.size())
+            continue;
+        for (int c = 0; c < 256; ++c) {
+            if (fill.widths[size_t(c)] != 64)
+                grid->setColumnWidth(c, fill.widths[size_t(c)]);
+        }
+        m_fill.erase(m_fill.begin());
+    }
+    if (m_fill.empty() && m_fillTimer)
+        m_fillTimer->stop();
 }
 
 int XlsSourcePage::currentField() const

@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QTimer;
 
 class QLabel;
 class QLineEdit;
@@ -70,6 +73,9 @@ public:
     void showPreview(XlsPreview preview);
     // No preview (a new source is being read).
     void clearPreview();
+    // While the preview's cells are still being put into its grids: a slice at a time, so the
+    // window goes on answering with a preview of many rows.
+    bool isFilling() const { return !m_fill.empty(); }
     // The model's fields, ranges and skips.
     void showModel();
     void setSkipRows(int n);
@@ -82,6 +88,7 @@ protected:
 
 private:
     void buildPreview();
+    void fillSlice();
     // Picking on the preview: cells with Ctrl (one at a time) or Shift (the cells between the
     // current one and this), whole columns and rows by their titles.
     void pickCell(QTableWidget* grid, int column, int row, Qt::KeyboardModifiers modifiers);
@@ -108,8 +115,19 @@ private:
     // Whether a preview cell (from 1) is among the ranges shown highlighted.
     bool highlighted(int sheet, int column, int row) const;
 
+    // A sheet's preview cells still to put into its grid, with the column widths they need.
+    struct SheetFill
+    {
+        int sheet = 0;
+        std::vector<XlsPreview::CellText> cells;
+        size_t next = 0;
+        std::vector<int> widths;
+    };
+
     ImportWizardModel& m_model;
     std::unique_ptr<xls::Workbook> m_workbook;
+    std::vector<SheetFill> m_fill; // in sheet order
+    QTimer* m_fillTimer = nullptr;
     QLabel* m_step = nullptr;
     QTabWidget* m_tabs = nullptr;
     QTreeWidget* m_fields = nullptr;

@@ -233,20 +233,12 @@ void BlobViewer::load()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    try {
-        QFile file(dialog.selectedFiles().first());
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(file.errorString());
-        const QByteArray bytes = file.readAll();
-        m_query.edit();
-        m_query.setValue(f, QVariant(bytes));
-        m_query.post();
-    } catch (const Error& e) {
-        if (m_query.state() != db::Query::State::Browse)
-            m_query.cancel();
-        showMessage(this, e.message());
+    QFile file(dialog.selectedFiles().first());
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(this, file.errorString());
+        return;
     }
-    showBlobField();
+    postValue(f, QVariant(file.readAll()));
 }
 
 void BlobViewer::unload()
@@ -274,16 +266,56 @@ void BlobViewer::clear()
     const int f = fieldIndex();
     if (f < 0 || m_query.recNo() < 0 || m_query.isNull(m_query.recNo(), f))
         return;
+    postValue(f, QVariant());
+}
+
+void BlobViewer::postValue(int field, const QVariant& value)
+{
     try {
         m_query.edit();
-        m_query.setValue(f, QVariant());
-        m_query.post();
+        m_query.setValue(field, value);
+        std::shared_ptr<db::RowWrite> write;
+        if (m_writer)
+            write = m_query.beginPost();
+        else
+            m_query.post();
+        if (write) {
+            setWriting(true);
+            QPointer<BlobViewer> self(this);
+            QPointer<db::Query> query(&m_query);
+            m_writer({write}, [self, query, write](int written, const QString& error) {
+                if (query && written == 1)
+                    query->endWrite(*write);
+                else if (query && query->state() != db::Query::State::Browse)
+                    query->cancel();
+                if (!self)
+                    return;
+                self->setWriting(false);
+                if (!error.isEmpty())
+                    showMessage(self, error);
+                self->showBlobField();
+            });
+            return;
+        }
     } catch (const Error& e) {
         if (m_query.state() != db::Query::State::Browse)
             m_query.cancel();
         showMessage(this, e.message());
     }
     showBlobField();
+}
+
+void BlobViewer::setWriting(bool on)
+{
+    m_writing = on;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setEnabled(!on);
+}
+
+void BlobViewer::reject()
+{
+    if (!m_writing) // the row is applied by the dialog's post when the server answered
+        QDialog::reject();
 }
 
 } // namespace calvenor::sqledit

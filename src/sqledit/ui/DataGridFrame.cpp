@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace calvenor::sqledit {
@@ -181,11 +182,22 @@ DataGridFrame::DataGridFrame(session::Session& session, QWidget* parent)
     m_valueList = optionBool(session::opt::FilterValueList, true);
     m_proxy->setSourceModel(m_model.get());
     connect(m_model.get(), &QueryTableModel::editFailed, this, &DataGridFrame::showEditError);
+    m_model->setBackgroundWriter(
+        [this](std::vector<std::shared_ptr<db::RowWrite>> writes, QueryTableModel::Done done) {
+            writeInBackground(std::move(writes), std::move(done));
+        });
 
     createActions();
     createWidgets();
     applyOptions();
     bindQuery(m_ownQuery.get());
+    // Cancel of a job still waiting in the session's line: it never starts, so it ends here.
+    connect(m_progress->cancelButton(), &QPushButton::clicked, this, [this] {
+        if (m_writeJob && m_writeJob->isCancelled() && !m_writeJob->isRunning())
+            dropWriteJob();
+        if (m_insertJob && m_insertJob->isCancelled() && !m_insertJob->isRunning())
+            dropInsertJob();
+    });
 }
 
 DataGridFrame::~DataGridFrame()
@@ -197,7 +209,10 @@ DataGridFrame::~DataGridFrame()
         disconnect(m_countJob.get(), nullptr, this, nullptr);
     if (m_openJob)
         disconnect(m_openJob.get(), nullptr, this, nullptr);
+    if (m_writeJob)
+        disconnect(m_writeJob.get(), nullptr, this, nullptr);
     m_fetch.reset();
+    m_writeJob.reset();
     m_countJob.reset();
     m_openJob.reset();
     // The view and the form go before the models they show.
@@ -522,6 +537,19 @@ bool DataGridFrame::openData()
         widgets::showErrorMessage(e);
         return false;
     }
+}
+
+void DataGridFrame::openDataWhenIdle(std::function<void(db::Query& query)> prepare)
+{
+    if (m_openJob || m_writeJob || m_insertJob) {
+        m_openWhenIdle = std::move(prepare); // setBusy(false) runs it
+        return;
+    }
+    stopBackgroundWork();
+    if (!m_query)
+        return;
+    prepare(*m_query);
+    openData();
 }
 
 void DataGridFrame::setKeyFields(const QString& keyFieldNames)
@@ -921,12 +949,22 @@ void DataGridFrame::viewRowChanged(const QModelIndex& current, const QModelIndex
     int row = m_proxy->mapToSource(current).row();
     const bool editing =
         m_query->state() == db::Query::State::Edit || m_query->state() == db::Query::State::Insert;
-    bool left = true;
-    if (editing && row != m_query->recNo()) {
+    bool left = !m_model->isWriting(); // a row being written stays current until it is
+    if (left && editing && row != m_query->recNo()) {
         // Leaving the pending row posts what was typed; a new row nothing was typed into goes.
         m_syncing = true;
         left = m_model->leaveRow(&row);
         m_syncing = false;
+    }
+    if (!left && m_model->isWriting()) {
+        // The move is made once the server took the row (the view posted it when its editor
+        // closed, or leaving it did).
+        const QPersistentModelIndex target = current;
+        m_afterWrite = [this, target] {
+            if (target.isValid())
+                m_grid->selectionModel()->setCurrentIndex(
+                    target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        };
     }
     if (!left) {
         // The row keeps its typed values and stays current until it is posted or cancelled.
@@ -1071,7 +1109,7 @@ void closeEditor(QTableView* grid, bool commit)
 void DataGridFrame::doFirst()
 {
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doFirst(); }))
         return;
     m_query->first();
 }
@@ -1079,7 +1117,7 @@ void DataGridFrame::doFirst()
 void DataGridFrame::doPrior()
 {
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doPrior(); }))
         return;
     m_query->prior();
 }
@@ -1087,7 +1125,7 @@ void DataGridFrame::doPrior()
 void DataGridFrame::doNext()
 {
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doNext(); }))
         return;
     try {
         m_query->next();
@@ -1099,7 +1137,7 @@ void DataGridFrame::doNext()
 void DataGridFrame::doLast()
 {
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doLast(); }))
         return;
     readAllRows([this] {
         try {
@@ -1118,20 +1156,115 @@ void DataGridFrame::doSelectAll()
 bool DataGridFrame::isBusy() const
 {
     return (m_fetch && m_fetch->isRunning()) || (m_countJob && m_countJob->isRunning()) ||
-           m_openJob || m_insertJob;
+           m_openJob || m_insertJob || m_writeJob;
+}
+
+void DataGridFrame::dropInsertJob()
+{
+    // The rows posted so far stay; a job still waiting its turn leaves the line.
+    disconnect(m_insertJob.get(), nullptr, this, nullptr);
+    m_insertJob->cancel();
+    if (m_insertJob->isRunning())
+        m_insertJob->wait();
+    m_insertJob.release()->deleteLater();
+    endInsertRows();
+}
+
+void DataGridFrame::dropWriteJob()
+{
+    // A write still waiting for its turn that the user cancelled leaves the line. Any other goes
+    // on to the server in its turn without the frame (it touches no rows; the host closes or
+    // reopens the data set next, so the pending row is not applied).
+    Job* job = m_writeJob.release();
+    disconnect(job, nullptr, this, nullptr);
+    if (job->isCancelled() && !job->isRunning()) {
+        job->deleteLater();
+    } else {
+        job->setParent(this);
+        connect(job, &Job::finished, job, &QObject::deleteLater);
+    }
+    m_afterWrite = nullptr;
+    const auto done = std::exchange(m_writeDone, {});
+    setBusy(false);
+    if (done)
+        done(-1, QString()); // nothing applied
+}
+
+void DataGridFrame::writeInBackground(std::vector<std::shared_ptr<db::RowWrite>> writes,
+                                      QueryTableModel::Done done)
+{
+    db::Connection* target = nullptr;
+    try {
+        if (m_query)
+            target = m_query->writeConnection();
+    } catch (const Error&) {
+    }
+    if (!target || writes.empty() || m_writeJob) {
+        done(0, target ? QString() : QStringLiteral("Not connected to a MySQL server"));
+        return;
+    }
+    // The rest of the rows is not read beside the write (the stream may share its connection).
+    if (m_fetch)
+        m_fetch->stop();
+    const bool deleting = writes.front()->kind() == db::RowWrite::Kind::Delete;
+    auto written = std::make_shared<std::atomic<int>>(0);
+    m_writeJob = std::make_unique<Job>([target, writes = std::move(writes), written](Job& job) {
+        if (job.isCancelled())
+            return;
+        job.setCancelHook([target] { target->cancelRunningStatement(); });
+        try {
+            for (const std::shared_ptr<db::RowWrite>& write : writes) {
+                if (job.isCancelled())
+                    break;
+                write->run(*target);
+                ++*written;
+            }
+        } catch (...) {
+            job.setCancelHook(nullptr);
+            throw;
+        }
+        job.setCancelHook(nullptr);
+    });
+    m_writeDone = [written, done = std::move(done)](int ended, const QString& error) {
+        done(ended < 0 ? 0 : written->load(), error);
+    };
+    connect(m_writeJob.get(), &Job::finished, this, &DataGridFrame::endWrite);
+    m_progress->follow(m_writeJob.get(), deleting ? QStringLiteral("Deleting records")
+                                                  : QStringLiteral("Posting record"));
+    setBusy(true);
+    if (target == &m_session.connection()) {
+        m_session.queue().enqueue(m_writeJob.get());
+        return;
+    }
+    // A connection of the host's: a result it still streams is read before the worker sends.
+    if (db::Query* owner = target->streamOwner()) {
+        owner->drainStream();
+        target->setStreamOwner(nullptr);
+    }
+    m_writeJob->start();
+}
+
+void DataGridFrame::endWrite(const QString& error)
+{
+    const bool cancelled = m_writeJob->isCancelled();
+    m_writeJob.release()->deleteLater();
+    const auto done = std::exchange(m_writeDone, {});
+    const auto then = std::exchange(m_afterWrite, {});
+    setBusy(false);
+    if (done)
+        done(0, error); // the model applies the server's answer or shows its message
+    const bool posted = m_query && m_query->state() == db::Query::State::Browse;
+    // From the event loop: after the view went back to the row that was posted.
+    if (error.isEmpty() && !cancelled && posted && then)
+        QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
 }
 
 void DataGridFrame::stopBackgroundWork()
 {
-    if (m_insertJob) {
-        // The rows posted so far stay; a job still waiting its turn leaves the line.
-        disconnect(m_insertJob.get(), nullptr, this, nullptr);
-        m_insertJob->cancel();
-        if (m_insertJob->isRunning())
-            m_insertJob->wait();
-        m_insertJob.release()->deleteLater();
-        endInsertRows();
-    }
+    if (m_writeJob)
+        dropWriteJob();
+    if (m_insertJob)
+        dropInsertJob();
     if (m_openJob) {
         // Its finished() is dropped with it; the query goes back to the view as the worker
         // left it (open when the statement had come back).
@@ -1153,9 +1286,20 @@ void DataGridFrame::stopBackgroundWork()
 
 void DataGridFrame::setBusy(bool busy)
 {
+    busy = busy || isBusy(); // one job's end leaves the frame busy with another
     m_model->setFetchPaused(busy);
     updateActions();
     emit busyChanged(busy);
+    if (!busy && m_openWhenIdle) {
+        // After the caller has applied what ended (from the event loop).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_openWhenIdle && !isBusy())
+                    openDataWhenIdle(std::exchange(m_openWhenIdle, {}));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void DataGridFrame::readAllRows(std::function<void()> then)
@@ -1190,8 +1334,11 @@ void DataGridFrame::doInsert()
     m_syncing = true;
     const bool inserted = m_model->insertRows(at, 1);
     m_syncing = false;
-    if (!inserted)
+    if (!inserted) {
+        if (m_model->isWriting()) // the pending row is posted first
+            m_afterWrite = [this] { doInsert(); };
         return;
+    }
     // The new record starts in its first cell ("Focus Firts cell on new record") or in the
     // column the user was in.
     const int column = m_focusFirstCell ? 0 : std::max(m_grid->currentIndex().column(), 0);
@@ -1207,8 +1354,8 @@ void DataGridFrame::doDelete()
 {
     closeEditor(m_grid, false);
     const int row = currentRow();
-    if (row >= 0)
-        m_model->removeRows(row, 1);
+    if (row >= 0 && !m_model->removeRows(row, 1) && m_model->isWriting())
+        m_afterWrite = [this] { doDelete(); }; // the pending row is posted first
 }
 
 void DataGridFrame::doEdit()
@@ -1230,11 +1377,15 @@ void DataGridFrame::doPost()
     m_model->post();
 }
 
-bool DataGridFrame::leaveRow()
+bool DataGridFrame::leaveRow(std::function<void()> then)
 {
+    if (m_model->isWriting())
+        return false;
     m_syncing = true; // a new row dropped moves the rows under the view
     const bool left = m_model->leaveRow();
     m_syncing = false;
+    if (!left && m_model->isWriting())
+        m_afterWrite = std::move(then);
     return left;
 }
 
@@ -1249,7 +1400,7 @@ void DataGridFrame::doRefresh()
     if (!m_query || m_query->sql().isEmpty())
         return;
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doRefresh(); }))
         return;
     reopenWithSql(m_query->sql());
 }
@@ -1365,6 +1516,9 @@ void DataGridFrame::doCutRows()
 {
     if (!m_query || !m_query->isActive())
         return;
+    closeEditor(m_grid, true);
+    if (!leaveRow([this] { doCutRows(); }))
+        return;
     doCopyRows(); // a cut: the rows are on the clipboard before they go
     const QList<int> rows = selectedQueryRows();
     if (rows.isEmpty() || m_query->rowCount() == 0)
@@ -1375,10 +1529,7 @@ void DataGridFrame::doCutRows()
         QMessageBox::Yes | QMessageBox::No, this);
     if (ask.exec() != QMessageBox::Yes)
         return;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (!m_model->removeRows(*it, 1))
-            break; // the failure was shown
-    }
+    m_model->removeRowList(rows); // a failure is shown
 }
 
 void DataGridFrame::doPasteRows()
@@ -1386,7 +1537,7 @@ void DataGridFrame::doPasteRows()
     if (!m_query || !m_query->isActive() || !m_query->canModify())
         return;
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doPasteRows(); }))
         return;
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime)
@@ -1511,7 +1662,7 @@ void DataGridFrame::doImportCsv()
     if (!m_query || !m_query->isActive() || !m_query->canModify())
         return;
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this] { doImportCsv(); }))
         return;
     QFileDialog dialog(
         this, gridText("grid.CsvCaption", "Import records from CSV "), QString(),
@@ -1555,10 +1706,14 @@ void DataGridFrame::showBlobViewer(int row, int column)
         column >= m_query->fieldCount())
         return;
     closeEditor(m_grid, true);
-    if (!leaveRow())
+    if (!leaveRow([this, row, column] { showBlobViewer(row, column); }))
         return;
     m_query->moveTo(row);
     BlobViewer viewer(*m_query, m_query->field(column).name, this);
+    viewer.setRowWriter(
+        [this](std::vector<std::shared_ptr<db::RowWrite>> writes, QueryTableModel::Done done) {
+            writeInBackground(std::move(writes), std::move(done));
+        });
     viewer.showBlobField();
     viewer.exec();
 }

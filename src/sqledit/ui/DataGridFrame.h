@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sqledit/GridSql.h"
+#include "sqledit/QueryTableModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,7 @@ class Job;
 namespace calvenor::db {
 class Connection;
 class Query;
+class RowWrite;
 } // namespace calvenor::db
 
 namespace calvenor::session {
@@ -37,7 +39,6 @@ namespace calvenor::sqledit {
 
 class GridFormView;
 class GridProxyModel;
-class QueryTableModel;
 class RowFetchJob;
 
 // The data grid frame: shows and edits the rows of one query. Windows that show rows embed it
@@ -75,6 +76,14 @@ class RowFetchJob;
 // actions are disabled and the view paints the rows as they come. A host must not close or run
 // the frame's data set while isBusy(): it calls stopBackgroundWork() first.
 //
+// Writing: a post (leaving an edited row, Post, Enter on an edited cell), a delete and the BLOB
+// viewer's Load and Clear run as jobs: in the user's session through the session's queue when
+// the query writes on the session's connection, else on a worker of their own. Meanwhile the
+// progress bar shows "Posting record" or "Deleting records" with Cancel, the frame is busy and
+// its cells cannot be edited; a move or an action that needed the post (a click on another row,
+// First, Next, Insert, Refresh...) is done once the server took the row, and dropped when it
+// refused it (the typed values stay, the server's message is shown).
+//
 // Reading in the background (setReadsInBackground, table windows): openData, sort, filter and
 // Refresh run the statement on a reader connection lent to a worker. Meanwhile the view lets go
 // of the query (mySqlTable() is null), the progress bar shows with Cancel, the frame is busy;
@@ -101,6 +110,11 @@ public:
     // The query's SQL becomes the stored text, fetch-all follows the tunnel and the option
     // "FetchAll Records", and the query opens. False when opening failed (the error is shown).
     bool openData();
+    // For a frame that follows another (a detail of a master row): `prepare` sets the query up
+    // (its SQL, its parameters), then openData runs. While the frame opens, writes or inserts in
+    // the background, both wait until it is done (a newer call replaces a waiting one); a read
+    // of the rest of the rows or a count is stopped first.
+    void openDataWhenIdle(std::function<void(db::Query& query)> prepare);
     void setServerFilter(bool on) { m_serverFilter = on; }
     // See "Reading in the background" above.
     void setReadsInBackground(bool on) { m_readsInBackground = on; }
@@ -229,8 +243,15 @@ private:
     void doEdit();
     void doPost();
     // Posts the pending row before a move, or drops a new row nothing was typed into; false when
-    // the post failed.
-    bool leaveRow();
+    // the post failed or went to the background: then `then` runs once the server took the row.
+    bool leaveRow(std::function<void()> then = {});
+    // The model's background writer: runs `writes` in a job (see "Writing" above).
+    void writeInBackground(std::vector<std::shared_ptr<db::RowWrite>> writes,
+                           QueryTableModel::Done done);
+    void endWrite(const QString& error);
+    // The frame lets go of its write job at once (see there).
+    void dropWriteJob();
+    void dropInsertJob();
     void doCancel();
     void doRefresh();
     void doRecordCount();
@@ -310,6 +331,11 @@ private:
     std::unique_ptr<Job> m_openJob;
     QPointer<db::Query> m_openingQuery;   // the query m_openJob opens
     std::shared_ptr<OpenResult> m_opened; // what m_openJob read besides the rows
+    std::unique_ptr<Job> m_writeJob;
+    // Hands the job's end to the model; `ended` < 0: the frame let the job go, nothing applies.
+    std::function<void(int ended, const QString& error)> m_writeDone;
+    std::function<void()> m_afterWrite;             // what waits for the post
+    std::function<void(db::Query&)> m_openWhenIdle; // openDataWhenIdle's waiting open
     std::unique_ptr<Job> m_insertJob;
     QPointer<db::Query> m_insertingQuery; // the query m_insertJob appends to
 };

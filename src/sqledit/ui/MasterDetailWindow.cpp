@@ -67,6 +67,9 @@ MasterDetailPanel::MasterDetailPanel(session::Session& session, QWidget* parent)
     m_frame = new DataGridFrame(session, this);
     m_frame->setObjectName(QStringLiteral("fraDataMaster"));
     m_frame->mySqlTable()->setParamCheck(true); // the relation's :reference is bound
+    // The program builds the panels' SQL: their rows are read on readers in the background.
+    m_frame->mySqlTable()->setStreamOnReader(true);
+    m_frame->setReadsInBackground(true);
     layout->addWidget(m_frame, 1);
     connect(m_table, &QComboBox::activated, this, [this] { emit tableChosen(this); });
     connect(m_createRelation, &QAction::triggered, this,
@@ -154,13 +157,16 @@ MasterDetailPanel* MasterDetailWindow::makePanel(const QString& caption)
     connect(p, &MasterDetailPanel::createRelationRequested, this,
             &MasterDetailWindow::createRelation);
     if (index > 0) {
-        // The panel follows the current row of the panel before it.
-        db::Query* previous = panel(index - 1)->fraDataMaster()->mySqlTable();
-        connect(previous, &db::Query::currentRowChanged, p, [this, p] {
+        // The panel follows the current row of the panel before it, also once that panel's
+        // rows came.
+        DataGridFrame* previous = panel(index - 1)->fraDataMaster();
+        auto followPrevious = [this, p] {
             const int at = m_pages->indexOf(p);
             if (at > 0)
                 follow(at);
-        });
+        };
+        connect(previous->mySqlTable(), &db::Query::currentRowChanged, p, followPrevious);
+        connect(previous, &DataGridFrame::dataOpened, p, followPrevious);
     }
     return p;
 }
@@ -309,21 +315,22 @@ void MasterDetailWindow::follow(int index)
     DataGridFrame* frame = p->fraDataMaster();
     if (frame->sqlText() != p->relationSql())
         return;
+    // The previous panel's rows being read: it is followed once they came (dataOpened).
     db::Query* source = previous->fraDataMaster()->mySqlTable();
-    db::Query* query = frame->mySqlTable();
-    query->setSql(p->relationSql());
+    if (!source)
+        return;
+    QVariant value;
     const QString reference = previous->coboRef()->currentText();
-    for (const QString& name : query->paramNames()) {
-        QVariant value;
-        if (source->isActive() && source->recNo() >= 0) {
-            const int f = source->fieldIndex(reference);
-            if (f >= 0 && !source->isNull(source->recNo(), f))
-                value = source->text(source->recNo(), f);
-        }
-        query->setParam(name, value);
+    if (source->isActive() && source->recNo() >= 0) {
+        const int f = source->fieldIndex(reference);
+        if (f >= 0 && !source->isNull(source->recNo(), f))
+            value = source->text(source->recNo(), f);
     }
-    frame->stopBackgroundWork();
-    frame->openData();
+    frame->openDataWhenIdle([sql = p->relationSql(), value](db::Query& query) {
+        query.setSql(sql);
+        for (const QString& name : query.paramNames())
+            query.setParam(name, value);
+    });
 }
 
 MasterDetailWindow* showMasterDetail(session::Session& session, widgets::DocumentHost& host)

@@ -1,6 +1,7 @@
 #include "sqledit/ui/SqlTextFrame.h"
 
 #include "session/OptionsStore.h"
+#include "session/ReaderJob.h"
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
@@ -205,25 +206,41 @@ void SqlTextFrame::showTemplateCompletion()
 
 void SqlTextFrame::showColumnCompletion(const QString& table)
 {
-    if (!m_serverLookups)
+    if (!m_serverLookups || !m_session.isConnected())
         return;
-    QStringList& names = m_columnNames;
-    QStringList& types = m_columnTypes;
-    names.clear();
-    types.clear();
-    const auto query = session::openQuery(m_session, TableSql::describeInCurrentDatabase(table));
-    if (query->isActive()) {
-        const int field = query->fieldIndex(u"field");
-        const int type = query->fieldIndex(u"type");
-        for (query->first(); !query->eof(); query->next()) {
-            names.append(query->text(field));
-            types.append(query->text(type));
-        }
-    }
-    QStringList items;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        items.append(types.value(i) + QLatin1Char('\t') + names[i]);
-    showList(items, names);
+    if (m_columnRead)
+        m_columnRead->cancel();
+    using Columns = std::pair<QStringList, QStringList>; // names, types
+    const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    auto show = [this, caret](const Columns& columns) {
+        m_columnRead = nullptr;
+        if (m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS) != caret)
+            return; // the user typed on
+        m_columnNames = columns.first;
+        m_columnTypes = columns.second;
+        QStringList items;
+        for (qsizetype i = 0; i < m_columnNames.size(); ++i)
+            items.append(m_columnTypes.value(i) + QLatin1Char('\t') + m_columnNames[i]);
+        showList(items, m_columnNames);
+    };
+    m_columnRead = session::readOnReader<Columns>(
+        m_session.connection(), this,
+        [sql = TableSql::describeInCurrentDatabase(table)](db::Connection& reader, Job&) {
+            db::Query query(&reader);
+            query.setMacroCheck(false);
+            query.setFetchAll(true);
+            query.setSql(sql);
+            query.open();
+            Columns columns;
+            const int field = query.fieldIndex(u"field");
+            const int type = query.fieldIndex(u"type");
+            for (query.first(); !query.eof(); query.next()) {
+                columns.first.append(query.text(field));
+                columns.second.append(query.text(type));
+            }
+            return columns;
+        },
+        show, [show](const QString&) { show(Columns()); }); // quietly: no columns
 }
 
 void SqlTextFrame::showCompletion()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Job.h"
+
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -73,8 +76,10 @@ public:
     // The completion list with every code template; choosing one inserts its body.
     void showTemplateCompletion();
     // The completion list with the columns of table ("type<TAB>name"); choosing one inserts the
-    // column name. Refills columnNames and columnTypes.
+    // column name. Refills columnNames and columnTypes. The columns are read on a reader in the
+    // background; the list shows once they came, unless the caret moved meanwhile.
     void showColumnCompletion(const QString& table);
+    bool isReadingColumns() const { return !m_columnRead.isNull(); }
     const QStringList& columnNames() const { return m_columnNames; }
     const QStringList& columnTypes() const { return m_columnTypes; }
     // Off while the window runs a statement on the main connection: the columns after
@@ -126,6 +131,7 @@ private:
     void autoCorrectBefore(long position);
 
     session::Session& m_session;
+    QPointer<Job> m_columnRead; // the columns of showColumnCompletion
     QsciScintilla* m_editor;
     QMenu* m_popup;
     QTimer* m_tmrCodeInsight;

@@ -559,6 +559,9 @@ void TableWindow::runTableStatement(const QStringList& statements, int index,
 
 void TableWindow::openDesignDialog(const std::function<void()>& dialog)
 {
+    // A design dialog sends its change through the session's queue and stays open until the
+    // server answered it (or it is closed, which stops the change): when it returns, the change
+    // landed and the window reads the table as it is now.
     changeTable(dialog);
     loadColumns();
     loadScript();

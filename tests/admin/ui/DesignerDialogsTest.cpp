@@ -50,6 +50,27 @@ bool listsLoaded(QWidget* dialog)
             return !d->isLoading();
         if (auto* d = qobject_cast<ConstraintManagerDialog*>(dialog))
             return !d->isLoading();
+        if (auto* d = qobject_cast<ForeignKeyDialog*>(dialog))
+            return !d->isLoading();
+        return true;
+    });
+}
+
+// Waits until what a designer dialog sent on OK was answered by the server.
+bool applied(QWidget* dialog)
+{
+    using namespace calvenor::admin;
+    return calvenor::test::waitUntil([dialog] {
+        if (auto* d = qobject_cast<TableDesignerDialog*>(dialog))
+            return !d->isRunning();
+        if (auto* d = qobject_cast<ColumnDialog*>(dialog))
+            return !d->isRunning();
+        if (auto* d = qobject_cast<IndexManagerDialog*>(dialog))
+            return !d->isRunning();
+        if (auto* d = qobject_cast<ConstraintManagerDialog*>(dialog))
+            return !d->isRunning();
+        if (auto* d = qobject_cast<RenameTableDialog*>(dialog))
+            return !d->isRunning();
         return true;
     });
 }
@@ -59,6 +80,13 @@ template <typename T> T* child(QWidget* dialog, const char* name)
     T* found = dialog->findChild<T*>(QLatin1String(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// Presses the button as the user does and waits until the server answered what it sent.
+void press(QWidget* dialog, const char* button)
+{
+    child<QPushButton>(dialog, button)->click();
+    ASSERT_TRUE(applied(dialog));
 }
 
 void setText(QWidget* dialog, const char* name, const QString& text)
@@ -215,6 +243,7 @@ protected:
     void answerForeignKeys(DialogDriver& driver)
     {
         driver.on(QStringLiteral("Foreign key options"), [this](QDialog* f) {
+            ASSERT_TRUE(listsLoaded(f));
             setText(f, "edConstraint", m_reference.constraint);
             choose(f, "coboTables", m_reference.refTable);
             choose(f, "coboFields", m_reference.refColumn);
@@ -241,7 +270,7 @@ protected:
             // The Source tab shows the statement before it runs.
             child<QTabWidget>(d, "pacoTableProperties")->setCurrentIndex(2);
             m_source = child<QsciScintilla>(d, "fraSQL")->text();
-            child<QPushButton>(d, "btnOk")->click();
+            press(d, "btnOk");
             if (d->isVisible())
                 d->reject();
         });
@@ -258,7 +287,7 @@ protected:
                 change(d);
             if (!d->isVisible())
                 return;
-            child<QPushButton>(d, "btnOk")->click();
+            press(d, "btnOk");
             if (d->isVisible())
                 d->reject();
         });
@@ -341,7 +370,7 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
              << QString::number(child<QCheckBox>(d, "chkKey")->isVisibleTo(d));
         // Renaming keeps every other property.
         setText(d, "edName", QStringLiteral("amount"));
-        child<QPushButton>(d, "btnOk")->click();
+        press(d, "btnOk");
     });
     admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("d"), nullptr);
     EXPECT_EQ(seen,
@@ -460,7 +489,7 @@ TEST_P(RefusedColumn, KeepsTheDialogAndItsValues)
         choose(d, "coboDataType", QString::fromLatin1(r.type));
         setText(d, "edLenght", QString::fromLatin1(r.length));
         setText(d, "edDefault", QString::fromUtf8(r.defaultValue));
-        child<QPushButton>(d, "btnOk")->click();
+        press(d, "btnOk");
         stayed = d->isVisible() && d->result() != QDialog::Accepted;
         kept << child<QLineEdit>(d, "edName")->text()
              << child<QComboBox>(d, "coboDataType")->currentText()
@@ -494,7 +523,7 @@ TEST_F(DesignerDialogs, RefusedTableKeepsTheDesigner)
         setText(d, "edtName", QStringLiteral("taken"));
         addEntry(d, {"id", "int"});
         addEntry(d, {"id2", "int"});
-        child<QPushButton>(d, "btnOk")->click();
+        press(d, "btnOk");
         stayed = d->isVisible();
         rows = child<QTreeWidget>(d, "dxtrFields")->topLevelItemCount();
         EXPECT_EQ(child<QLineEdit>(d, "edtName")->text(), QStringLiteral("taken"));
@@ -560,7 +589,7 @@ TEST_F(DesignerDialogs, EnterAddsTheColumnAndEachTickedIndexIsItsOwn)
         }
         rowsBeforeOk = child<QTreeWidget>(d, "dxtrFields")->topLevelItemCount();
         EXPECT_TRUE(sentLike(QStringLiteral("CREATE TABLE")).isEmpty());
-        child<QPushButton>(d, "btnOk")->click();
+        press(d, "btnOk");
         if (d->isVisible())
             d->reject();
     });
@@ -617,7 +646,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
                       choose(d, "coboType", QStringLiteral("Unique Index"));
                       setText(d, "edIndexName", n);
                       tickRows(d, "fraFields", {QStringLiteral("v"), n2});
-                      child<QPushButton>(d, "btnAdd")->click();
+                      press(d, "btnAdd");
                       EXPECT_TRUE(checkedRows(d, "fraFields").isEmpty());
                       d->reject();
                   }));
@@ -634,7 +663,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
                       tickRows(d, "fraConstraint", {QStringLiteral("id")});
                       choose(d, "coboColumnRefered", n2);
                       choose(d, "coboOnDelete", QStringLiteral("cascade"));
-                      child<QPushButton>(d, "btnOk")->click();
+                      press(d, "btnOk");
                       d->reject();
                   }));
         admin::showConstraintManager(m_session, m_db, n, 1, nullptr);
@@ -650,7 +679,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
         DialogDriver driver;
         driver.on(QStringLiteral("Rename Table[ ") + n + QStringLiteral(" ]"), [&](QDialog* d) {
             setText(d, "edNewName", renamed);
-            child<QPushButton>(d, "btnOk")->click();
+            press(d, "btnOk");
         });
         EXPECT_TRUE(admin::showRenameTable(m_session, m_db, n, nullptr));
     }
@@ -663,7 +692,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
             ASSERT_TRUE(listsLoaded(d));
             showTab(d, "pacoIndex", 1);
             tickRows(d, "fraDropIndex", {n});
-            child<QPushButton>(d, "btnAdd")->click();
+            press(d, "btnAdd");
             d->reject();
         });
         admin::showIndexManager(m_session, m_db, renamed, {}, nullptr);
@@ -678,7 +707,7 @@ TEST_P(HostileNames, EveryDialogQuotesThem)
             choose(d, "coboTable", renamed);
             showTab(d, "pacoConstraint", 1);
             child<QCheckBox>(d, "chkall")->click();
-            child<QPushButton>(d, "btnOk")->click();
+            press(d, "btnOk");
             d->reject();
         });
         admin::showConstraintManager(m_session, m_db, renamed, 0, nullptr);
@@ -700,6 +729,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileNames,
                                          Hostile{"nonAscii", QStringLiteral("Größe")},
                                          Hostile{"reserved", QStringLiteral("select")}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The ticked indexes are dropped in one go: a drop the server refuses is shown and the next one
+// is still sent; the list then shows the table as it is.
+TEST_F(DesignerDialogs, IndexManagerDropsTheRestAfterARefusedDrop)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE `parent` (`id` int PRIMARY KEY) ENGINE=InnoDB"),
+        QStringLiteral("CREATE TABLE `child` (`a` int, `b` int, KEY `ka` (`a`), KEY `kb` (`b`), "
+                       "FOREIGN KEY (`a`) REFERENCES `parent` (`id`)) ENGINE=InnoDB"),
+    });
+    DialogDriver driver;
+    QStringList left;
+    driver.on(QStringLiteral("Index Manager"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
+        showTab(d, "pacoIndex", 1);
+        tickRows(d, "fraDropIndex", {QStringLiteral("ka"), QStringLiteral("kb")});
+        press(d, "btnAdd");
+        ASSERT_TRUE(listsLoaded(d));
+        QTreeWidget* list = checkList(d, "fraDropIndex");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            left << list->topLevelItem(i)->text(1);
+        d->reject();
+    });
+    admin::showIndexManager(m_session, m_db, QStringLiteral("child"), {}, nullptr);
+    EXPECT_EQ(sentLike(QStringLiteral("DROP INDEX")).size(), 2);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("ka"))) << m_errors.first().toStdString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("ka")});
+    const QString after = showCreate(QStringLiteral("child"));
+    EXPECT_TRUE(after.contains(QStringLiteral("KEY `ka`"))) << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("KEY `kb`"))) << after.toStdString();
+}
 
 TEST_F(DesignerDialogs, ConstraintManagerListsCompositeKeysFromTheServer)
 {
@@ -835,7 +896,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
                       ASSERT_TRUE(listsLoaded(d));
                       ticked = checkedRows(d, "fraFields");
                       setText(d, "edIndexName", QStringLiteral("ix"));
-                      child<QPushButton>(d, "btnAdd")->click();
+                      press(d, "btnAdd");
                       d->reject();
                   }));
         addIndex->trigger();
@@ -854,7 +915,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
             ASSERT_TRUE(listsLoaded(d));
             EXPECT_EQ(child<QLineEdit>(d, "edName")->text(), QStringLiteral("b"));
             setText(d, "edComment", QStringLiteral("note"));
-            child<QPushButton>(d, "btnOk")->click();
+            press(d, "btnOk");
         });
         form.findChild<QAction*>(QStringLiteral("actEditField"))->trigger();
     }
@@ -867,7 +928,7 @@ TEST_F(DesignerDialogs, TableWindowOpensTheDialogsThroughItsHooks)
             EXPECT_EQ(child<QComboBox>(d, "cobotherFields")->currentText(), QStringLiteral("b"));
             setText(d, "edName", QStringLiteral("c"));
             choose(d, "coboDataType", QStringLiteral("int"));
-            child<QPushButton>(d, "btnOk")->click();
+            press(d, "btnOk");
         });
         form.findChild<QAction*>(QStringLiteral("actAddField"))->trigger();
     }

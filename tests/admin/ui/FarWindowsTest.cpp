@@ -19,11 +19,17 @@
 #include "admin/ui/UserManager.h"
 #include "db/Connection.h"
 #include "db/SqlMonitor.h"
+#include "db/SqlText.h"
+#include "sqledit/TableSql.h"
+#include "sqledit/ui/TableDesignHooks.h"
+#include "sqledit/ui/TableWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
 #include "FarSessionFixture.h"
 #include "WidgetTestSupport.h"
 #include "widgets/DocumentHost.h"
 
+#include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QLineEdit>
@@ -42,6 +48,8 @@
 #include <QTreeWidget>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace calvenor;
 using namespace calvenor::test;
@@ -508,6 +516,236 @@ TEST_F(FarWindows, DesignerListsArriveWithTheCallersChoiceKept)
     EXPECT_EQ(seen, (QStringList{"gamma", "id,a,b", "id"}));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     expectNothingReadOnMain();
+}
+
+// A designer dialog's lists are read or its change is on its way.
+bool designerBusy(QDialog* dialog)
+{
+    if (auto* d = qobject_cast<admin::TableDesignerDialog*>(dialog))
+        return d->isLoading() || d->isRunning();
+    if (auto* d = qobject_cast<admin::ForeignKeyDialog*>(dialog))
+        return d->isLoading();
+    if (auto* d = qobject_cast<admin::ColumnDialog*>(dialog))
+        return d->isLoading() || d->isRunning();
+    if (auto* d = qobject_cast<admin::IndexManagerDialog*>(dialog))
+        return d->isLoading() || d->isRunning();
+    if (auto* d = qobject_cast<admin::ConstraintManagerDialog*>(dialog))
+        return d->isLoading() || d->isRunning();
+    if (auto* d = qobject_cast<admin::RenameTableDialog*>(dialog))
+        return d->isRunning();
+    return false;
+}
+
+void waitForDesigner(QDialog* dialog)
+{
+    ASSERT_TRUE(waitUntil([dialog] { return !designerBusy(dialog); }));
+}
+
+void chooseItem(QDialog* dialog, const char* name, const QString& item)
+{
+    auto* combo = dialog->findChild<QComboBox*>(QLatin1String(name));
+    ASSERT_NE(combo, nullptr) << name;
+    const int index = combo->findText(item);
+    ASSERT_GE(index, 0) << name << " has no " << item.toStdString();
+    combo->setCurrentIndex(index);
+    waitForDesigner(dialog);
+}
+
+void enterText(QDialog* dialog, const char* name, const QString& text)
+{
+    auto* line = dialog->findChild<QLineEdit*>(QLatin1String(name));
+    ASSERT_NE(line, nullptr) << name;
+    line->setText(text);
+}
+
+void tickList(QDialog* dialog, const char* frame, const QString& name)
+{
+    QTreeWidget* list = dialog->findChild<QWidget*>(QLatin1String(frame))
+                            ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(1) == name)
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+// Every designer dialog used as the user does, a server 100 ms away: the lists arrive and the
+// change goes to the server while the GUI thread answers; the change is sent in the user's
+// session (its connection, after its queued work), nothing at all is sent from the GUI thread,
+// and the table is changed.
+TEST_F(FarWindows, DesignerChangesReachTheSessionInTheBackground)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE gamma (id INT PRIMARY KEY, a INT)"));
+    const QString db = m_database->name();
+    struct Change
+    {
+        const char* title;
+        std::function<void()> open;
+        std::function<void(QDialog*)> enter; // what the user enters before OK
+        const char* ok;
+        const char* sent; // the start of the statement the session's connection got
+    };
+    const Change changes[] = {
+        {"Table Properties", [&] { admin::showTableDesigner(m_session, nullptr); },
+         [&](QDialog* d) {
+             chooseItem(d, "cobodb", db);
+             enterText(d, "edtName", QStringLiteral("delta"));
+             enterText(d, "edName", QStringLiteral("g"));
+             chooseItem(d, "coboDataType", QStringLiteral("int"));
+             // Foreign Key opens "Foreign key options", answered below.
+             d->findChild<QCheckBox*>(QStringLiteral("chkforeing"))->click();
+             d->findChild<QToolButton*>(QStringLiteral("spbuadd"))->click();
+         },
+         "btnOk", "CREATE TABLE"},
+        {"Alter Table",
+         [&] { admin::showColumnDialog(m_session, db, QStringLiteral("gamma"), {}, nullptr); },
+         [&](QDialog* d) {
+             enterText(d, "edName", QStringLiteral("b"));
+             chooseItem(d, "coboDataType", QStringLiteral("int"));
+         },
+         "btnOk", "ALTER TABLE"},
+        {"Index Manager",
+         [&] { admin::showIndexManager(m_session, db, QStringLiteral("gamma"), {"a"}, nullptr); },
+         [&](QDialog* d) { enterText(d, "edIndexName", QStringLiteral("ia")); }, "btnAdd",
+         "CREATE INDEX"},
+        // "beta" gets a foreign key to the ticked column of "gamma".
+        {"Constraint Manager",
+         [&] { admin::showConstraintManager(m_session, db, QStringLiteral("beta"), 1, nullptr); },
+         [&](QDialog* d) {
+             chooseItem(d, "coboTable", QStringLiteral("gamma"));
+             tickList(d, "fraConstraint", QStringLiteral("id"));
+             chooseItem(d, "coboColumnRefered", QStringLiteral("id"));
+         },
+         "btnOk", "ALTER TABLE"},
+        {"Rename Table[ alpha ]",
+         [&] { admin::showRenameTable(m_session, db, QStringLiteral("alpha"), nullptr); },
+         [&](QDialog* d) { enterText(d, "edNewName", QStringLiteral("epsilon")); }, "btnOk",
+         "RENAME TABLE"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.title);
+        const qsizetype sentBefore = sentOnMain().size();
+        Load made;
+        GapMeter meter;
+        QElapsedTimer elapsed;
+        DialogDriver driver;
+        driver.on(QStringLiteral("Foreign key options"), [&](QDialog* d) {
+            waitForDesigner(d);
+            chooseItem(d, "coboTables", QStringLiteral("gamma"));
+            chooseItem(d, "coboFields", QStringLiteral("id"));
+            d->accept();
+        });
+        driver.on(QString::fromLatin1(change.title), [&](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                box->accept(); // "created"
+                return;
+            }
+            waitForDesigner(d);
+            change.enter(d);
+            d->findChild<QPushButton*>(QLatin1String(change.ok))->click();
+            // OK is off until the server answered.
+            EXPECT_FALSE(d->findChild<QPushButton*>(QLatin1String(change.ok))->isEnabled());
+            made.loaded = waitUntil([d] { return !designerBusy(d); });
+            made.longestGapMs = meter.stop();
+            made.loadMs = double(elapsed.elapsed());
+            if (d->isVisible())
+                d->reject();
+        });
+        meter.start();
+        elapsed.start();
+        change.open();
+        EXPECT_ANSWERED_WHILE_LOADING(made);
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        const QStringList sent = sentOnMain().mid(sentBefore);
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const QString& sql) {
+            return sql.startsWith(QLatin1String(change.sent));
+        })) << sent.join(u'\n').toStdString();
+    }
+    expectNothingFromGuiThread();
+
+    const auto showCreate = [&](const char* table) {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SHOW CREATE TABLE ") + QLatin1String(table))
+            .value(0);
+    };
+    EXPECT_TRUE(
+        showCreate("delta").contains(QStringLiteral("FOREIGN KEY (`g`) REFERENCES `gamma` (`id`)")))
+        << showCreate("delta").toStdString();
+    const QString gamma = showCreate("gamma");
+    EXPECT_TRUE(gamma.contains(QStringLiteral("`b` int(11)"))) << gamma.toStdString();
+    EXPECT_TRUE(gamma.contains(QStringLiteral("KEY `ia` (`a`)"))) << gamma.toStdString();
+    EXPECT_TRUE(
+        showCreate("beta").contains(QStringLiteral("FOREIGN KEY (`id`) REFERENCES `gamma` (`id`)")))
+        << showCreate("beta").toStdString();
+    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SHOW TABLES LIKE 'epsilon'")),
+              QStringList{QStringLiteral("epsilon")});
+}
+
+// A column dialog closed while its ALTER is on its way stops it without a word, and the
+// session's connection takes the next change as usual.
+TEST_F(FarWindows, ColumnDialogClosedDuringItsChangeLeavesTheSessionUsable)
+{
+    const QString db = m_database->name();
+    const auto addColumn = [&](const QString& name, bool closeAtOnce) {
+        DialogDriver driver;
+        bool closed = false;
+        driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+            waitForDesigner(d);
+            enterText(d, "edName", name);
+            chooseItem(d, "coboDataType", QStringLiteral("int"));
+            d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+            if (closeAtOnce)
+                d->reject();
+            closed = waitUntil([d] { return !d->isVisible(); });
+        });
+        admin::showColumnDialog(m_session, db, QStringLiteral("beta"), {}, nullptr);
+        return closed;
+    };
+    EXPECT_TRUE(addColumn(QStringLiteral("stopped"), true));
+    EXPECT_TRUE(addColumn(QStringLiteral("added"), false));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    const QString beta =
+        queryRows(m_database->admin(), QStringLiteral("SHOW CREATE TABLE beta")).value(0);
+    EXPECT_TRUE(beta.contains(QStringLiteral("`added` int(11)"))) << beta.toStdString();
+    expectNothingFromGuiThread();
+}
+
+// The table window's Add Field, a server 100 ms away: the dialog's ALTER goes to the server while
+// the window answers, and once it landed the window shows the table as changed.
+TEST_F(FarWindows, TableWindowShowsTheChangeOfItsDesignDialog)
+{
+    const QString db = m_database->name();
+    admin::registerTableDesignerHooks();
+    sqledit::TableWindow form(m_session, nullptr, {});
+    form.setTable(sqledit::TableSql(db, QStringLiteral("alpha"), db));
+    form.openData();
+    form.show();
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("pacoTabs"));
+    tabs->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("tabColumns")));
+    ASSERT_TRUE(waitUntil([&] { return !form.isReading(); }));
+    QTreeWidget* columns = form.findChild<QWidget*>(QStringLiteral("fraColumns"))
+                               ->findChild<QTreeWidget*>(QStringLiteral("dxtrData"));
+    ASSERT_EQ(firstColumn(columns), QStringList{QStringLiteral("id")});
+
+    DialogDriver driver;
+    driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        waitForDesigner(d);
+        enterText(d, "edName", QStringLiteral("c"));
+        chooseItem(d, "coboDataType", QStringLiteral("int"));
+        d->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    const Load changed =
+        load([&] { form.findChild<QAction*>(QStringLiteral("actAddField"))->trigger(); },
+             [&] { return !form.isReading() && columns->topLevelItemCount() == 2; });
+    sqledit::setTableDesignHooks({});
+    EXPECT_ANSWERED_WHILE_LOADING(changed);
+    EXPECT_EQ(firstColumn(columns), (QStringList{QStringLiteral("id"), QStringLiteral("c")}));
+    EXPECT_TRUE(waitUntil([&] { return form.dataView()->model()->columnCount() == 2; }));
+    EXPECT_TRUE(sentOnMain().contains(QStringLiteral("ALTER TABLE ") +
+                                      db::quoteQualified(db, QStringLiteral("alpha")) +
+                                      QStringLiteral(" ADD `c` int AFTER `id`")))
+        << sentOnMain().join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    expectNothingFromGuiThread();
 }
 
 // Table maintenance runs its statements on a reader, table by table, while the dialog answers.

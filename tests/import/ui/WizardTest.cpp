@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +42,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <utility>
 
 using namespace calvenor;
 using namespace calvenor::importer;
@@ -144,10 +146,12 @@ protected:
         ASSERT_TRUE(loaded(w));
     }
 
-    // Waits while a page reads its source in the background.
+    // Waits while a page reads its source in the background (and the Excel page puts the
+    // preview into its grids).
     static bool loaded(ImportWizardDialog& w)
     {
-        return waitUntil([&] { return !w.isLoading(); });
+        const XlsSourcePage* excel = w.findChild<XlsSourcePage*>();
+        return waitUntil([&] { return !w.isLoading() && !(excel && excel->isFilling()); });
     }
 
     // Maps CSV column c (from 1) to the field of row r by clicking the preview grid.
@@ -1245,6 +1249,104 @@ TEST_F(ImportWizardTest, AccessTemplateReadsItsDatabaseInTheBackground)
         ASSERT_TRUE(tables && tables->currentItem());
         EXPECT_EQ(tables->currentItem()->text(), QStringLiteral("DateTest"));
     });
+}
+
+// A template loaded as the wizard opens that names an Access database is read once the window
+// shows, in the background: the window answers meanwhile, Cancel stops the read on the first page
+// and leaves the template unapplied, and a good database's template comes with its lists.
+TEST_F(WizardWindowTest, AutomaticAccessTemplateIsReadAfterTheWindowShows)
+{
+    auto accessTemplate = [&](const char* name, const QString& database, const char* table) {
+        return write(QLatin1String(name), "[FIRST_STEP]\nFileName=" + database.toUtf8() +
+                                              "\nImportType=5\n[ACCESS_OPTIONS]\nSourceType=0\n"
+                                              "TableName=" +
+                                              table + "\n");
+    };
+    QFile damaged(QStringLiteral(CALVENOR_ACCESS_FIXTURES "/damaged/list-tables-grows.accdb"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    m_wizard.settings.autoLoadTemplate = true;
+    m_wizard.settings.templateFileName =
+        accessTemplate("slow.ini", write(QStringLiteral("grows.mdb"), damaged.readAll()), "T");
+    {
+        calvenor::test::GapMeter gap;
+        gap.start();
+        auto w = open();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isLoading());
+        QTest::qWait(100);
+        ASSERT_TRUE(w->isLoading()) << "the read ended too soon to be cancelled: "
+                                    << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+        auto* loading = w->findChild<QWidget*>(QStringLiteral("fmZErevaz2Loading"));
+        ASSERT_TRUE(loading);
+        EXPECT_TRUE(loading->isVisible());
+        EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("bNext"))->isEnabled());
+        EXPECT_LT(gap.stop(), 500.0);
+
+        click(*w, "bCancel");
+        EXPECT_FALSE(w->isLoading());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->model().step(), 0);
+        EXPECT_NE(w->model().importType(), SourceType::Access);
+        EXPECT_TRUE(waitUntil([] { return accessHelpers() == 0; }, 5000));
+        EXPECT_TRUE(m_driver.errors.isEmpty())
+            << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+    }
+
+    m_wizard.settings.templateFileName = accessTemplate(
+        "good.ini", QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb"), "DateTest");
+    auto w = open();
+    ASSERT_TRUE(loaded(*w));
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->model().step(), 0);
+    EXPECT_EQ(w->model().importType(), SourceType::Access);
+    EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isChecked());
+    EXPECT_EQ(w->model().accessTables, QStringList{QStringLiteral("DateTest")});
+    EXPECT_TRUE(w->model().access.fields.contains(QStringLiteral("ShortTextCol")));
+    click(*w, "bNext");
+    EXPECT_FALSE(w->isLoading()); // the lists came with the template
+    EXPECT_EQ(w->model().step(), 1);
+    auto* tables = w->findChild<QListWidget*>(QStringLiteral("lbAccessTables"));
+    ASSERT_TRUE(tables && tables->currentItem());
+    EXPECT_EQ(tables->currentItem()->text(), QStringLiteral("DateTest"));
+}
+
+// A preview of many rows goes into the Excel page's grids a slice at a time: the window goes on
+// answering while they fill, and every cell arrives.
+TEST_F(WizardWindowTest, ExcelPreviewOfManyRowsFillsItsGridsInSlices)
+{
+    QByteArray cells;
+    for (int r = 0; r < 65535; ++r) {
+        for (int c = 0; c < 9; ++c)
+            cells += biff::record(0x027E, biff::cellHead(r, c, 0) +
+                                              biff::le32(quint32(r * 10 + c) << 2 | 2));
+    }
+    const QString file = write(QStringLiteral("tall.xls"),
+                               biff::buildWorkbook({{QStringLiteral("Tall"), cells}}, {}));
+    m_wizard.settings.excelViewerRows = 65536;
+    auto w = open();
+    click(*w, "rbtXLS");
+    w->findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(file);
+    auto* page = w->findChild<XlsSourcePage*>();
+    ASSERT_TRUE(page);
+    calvenor::test::GapMeter gap;
+    QElapsedTimer took;
+    gap.start();
+    took.start();
+    click(*w, "bNext");
+    ASSERT_TRUE(loaded(*w));
+    const double longest = gap.stop();
+    EXPECT_LT(longest, double(took.elapsed()) / 2) << "filled in " << took.elapsed() << " ms";
+    EXPECT_EQ(w->model().step(), 1);
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+    QTableWidget* grid = page->previewGrid(0);
+    ASSERT_TRUE(grid);
+    const std::pair<int, int> places[] = {{0, 0}, {1, 8}, {40000, 3}, {65534, 8}};
+    for (const auto& [row, column] : places) {
+        const QTableWidgetItem* item = grid->item(row, column);
+        ASSERT_TRUE(item) << row << ',' << column;
+        EXPECT_EQ(item->text(), QString::number(row * 10 + column));
+    }
+    EXPECT_EQ(grid->item(65535, 0), nullptr);
 }
 
 TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)

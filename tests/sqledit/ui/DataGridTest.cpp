@@ -138,6 +138,8 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents(); // the delegate commits and closes from the event loop
+        // An edited row is posted in the background.
+        ASSERT_TRUE(waitUntil([this] { return !m_frame->isBusy(); }));
     }
 
     // Types into the cell as a user does: the first key opens the cell's editor, the rest go to
@@ -153,6 +155,7 @@ protected:
         QTest::keyClicks(editor, text.mid(1));
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
+        ASSERT_TRUE(waitUntil([this] { return !m_frame->isBusy(); }));
     }
     // The statements of the grid's connection that change rows.
     QStringList writes()

@@ -11,8 +11,10 @@
 #include "session/OptionsStore.h"
 #include "sqledit/GridRowClipboard.h"
 #include "sqledit/TableSql.h"
+#include "sqledit/ui/BlobViewer.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
+#include "sqledit/ui/MasterDetailWindow.h"
 #include "sqledit/ui/TableWindow.h"
 #include "widgets/JobProgressBar.h"
 
@@ -22,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -31,6 +35,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QTreeWidget>
 
@@ -492,6 +497,245 @@ TEST_F(FarTableWindow, CancelStopsAPasteBetweenRowsAndKeepsThoseInserted)
     EXPECT_EQ(shown(1), names);
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+// Types into a cell's editor as the user does; the editor stays open.
+void typeInto(QTableView* grid, int row, int column, const QString& text)
+{
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(index));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+}
+
+TEST_F(FarTableWindow, EditsNewRowsAndDeletesArePostedInTheSessionWhileTheWindowAnswers)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20) "
+                       "UNIQUE) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO t (name) VALUES ('a'), ('b'), ('c'), ('d'), ('e')"),
+    });
+    TableWindow& form = window(QStringLiteral("t"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    QTableView* grid = form.dataView();
+    QAbstractItemModel* model = grid->model();
+    const auto state = [&] { return frame->mySqlTable()->state(); };
+    const qsizetype mainBefore = sentOnMain().size();
+    DialogDriver driver;
+
+    // An edited cell, then a click on another row: the row is posted first, the move follows
+    // once the server took it; meanwhile the row cannot be edited again.
+    typeInto(grid, 0, 1, QStringLiteral("a2"));
+    bool editableWhilePosting = true;
+    const Load moved = load(
+        [&] {
+            grid->setCurrentIndex(model->index(2, 1));
+            editableWhilePosting = model->flags(model->index(0, 1)) & Qt::ItemIsEditable;
+            EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("again")));
+        },
+        [&] { return !frame->isBusy() && frame->currentRow() == 2; });
+    EXPECT_ANSWERED_WHILE_LOADING(moved);
+    EXPECT_FALSE(editableWhilePosting);
+    EXPECT_EQ(state(), db::Query::State::Browse);
+    EXPECT_EQ(serverNames(QStringLiteral("t")), (QStringList{"a2", "b", "c", "d", "e"}));
+
+    // A new row posted with P&ost shows the id the server gave it.
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    frame->action(QStringLiteral("actInsert"))->trigger();
+    const int added = frame->currentRow();
+    typeInto(grid, added, 1, QStringLiteral("f"));
+    const Load inserted = load([&] { frame->action(QStringLiteral("actPost"))->trigger(); },
+                               [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(inserted);
+    EXPECT_EQ(state(), db::Query::State::Browse);
+    EXPECT_EQ(model->index(added, 0).data().toString(),
+              queryRows(m_database->admin(), QStringLiteral("SELECT id FROM t WHERE name = 'f'"))
+                  .value(0));
+
+    // A name the server refuses (taken): the typed value stays, the row stays pending, the
+    // server's message is shown, and First waits for a post that does not come.
+    typeInto(grid, 1, 1, QStringLiteral("c"));
+    const Load refused = load([&] { frame->action(QStringLiteral("actFirst"))->trigger(); },
+                              [&] { return !frame->isBusy() && !driver.errors.isEmpty(); });
+    EXPECT_ANSWERED_WHILE_LOADING(refused);
+    ASSERT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(driver.errors[0].contains(QStringLiteral("Duplicate entry")))
+        << driver.errors[0].toStdString();
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("c"));
+    EXPECT_EQ(state(), db::Query::State::Edit);
+    EXPECT_EQ(frame->currentRow(), 1);
+    frame->action(QStringLiteral("actCancel"))->trigger();
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("b"));
+
+    // Delete (the new row went in above the last one), then two rows cut at once.
+    EXPECT_EQ(shown(1), (QStringList{"a2", "b", "c", "d", "f", "e"}));
+    grid->setCurrentIndex(model->index(5, 0));
+    const Load deleted = load([&] { frame->action(QStringLiteral("actDelete"))->trigger(); },
+                              [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(deleted);
+    EXPECT_EQ(serverNames(QStringLiteral("t")), (QStringList{"a2", "b", "c", "d", "f"}));
+    driver.on(QStringLiteral("Confirm"), press(QMessageBox::Yes));
+    grid->selectionModel()->select(QItemSelection(model->index(1, 0), model->index(2, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const Load cut = load([&] { frame->action(QStringLiteral("actDeleteRecords"))->trigger(); },
+                          [&] { return !frame->isBusy(); });
+    EXPECT_ANSWERED_WHILE_LOADING(cut);
+    EXPECT_EQ(serverNames(QStringLiteral("t")), (QStringList{"a2", "d", "f"}));
+    EXPECT_EQ(shown(1), (QStringList{"a2", "d", "f"}));
+
+    EXPECT_EQ(driver.errors.size(), 1);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    // The writes went in the user's session, none from the GUI thread.
+    const QStringList onMain = sentOnMain().mid(mainBefore);
+    for (const char* verb : {"UPDATE", "INSERT", "DELETE"})
+        EXPECT_FALSE(onMain.filter(QLatin1String(verb), Qt::CaseInsensitive).isEmpty()) << verb;
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, BlobViewerClearsAndLoadsTheFieldInTheSessionWhileItAnswers)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, data BLOB)"),
+                         QStringLiteral("INSERT INTO b VALUES (1, 'old'), (2, NULL)")});
+    TableWindow& form = window(QStringLiteral("b"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    const qsizetype mainBefore = sentOnMain().size();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.bin"));
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes.append(char(i * 7 % 256));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto stored = [&] {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SELECT HEX(data) FROM b WHERE id = 1"))
+            .value(0);
+    };
+
+    // Load is timed from the file's choice on (the file dialog's own work is not the post's).
+    test::GapMeter meter;
+    QElapsedTimer sinceChosen;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Load"), [&, path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->setDirectory(QFileInfo(path).absolutePath());
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QFileInfo(path).fileName());
+        meter.start();
+        sinceChosen.start();
+        dialog->accept();
+    });
+    Load cleared;
+    Load loaded;
+    QString afterClear;
+    bool stayedOpen = false;
+    driver.on(QStringLiteral("Blob Viewer"), [&](QDialog* dialog) {
+        auto* viewer = qobject_cast<BlobViewer*>(dialog);
+        ASSERT_NE(viewer, nullptr);
+        cleared = load(
+            [&] {
+                viewer->findChild<QPushButton*>(QStringLiteral("btnClear"))->click();
+                viewer->reject(); // the viewer stays until the server answered
+                stayedOpen = viewer->isVisible() && viewer->isWriting();
+            },
+            [&] { return !viewer->isWriting(); });
+        afterClear = stored();
+        viewer->findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
+        loaded.loaded = waitUntil([&] { return !viewer->isWriting(); });
+        loaded.loadMs = double(sinceChosen.nsecsElapsed()) / 1e6;
+        loaded.longestGapMs = meter.stop();
+        dialog->reject();
+    });
+    emit frame->blobViewRequested(0, 1);
+    EXPECT_ANSWERED_WHILE_LOADING(cleared);
+    EXPECT_ANSWERED_WHILE_LOADING(loaded);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(afterClear, QStringLiteral("<null>"));
+    EXPECT_EQ(stored(), QString::fromLatin1(bytes.toHex().toUpper()));
+    EXPECT_EQ(frame->mySqlTable()->state(), db::Query::State::Browse);
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_EQ(sentOnMain().mid(mainBefore).filter(QStringLiteral("UPDATE")).size(), 2);
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, MasterDetailPanelsReadAndFollowTheMasterWhileTheWindowAnswers)
+{
+    m_database->execAll(
+        {QStringLiteral("CREATE TABLE parent (pid INT PRIMARY KEY, name VARCHAR(20))"),
+         QStringLiteral("CREATE TABLE child (cid INT PRIMARY KEY, pid INT, label VARCHAR(20))"),
+         QStringLiteral("INSERT INTO parent VALUES (1, 'p1'), (2, 'p2'), (3, 'p3')"),
+         QStringLiteral("INSERT INTO child VALUES (10, 1, 'a'), (11, 1, 'b'), (20, 2, 'c')")});
+    MasterDetailWindow window(m_session);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !window.isReading(); }));
+    MasterDetailPanel* master = window.panel(0);
+    MasterDetailPanel* detail = window.panel(1);
+    const auto choose = [&](QComboBox* combo, const QString& text) {
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        ASSERT_TRUE(waitUntil([&] { return !window.isReading(); }));
+    };
+    const auto labels = [&](MasterDetailPanel* panel, int column) {
+        QStringList out;
+        QAbstractItemModel* model = panel->fraDataMaster()->cxdbgrData()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            out.append(model->index(r, column).data().toString());
+        return out;
+    };
+    const auto shows = [&](MasterDetailPanel* panel, int column, const QStringList& rows) {
+        return [&, panel, column, rows] {
+            return !master->fraDataMaster()->isBusy() && !detail->fraDataMaster()->isBusy() &&
+                   labels(panel, column) == rows;
+        };
+    };
+
+    // The first rows each grid shows are not timed: laying a grid out the first time is work
+    // of its own beside the one round trip of its read.
+    choose(master->coboTable(), QStringLiteral("parent"));
+    master->createRelationAction()->trigger();
+    ASSERT_TRUE(waitUntil(shows(master, 1, {"p1", "p2", "p3"})));
+    choose(master->coboRef(), QStringLiteral("pid"));
+    choose(detail->coboTable(), QStringLiteral("child"));
+    detail->createRelationAction()->trigger();
+    ASSERT_TRUE(waitUntil(shows(detail, 2, {"a", "b"})));
+
+    // Refresh of the master: the detail follows once the master's rows came.
+    const Load refreshed =
+        load([&] { master->fraDataMaster()->action(QStringLiteral("actRefresh"))->trigger(); },
+             shows(detail, 2, {"a", "b"}));
+    EXPECT_ANSWERED_WHILE_LOADING(refreshed);
+
+    QAction* next = master->fraDataMaster()->action(QStringLiteral("actNext"));
+    const Load followed = load([&] { next->trigger(); }, shows(detail, 2, {"c"}));
+    EXPECT_ANSWERED_WHILE_LOADING(followed);
+    // Moves faster than the detail reads: it ends on the master's last current row.
+    const Load fast = load(
+        [&] {
+            next->trigger();
+            master->fraDataMaster()->action(QStringLiteral("actFirst"))->trigger();
+        },
+        shows(detail, 2, {"a", "b"}));
+    EXPECT_ANSWERED_WHILE_LOADING(fast);
+    EXPECT_EQ(master->fraDataMaster()->currentRow(), 0);
+
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+    for (const QString& sql : sentOnMain())
+        EXPECT_FALSE(sql.contains(QStringLiteral("child"))) << sql.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/SqlMonitor.h"
 #include "sqledit/GridRowClipboard.h"
 #include "sqledit/ui/BlobViewer.h"
 #include "sqledit/ui/DataGridFrame.h"
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,7 @@ TEST_F(GridPeriphery, CutAsksOnceAndKeepsRowsOnTheClipboard)
     driver.on(QStringLiteral("Confirm"), press(QMessageBox::Yes, &asked));
     selectRows(*frame, 1, 2);
     frame->action(QStringLiteral("actDeleteRecords"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); })); // deleted in the background
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT name FROM a ORDER BY id")),
               (QStringList{"one", "four"}));
@@ -419,6 +422,13 @@ protected:
              QStringLiteral("INSERT INTO parent VALUES (1, 'p1'), (2, 'p2'), (3, 'p3')"),
              QStringLiteral("INSERT INTO child VALUES (10, 1, 'a'), (11, 1, 'b'), (20, 2, 'c'), "
                             "(30, 9, 'orphan')")});
+        // What the session's readers send.
+        connection().monitor()->setActive(true);
+        QObject::connect(connection().monitor(), &db::SqlMonitor::statementSentOnThread,
+                         connection().monitor(), [this](const QString& sql, QThread* thread) {
+                             if (thread != qApp->thread())
+                                 m_readBeside.append(sql);
+                         });
         m_host.area.resize(1000, 700);
         m_host.area.show();
         m_window = showMasterDetail(m_session, m_host);
@@ -447,6 +457,7 @@ protected:
 
     FakeHost m_host;
     MasterDetailWindow* m_window = nullptr;
+    QStringList m_readBeside;
 };
 
 } // namespace
@@ -465,6 +476,7 @@ TEST_F(MasterDetail, DetailFollowsTheMasterCursor)
     EXPECT_EQ(m_window->pacoMasterDetail()->tabText(0), QStringLiteral("parent"));
     master->createRelationAction()->trigger();
     EXPECT_EQ(master->relationSql(), QStringLiteral("select * from `parent`"));
+    ASSERT_TRUE(waitUntil([&] { return !master->fraDataMaster()->isBusy(); }));
     EXPECT_EQ(column(master, 1), (QStringList{"p1", "p2", "p3"}));
     choose(master->coboRef(), QStringLiteral("pid"));
 
@@ -472,19 +484,22 @@ TEST_F(MasterDetail, DetailFollowsTheMasterCursor)
     choose(detail->coboTable(), QStringLiteral("child"));
     EXPECT_EQ(detail->coboKeyFields()->currentText(), QString()); // left empty: taken from pid
     detail->createRelationAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !detail->fraDataMaster()->isBusy(); }));
     EXPECT_EQ(detail->coboKeyFields()->currentText(), QStringLiteral("Pid"));
     EXPECT_EQ(detail->relationSql(), QStringLiteral("select * from `child` where `Pid`=:pid"));
     EXPECT_EQ(column(detail, 2), (QStringList{"a", "b"}));
 
     master->fraDataMaster()->action(QStringLiteral("actNext"))->trigger();
-    EXPECT_EQ(column(detail, 2), QStringList{QStringLiteral("c")});
+    ASSERT_TRUE(waitUntil([&] { return column(detail, 2) == QStringList{QStringLiteral("c")}; }));
     master->fraDataMaster()->action(QStringLiteral("actNext"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !detail->fraDataMaster()->isBusy(); }));
     EXPECT_TRUE(column(detail, 2).isEmpty());
-    // The master's value went to the server as a value, not as SQL text.
+    // The master's value went to the server as a value, not as SQL text (the panels read on
+    // readers).
+    EXPECT_TRUE(m_readBeside.contains(QStringLiteral("select * from `child` where `Pid`='3'")) ||
+                m_readBeside.contains(QStringLiteral("select * from `child` where `Pid`=3")))
+        << m_readBeside.join(QLatin1Char('\n')).toStdString();
     const QStringList sent = loggedStatements(connection().threadId());
-    EXPECT_TRUE(sent.contains(QStringLiteral("select * from `child` where `Pid`='3'")) ||
-                sent.contains(QStringLiteral("select * from `child` where `Pid`=3")))
-        << sent.join(QLatin1Char('\n')).toStdString();
     // The lists of tables and fields were read on readers, not in the user's session.
     EXPECT_TRUE(sent.filter(QStringLiteral("show table status"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(sent.filter(QStringLiteral("show fields"), Qt::CaseInsensitive).isEmpty());

@@ -5,6 +5,7 @@
 #include "session/SessionQueries.h"
 #include "db/MemTable.h"
 #include "db/Query.h"
+#include "db/SqlMonitor.h"
 #include "session/SqlHistory.h"
 #include "sqledit/ParameterHistory.h"
 #include "sqledit/QueryTableModel.h"
@@ -33,6 +34,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace calvenor;
@@ -461,6 +463,14 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     // The names come in the background.
     ASSERT_TRUE(waitUntil([&] { return !m_window->session().tableNames().isEmpty(); }));
     ASSERT_EQ(m_window->session().tableNames(), QStringList{"t"});
+    // Where the columns are asked for.
+    QStringList described;
+    session().monitor()->setActive(true);
+    QObject::connect(session().monitor(), &db::SqlMonitor::statementSentOnThread, frame,
+                     [&described](const QString& sql, QThread* thread) {
+                         if (sql.startsWith(QLatin1String("DESC")))
+                             described.append(thread == qApp->thread() ? "GUI" : "worker");
+                     });
 
     struct Case
     {
@@ -479,14 +489,16 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
         text->setFocus();
         QTest::keyClicks(text, QString::fromLatin1(c.typed));
         frame->tmrCodeInsightTimer();
+        ASSERT_TRUE(waitUntil([&] { return !frame->isReadingColumns(); }));
         if (c.items.isEmpty()) {
             EXPECT_TRUE(frame->codeInsightPending());
             EXPECT_EQ(frame->completionItems(), QStringList{QStringLiteral("Table\tt")});
         } else {
             EXPECT_FALSE(frame->codeInsightPending());
             EXPECT_EQ(frame->completionItems(), c.items);
-            EXPECT_TRUE(test::loggedStatements(session().readerConnection()->threadId())
-                            .contains(QStringLiteral("DESC `t`")));
+            EXPECT_EQ(described, QStringList{"worker"}); // read on a reader, in the background
+            EXPECT_FALSE(
+                test::loggedStatements(session().threadId()).contains(QStringLiteral("DESC `t`")));
             frame->chooseCompletion(1);
             EXPECT_EQ(text->text(), QStringLiteral("select t.name"));
         }

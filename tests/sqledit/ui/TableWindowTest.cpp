@@ -462,7 +462,9 @@ TEST_F(TableWindowTest, ForeignKeyColumnsOfferTheReferencedRows)
     // Choosing a row stores its key value in the row on the server.
     combo->setCurrentIndex(2);
     emit grid->itemDelegateForColumn(1)->commitData(combo);
-    EXPECT_TRUE(grid->model()->submit());
+    grid->model()->submit(); // as the view does when the editor closes: posted in the background
+    ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+    EXPECT_EQ(form->fraData()->mySqlTable()->state(), db::Query::State::Browse);
     EXPECT_EQ(queryRows(m_database->admin(),
                         QStringLiteral("SELECT `a` FROM `OrderLines` WHERE `id` = 3")),
               QStringList{QStringLiteral("3")});

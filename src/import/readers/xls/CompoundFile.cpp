@@ -3,6 +3,10 @@
 #include "import/readers/xls/XlsError.h"
 
 #include <QFile>
+
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <QtEndian>
 
 #include <cstring>
@@ -236,7 +240,26 @@ WorkbookStream::WorkbookStream(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw XlsFileError(excelText("noFile", {fileName}));
-    m_file = file.readAll();
+    // A large file is read into memory asked for in 2 MiB pages: its read then takes a few page
+    // faults instead of one per 4 KiB.
+    constexpr qint64 hugePage = 2 << 20;
+    const qint64 size = file.size();
+    void* room = nullptr;
+    const size_t roomSize = size_t((size + hugePage - 1) / hugePage * hugePage);
+    if (size >= hugePage && posix_memalign(&room, size_t(hugePage), roomSize) == 0) {
+        m_buffer.reset(static_cast<char*>(room));
+        madvise(room, roomSize, MADV_HUGEPAGE);
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(m_buffer.get() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        m_file = QByteArray::fromRawData(m_buffer.get(), got);
+    } else {
+        m_file = file.readAll();
+    }
     locate(fileName);
 }
 
@@ -254,8 +277,10 @@ void WorkbookStream::locate(const QString& fileName)
     }
     CompoundReader reader(m_file, fileName);
     m_view = reader.stream(u"Workbook", m_gathered);
-    if (!m_gathered.isEmpty())
+    if (!m_gathered.isEmpty()) {
         m_file = QByteArray(); // the stream was copied out: the file's bytes are not needed
+        m_buffer.reset();
+    }
 }
 
 } // namespace calvenor::importer::xls

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdlib>
+#include <memory>
+
 namespace calvenor::importer::xls {
 
 // The workbook stream of an Excel file: the "Workbook" stream of a compound file, or the whole
@@ -22,6 +25,12 @@ public:
 private:
     void locate(const QString& fileName);
 
+    struct Free
+    {
+        void operator()(char* p) const { std::free(p); }
+    };
+
+    std::unique_ptr<char, Free> m_buffer; // the file's bytes when m_file does not own them
     QByteArray m_file;
     QByteArray m_gathered;
     QByteArrayView m_view;
