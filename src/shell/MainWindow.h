@@ -25,8 +25,9 @@ class QsciScintilla;
 class QsciLexerSQL;
 
 namespace calvenor::db {
+class Connection;
 struct ConnectionParams;
-}
+} // namespace calvenor::db
 
 namespace calvenor::admin {
 class ReportWindow;
@@ -201,12 +202,16 @@ public:
     void showServerVariables();
     // The object-list dialog: the rows of `sql` listed by `fieldName` (each with `prefix` in
     // front of its caption and standing for an object of `database`), `preselect` ticked;
-    // `confirm`, when set, is asked with the ticked names before anything runs.
-    void showObjectSelection(const QString& sql, const QString& statementTemplate,
-                             const QString& database, const QString& prefix,
-                             const QString& preselect, const QString& caption,
-                             const QString& columnCaption, const QString& fieldName,
-                             std::function<bool(const QStringList&)> confirm = {});
+    // `readConfirmation`, when set, reads on a reader what the ticked names stand for and
+    // `confirm` is asked with that before anything runs.
+    void
+    showObjectSelection(const QString& sql, const QString& statementTemplate,
+                        const QString& database, const QString& prefix, const QString& preselect,
+                        const QString& caption, const QString& columnCaption,
+                        const QString& fieldName,
+                        std::function<QStringList(db::Connection& reader, const QStringList& names)>
+                            readConfirmation = {},
+                        std::function<bool(const QStringList& found)> confirm = {});
     void dropDatabases();
     void dropTables();
     void deleteTableData();

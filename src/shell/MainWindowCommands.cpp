@@ -605,27 +605,20 @@ void MainWindow::showServerVariables()
 // --- object lists
 // ----------------------------------------------------------------------------------
 
-void MainWindow::showObjectSelection(const QString& sql, const QString& statementTemplate,
-                                     const QString& database, const QString& prefix,
-                                     const QString& preselect, const QString& caption,
-                                     const QString& columnCaption, const QString& fieldName,
-                                     std::function<bool(const QStringList&)> confirm)
+void MainWindow::showObjectSelection(
+    const QString& sql, const QString& statementTemplate, const QString& database,
+    const QString& prefix, const QString& preselect, const QString& caption,
+    const QString& columnCaption, const QString& fieldName,
+    std::function<QStringList(db::Connection& reader, const QStringList& names)> readConfirmation,
+    std::function<bool(const QStringList& found)> confirm)
 {
     widgets::ObjectSelectionDialog dialog(*m_session, this);
     dialog.setWindowTitle(caption);
     dialog.setStatementTemplate(statementTemplate);
-    dialog.setConfirmation(std::move(confirm));
+    if (readConfirmation)
+        dialog.setConfirmation(std::move(readConfirmation), std::move(confirm));
     dialog.addColumn(columnCaption, 186);
-    {
-        auto query = session::openQuery(*m_session, sql);
-        while (query && query->isActive() && !query->eof()) {
-            const QString name = query->text(fieldName);
-            dialog.addItem(database, name, prefix + name);
-            query->next();
-        }
-    }
-    if (!preselect.isEmpty())
-        dialog.checkItemByCaption(preselect);
+    dialog.readList(sql, fieldName, database, prefix, preselect);
     dialog.exec();
 }
 
@@ -694,28 +687,35 @@ void MainWindow::dropUsers()
             ? node->text(0)
             : QString();
     // A user name stands for every account of that name: the accounts are named once before
-    // any goes.
-    auto confirm = [this](const QStringList& names) {
+    // any goes. They are read by the reader that makes their literals.
+    auto accountsOf = [](db::Connection& reader, const QStringList& names) {
         QStringList literals;
         for (const QString& name : names)
-            literals.append(m_session->connection().quoteString(name));
+            literals.append(reader.quoteString(name));
+        db::Query query(&reader);
+        query.setMacroCheck(false);
+        query.setFetchAll(true);
+        query.setSql(QStringLiteral("SELECT User, Host FROM mysql.user WHERE User IN (") +
+                     literals.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY User, Host"));
+        query.open();
         QStringList accounts;
-        auto query = session::openQuery(
-            *m_session, QStringLiteral("SELECT User, Host FROM mysql.user WHERE User IN (") +
-                            literals.join(QStringLiteral(", ")) +
-                            QStringLiteral(") ORDER BY User, Host"));
-        for (; query && query->isActive() && !query->eof(); query->next())
-            accounts.append(query->text(0) + QLatin1Char('@') + query->text(1));
+        if (query.isActive()) {
+            for (query.first(); !query.eof(); query.next())
+                accounts.append(query.text(0) + QLatin1Char('@') + query.text(1));
+        }
+        return accounts;
+    };
+    auto confirm = [this](const QStringList& accounts) {
         if (accounts.isEmpty())
             return true; // the failures list says what went wrong
         return QMessageBox::question(
                    this, session::navigatorText(session::NavigatorText::ConfirmCaption),
-                   mainText("select.UsersConfirm").arg(accounts.join(QLatin1Char('\n'))),
+                   session::mainText("select.UsersConfirm").arg(accounts.join(QLatin1Char('\n'))),
                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     showObjectSelection(mainText("select.UsersSql"), QString(), QString(), QString(), preselect,
                         mainText("select.UsersCaption"), mainText("select.UsersColumn"),
-                        mainText("select.UsersField"), confirm);
+                        mainText("select.UsersField"), accountsOf, confirm);
 }
 
 // --- tools

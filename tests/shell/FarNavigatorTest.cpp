@@ -15,6 +15,7 @@
 #include "shell/ObjectNavigator.h"
 #include "widgets/ChooseDatabaseDialog.h"
 #include "widgets/ListFillers.h"
+#include "widgets/ObjectSelectionDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -371,6 +373,72 @@ TEST_F(FarNavigator, GetObjectsAndChooseDatabaseReadInTheBackground)
     EXPECT_TRUE(listed.contains(m_database->name())) << listed.join(u',').toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("information_schema")));
     EXPECT_EQ(m_window->session().currentDatabase(), m_database->name());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+// Drop table(s) and Drop user through the object selection: the list, the accounts the question
+// names and the drops are read and run on the session's readers; the window answers all along
+// and the GUI thread sends nothing.
+TEST_F(FarNavigator, ObjectSelectionReadsAndDropsInTheBackground)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE d1 (x INT)"),
+                         QStringLiteral("CREATE TABLE d2 (x INT)"),
+                         QStringLiteral("CREATE TABLE kept (x INT)")});
+    const QString user = QStringLiteral("far_sel_%1").arg(getpid());
+    m_database->exec(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(user));
+    m_database->exec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user));
+    watchGuiThread();
+    tree()->setCurrentItem(nullptr);
+
+    const struct
+    {
+        const char* action;
+        const char* dialog;
+        QStringList tick;
+        QString remaining; // what the server has left afterwards
+        QStringList expected;
+    } cases[] = {
+        {"actDropTable", "Delete Tables ", {"d1", "d2"}, "SHOW TABLES", {"kept"}},
+        {"actDeleteUser",
+         "Delete Database Users ",
+         {user},
+         "SELECT User FROM mysql.user WHERE User = '" + user + "'",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        test::DialogDriver driver;
+        bool listed = false;
+        driver.on(QString::fromLatin1(c.dialog), [&](QDialog* dialog) {
+            auto* selection = qobject_cast<widgets::ObjectSelectionDialog*>(dialog);
+            ASSERT_NE(selection, nullptr);
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+            if (selection->isLoading()) {
+                EXPECT_FALSE(ok->isEnabled());
+                QTreeWidgetItem* first = selection->list()->topLevelItem(0);
+                EXPECT_EQ(first ? first->text(0) : QString(), QStringLiteral("Loading..."));
+            }
+            ASSERT_TRUE(waitUntil([selection] { return !selection->isLoading(); }));
+            listed = true;
+            QTreeWidget* list = selection->list();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                item->setCheckState(0,
+                                    c.tick.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
+            }
+            ok->click();
+        });
+        driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+            qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+        });
+        const auto run =
+            load([&] { m_window->action(c.action)->trigger(); }, [&] { return listed; });
+        EXPECT_ANSWERED_WHILE_LOADING(run);
+        EXPECT_EQ(serverRows(c.remaining), c.expected);
+        EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    }
+    m_database->exec(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(user));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
 }

@@ -6,6 +6,8 @@
 #include "shell/ObjectNavigator.h"
 #include "db/SqlMonitor.h"
 #include "shell/QueryBuilderDialog.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/SqlTextFrame.h"
 #include "widgets/ObjectSelectionDialog.h"
 #include "session/OptionsStore.h"
 #include "shell/ProjectPanel.h"
@@ -82,9 +84,22 @@ protected:
         return test::queryRows(m_database->admin(),
                                QStringLiteral("SHOW TABLES FROM ") + db::quoteIdentifier(database));
     }
+    // The selection dialog's list, once its names came from the server.
+    static QTreeWidget* listOf(QDialog* dialog)
+    {
+        auto* selection = qobject_cast<widgets::ObjectSelectionDialog*>(dialog);
+        EXPECT_TRUE(test::waitUntil([selection] { return !selection->isLoading(); }));
+        return selection->list();
+    }
+    // Clicks OK and waits for what it started (the dialog closes, or stays open when declined).
+    static void ok(widgets::ObjectSelectionDialog* dialog)
+    {
+        ok(static_cast<QDialog*>(dialog));
+        EXPECT_TRUE(test::waitUntil([dialog] { return !dialog->isRunning(); }));
+    }
     static QStringList captions(QDialog* dialog)
     {
-        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        auto* list = listOf(dialog);
         QStringList texts;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             texts.append(list->topLevelItem(i)->text(0));
@@ -92,7 +107,7 @@ protected:
     }
     static QStringList ticked(QDialog* dialog)
     {
-        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        auto* list = listOf(dialog);
         QStringList texts;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
@@ -102,7 +117,7 @@ protected:
     }
     static void tick(QDialog* dialog, const QStringList& wanted)
     {
-        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        auto* list = listOf(dialog);
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list->topLevelItem(i);
             item->setCheckState(0, wanted.contains(item->text(0)) ? Qt::Checked : Qt::Unchecked);
@@ -193,7 +208,9 @@ TEST_F(LaunchersTest, SelectionStatementsQuoteEveryNameAndKeepItsDatabase)
     action("actDeleteData")->trigger();
     EXPECT_TRUE(test::queryRows(other.admin(), QStringLiteral("SELECT * FROM t2")).isEmpty());
 
-    const QStringList log = sent();
+    // The list is read and the statements run on the session's readers.
+    const QStringList log =
+        test::loggedStatementsHolding(db) + test::loggedStatementsHolding(other.name());
     for (const QString& statement :
          {QStringLiteral("show table status  from ") + db::quoteIdentifier(db),
           QStringLiteral("DROP TABLE `we``ird.") + other.name() + QStringLiteral("` CASCADE "),
@@ -233,14 +250,52 @@ TEST_F(LaunchersTest, AFailingItemDoesNotStopTheOthersAndIsListed)
         << driver.errors[0].toStdString();
 
     // No item ticked: nothing runs.
-    const qsizetype before = sent().size();
+    m_database->execAll(
+        {QStringLiteral("INSERT INTO a1 VALUES (1)"), QStringLiteral("INSERT INTO a3 VALUES (3)")});
     driver.on(QStringLiteral("Delete Table Data "), [&](QDialog* dialog) {
         tick(dialog, {});
         ok(dialog);
     });
     action("actDeleteData")->trigger();
-    const QStringList after = sent().mid(before);
-    EXPECT_FALSE(after.join('\n').contains(QStringLiteral("DELETE FROM")));
+    for (const auto& [table, row] : {std::pair{"a1", "1"}, {"a3", "3"}})
+        EXPECT_EQ(test::queryRows(m_database->admin(),
+                                  QStringLiteral("SELECT * FROM ") + QLatin1String(table)),
+                  QStringList{QString::fromLatin1(row)})
+            << table;
+}
+
+// The drops go beside the user's session: a transaction the user holds open in an SQL editor
+// is neither committed by a DROP TABLE nor waited for.
+TEST_F(LaunchersTest, DropsLeaveTheUsersOpenTransactionOpen)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE kept (id INT) ENGINE=InnoDB"),
+                         QStringLiteral("CREATE TABLE gone (id INT)")});
+    QTreeWidgetItem* gone = child(tablesOf(m_database->name()), QStringLiteral("gone"));
+    ASSERT_NE(gone, nullptr);
+    m_window->action("actSqlEditor")->trigger();
+    QMdiSubWindow* sub = m_window->documentArea()->activeSubWindow();
+    auto* editor = sub ? qobject_cast<sqledit::SqlEditorWindow*>(sub->widget()) : nullptr;
+    ASSERT_NE(editor, nullptr);
+    auto run = [editor](const QString& sql) {
+        editor->fraSQL()->sySQLEdit()->setText(sql);
+        editor->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+        EXPECT_TRUE(test::waitUntil([editor] { return !editor->isRunning(); }));
+    };
+    run(QStringLiteral("START TRANSACTION"));
+    run(QStringLiteral("INSERT INTO kept VALUES (1)"));
+
+    tree()->setCurrentItem(gone);
+    DialogDriver driver;
+    driver.on(QStringLiteral("Delete Tables "), [&](QDialog* dialog) {
+        EXPECT_EQ(ticked(dialog), QStringList{QStringLiteral("gone")});
+        ok(qobject_cast<widgets::ObjectSelectionDialog*>(dialog));
+    });
+    action("actDropTable")->trigger();
+    EXPECT_EQ(tables(m_database->name()), QStringList{QStringLiteral("kept")});
+    run(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(
+        test::queryRows(m_database->admin(), QStringLiteral("SELECT * FROM kept")).isEmpty());
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
 TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
@@ -264,15 +319,16 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
         ok(dialog);
     });
     action("actDropDatabase")->trigger();
-    EXPECT_TRUE(sent().contains(QStringLiteral("drop database `w3 drop``q-") +
-                                QString::number(QCoreApplication::applicationPid()) +
-                                QLatin1Char('`')));
+    EXPECT_TRUE(test::loggedStatementsHolding(db::quoteIdentifier(name))
+                    .contains(QStringLiteral("drop database `w3 drop``q-") +
+                              QString::number(QCoreApplication::applicationPid()) +
+                              QLatin1Char('`')));
     EXPECT_EQ(child(root(), name), nullptr); // the navigator was rebuilt
 
     driver.on(QStringLiteral("Delete Database Users "), [&](QDialog* dialog) {
         EXPECT_TRUE(captions(dialog).contains(user));
         tick(dialog, {user});
-        ok(dialog);
+        ok(qobject_cast<widgets::ObjectSelectionDialog*>(dialog));
         if (dialog->isVisible()) // declined: the list stays open
             dialog->reject();
     });

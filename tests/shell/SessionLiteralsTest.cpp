@@ -191,7 +191,9 @@ TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
     DialogDriver driver;
     QStringList offered;
     driver.on(QStringLiteral("Delete Database Users "), [&](QDialog* dialog) {
-        auto* list = qobject_cast<widgets::ObjectSelectionDialog*>(dialog)->list();
+        auto* selection = qobject_cast<widgets::ObjectSelectionDialog*>(dialog);
+        ASSERT_TRUE(test::waitUntil([selection] { return !selection->isLoading(); }));
+        auto* list = selection->list();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list->topLevelItem(i);
             const bool target = std::any_of(targets.begin(), targets.end(), [&](const QString& t) {
@@ -227,8 +229,8 @@ TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
     std::sort(expected.begin(), expected.end());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
-    // One DROP USER per ticked account, each naming its one account.
-    const QStringList sent = test::loggedStatements(session().threadId());
+    // One DROP USER per ticked account, on whichever of the session's connections it ran.
+    const QStringList sent = test::loggedStatementsHolding(prefix);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](const QString& s) {
                                 return s.startsWith(QLatin1String("DROP USER"),

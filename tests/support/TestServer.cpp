@@ -105,6 +105,23 @@ QStringList loggedStatements(unsigned long threadId)
     return out;
 }
 
+QStringList loggedStatementsHolding(const QString& text)
+{
+    auto c = connect();
+    db::Query q(c.get());
+    q.setMacroCheck(false);
+    q.setFetchAll(true);
+    q.setSql(QStringLiteral("SELECT argument FROM mysql.general_log WHERE command_type = 'Query' "
+                            "AND LOCATE(CAST(%1 AS BINARY), argument) > 0 AND argument NOT LIKE "
+                            "'SELECT argument FROM mysql.general_log %'")
+                 .arg(c->quoteString(text)));
+    q.open();
+    QStringList out;
+    for (int r = 0; r < q.rowCount(); ++r)
+        out.append(QString::fromUtf8(q.cell(r, 0).toByteArray()));
+    return out;
+}
+
 QStringList queryRows(db::Connection& connection, const QString& sql)
 {
     db::Query q(&connection);

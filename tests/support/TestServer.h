@@ -43,6 +43,9 @@ private:
 // The statements the server logged for one session (thread id), oldest first. The general log
 // must be on (the test server starts with it on, written to mysql.general_log).
 QStringList loggedStatements(unsigned long threadId);
+// The statements of every connection (the program's readers on workers as well) that hold
+// `text`, oldest first: a test names its own objects uniquely and filters by that name.
+QStringList loggedStatementsHolding(const QString& text);
 
 // Every row a statement returns, its cells joined by "|" and NULL shown as "<null>".
 QStringList queryRows(db::Connection& connection, const QString& sql);

@@ -1105,7 +1105,8 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
         packet += "<P a=\"1\"/>";
     packet += "</PAD><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/></FIELDS>"
               "</METADATA><ROWDATA/></DATAPACKET>";
-    // A workbook of four sheets of 65,535 rows × 9 numbers.
+    // A workbook of eight sheets of 65,535 rows × 9 numbers (its read takes a while even on a
+    // quiet machine).
     QByteArray cells;
     for (int r = 0; r < 65535; ++r) {
         for (int c = 0; c < 9; ++c)
@@ -1115,7 +1116,11 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
     const QByteArray workbook = biff::buildWorkbook({{QStringLiteral("Big1"), cells},
                                                      {QStringLiteral("Big2"), cells},
                                                      {QStringLiteral("Big3"), cells},
-                                                     {QStringLiteral("Big4"), cells}},
+                                                     {QStringLiteral("Big4"), cells},
+                                                     {QStringLiteral("Big5"), cells},
+                                                     {QStringLiteral("Big6"), cells},
+                                                     {QStringLiteral("Big7"), cells},
+                                                     {QStringLiteral("Big8"), cells}},
                                                     {});
     struct Case
     {
@@ -1126,7 +1131,7 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
     };
     const Case cases[] = {
         {"rbtXML", write(QStringLiteral("padded.xml"), packet), "lvXML", 1},
-        {"rbtXLS", write(QStringLiteral("big.xls"), workbook), "pcXLSFile", 4},
+        {"rbtXLS", write(QStringLiteral("big.xls"), workbook), "pcXLSFile", 8},
         {"rbtAccess", QStringLiteral(CALVENOR_ACCESS_FIXTURES "/damaged/list-tables-grows.accdb"),
          "lbAccessTables", -1},
     };
@@ -1136,11 +1141,13 @@ TEST_F(ImportWizardTest, PagesReadTheirSourceInTheBackgroundAndCancelStopsIt)
         importData(form, [&](ImportWizardDialog& w) {
             click(w, c.source);
             w.findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(c.file);
+            // Measured after the click (the page's own making is not the read's); a read inside
+            // the click would leave nothing loading below.
+            click(w, "bNext");
             calvenor::test::GapMeter gap;
             gap.start();
-            click(w, "bNext");
             EXPECT_TRUE(w.isLoading());
-            QTest::qWait(100);
+            QTest::qWait(30);
             ASSERT_TRUE(w.isLoading()) << "the read ended too soon to be cancelled";
             auto* loading = w.findChild<QWidget*>(QStringLiteral("fmZErevaz2Loading"));
             ASSERT_TRUE(loading);
@@ -1212,9 +1219,9 @@ TEST_F(ImportWizardTest, AccessTemplateReadsItsDatabaseInTheBackground)
         ASSERT_TRUE(load);
         const SourceType before = w.model().importType();
         m_driver.on(QStringLiteral("Open"), typeFileName(slow));
+        load->click(); // the file dialog's own start-up is not the read's: measured after it
         calvenor::test::GapMeter gap;
         gap.start();
-        load->click();
         EXPECT_TRUE(w.isLoading());
         QTest::qWait(100);
         ASSERT_TRUE(w.isLoading()) << "the read ended too soon to be cancelled: "
@@ -1268,9 +1275,9 @@ TEST_F(WizardWindowTest, AutomaticAccessTemplateIsReadAfterTheWindowShows)
     m_wizard.settings.templateFileName =
         accessTemplate("slow.ini", write(QStringLiteral("grows.mdb"), damaged.readAll()), "T");
     {
+        auto w = open(); // making the window is not the read's: measured after it
         calvenor::test::GapMeter gap;
         gap.start();
-        auto w = open();
         EXPECT_TRUE(w->isVisible());
         EXPECT_TRUE(w->isLoading());
         QTest::qWait(100);

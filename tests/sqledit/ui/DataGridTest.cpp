@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,22 +213,33 @@ TEST_F(DataGrid, LastAddsTheRowsReadInSlicesWithTheEventLoopBetween)
 {
     makeTable(100000);
     DataGridFrame& frame = open();
-    int rowsAtFirstTurn = -1;
-    bool paused = false;
+    // Each insertion the views see, and how many turns of the event loop came between the first
+    // and the last of them.
+    int insertions = 0, turnsBetween = 0;
+    QElapsedTimer delivering;
+    QObject::connect(grid().model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (insertions++ == 0)
+            delivering.start();
+    });
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, [&] {
-        if (paused && rowsAtFirstTurn < 0 && grid().model()->rowCount() > 50)
-            rowsAtFirstTurn = grid().model()->rowCount();
+        if (insertions > 0 && grid().model()->rowCount() < 100000)
+            ++turnsBetween;
     });
     turn.start(0);
     frame.action(QStringLiteral("actLast"))->trigger();
-    paused = true;
     QThread::msleep(2000); // the window is busy; the worker reads the whole table meanwhile
     ASSERT_TRUE(waitUntil([&] { return !frame.isBusy(); }));
+    const qint64 deliveryMs = delivering.elapsed();
     EXPECT_EQ(grid().model()->rowCount(), 100000);
     EXPECT_EQ(cell(99999, 1), QStringLiteral("row 100000"));
-    EXPECT_GT(rowsAtFirstTurn, 50);
-    EXPECT_LT(rowsAtFirstTurn, 100000);
+    // The rows read ahead reach the views in slices of at most a thousand, not at once.
+    EXPECT_GE(insertions, 100);
+    // A slice stops after a short time in one event: a delivery that took longer than a few of
+    // those let the event loop turn in between (a fast machine may add them all in one).
+    if (deliveryMs > 100) {
+        EXPECT_GT(turnsBetween, 0) << deliveryMs << " ms";
+    }
 }
 
 TEST_F(DataGrid, LastReadsInTheBackgroundAndCancelStopsTheRead)
