@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/WriteBehind.h"
+
+#include <memory>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 
 class QIODevice;
 
@@ -63,9 +63,6 @@ public:
 private:
     // Hands the finished lines to the writing thread (once it has written the ones before).
     void handOver();
-    // Waits until the writing thread has written what it was given; throws its failure.
-    void waitForWriter();
-    void writeLoop();
 
     // Two buffers of this size are in use: the one filled and the one written.
     static constexpr size_t FlushSize = 512 * 1024;
@@ -75,13 +72,7 @@ private:
     std::string m_buffer;
     size_t m_lineStart = 0;
 
-    std::thread m_writer;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::string m_handed; // the bytes the writing thread writes, its own while m_full
-    bool m_full = false;  // m_handed holds bytes not yet written (guarded by m_mutex)
-    bool m_stop = false;  // the output is destroyed
-    std::optional<QString> m_failure;
+    std::unique_ptr<WriteBehind<std::string>> m_writer; // from the first hand-over on
 };
 
 } // namespace calvenor::admin

@@ -16,30 +16,12 @@ ExportWriter::ExportWriter(Exporter& exporter, QIODevice* device)
     m_flushed = device ? device->pos() : 0;
 }
 
-ExportWriter::~ExportWriter()
-{
-    if (!m_writerThread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_changed.notify_all();
-    m_writerThread.join();
-}
+ExportWriter::~ExportWriter() = default;
 
 void ExportWriter::setDevice(QIODevice* device)
 {
     flush();
-    if (m_writerThread.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_writerThread.join();
-        m_stop = false;
-    }
+    m_behind.reset();
     m_device = device;
     m_flushed = device ? device->pos() : 0;
 }
@@ -99,9 +81,9 @@ void ExportWriter::flushFull()
 
 void ExportWriter::flush()
 {
-    if (m_writerThread.joinable()) {
+    if (m_behind) {
         handOver();
-        waitForWriter();
+        m_behind->wait();
         return;
     }
     if (m_buffer.isEmpty())
@@ -114,53 +96,22 @@ void ExportWriter::flush()
     m_buffer.resize(0);
 }
 
-void ExportWriter::writeLoop()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return m_full || m_stop; });
-        if (m_stop)
-            return;
-        // m_handed is this thread's until m_full goes off.
-        lock.unlock();
-        std::optional<QString> failure;
-        if (m_device->write(m_handed) != m_handed.size())
-            failure = failureText();
-        m_handed.resize(0);
-        lock.lock();
-        m_full = false;
-        if (failure && !m_failure)
-            m_failure = failure;
-        m_changed.notify_all();
-        // After a failure the rest is dropped: the run stops at its next hand-over.
-        if (m_failure)
-            return;
-    }
-}
-
-void ExportWriter::waitForWriter()
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_failure || !m_full; });
-    if (m_failure)
-        throw Error(*m_failure);
-}
-
 void ExportWriter::handOver()
 {
-    if (!m_writerThread.joinable())
-        m_writerThread = std::thread([this] { writeLoop(); });
-    waitForWriter();
-    if (m_buffer.isEmpty())
-        return;
-    m_flushed += m_buffer.size();
-    {
-        std::lock_guard lock(m_mutex);
-        // m_handed is written and empty, with its room kept: the buffers change places.
-        m_handed.swap(m_buffer);
-        m_full = true;
+    if (!m_behind) {
+        m_behind = std::make_unique<WriteBehind<QByteArray>>(
+            [this](const QByteArray& bytes) -> std::optional<QString> {
+                if (m_device->write(bytes) == bytes.size())
+                    return std::nullopt;
+                return failureText();
+            });
     }
-    m_changed.notify_all();
+    if (m_buffer.isEmpty()) {
+        m_behind->wait();
+        return;
+    }
+    m_flushed += m_buffer.size();
+    m_behind->hand(m_buffer); // gives back the written buffer, emptied
     if (m_buffer.capacity() < FlushAt + 64 * 1024)
         m_buffer.reserve(FlushAt + 64 * 1024);
 }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/WriteBehind.h"
+
+#include <memory>
+
 #include "export/ExportTypes.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
-
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 class QIODevice;
 
@@ -76,9 +75,6 @@ private:
     // A full buffer: written out, or handed to the writing thread.
     void flushFull();
     void handOver();
-    // Waits until the writing thread has written what it was given; throws its failure.
-    void waitForWriter();
-    void writeLoop();
     QString failureText() const;
 
     // Pending bytes are written out from this size on.
@@ -91,13 +87,7 @@ private:
     qint64 m_flushed = 0;
 
     bool m_writesBehind = false;
-    std::thread m_writerThread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QByteArray m_handed; // the bytes the writing thread writes, its own while m_full
-    bool m_full = false; // m_handed holds bytes not yet written (guarded by m_mutex)
-    bool m_stop = false; // the writer is destroyed
-    std::optional<QString> m_failure;
+    std::unique_ptr<WriteBehind<QByteArray>> m_behind; // from the first hand-over on
 };
 
 } // namespace calvenor::exporter
