@@ -232,17 +232,7 @@ bool QueryTableModel::post()
 {
     if (!isEditing())
         return true;
-    return guarded([&] {
-        if (db::Query* query = backgroundQuery()) {
-            std::shared_ptr<db::RowWrite> write = query->beginPost();
-            if (!write)
-                return true;
-            startWrite({std::move(write)});
-            return false;
-        }
-        m_source->post();
-        return true;
-    });
+    return guarded([&] { return postPending(); });
 }
 
 bool QueryTableModel::leaveRow(int* row)
@@ -268,6 +258,13 @@ bool QueryTableModel::leavePending(int& row)
             --row;
         return true;
     }
+    return postPending();
+}
+
+// Called inside guarded: posts the row being edited, through the background writer when there
+// is one (false: the post is on its way).
+bool QueryTableModel::postPending()
+{
     if (db::Query* query = backgroundQuery()) {
         std::shared_ptr<db::RowWrite> write = query->beginPost();
         if (!write)

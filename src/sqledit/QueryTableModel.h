@@ -144,6 +144,7 @@ private:
     void onRowRemoved(int row);
     void onRowChanged(int row);
     bool isEditing() const;
+    bool postPending();
     bool leavePending(int& row);
     template <typename Action> bool guarded(Action action);
     // The query that writes go to in the background: the source, when it is a query and a
