@@ -1,10 +1,10 @@
 #include "MainWindowFixture.h"
+#include "SentByThread.h"
 
 #include "admin/ui/TableDataDialog.h"
 #include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
 #include "shell/ObjectNavigator.h"
-#include "db/SqlMonitor.h"
 #include "shell/QueryBuilderDialog.h"
 #include "sqledit/ui/SqlEditorWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
@@ -452,13 +452,7 @@ TEST_F(LaunchersTest, StatusAndVariablesWindowsListTheServersValues)
 TEST_F(LaunchersTest, QueryBuilderShowsTheSelectOfTheTickedColumns)
 {
     m_database->exec(QStringLiteral("CREATE TABLE `or``ders` (id INT, total INT)"));
-    QStringList fromGui, fromWorkers;
-    db::SqlMonitor* monitor = session().monitor();
-    monitor->setActive(true);
-    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
-                     [&](const QString& sql, QThread* thread) {
-                         (thread == qApp->thread() ? fromGui : fromWorkers).append(sql);
-                     });
+    test::SentByThread sent(session().monitor());
     DialogDriver driver;
     QString sql;
     driver.on(QStringLiteral("Query builder"), [&](QDialog* dialog) {
@@ -477,9 +471,9 @@ TEST_F(LaunchersTest, QueryBuilderShowsTheSelectOfTheTickedColumns)
     });
     action("actQueryBuilder")->trigger();
     EXPECT_EQ(sql, QStringLiteral("SELECT `total`\nFROM `or``ders`"));
-    EXPECT_TRUE(fromWorkers.contains(QStringLiteral("show tables")));
-    EXPECT_TRUE(fromWorkers.contains(QStringLiteral("SHOW COLUMNS FROM `or``ders`")));
-    EXPECT_FALSE(fromGui.contains(QStringLiteral("show tables")));
+    EXPECT_TRUE(sent.fromWorkers.contains(QStringLiteral("show tables")));
+    EXPECT_TRUE(sent.fromWorkers.contains(QStringLiteral("SHOW COLUMNS FROM `or``ders`")));
+    EXPECT_FALSE(sent.fromGui.contains(QStringLiteral("show tables")));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
+#include "SentByThread.h"
 
 #include "db/Query.h"
-#include "db/SqlMonitor.h"
 #include "resources/session/OptionNames.h"
 #include "session/OptionsStore.h"
 #include "session/SqlHistory.h"
@@ -340,13 +340,7 @@ TEST_F(OptionsDialogTest, MysqlBinComesFromTheServersBaseDirOnlyWhileConnected)
     if (!expected.endsWith(QLatin1Char('/')))
         expected += QLatin1Char('/');
     expected += QStringLiteral("bin");
-    QStringList fromGui, fromWorkers;
-    db::SqlMonitor* monitor = session().monitor();
-    monitor->setActive(true);
-    QObject::connect(monitor, &db::SqlMonitor::statementSentOnThread, monitor,
-                     [&](const QString& sql, QThread* thread) {
-                         (thread == qApp->thread() ? fromGui : fromWorkers).append(sql);
-                     });
+    test::SentByThread sent(session().monitor());
     {
         auto dialog = openDialog();
         // The folder is read from the server in the background; the dialog is up meanwhile.
@@ -354,9 +348,9 @@ TEST_F(OptionsDialogTest, MysqlBinComesFromTheServersBaseDirOnlyWhileConnected)
         EXPECT_EQ(child<QLineEdit>(dialog.get(), "edMysqlBin")->text(), expected);
     }
     EXPECT_EQ(session::readOptionString(opt::MysqlBinDirectory, QString()), expected);
-    EXPECT_TRUE(fromWorkers.contains(QStringLiteral("SHOW VARIABLES LIKE 'basedir'")))
-        << fromWorkers.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(fromGui.isEmpty()) << fromGui.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent.fromWorkers.contains(QStringLiteral("SHOW VARIABLES LIKE 'basedir'")))
+        << sent.fromWorkers.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent.fromGui.isEmpty()) << sent.fromGui.join(QLatin1Char('\n')).toStdString();
 
     // Disconnected, an empty folder stays empty.
     session::writeOptionString(opt::MysqlBinDirectory, QString());
