@@ -29,7 +29,7 @@ void BulkStatement::Rows::reset(int params)
     lengths.resize(size_t(params));
     indicators.resize(size_t(params));
     for (size_t p = 0; p < size_t(params); ++p) {
-        data[p].resize(0);
+        data[p].clear();
         offsets[p].clear();
         lengths[p].clear();
         indicators[p].clear();
@@ -108,8 +108,9 @@ void BulkStatement::prepare(const QString& sql)
 void BulkStatement::add(Kind kind, QByteArrayView bytes)
 {
     const size_t p = size_t(m_rows.pending);
-    m_rows.offsets[p].push_back(m_rows.data[p].size());
-    m_rows.data[p].append(bytes.data(), bytes.size());
+    std::vector<char>& data = m_rows.data[p];
+    m_rows.offsets[p].push_back(qsizetype(data.size()));
+    data.insert(data.end(), bytes.data(), bytes.data() + bytes.size());
     m_rows.lengths[p].push_back(static_cast<unsigned long>(bytes.size()));
     m_rows.indicators[p].push_back(char(kind));
     if (++m_rows.pending == m_paramCount) {
@@ -133,7 +134,8 @@ void BulkStatement::runOne(Run& run, std::vector<std::vector<char*>>& pointers)
         std::vector<char*>& values = pointers[p];
         values.resize(size_t(size));
         // Binding reads the buffers only: the cast drops a const the client library's type lacks.
-        char* base = const_cast<char*>(rows.data[p].constData());
+        static char none = 0;
+        char* base = rows.data[p].empty() ? &none : const_cast<char*>(rows.data[p].data());
         for (size_t r = 0; r < size; ++r)
             values[r] = base + rows.offsets[p][r];
         std::memset(&binds[p], 0, sizeof(MYSQL_BIND));
@@ -265,7 +267,7 @@ BulkStatement::Kind BulkStatement::sentValue(int row, int param, QByteArrayView*
 {
     const size_t p = size_t(param), r = size_t(row);
     if (bytes) {
-        *bytes = QByteArrayView(m_sent.data[p].constData() + m_sent.offsets[p][r],
+        *bytes = QByteArrayView(m_sent.data[p].data() + m_sent.offsets[p][r],
                                 qsizetype(m_sent.lengths[p][r]));
     }
     return Kind(m_sent.indicators[p][r]);

@@ -75,7 +75,7 @@ public:
 private:
     struct Rows
     {
-        std::vector<QByteArray> data;                // per parameter, values end to end
+        std::vector<std::vector<char>> data;         // per parameter, values end to end
         std::vector<std::vector<qsizetype>> offsets; // per parameter, one per row
         std::vector<std::vector<unsigned long>> lengths;
         std::vector<std::vector<char>> indicators;

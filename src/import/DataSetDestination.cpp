@@ -689,8 +689,7 @@ void DataSetDestination::collectBulkRun()
         replay(sentTuples());
         return;
     }
-    for (int i = 0; i < m_bulk->sentRowCount(); ++i)
-        m_completed.append(Outcome{});
+    m_completed.insert(m_completed.size(), m_bulk->sentRowCount(), Outcome{});
 }
 
 void DataSetDestination::collect()
