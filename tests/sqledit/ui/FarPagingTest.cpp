@@ -121,13 +121,12 @@ TEST_F(FarPaging, TableWindowReadsThePagesInTheBackgroundAsItsScrollBarGoesDown)
 
     // The user drags the scroll bar to its end, again each time rows came.
     QScrollBar* bar = view->verticalScrollBar();
-    const test::FarSessionFixture::Load scrolled = load([] {},
-                                                        [&] {
-                                                            bar->setValue(bar->maximum());
-                                                            return frame->mySqlTable()
-                                                                       ->isFetchComplete() &&
-                                                                   !frame->isPaging();
-                                                        });
+    const test::FarSessionFixture::Load scrolled =
+        load([] {},
+             [&] {
+                 bar->setValue(bar->maximum());
+                 return frame->mySqlTable()->isFetchComplete() && !frame->isPaging();
+             });
     EXPECT_ANSWERED_WHILE_LOADING(scrolled);
     EXPECT_EQ(column(view, 0), ids(1000));
     EXPECT_EQ(view->model()->index(999, 1).data().toString(), QString(300, QLatin1Char('M')));
