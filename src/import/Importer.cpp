@@ -10,10 +10,8 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace calvenor::importer {
 
@@ -476,15 +474,8 @@ void Importer::finishImport()
         writeLog(tail);
         m_logFile.close();
         if (m_showErrorLog && errorCount() > 0) {
-            const QString path = m_logFile.fileName();
-            if (openErrorLog) {
-                openErrorLog(path);
-            } else {
-                const QString suffix = QFileInfo(path).suffix().toLower();
-                // Only a text file goes to the desktop's viewer, whatever a template named.
-                if (suffix == QLatin1String("log") || suffix == QLatin1String("txt"))
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-            }
+            if (openErrorLog)
+                openErrorLog(m_logFile.fileName());
         }
     }
 }

@@ -130,8 +130,9 @@ public:
     // Off when the callbacks above never look at the row's values (only at counts and actions):
     // rows still being written then keep no copy of their values for the callbacks.
     void setCallbacksReadRowValues(bool on) { m_callbacksReadRowValues = on; }
-    // Opens the log after a run that logged errors (showErrorLog); by default the desktop's
-    // viewer, for names ending in .log or .txt only.
+    // Opens the log after a run that logged errors (showErrorLog). The wizard's window shows it
+    // (in the desktop's viewer, for names ending in .log or .txt only); without a window nothing
+    // is opened.
     std::function<void(const QString& path)> openErrorLog;
 
     // --- running ---
