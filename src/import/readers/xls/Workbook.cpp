@@ -167,7 +167,7 @@ void rebaseTokens(QByteArray& t, quint16 row, quint16 column)
 
 // Gives every formula that only points at a shared formula (a single token 0x01 naming the
 // shared range's first cell) the shared formula's tokens, moved onto the formula's cell.
-void expandSharedFormulas(std::vector<FormulaEntry>& formulas, QByteArray& tokens,
+void expandSharedFormulas(Formulas& formulas, QByteArray& tokens,
                           const std::map<quint32, QByteArray>& shared)
 {
     for (FormulaEntry& f : formulas) {

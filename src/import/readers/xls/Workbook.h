@@ -136,6 +136,8 @@ struct FormulaEntry
     quint8 errorCode = 0;
 };
 
+using Formulas = std::vector<FormulaEntry, LargePageAllocator<FormulaEntry>>;
+
 // One worksheet: rows 0..the last row holding a cell record, columns likewise. The cells are kept
 // packed; findRow and cellAt hand out whole cells, made for a row when it is first asked for.
 class Worksheet
@@ -195,7 +197,7 @@ private:
     std::vector<ColumnBounds> m_columns;
     std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
     QStringList m_texts;
-    std::vector<FormulaEntry> m_formulas;
+    Formulas m_formulas;
     QByteArray m_formulaTokens; // of every formula, one after another
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
