@@ -6,10 +6,6 @@
 
 namespace calvenor::importer::xls {
 
-namespace {
-constexpr quint16 ContinueId = 0x003C;
-}
-
 bool readU16(QByteArrayView data, qsizetype at, quint16& out)
 {
     if (at < 0 || at + 2 > data.size())
@@ -89,7 +85,7 @@ quint16 BiffStream::peekU16(qsizetype at) const
     return u16At(QByteArrayView(b, 2), 0);
 }
 
-bool BiffStream::next(BiffRecord& record)
+bool BiffStream::nextAcrossPieces(BiffRecord& record)
 {
     m_joined.clear();
     if (left() < 4)
@@ -177,12 +173,19 @@ void RecordCursor::skip(qsizetype count)
 
 QString RecordCursor::unicodeString(int lengthWidth)
 {
+    QString text;
+    appendUnicodeString(text, lengthWidth);
+    return text;
+}
+
+void RecordCursor::appendUnicodeString(QString& text, int lengthWidth)
+{
     const int count = lengthWidth == 1 ? u8() : u16();
     quint8 options = u8();
     const quint16 runs = (options & 0x08) ? u16() : 0;
     const quint32 phonetic = (options & 0x04) ? u32() : 0;
-    QString text;
-    text.reserve(count);
+    if (text.isEmpty())
+        text.reserve(count);
     int got = 0;
     while (got < count) {
         if (m_pos >= m_bytes.size()) {
@@ -216,7 +219,6 @@ QString RecordCursor::unicodeString(int lengthWidth)
     }
     skip(qsizetype(runs) * 4);
     skip(qsizetype(phonetic));
-    return text;
 }
 
 double rkToDouble(quint32 rk)

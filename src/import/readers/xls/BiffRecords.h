@@ -12,6 +12,25 @@
 
 namespace calvenor::importer::xls {
 
+// Fixed-place reads inside one part; false when the bytes are not there.
+bool readU16(QByteArrayView data, qsizetype at, quint16& out);
+// at + 2 (4, 8) <= size checked by the caller. Read for every cell: inline.
+inline quint16 u16At(QByteArrayView data, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(data.data() + at);
+}
+inline quint32 u32At(QByteArrayView data, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(data.data() + at);
+}
+inline double f64At(QByteArrayView data, qsizetype at)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(data.data() + at);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 // One BIFF8 record of a workbook stream with the CONTINUE records that follow it. The parts are
 // views into the stream, which outlives them.
 struct BiffRecord
@@ -33,12 +52,37 @@ public:
     explicit BiffStream(std::vector<QByteArrayView> pieces);
 
     // False at the end of the stream (fewer than 4 bytes left).
-    bool next(BiffRecord& record);
+    bool next(BiffRecord& record)
+    {
+        // Read for every cell: a record inside the current piece, followed by one that is not a
+        // CONTINUE, is taken at once.
+        if (m_joined.empty() && m_piece < m_pieces.size()) {
+            const QByteArrayView piece = m_pieces[m_piece];
+            const qsizetype at = m_piecePos;
+            if (piece.size() - at >= 4) {
+                const quint16 size = u16At(piece, at + 2);
+                const qsizetype end = at + 4 + size;
+                if (piece.size() - end >= 4 && u16At(piece, end) != ContinueId) {
+                    record.id = u16At(piece, at);
+                    record.offset = m_pos;
+                    record.data = piece.sliced(at + 4, size);
+                    record.continues.clear();
+                    m_piecePos = end;
+                    m_pos += end - at;
+                    return true;
+                }
+            }
+        }
+        return nextAcrossPieces(record);
+    }
     // The place in the whole stream, and its length.
     qsizetype position() const { return m_pos; }
     qsizetype size() const { return m_total; }
 
 private:
+    static constexpr quint16 ContinueId = 0x003C;
+
+    bool nextAcrossPieces(BiffRecord& record);
     qsizetype left() const { return m_total - m_pos; }
     // The next `count` bytes (count <= left()), as a view that stays valid until the next record.
     QByteArrayView take(qsizetype count);
@@ -69,8 +113,10 @@ public:
     quint32 u32();
     double f64();
     void skip(qsizetype count);
-    // A unicode string with a character count of lengthWidth (1 or 2) bytes.
+    // A unicode string with a character count of lengthWidth (1 or 2) bytes; or its characters
+    // appended to `out`.
     QString unicodeString(int lengthWidth);
+    void appendUnicodeString(QString& out, int lengthWidth);
     [[noreturn]] void fail() const;
 
 private:
@@ -83,25 +129,6 @@ private:
     std::size_t m_part = 0; // 0: the record, k: continues[k - 1]
     qsizetype m_pos = 0;
 };
-
-// Fixed-place reads inside one part; false when the bytes are not there.
-bool readU16(QByteArrayView data, qsizetype at, quint16& out);
-// at + 2 (4, 8) <= size checked by the caller. Read for every cell: inline.
-inline quint16 u16At(QByteArrayView data, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(data.data() + at);
-}
-inline quint32 u32At(QByteArrayView data, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(data.data() + at);
-}
-inline double f64At(QByteArrayView data, qsizetype at)
-{
-    const quint64 bits = qFromLittleEndian<quint64>(data.data() + at);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
 
 double rkToDouble(quint32 rk);
 QString errorCodeText(quint8 code);

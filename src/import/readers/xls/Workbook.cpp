@@ -167,7 +167,7 @@ void rebaseTokens(QByteArray& t, quint16 row, quint16 column)
 
 // Gives every formula that only points at a shared formula (a single token 0x01 naming the
 // shared range's first cell) the shared formula's tokens, moved onto the formula's cell.
-void expandSharedFormulas(std::vector<FormulaEntry>& formulas, QByteArray& tokens,
+void expandSharedFormulas(Formulas& formulas, QByteArray& tokens,
                           const std::map<quint32, QByteArray>& shared)
 {
     for (FormulaEntry& f : formulas) {
@@ -276,6 +276,20 @@ QString generalNumber(double value)
 }
 
 } // namespace
+
+// --- string pool ---
+
+void StringPool::appendFrom(RecordCursor& cursor, int lengthWidth)
+{
+    cursor.appendUnicodeString(m_chars, lengthWidth);
+    m_ends.push_back(m_chars.size());
+}
+
+QString StringPool::at(qsizetype index) const
+{
+    const qsizetype begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
+    return m_chars.sliced(begin, m_ends[size_t(index)] - begin);
+}
 
 // --- cells ---
 
@@ -516,7 +530,8 @@ void Workbook::clear()
 {
     m_loaded = false;
     m_date1904 = false;
-    m_sst = std::make_shared<QStringList>();
+    m_sst = std::make_shared<StringPool>();
+    m_sstList.clear();
     m_sheetNames.clear();
     m_names.clear();
     m_xfFormats.clear();
@@ -678,9 +693,10 @@ void Workbook::loadGlobals(BiffStream& stream)
                 total += part.size();
             if (count > quint32(total / 3 + 1))
                 throwInvalid(r.id, r.offset);
-            m_sst->reserve(qsizetype(count));
+            // Each character takes a byte or more: the pool never grows.
+            m_sst->reserve(total);
             for (quint32 i = 0; i < count; ++i)
-                m_sst->append(c.unicodeString(2));
+                m_sst->appendFrom(c, 2);
             break;
         }
         default:
@@ -696,6 +712,7 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     int formulaRow = -1; // the sheet's last formula, which a STRING record completes
     size_t formulaIndex = 0;
     sheet.m_sharedStrings = m_sst;
+    m_sstList.clear();
     // The sheet's shared formulas by their first cell (column × 65536 + row): their tokens.
     std::map<quint32, QByteArray> shared;
 
@@ -868,7 +885,13 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
 
 const QStringList& Workbook::sharedStrings() const
 {
-    return *m_sst;
+    if (m_sstList.size() != m_sst->size()) {
+        m_sstList.clear();
+        m_sstList.reserve(m_sst->size());
+        for (qsizetype i = 0; i < m_sst->size(); ++i)
+            m_sstList.append(m_sst->at(i));
+    }
+    return m_sstList;
 }
 
 int Workbook::sheetIndexByName(const QString& name) const

@@ -63,6 +63,24 @@ struct ColumnBounds
     int maxRow = -1;
 };
 
+class RecordCursor;
+
+// Texts one after another in one buffer, each found by its number: one allocation for all.
+class StringPool
+{
+public:
+    // Room for this many more characters.
+    void reserve(qsizetype characters) { m_chars.reserve(m_chars.size() + characters); }
+    // Reads the next unicode string of the record into the pool.
+    void appendFrom(RecordCursor& cursor, int lengthWidth);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const;
+
+private:
+    QString m_chars;
+    std::vector<qsizetype> m_ends;
+};
+
 // Memory of `bytes` bytes, freed with std::free; from 2 MiB on asked for in 2 MiB pages, so that
 // a large table of cells fills with a few page faults instead of one per 4 KiB.
 void* allocateLargePages(std::size_t bytes);
@@ -117,6 +135,8 @@ struct FormulaEntry
     bool boolean = false;
     quint8 errorCode = 0;
 };
+
+using Formulas = std::vector<FormulaEntry, LargePageAllocator<FormulaEntry>>;
 
 // One worksheet: rows 0..the last row holding a cell record, columns likewise. The cells are kept
 // packed; findRow and cellAt hand out whole cells, made for a row when it is first asked for.
@@ -175,9 +195,9 @@ private:
     mutable bool m_settled = true;
     int m_rowCount = 0;
     std::vector<ColumnBounds> m_columns;
-    std::shared_ptr<const QStringList> m_sharedStrings; // the workbook's
+    std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
     QStringList m_texts;
-    std::vector<FormulaEntry> m_formulas;
+    Formulas m_formulas;
     QByteArray m_formulaTokens; // of every formula, one after another
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
@@ -253,7 +273,8 @@ private:
     void checkStop(quint32& records) const;
     bool m_loaded = false;
     bool m_date1904 = false;
-    std::shared_ptr<QStringList> m_sst = std::make_shared<QStringList>();
+    std::shared_ptr<StringPool> m_sst = std::make_shared<StringPool>();
+    mutable QStringList m_sstList; // made when asked for
     QStringList m_sheetNames;
     QStringList m_names;
     std::vector<quint16> m_xfFormats;
