@@ -29,6 +29,8 @@
 # already, while this bench process spends its first 60-400 ms (by the machine's load) loading
 # the export library's 60 shared libraries; mariadb-dump's own start (its --version line) stays
 # in its figure, which leans the comparison its way by that much, never ours.
+# Both scripts are written as new files (the last round's removed before the timing): replacing
+# the old file would time the file system freeing it, twice as much for the larger script.
 # The script's size is printed for information, not as a target: its format (one INSERT per
 # record with its column list, CR LF line ends) is about twice mariadb-dump's multi-row INSERTs
 # and stays as it is.
@@ -70,6 +72,7 @@ run() {
     csv)
         measure "export CSV (formatted values)" "$writers" csv "$work/export.csv" ;;
     sql)
+        rm -f "$work/export.sql"
         to=$work/sql.out measure "export SQL script" "$writers" sql "$work/export.sql"
         sed -n 's/.*ms=\([0-9]*\).*/\1/p' "$work/sql.out" >>"$work/sql_alone.ms" ;;
     dialog)
@@ -82,6 +85,7 @@ run() {
         to=/dev/null measure "mariadb --batch --quick, empty table" \
             mariadb --defaults-extra-file="$cnf" --batch --quick -e "SELECT * FROM big_empty" "$db" ;;
     dump)
+        rm -f "$work/dump.sql"
         to=$work/dump.sql measure "mariadb-dump --single-transaction" \
             mariadb-dump --defaults-extra-file="$cnf" --single-transaction "$db" big ;;
     dump_start)
