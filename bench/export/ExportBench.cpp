@@ -10,7 +10,8 @@
 //                             writer, run on a worker thread, while this thread's event loop runs
 // csv and sql run in a process without windows (the GUI platform is loaded only for the dialog);
 // bench_export_writers is the same command without the dialog, linked with the writers alone.
-// Each export prints "rows=N ms=T"; the dialog's also "stall_ms=S", the longest time this
+// Each export prints "rows=N ms=T" (csv and sql: T from before the connection opens, the
+// process's start left out); the dialog's also "stall_ms=S", the longest time this
 // (the GUI) thread's event loop went without serving a 5 ms timer. The account comes from
 // CALVENOR_TEST_*.
 #include "BenchServer.h"
@@ -83,11 +84,12 @@ void setup(db::Connection& conn, int rows)
             .arg(rows));
 }
 
-int exportTo(db::Connection& conn, const char* format, const QString& file)
+// `timer` runs from before the connection was opened: "ms" is the export as a running program
+// does it, connection included, without the process's start.
+int exportTo(db::Connection& conn, const char* format, const QString& file,
+             const QElapsedTimer& timer)
 {
     conn.setDatabase(dbName);
-    QElapsedTimer timer;
-    timer.start();
     db::Query q(&conn);
     q.setUnidirectional(true);
     q.setTinyIntAsBoolean(true);
@@ -222,6 +224,8 @@ int main(int argc, char** argv)
                                        argc > 3 ? QString::fromLocal8Bit(argv[3])
                                                 : QStringLiteral("big"));
 #endif
+        QElapsedTimer timer;
+        timer.start();
         db::Connection conn;
         conn.setParams(p);
         conn.open();
@@ -229,7 +233,7 @@ int main(int argc, char** argv)
             setup(conn, QString::fromLocal8Bit(argv[2]).toInt());
             return 0;
         }
-        return exportTo(conn, argv[1], QString::fromLocal8Bit(argv[2]));
+        return exportTo(conn, argv[1], QString::fromLocal8Bit(argv[2]), timer);
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

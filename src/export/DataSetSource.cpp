@@ -91,6 +91,14 @@ const db::Row* DataSetSource::serverRow() const
     return m_query ? m_query->currentRow() : nullptr;
 }
 
+bool DataSetSource::readForward(const std::function<bool(const db::RowCells&)>& visit)
+{
+    if (!m_query || !m_query->isUnidirectional() || !m_query->isActive())
+        return false;
+    m_query->readForward(visit);
+    return true;
+}
+
 bool DataSetSource::isNull(int column) const
 {
     return m_query->isNull(column);

@@ -36,6 +36,8 @@ public:
     std::optional<QByteArray> blobBytes(int column) const override;
     ServerColumn serverColumn(int column) const override;
     const db::Row* serverRow() const override;
+    // A forward-only query hands its records forward (it is at its end afterwards).
+    bool readForward(const std::function<bool(const db::RowCells&)>& visit) override;
     bool invariantText() const override { return true; }
     void disableControls() override;
     void enableControls() override;

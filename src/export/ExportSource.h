@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace calvenor::db {
 enum class FieldType;
 struct Field;
 class Row;
+struct RowCells;
 } // namespace calvenor::db
 
 namespace calvenor::exporter {
@@ -95,6 +97,16 @@ public:
     }
     // The current record as the server sent it, null when there is none; valid until next().
     virtual const db::Row* serverRow() const { return nullptr; }
+    // Sources that read a result forward once: hands every record from the current one on to
+    // `visit` as the server sent it, without keeping or copying it (cells laid out as in
+    // serverRow(), valid during the call), until `visit` returns false or the records end; the
+    // source is then at its end. False, and nothing handed, when the source cannot (a list, the
+    // kept rows of a source that walked back): its records then come one by one through next().
+    virtual bool readForward(const std::function<bool(const db::RowCells&)>& visit)
+    {
+        Q_UNUSED(visit)
+        return false;
+    }
     // The bytes of a BLOB field (data sets and data grids); nullopt when the column is none.
     virtual std::optional<QByteArray> blobBytes(int column) const { return std::nullopt; }
     // True when values come in the C form ("1234.5", "2024-01-31"), false when they are the

@@ -7,6 +7,8 @@
 
 #include <QFileDevice>
 
+#include <fcntl.h>
+
 namespace calvenor::exporter {
 
 ExportWriter::ExportWriter(Exporter& exporter, QIODevice* device)
@@ -99,11 +101,26 @@ void ExportWriter::flush()
 void ExportWriter::handOver()
 {
     if (!m_behind) {
+        // A file's written bytes start on their way to the disk at once: the file saved whole
+        // waits at its commit until its data is on the disk, which is then little more than the
+        // last buffer instead of the whole file.
+        QFileDevice* file = qobject_cast<QFileDevice*>(m_device);
         m_behind = std::make_unique<WriteBehind<QByteArray>>(
-            [this](const QByteArray& bytes) -> std::optional<QString> {
-                if (m_device->write(bytes) == bytes.size())
-                    return std::nullopt;
-                return failureText();
+            [this, file,
+             from = qint64(-1)](const QByteArray& bytes) mutable -> std::optional<QString> {
+                if (m_device->write(bytes) != bytes.size())
+                    return failureText();
+                if (file && !file->flush())
+                    return failureText();
+                if (file && file->handle() >= 0) {
+                    const qint64 end = file->pos();
+                    if (from < 0)
+                        from = end - bytes.size();
+                    ::sync_file_range(file->handle(), qMax<qint64>(from, 0), end - from,
+                                      SYNC_FILE_RANGE_WRITE);
+                    from = end;
+                }
+                return std::nullopt;
             });
     }
     if (m_buffer.isEmpty()) {

@@ -447,7 +447,23 @@ void Exporter::exportLoop()
                 m_recordCounter = 0;
                 // An abort asked for before the rows needs no confirmation; during the rows
                 // OnStopExport confirms it.
-                const bool rows = !m_aborted;
+                bool rows = !m_aborted;
+                if (rows && !m_currentRecordOnly && !hasValueHandlers() && exportsCells()) {
+                    // The same steps as below, on records the source hands over as they come.
+                    rows = !src->readForward([this](const db::RowCells& cells) {
+                        if (m_exportRecCount != 0 && m_recordCounter >= m_exportRecCount)
+                            return false;
+                        if (checkAbort())
+                            return false;
+                        exportCells(cells);
+                        if (m_onExportedRecord)
+                            m_onExportedRecord(*this, m_recordCounter);
+                        ++m_progress.exported;
+                        reportProgress(ExportProgress::State::Exporting, false);
+                        ++m_recordCounter;
+                        return true;
+                    });
+                }
                 while (rows) {
                     if (sourceAtEnd())
                         break;

@@ -26,7 +26,8 @@ class IniFile;
 }
 namespace calvenor::db {
 class Query;
-}
+struct RowCells;
+} // namespace calvenor::db
 
 namespace calvenor::exporter {
 
@@ -196,6 +197,12 @@ protected:
     virtual bool serverValues() const { return false; }
     virtual QString dataLine(bool formatted);
     virtual void exportRow() {}
+    // Writers that write a record straight from the server's cells (laid out as the source's
+    // serverRow()) return true here for the run: a source that reads forward then hands its
+    // records to exportCells() in place of fetchRow() and exportRow(), none kept or copied.
+    // Only asked when no handler sees a record's values.
+    virtual bool exportsCells() const { return false; }
+    virtual void exportCells(const db::RowCells& cells) { Q_UNUSED(cells) }
     virtual void valueText(const ExportCell& entry, QString& text)
     {
         Q_UNUSED(entry)

@@ -221,6 +221,14 @@ void StreamedRowsSource::next()
     ++m_streamed;
 }
 
+bool StreamedRowsSource::readForward(const std::function<bool(const db::RowCells&)>& visit)
+{
+    if (m_kept)
+        return false;
+    m_streamed += m_query->readForward(visit);
+    return true;
+}
+
 bool StreamedRowsSource::atEnd(int, int, int) const
 {
     return m_kept ? m_pos >= m_rows.size() : m_query->eof();

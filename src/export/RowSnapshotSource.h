@@ -108,6 +108,7 @@ public:
     void first() override;
     void next() override;
     bool atEnd(int skipCount, int exportCount, int counter) const override;
+    bool readForward(const std::function<bool(const db::RowCells&)>& visit) override;
 
 protected:
     const db::Row* row() const override;

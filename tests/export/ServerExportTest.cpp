@@ -746,6 +746,70 @@ TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
     EXPECT_FALSE(QFile::exists(txt.fileName()));
 }
 
+// A forward-only script takes each record as the server sends it: no block of rows is kept on
+// the way (the query announces none), and the records skipped, counted, aborted and announced
+// are those of a run over a query that keeps its rows.
+TEST_F(ServerExport, ForwardOnlyScriptTakesEachRecordAsTheServerSendsIt)
+{
+    db->exec(QStringLiteral("CREATE TABLE fwd (id INT PRIMARY KEY, v VARCHAR(20), b BIT(5), "
+                            "d DECIMAL(8,2)) DEFAULT CHARSET=utf8mb4"));
+    db->exec(QStringLiteral("INSERT INTO fwd SELECT seq, IF(seq % 7 = 0, NULL, "
+                            "CONCAT('v''', seq)), seq % 32, seq / 4 FROM seq_1_to_1000"));
+    struct Case
+    {
+        int skip;
+        int count;
+        int abortAt; // OnExportedRecord asks to stop at this record; -1: never
+        int exported;
+    };
+    const Case cases[] = {
+        {0, 0, -1, 1000}, {5, 0, -1, 995}, {0, 7, -1, 7}, {3, 100, -1, 100}, {0, 0, 120, 121},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "skip " << c.skip << " count " << c.count << " abort at " << c.abortAt);
+        struct Run
+        {
+            QByteArray file;
+            QList<int> announced;
+            int fetches = 0;
+        };
+        auto exportOnce = [&](bool forwardOnly) {
+            Run run;
+            db::Query q(conn.get());
+            q.setUnidirectional(forwardOnly);
+            q.setSql(QStringLiteral("SELECT * FROM fwd ORDER BY id"));
+            q.open();
+            QObject::connect(&q, &db::Query::rowsFetched, [&] { ++run.fetches; });
+            SqlExporter e;
+            e.setLocale(QLocale::c());
+            e.setDataSet(&q);
+            e.setTableName(QStringLiteral("fwd copy"));
+            e.setCommitRecCount(40);
+            e.setSkipRecCount(c.skip);
+            e.setExportRecCount(c.count);
+            e.setOnExportedRecord([&](Exporter& sender, int recNo) {
+                run.announced << recNo;
+                if (recNo == c.abortAt)
+                    sender.abortExport();
+            });
+            e.setFileName(dir.filePath(QStringLiteral("fwd-%1.sql").arg(forwardOnly)));
+            e.runExport();
+            EXPECT_EQ(e.recordCounter(), c.exported);
+            EXPECT_EQ(e.aborted(), c.abortAt >= 0);
+            run.file = readFile(e.fileName());
+            return run;
+        };
+        const Run kept = exportOnce(false);
+        const Run forward = exportOnce(true);
+        EXPECT_EQ(forward.file, kept.file);
+        EXPECT_EQ(forward.announced, kept.announced);
+        EXPECT_EQ(kept.announced.size(), c.exported);
+        EXPECT_EQ(forward.fetches, 0) << "rows kept in blocks on the way";
+        EXPECT_EQ(kept.file.count("INSERT INTO"), c.exported);
+    }
+}
+
 TEST_F(ServerExport, NullsGiveTheEscapedNullString)
 {
     XmlExporter e;

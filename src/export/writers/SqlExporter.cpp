@@ -6,6 +6,7 @@
 #include "db/Field.h"
 #include "db/Row.h"
 #include "db/SqlText.h"
+#include "db/Values.h"
 
 #include <cstring>
 
@@ -78,6 +79,7 @@ void SqlExporter::startExport()
     m_fromBytes = false;
     m_routes.clear();
     m_cells.clear();
+    m_fields.clear();
     const ExportSource* src = source();
     if (src && !hasValueHandlers() && !sourceLocale()) {
         m_fromBytes = true;
@@ -89,6 +91,7 @@ void SqlExporter::startExport()
             }
             m_routes.append(routeOf(c, *src));
             m_cells.append(at.cell);
+            m_fields.append(at.field);
         }
         m_headBytes = m_insertHead.toUtf8();
         m_tailBytes = (QStringLiteral(")") + m_statementTerm + QStringLiteral("\r\n\r\n")).toUtf8();
@@ -155,24 +158,38 @@ void SqlExporter::fetchRow()
         SqlScriptExporterBase::fetchRow();
 }
 
-QString SqlExporter::valueAsText(int i)
+QString SqlExporter::valueAsText(int i, QByteArrayView bytes)
 {
     ExportCell& cell = m_row[i];
-    cell.isNull = source()->readServerValue(m_columns[cell.columnIndex].columnIndex,
-                                            skipRecCount() + m_recordCounter, cell.value);
+    cell.value = db::cellToText(*m_fields[i], bytes);
+    cell.isNull = false;
     return colValueText(i, false);
 }
 
-void SqlExporter::exportRowFromBytes()
+namespace {
+
+int cellCount(const db::Row& row)
+{
+    return row.size();
+}
+
+int cellCount(const db::RowCells& row)
+{
+    return row.count;
+}
+
+} // namespace
+
+template <class Cells> void SqlExporter::exportRowFromBytes(const Cells* row)
 {
     ExportWriter& w = *writer();
-    const db::Row* row = source()->serverRow();
     const int count = m_row.count();
+    const int cells = row ? cellCount(*row) : 0;
     // At most: each value escaped twice its size with quotes, or as hex, or its null text.
     qsizetype room = m_headBytes.size() + m_tailBytes.size() + m_commitBytes.size() + count;
     for (int i = 0; i < count; ++i) {
         const int cell = m_cells[i];
-        if (row && cell < row->size())
+        if (cell < cells)
             room += row->isNull(cell) ? m_nullBytes.size() : 2 * row->cell(cell).size() + 3;
     }
     char* start = w.claim(room);
@@ -186,12 +203,13 @@ void SqlExporter::exportRowFromBytes()
         if (i)
             *p++ = ',';
         const int cell = m_cells[i];
-        if (row && cell < row->size()) {
+        QByteArrayView bytes;
+        if (cell < cells) {
             if (row->isNull(cell)) {
                 put(m_nullBytes);
                 continue;
             }
-            const QByteArrayView bytes = row->cell(cell);
+            bytes = row->cell(cell);
             bool done = true;
             switch (m_routes[i]) {
             case ByteRoute::Integer:
@@ -222,7 +240,15 @@ void SqlExporter::exportRowFromBytes()
         // Made as text: the room claimed so far is handed back and claimed again after it.
         room -= p - start;
         w.commit(p);
-        w.write(valueAsText(i));
+        if (cell < cells) {
+            w.write(valueAsText(i, bytes));
+        } else {
+            // No such cell: the value a source without a record gives.
+            ExportCell& empty = m_row[i];
+            empty.value.clear();
+            empty.isNull = true;
+            w.write(colValueText(i, false));
+        }
         start = p = w.claim(room);
     }
     put(m_tailBytes);
@@ -232,10 +258,15 @@ void SqlExporter::exportRowFromBytes()
     w.commit(p);
 }
 
+void SqlExporter::exportCells(const db::RowCells& cells)
+{
+    exportRowFromBytes(&cells);
+}
+
 void SqlExporter::exportRow()
 {
     if (m_fromBytes) {
-        exportRowFromBytes();
+        exportRowFromBytes(source()->serverRow());
         return;
     }
     QString statement = m_insertHead;

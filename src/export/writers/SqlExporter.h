@@ -2,6 +2,10 @@
 
 #include "export/SqlScriptExporterBase.h"
 
+namespace calvenor::db {
+struct Field;
+}
+
 namespace calvenor::exporter {
 
 // An SQL script: an optional CREATE TABLE and one INSERT per record, with commits every N
@@ -41,6 +45,8 @@ protected:
     void valueText(const ExportCell& entry, QString& text) override;
     bool serverValues() const override { return true; }
     void fetchRow() override;
+    bool exportsCells() const override { return m_fromBytes; }
+    void exportCells(const db::RowCells& cells) override;
 
 private:
     // How a column's value goes from the server's bytes into the script.
@@ -53,9 +59,10 @@ private:
         Hex,     // X'..' of the bytes
     };
     ByteRoute routeOf(const ExportColumn& column, const ExportSource& source) const;
-    void exportRowFromBytes();
-    // The value of column `i` made as text, the way a row of text values goes.
-    QString valueAsText(int i);
+    // One INSERT from a record's cells (a db::Row or db::RowCells; null: no current record).
+    template <class Cells> void exportRowFromBytes(const Cells* row);
+    // The value `bytes` of column `i` made as text, the way a row of text values goes.
+    QString valueAsText(int i, QByteArrayView bytes);
 
 private:
     QString m_tableName;
@@ -71,6 +78,7 @@ private:
     bool m_fromBytes = false;
     QList<ByteRoute> m_routes;
     QList<int> m_cells;
+    QList<const db::Field*> m_fields;
     QByteArray m_headBytes, m_tailBytes, m_nullBytes, m_commitBytes;
 };
 
