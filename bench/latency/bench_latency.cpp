@@ -293,7 +293,7 @@ int run(int rttMs)
         "table status (500 tables)", [&] { d.action("actTableStatus")->trigger(); },
         [&] {
             auto* status = d.document<admin::TableStatusWindow>();
-            return status && !status->isLoading() && status->list()->topLevelItemCount() >= 501;
+            return status && !status->isLoading() && status->list()->model()->rowCount() >= 501;
         });
     d.closeDocuments();
 

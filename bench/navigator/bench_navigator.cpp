@@ -180,9 +180,9 @@ int status(shell::MainWindow& window, int tables)
         }
     }
     const double totalMs = timer.nsecsElapsed() / 1e6;
-    if (read.tables.size() != tables || shown.list()->topLevelItemCount() != tables) {
+    if (read.tables.size() != tables || shown.list()->model()->rowCount() != tables) {
         std::fprintf(stderr, "the status lists %d and %d tables, not %d\n", int(read.tables.size()),
-                     shown.list()->topLevelItemCount(), tables);
+                     shown.list()->model()->rowCount(), tables);
         return 1;
     }
     std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f window_ms=%.1f "

@@ -7,10 +7,14 @@
 #     `mariadb -e "SHOW TABLE STATUS"` doing the same read; the two take turns at going first),
 #     then the window as the user opens it: from opening to the status shown, and the GUI
 #     thread's part (the window made, the list and chart filled and painted).
+# The table status runs twice: on the server as installed (its table caches far smaller than
+# the table count, so every read opens each table anew) and on the server set up for this many
+# tables (table_definition_cache and table_open_cache above the count, filled by one read).
 # Every run checks that one node or line per table is shown. Targets at 10,000 tables: the
 # folder within 200 ms of GUI-thread time and linear in the count (time per table at most 1.5
-# times that at 2,000), the table status shown within 1 s of opening the window, its read
-# within the client's time.
+# times that at 2,000); the table status shown within 1 s of opening the window (on either
+# server), the GUI thread's part of showing it within 100 ms, its read within the client's
+# time.
 #   bench/navigator/run.sh [SMALL [LARGE]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -32,22 +36,22 @@ exec 2> >(grep -v --line-buffered propagateSizeHints >&2)
 echo "$small and $large tables, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 declare -A expand_ms expand_cpu read_ms show_ms show_cpu window_ms total_ms client_ms
-for n in "$small" "$large"; do
-    e=() ec=() r=() s=() sc=() w=() t=() c=()
+# One round of table status at N tables: RUNS runs of the window's process beside the client,
+# the medians kept under KEY.
+status_round() {
+    local n=$1 key=$2 out
+    local r=() s=() sc=() w=() t=() c=()
+    # The server's caches favour whichever reads second: the client and the window take turns
+    # at going first.
+    client() {
+        to=/dev/null measure "mariadb, SHOW TABLE STATUS ($n, $key)" \
+            mariadb --defaults-extra-file="$cnf" --batch -e "SHOW TABLE STATUS FROM bench_nav_$n"
+        c+=("$wall_ms")
+    }
     for ((i = 0; i < runs; i++)); do
         out=$(mktemp)
-        to=$out measure "navigator, expand Tables ($n)" "$bin" expand "$n"
-        e+=("$(sed -n 's/.*gui_ms=\([0-9.]*\).*/\1/p' "$out")")
-        ec+=("$(sed -n 's/.*gui_cpu_ms=\([0-9.]*\).*/\1/p' "$out")")
-        # The server's caches favour whichever reads second: the client and the window take
-        # turns at going first.
-        client() {
-            to=/dev/null measure "mariadb, SHOW TABLE STATUS ($n)" \
-                mariadb --defaults-extra-file="$cnf" --batch -e "SHOW TABLE STATUS FROM bench_nav_$n"
-            c+=("$wall_ms")
-        }
         ((i % 2)) && client
-        to=$out measure "table status ($n)" "$bin" status "$n"
+        to=$out measure "table status ($n, $key)" "$bin" status "$n"
         r+=("$(sed -n 's/.*read_ms=\([0-9.]*\).*/\1/p' "$out")")
         s+=("$(sed -n 's/.*show_ms=\([0-9.]*\).*/\1/p' "$out")")
         sc+=("$(sed -n 's/.*show_cpu_ms=\([0-9.]*\).*/\1/p' "$out")")
@@ -56,27 +60,59 @@ for n in "$small" "$large"; do
         rm -f "$out"
         ((i % 2)) || client
     done
+    read_ms[$key]=$(printf '%s\n' "${r[@]}" | median)
+    show_ms[$key]=$(printf '%s\n' "${s[@]}" | median)
+    show_cpu[$key]=$(printf '%s\n' "${sc[@]}" | median)
+    window_ms[$key]=$(printf '%s\n' "${w[@]}" | median)
+    total_ms[$key]=$(printf '%s\n' "${t[@]}" | median)
+    client_ms[$key]=$(printf '%s\n' "${c[@]}" | median)
+}
+
+for n in "$small" "$large"; do
+    e=() ec=()
+    for ((i = 0; i < runs; i++)); do
+        out=$(mktemp)
+        to=$out measure "navigator, expand Tables ($n)" "$bin" expand "$n"
+        e+=("$(sed -n 's/.*gui_ms=\([0-9.]*\).*/\1/p' "$out")")
+        ec+=("$(sed -n 's/.*gui_cpu_ms=\([0-9.]*\).*/\1/p' "$out")")
+        rm -f "$out"
+    done
     expand_ms[$n]=$(printf '%s\n' "${e[@]}" | median)
     expand_cpu[$n]=$(printf '%s\n' "${ec[@]}" | median)
-    read_ms[$n]=$(printf '%s\n' "${r[@]}" | median)
-    show_ms[$n]=$(printf '%s\n' "${s[@]}" | median)
-    show_cpu[$n]=$(printf '%s\n' "${sc[@]}" | median)
-    window_ms[$n]=$(printf '%s\n' "${w[@]}" | median)
-    total_ms[$n]=$(printf '%s\n' "${t[@]}" | median)
-    client_ms[$n]=$(printf '%s\n' "${c[@]}" | median)
 done
+# The server as installed: its table caches (table_definition_cache, table_open_cache) hold
+# far fewer tables than the database has, so every status read opens each table anew.
+caches() { sql -N -e "SELECT @@table_definition_cache, @@table_open_cache" | tr '\t' '/'; }
+default_caches=$(caches)
+for n in "$small" "$large"; do status_round "$n" "$n"; done
+# The server set up as one that holds this many tables would be: caches larger than the
+# table count. One read of each database first fills them, as the server's own use would.
+sql -e "SET GLOBAL table_definition_cache = $((large + 1000)), table_open_cache = $((large + 1000))"
+tuned_caches=$(caches)
+for n in "$small" "$large"; do
+    sql -e "SHOW TABLE STATUS FROM bench_nav_$n" >/dev/null
+    status_round "$n" "$n/tuned"
+done
+echo "load after the runs $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
-printf '%-52s %10s %10s\n' "medians of $runs runs, ms" "$small" "$large"
-row() { printf '%-52s %10s %10s\n' "$1" "$2" "$3"; }
+printf '%-60s %10s %10s\n' "medians of $runs runs, ms" "$small" "$large"
+row() { printf '%-60s %10s %10s\n' "$1" "$2" "$3"; }
 row "expand Tables (GUI thread, wall)" "${expand_ms[$small]}" "${expand_ms[$large]}"
 row "expand Tables (GUI thread, CPU)" "${expand_cpu[$small]}" "${expand_cpu[$large]}"
-row "table status: read (own thread)" "${read_ms[$small]}" "${read_ms[$large]}"
-row "table status: list and chart shown (GUI thread)" "${show_ms[$small]}" "${show_ms[$large]}"
-row "table status: list and chart shown (GUI CPU)" "${show_cpu[$small]}" "${show_cpu[$large]}"
-row "table status: window made and painted (GUI thread)" "${window_ms[$small]}" "${window_ms[$large]}"
-row "table status: window opened to status shown" "${total_ms[$small]}" "${total_ms[$large]}"
-row "mariadb -e 'SHOW TABLE STATUS' (process)" "${client_ms[$small]}" "${client_ms[$large]}"
+for k in "" /tuned; do
+    if [ -z "$k" ]; then
+        echo "table status, server's table caches as installed ($default_caches):"
+    else
+        echo "table status, server's table caches above the table count ($tuned_caches):"
+    fi
+    row "  read (own thread)" "${read_ms[$small$k]}" "${read_ms[$large$k]}"
+    row "  mariadb -e 'SHOW TABLE STATUS' (process)" "${client_ms[$small$k]}" "${client_ms[$large$k]}"
+    row "  window made and painted (GUI thread)" "${window_ms[$small$k]}" "${window_ms[$large$k]}"
+    row "  list and chart shown (GUI thread, wall)" "${show_ms[$small$k]}" "${show_ms[$large$k]}"
+    row "  list and chart shown (GUI thread, CPU)" "${show_cpu[$small$k]}" "${show_cpu[$large$k]}"
+    row "  window opened to status shown" "${total_ms[$small$k]}" "${total_ms[$large$k]}"
+done
 echo
 per_table() { echo "$1 $2" | awk '{printf "%.4f", $1 / $2}'; }
 target "expand Tables at $large tables, GUI-thread ms" "${expand_ms[$large]}" "<=" 200
@@ -85,5 +121,11 @@ target "expand Tables, time per table at $large / at $small" \
         "$(per_table "${expand_ms[$small]}" "$small")")" "<=" 1.5
 target "table status at $large tables (window opened to status shown), ms" \
     "${total_ms[$large]}" "<=" 1000
+target "table status at $large tables, caches above the table count, ms" \
+    "${total_ms[$large/tuned]}" "<=" 1000
+target "table status: GUI thread's part at $large tables (list and chart shown), ms" \
+    "${show_ms[$large]}" "<=" 100
 target "table status read at $large tables / mariadb -e 'SHOW TABLE STATUS'" \
     "$(quotient "${read_ms[$large]}" "${client_ms[$large]}")" "<=" 1.0
+target "the same, caches above the table count" \
+    "$(quotient "${read_ms[$large/tuned]}" "${client_ms[$large/tuned]}")" "<=" 1.0

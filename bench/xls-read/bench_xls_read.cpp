@@ -4,6 +4,8 @@
 // rows handed to the host; prints the row count, the count of cells that hold a value (below the
 // header row), a checksum of the values, the time of the read itself (without the process's
 // start-up) and the memory it added (peak resident size during the read over the size before).
+// bench_xls_read dump FILE: the same import, untimed, printing every value that is not empty as
+// "row<TAB>column<TAB>text" (the sheet's row and column from 0; dates as yyyy-mm-dd hh:nn:ss).
 #include "export/CallbackSource.h"
 #include "export/xls/XlsExporter.h"
 #include "import/readers/xls/XlsImporter.h"
@@ -105,9 +107,22 @@ void resetPeak()
         refs.write("5");
 }
 
-int read(const QString& path)
+// Dates and numbers in one fixed form, whatever the system's locale.
+importer::ImportFormats fixedFormats()
+{
+    importer::ImportFormats f(QLocale::c());
+    f.decimalSeparator = u'.';
+    f.dateSeparator = u'-';
+    f.timeSeparator = u':';
+    f.shortDateFormat = QStringLiteral("yyyy/mm/dd");
+    f.longTimeFormat = QStringLiteral("hh:nn:ss");
+    return f;
+}
+
+int read(const QString& path, bool dump)
 {
     importer::XlsImporter reader;
+    reader.setFormats(fixedFormats());
     reader.setImportDestination(importer::DestinationKind::UserDefined);
     reader.setFileName(path);
     QStringList map;
@@ -123,8 +138,14 @@ int read(const QString& path)
         for (int i = 0; i < row.count(); ++i) {
             sum += quint64(row[i].value.size());
             cells += row[i].value.isEmpty() ? 0 : 1;
+            if (dump && !row[i].value.isEmpty())
+                std::printf("%lld\t%d\t%s\n", rows, i, row[i].value.toUtf8().constData());
         }
     };
+    if (dump) {
+        reader.execute();
+        return 0;
+    }
     resetPeak();
     const long long before = statusKib("VmRSS");
     QElapsedTimer timer;
@@ -145,8 +166,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("generate"))
         return generate(args[2], args[3].toInt());
-    if (args.size() >= 3 && args[1] == QLatin1String("read"))
-        return read(args[2]);
-    std::fprintf(stderr, "usage: bench_xls_read generate FILE ROWS | read FILE\n");
+    if (args.size() >= 3 && (args[1] == QLatin1String("read") || args[1] == QLatin1String("dump")))
+        return read(args[2], args[1] == QLatin1String("dump"));
+    std::fprintf(stderr, "usage: bench_xls_read generate FILE ROWS | read FILE | dump FILE\n");
     return 2;
 }

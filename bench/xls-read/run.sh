@@ -2,9 +2,10 @@
 # Reads a workbook of ROWS rows × 9 columns (default 65,535) into the importer, no server, ROUNDS
 # rounds (default 3), beside python3-xlrd reading every cell of the same file; each run its own
 # process. Two workbooks: one the program's XLS writer wrote, and the same rows saved by
-# LibreOffice (its own BIFF8: shared strings, RK and MULRK numbers). Both sides count the read
-# alone, timed and measured the same way inside their process (see below). Both readers must
-# find the same number of cells that hold a value, or the script fails. Targets, on each
+# LibreOffice (its own BIFF8: shared strings, RK and MULRK numbers, booleans as formulas). Both
+# sides count the read alone, timed and measured the same way inside their process (see below).
+# Both readers must find the same number of cells that hold a value, and (in an untimed run of
+# each) the same value in every cell, or the script fails. Targets, on each
 # workbook: the importer at least 10 times as fast as xlrd, the memory its read adds at most 4
 # times the file size.
 #   bench/xls-read/run.sh [ROWS]
@@ -44,6 +45,46 @@ n = sum(1 for r in range(1, s.nrows) for c in range(s.ncols) if s.cell(r, c).val
 ms = (time.perf_counter() - t) * 1000
 print(n, "cells; read in %.1f ms, %d KiB added" % (ms, kib("VmHWM") - before))
 '
+# Every cell that holds a value below the header row as the importer's dump writes it (sheet row,
+# column, text), from what xlrd reads: numbers in 15 significant digits, dates in the dump's fixed
+# form, booleans true/false, errors their text. Prints the differences; fails on any.
+xlrd_compare='
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+s = book.sheet_by_index(0)
+def text(c):
+    if c.ctype == xlrd.XL_CELL_TEXT:
+        return c.value
+    if c.ctype == xlrd.XL_CELL_NUMBER:
+        return "%.15g" % c.value
+    if c.ctype == xlrd.XL_CELL_DATE:
+        y, mo, d, h, mi, se = xlrd.xldate_as_tuple(c.value, book.datemode)
+        date, time = "%04d-%02d-%02d" % (y, mo, d), "%02d:%02d:%02d" % (h, mi, se)
+        if c.value == int(c.value):
+            return date
+        return time if int(c.value) == 0 else date + " " + time
+    if c.ctype == xlrd.XL_CELL_BOOLEAN:
+        return "true" if c.value else "false"
+    if c.ctype == xlrd.XL_CELL_ERROR:
+        return xlrd.error_text_from_code.get(c.value, "?")
+    return ""
+theirs = {}
+for r in range(1, s.nrows):
+    for col in range(s.ncols):
+        v = text(s.cell(r, col))
+        if v != "":
+            theirs[(r, col)] = v
+ours = {}
+with open(sys.argv[2], encoding="utf-8") as f:
+    for line in f:
+        r, col, v = line.rstrip("\n").split("\t", 2)
+        ours[(int(r), int(col))] = v
+wrong = sorted(k for k in set(ours) | set(theirs) if ours.get(k) != theirs.get(k))
+for k in wrong[:10]:
+    print("row %d column %d: importer %r, xlrd %r" % (k[0], k[1], ours.get(k), theirs.get(k)))
+print("%d cells compared, %d differ" % (len(theirs), len(wrong)))
+sys.exit(1 if wrong else 0)
+'
 for book in ours libreoffice; do
     file=$work/$book.xls
     size_kb=$(($(stat -c %s "$file") / 1024))
@@ -60,6 +101,11 @@ for book in ours libreoffice; do
     xlrd_cells=$(grep -o '[0-9]* cells' "$work/$book.xlrd.out" | cut -d' ' -f1)
     if [ "$ours_cells" != "$xlrd_cells" ]; then
         echo "$book.xls: the importer found $ours_cells cells with a value, xlrd $xlrd_cells" >&2
+        exit 1
+    fi
+    "$bin" dump "$file" >"$work/$book.dump"
+    if ! /usr/bin/python3 -c "$xlrd_compare" "$file" "$work/$book.dump"; then
+        echo "$book.xls: the importer and xlrd read different values" >&2
         exit 1
     fi
     imp_ms=$(awk '{print $1}' "$work/$book.importer.times" | median)

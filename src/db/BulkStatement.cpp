@@ -7,6 +7,7 @@
 #include <mysql.h>
 
 #include <cstring>
+#include <utility>
 
 namespace calvenor::db {
 
@@ -28,7 +29,7 @@ void BulkStatement::Rows::reset(int params)
     lengths.resize(size_t(params));
     indicators.resize(size_t(params));
     for (size_t p = 0; p < size_t(params); ++p) {
-        data[p].resize(0);
+        data[p].clear();
         offsets[p].clear();
         lengths[p].clear();
         indicators[p].clear();
@@ -46,13 +47,37 @@ BulkStatement::~BulkStatement()
 
 void BulkStatement::close()
 {
-    if (m_thread.joinable() && m_connection)
-        m_connection->waitIdle(); // the connection's wait is this statement's
-    wait();
+    // Rows handed off still go out (unless a failed run holds them back): the connection's wait
+    // is this statement's.
+    if (!m_runs.empty()) {
+        if (m_connection)
+            m_connection->waitIdle();
+        waitSent();
+    }
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    for (std::unique_ptr<Run>& run : m_runs)
+        recycle(std::move(run->rows));
+    m_runs.clear();
+    m_nextToSend = 0;
+    m_halted = false;
+    m_ending = false;
     if (m_stmt) {
         mysql_stmt_close(m_stmt);
         m_stmt = nullptr;
     }
+}
+
+void BulkStatement::recycle(Rows&& rows)
+{
+    if (m_spare.size() < 2)
+        m_spare.push_back(std::move(rows));
 }
 
 void BulkStatement::prepare(const QString& sql)
@@ -83,8 +108,9 @@ void BulkStatement::prepare(const QString& sql)
 void BulkStatement::add(Kind kind, QByteArrayView bytes)
 {
     const size_t p = size_t(m_rows.pending);
-    m_rows.offsets[p].push_back(m_rows.data[p].size());
-    m_rows.data[p].append(bytes.data(), bytes.size());
+    std::vector<char>& data = m_rows.data[p];
+    m_rows.offsets[p].push_back(qsizetype(data.size()));
+    data.insert(data.end(), bytes.data(), bytes.data() + bytes.size());
     m_rows.lengths[p].push_back(static_cast<unsigned long>(bytes.size()));
     m_rows.indicators[p].push_back(char(kind));
     if (++m_rows.pending == m_paramCount) {
@@ -98,37 +124,90 @@ void BulkStatement::addText(QByteArrayView bytes)
     add(Kind::Text, bytes);
 }
 
-void BulkStatement::send()
+void BulkStatement::runOne(Run& run, std::vector<std::vector<char*>>& pointers)
 {
-    wait();
-    m_connection->waitIdle();
-    std::swap(m_sent, m_rows);
-    m_rows.reset(m_paramCount);
-    m_error.reset();
-    m_affected = 0;
-    unsigned int size = unsigned(m_sent.count);
+    const Rows& rows = run.rows;
+    unsigned int size = unsigned(rows.count);
     std::vector<MYSQL_BIND> binds(static_cast<size_t>(m_paramCount));
-    m_pointers.assign(size_t(m_paramCount), {});
+    pointers.resize(size_t(m_paramCount));
     for (size_t p = 0; p < size_t(m_paramCount); ++p) {
-        std::vector<char*>& pointers = m_pointers[p];
-        pointers.resize(size_t(size));
-        char* base = m_sent.data[p].data();
+        std::vector<char*>& values = pointers[p];
+        values.resize(size_t(size));
+        // Binding reads the buffers only: the cast drops a const the client library's type lacks.
+        static char none = 0;
+        char* base = rows.data[p].empty() ? &none : const_cast<char*>(rows.data[p].data());
         for (size_t r = 0; r < size; ++r)
-            pointers[r] = base + m_sent.offsets[p][r];
+            values[r] = base + rows.offsets[p][r];
         std::memset(&binds[p], 0, sizeof(MYSQL_BIND));
         binds[p].buffer_type = MYSQL_TYPE_STRING;
-        binds[p].buffer = pointers.data();
-        binds[p].length = m_sent.lengths[p].data();
-        binds[p].u.indicator = m_sent.indicators[p].data();
+        binds[p].buffer = values.data();
+        binds[p].length = const_cast<unsigned long*>(rows.lengths[p].data());
+        binds[p].u.indicator = const_cast<char*>(rows.indicators[p].data());
     }
     if (mysql_stmt_attr_set(m_stmt, STMT_ATTR_ARRAY_SIZE, &size) ||
-        mysql_stmt_bind_param(m_stmt, binds.data())) {
-        m_connection->raise(stmtError(m_stmt));
+        mysql_stmt_bind_param(m_stmt, binds.data()) || mysql_stmt_execute(m_stmt)) {
+        run.error = stmtError(m_stmt);
+    } else {
+        run.affected = mysql_stmt_affected_rows(m_stmt);
     }
+}
+
+void BulkStatement::sendRuns()
+{
+    mysql_thread_init();
+    std::vector<std::vector<char*>> pointers;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock,
+                    [this] { return m_ending || (!m_halted && m_nextToSend < m_runs.size()); });
+        if (m_ending)
+            break;
+        Run& run = *m_runs[m_nextToSend];
+        lock.unlock();
+        runOne(run, pointers);
+        lock.lock();
+        run.done = true;
+        ++m_nextToSend;
+        // The runs after a failed one wait until its rows have been dealt with.
+        if (run.error)
+            m_halted = true;
+        m_finished.notify_all();
+    }
+    lock.unlock();
+    mysql_thread_end();
+}
+
+void BulkStatement::waitSent()
+{
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_halted || m_nextToSend == m_runs.size(); });
+}
+
+void BulkStatement::resume()
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // The failed run has been taken: what waited behind it goes out.
+        if (m_halted && m_nextToSend == 0) {
+            m_halted = false;
+            wake = true;
+        }
+    }
+    if (wake)
+        m_wake.notify_one();
+}
+
+void BulkStatement::markBusy()
+{
+    if (!m_runs.empty())
+        m_connection->setBusy([this] { waitSent(); });
 }
 
 quint64 BulkStatement::execute()
 {
+    while (!m_runs.empty())
+        endExecute();
     beginExecute();
     return endExecute();
 }
@@ -137,45 +216,58 @@ void BulkStatement::beginExecute()
 {
     if (!m_stmt || !m_connection)
         m_connection->raise(DbError(2030, QStringLiteral("Statement not prepared")));
-    send();
-    if (m_sent.count == 0)
+    resume();
+    if (m_rows.count == 0) {
+        markBusy();
         return;
-    MYSQL_STMT* stmt = m_stmt;
-    m_thread = std::thread([this, stmt] {
-        mysql_thread_init();
-        if (mysql_stmt_execute(stmt))
-            m_error = stmtError(stmt);
-        else
-            m_affected = mysql_stmt_affected_rows(stmt);
-        mysql_thread_end();
-    });
-    m_connection->setBusy([this] { wait(); });
-}
-
-void BulkStatement::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+    }
+    auto run = std::make_unique<Run>();
+    run->rows = std::move(m_rows);
+    if (!m_spare.empty()) {
+        m_rows = std::move(m_spare.back());
+        m_spare.pop_back();
+    } else {
+        m_rows = Rows();
+    }
+    m_rows.reset(m_paramCount);
+    {
+        std::lock_guard lock(m_mutex);
+        m_runs.push_back(std::move(run));
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { sendRuns(); });
+    else
+        m_wake.notify_one();
+    markBusy();
 }
 
 quint64 BulkStatement::endExecute()
 {
-    if (m_thread.joinable() && m_connection)
-        m_connection->waitIdle();
-    wait();
-    if (m_error) {
-        const DbError error = *m_error;
-        m_error.reset();
-        m_connection->raise(error);
+    resume();
+    if (m_runs.empty())
+        return 0;
+    std::unique_ptr<Run> run;
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_runs.front()->done; });
+        run = std::move(m_runs.front());
+        m_runs.pop_front();
+        --m_nextToSend;
     }
-    return m_affected;
+    recycle(std::move(m_sent));
+    m_sent = std::move(run->rows);
+    if (m_connection)
+        markBusy();
+    if (run->error)
+        m_connection->raise(*run->error);
+    return run->affected;
 }
 
 BulkStatement::Kind BulkStatement::sentValue(int row, int param, QByteArrayView* bytes) const
 {
     const size_t p = size_t(param), r = size_t(row);
     if (bytes) {
-        *bytes = QByteArrayView(m_sent.data[p].constData() + m_sent.offsets[p][r],
+        *bytes = QByteArrayView(m_sent.data[p].data() + m_sent.offsets[p][r],
                                 qsizetype(m_sent.lengths[p][r]));
     }
     return Kind(m_sent.indicators[p][r]);

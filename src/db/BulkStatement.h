@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -22,9 +26,11 @@ namespace calvenor::db {
 // column's type), NULL, or the column's DEFAULT. A failing run leaves nothing of its rows in a
 // transactional table, like any one statement.
 //
-// Used on the connection's thread. beginExecute runs the rows on a helper thread while the caller
-// goes on adding the next ones; the connection is busy until then (every other statement on it
-// first waits for this one).
+// Used on the connection's thread. beginExecute hands the rows to the statement's sending thread
+// (one for the statement's life, started by the first run) and returns at once, so the caller
+// goes on adding the next rows while the server works; runs handed off go out one after the
+// other in their order, the next one as soon as the server has answered the one before. The
+// connection is busy meanwhile (every other statement on it first waits for the runs).
 class BulkStatement
 {
 public:
@@ -50,20 +56,26 @@ public:
     void addDefault() { add(Kind::Default, {}); }
     int rowCount() const { return m_rows.count; }
 
-    // Runs the complete rows added so far and takes them out; returns the rows affected.
+    // Runs the complete rows added so far and takes them out; returns the rows affected. Runs
+    // handed off before are taken first (their errors are thrown).
     quint64 execute();
+    // Hands the complete rows added so far to the sending thread.
     void beginExecute();
+    // Waits for the oldest run handed off and returns its rows affected or throws its error.
+    // After a run fails, the runs handed off after it wait: they go out once the caller calls
+    // beginExecute or endExecute again, so it can first run the failed rows one at a time.
     quint64 endExecute();
-    bool isExecuting() const { return m_thread.joinable(); }
+    // Runs handed off whose outcome endExecute has not taken.
+    int runsInFlight() const { return int(m_runs.size()); }
 
-    // The rows of the last run, to run them again one at a time.
+    // The rows of the run endExecute took last, to run them again one at a time.
     int sentRowCount() const { return m_sent.count; }
     Kind sentValue(int row, int param, QByteArrayView* bytes) const;
 
 private:
     struct Rows
     {
-        std::vector<QByteArray> data;                // per parameter, values end to end
+        std::vector<std::vector<char>> data;         // per parameter, values end to end
         std::vector<std::vector<qsizetype>> offsets; // per parameter, one per row
         std::vector<std::vector<unsigned long>> lengths;
         std::vector<std::vector<char>> indicators;
@@ -71,21 +83,40 @@ private:
         int pending = 0; // values of the row being added
         void reset(int params);
     };
+    struct Run
+    {
+        Rows rows;
+        bool done = false;
+        std::optional<DbError> error;
+        quint64 affected = 0;
+    };
 
     void add(Kind kind, QByteArrayView bytes);
-    void send();
-    void wait();
+    void sendRuns();
+    void runOne(Run& run, std::vector<std::vector<char*>>& pointers);
+    // The connection's wait: until the sending thread has nothing it may send.
+    void waitSent();
+    void resume();
+    void markBusy();
     void close();
+    void recycle(Rows&& rows);
 
     QPointer<Connection> m_connection;
     st_mysql_stmt* m_stmt = nullptr;
     int m_paramCount = 0;
     Rows m_rows;
     Rows m_sent;
-    std::vector<std::vector<char*>> m_pointers;
+    std::vector<Rows> m_spare; // emptied buffers, kept for their room
+
+    // Shared with the sending thread.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;          // the sending thread: a run or the end
+    std::condition_variable m_finished;      // the caller: a run is done
+    std::deque<std::unique_ptr<Run>> m_runs; // handed off, oldest first
+    size_t m_nextToSend = 0;                 // index in m_runs
+    bool m_halted = false;                   // a run failed: send nothing more for now
+    bool m_ending = false;
     std::thread m_thread;
-    std::optional<DbError> m_error;
-    quint64 m_affected = 0;
 };
 
 } // namespace calvenor::db

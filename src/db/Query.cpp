@@ -197,6 +197,7 @@ void Query::run(bool wantRows)
 
 void Query::close()
 {
+    waitForDetachedRead();
     m_stream.close();
     const bool wasActive = isActive();
     m_rows.clear();
@@ -206,8 +207,16 @@ void Query::close()
         emit closed();
 }
 
+void Query::waitForDetachedRead()
+{
+    Connection* stream = m_stream.connection();
+    if (stream && stream->streamOwner() == this)
+        stream->waitIdle();
+}
+
 int Query::readRows(int max)
 {
+    waitForDetachedRead();
     if (!m_stream.isStreaming())
         return 0;
     const int first = rowCount();
@@ -270,6 +279,7 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
     }
     m_rows.dropKept();
     RowCells streamed;
+    waitForDetachedRead();
     while (more && m_stream.isStreaming()) {
         const RowStream::Step step = m_stream.next(streamed);
         if (step != RowStream::Step::Row) {

@@ -165,8 +165,15 @@ public:
     // fetchMore reports and that also finishes the stream). Meanwhile the query's own thread
     // neither reads, closes nor sends on the stream's connection. It then hands the rows to
     // appendRows, which keeps them as fetchMore would (rowsFetched).
+    //
+    // A reader that holds the stream this way makes it busy on streamConnection() (setBusy with
+    // a wait that stops it): before the query's own thread reads, closes or drains the stream,
+    // and before anything is sent on that connection, the wait runs.
     int readDetached(std::deque<Row>& rows, int max);
     void appendRows(std::deque<Row>&& rows);
+    // The connection the open result streams on (a reader, or the query's connection); null
+    // when no rows are left to stream.
+    Connection* streamConnection() const { return m_stream.connection(); }
 
     bool isNull(int row, int col) const override;
     QVariant value(int row, int col) const override;
@@ -259,6 +266,8 @@ public:
 private:
     friend class RowWrite; // reads the row read back
     void run(bool wantRows);
+    // Waits for a reader on another thread that holds the stream (see readDetached).
+    void waitForDetachedRead();
     int readRows(int max);
     void endOfRows(RowStream::Step step, int first, int count);
     void setState(State state);

@@ -54,6 +54,8 @@ public:
     bool isStreaming() const { return m_result != nullptr; }
     // Fields of the streamed result set (set by open).
     const FieldList& fields() const { return m_fields; }
+    // The connection the streamed result set comes on; null when none streams.
+    Connection* connection() const { return m_result ? m_connection : nullptr; }
 
     // Reads the next row of the streamed result set. Row: `row` holds it until the next call.
     // End: the result set is used up and the ones after it are read (throws DbError when that

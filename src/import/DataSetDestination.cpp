@@ -19,6 +19,8 @@ constexpr int DeadlockCode = 1213;
 constexpr int LockWaitTimeoutCode = 1205;
 // Rows of a run's first batch; each next batch doubles up to the largest.
 constexpr int FirstBatchRows = 500;
+// Bound batches handed to the server before the oldest one's outcome is taken.
+constexpr int BulkRunsInFlight = 2;
 
 bool isBinary(const db::Field& f)
 {
@@ -302,7 +304,6 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         m_batching = Batching::None;
         m_bulk.reset();
         m_bulkBytes = 0;
-        m_bulkInFlight = false;
         if (settings.mode == ImportMode::InsertAll && transactional && !m_insertColumns.isEmpty()) {
             m_batching = Batching::MultiRow;
             if (m_allowBulk && m_conn->supportsBulkBinding()) {
@@ -616,7 +617,10 @@ void DataSetDestination::dispatch()
     if (m_batching == Batching::Bulk) {
         if (m_bulk->rowCount() == 0)
             return;
-        collect();
+        // One batch at the server and one waiting behind it: the server goes from one to the
+        // next without waiting for this thread, which meanwhile builds the one after.
+        while (m_bulk->runsInFlight() >= BulkRunsInFlight)
+            collectBulkRun();
         ensureTransaction();
         m_bulkBytes = 0;
         try {
@@ -624,10 +628,8 @@ void DataSetDestination::dispatch()
         } catch (const db::DbError& e) {
             if (isFatal(e))
                 fail(e);
-            replay(sentTuples());
-            return;
+            throw;
         }
-        m_bulkInFlight = true;
         return;
     }
     if (m_batchTuples.isEmpty())
@@ -675,22 +677,26 @@ QList<QByteArray> DataSetDestination::sentTuples() const
     return tuples;
 }
 
+void DataSetDestination::collectBulkRun()
+{
+    try {
+        m_bulk->endExecute();
+    } catch (const db::DbError& e) {
+        if (isFatal(e))
+            fail(e);
+        // The statement left nothing behind: each row once more on its own, before the batches
+        // behind it go out.
+        replay(sentTuples());
+        return;
+    }
+    m_completed.insert(m_completed.size(), m_bulk->sentRowCount(), Outcome{});
+}
+
 void DataSetDestination::collect()
 {
-    if (m_bulkInFlight) {
-        m_bulkInFlight = false;
-        try {
-            m_bulk->endExecute();
-        } catch (const db::DbError& e) {
-            if (isFatal(e))
-                fail(e);
-            // The statement left nothing behind: each row once more on its own.
-            replay(sentTuples());
-            return;
-        }
-        for (int i = 0; i < m_bulk->sentRowCount(); ++i)
-            m_completed.append(Outcome{});
-        return;
+    if (m_bulk) {
+        while (m_bulk->runsInFlight() > 0)
+            collectBulkRun();
     }
     if (m_inFlight.isEmpty())
         return;

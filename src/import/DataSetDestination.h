@@ -35,11 +35,12 @@ FieldTypeClass fieldTypeClass(const db::Field& field);
 // run on the server (the column's collation decides letter case; duplicates compare texts
 // exactly). A run is one transaction from commit point to commit point; a table whose engine has
 // no transactions keeps each row as it is written. When every row is an insert into a
-// transactional table, rows go out as multi-row INSERT statements, one in flight while the next
-// is built; a statement that fails is replayed row by row so each row still gets its own
-// outcome. On MariaDB the rows of a batch are bound to one prepared INSERT (array
-// binding), elsewhere they form one multi-row INSERT. Values are converted with the run's
-// formats and bound or escaped by the connection.
+// transactional table, rows go out in batches, sent while the next is built; a batch that fails
+// is replayed row by row (before any batch after it goes out) so each row still gets its own
+// outcome. On MariaDB the rows of a batch are bound to one prepared INSERT (array binding; one
+// batch at the server and one waiting behind it), elsewhere they form one multi-row INSERT (one
+// in flight). Values are converted with the run's formats and bound or escaped by the
+// connection.
 class DataSetDestination : public Destination
 {
     Q_OBJECT
@@ -117,6 +118,7 @@ private:
     void ensureTransaction();
     void dispatch();
     void collect();
+    void collectBulkRun();
     void replay(const QList<QByteArray>& tuples);
     QList<QByteArray> sentTuples() const;
     [[noreturn]] void fail(const db::DbError& error);
@@ -136,7 +138,6 @@ private:
     bool m_allowBulk = true;
     std::unique_ptr<db::BulkStatement> m_bulk;
     qsizetype m_bulkBytes = 0;
-    bool m_bulkInFlight = false;
     bool m_inTransaction = false;
     bool m_transactional = true;
     bool m_broken = false;

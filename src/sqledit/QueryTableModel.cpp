@@ -383,7 +383,10 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
     if (parent.isValid() || m_fetchPaused)
         return;
     guarded([&] {
-        m_source->fetchMore(fetchBlock);
+        if (m_reader && query())
+            m_reader(fetchBlock);
+        else
+            m_source->fetchMore(fetchBlock);
         return true;
     });
 }

@@ -20,7 +20,9 @@ namespace calvenor::sqledit {
 //
 // paging: the model shows the rows the data set has read. While the result is not used up,
 // canFetchMore is true and fetchMore reads the next fetchBlock (50) rows, as the view asks;
-// rows read stay. fetchAll reads the rest (Last, Select all, Copy all, export).
+// rows read stay. fetchAll reads the rest (Last, Select all, Copy all, export). With a
+// background reader (setBackgroundReader, the data grid) fetchMore hands the read of the next
+// rows to it instead: they come later, with the data set's rowsFetched.
 //
 // The model follows the data set's signals: opening or closing it resets the model and starts a
 // new generation; rows it reports that do not extend the rows the model shows (rows of a result
@@ -117,6 +119,9 @@ public:
     using Writer =
         std::function<void(std::vector<std::shared_ptr<db::RowWrite>> writes, Done done)>;
     void setBackgroundWriter(Writer writer) { m_writer = std::move(writer); }
+    // Reads the next `rows` rows of the query off the GUI thread (see paging above).
+    using Reader = std::function<void(int rows)>;
+    void setBackgroundReader(Reader reader) { m_reader = std::move(reader); }
     bool isWriting() const { return m_writing; }
 
 signals:
@@ -164,6 +169,7 @@ private:
     Change m_change = Change::None;
     bool m_fetchPaused = false;
     Writer m_writer;
+    Reader m_reader;
     bool m_writing = false;
 };
 

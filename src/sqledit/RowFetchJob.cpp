@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace calvenor::sqledit {
 
 namespace {
@@ -28,10 +30,14 @@ RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m
     const qint64 already = query.rowCount();
     m_job = std::make_unique<Job>([this, &query, already](Job& job) {
         qint64 read = already;
-        while (!job.isCancelled()) {
+        qint64 left = m_limit < 0 ? -1 : m_limit;
+        while (!job.isCancelled() && left != 0) {
             std::deque<db::Row> rows;
-            const int n = query.readDetached(rows, BlockRows);
+            const int want = left < 0 ? BlockRows : int(std::min<qint64>(left, BlockRows));
+            const int n = query.readDetached(rows, want);
             read += n;
+            if (left > 0)
+                left -= n;
             if (n > 0) {
                 std::lock_guard lock(m_mutex);
                 m_blocks.push_back(std::move(rows));
@@ -42,7 +48,7 @@ RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m
             }
             if (job.progressDue())
                 emit progress(read);
-            if (n < BlockRows) {
+            if (n < want) {
                 m_reachedEnd = true;
                 break;
             }
@@ -60,12 +66,12 @@ void RowFetchJob::start()
 {
     if (!m_query || m_job->isRunning() || m_done)
         return;
-    db::Connection* connection = m_query->connection();
+    db::Connection* connection = m_query->streamConnection();
     if (connection && connection->streamOwner() == m_query) {
-        // The stream is on the connection that windows send on: a statement sent meanwhile
-        // waits for the read to stop before the connection drains the stream.
+        // A statement sent on the stream's connection meanwhile, or a read of the query on its
+        // own thread, waits for the read to stop first.
         connection->setBusy([this] { stop(); });
-        m_busySet = true;
+        m_busyConnection = connection;
     }
     m_job->start();
 }
@@ -149,9 +155,9 @@ void RowFetchJob::finish()
     m_done = true;
     m_completeWhenDelivered = false;
     deliverRows(true);
-    if (m_busySet && m_query && m_query->connection()) {
-        m_busySet = false;
-        m_query->connection()->setBusy(nullptr);
+    if (m_busyConnection) {
+        m_busyConnection->setBusy(nullptr);
+        m_busyConnection = nullptr;
     }
     QString error;
     bool whole = false;
@@ -162,6 +168,7 @@ void RowFetchJob::finish()
             whole = m_query->isFetchComplete();
         } catch (const Error& e) {
             error = e.message();
+            m_errorReported = e.isReported();
         }
     }
     emit finished(error, whole);

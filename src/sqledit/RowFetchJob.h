@@ -13,6 +13,7 @@ class Job;
 }
 
 namespace calvenor::db {
+class Connection;
 class Query;
 class Row;
 } // namespace calvenor::db
@@ -20,15 +21,16 @@ class Row;
 namespace calvenor::sqledit {
 
 // Reads the rest of a data set's streamed result on a worker thread, for a grid's "Last",
-// "Select all" and "Copy all": the worker takes the rows off the stream in blocks and the
-// query's thread adds them to the query as they come (views follow rowsFetched), so the window
-// keeps painting and the query and its model are only ever touched by their own thread.
+// "Select all" and "Copy all", or only the next rows (setRowLimit) as a view scrolls past the
+// rows read: the worker takes the rows off the stream in blocks and the query's thread adds
+// them to the query as they come (views follow rowsFetched), so the window keeps painting and
+// the query and its model are only ever touched by their own thread.
 //
 // While it runs, the owner neither closes the query nor reads more rows of it. A statement sent
-// on the stream's connection meanwhile first stops the read (it cancels and waits; the rows read
-// are kept) and then drains the rest as usual. Cancel stops between rows; the rows read so far
-// stay and the result stays open for more. Destroying a running read stops it the same way.
-// Lives on the query's thread.
+// on the stream's connection meanwhile, or a read, close or drain of the query on its own
+// thread, first stops the read (it cancels and waits; the rows read are kept) and then goes on
+// as usual. Cancel stops between blocks; the rows read so far stay and the result stays open
+// for more. Destroying a running read stops it the same way. Lives on the query's thread.
 class RowFetchJob : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
     explicit RowFetchJob(db::Query& query, QObject* parent = nullptr);
     ~RowFetchJob() override;
 
+    // Reads at most `rows` rows (before start); the whole rest when not set.
+    void setRowLimit(int rows) { m_limit = rows; }
     void start();
     void cancel();
     // Cancels, waits for the worker and adds what it read; finished() is emitted now when it was
@@ -43,12 +47,14 @@ public:
     void stop();
     bool isRunning() const;
     Job* job() const { return m_job.get(); }
+    // The error of finished() was shown already (by the connection's error handler).
+    bool errorReported() const { return m_errorReported; }
 
 signals:
     // Rows of the query read so far (throttled).
     void progress(qint64 rows);
-    // `complete`: the result was read to its end. `error`: why reading failed (empty otherwise,
-    // and after a cancel).
+    // `complete`: the result was read to its end (not when the row limit was reached first).
+    // `error`: why reading failed (empty otherwise, and after a cancel).
     void finished(const QString& error, bool complete);
 
 private:
@@ -60,12 +66,14 @@ private:
     void finish();
 
     QPointer<db::Query> m_query;
+    QPointer<db::Connection> m_busyConnection; // the stream's connection, while busy with it
     std::unique_ptr<Job> m_job;
+    int m_limit = -1;
     std::mutex m_mutex;                       // guards the two below
     std::deque<std::deque<db::Row>> m_blocks; // read by the worker, not yet added
     bool m_deliveryPosted = false;
     bool m_reachedEnd = false; // written by the worker, read after it ended
-    bool m_busySet = false;
+    bool m_errorReported = false;
     bool m_done = false;
     bool m_completeWhenDelivered = false; // the worker ended; rows still being added
 };

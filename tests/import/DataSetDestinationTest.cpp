@@ -252,6 +252,32 @@ INSTANTIATE_TEST_SUITE_P(ImportIntoTable, BatchedInserts, testing::Bool(),
                              return info.param ? "Bound" : "MultiRow";
                          });
 
+// Batches of 500, 1,000 and 2,000 rows go out while the next is built, the one after the refused
+// batch already handed off: the refused rows are run again one at a time before it, so the rows
+// land in the file's order and only the taken key fails.
+TEST(ImportIntoTable, ARefusedBatchIsRunAgainBeforeTheBatchesBehindIt)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (seq INT AUTO_INCREMENT PRIMARY KEY, id INT UNIQUE) "
+                           "ENGINE=InnoDB"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1")});
+    QList<QStringList> rows;
+    for (int i = 1; i <= 5000; ++i)
+        rows.append({QString::number(i == 700 ? 5 : i)});
+    run.reader.setRows(rows);
+    run.reader.setCommitAfterDone(true);
+    run.reader.execute();
+    EXPECT_EQ(run.errors(),
+              QStringList{QStringLiteral("Record 700: 1062 Duplicate entry '5' for key 'id'")});
+    EXPECT_EQ(run.reader.insertedCount(), 4999);
+    EXPECT_EQ(
+        calvenor::test::queryRows(
+            db.admin(), QStringLiteral("SELECT COUNT(*), SUM(before_id > id) FROM (SELECT "
+                                       "id, LAG(id) OVER (ORDER BY seq) before_id FROM t) x")),
+        QStringList{QStringLiteral("4999|0")});
+}
+
 TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
 {
     CALVENOR_REQUIRE_SERVER();

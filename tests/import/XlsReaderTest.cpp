@@ -490,6 +490,40 @@ TEST(XlsReader, CompoundFilesGiveTheirWorkbookStream)
     }
 }
 
+// A workbook stream in pieces (the runs of a compound file's sectors) reads as the same stream in
+// one piece wherever the pieces end: in a record's header, its data, a CONTINUE or a string; a
+// stream cut short fails with the same message.
+TEST(XlsReader, StreamInPiecesReadsAsOneStream)
+{
+    const QByteArray whole = handBuiltWorkbook();
+    const QByteArrayView all(whole);
+    const auto outcome = [](const std::vector<QByteArrayView>& pieces) {
+        Workbook wb;
+        try {
+            wb.load(pieces);
+        } catch (const ImportError& e) {
+            return QStringList{e.message()};
+        }
+        return dump(wb);
+    };
+    const auto inPieces = [](QByteArrayView bytes, qsizetype width) {
+        std::vector<QByteArrayView> pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += width)
+            pieces.push_back(bytes.sliced(at, std::min(width, bytes.size() - at)));
+        return pieces;
+    };
+    const QStringList expected = outcome({all});
+    ASSERT_GT(expected.size(), 2);
+    for (qsizetype at = 0; at <= all.size(); ++at)
+        ASSERT_EQ(outcome({all.first(at), all.sliced(at)}), expected) << "cut at " << at;
+    for (qsizetype width : {1, 3, 512})
+        EXPECT_EQ(outcome(inPieces(all, width)), expected) << "pieces of " << width;
+    for (qsizetype size = 0; size < all.size(); size += 7) {
+        const QStringList cut = outcome({all.first(size)});
+        ASSERT_EQ(outcome(inPieces(all.first(size), 5)), cut) << "cut short at " << size;
+    }
+}
+
 TEST(XlsReader, ValueEncodings)
 {
     EXPECT_EQ(rkToDouble(6), 1.0);

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedBarSeries>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QValueAxis>
 
@@ -76,6 +77,18 @@ QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, in
     for (int i = 0; i < columns.size(); ++i)
         list->setColumnWidth(i, columns[i].second);
     return list;
+}
+
+QTreeView* makeSizeView(QWidget* parent, QAbstractItemModel* model, const QList<int>& widths)
+{
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QStringLiteral("dxtrData"));
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setModel(model);
+    for (int i = 0; i < widths.size(); ++i)
+        view->setColumnWidth(i, widths[i]);
+    return view;
 }
 
 void showAsDocument(QWidget* window, widgets::DocumentHost& host)

@@ -6,7 +6,9 @@
 #include <utility>
 
 class QChart;
+class QAbstractItemModel;
 class QChartView;
+class QTreeView;
 class QTreeWidget;
 class QWidget;
 
@@ -27,6 +29,8 @@ QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars
 
 // The list of a storage window (`dxtrData`): columns by string-table id and width.
 QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, int>>& columns);
+// The same list over a model that names its columns: the columns' widths in their order.
+QTreeView* makeSizeView(QWidget* parent, QAbstractItemModel* model, const QList<int>& widths);
 
 // Shows a storage window as a maximised document window of the host, freed when closed.
 void showAsDocument(QWidget* window, widgets::DocumentHost& host);

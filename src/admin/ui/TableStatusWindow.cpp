@@ -3,7 +3,6 @@
 #include "admin/AdminTexts.h"
 #include "admin/StorageSizes.h"
 #include "admin/ui/BackgroundRead.h"
-#include "admin/ui/LoadingState.h"
 #include "admin/ui/StorageChart.h"
 #include "session/Session.h"
 #include "widgets/DocumentHost.h"
@@ -15,7 +14,8 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,20 +62,171 @@ QList<StorageBar> chartBars(const TableStatus& status)
 
 } // namespace
 
+TableStatusModel::TableStatusModel(QObject* parent)
+    : QAbstractTableModel(parent), m_headers{adminText("reports.tableName"),
+                                             adminText("reports.type"),
+                                             adminText("reports.records"),
+                                             adminText("reports.tableSize"),
+                                             adminText("reports.indexSize"),
+                                             adminText("reports.createDate"),
+                                             adminText("reports.updateDate"),
+                                             adminText("reports.comments")}
+{
+}
+
+void TableStatusModel::showLoading()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_order.clear();
+    m_loading = true;
+    endResetModel();
+}
+
+void TableStatusModel::clear()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_order.clear();
+    m_loading = false;
+    endResetModel();
+}
+
+void TableStatusModel::setLines(QList<TableStatusLine> lines)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    m_order.resize(m_lines.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    m_loading = false;
+    endResetModel();
+    // A column the user chose while the status was on its way.
+    if (m_sortColumn >= 0)
+        sort(m_sortColumn, m_sortOrder);
+}
+
+int TableStatusModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_loading ? 1 : int(m_order.size());
+}
+
+int TableStatusModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QString TableStatusModel::text(const TableStatusLine& line, int column) const
+{
+    switch (column) {
+    case Name:
+        return line.name;
+    case Engine:
+        return line.engine;
+    case Records:
+        return QString::number(line.rows);
+    case DataSize:
+        return kilobyteText(line.dataKb);
+    case IndexSize:
+        return kilobyteText(line.indexKb);
+    case Created:
+        return line.created;
+    case Updated:
+        return line.updated;
+    case Comment:
+        return line.comment;
+    }
+    return {};
+}
+
+QVariant TableStatusModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    if (m_loading)
+        return index.column() == 0 ? QVariant(adminText("window.loading")) : QVariant();
+    return text(line(index.row()), index.column());
+}
+
+QVariant TableStatusModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_headers.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TableStatusModel::flags(const QModelIndex& index) const
+{
+    // The "Loading..." row is greyed and cannot be chosen.
+    return m_loading ? Qt::NoItemFlags : QAbstractTableModel::flags(index);
+}
+
+void TableStatusModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < columnCount() ? column : -1;
+    m_sortOrder = order;
+    if (m_loading)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The selection and current row follow their tables.
+    const QModelIndexList before = persistentIndexList();
+    QList<qsizetype> linesBefore;
+    linesBefore.reserve(before.size());
+    for (const QModelIndex& i : before)
+        linesBefore.append(m_order[i.row()]);
+
+    std::iota(m_order.begin(), m_order.end(), 0);
+    const auto less = [this, column](qsizetype a, qsizetype b) {
+        const TableStatusLine& x = m_lines[a];
+        const TableStatusLine& y = m_lines[b];
+        switch (column) {
+        case Records:
+            return x.rows < y.rows;
+        case DataSize:
+            return x.dataKb < y.dataKb;
+        case IndexSize:
+            return x.indexKb < y.indexKb;
+        default: {
+            const QString s = text(x, column);
+            const QString t = text(y, column);
+            const int c = s.compare(t, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : s < t;
+        }
+        }
+    };
+    // Equal values keep the server's order, in either direction.
+    if (m_sortColumn >= 0) {
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(m_order.begin(), m_order.end(), less);
+        else
+            std::stable_sort(m_order.begin(), m_order.end(),
+                             [&less](qsizetype a, qsizetype b) { return less(b, a); });
+    }
+
+    QList<int> rowOfLine(m_order.size());
+    for (qsizetype r = 0; r < m_order.size(); ++r)
+        rowOfLine[m_order[r]] = int(r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(rowOfLine[linesBefore[i]], before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 TableStatusWindow::TableStatusWindow(session::Session& session, const QString& databaseName,
                                      QWidget* parent)
-    : QWidget(parent), m_list(makeSizeList(this, {{"reports.tableName", 100},
-                                                  {"reports.type", 60},
-                                                  {"reports.records", 60},
-                                                  {"reports.tableSize", 60},
-                                                  {"reports.indexSize", 60},
-                                                  {"reports.createDate", 60},
-                                                  {"reports.updateDate", 60},
-                                                  {"reports.comments", 150}}))
+    : QWidget(parent), m_model(new TableStatusModel(this)),
+      m_list(makeSizeView(this, m_model, {100, 60, 60, 60, 60, 60, 60, 150}))
 {
     setObjectName(QStringLiteral("frmTableStatus"));
     setWindowTitle(adminText("reports.tableStatusCaption"));
     m_database = databaseName.isEmpty() ? session.currentDatabase() : databaseName;
+    // A click on a column's title sorts by it; until then the tables come in the server's
+    // order.
+    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_list->setSortingEnabled(true);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("stbaTables"));
@@ -93,7 +244,7 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
     layout->addWidget(status);
 
     m_panels[0]->setText(adminText("reports.panelDatabase") + m_database);
-    showLoadingRow(m_list);
+    m_model->showLoading();
     m_read = readInBackground<TableStatus>(
         session.connection(), this,
         [databaseName](db::Connection& reader, Job&) {
@@ -101,28 +252,17 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
         },
         [this](TableStatus status) {
             m_read = nullptr;
-            showStatus(status);
+            showStatus(std::move(status));
         },
         [this, &session](const QString& error) {
             m_read = nullptr;
-            m_list->clear();
+            m_model->clear();
             session.showError(error);
         });
 }
 
-void TableStatusWindow::showStatus(const TableStatus& status)
+void TableStatusWindow::showStatus(TableStatus status)
 {
-    // The rows go in at once: one insertion lays the list out once.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(status.tables.size());
-    for (const TableStatusLine& t : status.tables) {
-        items.append(new QTreeWidgetItem(
-            QStringList{t.name, t.engine, QString::number(t.rows), kilobyteText(t.dataKb),
-                        kilobyteText(t.indexKb), t.created, t.updated, t.comment}));
-    }
-    m_list->clear();
-    m_list->addTopLevelItems(items);
-
     delete m_chart;
     m_chart = makeStorageChart(adminText("reports.tablesChart"), chartBars(status));
     m_splitter->insertWidget(0, m_chart);
@@ -135,6 +275,7 @@ void TableStatusWindow::showStatus(const TableStatus& status)
                             adminText("reports.panelIndexSize") + kilobyteText(status.indexKb)};
     for (int i = 0; i < m_panels.size(); ++i)
         m_panels[i]->setText(texts[i]);
+    m_model->setLines(std::move(status.tables));
 }
 
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,

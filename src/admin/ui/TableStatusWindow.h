@@ -1,12 +1,15 @@
 #pragma once
 
+#include "admin/StorageSizes.h"
+
+#include <QAbstractTableModel>
 #include <QPointer>
 #include <QWidget>
 
 class QChartView;
 class QLabel;
 class QSplitter;
-class QTreeWidget;
+class QTreeView;
 
 namespace calvenor {
 class Job;
@@ -20,7 +23,53 @@ class DocumentHost;
 
 namespace calvenor::admin {
 
-struct TableStatus;
+// The rows of a table status, kept once: each cell's text is made when the view asks for it, so
+// showing thousands of tables costs the view a reset, not an item per table. Until the status
+// arrives the model holds one greyed "Loading..." row. Sorting by a column orders numbers by
+// value (records, sizes) and texts by their text; a sort by no column (-1) gives back the
+// server's order.
+class TableStatusModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        Name,
+        Engine,
+        Records,
+        DataSize,
+        IndexSize,
+        Created,
+        Updated,
+        Comment
+    };
+
+    explicit TableStatusModel(QObject* parent = nullptr);
+
+    void showLoading();
+    void clear();
+    void setLines(QList<TableStatusLine> lines);
+    const TableStatusLine& line(int row) const { return m_lines[m_order[row]]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    QString text(const TableStatusLine& line, int column) const;
+
+    QStringList m_headers;
+    // As the server sent them; m_order maps a shown row to its line.
+    QList<TableStatusLine> m_lines;
+    QList<qsizetype> m_order;
+    bool m_loading = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
 
 // "Table Status": the tables of one database with type, rows, data and index sizes (whole KB),
 // dates and comments; five status panels with the totals; a bar chart of each table's data
@@ -37,19 +86,20 @@ public:
                       QWidget* parent = nullptr);
 
     // Shows a status read by readTableStatus (on any thread) in the list, chart and panels.
-    void showStatus(const TableStatus& status);
+    void showStatus(TableStatus status);
 
     static TableStatusWindow* show(session::Session& session, widgets::DocumentHost& host,
                                    const QString& databaseName);
 
-    QTreeWidget* list() const { return m_list; }
+    QTreeView* list() const { return m_list; }
     QChartView* chart() const { return m_chart; }
     QStringList panelTexts() const;
     // The status is still being read.
     bool isLoading() const { return !m_read.isNull(); }
 
 private:
-    QTreeWidget* m_list;
+    TableStatusModel* m_model;
+    QTreeView* m_list;
     QSplitter* m_splitter = nullptr;
     QChartView* m_chart = nullptr;
     QString m_database;

@@ -186,6 +186,7 @@ DataGridFrame::DataGridFrame(session::Session& session, QWidget* parent)
         [this](std::vector<std::shared_ptr<db::RowWrite>> writes, QueryTableModel::Done done) {
             writeInBackground(std::move(writes), std::move(done));
         });
+    m_model->setBackgroundReader([this](int rows) { readNextPage(rows); });
 
     createActions();
     createWidgets();
@@ -205,6 +206,8 @@ DataGridFrame::~DataGridFrame()
     // Background work stops before anything it reports to goes.
     if (m_fetch)
         disconnect(m_fetch.get(), nullptr, this, nullptr);
+    if (m_page)
+        disconnect(m_page.get(), nullptr, this, nullptr);
     if (m_countJob)
         disconnect(m_countJob.get(), nullptr, this, nullptr);
     if (m_openJob)
@@ -212,6 +215,7 @@ DataGridFrame::~DataGridFrame()
     if (m_writeJob)
         disconnect(m_writeJob.get(), nullptr, this, nullptr);
     m_fetch.reset();
+    m_page.reset();
     m_writeJob.reset();
     m_countJob.reset();
     m_openJob.reset();
@@ -1127,6 +1131,12 @@ void DataGridFrame::doNext()
     closeEditor(m_grid, true);
     if (!leaveRow([this] { doNext(); }))
         return;
+    if (m_query && m_query->isActive() && m_query->recNo() + 1 >= m_query->rowCount() &&
+        !m_query->isFetchComplete()) {
+        // Past the rows read: the move is made once the next ones came.
+        afterNextPage([this] { doNext(); });
+        return;
+    }
     try {
         m_query->next();
     } catch (const Error& e) {
@@ -1275,6 +1285,9 @@ void DataGridFrame::stopBackgroundWork()
     }
     if (m_fetch)
         m_fetch->stop();
+    m_afterPage = nullptr;
+    if (m_page)
+        m_page->stop(); // its end comes now
     if (m_countJob && m_countJob->isRunning()) {
         m_countJob->cancel();
         m_countJob->wait();
@@ -1287,7 +1300,7 @@ void DataGridFrame::stopBackgroundWork()
 void DataGridFrame::setBusy(bool busy)
 {
     busy = busy || isBusy(); // one job's end leaves the frame busy with another
-    m_model->setFetchPaused(busy);
+    m_model->setFetchPaused(busy || m_page);
     updateActions();
     emit busyChanged(busy);
     if (!busy && m_openWhenIdle) {
@@ -1302,10 +1315,66 @@ void DataGridFrame::setBusy(bool busy)
     }
 }
 
+void DataGridFrame::readNextPage(int rows)
+{
+    if (m_page || !m_query || !m_query->isActive() || m_query->isFetchComplete() || isBusy())
+        return;
+    m_page = std::make_unique<RowFetchJob>(*m_query);
+    m_page->setRowLimit(rows);
+    connect(m_page.get(), &RowFetchJob::finished, this,
+            [this](const QString& error) { endPage(error); });
+    m_model->setFetchPaused(true);
+    m_page->start();
+}
+
+void DataGridFrame::afterNextPage(std::function<void()> then)
+{
+    readNextPage(QueryTableModel::fetchBlock);
+    if (m_page)
+        m_afterPage = std::move(then);
+}
+
+void DataGridFrame::endPage(const QString& error)
+{
+    // Also called from inside a read, close or statement that stopped the page: what follows
+    // runs from the event loop.
+    const bool reported = m_page->errorReported();
+    m_page.release()->deleteLater();
+    m_model->setFetchPaused(isBusy());
+    auto then = std::exchange(m_afterPage, {});
+    if (!error.isEmpty()) {
+        showEditError(error, reported);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, then = std::move(then)] {
+            if (then && !m_page && !isBusy())
+                then();
+            fetchWhileLastRowShows();
+        },
+        Qt::QueuedConnection);
+}
+
+void DataGridFrame::fetchWhileLastRowShows()
+{
+    if (m_page || !m_model->canFetchMore(QModelIndex()) || m_pages->currentWidget() == m_form)
+        return;
+    const int last = m_proxy->rowCount() - 1;
+    if (last < 0 ||
+        m_grid->viewport()->rect().intersects(m_grid->visualRect(m_proxy->index(last, 0))))
+        readNextPage(QueryTableModel::fetchBlock);
+}
+
 void DataGridFrame::readAllRows(std::function<void()> then)
 {
     if (!m_query || !m_query->isActive() || isBusy())
         return;
+    if (m_page) {
+        // After the page on its way, which reads the same stream.
+        m_afterPage = [this, then = std::move(then)] { readAllRows(then); };
+        return;
+    }
     if (m_query->isFetchComplete()) {
         then();
         return;
@@ -1461,7 +1530,7 @@ void DataGridFrame::doCopyAll()
 {
     if (!m_query || !m_query->isActive())
         return;
-    if (m_model->canFetchMore(QModelIndex())) {
+    if (m_page || m_model->canFetchMore(QModelIndex())) {
         QMessageBox ask(QMessageBox::Question, QStringLiteral("Confirm"),
                         QStringLiteral("All table records will be loaded in memory, this "
                                        "operation may \r\ntake some time"),
@@ -1615,6 +1684,13 @@ void DataGridFrame::insertRowsInSession(const QString& caption,
     db::Query* query = m_query;
     if (!query || isBusy())
         return;
+    if (m_page) {
+        // After the page on its way: the rows go in after the last one read.
+        m_afterPage = [this, caption, work = std::move(work), then = std::move(then)] {
+            insertRowsInSession(caption, work, then);
+        };
+        return;
+    }
     db::Connection* main = &m_session.connection();
     // The view lets go of the data set while the rows go in on the worker.
     bindQuery(nullptr);

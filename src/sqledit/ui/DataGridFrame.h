@@ -88,7 +88,15 @@ class RowFetchJob;
 // Refresh run the statement on a reader connection lent to a worker. Meanwhile the view lets go
 // of the query (mySqlTable() is null), the progress bar shows with Cancel, the frame is busy;
 // Cancel or closing the window stops the statement. The stream stays on that reader for the
-// GUI thread's later pages.
+// later pages.
+//
+// Pages: the rows after the first ones are read on a worker too, 50 at a time, as the view
+// scrolls past the rows read (isPaging): the view keeps painting and asks for no more until
+// they came. A move past the rows read (Next on the last row read) is done once they came;
+// so are "&Last", "Select all records" and pasted rows asked for meanwhile (one waiting action;
+// a newer one replaces it). A statement sent on the stream's connection meanwhile (the SQL
+// editor's result streams on the session's connection) stops the read first. An error while
+// reading shows as any error of the frame.
 class DataGridFrame : public QWidget
 {
     Q_OBJECT
@@ -182,8 +190,10 @@ public:
     // The current row of the view as a row of the query; -1 when none.
     int currentRow() const;
 
-    // True while rows are read or counted in the background.
+    // True while rows are read or counted in the background (a page excepted).
     bool isBusy() const;
+    // True while the next page of rows is read in the background.
+    bool isPaging() const { return m_page != nullptr; }
     // Reads every row of the data set in the background, then calls `then` (at once when all
     // are read; not when the read was cancelled or failed).
     void readAllRows(std::function<void()> then);
@@ -257,6 +267,14 @@ private:
     void doRecordCount();
     void doSelectAll();
     void setBusy(bool busy);
+    // Starts the read of the next `rows` rows in the background (the model's background reader).
+    void readNextPage(int rows);
+    // Reads the next page (unless it is on its way) and runs `then` once it came; dropped when
+    // the read is stopped or fails.
+    void afterNextPage(std::function<void()> then);
+    void endPage(const QString& error);
+    // As a view does after rows came: reads more while its last row shows.
+    void fetchWhileLastRowShows();
     void doCopySelected();
     void doCopyAll();
     // The row clipboard: the selected rows as text and in the binary row form; a cut deletes
@@ -325,6 +343,8 @@ private:
 
     widgets::JobProgressBar* m_progress = nullptr;
     std::unique_ptr<RowFetchJob> m_fetch;
+    std::unique_ptr<RowFetchJob> m_page; // the next rows, read as the view scrolls
+    std::function<void()> m_afterPage;   // what waits for them
     std::unique_ptr<Job> m_countJob;
     bool m_readsInBackground = false;
     std::function<QString(db::Connection&)> m_keyFieldsRead;

@@ -66,11 +66,11 @@ public:
     QMdiArea m_area;
 };
 
-QStringList firstColumn(const QTreeWidget* list)
+QStringList firstColumn(const QAbstractItemView* list)
 {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out.append(list->topLevelItem(i)->text(0));
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        out.append(list->model()->index(r, 0).data().toString());
     return out;
 }
 

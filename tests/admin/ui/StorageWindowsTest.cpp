@@ -5,6 +5,7 @@
 #include "admin/ui/TableStatusWindow.h"
 #include "db/Connection.h"
 #include "db/SqlText.h"
+#include "SentByThread.h"
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 #include "widgets/DocumentHost.h"
@@ -18,10 +19,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace calvenor;
@@ -70,13 +73,15 @@ QList<std::pair<QString, qint64>> chartBars(QChartView* view)
     return out;
 }
 
-QList<QStringList> listRows(QTreeWidget* list)
+// Each row's texts as the list shows them, top to bottom.
+QList<QStringList> listRows(const QAbstractItemView* list)
 {
+    const QAbstractItemModel* model = list->model();
     QList<QStringList> out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells.append(list->topLevelItem(i)->text(c));
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->index(r, c).data().toString());
         out.append(cells);
     }
     return out;
@@ -165,6 +170,106 @@ TEST_F(StorageWindowsTest, TableStatusEqualsTheServersFiguresWithOneBarPerTable)
         }));
 }
 
+TEST_F(StorageWindowsTest, ManyTablesAreListedAsTheServerReportsThemAndSortByAColumn)
+{
+    // 200 more tables, each with its own row count (numbers of one to four digits, in an order
+    // apart from the names'), beside the fixture's four.
+    QStringList make;
+    for (int i = 0; i < 200; ++i)
+        make.append(QStringLiteral("CREATE TABLE t%1 (id INT) ENGINE=MyISAM COMMENT='c%2' AS "
+                                   "SELECT seq AS id FROM seq_1_to_%3")
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(199 - i)
+                        .arg((i * 73 % 200) * 7 + 1));
+    m_database->execAll(make);
+    // Name, type, records, data and index KB, dates and comment, as the server has them.
+    QHash<QString, QStringList> expected;
+    for (const QString& line : queryRows(
+             m_database->admin(),
+             QStringLiteral("SELECT TABLE_NAME, COALESCE(ENGINE, ''), COALESCE(TABLE_ROWS, 0), "
+                            "CONCAT(COALESCE(DATA_LENGTH, 0) DIV 1024, ' KB'), "
+                            "CONCAT(COALESCE(INDEX_LENGTH, 0) DIV 1024, ' KB'), "
+                            "COALESCE(CREATE_TIME, ''), COALESCE(UPDATE_TIME, ''), TABLE_COMMENT "
+                            "FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") +
+                 m_database->admin().quoteString(m_database->name()))) {
+        const QStringList cells = line.split(QLatin1Char('|'));
+        expected.insert(cells[0], cells);
+    }
+    ASSERT_EQ(expected.size(), 204);
+
+    test::SentByThread sent(connection().monitor());
+    admin::TableStatusWindow* window =
+        admin::TableStatusWindow::show(m_session, m_host, m_database->name());
+    ASSERT_EQ(window->list()->model()->rowCount(), 1);
+    EXPECT_EQ(listRows(window->list())[0][0], QStringLiteral("Loading..."));
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
+    const QList<QStringList> rows = listRows(window->list());
+    QHash<QString, QStringList> shown;
+    for (const QStringList& row : rows)
+        shown.insert(row[0], row);
+    EXPECT_EQ(rows.size(), 204);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(window->panelTexts().value(1), QStringLiteral("Tables : 204"));
+    // Read off the GUI thread, in one statement.
+    const QString statement =
+        QStringLiteral("SHOW TABLE STATUS FROM ") + db::quoteIdentifier(m_database->name());
+    EXPECT_EQ(sent.fromWorkers.count(statement), 1);
+    EXPECT_TRUE(sent.fromGui.filter(QStringLiteral("TABLE STATUS"), Qt::CaseInsensitive).isEmpty())
+        << sent.fromGui.join(QLatin1Char('\n')).toStdString();
+
+    // A click on a column's title sorts by it; records and sizes as numbers. The chosen table
+    // stays chosen.
+    QTreeView* list = window->list();
+    const int chosen = int(rows.indexOf(shown.value(QStringLiteral("t010"))));
+    list->setCurrentIndex(list->model()->index(chosen, 0));
+    const auto column = [&](int c) {
+        QStringList out;
+        for (const QStringList& row : listRows(list))
+            out.append(row[c]);
+        return out;
+    };
+    const auto sortedBy = [&](int c, bool descending) {
+        QList<QStringList> sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const QStringList& a, const QStringList& b) {
+                             const qint64 x = a[c].section(QLatin1Char(' '), 0, 0).toLongLong();
+                             const qint64 y = b[c].section(QLatin1Char(' '), 0, 0).toLongLong();
+                             return descending ? x > y : x < y;
+                         });
+        QStringList out;
+        for (const QStringList& row : sorted)
+            out.append(row[0]);
+        return out;
+    };
+    QHeaderView* header = list->header();
+    const auto click = [&](int c) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(c) + 5, header->height() / 2));
+    };
+    m_host.m_area.resize(900, 600);
+    m_host.m_area.show();
+    QApplication::processEvents();
+    click(2);
+    const Qt::SortOrder first = header->sortIndicatorOrder();
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    EXPECT_EQ(column(0), sortedBy(2, first == Qt::DescendingOrder));
+    click(2);
+    EXPECT_NE(header->sortIndicatorOrder(), first);
+    EXPECT_EQ(column(0), sortedBy(2, first != Qt::DescendingOrder));
+    EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("t010"));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(list->currentIndex().row()));
+    // By the comment, a text: the two empty ones, then c0, c1, c10, c100, ...
+    list->sortByColumn(7, Qt::AscendingOrder);
+    EXPECT_EQ(column(7).mid(0, 6), (QStringList{{},
+                                                {},
+                                                QStringLiteral("c0"),
+                                                QStringLiteral("c1"),
+                                                QStringLiteral("c10"),
+                                                QStringLiteral("c100")}));
+    EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("t010"));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
 {
     // 25 tables in all: MyISAM tables of distinct sizes beside the fixture's four.
@@ -189,7 +294,7 @@ TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
     admin::TableStatusWindow* window =
         admin::TableStatusWindow::show(m_session, m_host, m_database->name());
     ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
-    EXPECT_EQ(window->list()->topLevelItemCount(), 25);
+    EXPECT_EQ(window->list()->model()->rowCount(), 25);
     const QStringList labels = barLabels(window->chart());
     const qint64 lastValue = chartBars(window->chart()).value(20).second;
     ASSERT_EQ(labels.size(), 21);

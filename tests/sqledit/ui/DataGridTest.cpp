@@ -192,7 +192,7 @@ TEST_F(DataGrid, PagesFiftyRowsAtATimeAndLastReadsAll)
     for (int expected : {100, 150}) {
         QScrollBar* bar = grid().verticalScrollBar();
         bar->setValue(bar->maximum());
-        QApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return grid().model()->rowCount() >= expected; }));
         EXPECT_EQ(grid().model()->rowCount(), expected);
     }
     trigger("actNext");
@@ -275,6 +275,7 @@ TEST_F(DataGrid, LastReadsInTheBackgroundAndCancelStopsTheRead)
     EXPECT_TRUE(m_frame->action(QStringLiteral("actLast"))->isEnabled());
     EXPECT_TRUE(grid().model()->canFetchMore(QModelIndex()));
     grid().model()->fetchMore(QModelIndex());
+    ASSERT_TRUE(waitUntil([&] { return grid().model()->rowCount() > rows; }));
     EXPECT_EQ(cell(rows, 0), QString::number(rows + 1));
 }
 

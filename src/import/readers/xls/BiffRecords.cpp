@@ -18,24 +18,97 @@ bool readU16(QByteArrayView data, qsizetype at, quint16& out)
     return true;
 }
 
+BiffStream::BiffStream(std::vector<QByteArrayView> pieces)
+{
+    for (QByteArrayView piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        m_pieces.push_back(piece);
+        m_total += piece.size();
+    }
+}
+
+void BiffStream::copyOut(char* out, qsizetype count)
+{
+    while (count > 0) {
+        const QByteArrayView piece = m_pieces[m_piece];
+        const qsizetype n = std::min(count, piece.size() - m_piecePos);
+        std::memcpy(out, piece.data() + m_piecePos, size_t(n));
+        out += n;
+        count -= n;
+        m_pos += n;
+        m_piecePos += n;
+        if (m_piecePos == piece.size() && m_piece + 1 < m_pieces.size()) {
+            ++m_piece;
+            m_piecePos = 0;
+        }
+    }
+}
+
+QByteArrayView BiffStream::take(qsizetype count)
+{
+    if (count == 0)
+        return {};
+    const QByteArrayView piece = m_pieces[m_piece];
+    if (piece.size() - m_piecePos > count) {
+        const QByteArrayView out = piece.sliced(m_piecePos, count);
+        m_piecePos += count;
+        m_pos += count;
+        return out;
+    }
+    if (piece.size() - m_piecePos == count) {
+        const QByteArrayView out = piece.sliced(m_piecePos, count);
+        m_pos += count;
+        m_piecePos += count;
+        if (m_piece + 1 < m_pieces.size()) {
+            ++m_piece;
+            m_piecePos = 0;
+        }
+        return out;
+    }
+    QByteArray& joined = m_joined.emplace_back(count, Qt::Uninitialized);
+    copyOut(joined.data(), count);
+    return joined;
+}
+
+quint16 BiffStream::peekU16(qsizetype at) const
+{
+    const QByteArrayView piece = m_pieces[m_piece];
+    if (m_piecePos + at + 2 <= piece.size())
+        return u16At(piece, m_piecePos + at);
+    char b[2];
+    size_t k = m_piece;
+    qsizetype p = m_piecePos + at;
+    for (char& c : b) {
+        while (p >= m_pieces[k].size()) {
+            p -= m_pieces[k].size();
+            ++k;
+        }
+        c = m_pieces[k][p++];
+    }
+    return u16At(QByteArrayView(b, 2), 0);
+}
+
 bool BiffStream::next(BiffRecord& record)
 {
-    if (m_stream.size() - m_pos < 4)
+    m_joined.clear();
+    if (left() < 4)
         return false;
-    record.id = u16At(m_stream, m_pos);
+    record.id = peekU16(0);
     record.offset = m_pos;
-    const quint16 size = u16At(m_stream, m_pos + 2);
-    if (m_stream.size() - m_pos - 4 < size)
+    const quint16 size = peekU16(2);
+    if (left() - 4 < size)
         throwInvalid(record.id, record.offset);
-    record.data = m_stream.sliced(m_pos + 4, size);
+    take(4);
+    record.data = take(size);
     record.continues.clear();
-    m_pos += 4 + size;
-    while (m_stream.size() - m_pos >= 4 && u16At(m_stream, m_pos) == ContinueId) {
-        const quint16 partSize = u16At(m_stream, m_pos + 2);
-        if (m_stream.size() - m_pos - 4 < partSize)
-            throwInvalid(ContinueId, m_pos);
-        record.continues.push_back(m_stream.sliced(m_pos + 4, partSize));
-        m_pos += 4 + partSize;
+    while (left() >= 4 && peekU16(0) == ContinueId) {
+        const qsizetype at = m_pos;
+        const quint16 partSize = peekU16(2);
+        if (left() - 4 < partSize)
+            throwInvalid(ContinueId, at);
+        take(4);
+        record.continues.push_back(take(partSize));
     }
     return true;
 }
@@ -131,12 +204,12 @@ QString RecordCursor::unicodeString(int lengthWidth)
         const qsizetype n = std::min<qsizetype>(avail, count - got);
         const char* p = m_bytes.data() + m_pos;
         if (wide) {
-            for (qsizetype i = 0; i < n; ++i)
-                text.append(QChar(u16At(QByteArrayView(p, 2 * n), 2 * i)));
+            const qsizetype at = text.size();
+            text.resize(at + n);
+            qFromLittleEndian<quint16>(p, n, text.data() + at);
             m_pos += 2 * n;
         } else {
-            for (qsizetype i = 0; i < n; ++i)
-                text.append(QChar(uchar(p[i])));
+            text.append(QLatin1StringView(p, n));
             m_pos += n;
         }
         got += int(n);

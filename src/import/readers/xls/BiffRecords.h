@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include <deque>
 #include <vector>
 
 namespace calvenor::importer::xls {
@@ -22,19 +23,35 @@ struct BiffRecord
 };
 
 // Cuts a workbook stream into records, one at a time; every length is checked against the end of
-// the stream.
+// the stream. The stream may come in pieces (the runs of a compound file's sectors): a record
+// inside one piece is a view into it, one that runs over into the next piece is copied into a
+// buffer of the stream's own, kept until the next record is asked for.
 class BiffStream
 {
 public:
-    explicit BiffStream(QByteArrayView stream) : m_stream(stream) {}
+    explicit BiffStream(QByteArrayView stream) : BiffStream(std::vector<QByteArrayView>{stream}) {}
+    explicit BiffStream(std::vector<QByteArrayView> pieces);
 
     // False at the end of the stream (fewer than 4 bytes left).
     bool next(BiffRecord& record);
+    // The place in the whole stream, and its length.
     qsizetype position() const { return m_pos; }
+    qsizetype size() const { return m_total; }
 
 private:
-    QByteArrayView m_stream;
+    qsizetype left() const { return m_total - m_pos; }
+    // The next `count` bytes (count <= left()), as a view that stays valid until the next record.
+    QByteArrayView take(qsizetype count);
+    // The 16-bit value `at` bytes ahead (at + 2 <= left()), without moving on.
+    quint16 peekU16(qsizetype at) const;
+    void copyOut(char* out, qsizetype count);
+
+    std::vector<QByteArrayView> m_pieces;
+    size_t m_piece = 0;       // the piece the position is in
+    qsizetype m_piecePos = 0; // and the place in it
     qsizetype m_pos = 0;
+    qsizetype m_total = 0;
+    std::deque<QByteArray> m_joined; // the current record's parts that straddle pieces
 };
 
 // Reads the fields of one record across its CONTINUE parts; a read past the last part is a damaged

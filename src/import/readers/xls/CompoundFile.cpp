@@ -3,11 +3,12 @@
 #include "import/readers/xls/XlsError.h"
 
 #include <QFile>
-
-#include <sys/mman.h>
-
-#include <cstdlib>
 #include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -33,9 +34,9 @@ public:
     {
     }
 
-    // The stream's bytes: a view into the file when its sectors are consecutive, otherwise
-    // gathered into `gathered`.
-    QByteArrayView stream(const char16_t* name, QByteArray& gathered);
+    // The stream's bytes: the runs of consecutive sectors as views into the file, or one view of
+    // `gathered` for a stream in the mini stream.
+    std::vector<QByteArrayView> stream(const char16_t* name, QByteArray& gathered);
 
 private:
     [[noreturn]] void fail() const { throw XlsFileError(excelText("notWorkbook", {m_fileName})); }
@@ -132,7 +133,7 @@ QByteArray CompoundReader::gather(const std::vector<quint32>& sectors, qsizetype
     return out;
 }
 
-QByteArrayView CompoundReader::stream(const char16_t* name, QByteArray& gathered)
+std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteArray& gathered)
 {
     const quint16 shift = u16(30);
     if (u16(28) != 0xFFFE || (shift != 9 && shift != 12))
@@ -219,68 +220,86 @@ QByteArrayView CompoundReader::stream(const char16_t* name, QByteArray& gathered
             done += n;
             s = qFromLittleEndian<quint32>(miniFatBytes.constData() + 4 * qsizetype(s));
         }
-        return gathered;
+        return {QByteArrayView(gathered)};
     }
 
     const std::vector<quint32> sectors = chain(start, (length + m_sectorSize - 1) / m_sectorSize);
-    bool consecutive = true;
-    for (size_t k = 1; k < sectors.size() && consecutive; ++k)
-        consecutive = sectors[k] == sectors[k - 1] + 1;
-    const qsizetype first = sectorOffset(sectors.front());
-    if (consecutive && first + length <= m_file.size())
-        return m_file.sliced(first, length);
-    gathered = gather(sectors, length);
-    return gathered;
+    std::vector<QByteArrayView> runs;
+    qsizetype runAt = 0;
+    qsizetype runSize = 0;
+    qsizetype done = 0;
+    for (quint32 s : sectors) {
+        const qsizetype at = sectorOffset(s);
+        const qsizetype n = std::min(m_sectorSize, length - done);
+        if (at + n > m_file.size())
+            fail();
+        if (runSize > 0 && at != runAt + runSize) {
+            runs.push_back(m_file.sliced(runAt, runSize));
+            runSize = 0;
+        }
+        if (runSize == 0)
+            runAt = at;
+        runSize += n;
+        done += n;
+    }
+    runs.push_back(m_file.sliced(runAt, runSize));
+    return runs;
 }
 
 } // namespace
 
 WorkbookStream::WorkbookStream(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XlsFileError(excelText("noFile", {fileName}));
-    // A large file is read into memory asked for in 2 MiB pages: its read then takes a few page
-    // faults instead of one per 4 KiB.
-    constexpr qint64 hugePage = 2 << 20;
-    const qint64 size = file.size();
-    void* room = nullptr;
-    const size_t roomSize = size_t((size + hugePage - 1) / hugePage * hugePage);
-    if (size >= hugePage && posix_memalign(&room, size_t(hugePage), roomSize) == 0) {
-        m_buffer.reset(static_cast<char*>(room));
-        madvise(room, roomSize, MADV_HUGEPAGE);
-        qint64 got = 0;
-        while (got < size) {
-            const qint64 n = file.read(m_buffer.get() + got, size - got);
-            if (n <= 0)
-                break;
-            got += n;
+    // Mapped with its pages put in place at once: no copy of the file, and a handful of faults.
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            m_mapped = p;
+            m_mappedSize = qsizetype(st.st_size);
+            m_fileView = QByteArrayView(static_cast<const char*>(p), m_mappedSize);
         }
-        m_file = QByteArray::fromRawData(m_buffer.get(), got);
-    } else {
-        m_file = file.readAll();
     }
-    locate(fileName);
+    if (fd >= 0)
+        ::close(fd);
+    if (!m_mapped) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw XlsFileError(excelText("noFile", {fileName}));
+        m_file = file.readAll();
+        m_fileView = m_file;
+    }
+    try {
+        locate(fileName);
+    } catch (...) {
+        if (m_mapped)
+            ::munmap(m_mapped, size_t(m_mappedSize));
+        throw;
+    }
 }
 
 WorkbookStream::WorkbookStream(QByteArray fileBytes, const QString& fileName)
-    : m_file(std::move(fileBytes))
+    : m_file(std::move(fileBytes)), m_fileView(m_file)
 {
     locate(fileName);
+}
+
+WorkbookStream::~WorkbookStream()
+{
+    if (m_mapped)
+        ::munmap(m_mapped, size_t(m_mappedSize));
 }
 
 void WorkbookStream::locate(const QString& fileName)
 {
-    if (!m_file.startsWith(QByteArrayView(Signature, 8))) {
-        m_view = m_file;
+    if (!m_fileView.startsWith(QByteArrayView(Signature, 8))) {
+        m_pieces = {m_fileView};
         return;
     }
-    CompoundReader reader(m_file, fileName);
-    m_view = reader.stream(u"Workbook", m_gathered);
-    if (!m_gathered.isEmpty()) {
-        m_file = QByteArray(); // the stream was copied out: the file's bytes are not needed
-        m_buffer.reset();
-    }
+    CompoundReader reader(m_fileView, fileName);
+    m_pieces = reader.stream(u"Workbook", m_gathered);
 }
 
 } // namespace calvenor::importer::xls

@@ -4,36 +4,37 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <cstdlib>
-#include <memory>
+#include <vector>
 
 namespace calvenor::importer::xls {
 
 // The workbook stream of an Excel file: the "Workbook" stream of a compound file, or the whole
-// file when it is not a compound file. The file is read once; a stream whose sectors follow each
-// other is a view into it, a scattered one is gathered into one buffer. Fails (XlsFileError) for
-// a compound file without that stream or one whose tables do not hold together.
+// file when it is not a compound file. The file is mapped into memory, not copied; the stream is
+// the runs of its sectors that follow each other, as views into the file (one run in the usual
+// case). A stream kept in the mini stream is gathered into one buffer. Fails (XlsFileError) for a
+// compound file without that stream or one whose tables do not hold together.
 class WorkbookStream
 {
 public:
     explicit WorkbookStream(const QString& fileName);
     // The file's bytes already in memory (tests).
     WorkbookStream(QByteArray fileBytes, const QString& fileName);
+    ~WorkbookStream();
+    WorkbookStream(const WorkbookStream&) = delete;
+    WorkbookStream& operator=(const WorkbookStream&) = delete;
 
-    QByteArrayView bytes() const { return m_view; }
+    // The stream, in order, in pieces.
+    const std::vector<QByteArrayView>& pieces() const { return m_pieces; }
 
 private:
     void locate(const QString& fileName);
 
-    struct Free
-    {
-        void operator()(char* p) const { std::free(p); }
-    };
-
-    std::unique_ptr<char, Free> m_buffer; // the file's bytes when m_file does not own them
-    QByteArray m_file;
+    void* m_mapped = nullptr; // the file's mapping, when it is mapped
+    qsizetype m_mappedSize = 0;
+    QByteArray m_file; // else its bytes
+    QByteArrayView m_fileView;
     QByteArray m_gathered;
-    QByteArrayView m_view;
+    std::vector<QByteArrayView> m_pieces;
 };
 
 } // namespace calvenor::importer::xls

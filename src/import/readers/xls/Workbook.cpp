@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -165,18 +167,22 @@ void rebaseTokens(QByteArray& t, quint16 row, quint16 column)
 
 // Gives every formula that only points at a shared formula (a single token 0x01 naming the
 // shared range's first cell) the shared formula's tokens, moved onto the formula's cell.
-void expandSharedFormulas(std::vector<Cell>& formulas, const std::map<quint32, QByteArray>& shared)
+void expandSharedFormulas(std::vector<FormulaEntry>& formulas, QByteArray& tokens,
+                          const std::map<quint32, QByteArray>& shared)
 {
-    for (Cell& cell : formulas) {
-        if (cell.tokens.size() != 5 || quint8(cell.tokens[0]) != 0x01)
+    for (FormulaEntry& f : formulas) {
+        const QByteArrayView own = QByteArrayView(tokens).sliced(f.tokensAt, f.tokensSize);
+        if (own.size() != 5 || quint8(own[0]) != 0x01)
             continue;
-        const quint32 key = quint32(u16At(cell.tokens, 3)) << 16 | u16At(cell.tokens, 1);
+        const quint32 key = quint32(u16At(own, 3)) << 16 | u16At(own, 1);
         const auto found = shared.find(key);
         if (found == shared.end())
             throw XlsFileError(excelText("sharedFormulaNotFound"));
-        QByteArray tokens = found->second;
-        rebaseTokens(tokens, cell.row, cell.column);
-        cell.tokens = std::move(tokens);
+        QByteArray moved = found->second;
+        rebaseTokens(moved, f.row, f.column);
+        f.tokensAt = tokens.size();
+        f.tokensSize = quint32(moved.size());
+        tokens += moved;
     }
 }
 
@@ -271,24 +277,23 @@ QString generalNumber(double value)
 
 } // namespace
 
-// --- string pool ---
+// --- cells ---
 
-void StringPool::append(QStringView text)
+void* allocateLargePages(std::size_t bytes)
 {
-    m_chars += text;
-    m_ends.push_back(quint32(m_chars.size()));
-}
-
-QString StringPool::at(qsizetype index) const
-{
-    const quint32 begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
-    return m_chars.sliced(begin, m_ends[size_t(index)] - begin);
-}
-
-void StringPool::squeeze()
-{
-    m_chars.squeeze();
-    m_ends.shrink_to_fit();
+    constexpr std::size_t page = 2 << 20;
+    void* p = nullptr;
+    if (bytes >= page) {
+        const std::size_t rounded = (bytes + page - 1) / page * page;
+        if (posix_memalign(&p, page, rounded) == 0) {
+            madvise(p, rounded, MADV_HUGEPAGE);
+            return p;
+        }
+    }
+    p = std::malloc(bytes ? bytes : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
 }
 
 // --- worksheet ---
@@ -368,14 +373,28 @@ QString Worksheet::textOf(const PackedCell& cell) const
     return {};
 }
 
+QString Worksheet::textOf(const FormulaEntry& formula) const
+{
+    return formula.text >= 0 ? m_texts[formula.text] : QString();
+}
+
 Cell Worksheet::unpack(const PackedCell& p) const
 {
-    if (p.flags & PackedCell::FormulaFlag)
-        return m_formulas[p.index()];
     Cell c;
     c.row = p.row;
     c.column = p.column;
     c.xf = p.xf;
+    if (p.flags & PackedCell::FormulaFlag) {
+        const FormulaEntry& f = formulaOf(p);
+        c.formula = true;
+        c.type = f.type;
+        c.boolean = f.boolean;
+        c.errorCode = f.errorCode;
+        c.number = f.number;
+        c.text = textOf(f);
+        c.tokens = m_formulaTokens.sliced(f.tokensAt, f.tokensSize);
+        return c;
+    }
     c.type = p.type;
     c.boolean = p.flags & PackedCell::BooleanFlag;
     c.errorCode = p.errorCode;
@@ -397,17 +416,45 @@ void Worksheet::addCell(Cell&& cell)
     if (cell.boolean)
         p.flags |= PackedCell::BooleanFlag;
     if (cell.formula) {
-        p.flags |= PackedCell::FormulaFlag;
-        p.payload = m_formulas.size();
-        m_formulas.push_back(std::move(cell));
+        FormulaEntry f;
+        f.type = cell.type;
+        f.boolean = cell.boolean;
+        f.errorCode = cell.errorCode;
+        f.number = cell.number;
+        if (!cell.text.isEmpty()) {
+            f.text = qint32(m_texts.size());
+            m_texts.append(std::move(cell.text));
+        }
+        addFormula(p, f, cell.tokens);
     } else if (cell.type == ValueType::Text) {
-        p.flags |= PackedCell::OwnText;
-        p.payload = quint64(m_texts.size());
-        m_texts.append(std::move(cell.text));
+        addText(p, std::move(cell.text));
     } else {
         p.setNumber(cell.number);
+        addPacked(p);
     }
-    addPacked(p);
+}
+
+void Worksheet::addText(PackedCell cell, QString&& text)
+{
+    cell.type = ValueType::Text;
+    cell.flags |= PackedCell::OwnText;
+    cell.payload = quint64(m_texts.size());
+    m_texts.append(std::move(text));
+    addPacked(cell);
+}
+
+void Worksheet::addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens)
+{
+    FormulaEntry& f = m_formulas.emplace_back(formula);
+    f.row = cell.row;
+    f.column = cell.column;
+    f.tokensAt = m_formulaTokens.size();
+    f.tokensSize = quint32(tokens.size());
+    m_formulaTokens += tokens;
+    cell.type = f.type;
+    cell.flags |= PackedCell::FormulaFlag;
+    cell.payload = m_formulas.size() - 1;
+    addPacked(cell);
 }
 
 void Worksheet::addPacked(const PackedCell& cell)
@@ -452,6 +499,11 @@ void Worksheet::settle() const
     m_settled = true;
 }
 
+void Worksheet::reserve(qsizetype cells)
+{
+    m_cells.reserve(size_t(std::clamp<qsizetype>(cells, 0, qsizetype(65536) * 256)));
+}
+
 void Worksheet::finish()
 {
     settle();
@@ -464,8 +516,7 @@ void Workbook::clear()
 {
     m_loaded = false;
     m_date1904 = false;
-    m_sst = std::make_shared<StringPool>();
-    m_sstList.clear();
+    m_sst = std::make_shared<QStringList>();
     m_sheetNames.clear();
     m_names.clear();
     m_xfFormats.clear();
@@ -484,14 +535,19 @@ void Workbook::open(const QString& fileName)
     if (!QFileInfo(fileName).isFile())
         throw XlsFileError(excelText("noFile", {fileName}));
     const WorkbookStream stream(fileName);
-    load(stream.bytes());
+    load(stream.pieces());
 }
 
-void Workbook::load(QByteArrayView bytes)
+void Workbook::load(QByteArrayView stream)
+{
+    load(std::vector<QByteArrayView>{stream});
+}
+
+void Workbook::load(const std::vector<QByteArrayView>& pieces)
 {
     clear();
     try {
-        BiffStream stream(bytes);
+        BiffStream stream(pieces);
         BiffRecord r;
         std::vector<qsizetype> sheetOffsets;
         while (stream.next(r)) {
@@ -505,6 +561,14 @@ void Workbook::load(QByteArrayView bytes)
             } else if (type == WorksheetStream) {
                 m_sheets.emplace_back();
                 sheetOffsets.push_back(r.offset);
+                // Room for the cells the sheet's records (up to the next sheet's) may hold: most
+                // cell records take 10 bytes or more; a guess too small only moves the table as it
+                // grows.
+                qsizetype end = stream.size();
+                for (const auto& [offset, name] : m_boundSheets)
+                    if (offset > r.offset && offset < end)
+                        end = offset;
+                m_sheets.back().reserve((end - r.offset) / 8);
                 loadSheet(stream, m_sheets.back());
             } else if (type == ChartStream) {
                 skipSubstream(stream);
@@ -614,9 +678,9 @@ void Workbook::loadGlobals(BiffStream& stream)
                 total += part.size();
             if (count > quint32(total / 3 + 1))
                 throwInvalid(r.id, r.offset);
+            m_sst->reserve(qsizetype(count));
             for (quint32 i = 0; i < count; ++i)
                 m_sst->append(c.unicodeString(2));
-            m_sst->squeeze();
             break;
         }
         default:
@@ -632,11 +696,11 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     int formulaRow = -1; // the sheet's last formula, which a STRING record completes
     size_t formulaIndex = 0;
     sheet.m_sharedStrings = m_sst;
-    m_sstList.clear();
     // The sheet's shared formulas by their first cell (column × 65536 + row): their tokens.
     std::map<quint32, QByteArray> shared;
 
-    auto cellHead = [&](qsizetype minSize, Cell& cell) {
+    // The cell's place and format; fails for a record too short to hold its fields.
+    auto cellHead = [&](qsizetype minSize) {
         if (r.data.size() < 4) {
             throw XlsFileError(
                 excelText("recordInvalid", {QString::number(r.id, 16).toUpper()}) +
@@ -647,24 +711,24 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
         }
         if (r.data.size() < minSize)
             throwInvalid(r.id, r.offset);
-        cell.row = u16At(r.data, 0);
-        cell.column = u16At(r.data, 2);
-        if (minSize >= 6)
-            cell.xf = u16At(r.data, 4);
-        if (cell.column > 255)
+        const quint16 column = u16At(r.data, 2);
+        if (column > 255)
             throwInvalid(r.id, r.offset);
+        PackedCell cell;
+        cell.row = u16At(r.data, 0);
+        cell.column = quint8(column);
+        cell.xf = u16At(r.data, 4);
+        return cell;
     };
-    auto add = [&](Cell&& cell) { sheet.addCell(std::move(cell)); };
 
     quint32 records = 0;
     for (;;) {
         checkStop(records);
         if (!stream.next(r))
             throwInvalid(IdEof, stream.position());
-        Cell cell;
         switch (r.id) {
         case IdEof:
-            expandSharedFormulas(sheet.m_formulas, shared);
+            expandSharedFormulas(sheet.m_formulas, sheet.m_formulaTokens, shared);
             sheet.finish();
             return;
         case IdShrFmla: {
@@ -682,70 +746,67 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             skipSubstream(stream);
             break;
         case IdBlank:
-            cellHead(6, cell);
-            add(std::move(cell));
+            sheet.addPacked(cellHead(6));
             break;
-        case IdNumber:
-            cellHead(14, cell);
+        case IdNumber: {
+            PackedCell cell = cellHead(14);
             cell.type = ValueType::Number;
-            cell.number = f64At(r.data, 6);
-            add(std::move(cell));
+            cell.setNumber(f64At(r.data, 6));
+            sheet.addPacked(cell);
             break;
-        case IdRk:
-            cellHead(10, cell);
+        }
+        case IdRk: {
+            PackedCell cell = cellHead(10);
             cell.type = ValueType::Number;
-            cell.number = rkToDouble(u32At(r.data, 6));
-            add(std::move(cell));
+            cell.setNumber(rkToDouble(u32At(r.data, 6)));
+            sheet.addPacked(cell);
             break;
-        case IdBoolErr:
-            cellHead(8, cell);
+        }
+        case IdBoolErr: {
+            PackedCell cell = cellHead(8);
             if (r.data[7] != 0) {
                 cell.type = ValueType::Error;
                 cell.errorCode = quint8(r.data[6]);
             } else {
                 cell.type = ValueType::Boolean;
-                cell.boolean = r.data[6] != 0;
+                if (r.data[6] != 0)
+                    cell.flags |= PackedCell::BooleanFlag;
             }
-            add(std::move(cell));
+            sheet.addPacked(cell);
             break;
+        }
         case IdLabelSst: {
-            cellHead(10, cell);
+            PackedCell cell = cellHead(10);
             const quint32 index = u32At(r.data, 6);
             if (index >= quint32(m_sst->size()))
                 throwInvalid(r.id, r.offset);
-            PackedCell packed;
-            packed.row = cell.row;
-            packed.column = quint8(cell.column);
-            packed.xf = cell.xf;
-            packed.type = ValueType::Text;
-            packed.flags = PackedCell::SharedText;
-            packed.payload = index;
-            sheet.addPacked(packed);
+            cell.type = ValueType::Text;
+            cell.flags = PackedCell::SharedText;
+            cell.payload = index;
+            sheet.addPacked(cell);
             break;
         }
         case IdLabel:
         case IdRString: {
-            cellHead(6, cell);
+            const PackedCell cell = cellHead(6);
             RecordCursor c(r, 6);
-            cell.type = ValueType::Text;
-            cell.text = c.unicodeString(2);
-            add(std::move(cell));
+            sheet.addText(cell, c.unicodeString(2));
             break;
         }
         case IdMulRk:
         case IdMulBlank: {
             const bool rk = r.id == IdMulRk;
             const qsizetype width = rk ? 6 : 2;
-            cellHead(6, cell);
+            const PackedCell first = cellHead(6);
             if ((r.data.size() - 6) % width != 0)
                 throwInvalid(r.id, r.offset);
             const qsizetype n = (r.data.size() - 6) / width;
-            if (cell.column + n - 1 > 255)
+            if (first.column + n - 1 > 255)
                 throwInvalid(r.id, r.offset);
             for (qsizetype i = 0; i < n; ++i) {
                 PackedCell made;
-                made.row = cell.row;
-                made.column = quint8(cell.column + i);
+                made.row = first.row;
+                made.column = quint8(first.column + i);
                 made.xf = u16At(r.data, 4 + i * width);
                 if (rk) {
                     made.type = ValueType::Number;
@@ -756,34 +817,33 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             break;
         }
         case IdFormula: {
-            cellHead(22, cell);
-            cell.formula = true;
+            const PackedCell cell = cellHead(22);
+            FormulaEntry f;
             if (u16At(r.data, 12) == 0xFFFF) {
                 switch (quint8(r.data[6])) {
                 case 0: // text, given by the STRING record that follows
                 case 3: // the empty text
-                    cell.type = ValueType::Text;
+                    f.type = ValueType::Text;
                     break;
                 case 1:
-                    cell.type = ValueType::Boolean;
-                    cell.boolean = r.data[8] != 0;
+                    f.type = ValueType::Boolean;
+                    f.boolean = r.data[8] != 0;
                     break;
                 case 2:
-                    cell.type = ValueType::Error;
-                    cell.errorCode = quint8(r.data[8]);
+                    f.type = ValueType::Error;
+                    f.errorCode = quint8(r.data[8]);
                     break;
                 default:
-                    cell.type = ValueType::Empty;
+                    f.type = ValueType::Empty;
                     break;
                 }
             } else {
-                cell.type = ValueType::Number;
-                cell.number = f64At(r.data, 6);
+                f.type = ValueType::Number;
+                f.number = f64At(r.data, 6);
             }
             const qsizetype tokens = u16At(r.data, 20);
-            cell.tokens = r.data.sliced(22, std::min(tokens, r.data.size() - 22)).toByteArray();
+            sheet.addFormula(cell, f, r.data.sliced(22, std::min(tokens, r.data.size() - 22)));
             formulaRow = cell.row;
-            add(std::move(cell));
             formulaIndex = sheet.m_formulas.size() - 1;
             break;
         }
@@ -793,9 +853,10 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
                 throwInvalid(r.id, r.offset);
             RecordCursor c(r);
             QString text = c.unicodeString(2);
-            Cell& target = sheet.m_formulas[formulaIndex];
+            FormulaEntry& target = sheet.m_formulas[formulaIndex];
             target.type = ValueType::Text;
-            target.text = std::move(text);
+            target.text = qint32(sheet.m_texts.size());
+            sheet.m_texts.append(std::move(text));
             break;
         }
         default:
@@ -807,13 +868,7 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
 
 const QStringList& Workbook::sharedStrings() const
 {
-    if (m_sstList.size() != m_sst->size()) {
-        m_sstList.clear();
-        m_sstList.reserve(m_sst->size());
-        for (qsizetype i = 0; i < m_sst->size(); ++i)
-            m_sstList.append(m_sst->at(i));
-    }
-    return m_sstList;
+    return *m_sst;
 }
 
 int Workbook::sheetIndexByName(const QString& name) const
@@ -917,8 +972,11 @@ QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
 QString Workbook::cellText(const Worksheet& sheet, const PackedCell& cell,
                            const ImportFormats& formats) const
 {
-    if (cell.flags & PackedCell::FormulaFlag)
-        return cellText(sheet.formulaOf(cell), formats);
+    if (cell.flags & PackedCell::FormulaFlag) {
+        const FormulaEntry& f = sheet.formulaOf(cell);
+        return valueText(f.type, true, f.boolean, f.errorCode, f.number, cell.xf, sheet.textOf(f),
+                         formats);
+    }
     return valueText(cell.type, false, cell.flags & PackedCell::BooleanFlag, cell.errorCode,
                      cell.type == ValueType::Number ? cell.number() : 0.0, cell.xf,
                      sheet.textOf(cell), formats);

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -63,18 +63,18 @@ struct ColumnBounds
     int maxRow = -1;
 };
 
-// Texts one after another in one buffer, each found by its number.
-class StringPool
-{
-public:
-    void append(QStringView text);
-    qsizetype size() const { return qsizetype(m_ends.size()); }
-    QString at(qsizetype index) const;
-    void squeeze();
+// Memory of `bytes` bytes, freed with std::free; from 2 MiB on asked for in 2 MiB pages, so that
+// a large table of cells fills with a few page faults instead of one per 4 KiB.
+void* allocateLargePages(std::size_t bytes);
 
-private:
-    QString m_chars;
-    std::vector<quint32> m_ends;
+template <class T> struct LargePageAllocator
+{
+    using value_type = T;
+    LargePageAllocator() = default;
+    template <class U> LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLargePages(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    template <class U> bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
 };
 
 // A cell as a sheet keeps it, in 16 bytes: a number, or the place of its text (the shared strings
@@ -103,6 +103,21 @@ struct PackedCell
     quint32 index() const { return quint32(payload); }
 };
 
+// A formula cell as a sheet keeps it: its cached result and the place of its tokens among the
+// sheet's formula tokens.
+struct FormulaEntry
+{
+    double number = 0;
+    qsizetype tokensAt = 0;
+    quint32 tokensSize = 0;
+    qint32 text = -1; // its cached text among the sheet's own texts
+    quint16 row = 0;
+    quint8 column = 0;
+    ValueType type = ValueType::Empty;
+    bool boolean = false;
+    quint8 errorCode = 0;
+};
+
 // One worksheet: rows 0..the last row holding a cell record, columns likewise. The cells are kept
 // packed; findRow and cellAt hand out whole cells, made for a row when it is first asked for.
 class Worksheet
@@ -126,16 +141,21 @@ public:
     const PackedCell* packedAt(int row, int column) const;
     // The text of a packed text cell (empty for other cells).
     QString textOf(const PackedCell& cell) const;
-    // The formula cell a packed formula stands for.
-    const Cell& formulaOf(const PackedCell& cell) const { return m_formulas[cell.index()]; }
+    // The formula a packed formula cell stands for, and its cached text.
+    const FormulaEntry& formulaOf(const PackedCell& cell) const { return m_formulas[cell.index()]; }
+    QString textOf(const FormulaEntry& formula) const;
 
     void addCell(Cell&& cell);
+    void addText(PackedCell cell, QString&& text);
+    void addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens);
     void finish();
+    // Room for about this many cells, so that the table is not moved as it grows.
+    void reserve(qsizetype cells);
 
 private:
     friend class Workbook;
 
-    using Cells = std::deque<PackedCell>; // in blocks: no copying as the sheet grows
+    using Cells = std::vector<PackedCell, LargePageAllocator<PackedCell>>;
 
     void addPacked(const PackedCell& cell);
     Cell unpack(const PackedCell& cell) const;
@@ -155,9 +175,10 @@ private:
     mutable bool m_settled = true;
     int m_rowCount = 0;
     std::vector<ColumnBounds> m_columns;
-    std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
+    std::shared_ptr<const QStringList> m_sharedStrings; // the workbook's
     QStringList m_texts;
-    std::vector<Cell> m_formulas;
+    std::vector<FormulaEntry> m_formulas;
+    QByteArray m_formulaTokens; // of every formula, one after another
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
 
@@ -172,8 +193,9 @@ public:
     // Asked now and then while a workbook loads: true stops the load (XlsFileError, "Reading
     // ... was cancelled").
     void setStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
-    // Reads a workbook stream held in memory.
+    // Reads a workbook stream held in memory, whole or in pieces one after another.
     void load(QByteArrayView stream);
+    void load(const std::vector<QByteArrayView>& pieces);
     void clear();
     bool loaded() const { return m_loaded; }
     const QString& fileName() const { return m_fileName; }
@@ -231,8 +253,7 @@ private:
     void checkStop(quint32& records) const;
     bool m_loaded = false;
     bool m_date1904 = false;
-    std::shared_ptr<StringPool> m_sst = std::make_shared<StringPool>();
-    mutable QStringList m_sstList; // made when asked for
+    std::shared_ptr<QStringList> m_sst = std::make_shared<QStringList>();
     QStringList m_sheetNames;
     QStringList m_names;
     std::vector<quint16> m_xfFormats;

@@ -1,0 +1,200 @@
+// Grids paging through a result that the server sends slowly, 100 ms away: the rows after the
+// first ones are read in the background as the view scrolls (the window answers meanwhile), a
+// move past the rows read is made once they came, and a statement the session needs meanwhile
+// stops the read first and finds the connection in order.
+#include "FarSessionFixture.h"
+#include "SentByThread.h"
+
+#include "db/Query.h"
+#include "platform/Job.h"
+#include "session/SessionQueue.h"
+#include "sqledit/TableSql.h"
+#include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/SqlTextFrame.h"
+#include "sqledit/ui/TableWindow.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace calvenor;
+using namespace calvenor::sqledit;
+using calvenor::test::waitUntil;
+
+namespace {
+
+// `count` rows (id, a 300-character text) sent as the server makes them; the row `slowRow` is
+// made `seconds` after the rows before it, so the rows after it are not there for a while.
+QString slowRows(int count, int slowRow, int seconds)
+{
+    return QStringLiteral("SELECT seq AS id, REPEAT(CHAR(65 + seq % 26), 300) AS wide, "
+                          "SLEEP(IF(seq = %2, %3, 0)) AS pause FROM seq_1_to_%1")
+        .arg(count)
+        .arg(slowRow)
+        .arg(seconds);
+}
+
+QStringList ids(int count)
+{
+    QStringList out;
+    for (int id = 1; id <= count; ++id)
+        out.append(QString::number(id));
+    return out;
+}
+
+QStringList column(const QTableView* view, int col)
+{
+    QStringList out;
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        out.append(model->index(r, col).data().toString());
+    return out;
+}
+
+class FarPaging : public test::FarSessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::FarSessionFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_sent = std::make_unique<test::SentByThread>(m_session.connection().monitor());
+    }
+
+    void TearDown() override
+    {
+        m_table.reset();
+        m_editor.reset();
+        test::FarSessionFixture::TearDown();
+    }
+
+    SqlEditorWindow& editor()
+    {
+        m_editor = std::make_unique<SqlEditorWindow>(m_session, nullptr);
+        m_editor->resize(700, 400);
+        m_editor->show();
+        return *m_editor;
+    }
+
+    void run(SqlEditorWindow& window, const QString& sql)
+    {
+        window.fraSQL()->sySQLEdit()->setText(sql);
+        window.findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !window.isRunning(); }));
+        ASSERT_TRUE(window.mySqlTable()->isActive());
+    }
+
+    std::unique_ptr<test::SentByThread> m_sent;
+    std::unique_ptr<TableWindow> m_table;
+    std::unique_ptr<SqlEditorWindow> m_editor;
+};
+
+TEST_F(FarPaging, TableWindowReadsThePagesInTheBackgroundAsItsScrollBarGoesDown)
+{
+    m_database->execAll({QStringLiteral("CREATE VIEW v AS ") + slowRows(1000, 400, 2)});
+    DataGridFrame* frame = nullptr;
+    QTableView* view = nullptr;
+    const test::FarSessionFixture::Load opened = load(
+        [&] {
+            m_table = std::make_unique<TableWindow>(m_session, nullptr, TableScriptSource{});
+            const QString database = m_database->name();
+            m_table->setTable(TableSql(database, QStringLiteral("v"), database));
+            m_table->setViewMode();
+            m_table->resize(700, 400);
+            m_table->show();
+            m_table->openData();
+            frame = m_table->fraData();
+            view = m_table->dataView();
+        },
+        [&] { return !frame->isBusy() && view->model()->rowCount() >= 50; });
+    ASSERT_TRUE(opened.loaded) << view->model()->rowCount() << " rows, busy " << frame->isBusy()
+                               << ", " << m_errors.join(u'\n').toStdString();
+    ASSERT_LT(view->model()->rowCount(), 1000);
+
+    // The user drags the scroll bar to its end, again each time rows came.
+    QScrollBar* bar = view->verticalScrollBar();
+    const test::FarSessionFixture::Load scrolled = load([] {},
+                                                        [&] {
+                                                            bar->setValue(bar->maximum());
+                                                            return frame->mySqlTable()
+                                                                       ->isFetchComplete() &&
+                                                                   !frame->isPaging();
+                                                        });
+    EXPECT_ANSWERED_WHILE_LOADING(scrolled);
+    EXPECT_EQ(column(view, 0), ids(1000));
+    EXPECT_EQ(view->model()->index(999, 1).data().toString(), QString(300, QLatin1Char('M')));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarPaging, EditorGridPagesInTheBackgroundAndNextPastTheRowsReadWaitsForThem)
+{
+    SqlEditorWindow& window = editor();
+    ASSERT_NO_FATAL_FAILURE(run(window, slowRows(400, 150, 2)));
+    DataGridFrame* frame = window.fraData();
+    QTableView* view = window.resultView();
+    db::Query* query = window.mySqlTable();
+    ASSERT_EQ(view->model()->rowCount(), 50);
+
+    // Next on the last row read: the row after it comes from the server first.
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(49, 0));
+    ASSERT_EQ(query->recNo(), 49);
+    frame->action(QStringLiteral("actNext"))->trigger();
+    EXPECT_EQ(query->recNo(), 49); // not moved yet: the rows are on their way
+    ASSERT_TRUE(waitUntil([&] { return query->recNo() == 50; }));
+    EXPECT_EQ(view->currentIndex().row(), 50);
+
+    // Page Down to the end, through the rows the server is slow to send.
+    const test::FarSessionFixture::Load scrolled =
+        load([] {},
+             [&] {
+                 QTest::keyClick(view, Qt::Key_PageDown);
+                 return query->isFetchComplete() && !frame->isPaging();
+             });
+    EXPECT_ANSWERED_WHILE_LOADING(scrolled);
+    EXPECT_EQ(column(view, 0), ids(400));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarPaging, AStatementOfTheSessionStopsThePageReadOfTheEditorGridFirst)
+{
+    SqlEditorWindow& window = editor();
+    ASSERT_NO_FATAL_FAILURE(run(window, slowRows(300, 120, 2)));
+    DataGridFrame* frame = window.fraData();
+    QTableView* view = window.resultView();
+    QScrollBar* bar = view->verticalScrollBar();
+    // Scrolled until the page that waits for the slow row is on its way.
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return frame->isPaging() && view->model()->rowCount() >= 100;
+    }));
+
+    // Work of the session's queue on the connection the rows stream on.
+    QStringList answer;
+    QString error = QStringLiteral("not ended");
+    m_session.queue().run(
+        &window,
+        [&answer](db::Connection& main, Job&) {
+            answer = db::queryFirstColumn(main, QStringLiteral("SELECT 7"));
+        },
+        [&error](const QString& e) { error = e; });
+    ASSERT_TRUE(waitUntil([&] { return error != QStringLiteral("not ended"); }));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(answer, QStringList{QStringLiteral("7")});
+    ASSERT_TRUE(waitUntil([&] { return !frame->isPaging(); }));
+    EXPECT_TRUE(window.mySqlTable()->isFetchComplete());
+    EXPECT_EQ(column(view, 0), ids(300));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+} // namespace
