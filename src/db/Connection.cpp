@@ -871,8 +871,10 @@ void Connection::giveBack(const std::shared_ptr<Connection>& reader)
                 m_readers.erase(slot);
             }
         }
+        // Under the lock: once it is released, a close() waiting for this reader may return
+        // and the pool be gone.
+        m_poolChanged.notify_all();
     }
-    m_poolChanged.notify_all();
     if (!keep)
         reader->closeHandle();
 }
@@ -889,11 +891,10 @@ void Connection::keepReader(const std::shared_ptr<Connection>& reader, void* thr
             slot->lender = nullptr;
             slot->thread = thread;
             kept = true;
+            m_poolChanged.notify_all();
         }
     }
-    if (kept)
-        m_poolChanged.notify_all();
-    else
+    if (!kept)
         giveBack(reader); // the session closes: its rows go with it
 }
 

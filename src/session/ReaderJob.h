@@ -24,10 +24,12 @@ namespace calvenor::session {
 //
 // The reader is lent for the read alone (it takes the session's database, sql_mode, character
 // set and time zone first). The Job's cancel hook kills the running statement; the job is a
-// child of `context`, so a window closed during the read cancels it, waits for the worker and
-// calls neither callback. After cancel() neither is called either. `failed` gets the message
-// of the Error the read threw; without it the error goes nowhere. Returns the running job (it
-// deletes itself once it has finished).
+// detachable child of `context`: a window closed during the read cancels it and goes at once,
+// the read ends on its own (its statement killed), its reader goes back to the pool and neither
+// callback is called. `read` therefore holds nothing of the window: copies of what it needs.
+// After cancel() neither callback is called either. `failed` gets the message of the Error the
+// read threw; without it the error goes nowhere. Returns the running job (it deletes itself
+// once it has finished).
 template <typename Result>
 Job* readOnReader(db::Connection& session, QObject* context,
                   std::function<Result(db::Connection& reader, Job& job)> read,
@@ -43,6 +45,10 @@ Job* readOnReader(db::Connection& session, QObject* context,
             db::ReaderLease reader = main->lendReader();
             db::Connection* connection = reader.get();
             job.setCancelHook([connection] { connection->cancelRunningStatement(); });
+            if (job.isCancelled()) { // a kill sent before the read would find nothing to stop
+                job.setCancelHook(nullptr);
+                return;
+            }
             try {
                 *result = read(*reader, job);
             } catch (...) {
@@ -52,6 +58,7 @@ Job* readOnReader(db::Connection& session, QObject* context,
             job.setCancelHook(nullptr); // before the reader goes back
         },
         context);
+    job->setDetachable(true);
     QObject::connect(
         job, &Job::finished, context,
         [job, result, done = std::move(done), failed = std::move(failed)](const QString& error) {

@@ -43,6 +43,7 @@ Session::~Session()
     disconnect(m_connection, nullptr, this, nullptr);
     m_queue->cancelAll();
     m_connection->close();
+    Job::waitForDetached(); // reads of closed windows that may still reach for the connection
     closeTunnel();
 }
 
@@ -62,6 +63,7 @@ void Session::close()
     m_queue->cancelAll(); // nothing may use the connection while it closes
     if (m_connection->isConnected())
         m_connection->close();
+    Job::waitForDetached(); // reads of closed windows that may still reach for the connection
 }
 
 void Session::setPendingTunnel(std::unique_ptr<SshTunnel> tunnel)

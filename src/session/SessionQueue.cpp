@@ -46,6 +46,7 @@ Job* SessionQueue::run(QObject* context, std::function<void(db::Connection&, Job
             job.setCancelHook(nullptr);
         },
         context);
+    job->setDetachable(true);
     connect(job, &Job::finished, context, [job, done = std::move(done)](const QString& error) {
         job->deleteLater();
         if (!job->isCancelled() && done)
@@ -57,7 +58,7 @@ Job* SessionQueue::run(QObject* context, std::function<void(db::Connection&, Job
 
 bool SessionQueue::isBusy() const
 {
-    return !m_running.isNull() || !m_waiting.empty();
+    return !m_running.isNull() || m_workerLeft || !m_waiting.empty();
 }
 
 void SessionQueue::cancelAll()
@@ -74,6 +75,10 @@ void SessionQueue::cancelAll()
         m_running->cancel();
         m_running->wait();
     }
+    if (m_workerLeft && m_worker)
+        m_worker->wait(); // cancelled when its job went
+    m_workerLeft = false;
+    m_worker = nullptr;
     // The running one's finished() still comes; nothing more starts after it.
     setHeld(false);
 }
@@ -83,6 +88,13 @@ void SessionQueue::jobEnded(Job* job)
     if (job == m_current) {
         m_current = nullptr;
         m_running = nullptr;
+        if (m_worker && !m_worker->isFinished()) {
+            // A detachable job went with its window: its worker still has the connection.
+            m_workerLeft = true;
+            setHeld(true);
+            return;
+        }
+        m_worker = nullptr;
         startNext();
         return;
     }
@@ -93,6 +105,8 @@ void SessionQueue::jobEnded(Job* job)
 
 void SessionQueue::startNext()
 {
+    if (m_workerLeft)
+        return; // leftWorkerEnded starts it
     while (!m_waiting.empty() && !m_running) {
         QPointer<Job> next = m_waiting.front();
         m_waiting.pop_front();
@@ -107,14 +121,27 @@ void SessionQueue::startNext()
         m_current = next.data();
         setHeld(true);
         next->start();
+        m_worker = next->worker();
+        connect(m_worker, &QThread::finished, this, &SessionQueue::leftWorkerEnded,
+                Qt::QueuedConnection);
     }
     if (!m_running)
         setHeld(false);
 }
 
+void SessionQueue::leftWorkerEnded()
+{
+    if (!m_workerLeft || (m_worker && !m_worker->isFinished()))
+        return;
+    m_workerLeft = false;
+    m_worker = nullptr;
+    startNext();
+}
+
 void SessionQueue::setHeld(bool held)
 {
-    m_main.setHeldByWorker(held && !m_running.isNull() && !m_running->isCancelled());
+    m_main.setHeldByWorker(held &&
+                           (m_workerLeft || (!m_running.isNull() && !m_running->isCancelled())));
     if (held != m_busy) {
         m_busy = held;
         emit busyChanged(held);

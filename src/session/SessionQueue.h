@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <deque>
 #include <functional>
@@ -23,10 +24,11 @@ namespace calvenor::session {
 // job runs, a statement the GUI thread sends on it fails at once with "The connection is busy
 // with another statement" instead of being sent beside the job.
 //
-// A queued job belongs to whoever queued it: destroying it takes it out of the line (or, when
-// it runs, cancels and waits for it, as a Job does). Before a job starts, a result that a grid
-// still streams on the connection is read to its end, so the job's worker never touches a
-// grid's rows.
+// A queued job belongs to whoever queued it: destroying it takes it out of the line; when it
+// runs, it is cancelled and, as a Job does, waited for, or for a detachable one (those of run())
+// left to end on its own: the next job starts once its worker has let go of the connection. Before
+// a job starts, a result that a grid still streams on the connection is read to its end, so the
+// job's worker never touches a grid's rows.
 class SessionQueue : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,8 @@ public:
     // Queues a job that has not started; it starts after every job queued before it.
     void enqueue(Job* job);
     // Queues `work` on the main connection; `done` gets "" or the error's message on the
-    // thread of `context`, unless the job was cancelled. The job is a child of `context`.
+    // thread of `context`, unless the job was cancelled. The job is a detachable child of
+    // `context`: `work` holds nothing of the window, only copies of what it needs.
     Job* run(QObject* context, std::function<void(db::Connection& main, Job& job)> work,
              std::function<void(const QString& error)> done = {});
 
@@ -53,10 +56,13 @@ private:
     void startNext();
     void jobEnded(Job* job);
     void setHeld(bool held);
+    void leftWorkerEnded();
 
     db::Connection& m_main;
     QPointer<Job> m_running;
-    Job* m_current = nullptr; // the running job, also once it is gone
+    Job* m_current = nullptr;   // the running job, also once it is gone
+    QPointer<QThread> m_worker; // the running job's worker
+    bool m_workerLeft = false;  // the running job went; its worker still ends its work
     std::deque<QPointer<Job>> m_waiting;
     bool m_busy = false;
 };

@@ -1,8 +1,10 @@
 #include "shell/WorkgroupMessageWindow.h"
 
-#include "db/Query.h"
+#include "admin/ResultRows.h"
+#include "db/Connection.h"
+#include "platform/Job.h"
+#include "session/ReaderJob.h"
 #include "session/Session.h"
-#include "session/SessionQueries.h"
 #include "session/WorkgroupMessage.h"
 #include "shell/ExtraTexts.h"
 #include "shell/WorkgroupSlot.h"
@@ -63,8 +65,8 @@ WorkgroupMessageWindow::WorkgroupMessageWindow(session::Session* session, quint1
     resize(380, 220);
 
     connect(m_send, &QPushButton::clicked, this, [this] {
+        m_closeWhenSent = true;
         send();
-        accept();
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -93,35 +95,58 @@ void WorkgroupMessageWindow::appendReceivedMessage(const QString& text)
     m_memMessage->appendPlainText(text);
 }
 
-QStringList WorkgroupMessageWindow::send()
+void WorkgroupMessageWindow::send()
 {
+    if (isSending())
+        return;
     const QString machine = QSysInfo::machineHostName();
     const QByteArray bytes = session::buildWorkgroupMessage(
         userName(), machine, m_memMessage->toPlainText().split(QLatin1Char('\n')));
+    if (m_mode != 0 && m_session && m_session->isConnected()) {
+        // The machines with a session on the server: its process list, read on a reader.
+        m_send->setEnabled(false);
+        auto finish = [this, machine, bytes](const QStringList& hosts) {
+            m_read = nullptr;
+            m_send->setEnabled(true);
+            // This computer's own sessions (the program's own connection among them) get
+            // nothing.
+            QStringList own{machine, QStringLiteral("localhost")};
+            for (const QHostAddress& address : QNetworkInterface::allAddresses())
+                own.append(address.toString().section(QLatin1Char('%'), 0, 0)); // no scope
+            sendTo(session::groupMessageTargets(hosts, own), bytes);
+        };
+        m_read = session::readOnReader<QStringList>(
+            m_session->connection(), this,
+            [sql = extraText("workgroup.ProcessList")](db::Connection& reader, Job&) {
+                const admin::ResultRows rows = admin::readRows(reader, sql);
+                const int field = rows.column(u"host");
+                QStringList hosts;
+                for (int r = 0; field >= 0 && r < rows.rowCount(); ++r)
+                    hosts.append(rows.text(r, field));
+                return hosts;
+            },
+            finish,
+            // A list that cannot be read names no machine.
+            [finish](const QString&) { finish({}); });
+        return;
+    }
     QStringList targets;
     if (m_mode == 0) {
         const QString host = m_edHost->text().trimmed();
         if (!host.isEmpty())
             targets.append(host);
-    } else if (m_session && m_session->isConnected()) {
-        QStringList hosts;
-        std::unique_ptr<db::Query> rows =
-            session::openQuery(*m_session, extraText("workgroup.ProcessList"));
-        if (rows && rows->isActive()) {
-            const int field = rows->fieldIndex(u"host");
-            for (rows->first(); field >= 0 && !rows->eof(); rows->next())
-                hosts.append(rows->text(field));
-        }
-        // This computer's own sessions (the program's own connection among them) get nothing.
-        QStringList own{machine, QStringLiteral("localhost")};
-        for (const QHostAddress& address : QNetworkInterface::allAddresses())
-            own.append(address.toString().section(QLatin1Char('%'), 0, 0)); // without a scope
-        targets = session::groupMessageTargets(hosts, own);
     }
+    sendTo(targets, bytes);
+}
+
+void WorkgroupMessageWindow::sendTo(const QStringList& targets, const QByteArray& bytes)
+{
     // A machine that runs no copy does not answer; that is not reported.
     for (const QString& target : targets)
         WorkgroupSlot::send(target, m_port, bytes);
-    return targets;
+    emit sent(targets);
+    if (m_closeWhenSent)
+        accept();
 }
 
 void WorkgroupMessageWindow::run(session::Session& session, quint16 port, int mode, QWidget* parent)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
+namespace calvenor {
+class Job;
+}
 namespace calvenor::session {
 class Session;
 }
@@ -30,14 +34,22 @@ public:
     void setReceivedMessage(const QString& text);
     void appendReceivedMessage(const QString& text);
 
-    // "&Send": sends to the machine typed ("To ") or to the process list's machines, then
-    // closes. Returns the machines the message went to.
-    QStringList send();
+    // Sends to the machine typed ("To ") or to the machines of the server's process list,
+    // which is read in the background first ("&Send" is off meanwhile). sent() tells the
+    // machines the message went to. The "&Send" button closes the window once it went.
+    void send();
+    // The process list is still being read for a send.
+    bool isSending() const { return !m_read.isNull(); }
 
     // The composing window, modal, in a mode.
     static void run(session::Session& session, quint16 port, int mode, QWidget* parent);
 
+signals:
+    void sent(const QStringList& machines);
+
 private:
+    void sendTo(const QStringList& targets, const QByteArray& bytes);
+
     session::Session* m_session;
     quint16 m_port;
     int m_mode = 0;
@@ -45,6 +57,8 @@ private:
     QLineEdit* m_edHost;
     QPlainTextEdit* m_memMessage;
     QPushButton* m_send;
+    QPointer<Job> m_read;
+    bool m_closeWhenSent = false;
 };
 
 } // namespace calvenor::shell

@@ -126,8 +126,8 @@ TEST_F(ReaderJob, CancelAndAClosedWindowStopTheStatementAndCallNothing)
             [&](QString) { called = true; }, [&](const QString&) { called = true; });
         ASSERT_TRUE(waitFor([&] { return running(sql.left(30)) == 1; }));
         c.stop(job, window);
-        ASSERT_TRUE(waitFor([&] { return job.isNull(); })); // finished and deleted
-        EXPECT_EQ(running(sql.left(30)), 0);
+        // Finished and deleted; the kill goes out from a helper thread.
+        ASSERT_TRUE(waitFor([&] { return job.isNull() && running(sql.left(30)) == 0; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(called);
     }
@@ -181,6 +181,36 @@ TEST_F(SessionQueueTest, RunsWorkInOrderOffTheGuiThreadAndRefusesTheGuiMeanwhile
     EXPECT_FALSE(threads.contains(m_app.thread()));
     EXPECT_FALSE(sent().contains(QStringLiteral("SELECT 'from the gui'")));
     // Free again: the GUI thread's statement goes out.
+    EXPECT_NO_THROW(connection().execute(QStringLiteral("SELECT 'after'")));
+}
+
+// A window closed while its work runs on the session: the window goes at once, the work's
+// statement is killed, and the next job gets the connection only once that worker let go of it.
+TEST_F(SessionQueueTest, AJobOfAClosedWindowEndsBeforeTheNextOneStarts)
+{
+    const QString slow = QStringLiteral("SELECT SLEEP(60) /* closed window */");
+    auto window = std::make_unique<QObject>();
+    std::atomic<bool> called{false};
+    m_session.queue().run(
+        window.get(), [slow](db::Connection& main, Job&) { db::queryFirstColumn(main, slow); },
+        [&](const QString&) { called = true; });
+    QObject next;
+    QString afterwards = QStringLiteral("pending");
+    m_session.queue().run(
+        &next,
+        [&afterwards, this](db::Connection& main, Job&) {
+            // On the worker, in the session: is the closed window's statement still running?
+            afterwards = QString::number(running(QStringLiteral("SELECT SLEEP(60) /* closed"))) +
+                         db::queryFirstColumn(main, QStringLiteral("SELECT 'next'")).value(0);
+        },
+        [](const QString& error) { EXPECT_EQ(error, QString()); });
+    ASSERT_TRUE(waitFor([&] { return running(slow) == 1; }));
+    window.reset();
+    EXPECT_TRUE(m_session.queue().isBusy());
+    ASSERT_TRUE(waitFor([&] { return !m_session.queue().isBusy(); }));
+    EXPECT_EQ(afterwards, QStringLiteral("0next"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
     EXPECT_NO_THROW(connection().execute(QStringLiteral("SELECT 'after'")));
 }
 

@@ -4,6 +4,7 @@
 #include "session/WorkgroupMessage.h"
 #include "shell/WorkgroupMessageWindow.h"
 #include "shell/WorkgroupSlot.h"
+#include "SentByThread.h"
 
 #include "platform/Error.h"
 
@@ -16,6 +17,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <optional>
 
 using namespace calvenor;
 using calvenor::shell::WorkgroupMessageWindow;
@@ -144,13 +146,35 @@ TEST_F(WorkgroupMainWindowTest, GroupMessageSkipsThisComputersOwnSessions)
     window.setMode(1);
     window.findChild<QPlainTextEdit*>(QStringLiteral("memMessage"))
         ->setPlainText(QStringLiteral("to all"));
-    const QStringList targets = window.send();
+    // The machines the message went to, once it went.
+    auto send = [&window] {
+        std::optional<QStringList> went;
+        const auto sent = QObject::connect(&window, &WorkgroupMessageWindow::sent,
+                                           [&went](const QStringList& to) { went = to; });
+        window.send();
+        test::waitUntil([&] { return went.has_value(); });
+        QObject::disconnect(sent);
+        return went.value_or(QStringList{QStringLiteral("never sent")});
+    };
+    test::SentByThread statements(m_window->session().connection().monitor());
+    window.send();
+    // The process list is read in the background, "&Send" off meanwhile.
+    EXPECT_TRUE(window.isSending());
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("btnSend"))->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isSending(); }));
+    const QStringList targets = send();
+    EXPECT_NE(targets, QStringList{QStringLiteral("never sent")});
     EXPECT_FALSE(targets.contains(QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(targets.contains(QStringLiteral("localhost")));
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("btnSend"))->isEnabled());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(statements.fromWorkers.contains(QStringLiteral("show processlist ")))
+        << statements.fromWorkers.join(u'\n').toStdString();
+    EXPECT_TRUE(statements.fromGui.isEmpty()) << statements.fromGui.join(u'\n').toStdString();
     // A message to this computer named directly still arrives.
     window.setMode(0);
     window.findChild<QLineEdit*>(QStringLiteral("edHost"))->setText(QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(window.send(), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(send(), QStringList{QStringLiteral("127.0.0.1")});
     ASSERT_TRUE(test::waitUntil([&] { return raw.hasPendingDatagrams(); }, 10000));
     EXPECT_TRUE(raw.receiveDatagram().data().endsWith("\n\rto all"));
     EXPECT_FALSE(raw.hasPendingDatagrams());

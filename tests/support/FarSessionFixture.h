@@ -2,6 +2,7 @@
 
 #include "DelayProxy.h"
 #include "GapMeter.h"
+#include "GuiStatementLog.h"
 #include "TestServer.h"
 #include "WidgetTestSupport.h"
 
@@ -50,6 +51,7 @@ protected:
         params.port = m_proxy->port();
         params.database = m_database->name();
         m_session.open(params);
+        logGuiStatements(m_session.connection().monitor());
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WidgetTestSupport.h"
+#include "GuiStatementLog.h"
 #include "TestServer.h"
 
 #include "shell/MainWindow.h"
@@ -45,6 +46,7 @@ protected:
         params.database = database;
         if (!m_window->connectSession(params))
             return false;
+        logGuiStatements(m_window->session().connection().monitor());
         waitForDatabases();
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiStatementLog.h"
 #include "TestServer.h"
 
 #include "db/Connection.h"
@@ -26,6 +27,7 @@ protected:
         db::ConnectionParams params = serverParams();
         params.database = m_database->name();
         m_session.open(params);
+        logGuiStatements(m_session.connection().monitor());
     }
 
     void TearDown() override

@@ -27,6 +27,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <mutex>
+#include <vector>
+
 namespace calvenor::admin {
 
 namespace {
@@ -228,14 +231,32 @@ void TableMaintenanceDialog::runOperation()
     // and each table's answer is listed as it comes.
     m_ok->setEnabled(false);
     m_cobodb->setEnabled(false);
-    auto ended = [this] {
+    // Each table's answer is handed over as it comes: the worker holds nothing of the dialog,
+    // which may close before the run ended.
+    struct Answers
+    {
+        std::mutex mutex;
+        std::vector<std::pair<QString, QStringList>> pending;
+    };
+    auto answers = std::make_shared<Answers>();
+    auto takeAnswers = [this, answers] {
+        std::vector<std::pair<QString, QStringList>> taken;
+        {
+            std::lock_guard lock(answers->mutex);
+            taken.swap(answers->pending);
+        }
+        for (const auto& [table, lines] : taken)
+            addResult(table, lines);
+    };
+    auto ended = [this, takeAnswers] {
+        takeAnswers();
         m_run = nullptr;
         m_ok->setEnabled(true);
         m_cobodb->setEnabled(true);
     };
     m_run = readInBackground<bool>(
         m_session.connection(), this,
-        [this, verb, option, database, tables](db::Connection& reader, Job& job) {
+        [answers, verb, option, database, tables](db::Connection& reader, Job& job) {
             for (const QString& table : tables) {
                 if (job.isCancelled())
                     break;
@@ -255,10 +276,11 @@ void TableMaintenanceDialog::runOperation()
                         break;
                     lines.append(QStringLiteral("error : ") + e.message());
                 }
-                // Queued to the dialog: a dialog closed meanwhile waits for this worker before it
-                // goes, and its queued calls go with it.
-                QMetaObject::invokeMethod(
-                    this, [this, table, lines] { addResult(table, lines); }, Qt::QueuedConnection);
+                {
+                    std::lock_guard lock(answers->mutex);
+                    answers->pending.emplace_back(table, lines);
+                }
+                job.reportProgress(0, 0, QString(), true);
             }
             return true;
         },
@@ -267,6 +289,7 @@ void TableMaintenanceDialog::runOperation()
             ended();
             m_session.showError(error);
         });
+    connect(m_run, &Job::progress, this, takeAnswers);
 }
 
 void TableMaintenanceDialog::addResult(const QString& table, const QStringList& lines)

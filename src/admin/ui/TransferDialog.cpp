@@ -234,6 +234,7 @@ void TransferDialog::transfer()
             }
         },
         this);
+    m_probe->setDetachable(true); // the probe holds nothing of the dialog
     connect(m_probe, &Job::finished, this, [this, settings, replaced](const QString& error) {
         m_probe->deleteLater();
         m_probe = nullptr;

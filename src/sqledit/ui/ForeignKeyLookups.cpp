@@ -106,6 +106,9 @@ void ForeignKeyCombo::showPopup()
             selectValue(current);
             widgets::showErrorMessage(error);
         });
+    // The read fills the lookup's own query, which goes with the lookup: closing the editor
+    // waits for the (killed) read.
+    m_read->setDetachable(false);
 }
 
 void ForeignKeyCombo::openList()
