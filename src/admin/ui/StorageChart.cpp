@@ -20,6 +20,26 @@ namespace calvenor::admin {
 
 QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars)
 {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    auto* view = new QChartView(chart);
+    view->setObjectName(QStringLiteral("chart"));
+    // Room for the title, the bars, the axis names and a legend of a few lines.
+    view->setMinimumHeight(260);
+    if (!bars.isEmpty())
+        showStorageBars(view, bars);
+    return view;
+}
+
+void showStorageBars(QChartView* view, const QList<StorageBar>& bars)
+{
+    QChart* chart = view->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
     qint64 total = 0;
     for (const StorageBar& bar : bars)
         total += bar.kb;
@@ -43,8 +63,6 @@ QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars
     series->setBarWidth(0.8);
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value KB"));
-    auto* chart = new QChart;
-    chart->setTitle(title);
     chart->addSeries(series);
     auto* names = new QBarCategoryAxis;
     names->append(categories);
@@ -55,12 +73,6 @@ QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars
     chart->addAxis(sizes, Qt::AlignLeft);
     series->attachAxis(sizes);
     sizes->applyNiceNumbers();
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    auto* view = new QChartView(chart);
-    view->setObjectName(QStringLiteral("chart"));
-    // Room for the title, the bars, the axis names and a legend of a few lines.
-    view->setMinimumHeight(260);
-    return view;
 }
 
 QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, int>>& columns)

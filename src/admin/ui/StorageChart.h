@@ -26,6 +26,8 @@ struct StorageBar
     qint64 kb = 0;
 };
 QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars);
+// Puts these bars in place of what the chart showed.
+void showStorageBars(QChartView* view, const QList<StorageBar>& bars);
 
 // The list of a storage window (`dxtrData`): columns by string-table id and width.
 QTreeWidget* makeSizeList(QWidget* parent, const QList<std::pair<const char*, int>>& columns);

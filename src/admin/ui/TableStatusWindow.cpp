@@ -236,7 +236,11 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
         status->addWidget(label, 1);
         m_panels.append(label);
     }
+    // The chart is made while the status is read and shown when it came.
+    m_chart = makeStorageChart(adminText("reports.tablesChart"), {});
+    m_chart->hide();
     m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(m_chart);
     m_splitter->addWidget(m_list);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -263,9 +267,8 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
 
 void TableStatusWindow::showStatus(TableStatus status)
 {
-    delete m_chart;
-    m_chart = makeStorageChart(adminText("reports.tablesChart"), chartBars(status));
-    m_splitter->insertWidget(0, m_chart);
+    showStorageBars(m_chart, chartBars(status));
+    m_chart->show();
 
     const QStringList texts{adminText("reports.panelDatabase") + m_database,
                             adminText("reports.panelTables") +
