@@ -41,10 +41,9 @@ protected:
     // Statements of this test's database now on the server that start with `start`.
     int running(const QString& start)
     {
-        return queryRows(m_watch,
-                         QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
-                                        "WHERE DB = DATABASE() AND INFO LIKE ") +
-                             m_watch.quoteString(start + QLatin1Char('%')))
+        return queryRows(m_watch, QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                 "WHERE DB = DATABASE() AND INFO LIKE ") +
+                                      m_watch.quoteString(start + QLatin1Char('%')))
             .size();
     }
 
