@@ -5,11 +5,9 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -250,32 +248,35 @@ std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteAr
 
 WorkbookStream::WorkbookStream(const QString& fileName)
 {
-    // Mapped with its pages put in place at once: no copy of the file, and a handful of faults.
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st = {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            m_mapped = p;
-            m_mappedSize = qsizetype(st.st_size);
-            m_fileView = QByteArrayView(static_cast<const char*>(p), m_mappedSize);
+    // Read, not mapped: a mapping of a file that another program cuts short meanwhile would
+    // end the process. A large file goes into memory asked for in 2 MiB pages, so its read
+    // takes a handful of page faults instead of one per 4 KiB.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XlsFileError(excelText("noFile", {fileName}));
+    constexpr qint64 hugePage = 2 << 20;
+    const qint64 size = file.size();
+    const size_t roomSize = size_t((size + hugePage - 1) / hugePage * hugePage);
+    void* room = nullptr;
+    if (size >= hugePage && posix_memalign(&room, size_t(hugePage), roomSize) == 0) {
+        m_room = room;
+        madvise(room, roomSize, MADV_HUGEPAGE);
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(static_cast<char*>(room) + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
         }
-    }
-    if (fd >= 0)
-        ::close(fd);
-    if (!m_mapped) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw XlsFileError(excelText("noFile", {fileName}));
+        m_fileView = QByteArrayView(static_cast<const char*>(room), got);
+    } else {
         m_file = file.readAll();
         m_fileView = m_file;
     }
     try {
         locate(fileName);
     } catch (...) {
-        if (m_mapped)
-            ::munmap(m_mapped, size_t(m_mappedSize));
+        std::free(m_room);
         throw;
     }
 }
@@ -288,8 +289,7 @@ WorkbookStream::WorkbookStream(QByteArray fileBytes, const QString& fileName)
 
 WorkbookStream::~WorkbookStream()
 {
-    if (m_mapped)
-        ::munmap(m_mapped, size_t(m_mappedSize));
+    std::free(m_room);
 }
 
 void WorkbookStream::locate(const QString& fileName)

@@ -9,10 +9,10 @@
 namespace calvenor::importer::xls {
 
 // The workbook stream of an Excel file: the "Workbook" stream of a compound file, or the whole
-// file when it is not a compound file. The file is mapped into memory, not copied; the stream is
-// the runs of its sectors that follow each other, as views into the file (one run in the usual
-// case). A stream kept in the mini stream is gathered into one buffer. Fails (XlsFileError) for a
-// compound file without that stream or one whose tables do not hold together.
+// file when it is not a compound file. The file is read into memory once; the stream is the runs
+// of its sectors that follow each other, as views into it (one run in the usual case). A stream
+// kept in the mini stream is gathered into one buffer. Fails (XlsFileError) for a compound file
+// without that stream or one whose tables do not hold together.
 class WorkbookStream
 {
 public:
@@ -29,9 +29,8 @@ public:
 private:
     void locate(const QString& fileName);
 
-    void* m_mapped = nullptr; // the file's mapping, when it is mapped
-    qsizetype m_mappedSize = 0;
-    QByteArray m_file; // else its bytes
+    void* m_room = nullptr; // a large file's bytes, in memory of 2 MiB pages
+    QByteArray m_file;      // else its bytes
     QByteArrayView m_fileView;
     QByteArray m_gathered;
     std::vector<QByteArrayView> m_pieces;
