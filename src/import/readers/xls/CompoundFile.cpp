@@ -59,6 +59,9 @@ private:
     // The sectors of a chain, as many as `count` or up to its end when count is negative.
     std::vector<quint32> chain(quint32 first, qsizetype count) const;
     void readFat();
+    // The first `size` bytes of `sectors` as views into the file, one per run of sectors that
+    // follow each other.
+    std::vector<QByteArrayView> runs(const std::vector<quint32>& sectors, qsizetype size) const;
     QByteArray gather(const std::vector<quint32>& sectors, qsizetype size) const;
 
     QByteArrayView m_file;
@@ -116,17 +119,38 @@ void CompoundReader::readFat()
     }
 }
 
-QByteArray CompoundReader::gather(const std::vector<quint32>& sectors, qsizetype size) const
+std::vector<QByteArrayView> CompoundReader::runs(const std::vector<quint32>& sectors,
+                                                 qsizetype size) const
 {
-    QByteArray out(size, Qt::Uninitialized);
+    std::vector<QByteArrayView> out;
+    qsizetype runAt = 0;
+    qsizetype runSize = 0;
     qsizetype done = 0;
     for (quint32 s : sectors) {
         const qsizetype at = sectorOffset(s);
         const qsizetype n = std::min(m_sectorSize, size - done);
         if (at + n > m_file.size())
             fail();
-        std::memcpy(out.data() + done, m_file.data() + at, size_t(n));
+        if (runSize > 0 && at != runAt + runSize) {
+            out.push_back(m_file.sliced(runAt, runSize));
+            runSize = 0;
+        }
+        if (runSize == 0)
+            runAt = at;
+        runSize += n;
         done += n;
+    }
+    out.push_back(m_file.sliced(runAt, runSize));
+    return out;
+}
+
+QByteArray CompoundReader::gather(const std::vector<quint32>& sectors, qsizetype size) const
+{
+    QByteArray out(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (QByteArrayView run : runs(sectors, size)) {
+        std::memcpy(out.data() + done, run.data(), size_t(run.size()));
+        done += run.size();
     }
     return out;
 }
@@ -221,27 +245,7 @@ std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteAr
         return {QByteArrayView(gathered)};
     }
 
-    const std::vector<quint32> sectors = chain(start, (length + m_sectorSize - 1) / m_sectorSize);
-    std::vector<QByteArrayView> runs;
-    qsizetype runAt = 0;
-    qsizetype runSize = 0;
-    qsizetype done = 0;
-    for (quint32 s : sectors) {
-        const qsizetype at = sectorOffset(s);
-        const qsizetype n = std::min(m_sectorSize, length - done);
-        if (at + n > m_file.size())
-            fail();
-        if (runSize > 0 && at != runAt + runSize) {
-            runs.push_back(m_file.sliced(runAt, runSize));
-            runSize = 0;
-        }
-        if (runSize == 0)
-            runAt = at;
-        runSize += n;
-        done += n;
-    }
-    runs.push_back(m_file.sliced(runAt, runSize));
-    return runs;
+    return runs(chain(start, (length + m_sectorSize - 1) / m_sectorSize), length);
 }
 
 } // namespace
