@@ -451,25 +451,16 @@ void Exporter::exportLoop()
                 if (rows && !m_currentRecordOnly && !hasValueHandlers() && exportsCells()) {
                     // The same steps as below, on records the source hands over as they come.
                     rows = !src->readForward([this](const db::RowCells& cells) {
-                        if (m_exportRecCount != 0 && m_recordCounter >= m_exportRecCount)
-                            return false;
-                        if (checkAbort())
+                        if (!wantsNextRecord())
                             return false;
                         exportCells(cells);
-                        if (m_onExportedRecord)
-                            m_onExportedRecord(*this, m_recordCounter);
-                        ++m_progress.exported;
-                        reportProgress(ExportProgress::State::Exporting, false);
+                        recordExported();
                         ++m_recordCounter;
                         return true;
                     });
                 }
                 while (rows) {
-                    if (sourceAtEnd())
-                        break;
-                    if (m_exportRecCount != 0 && m_recordCounter >= m_exportRecCount)
-                        break;
-                    if (checkAbort())
+                    if (sourceAtEnd() || !wantsNextRecord())
                         break;
                     bool accept = true;
                     fetchRow();
@@ -477,10 +468,7 @@ void Exporter::exportLoop()
                         m_onBeforeExportRow(*this, m_row, accept);
                     if (accept) {
                         exportRow();
-                        if (m_onExportedRecord)
-                            m_onExportedRecord(*this, m_recordCounter);
-                        ++m_progress.exported;
-                        reportProgress(ExportProgress::State::Exporting, false);
+                        recordExported();
                     }
                     if (m_currentRecordOnly)
                         break;
@@ -515,6 +503,21 @@ void Exporter::runWithWriter(QIODevice* device)
         throw;
     }
     m_writer.reset();
+}
+
+bool Exporter::wantsNextRecord()
+{
+    if (m_exportRecCount != 0 && m_recordCounter >= m_exportRecCount)
+        return false;
+    return !checkAbort();
+}
+
+void Exporter::recordExported()
+{
+    if (m_onExportedRecord)
+        m_onExportedRecord(*this, m_recordCounter);
+    ++m_progress.exported;
+    reportProgress(ExportProgress::State::Exporting, false);
 }
 
 void Exporter::startProgress()

@@ -217,6 +217,10 @@ protected:
     void fetchedRecord(int recNo);
     // Asks OnStopExport when an abort was requested; true when the run is to stop.
     bool checkAbort();
+    // False once the records asked for are written or the export was stopped.
+    bool wantsNextRecord();
+    // Counts a written record: OnExportedRecord and the progress.
+    void recordExported();
     // The width pre-scan.
     void widthPreScan();
     // Runs `walk` and brings the source back to where it was, also when `walk` throws.
