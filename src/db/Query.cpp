@@ -212,6 +212,7 @@ void Query::waitForDetachedRead()
     Connection* stream = m_stream.connection();
     if (stream && stream->streamOwner() == this)
         stream->waitIdle();
+    m_stream.waitForDetachedReads();
 }
 
 int Query::readRows(int max)
@@ -223,7 +224,17 @@ int Query::readRows(int max)
     int count = 0;
     RowCells cells;
     while (count < max) {
-        const RowStream::Step step = m_stream.next(cells);
+        RowStream::Step step = RowStream::Step::End;
+        try {
+            step = m_stream.next(cells);
+        } catch (const Error&) {
+            // A result set after this one failed: the rows end here, as for a failed read.
+            m_rows.setComplete(true);
+            if (count)
+                emit rowsFetched(first, count);
+            emit fetchCompleted();
+            throw;
+        }
         if (step != RowStream::Step::Row) {
             endOfRows(step, first, count);
             break;
@@ -323,8 +334,19 @@ void Query::drainStream()
     fetchAllRows();
 }
 
+void Query::beginRestRead()
+{
+    m_stream.claimForRestRead();
+}
+
+void Query::readRestDetached(bool skip)
+{
+    m_stream.readRestDetached(skip);
+}
+
 void Query::abandonStream()
 {
+    m_stream.waitForDetachedReads();
     m_stream.abandon();
     if (!isFetchComplete()) {
         m_rows.setComplete(true);

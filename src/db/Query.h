@@ -171,8 +171,8 @@ public:
     // and before anything is sent on that connection, the wait runs.
     int readDetached(std::deque<Row>& rows, int max);
     void appendRows(std::deque<Row>&& rows);
-    // The connection the open result streams on (a reader, or the query's connection); null
-    // when no rows are left to stream.
+    // The connection the open result streams on (a reader, or the query's connection), also
+    // while the end a worker met is still to be reported; null when no rows are left to stream.
     Connection* streamConnection() const { return m_stream.connection(); }
 
     bool isNull(int row, int col) const override;
@@ -262,6 +262,15 @@ public:
     void drainStream();
     // Drops an open stream without reading it (the connection is closing).
     void abandonStream();
+    // Frees the connection of an open stream without reading it on the query's thread: after
+    // beginRestRead() (query's thread) a worker that owns the connection reads the rest into
+    // memory and meets its end with readRestDetached(), so the connection can send again; the
+    // rows stay in the stream for the query's thread to read as usual (fetchMore, fetchAllRows),
+    // without the server. Until the worker is done, the query's thread waits before it reads,
+    // closes or drops the stream (a closing window waits as it would for its own drain). Once
+    // begun, readRestDetached must run (`skip` when the work was cancelled before it read).
+    void beginRestRead();
+    void readRestDetached(bool skip = false);
 
 private:
     friend class RowWrite; // reads the row read back

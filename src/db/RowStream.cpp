@@ -93,6 +93,7 @@ bool RowStream::open(Connection* connection, const QString& sql, Query* owner,
     }
     m_result = result;
     m_connection = connection;
+    m_owner = owner;
     connection->setStreamOwner(owner);
     m_fields = fieldsOf(result, m_options, connection->codec());
     return true;
@@ -106,6 +107,22 @@ void RowStream::execute(Connection* connection, const QString& sql)
 
 RowStream::Step RowStream::next(RowCells& row)
 {
+    if (!m_readAhead.empty()) {
+        m_current = std::move(m_readAhead.front());
+        m_readAhead.pop_front();
+        const int n = int(m_fields.size());
+        m_currentCells.resize(size_t(n));
+        m_currentLengths.resize(size_t(n));
+        for (int c = 0; c < n; ++c) {
+            const QByteArrayView v = m_current.cell(c);
+            m_currentCells[size_t(c)] = m_current.isNull(c) ? nullptr : (v.data() ? v.data() : "");
+            m_currentLengths[size_t(c)] = static_cast<unsigned long>(v.size());
+        }
+        row = RowCells{m_currentCells.data(), m_currentLengths.data(), n};
+        return Step::Row;
+    }
+    if (m_endMet)
+        return reportEnd();
     MYSQL_ROW cells = mysql_fetch_row(m_result);
     if (cells) {
         row = RowCells{cells, mysql_fetch_lengths(m_result), int(m_fields.size())};
@@ -117,16 +134,58 @@ RowStream::Step RowStream::next(RowCells& row)
         m_error.emplace(conn->lastError());
         m_errorConnection = conn;
         releaseResult();
-        conn->setStreamOwner(nullptr);
+        clearOwner(conn);
         m_connection = nullptr;
         return Step::Failed;
     }
     mysql_free_result(m_result);
     m_result = nullptr;
-    conn->setStreamOwner(nullptr);
+    clearOwner(conn);
     readRemainingResultSets();
     m_connection = nullptr;
     return Step::End;
+}
+
+// The end a worker met (see meetEndDetached), told on the owner's thread: the result sets after
+// the first were read already; an error of one of them is raised as next() raises it otherwise.
+RowStream::Step RowStream::reportEnd()
+{
+    const Step step = *m_endMet;
+    m_endMet.reset();
+    Connection* conn = m_connection;
+    m_connection = nullptr;
+    clearOwner(conn);
+    if (m_endError) {
+        const DbError error = *m_endError;
+        m_endError.reset();
+        conn->raise(error);
+    }
+    return step;
+}
+
+void RowStream::clearOwner(Connection* conn)
+{
+    // A later statement's stream on the connection is not this one's to end.
+    if (conn && (conn->streamOwner() == m_owner || !m_owner))
+        conn->setStreamOwner(nullptr);
+    m_owner = nullptr;
+}
+
+void RowStream::meetEndDetached()
+{
+    Connection* conn = m_connection;
+    MYSQL* m = conn->handle();
+    if (mysql_errno(m)) {
+        m_error.emplace(conn->lastError());
+        m_errorConnection = conn;
+        releaseResult();
+        m_endMet = Step::Failed;
+        return;
+    }
+    mysql_free_result(m_result);
+    m_result = nullptr;
+    m_endMet = Step::End;
+    readRemainingResultSets(&m_endError);
 }
 
 void RowStream::raiseError()
@@ -138,20 +197,29 @@ void RowStream::raiseError()
     conn->raise(error);
 }
 
-void RowStream::readRemainingResultSets()
+void RowStream::readRemainingResultSets(std::optional<DbError>* deferred)
 {
     Connection* conn = m_connection;
     MYSQL* m = conn->handle();
+    auto fail = [conn, deferred] {
+        if (!deferred)
+            conn->raiseLastError();
+        deferred->emplace(conn->lastError());
+    };
     while (mysql_more_results(m)) {
         const int status = mysql_next_result(m);
-        if (status > 0)
-            conn->raiseLastError();
+        if (status > 0) {
+            fail();
+            return;
+        }
         if (status < 0)
             break;
         MYSQL_RES* r = mysql_store_result(m);
         if (!r) {
-            if (mysql_field_count(m) != 0)
-                conn->raiseLastError();
+            if (mysql_field_count(m) != 0) {
+                fail();
+                return;
+            }
             m_rowsAffected = mysql_affected_rows(m);
             continue;
         }
@@ -179,21 +247,25 @@ void RowStream::close()
         Connection* conn = m_connection;
         if (conn->isReader()) {
             releaseResult();
-            conn->setStreamOwner(nullptr);
+            clearOwner(conn);
             conn->dropSession();
         } else {
             mysql_free_result(m_result); // reads and drops the unread rows
             m_result = nullptr;
-            conn->setStreamOwner(nullptr);
+            clearOwner(conn);
             MYSQL* m = conn->handle();
             while (m && mysql_more_results(m) && mysql_next_result(m) == 0) {
                 if (MYSQL_RES* r = mysql_use_result(m))
                     mysql_free_result(r);
             }
         }
+    } else if (m_endMet && m_connection) {
+        clearOwner(m_connection); // the connection has nothing left of it
     }
+    forgetDetached();
     m_result = nullptr;
     m_connection = nullptr;
+    m_owner = nullptr;
     m_moreResults.clear();
 }
 
@@ -201,7 +273,20 @@ void RowStream::abandon()
 {
     if (m_result)
         releaseResult();
+    forgetDetached();
     m_connection = nullptr;
+    m_owner = nullptr;
+}
+
+void RowStream::forgetDetached()
+{
+    m_readAhead.clear();
+    if (m_endMet == Step::Failed) {
+        m_error.reset();
+        m_errorConnection = nullptr;
+    }
+    m_endMet.reset();
+    m_endError.reset();
 }
 
 RowStream::ResultSet RowStream::takeResultSet()
@@ -213,18 +298,51 @@ RowStream::ResultSet RowStream::takeResultSet()
 
 int RowStream::readDetached(std::deque<Row>& rows, int max)
 {
-    if (!m_result)
-        return 0;
-    const int n = int(m_fields.size());
+    std::lock_guard lock(m_detachedMutex);
     int count = 0;
+    while (count < max && !m_readAhead.empty()) {
+        rows.push_back(std::move(m_readAhead.front()));
+        m_readAhead.pop_front();
+        ++count;
+    }
+    if (!m_result)
+        return count;
+    const int n = int(m_fields.size());
     while (count < max) {
         MYSQL_ROW row = mysql_fetch_row(m_result);
-        if (!row)
+        if (!row) {
+            meetEndDetached();
             break;
+        }
         rows.emplace_back(row, mysql_fetch_lengths(m_result), n);
         ++count;
     }
     return count;
+}
+
+void RowStream::claimForRestRead()
+{
+    std::lock_guard lock(m_detachedMutex);
+    m_claimed = true;
+}
+
+void RowStream::readRestDetached(bool skip)
+{
+    std::lock_guard lock(m_detachedMutex);
+    if (m_result && !skip) {
+        const int n = int(m_fields.size());
+        while (MYSQL_ROW row = mysql_fetch_row(m_result))
+            m_readAhead.emplace_back(row, mysql_fetch_lengths(m_result), n);
+        meetEndDetached();
+    }
+    m_claimed = false;
+    m_claimEnded.notify_all(); // under the lock: the owner may destroy the stream once it wakes
+}
+
+void RowStream::waitForDetachedReads() const
+{
+    std::unique_lock lock(m_detachedMutex);
+    m_claimEnded.wait(lock, [this] { return !m_claimed; });
 }
 
 } // namespace calvenor::db

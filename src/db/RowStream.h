@@ -5,8 +5,11 @@
 #include "db/Row.h"
 #include "db/Values.h"
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 struct st_mysql_res;
 
@@ -22,6 +25,11 @@ class Query;
 // owner given to open() is registered with the connection, which has it drain or abandon the
 // stream before it sends again or closes. Result sets after the first (a CALL) are read whole
 // once the first one ends, and kept until taken.
+//
+// A worker thread may read on while the owner's thread waits (readDetached, readRestDetached):
+// the end of the rows it meets is taken there too (the result sets after it are read, or the
+// error kept), and the owner's next call of next() reports it. The owner's thread waits for
+// such a reader with waitForDetachedReads() before it reads, closes or drops the stream.
 class RowStream
 {
 public:
@@ -50,12 +58,16 @@ public:
               const ValueOptions& options);
     // Runs a statement and discards any rows; keeps its affected rows and insert id.
     void execute(Connection* connection, const QString& sql);
-    // True while the streamed result set has rows left to read.
-    bool isStreaming() const { return m_result != nullptr; }
+    // True while the streamed result set has rows left to read, or its end still to report.
+    bool isStreaming() const
+    {
+        return m_result != nullptr || !m_readAhead.empty() || m_endMet.has_value();
+    }
     // Fields of the streamed result set (set by open).
     const FieldList& fields() const { return m_fields; }
-    // The connection the streamed result set comes on; null when none streams.
-    Connection* connection() const { return m_result ? m_connection : nullptr; }
+    // The connection the streamed result set comes on, until its end is reported; null when none
+    // streams.
+    Connection* connection() const { return m_result || m_endMet ? m_connection : nullptr; }
 
     // Reads the next row of the streamed result set. Row: `row` holds it until the next call.
     // End: the result set is used up and the ones after it are read (throws DbError when that
@@ -65,6 +77,15 @@ public:
     // how many came; fewer than `max` means no more rows now: the end or an error stays for the
     // next call of next(), which reports it.
     int readDetached(std::deque<Row>& rows, int max);
+    // Before a worker reads the rest with readRestDetached (owner's thread): from now on the
+    // owner's waitForDetachedReads() waits for it.
+    void claimForRestRead();
+    // On a worker thread, once claimed: reads every row left into memory, where next() and
+    // readDetached() take them, and meets the end, so the connection is free to send. Ends the
+    // claim, also when nothing is read (`skip`: the work was cancelled before it began).
+    void readRestDetached(bool skip = false);
+    // Owner's thread: returns once no worker reads the stream or is about to.
+    void waitForDetachedReads() const;
     [[noreturn]] void raiseError();
 
     // Ends the statement. An unread rest of rows on a reader connection is dropped with the
@@ -84,11 +105,30 @@ public:
     quint64 lastInsertId() const { return m_lastInsertId; }
 
 private:
-    void readRemainingResultSets();
+    // `deferred`: an error is kept there instead of thrown (a worker met the end).
+    void readRemainingResultSets(std::optional<DbError>* deferred = nullptr);
     void releaseResult();
+    // The rows ran out on a worker: the end is taken there and kept for next().
+    void meetEndDetached();
+    Step reportEnd();
+    void clearOwner(Connection* conn);
+    void forgetDetached();
 
     Connection* m_connection = nullptr;
+    Query* m_owner = nullptr;
     st_mysql_res* m_result = nullptr;
+    // Rows a worker read ahead (readRestDetached), and the end it met there, not yet reported; a
+    // result set after the first that failed then.
+    std::deque<Row> m_readAhead;
+    Row m_current;
+    std::vector<const char*> m_currentCells;
+    std::vector<unsigned long> m_currentLengths;
+    std::optional<Step> m_endMet;
+    std::optional<DbError> m_endError;
+    // One reader at a time: a worker's block read, a worker's read of the rest.
+    mutable std::mutex m_detachedMutex;
+    mutable std::condition_variable m_claimEnded;
+    bool m_claimed = false;
     FieldList m_fields;
     ValueOptions m_options;
     std::deque<ResultSet> m_moreResults;

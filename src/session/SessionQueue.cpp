@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "platform/Error.h"
 #include "platform/Job.h"
 
 namespace calvenor::session {
@@ -10,18 +11,18 @@ SessionQueue::SessionQueue(db::Connection& main, QObject* parent) : QObject(pare
 
 SessionQueue::~SessionQueue()
 {
-    for (const QPointer<Job>& job : m_waiting) {
-        if (job)
-            disconnect(job, nullptr, this, nullptr);
+    for (const Waiting& waiting : m_waiting) {
+        if (waiting.job)
+            disconnect(waiting.job, nullptr, this, nullptr);
     }
     if (m_running)
         disconnect(m_running, nullptr, this, nullptr);
     // The connection may be gone already (a sibling of this queue): cancelAll released it.
 }
 
-void SessionQueue::enqueue(Job* job)
+void SessionQueue::enqueue(Job* job, const db::Query* endsStream)
 {
-    m_waiting.emplace_back(job);
+    m_waiting.push_back({job, endsStream});
     connect(job, &QObject::destroyed, this, [this, job] { jobEnded(job); });
     connect(job, &Job::finished, this, [this, job] { jobEnded(job); });
     if (!m_running)
@@ -63,10 +64,10 @@ bool SessionQueue::isBusy() const
 
 void SessionQueue::cancelAll()
 {
-    std::deque<QPointer<Job>> waiting;
+    std::deque<Waiting> waiting;
     waiting.swap(m_waiting);
-    for (const QPointer<Job>& job : waiting) {
-        if (job) {
+    for (const Waiting& w : waiting) {
+        if (Job* job = w.job) {
             disconnect(job, nullptr, this, nullptr);
             job->cancel(); // never starts; its owner sees isCancelled()
         }
@@ -99,7 +100,7 @@ void SessionQueue::jobEnded(Job* job)
         return;
     }
     // A waiting job went away.
-    std::erase_if(m_waiting, [job](const QPointer<Job>& j) { return j.isNull() || j == job; });
+    std::erase_if(m_waiting, [job](const Waiting& w) { return w.job.isNull() || w.job == job; });
     setHeld(isBusy());
 }
 
@@ -108,25 +109,63 @@ void SessionQueue::startNext()
     if (m_workerLeft)
         return; // leftWorkerEnded starts it
     while (!m_waiting.empty() && !m_running) {
-        QPointer<Job> next = m_waiting.front();
-        m_waiting.pop_front();
-        if (!next || next->isCancelled())
+        const Waiting next = m_waiting.front();
+        if (!next.job || next.job->isCancelled()) {
+            m_waiting.pop_front();
             continue;
-        // A grid's stream is read here, on the grid's thread, before a worker sends anything.
-        if (db::Query* owner = m_main.streamOwner()) {
-            owner->drainStream();
-            m_main.setStreamOwner(nullptr);
         }
-        m_running = next;
-        m_current = next.data();
+        db::Query* owner = m_main.streamOwner();
+        if (owner && owner != next.endsStream) {
+            startRestRead(owner); // the job waits for it
+            return;
+        }
+        m_waiting.pop_front();
+        m_running = next.job;
+        m_current = next.job.data();
         setHeld(true);
-        next->start();
-        m_worker = next->worker();
+        next.job->start();
+        m_worker = next.job->worker();
         connect(m_worker, &QThread::finished, this, &SessionQueue::leftWorkerEnded,
                 Qt::QueuedConnection);
     }
     if (!m_running)
         setHeld(false);
+}
+
+// A grid's result still streams on the connection: a worker reads its rest into memory, then
+// the grid's query takes those rows here, on its own thread, and the waiting job starts.
+void SessionQueue::startRestRead(db::Query* owner)
+{
+    db::Connection* main = &m_main;
+    owner->beginRestRead();
+    auto* job = new Job(
+        [main, owner](Job& job) {
+            job.setCancelHook([main] { main->cancelRunningStatement(); });
+            owner->readRestDetached(job.isCancelled());
+            job.setCancelHook(nullptr);
+        },
+        this);
+    QPointer<db::Query> query(owner);
+    connect(job, &Job::finished, this, [this, job, query] {
+        job->deleteLater();
+        if (query && !job->isCancelled()) {
+            try {
+                query->fetchAllRows(); // from memory; the grid shows them as after any drain
+            } catch (const Error&) {
+                // The error of the result ends it; the connection's handler has shown it.
+            }
+        }
+        if (query && m_main.streamOwner() == query.data())
+            m_main.setStreamOwner(nullptr); // its rest is read: nothing of it is left to send
+        jobEnded(job);
+    });
+    m_running = job;
+    m_current = job;
+    setHeld(true);
+    job->start();
+    m_worker = job->worker();
+    connect(m_worker, &QThread::finished, this, &SessionQueue::leftWorkerEnded,
+            Qt::QueuedConnection);
 }
 
 void SessionQueue::leftWorkerEnded()

@@ -14,7 +14,8 @@ class Job;
 
 namespace calvenor::db {
 class Connection;
-}
+class Query;
+} // namespace calvenor::db
 
 namespace calvenor::session {
 
@@ -27,8 +28,9 @@ namespace calvenor::session {
 // A queued job belongs to whoever queued it: destroying it takes it out of the line; when it
 // runs, it is cancelled and, as a Job does, waited for, or for a detachable one (those of run())
 // left to end on its own: the next job starts once its worker has let go of the connection. Before
-// a job starts, a result that a grid still streams on the connection is read to its end, so the
-// job's worker never touches a grid's rows.
+// a job starts, a result that a grid still streams on the connection is read to its end by a job
+// of the queue's own, on its worker: the rows go to the grid's query on the GUI thread, so the
+// GUI thread never reads from the server and the next job's worker never touches a grid's rows.
 class SessionQueue : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,9 @@ public:
     ~SessionQueue() override;
 
     // Queues a job that has not started; it starts after every job queued before it.
-    void enqueue(Job* job);
+    // `endsStream`: the job's work itself ends that query's stream first (closes or reopens it
+    // on its worker), so the queue does not read its rest ahead of it.
+    void enqueue(Job* job, const db::Query* endsStream = nullptr);
     // Queues `work` on the main connection; `done` gets "" or the error's message on the
     // thread of `context`, unless the job was cancelled. The job is a detachable child of
     // `context`: `work` holds nothing of the window, only copies of what it needs.
@@ -54,6 +58,7 @@ signals:
 
 private:
     void startNext();
+    void startRestRead(db::Query* owner);
     void jobEnded(Job* job);
     void setHeld(bool held);
     void leftWorkerEnded();
@@ -63,7 +68,12 @@ private:
     Job* m_current = nullptr;   // the running job, also once it is gone
     QPointer<QThread> m_worker; // the running job's worker
     bool m_workerLeft = false;  // the running job went; its worker still ends its work
-    std::deque<QPointer<Job>> m_waiting;
+    struct Waiting
+    {
+        QPointer<Job> job;
+        const db::Query* endsStream = nullptr;
+    };
+    std::deque<Waiting> m_waiting;
     bool m_busy = false;
 };
 

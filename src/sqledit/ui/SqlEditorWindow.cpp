@@ -384,7 +384,8 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
     m_fraData->stopBackgroundWork(); // the grid may be reading the last result
     editor->markerDeleteAll(BlockMarker);
     try {
-        m_query->close();
+        // The previous result stays open until the run's worker opens the new one: closing it
+        // reads what is left of it from the server.
         m_query->setSql(sql);
         for (const QString& name : m_query->macroNames())
             m_query->setMacro(name, values.macroValue(name));
@@ -415,7 +416,8 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
                  else if (error.isEmpty())
                      rows = qint64(m_query->rowsAffected());
                  m_panels[2]->setText(editorText(EditorText::RowsCount).arg(rows));
-             });
+             },
+             query);
 }
 
 bool SqlEditorWindow::isRunning() const
@@ -424,7 +426,8 @@ bool SqlEditorWindow::isRunning() const
 }
 
 void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& text,
-                               std::function<void(const QString&, bool)> done)
+                               std::function<void(const QString&, bool)> done,
+                               const db::Query* endsStream)
 {
     db::Connection* session = m_query->connection();
     QList<QAction*> runActions;
@@ -467,7 +470,7 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
         emit runFinished();
     });
     // The session's connection has one user at a time: the run waits for work queued before it.
-    m_session.queue().enqueue(m_job.get());
+    m_session.queue().enqueue(m_job.get(), endsStream);
     m_progress->follow(m_job.get(), text);
     updateRecordPanel();
 }

@@ -141,8 +141,10 @@ private:
     void runQuery(const QString& sql, RunKind kind);
     // Starts `work` as the window's job on the main connection (progress text `text`); `done`
     // gets the job's error text ("" when it ran through; not called after stopRun).
+    // `endsStream`: the work closes that query's open result itself, on its worker.
     void startRun(std::function<void(Job&)> work, const QString& text,
-                  std::function<void(const QString& error, bool cancelled)> done);
+                  std::function<void(const QString& error, bool cancelled)> done,
+                  const db::Query* endsStream = nullptr);
     void endRun();
     void showRunTime(qint64 ms);
     void recordHistory(const QString& sql);

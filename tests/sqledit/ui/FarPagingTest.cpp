@@ -1,7 +1,9 @@
 // Grids paging through a result that the server sends slowly, 100 ms away: the rows after the
 // first ones are read in the background as the view scrolls (the window answers meanwhile), a
 // move past the rows read is made once they came, and a statement the session needs meanwhile
-// stops the read first and finds the connection in order.
+// stops the read first and finds the connection in order. What is left of an editor's open
+// result when the session sends again (another editor's run, a new run in the same editor, the
+// result sets after the first of a CALL) is read in the background too.
 #include "FarSessionFixture.h"
 #include "SentByThread.h"
 
@@ -72,6 +74,7 @@ protected:
     void TearDown() override
     {
         m_table.reset();
+        m_second.reset();
         m_editor.reset();
         test::FarSessionFixture::TearDown();
     }
@@ -82,6 +85,20 @@ protected:
         m_editor->resize(700, 400);
         m_editor->show();
         return *m_editor;
+    }
+
+    SqlEditorWindow& secondEditor()
+    {
+        m_second = std::make_unique<SqlEditorWindow>(m_session, nullptr);
+        m_second->resize(700, 400);
+        m_second->show();
+        return *m_second;
+    }
+
+    static void startRun(SqlEditorWindow& window, const QString& sql)
+    {
+        window.fraSQL()->sySQLEdit()->setText(sql);
+        window.findChild<QAction*>(QStringLiteral("actRun"))->trigger();
     }
 
     void run(SqlEditorWindow& window, const QString& sql)
@@ -95,6 +112,7 @@ protected:
     std::unique_ptr<test::SentByThread> m_sent;
     std::unique_ptr<TableWindow> m_table;
     std::unique_ptr<SqlEditorWindow> m_editor;
+    std::unique_ptr<SqlEditorWindow> m_second;
 };
 
 TEST_F(FarPaging, TableWindowReadsThePagesInTheBackgroundAsItsScrollBarGoesDown)
@@ -194,6 +212,108 @@ TEST_F(FarPaging, AStatementOfTheSessionStopsThePageReadOfTheEditorGridFirst)
     EXPECT_TRUE(window.mySqlTable()->isFetchComplete());
     EXPECT_EQ(column(view, 0), ids(300));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+// The session sends again while an editor's result still has rows on their way (row 150 is made
+// 2 s late): the rest of that result is read on a worker, never on the GUI thread, and the
+// editor's grid ends with every row, in order, as after any read of the rest.
+TEST_F(FarPaging, TheRestOfAnOpenEditorResultIsReadInTheBackgroundWhenTheSessionSendsAgain)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE gone (id INT)")});
+    SqlEditorWindow& first = editor();
+    SqlEditorWindow& other = secondEditor();
+    db::Connection& admin = m_database->admin();
+    const QString tableGone =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
+                       "AND TABLE_NAME = 'gone'")
+            .arg(admin.quoteString(m_database->name()));
+
+    struct Case
+    {
+        const char* what;
+        SqlEditorWindow* window; // where the next statement runs
+        QString sql;
+    };
+    const Case cases[] = {
+        {"another editor drops a table", &other, QStringLiteral("DROP TABLE gone")},
+        {"the same editor runs again", &first, QStringLiteral("SELECT 'again' AS word")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(run(first, slowRows(400, 150, 2)));
+        ASSERT_EQ(first.resultView()->model()->rowCount(), 50);
+        m_sent->fromGui.clear();
+        const test::FarSessionFixture::Load ran =
+            load([&] { startRun(*c.window, c.sql); },
+                 [&] { return !c.window->isRunning() && !m_session.queue().isBusy(); });
+        EXPECT_ANSWERED_WHILE_LOADING(ran);
+        EXPECT_GT(ran.loadMs, 1000) << "the late row came before the run";
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+        if (c.window == &first) {
+            EXPECT_EQ(column(first.resultView(), 0), QStringList{QStringLiteral("again")});
+        } else {
+            // The drop reached the server; the first editor's grid holds its whole result.
+            EXPECT_EQ(db::queryFirstColumn(admin, tableGone), QStringList{QStringLiteral("0")});
+            EXPECT_TRUE(first.mySqlTable()->isFetchComplete());
+            EXPECT_EQ(column(first.resultView(), 0), ids(400));
+        }
+    }
+}
+
+// A CALL whose later statements the server runs 2 s after the first result set ended: "Last"
+// reads the first one to its end and what follows it in the background, an error there is shown
+// as any error of the session, and the session answers the next run.
+TEST_F(FarPaging, LastOnACallReadsWhatFollowsTheFirstResultSetInTheBackground)
+{
+    struct Case
+    {
+        const char* what;
+        QString after; // the procedure's statements after its first SELECT
+        QString error; // a part of the error shown, if one is
+    };
+    const Case cases[] = {
+        {"a second result set", QStringLiteral("DO SLEEP(2); SELECT 'second' AS word;"), {}},
+        {"a failing statement", QStringLiteral("DO SLEEP(2); SELECT * FROM no_such_table;"),
+         QStringLiteral("no_such_table")},
+    };
+    SqlEditorWindow& window = editor();
+    DataGridFrame* frame = window.fraData();
+    db::Query* query = window.mySqlTable();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString procedure = QStringLiteral("sets_%1").arg(++n);
+        m_database->execAll({QStringLiteral("CREATE PROCEDURE %1() BEGIN "
+                                            "SELECT seq AS id FROM seq_1_to_300; %2 END")
+                                 .arg(procedure, c.after)});
+        ASSERT_NO_FATAL_FAILURE(run(window, QStringLiteral("CALL %1()").arg(procedure)));
+        ASSERT_EQ(window.resultView()->model()->rowCount(), 50);
+        m_errors.clear();
+        m_sent->fromGui.clear();
+
+        test::DialogDriver driver; // the grid's own error dialog
+        const test::FarSessionFixture::Load last = load(
+            [&] { frame->action(QStringLiteral("actLast"))->trigger(); },
+            [&] { return query->isFetchComplete() && !frame->isBusy() && !frame->isPaging(); });
+        EXPECT_ANSWERED_WHILE_LOADING(last);
+        EXPECT_GT(last.loadMs, 1000) << "the statements after the first came before it ended";
+        EXPECT_EQ(column(window.resultView(), 0), ids(300));
+        const QStringList shown = m_errors + driver.errors;
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+        } else {
+            ASSERT_FALSE(shown.isEmpty());
+            for (const QString& error : shown)
+                EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        }
+        m_errors.clear();
+
+        ASSERT_NO_FATAL_FAILURE(run(window, QStringLiteral("SELECT 8 AS n")));
+        EXPECT_EQ(column(window.resultView(), 0), QStringList{QStringLiteral("8")});
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+    }
 }
 
 } // namespace
