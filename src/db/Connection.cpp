@@ -1016,6 +1016,23 @@ ReaderLease Connection::lendReader()
     return lease;
 }
 
+ReaderLease Connection::lendKeptReader()
+{
+    if (!m_main)
+        return {};
+    Connection& main = *m_main;
+    void* const self = currentThread();
+    std::lock_guard lock(main.m_poolMutex);
+    const auto slot = std::find_if(main.m_readers.begin(), main.m_readers.end(),
+                                   [&](const auto& s) { return s.reader.get() == this; });
+    if (slot == main.m_readers.end() || slot->lent || slot->stale || slot->thread != self)
+        return {};
+    slot->thread = nullptr;
+    slot->lent = true;
+    slot->lender = nullptr; // whichever thread ends the lease
+    return ReaderLease(m_main, slot->reader);
+}
+
 void Connection::giveBack(const std::shared_ptr<Connection>& reader)
 {
     // An unread rest of rows is not worth reading: the session goes, the next use opens another.

@@ -229,6 +229,10 @@ public:
     // last lending is sent. A reader is opened on the calling thread when none is free; while
     // eight are lent the call waits for one to come back. Throws DbError.
     ReaderLease lendReader();
+    // This reader, which readerConnection keeps for the calling thread, is lent instead, to the
+    // thread that ends the returned lease (a worker still reading a stream of it that nobody
+    // wants any more). An empty lease when this is no such reader.
+    ReaderLease lendKeptReader();
     bool isReader() const { return m_main != nullptr; }
 
     // What a connection of another thread needs to read as this session does: the account,

@@ -213,18 +213,56 @@ RowStream::ResultSet RowStream::takeResultSet()
 
 int RowStream::readDetached(std::deque<Row>& rows, int max)
 {
+    return cursor().read(rows, max);
+}
+
+StreamCursor RowStream::cursor() const
+{
+    StreamCursor out;
+    if (m_result) {
+        out.m_result = m_result;
+        out.m_connection = m_connection;
+        out.m_fieldCount = int(m_fields.size());
+    }
+    return out;
+}
+
+bool RowStream::letGo()
+{
+    if (!m_result || !m_connection || !m_connection->isReader())
+        return false;
+    m_connection->setStreamOwner(nullptr);
+    m_result = nullptr;
+    m_connection = nullptr;
+    m_moreResults.clear();
+    return true;
+}
+
+int StreamCursor::read(std::deque<Row>& rows, int max)
+{
     if (!m_result)
         return 0;
-    const int n = int(m_fields.size());
     int count = 0;
     while (count < max) {
         MYSQL_ROW row = mysql_fetch_row(m_result);
         if (!row)
             break;
-        rows.emplace_back(row, mysql_fetch_lengths(m_result), n);
+        rows.emplace_back(row, mysql_fetch_lengths(m_result), m_fieldCount);
         ++count;
     }
     return count;
+}
+
+void StreamCursor::discard()
+{
+    if (!m_result)
+        return;
+    m_result->handle = nullptr; // the rest is not read
+    mysql_free_result(m_result);
+    m_result = nullptr;
+    if (m_connection)
+        m_connection->dropSession();
+    m_connection = nullptr;
 }
 
 } // namespace calvenor::db

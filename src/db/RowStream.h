@@ -15,6 +15,29 @@ namespace calvenor::db {
 class Connection;
 class Query;
 
+// The open result of a stream as a reader on another thread holds it (a grid's rows read in the
+// background): it reads rows without touching the RowStream, so the stream's owner may let the
+// result go (RowStream::letGo) while a read is on its way, and the reader ends it on its own.
+class StreamCursor
+{
+public:
+    StreamCursor() = default;
+    explicit operator bool() const { return m_result != nullptr; }
+    // Reads up to `max` rows into `rows` and returns how many came; fewer than `max` means no
+    // more rows now (the end, or an error that the stream's next() reports while it owns it).
+    int read(std::deque<Row>& rows, int max);
+    // For a result its stream let go of: frees it without reading the rest and closes the
+    // session of its connection (a reader, lent to the calling thread), whose next use opens
+    // another.
+    void discard();
+
+private:
+    friend class RowStream;
+    st_mysql_res* m_result = nullptr;
+    Connection* m_connection = nullptr;
+    int m_fieldCount = 0;
+};
+
 // Reads the result sets of one statement over Connector/C.
 //
 // The first result set streams (mysql_use_result): rows come one at a time as asked, and the
@@ -65,6 +88,12 @@ public:
     // how many came; fewer than `max` means no more rows now: the end or an error stays for the
     // next call of next(), which reports it.
     int readDetached(std::deque<Row>& rows, int max);
+    // The streamed result set for a reader on another thread; empty when none streams.
+    StreamCursor cursor() const;
+    // Forgets the streamed result set of a reader connection without reading or freeing it: the
+    // holder of its cursor() ends it (StreamCursor::discard). False (and nothing changes) when
+    // none streams or its connection is not a reader.
+    bool letGo();
     [[noreturn]] void raiseError();
 
     // Ends the statement. An unread rest of rows on a reader connection is dropped with the
