@@ -485,6 +485,12 @@ void Worksheet::addText(PackedCell cell, QString&& text)
 
 void Worksheet::addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens)
 {
+    if (m_formulas.empty() && m_formulaRoom > 0) {
+        // Room for as many formulas as the sheet's records can hold (one takes 26 bytes or
+        // more), so that the table is not moved as it grows; untouched room costs nothing.
+        m_formulas.reserve(size_t(m_formulaRoom / 26 + 1));
+        m_formulaTokens.reserve(m_formulaRoom);
+    }
     FormulaEntry& f = m_formulas.emplace_back(formula);
     f.row = cell.row;
     f.column = cell.column;
@@ -541,6 +547,7 @@ void Worksheet::settle() const
 
 void Worksheet::reserve(qsizetype cells)
 {
+    m_formulaRoom = std::clamp<qsizetype>(cells * 8, 0, qsizetype(1) << 30);
     m_cells.reserve(size_t(std::clamp<qsizetype>(cells, 0, qsizetype(65536) * 256)));
 }
 

@@ -171,7 +171,8 @@ public:
     void addText(PackedCell cell, QString&& text);
     void addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens);
     void finish();
-    // Room for about this many cells, so that the table is not moved as it grows.
+    // Room for about this many cells (and formulas in the bytes they may take), so that the
+    // tables are not moved as they grow.
     void reserve(qsizetype cells);
 
 private:
@@ -200,7 +201,8 @@ private:
     std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
     QStringList m_texts;
     Formulas m_formulas;
-    QByteArray m_formulaTokens; // of every formula, one after another
+    QByteArray m_formulaTokens;  // of every formula, one after another
+    qsizetype m_formulaRoom = 0; // the bytes of the sheet's records, for the formulas' room
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
 
