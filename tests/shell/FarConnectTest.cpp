@@ -128,7 +128,8 @@ protected:
 
     void typeAccount(QDialog* dialog, quint16 port, const QString& password)
     {
-        dialog->findChild<QLineEdit*>(QStringLiteral("edLogin"))->setText(test::serverParams().user);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edLogin"))
+            ->setText(test::serverParams().user);
         dialog->findChild<QLineEdit*>(QStringLiteral("edPassword"))->setText(password);
         dialog->findChild<QComboBox*>(QStringLiteral("cobohost"))
             ->setEditText(QStringLiteral("127.0.0.1"));
