@@ -11,6 +11,12 @@
 # medians side by side; targets: the wizard's run at least 0.9 times the speed of LOAD DATA LOCAL,
 # the importer alone at least as fast as LOAD DATA LOCAL, and the wizard's memory flat (what it
 # adds over an empty run no larger at ROWS rows than at a tenth of them, within 20 %).
+# The targets compare whole processes: each tool's start-up, connection, import and end, every
+# run on a table emptied by TRUNCATE just before it. The importer and the wizard's run send the
+# same statements (one prepared INSERT run in batches of the same sizes, one transaction, one
+# COMMIT); the wizard adds a second connection and the file's encoding check. The line "without
+# each tool's start-up" is shown for comparison only; no target uses it. Single runs vary by
+# +-30 % on a loaded machine: compare builds or tools by alternating runs, not by one run each.
 #   bench/import/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -184,7 +184,9 @@ int run(int rttMs)
     shell::MainWindow window;
     window.resize(1200, 800);
     window.show();
-    if (!window.connectSession(params)) {
+    window.startConnect(params);
+    waitFor([&] { return !window.isConnecting(); }); // the login runs in the background
+    if (!window.session().isConnected()) {
         std::fprintf(stderr, "cannot connect through the proxy\n");
         return 1;
     }

@@ -213,7 +213,10 @@ int main(int argc, char** argv)
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
         shell::MainWindow window;
         window.show();
-        if (!window.connectSession(bench::benchServerParams()))
+        window.startConnect(bench::benchServerParams());
+        while (window.isConnecting()) // the login runs in the background
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!window.session().isConnected())
             return 1;
         while (window.objectNavigator()->isLoading(window.trvObjects()->topLevelItem(0)))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);

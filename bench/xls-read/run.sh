@@ -8,6 +8,13 @@
 # each) the same value in every cell, or the script fails. Targets, on each
 # workbook: the importer at least 10 times as fast as xlrd, the memory its read adds at most 4
 # times the file size.
+# What each side's time holds. xlrd: open_workbook (every record read; numbers and dates stay
+# floats, each shared string one str object that its cells share) and every cell's value fetched
+# and compared with "". The importer: the workbook read, and every cell's value made the text the
+# import row holds, as on the user's path (numbers in general format, dates in the import's
+# formats, texts copied into the row), and the workbook freed again. So the importer does more
+# work than xlrd (the texts xlrd never makes, the freeing); the targets use the times as they
+# stand, the stricter comparison for the importer.
 #   bench/xls-read/run.sh [ROWS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -7,6 +7,7 @@
 #include "db/TextCodec.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include <poll.h>
 
 namespace calvenor::db {
 
@@ -63,14 +67,95 @@ bool mayChangeCharset(const QString& sql)
 // server gives up on the client after net_write_timeout (60 s by default).
 const char* const SessionInit = "SET SESSION net_write_timeout = 31536000";
 
-// Opens a handle with the given parameters or throws the client's error.
-MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connection* localFiles)
+// Waits, in slices of a few milliseconds, for what a non-blocking call of the client library
+// waits for; returns what came (MYSQL_WAIT_ bits), or 0 as soon as `cancelled` holds.
+int awaitSocket(MYSQL* m, int waitingFor, const std::function<bool()>& cancelled)
+{
+    constexpr qint64 SliceMs = 20;
+    pollfd socket{mysql_get_socket(m), 0, 0};
+    if (waitingFor & MYSQL_WAIT_READ)
+        socket.events |= POLLIN;
+    if (waitingFor & MYSQL_WAIT_WRITE)
+        socket.events |= POLLOUT;
+    if (waitingFor & MYSQL_WAIT_EXCEPT)
+        socket.events |= POLLPRI;
+    const QDeadlineTimer deadline = (waitingFor & MYSQL_WAIT_TIMEOUT)
+                                        ? QDeadlineTimer(qint64(mysql_get_timeout_value_ms(m)))
+                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    const int socketEvents = waitingFor & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+    for (;;) {
+        if (cancelled())
+            return 0;
+        const qint64 left = deadline.remainingTime(); // -1: no time limit
+        if (left == 0)
+            return MYSQL_WAIT_TIMEOUT;
+        const int slice = int(left < 0 ? SliceMs : std::min(left, SliceMs));
+        const int n = ::poll(&socket, 1, slice);
+        if (n > 0) {
+            int ready = 0;
+            if (socket.revents & POLLIN)
+                ready |= MYSQL_WAIT_READ;
+            if (socket.revents & POLLOUT)
+                ready |= MYSQL_WAIT_WRITE;
+            if (socket.revents & POLLPRI)
+                ready |= MYSQL_WAIT_EXCEPT;
+            if (socket.revents & (POLLERR | POLLHUP | POLLNVAL))
+                ready |= socketEvents; // the library finds the failure when it goes on
+            if (ready)
+                return ready;
+        } else if (n < 0 && errno != EINTR && socketEvents) {
+            return socketEvents;
+        }
+    }
+}
+
+// Runs a non-blocking call of the client library to its end: `step(ready)` goes on with it and
+// returns what it waits for next (0: done). Once `cancelled` holds, the session is cut off
+// (every read and write fails from then on) and the call runs to its failing end. False when
+// it was cancelled; the handle may then still be inside the call if it would not end (closing
+// it is all that is left).
+bool runToEnd(MYSQL* m, int waitingFor, const std::function<int(int ready)>& step,
+              const std::function<bool()>& cancelled)
+{
+    bool stopped = false;
+    int rounds = 0;
+    while (waitingFor) {
+        int ready = stopped ? waitingFor : awaitSocket(m, waitingFor, cancelled);
+        if (!ready) {
+            stopped = true;
+            mariadb_cancel(m);
+            continue;
+        }
+        if (stopped && ++rounds > 100)
+            break;
+        waitingFor = step(ready);
+    }
+    return !stopped;
+}
+
+const DbError& cancelledConnect()
+{
+    static const DbError error(2013, QStringLiteral("The connect was cancelled"));
+    return error;
+}
+
+// Opens a handle with the given parameters or throws the client's error. With `cancelled`
+// the handshake runs on the library's non-blocking calls and gives up once it holds.
+MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connection* localFiles,
+                   const std::function<bool()>* cancelled = nullptr)
 {
     initLibrary();
     mysql_thread_init();
     MYSQL* m = mysql_init(nullptr);
     if (!m)
         throw DbError(2008, QStringLiteral("MySQL client ran out of memory"));
+    // The library runs a non-blocking call on a stack of its own: room for TLS and the
+    // authentication plugins.
+    size_t callStack = 512 * 1024;
+    if (cancelled && mysql_options(m, MYSQL_OPT_NONBLOCK, &callStack)) {
+        mysql_close(m);
+        throw DbError(2008, QStringLiteral("MySQL client ran out of memory"));
+    }
 
     unsigned timeout = unsigned(qMax(0, p.connectTimeout));
     if (timeout)
@@ -101,8 +186,23 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
     const QByteArray host = p.server.toUtf8(), user = p.user.toUtf8(),
                      password = p.password.toUtf8(), db = orNull(database),
                      socket = orNull(p.unixSocket);
-    if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(), cstr(db),
-                            p.port, cstr(socket), CLIENT_MULTI_RESULTS)) {
+    MYSQL* connected = nullptr;
+    if (cancelled) {
+        const int first = mysql_real_connect_start(&connected, m, host.constData(),
+                                                   user.constData(), password.constData(), cstr(db),
+                                                   p.port, cstr(socket), CLIENT_MULTI_RESULTS);
+        const bool ran = runToEnd(
+            m, first, [&](int ready) { return mysql_real_connect_cont(&connected, m, ready); },
+            *cancelled);
+        if (!ran) {
+            mysql_close(m);
+            throw cancelledConnect();
+        }
+    } else {
+        connected = mysql_real_connect(m, host.constData(), user.constData(), password.constData(),
+                                       cstr(db), p.port, cstr(socket), CLIENT_MULTI_RESULTS);
+    }
+    if (!connected) {
         DbError e = errorOf(m);
         mysql_close(m);
         throw e;
@@ -117,7 +217,59 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
     return m;
 }
 
+// The session variables a reader takes from its main connection, as the server names them.
+constexpr const char* FollowedVariables[] = {"sql_mode", "time_zone", "character_set_client",
+                                             "character_set_results", "character_set_connection"};
+
+// Asks the server to report every change of the followed variables with its answer, so readers
+// can follow the session without asking it. False when the server cannot (older than MariaDB
+// 10.2.2 or MySQL 5.7.7) or refused; with `cancelled`, also when it held (the session is then
+// cut off).
+bool trackSessionVariables(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
+{
+    const unsigned long version = mysql_get_server_version(m);
+    if (mariadb_connection(m) ? version < 100202 : version < 50707)
+        return false;
+    QByteArray sql = "SET SESSION session_track_system_variables = '";
+    for (const char* name : FollowedVariables)
+        sql += QByteArray(name) + ',';
+    sql.chop(1);
+    sql += '\'';
+    const auto length = static_cast<unsigned long>(sql.size());
+    if (!cancelled)
+        return mysql_real_query(m, sql.constData(), length) == 0;
+    int failed = 1;
+    const int first = mysql_real_query_start(&failed, m, sql.constData(), length);
+    const bool ran = runToEnd(
+        m, first, [&](int ready) { return mysql_real_query_cont(&failed, m, ready); }, *cancelled);
+    return ran && failed == 0;
+}
+
 } // namespace
+
+LoggedInSession::LoggedInSession(LoggedInSession&& other) noexcept
+    : m_mysql(std::exchange(other.m_mysql, nullptr)), m_params(std::move(other.m_params)),
+      m_tracksVariables(other.m_tracksVariables)
+{
+}
+
+LoggedInSession& LoggedInSession::operator=(LoggedInSession&& other) noexcept
+{
+    if (this != &other) {
+        if (m_mysql)
+            mysql_close(m_mysql);
+        m_mysql = std::exchange(other.m_mysql, nullptr);
+        m_params = std::move(other.m_params);
+        m_tracksVariables = other.m_tracksVariables;
+    }
+    return *this;
+}
+
+LoggedInSession::~LoggedInSession()
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+}
 
 Connection::Connection(QObject* parent)
     : QObject(parent), m_codec(TextCodec::utf8()), m_monitor(new SqlMonitor(this))
@@ -133,11 +285,44 @@ Connection::~Connection()
 
 void Connection::connectHandle()
 {
+    LoggedInSession session;
     try {
-        m_mysql = connectWith(m_params, m_database, m_localFiles && !m_main ? this : nullptr);
+        session.m_mysql =
+            connectWith(m_params, m_database, m_localFiles && !m_main ? this : nullptr);
     } catch (const DbError& e) {
         raise(e);
     }
+    session.m_params = m_params;
+    if (!m_main)
+        session.m_tracksVariables = trackSessionVariables(session.m_mysql);
+    takeSession(std::move(session));
+}
+
+LoggedInSession Connection::login(const ConnectionParams& params, Connection* localFiles,
+                                  const std::function<bool()>& cancelled)
+{
+    LoggedInSession session;
+    session.m_params = params;
+    session.m_mysql = connectWith(params, params.database, localFiles, &cancelled);
+    session.m_tracksVariables = trackSessionVariables(session.m_mysql, &cancelled);
+    if (cancelled())
+        throw cancelledConnect(); // the session closes with `session`
+    return session;
+}
+
+void Connection::open(LoggedInSession session)
+{
+    if (m_mysql)
+        close();
+    m_params = session.m_params;
+    m_database = m_params.database;
+    takeSession(std::move(session));
+    emit afterConnect();
+}
+
+void Connection::takeSession(LoggedInSession session)
+{
+    m_mysql = std::exchange(session.m_mysql, nullptr);
     m_lost = false;
     m_codecSource = nullptr;
     m_charsetUnsure = false;
@@ -153,7 +338,7 @@ void Connection::connectHandle()
         m_main->followSession(*this);
         return;
     }
-    startSessionTracking();
+    m_tracksVariables = session.m_tracksVariables;
     std::lock_guard lock(m_poolMutex);
     m_poolOpen = true;
     m_sessionParams = m_params;
@@ -647,10 +832,6 @@ namespace {
 constexpr size_t MaxReadersPerThread = 8; // readerConnection: streams open at once on one thread
 constexpr size_t MaxLentReaders = 8;      // lendReader: readers lent at once
 
-// The session variables a reader takes from its main connection, as the server names them.
-constexpr const char* FollowedVariables[] = {"sql_mode", "time_zone", "character_set_client",
-                                             "character_set_results", "character_set_connection"};
-
 bool isFollowed(const QByteArray& name)
 {
     return std::any_of(std::begin(FollowedVariables), std::end(FollowedVariables),
@@ -695,23 +876,6 @@ void ReaderLease::keepForThread(void* thread)
     const std::shared_ptr<Connection> reader = std::move(m_reader);
     m_reader.reset();
     m_main->keepReader(reader, thread);
-}
-
-void Connection::startSessionTracking()
-{
-    // The server then reports every change of these variables with its answer, so readers can
-    // follow the session without asking it.
-    m_tracksVariables = false;
-    const unsigned long version = mysql_get_server_version(m_mysql);
-    if (mariadb_connection(m_mysql) ? version < 100202 : version < 50707)
-        return;
-    QByteArray sql = "SET SESSION session_track_system_variables = '";
-    for (const char* name : FollowedVariables)
-        sql += QByteArray(name) + ',';
-    sql.chop(1);
-    sql += '\'';
-    m_tracksVariables =
-        mysql_real_query(m_mysql, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
 }
 
 void Connection::trackSessionChanges()
@@ -850,6 +1014,23 @@ ReaderLease Connection::lendReader()
     else
         followSession(*reader);
     return lease;
+}
+
+ReaderLease Connection::lendKeptReader()
+{
+    if (!m_main)
+        return {};
+    Connection& main = *m_main;
+    void* const self = currentThread();
+    std::lock_guard lock(main.m_poolMutex);
+    const auto slot = std::find_if(main.m_readers.begin(), main.m_readers.end(),
+                                   [&](const auto& s) { return s.reader.get() == this; });
+    if (slot == main.m_readers.end() || slot->lent || slot->stale || slot->thread != self)
+        return {};
+    slot->thread = nullptr;
+    slot->lent = true;
+    slot->lender = nullptr; // whichever thread ends the lease
+    return ReaderLease(m_main, slot->reader);
 }
 
 void Connection::giveBack(const std::shared_ptr<Connection>& reader)

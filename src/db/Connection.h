@@ -60,6 +60,28 @@ private:
     std::shared_ptr<Connection> m_reader;
 };
 
+// A session that Connection::login logged in and set up on some thread, not yet any
+// connection's: Connection::open(LoggedInSession) makes it one's. Destroyed before that, it is
+// closed (from whatever thread destroys it).
+class LoggedInSession
+{
+public:
+    LoggedInSession() = default;
+    LoggedInSession(LoggedInSession&& other) noexcept;
+    LoggedInSession& operator=(LoggedInSession&& other) noexcept;
+    LoggedInSession(const LoggedInSession&) = delete;
+    LoggedInSession& operator=(const LoggedInSession&) = delete;
+    ~LoggedInSession();
+
+    explicit operator bool() const { return m_mysql != nullptr; }
+
+private:
+    friend class Connection;
+    st_mysql* m_mysql = nullptr;
+    ConnectionParams m_params;
+    bool m_tracksVariables = false;
+};
+
 // One session with a MySQL or MariaDB server over MariaDB Connector/C. Used by one thread at a
 // time; only cancelRunningStatement and lendReader may be called from any thread.
 //
@@ -81,6 +103,20 @@ public:
 
     // Connects with params(); throws DbError (code and message of the server or client library).
     void open();
+    // The two halves of open(), for a connect that must not hold the connection's thread.
+    // login, on any thread, makes the session with `params`: the login and the session's
+    // set-up; `localFiles` is the connection that will take it when that one enables local
+    // files (else nullptr; only remembered). It gives up soon after `cancelled` returns true
+    // (asked every few milliseconds while it waits for the server), closing what it opened.
+    // Throws DbError (nothing is shown).
+    static LoggedInSession login(const ConnectionParams& params, Connection* localFiles,
+                                 const std::function<bool()>& cancelled);
+    // On the connection's thread: closes the session that was open and goes on with this one,
+    // as open() does (afterConnect is emitted).
+    void open(LoggedInSession session);
+    // A login that failed, reported as open() reports it (the error handler is called): throws
+    // the error.
+    [[noreturn]] void failOpen(const DbError& error) { raise(error); }
     // disconnects; emits beforeDisconnect and afterDisconnect when it was connected.
     void close();
     bool isConnected() const { return m_mysql != nullptr; }
@@ -193,6 +229,10 @@ public:
     // last lending is sent. A reader is opened on the calling thread when none is free; while
     // eight are lent the call waits for one to come back. Throws DbError.
     ReaderLease lendReader();
+    // This reader, which readerConnection keeps for the calling thread, is lent instead, to the
+    // thread that ends the returned lease (a worker still reading a stream of it that nobody
+    // wants any more). An empty lease when this is no such reader.
+    ReaderLease lendKeptReader();
     bool isReader() const { return m_main != nullptr; }
 
     // What a connection of another thread needs to read as this session does: the account,
@@ -251,6 +291,7 @@ signals:
 
 private:
     void connectHandle();
+    void takeSession(LoggedInSession session);
     void closeHandle();
     void releaseStream();
     // --- reader pool (Connection.cpp, "Readers") ---
@@ -258,7 +299,6 @@ private:
     void giveBack(const std::shared_ptr<Connection>& reader);
     void keepReader(const std::shared_ptr<Connection>& reader, void* thread);
     void closeReaders(bool waitForLent);
-    void startSessionTracking();
     void trackSessionChanges();
     void publishDatabase();
     void completePending();

@@ -323,6 +323,22 @@ void Query::appendRows(std::deque<Row>&& rows)
     emit rowsFetched(first, count);
 }
 
+ReaderLease Query::letGoOfStream()
+{
+    Connection* reader = m_stream.connection();
+    if (!reader || !reader->isReader())
+        return {};
+    ReaderLease lease = reader->lendKeptReader();
+    if (!lease)
+        return {};
+    m_stream.letGo();
+    if (!isFetchComplete()) {
+        m_rows.setComplete(true);
+        emit fetchCompleted();
+    }
+    return lease;
+}
+
 void Query::fetchAllRows()
 {
     while (!isFetchComplete() && m_stream.isStreaming())

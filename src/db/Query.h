@@ -174,6 +174,15 @@ public:
     // The connection the open result streams on (a reader, or the query's connection), also
     // while the end a worker met is still to be reported; null when no rows are left to stream.
     Connection* streamConnection() const { return m_stream.connection(); }
+    // The open stream for a reader on another thread that reads it without the query.
+    StreamCursor detachedCursor() const { return m_stream.cursor(); }
+    // For a result streamed on a reader connection that nobody wants any more (the data set is
+    // closed or opened again) while a reader on another thread holds its cursor: the query
+    // forgets it without reading it, its rows end where they are, and the reader connection is
+    // lent to the thread that ends the returned lease (the cursor's holder, which discards the
+    // result first). An empty lease, and nothing changes, when the stream is not on a reader
+    // kept for the calling thread.
+    ReaderLease letGoOfStream();
 
     bool isNull(int row, int col) const override;
     QVariant value(int row, int col) const override;

@@ -99,6 +99,17 @@ bool RowStream::open(Connection* connection, const QString& sql, Query* owner,
     return true;
 }
 
+RowStream::RowStream() : m_detached(std::make_shared<DetachedState>())
+{
+    m_detached->stream = this;
+}
+
+RowStream::~RowStream()
+{
+    std::lock_guard owning(m_detached->owning);
+    m_detached->stream = nullptr;
+}
+
 void RowStream::execute(Connection* connection, const QString& sql)
 {
     m_rowsAffected = connection->execute(sql);
@@ -298,37 +309,105 @@ RowStream::ResultSet RowStream::takeResultSet()
 
 int RowStream::readDetached(std::deque<Row>& rows, int max)
 {
-    std::lock_guard lock(m_detachedMutex);
-    int count = 0;
-    while (count < max && !m_readAhead.empty()) {
-        rows.push_back(std::move(m_readAhead.front()));
-        m_readAhead.pop_front();
-        ++count;
+    return cursor().read(rows, max);
+}
+
+StreamCursor RowStream::cursor() const
+{
+    // A worker may be reading the rest meanwhile: what it changes (the result, the rows read
+    // ahead, the end) is looked at under the cursor's locks when it reads. Only a reader's result
+    // can be let go to the cursor, and no worker ends that one.
+    StreamCursor out;
+    if (m_connection) {
+        out.m_state = m_detached;
+        out.m_connection = m_connection;
+        out.m_fieldCount = int(m_fields.size());
+        if (m_connection->isReader())
+            out.m_result = m_result;
     }
-    if (!m_result)
+    return out;
+}
+
+bool RowStream::letGo()
+{
+    if (!m_result || !m_connection || !m_connection->isReader())
+        return false;
+    {
+        // A cursor's read on its way goes on alone; the result is its holder's from here on.
+        std::lock_guard owning(m_detached->owning);
+        m_detached->stream = nullptr;
+        m_detached->letGo = true;
+    }
+    m_detached = std::make_shared<DetachedState>();
+    m_detached->stream = this;
+    clearOwner(m_connection);
+    forgetDetached();
+    m_result = nullptr;
+    m_connection = nullptr;
+    m_moreResults.clear();
+    return true;
+}
+
+int StreamCursor::read(std::deque<Row>& rows, int max)
+{
+    if (!m_state)
+        return 0;
+    std::lock_guard reading(m_state->reading);
+    RowStream* stream = nullptr;
+    st_mysql_res* result = nullptr;
+    int count = 0;
+    {
+        std::lock_guard owning(m_state->owning);
+        stream = m_state->stream;
+        if (stream) {
+            while (count < max && !stream->m_readAhead.empty()) {
+                rows.push_back(std::move(stream->m_readAhead.front()));
+                stream->m_readAhead.pop_front();
+                ++count;
+            }
+            result = stream->m_result;
+        } else if (m_state->letGo) {
+            result = m_result;
+        }
+    }
+    if (!result)
         return count;
-    const int n = int(m_fields.size());
     while (count < max) {
-        MYSQL_ROW row = mysql_fetch_row(m_result);
+        MYSQL_ROW row = mysql_fetch_row(result);
         if (!row) {
-            meetEndDetached();
+            // The end is taken here; not that of a reader's result, which its stream may let go
+            // meanwhile (it has nothing after it to read).
+            if (stream && !m_connection->isReader())
+                stream->meetEndDetached();
             break;
         }
-        rows.emplace_back(row, mysql_fetch_lengths(m_result), n);
+        rows.emplace_back(row, mysql_fetch_lengths(result), m_fieldCount);
         ++count;
     }
     return count;
 }
 
+void StreamCursor::discard()
+{
+    if (!m_result)
+        return;
+    m_result->handle = nullptr; // the rest is not read
+    mysql_free_result(m_result);
+    m_result = nullptr;
+    if (m_connection)
+        m_connection->dropSession();
+    m_connection = nullptr;
+}
+
 void RowStream::claimForRestRead()
 {
-    std::lock_guard lock(m_detachedMutex);
+    std::lock_guard lock(m_detached->reading);
     m_claimed = true;
 }
 
 void RowStream::readRestDetached(bool skip)
 {
-    std::lock_guard lock(m_detachedMutex);
+    std::lock_guard lock(m_detached->reading);
     if (m_result && !skip) {
         const int n = int(m_fields.size());
         while (MYSQL_ROW row = mysql_fetch_row(m_result))
@@ -341,7 +420,7 @@ void RowStream::readRestDetached(bool skip)
 
 void RowStream::waitForDetachedReads() const
 {
-    std::unique_lock lock(m_detachedMutex);
+    std::unique_lock lock(m_detached->reading);
     m_claimEnded.wait(lock, [this] { return !m_claimed; });
 }
 

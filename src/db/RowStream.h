@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -17,6 +18,47 @@ namespace calvenor::db {
 
 class Connection;
 class Query;
+class RowStream;
+
+// What a stream shares with the cursors of its open result (see StreamCursor).
+struct DetachedState
+{
+    // One reader at a time: a cursor's read, a worker's read of the rest.
+    std::mutex reading;
+    // Guards `stream` and `letGo`.
+    std::mutex owning;
+    // The stream, while it owns the result.
+    RowStream* stream = nullptr;
+    // The stream let the result go: the cursor's holder reads and ends it alone.
+    bool letGo = false;
+};
+
+// The open result of a stream as a reader on another thread holds it (a grid's rows read in the
+// background). While the stream owns the result, a read takes turns with the stream's other
+// readers, serves the rows read ahead first, and takes the end it meets on that thread (the
+// result sets after it are read, or their error kept for the stream's next()). The stream may
+// let the result go (RowStream::letGo) while a read is on its way: the read goes on without the
+// stream, and the holder ends the result on its own.
+class StreamCursor
+{
+public:
+    StreamCursor() = default;
+    explicit operator bool() const { return m_state != nullptr; }
+    // Reads up to `max` rows into `rows` and returns how many came; fewer than `max` means no
+    // more rows now (the end, or an error that the stream's next() reports while it owns it).
+    int read(std::deque<Row>& rows, int max);
+    // For a result its stream let go of: frees it without reading the rest and closes the
+    // session of its connection (a reader, lent to the calling thread), whose next use opens
+    // another.
+    void discard();
+
+private:
+    friend class RowStream;
+    std::shared_ptr<DetachedState> m_state;
+    st_mysql_res* m_result = nullptr;
+    Connection* m_connection = nullptr;
+    int m_fieldCount = 0;
+};
 
 // Reads the result sets of one statement over Connector/C.
 //
@@ -45,11 +87,11 @@ public:
         Failed
     };
 
-    RowStream() = default;
+    RowStream();
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
     // Does not read or drop an open result: its owner closes it first.
-    ~RowStream() = default;
+    ~RowStream();
 
     // Sends `sql` on `connection` and opens its first result set for streaming. False when the
     // statement returned no rows: its affected rows and insert id are kept, and the result sets
@@ -86,6 +128,12 @@ public:
     void readRestDetached(bool skip = false);
     // Owner's thread: returns once no worker reads the stream or is about to.
     void waitForDetachedReads() const;
+    // The streamed result set for a reader on another thread; empty when none streams.
+    StreamCursor cursor() const;
+    // Forgets the streamed result set of a reader connection without reading or freeing it: the
+    // holder of its cursor() ends it (StreamCursor::discard), and nothing of it is reported.
+    // False (and nothing changes) when none streams or its connection is not a reader.
+    bool letGo();
     [[noreturn]] void raiseError();
 
     // Ends the statement. An unread rest of rows on a reader connection is dropped with the
@@ -105,6 +153,7 @@ public:
     quint64 lastInsertId() const { return m_lastInsertId; }
 
 private:
+    friend class StreamCursor;
     // `deferred`: an error is kept there instead of thrown (a worker met the end).
     void readRemainingResultSets(std::optional<DbError>* deferred = nullptr);
     void releaseResult();
@@ -125,8 +174,8 @@ private:
     std::vector<unsigned long> m_currentLengths;
     std::optional<Step> m_endMet;
     std::optional<DbError> m_endError;
-    // One reader at a time: a worker's block read, a worker's read of the rest.
-    mutable std::mutex m_detachedMutex;
+    // Shared with the cursors; replaced when the result is let go.
+    std::shared_ptr<DetachedState> m_detached;
     mutable std::condition_variable m_claimEnded;
     bool m_claimed = false;
     FieldList m_fields;

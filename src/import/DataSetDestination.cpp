@@ -27,6 +27,7 @@ bool isBinary(const db::Field& f)
     return f.type == db::FieldType::Bytes || f.type == db::FieldType::Blob;
 }
 
+// The value's decimal digits, at least `width` of them (zeros in front).
 void appendDigits(QByteArray& out, int value, int width)
 {
     char buf[12];
@@ -35,23 +36,24 @@ void appendDigits(QByteArray& out, int value, int width)
         buf[n++] = char('0' + value % 10);
         value /= 10;
     } while (value > 0 || n < width);
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    char* to = out.data() + start;
     while (n > 0)
-        out += buf[--n];
+        *to++ = buf[--n];
 }
 
 // yyyy-MM-dd, hh:mm:ss[.zzz] or both, as the column's type wants.
-void appendDateText(QByteArray& out, const db::Field& f, const QDateTime& dt)
+void appendDateText(QByteArray& out, const db::Field& f, int year, int month, int day, QTime t)
 {
     if (f.type != db::FieldType::Time) {
-        const QDate d = dt.date();
-        appendDigits(out, d.year(), 4);
+        appendDigits(out, year, 4);
         out += '-';
-        appendDigits(out, d.month(), 2);
+        appendDigits(out, month, 2);
         out += '-';
-        appendDigits(out, d.day(), 2);
+        appendDigits(out, day, 2);
     }
     if (f.type != db::FieldType::Date) {
-        const QTime t = dt.time();
         if (f.type != db::FieldType::Time)
             out += ' ';
         appendDigits(out, t.hour(), 2);
@@ -66,11 +68,33 @@ void appendDateText(QByteArray& out, const db::Field& f, const QDateTime& dt)
     }
 }
 
+void appendDateText(QByteArray& out, const db::Field& f, const QDateTime& dt)
+{
+    int year = 0, month = 0, day = 0;
+    dt.date().getDate(&year, &month, &day);
+    appendDateText(out, f, year, month, day, dt.time());
+}
+
 // The text's characters as bytes (all ASCII here).
 void appendLatin1(QByteArray& out, QStringView text)
 {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
     for (const QChar c : text)
-        out += char(c.unicode());
+        *to++ = char(c.unicode());
+}
+
+// The text without the control characters and blanks at its ends (as trimControls).
+QStringView trimmedView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 // Plain digits with an optional sign (and one "." when allowed): the text is its own literal.
@@ -367,7 +391,7 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
     cell.bytes.resize(0); // keeps its room for the next row
     if (cls == FieldTypeClass::NotWritten)
         return true;
-    const QString trimmed = trimControls(value);
+    const QStringView trimmed = trimmedView(value);
     if (m_settings.formats->nullValues.contains(trimmed)) {
         cell.kind = Cell::Kind::Null;
         return true;
@@ -416,13 +440,20 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
     case FieldTypeClass::Boolean:
         cell.bytes += booleanFieldValue(trimmed, formats) ? "1" : "0";
         return true;
-    case FieldTypeClass::DateTime:
+    case FieldTypeClass::DateTime: {
+        int year = 0, month = 0, day = 0;
+        if (readPlainYearFirstDate(trimmed, formats, year, month, day)) {
+            cell.quoted = true;
+            appendDateText(cell.bytes, f, year, month, day, QTime(0, 0));
+            return true;
+        }
         if (const auto dt = textToDateTime(trimmed, formats)) {
             cell.quoted = true;
             appendDateText(cell.bytes, f, *dt);
             return true;
         }
         break;
+    }
     default:
         break;
     }

@@ -354,6 +354,29 @@ QDateTime parseDateByMask(QStringView text, const QString& maskText)
     return makeDateTime(date, time);
 }
 
+bool readPlainYearFirstDate(QStringView text, const ImportFormats& f, int& year, int& month,
+                            int& day)
+{
+    // The separator must end a number and must not be skipped as a blank for strToDateTime to
+    // read the text the same way.
+    const QChar separator = f.dateSeparator;
+    if (text.size() != 10 || text[4] != separator || text[7] != separator || isDigit(separator) ||
+        separator == QLatin1Char(' ')) {
+        return false;
+    }
+    auto digits = [&](qsizetype from, qsizetype count, int& value) {
+        value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (!isDigit(text[i]))
+                return false;
+            value = value * 10 + (text[i].unicode() - '0');
+        }
+        return true;
+    };
+    return digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day) &&
+           dateOrder(f.shortDateFormat) == DateOrder::YMD && QDate::isValid(year, month, day);
+}
+
 std::optional<QDateTime> textToDateTime(QStringView text, const ImportFormats& f)
 {
     if (auto dt = strToDateTime(text, f))

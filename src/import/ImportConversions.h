@@ -37,5 +37,11 @@ std::optional<QDateTime> strToDateTime(QStringView text, const ImportFormats& fo
 QDateTime parseDateByMask(QStringView text, const QString& mask);
 // strToDateTime, else parseDateByMask with shortDateFormat, else a date-time serial.
 std::optional<QDateTime> textToDateTime(QStringView text, const ImportFormats& formats);
+// The common case of textToDateTime read without its general parse: a valid date of a
+// four-digit year, a two-digit month and a two-digit day with the date separator between them,
+// when the formats read dates year first (the day's start, as textToDateTime gives it). False
+// for any other text, which textToDateTime then reads.
+bool readPlainYearFirstDate(QStringView text, const ImportFormats& formats, int& year, int& month,
+                            int& day);
 
 } // namespace calvenor::importer

@@ -204,6 +204,18 @@ void Job::cancel()
         HookRunner::instance().post(m_core);
 }
 
+void Job::cancelWith(std::function<void()> hook)
+{
+    {
+        std::lock_guard lock(m_core->hookMutex);
+        m_core->hook = std::move(hook);
+        m_core->hookRan = false;
+    }
+    m_core->cancelled.store(true, std::memory_order_release);
+    m_core->hookPosted.store(true);
+    HookRunner::instance().post(m_core);
+}
+
 bool Job::isCancelled() const
 {
     return m_core->cancelled.load(std::memory_order_acquire);

@@ -66,6 +66,10 @@ public:
     // Starts the work once; later calls do nothing.
     void start();
     void cancel();
+    // Cancels with `hook` as the cancel hook, run on a helper thread even when the job was
+    // cancelled before (a hook set after cancel() would run on the calling thread): for an owner
+    // that learns only when it gives the work up what to stop.
+    void cancelWith(std::function<void()> hook);
     bool isCancelled() const;
     // Started and finished() not emitted yet.
     bool isRunning() const;

@@ -39,6 +39,7 @@ constexpr const char* Ids[] = {
     "Edit",
     "Delete",
     "Browse",
+    "Connecting",
     "AccountCaption",
     "Close",
     "AccountNameInvalid",

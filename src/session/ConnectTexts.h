@@ -39,7 +39,8 @@ enum class ConnectText
     Edit,
     Delete,
     Browse,
-    // Account dialog
+    Connecting, // shown while a connect is on its way
+                // Account dialog
     AccountCaption,
     Close,
     // Account store messages; %1 stands for the value put in

@@ -41,6 +41,7 @@ Session::~Session()
 {
     // Quietly: nobody listens any more.
     disconnect(m_connection, nullptr, this, nullptr);
+    cancelOpen();
     m_queue->cancelAll();
     m_connection->close();
     Job::waitForDetached(); // reads of closed windows that may still reach for the connection
@@ -56,6 +57,58 @@ void Session::open(const db::ConnectionParams& params)
 {
     m_connection->setParams(params);
     m_connection->open();
+}
+
+void Session::openInBackground(const db::ConnectionParams& params,
+                               std::function<void(const Error* error)> done)
+{
+    cancelOpen();
+    if (isConnected())
+        close();
+    auto session = std::make_shared<db::LoggedInSession>();
+    auto failure = std::make_shared<std::optional<db::DbError>>();
+    db::Connection* localFiles = m_connection->localFilesEnabled() ? m_connection : nullptr;
+    auto* job = new Job(
+        [params, localFiles, session, failure](Job& job) {
+            try {
+                *session =
+                    db::Connection::login(params, localFiles, [&job] { return job.isCancelled(); });
+            } catch (const db::DbError& e) {
+                *failure = e;
+            }
+        },
+        this);
+    // Cancelled or dropped with the session, it leaves at once; its worker closes what it made.
+    job->setDetachable(true);
+    m_openJob = job;
+    connect(job, &Job::finished, this,
+            [this, job, session, failure, done = std::move(done)](const QString&) {
+                job->deleteLater();
+                if (job->isCancelled())
+                    return;
+                m_openJob = nullptr;
+                try {
+                    if (*failure)
+                        m_connection->failOpen(**failure);
+                    m_connection->open(std::move(*session));
+                } catch (const Error& e) {
+                    if (done)
+                        done(&e);
+                    return;
+                }
+                if (done)
+                    done(nullptr);
+            });
+    job->start();
+}
+
+void Session::cancelOpen()
+{
+    if (Job* job = m_openJob) {
+        m_openJob = nullptr;
+        job->cancel();
+        delete job; // detachable: returns at once, the worker closes its half-made session
+    }
 }
 
 void Session::close()

@@ -50,6 +50,17 @@ public:
     // Connects with these settings. Throws calvenor::Error; the server's error has then been
     // shown through the error display.
     void open(const db::ConnectionParams& params);
+    // The same off the GUI thread: the open session is closed first, then the login and the
+    // session's set-up run on a worker, and the connection takes the new session back on the
+    // GUI thread as open() does (connected() comes from there). `done` gets nullptr once
+    // connected, else the error (the server's error has been shown through the error display);
+    // after cancelOpen(), or another openInBackground, it is not called.
+    void openInBackground(const db::ConnectionParams& params,
+                          std::function<void(const Error* error)> done);
+    bool isOpening() const { return !m_openJob.isNull(); }
+    // Stops the connect in progress: the half-made session is closed and dropped on the worker,
+    // the connection stays closed.
+    void cancelOpen();
     // disconnects quietly when connected (aboutToDisconnect and disconnected are emitted).
     void close();
 
@@ -134,6 +145,7 @@ private:
     db::Connection* m_connection;
     SessionQueue* m_queue;
     QPointer<Job> m_tableNamesJob; // loadTableNames' read
+    QPointer<Job> m_openJob;       // openInBackground's connect
     db::MemTable* m_historyTable;
     SqlHistory* m_sqlHistory;
     int m_serverMajorVersion = 0;

@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -147,15 +149,23 @@ ConnectDialog::ConnectDialog(MainWindow* main) : QDialog(main), m_main(main)
     tabs->addTab(createAdvancedTab(), session::connectText(session::ConnectText::TabAdvanced));
 
     const widgets::DialogButtons buttons = widgets::addOkCancelButtons(this);
+    m_ok = buttons.ok;
     connect(buttons.ok, &QPushButton::clicked, this, &ConnectDialog::btnOkClick);
-    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.cancel, &QPushButton::clicked, this, &ConnectDialog::reject);
+    auto* connecting = new QLabel(session::connectText(session::ConnectText::Connecting), this);
+    connecting->setObjectName(QStringLiteral("lblConnecting"));
+    connecting->hide();
+    m_connectingLabel = connecting;
+    buttons.row->insertWidget(0, connecting);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
-    auto* body = new QHBoxLayout;
+    m_fields = new QWidget(this);
+    auto* body = new QHBoxLayout(m_fields);
+    body->setContentsMargins(0, 0, 0, 0);
     body->addWidget(tabs, 3);
     body->addWidget(createAccountsGroup(), 2);
-    layout->addLayout(body);
+    layout->addWidget(m_fields);
     layout->addLayout(buttons.row);
 
     restoreFields();
@@ -480,15 +490,45 @@ void ConnectDialog::btnDeleteClick()
 
 void ConnectDialog::btnOkClick()
 {
-    if (!m_chktunnel->isChecked()) {
-        connectSession();
+    if (m_connecting)
         return;
-    }
-    if (!startTunnel())
+    if (m_chktunnel->isChecked() && !startTunnel())
         return;
     // A tunnel that no connection took is not left listening.
-    if (!connectSession())
+    if (!connectSession() && m_chktunnel->isChecked())
         m_main->session().closeTunnel();
+}
+
+void ConnectDialog::reject()
+{
+    if (m_connecting) {
+        stopConnecting();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ConnectDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_connecting)
+        stopConnecting();
+    QDialog::closeEvent(event);
+}
+
+void ConnectDialog::setConnecting(bool connecting)
+{
+    m_connecting = connecting;
+    m_fields->setEnabled(!connecting);
+    m_ok->setEnabled(!connecting);
+    m_connectingLabel->setVisible(connecting);
+}
+
+void ConnectDialog::stopConnecting()
+{
+    m_main->cancelConnect();
+    if (m_chktunnel->isChecked())
+        m_main->session().closeTunnel();
+    setConnecting(false);
 }
 
 bool ConnectDialog::startTunnel()
@@ -539,7 +579,6 @@ bool ConnectDialog::startTunnel()
 
 bool ConnectDialog::connectSession()
 {
-    widgets::WaitCursor wait;
     db::ConnectionParams params;
     try {
         params.port = unsigned(session::strToInt(m_edPort->text()));
@@ -570,17 +609,34 @@ bool ConnectDialog::connectSession()
     }
     m_main->session().setDatabaseFilter(
         databaseFilterFor(m_chkAlldb->isChecked(), params.database));
-    // The server's error has been shown by the connection's error event.
-    const bool connected = m_main->connectSession(params);
+    QPointer<ConnectDialog> self(this);
+    const bool started =
+        m_main->startConnect(params, [self, port = m_edPort->text(), server = params.server,
+                                      database = params.database](bool connected) {
+            if (self)
+                self->connectEnded(connected, port, server, database);
+        });
+    if (started)
+        setConnecting(true);
+    return started;
+}
+
+void ConnectDialog::connectEnded(bool connected, const QString& port, const QString& server,
+                                 const QString& database)
+{
+    setConnecting(false);
     m_main->session().setTunnelActive(m_chktunnel->isChecked());
-    if (!connected || !m_main->session().isConnected())
-        return false;
-    session::writeOptionString(session::opt::DefaultDataBasePort, m_edPort->text());
-    widgets::addMRUItem(m_cobohost, params.server);
-    if (!params.database.isEmpty())
-        widgets::addMRUItem(m_cobodb, params.database);
+    // A failure's error has been shown by the connection's error event.
+    if (!connected || !m_main->session().isConnected()) {
+        if (m_chktunnel->isChecked())
+            m_main->session().closeTunnel();
+        return;
+    }
+    session::writeOptionString(session::opt::DefaultDataBasePort, port);
+    widgets::addMRUItem(m_cobohost, server);
+    if (!database.isEmpty())
+        widgets::addMRUItem(m_cobodb, database);
     accept();
-    return true;
 }
 
 } // namespace calvenor::shell

@@ -9,8 +9,10 @@
 #include <vector>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -21,8 +23,10 @@ class MainWindow;
 
 // "Connection Manager": connects the main window's session with a typed or stored account and
 // the SSL and advanced settings, and keeps the stored accounts (Add, Edit, Delete). "&Ok" (and
-// Enter) connects and closes on success; on failure the server's error has been shown and the
-// dialog stays open with what was typed. The typed fields are kept between runs (the SSH
+// Enter) starts the connect: while it is on its way the dialog shows "Connecting..." with its
+// fields off, and Cancel stops it (the dialog stays with what was typed; closing the dialog
+// stops it too). Connected, the dialog closes; on failure the server's error has been shown and
+// the dialog stays open with what was typed. The typed fields are kept between runs (the SSH
 // password enciphered like an account's). GUI thread only.
 class ConnectDialog : public QDialog
 {
@@ -31,10 +35,22 @@ public:
     explicit ConnectDialog(MainWindow* main);
     ~ConnectDialog() override;
 
-    // Applies the fields to the main window's session and connects; true when connected.
+    // Applies the fields to the main window's session and starts connecting; false when the
+    // connect could not start (the reason shown).
     bool connectSession();
+    bool isConnecting() const { return m_connecting; }
+
+    // Cancel: stops a connect on its way and stays open; else closes the dialog.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setConnecting(bool connecting);
+    void connectEnded(bool connected, const QString& port, const QString& server,
+                      const QString& database);
+    void stopConnecting();
     QWidget* createConnectionTab();
     QWidget* createTunnelTab();
     QWidget* createSslTab();
@@ -58,6 +74,10 @@ private:
     bool startTunnel();
 
     MainWindow* m_main;
+    bool m_connecting = false;
+    QWidget* m_fields = nullptr; // everything the user fills in
+    QWidget* m_connectingLabel = nullptr;
+    QPushButton* m_ok = nullptr;
     std::vector<session::StoredAccount> m_accounts;
 
     QLineEdit* m_edLogin = nullptr;

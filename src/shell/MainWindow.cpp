@@ -975,19 +975,31 @@ void MainWindow::closeConnection()
     m_session->setTunnelActive(false);
 }
 
-bool MainWindow::connectSession(const db::ConnectionParams& params)
+bool MainWindow::startConnect(const db::ConnectionParams& params,
+                              std::function<void(bool connected)> done)
 {
     if (m_session->isConnected() && !closeDataWindows())
         return false;
-    try {
-        m_session->open(params);
-        return true;
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-        if (!m_session->isConnected())
-            setWindowTitle(productCaption());
-        return false;
-    }
+    m_session->openInBackground(params, [this, done = std::move(done)](const Error* error) {
+        if (error) {
+            widgets::showErrorMessage(*error);
+            if (!m_session->isConnected())
+                setWindowTitle(productCaption());
+        }
+        if (done)
+            done(error == nullptr);
+    });
+    return true;
+}
+
+bool MainWindow::isConnecting() const
+{
+    return m_session->isOpening();
+}
+
+void MainWindow::cancelConnect()
+{
+    m_session->cancelOpen();
 }
 
 bool MainWindow::closeDataWindows()

@@ -100,9 +100,16 @@ public:
     void toggleConnection();
     // disconnects (after the document windows agreed to close) and shows the bare title.
     void closeConnection();
-    // Connects with these settings, replacing an open connection once the document windows
-    // agreed to close. A failure has been shown by the error event when this returns false.
-    bool connectSession(const db::ConnectionParams& params);
+    // Starts connecting with these settings, replacing an open connection once the document
+    // windows agreed to close (false when one refused: nothing started). The login runs off the
+    // GUI thread; `done` gets whether the session connected once the connect ended (the
+    // navigator then fills; a failure has been shown by the error event). Not called when the
+    // connect was cancelled (cancelConnect, or another startConnect).
+    bool startConnect(const db::ConnectionParams& params,
+                      std::function<void(bool connected)> done = {});
+    bool isConnecting() const;
+    // Stops the connect in progress; nothing stays connected.
+    void cancelConnect();
     // Makes the node's database current through the session's queue (after a run that holds the
     // connection); then marks it in the tree and, when asked or set in the options, loads the
     // table names.

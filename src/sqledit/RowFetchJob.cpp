@@ -3,12 +3,15 @@
 #include "db/Connection.h" // before Query.h, which needs it complete
 #include "db/Query.h"
 #include "db/Row.h"
+#include "db/RowStream.h"
 #include "platform/Error.h"
 #include "platform/Job.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace calvenor::sqledit {
 
@@ -25,47 +28,81 @@ constexpr qint64 SliceBudgetMs = 15;
 
 } // namespace
 
-RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m_query(&query)
+// What the worker shares with the job; the worker of an abandoned read keeps it after the job
+// went.
+struct RowFetchJob::Shared
 {
-    const qint64 already = query.rowCount();
-    m_job = std::make_unique<Job>([this, &query, already](Job& job) {
-        qint64 read = already;
-        qint64 left = m_limit < 0 ? -1 : m_limit;
-        while (!job.isCancelled() && left != 0) {
-            std::deque<db::Row> rows;
-            const int want = left < 0 ? BlockRows : int(std::min<qint64>(left, BlockRows));
-            const int n = query.readDetached(rows, want);
-            read += n;
-            if (left > 0)
-                left -= n;
-            if (n > 0) {
-                std::lock_guard lock(m_mutex);
-                m_blocks.push_back(std::move(rows));
-                if (!m_deliveryPosted) {
-                    m_deliveryPosted = true;
-                    QMetaObject::invokeMethod(this, &RowFetchJob::deliver, Qt::QueuedConnection);
-                }
-            }
-            if (job.progressDue())
-                emit progress(read);
-            if (n < want) {
-                m_reachedEnd = true;
-                break;
-            }
-        }
-    });
-    connect(m_job.get(), &Job::finished, this, &RowFetchJob::complete);
-}
+    std::mutex mutex;                       // guards all below
+    RowFetchJob* owner = nullptr;           // null once abandoned: the worker's rows go nowhere
+    std::deque<std::deque<db::Row>> blocks; // read by the worker, not yet added
+    bool deliveryPosted = false;
+    bool reachedEnd = false;
+    bool reading = true;              // the worker still reads the stream
+    db::ReaderLease lease;            // abandoned: the reader, for the worker to end
+    db::Connection* reader = nullptr; // abandoned: its statement is killed while read
+};
+
+RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m_query(&query) {}
 
 RowFetchJob::~RowFetchJob()
 {
     stop();
+    if (m_shared && m_job) { // an abandoned read's worker has let go of this already
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+    }
 }
 
 void RowFetchJob::start()
 {
-    if (!m_query || m_job->isRunning() || m_done)
+    if (!m_query || m_job || m_done)
         return;
+    auto shared = std::make_shared<Shared>();
+    shared->owner = this;
+    m_shared = shared;
+    // The worker reads the stream without the query, so the query can let it go meanwhile.
+    m_job = std::make_unique<Job>([shared, cursor = m_query->detachedCursor(),
+                                   read = qint64(m_query->rowCount()),
+                                   left = qint64(m_limit < 0 ? -1 : m_limit)](Job& job) mutable {
+        while (!job.isCancelled() && left != 0) {
+            std::deque<db::Row> rows;
+            const int want = left < 0 ? BlockRows : int(std::min<qint64>(left, BlockRows));
+            const int n = cursor.read(rows, want);
+            read += n;
+            if (left > 0)
+                left -= n;
+            std::lock_guard lock(shared->mutex);
+            if (!shared->owner)
+                break;
+            if (n > 0) {
+                shared->blocks.push_back(std::move(rows));
+                if (!shared->deliveryPosted) {
+                    shared->deliveryPosted = true;
+                    QMetaObject::invokeMethod(shared->owner, &RowFetchJob::deliver,
+                                              Qt::QueuedConnection);
+                }
+            }
+            if (job.progressDue())
+                emit shared->owner->progress(read);
+            if (n < want) {
+                shared->reachedEnd = true;
+                break;
+            }
+        }
+        db::ReaderLease abandoned;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->reading = false;
+            abandoned = std::move(shared->lease);
+        }
+        job.setCancelHook(nullptr); // waits for a kill on its way: the reader is still held
+        if (abandoned) {
+            // Nobody wants the rest: the reader's session goes with it.
+            cursor.discard();
+            abandoned.release();
+        }
+    });
+    connect(m_job.get(), &Job::finished, this, &RowFetchJob::complete);
     db::Connection* connection = m_query->streamConnection();
     if (connection && connection->streamOwner() == m_query) {
         // A statement sent on the stream's connection meanwhile, or a read of the query on its
@@ -78,12 +115,13 @@ void RowFetchJob::start()
 
 void RowFetchJob::cancel()
 {
-    m_job->cancel();
+    if (m_job)
+        m_job->cancel();
 }
 
 void RowFetchJob::stop()
 {
-    if (m_done || (!m_job->isRunning() && !m_completeWhenDelivered))
+    if (m_done || !m_job || (!m_job->isRunning() && !m_completeWhenDelivered))
         return;
     if (m_job->isRunning()) {
         m_job->cancel();
@@ -92,9 +130,57 @@ void RowFetchJob::stop()
     finish();
 }
 
+void RowFetchJob::abandon()
+{
+    if (m_done || !m_job || !m_job->isRunning() || !m_query) {
+        stop();
+        return;
+    }
+    bool abandoned = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->reading && m_query->streamConnection() &&
+            m_query->streamConnection()->isReader()) {
+            // The reader is the worker's from here on: nothing here may touch it any more.
+            if (m_busyConnection) {
+                m_busyConnection->setBusy(nullptr);
+                m_busyConnection = nullptr;
+            }
+            db::ReaderLease lease = m_query->letGoOfStream();
+            if (lease) {
+                m_shared->owner = nullptr;
+                m_shared->blocks.clear();
+                m_shared->reader = lease.get();
+                m_shared->lease = std::move(lease);
+                abandoned = true;
+            }
+        }
+    }
+    if (!abandoned) {
+        stop();
+        return;
+    }
+    // The statement the worker waits for is killed; a worker that is past it is left alone.
+    m_job->cancelWith([shared = m_shared] {
+        db::Connection* reader = nullptr;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->reading)
+                reader = shared->reader;
+        }
+        if (reader)
+            reader->cancelRunningStatement();
+    });
+    m_job->setDetachable(true);
+    disconnect(m_job.get(), nullptr, this, nullptr);
+    m_job.reset(); // cancels and returns at once
+    m_done = true;
+    m_completeWhenDelivered = false;
+}
+
 bool RowFetchJob::isRunning() const
 {
-    return (m_job->isRunning() || m_completeWhenDelivered) && !m_done;
+    return m_job && (m_job->isRunning() || m_completeWhenDelivered) && !m_done;
 }
 
 void RowFetchJob::deliver()
@@ -110,9 +196,10 @@ bool RowFetchJob::deliverRows(bool all)
     for (;;) {
         std::deque<db::Row> slice;
         {
-            std::lock_guard lock(m_mutex);
-            if (m_blocks.empty()) {
-                m_deliveryPosted = false;
+            std::lock_guard lock(m_shared->mutex);
+            std::deque<std::deque<db::Row>>& blocks = m_shared->blocks;
+            if (blocks.empty()) {
+                m_shared->deliveryPosted = false;
                 return true;
             }
             if (!all && spent.elapsed() >= SliceBudgetMs) {
@@ -121,14 +208,14 @@ bool RowFetchJob::deliverRows(bool all)
                 return false;
             }
             // Whole blocks up to the slice size, then part of the next.
-            while (!m_blocks.empty() && slice.size() < size_t(SliceRows)) {
-                std::deque<db::Row>& block = m_blocks.front();
+            while (!blocks.empty() && slice.size() < size_t(SliceRows)) {
+                std::deque<db::Row>& block = blocks.front();
                 while (!block.empty() && slice.size() < size_t(SliceRows)) {
                     slice.push_back(std::move(block.front()));
                     block.pop_front();
                 }
                 if (block.empty())
-                    m_blocks.pop_front();
+                    blocks.pop_front();
             }
         }
         if (m_query)
@@ -161,7 +248,12 @@ void RowFetchJob::finish()
     }
     QString error;
     bool whole = false;
-    if (m_reachedEnd && m_query) {
+    bool reachedEnd = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        reachedEnd = m_shared->reachedEnd;
+    }
+    if (reachedEnd && m_query) {
         // The end of the stream (or its error) is taken on the query's own thread.
         try {
             m_query->fetchMore();

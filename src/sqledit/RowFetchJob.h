@@ -4,9 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include <deque>
 #include <memory>
-#include <mutex>
 
 namespace calvenor {
 class Job;
@@ -31,6 +29,9 @@ namespace calvenor::sqledit {
 // thread, first stops the read (it cancels and waits; the rows read are kept) and then goes on
 // as usual. Cancel stops between blocks; the rows read so far stay and the result stays open
 // for more. Destroying a running read stops it the same way. Lives on the query's thread.
+//
+// A result streamed on a reader that nobody wants any more (the data set is closed or opened
+// again) need not be waited for: abandon() leaves the worker to end on its own.
 class RowFetchJob : public QObject
 {
     Q_OBJECT
@@ -45,6 +46,13 @@ public:
     // Cancels, waits for the worker and adds what it read; finished() is emitted now when it was
     // not yet. Safe to call at any time.
     void stop();
+    // For a result on a reader connection that is not wanted any more: returns at once instead
+    // of waiting for the block on its way. The query lets go of its stream (its rows end where
+    // they are; the rows read and not yet added are dropped), nothing is emitted any more, and
+    // the worker ends on its own: its statement is killed, the reader's session goes and the
+    // reader goes back to the pool. On a stream of another connection (the user's session),
+    // where the next statement waits for the connection anyway, it stops as stop() does.
+    void abandon();
     bool isRunning() const;
     Job* job() const { return m_job.get(); }
     // The error of finished() was shown already (by the connection's error handler).
@@ -58,6 +66,7 @@ signals:
     void finished(const QString& error, bool complete);
 
 private:
+    struct Shared;
     void deliver();
     // Adds rows read so far to the query, in slices; unless `all`, only for a moment, posting
     // the rest to a later event. True when none are left.
@@ -68,11 +77,8 @@ private:
     QPointer<db::Query> m_query;
     QPointer<db::Connection> m_busyConnection; // the stream's connection, while busy with it
     std::unique_ptr<Job> m_job;
+    std::shared_ptr<Shared> m_shared; // with the worker, which may outlive this
     int m_limit = -1;
-    std::mutex m_mutex;                       // guards the two below
-    std::deque<std::deque<db::Row>> m_blocks; // read by the worker, not yet added
-    bool m_deliveryPosted = false;
-    bool m_reachedEnd = false; // written by the worker, read after it ended
     bool m_errorReported = false;
     bool m_done = false;
     bool m_completeWhenDelivered = false; // the worker ended; rows still being added

@@ -310,6 +310,34 @@ TEST(ImportIntoTable, ValuesKeepEveryDigitAndFollowTheFormats)
                                           "<null>|<null>|null|3")}));
 }
 
+// Year-first dates take a shorter way to the columns than other date texts: both must reach
+// each kind of date column the same.
+TEST(ImportIntoTable, YearFirstDatesReachEachKindOfDateColumn)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral(
+        "CREATE TABLE w (n INT PRIMARY KEY, d DATE, dt DATETIME, t TIME, ts TIMESTAMP NULL)"));
+    TableRun run(db.name(), QStringLiteral("w"),
+                 {QStringLiteral("n=1"), QStringLiteral("d=2"), QStringLiteral("dt=3"),
+                  QStringLiteral("t=4"), QStringLiteral("ts=5")});
+    run.reader.formats().shortDateFormat = QStringLiteral("yyyy-mm-dd");
+    run.reader.formats().dateSeparator = QLatin1Char('-');
+    run.reader.setRows({
+        {"1", "2024-02-29", "2024-02-29", "2024-02-29", "2024-02-29"},
+        {"2", " 0001-01-01", "2021-3-5 14:07", "2021-03-05 23:59", "2037-12-31"},
+        {"3", "2023-02-29", "", "", ""},
+    });
+    run.reader.execute();
+    EXPECT_EQ(run.errors(), QStringList({QStringLiteral(
+                                "Record 3: Value \"2023-02-29\" cannot be stored in column d")}));
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM w ORDER BY n")),
+              QStringList({QStringLiteral("1|2024-02-29|2024-02-29 00:00:00|00:00:00|"
+                                          "2024-02-29 00:00:00"),
+                           QStringLiteral("2|0001-01-01|2021-03-05 14:07:00|23:59:00|"
+                                          "2037-12-31 00:00:00")}));
+}
+
 TEST(ImportIntoTable, AHostileTableNameAndAMyIsamTableWorkRowByRow)
 {
     CALVENOR_REQUIRE_SERVER();

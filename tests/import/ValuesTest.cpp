@@ -239,6 +239,60 @@ TEST(Dates, TextToDateTimeTriesParserMaskThenSerial)
     EXPECT_FALSE(textToDateTime(u"someday", f));
 }
 
+// The destination reads plain year-first dates without the general parse: whenever it does, it
+// must read what textToDateTime reads, and it must leave every other text to it.
+TEST(Dates, PlainYearFirstDatesReadAsTheGeneralParseReadsThem)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char* shortDate;
+        char separator;
+        bool plain;
+    };
+    const Case cases[] = {
+        {u"2021-03-05", "yyyy-mm-dd", '-', true},  {u"2024-02-29", "yyyy-mm-dd", '-', true},
+        {u"9999-12-31", "YYYY-MM-DD", '-', true},  {u"0001-01-01", "yyyy-mm-dd", '-', true},
+        {u"2021.03.05", "yyyy.mm.dd", '.', true},  {u"2023-02-29", "yyyy-mm-dd", '-', false},
+        {u"0000-01-01", "yyyy-mm-dd", '-', false}, {u"2021-3-05", "yyyy-mm-dd", '-', false},
+        {u"2021-03-05", "dd-mm-yyyy", '-', false}, {u"2021-03-05", "mm-dd-yyyy", '-', false},
+        {u"2021/03/05", "yyyy-mm-dd", '-', false}, {u"2021 03 05", "yyyy mm dd", ' ', false},
+        {u"2021-03-0x", "yyyy-mm-dd", '-', false}, {u"\uFF12021-03-05", "yyyy-mm-dd", '-', false},
+        {u"2021103105", "yyyy1mm1dd", '1', false}, {u"2021-03-05 ", "yyyy-mm-dd", '-', false},
+    };
+    for (const Case& c : cases) {
+        const QStringView text(c.text);
+        SCOPED_TRACE(text.toString().toStdString() + " " + c.shortDate);
+        const ImportFormats f =
+            formats(QLatin1Char('.'), QLatin1Char(','), c.shortDate, QLatin1Char(c.separator));
+        int y = 0, m = 0, d = 0;
+        EXPECT_EQ(readPlainYearFirstDate(text, f, y, m, d), c.plain);
+        if (c.plain) {
+            EXPECT_EQ(textToDateTime(text, f), at(y, m, d));
+        }
+    }
+    // Every day, month and year field, valid or not, with both readers.
+    const ImportFormats ymd =
+        formats(QLatin1Char('.'), QLatin1Char(','), "yyyy-mm-dd", QLatin1Char('-'));
+    for (const int year : {1, 999, 1000, 1999, 2000, 2024, 9999}) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 32; ++day) {
+                const QString text = QStringLiteral("%1-%2-%3")
+                                         .arg(year, 4, 10, QLatin1Char('0'))
+                                         .arg(month, 2, 10, QLatin1Char('0'))
+                                         .arg(day, 2, 10, QLatin1Char('0'));
+                SCOPED_TRACE(text.toStdString());
+                int y = 0, m = 0, d = 0;
+                const bool plain = readPlainYearFirstDate(text, ymd, y, m, d);
+                EXPECT_EQ(plain, QDate::isValid(year, month, day));
+                if (plain) {
+                    EXPECT_EQ(textToDateTime(text, ymd), at(year, month, day));
+                }
+            }
+        }
+    }
+}
+
 TEST(Dates, FormatWritesTheSettingsSeparators)
 {
     ImportFormats f = formats(QLatin1Char('.'), QLatin1Char(','), "dd/mm/yyyy", QLatin1Char('.'));

@@ -490,17 +490,47 @@ TEST(XlsReader, CompoundFilesGiveTheirWorkbookStream)
     }
 }
 
+// The stream is read while its records are taken: a file that another program cuts short
+// meanwhile ends in the reader's error, not in the process's end or in cells that are not there.
+TEST(XlsReader, FileCutShortWhileLoadingFails)
+{
+    QByteArray cells;
+    for (int row = 0; row < 40000; ++row)
+        cells += record(0x0203, cellHead(row, 0, 0) + le64(row));
+    const QByteArray stream = buildWorkbook({{QStringLiteral("Long"), cells}}, {});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xls"));
+    writeFile(path, stream);
+    Workbook wb;
+    bool cut = false;
+    wb.setStopCheck([&] {
+        if (!cut)
+            cut = QFile::resize(path, stream.size() / 2);
+        return false;
+    });
+    try {
+        wb.open(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const XlsFileError& e) {
+        EXPECT_EQ(e.message(), excelText("notWorkbook", {path}));
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(wb.loaded());
+}
+
 // A workbook stream in pieces (the runs of a compound file's sectors) reads as the same stream in
 // one piece wherever the pieces end: in a record's header, its data, a CONTINUE or a string; a
-// stream cut short fails with the same message.
+// stream cut short fails with the same message. The same holds for the window the stream is read
+// into a part at a time, wherever its refills fall.
 TEST(XlsReader, StreamInPiecesReadsAsOneStream)
 {
     const QByteArray whole = handBuiltWorkbook();
     const QByteArrayView all(whole);
-    const auto outcome = [](const std::vector<QByteArrayView>& pieces) {
+    qsizetype window = 0;
+    const auto outcome = [&window](const std::vector<QByteArrayView>& pieces) {
         Workbook wb;
         try {
-            wb.load(pieces);
+            wb.load(pieces, window);
         } catch (const ImportError& e) {
             return QStringList{e.message()};
         }
@@ -521,6 +551,18 @@ TEST(XlsReader, StreamInPiecesReadsAsOneStream)
     for (qsizetype size = 0; size < all.size(); size += 7) {
         const QStringList cut = outcome({all.first(size)});
         ASSERT_EQ(outcome(inPieces(all.first(size), 5)), cut) << "cut short at " << size;
+    }
+    // Windows smaller than a record (it grows for one) and windows of every size up to a few
+    // records, so that a refill falls at every place of every record.
+    for (window = 16; window < 700; window += 1) {
+        ASSERT_EQ(outcome({all}), expected) << "window " << window;
+        ASSERT_EQ(outcome(inPieces(all, 3)), expected) << "window " << window << ", pieces of 3";
+    }
+    for (qsizetype size = 0; size < all.size(); size += 11) {
+        window = 0;
+        const QStringList cut = outcome({all.first(size)});
+        window = 40;
+        ASSERT_EQ(outcome({all.first(size)}), cut) << "window 40, cut short at " << size;
     }
 }
 

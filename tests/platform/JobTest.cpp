@@ -2,6 +2,7 @@
 #include "platform/Job.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -161,6 +162,29 @@ TEST(Job, CancelRunsTheHookOnAHelperThreadAndReturnsAtOnce)
     job.wait();
     EXPECT_TRUE(hookEnded);
     EXPECT_TRUE(clearedAfterHook);
+    EXPECT_NE(hookThread.load(), QThread::currentThread());
+}
+
+// An owner that gives the work up names what to stop as it cancels: the hook runs on a helper,
+// also when the job was cancelled before without one.
+TEST(Job, CancelWithRunsItsHookOnAHelperThreadAfterAnEarlierCancel)
+{
+    std::atomic<bool> mayEnd{false};
+    std::atomic<QThread*> hookThread{nullptr};
+    Job job([&](Job&) {
+        QElapsedTimer bound; // a hook that never comes fails below instead of hanging
+        bound.start();
+        while (!mayEnd && bound.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+    });
+    job.start();
+    job.cancel(); // no hook: nothing to stop yet
+    job.cancelWith([&] {
+        hookThread = QThread::currentThread();
+        mayEnd = true;
+    });
+    job.wait();
+    EXPECT_NE(hookThread.load(), nullptr);
     EXPECT_NE(hookThread.load(), QThread::currentThread());
 }
 

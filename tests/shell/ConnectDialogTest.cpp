@@ -1,3 +1,4 @@
+#include "ConnectWindow.h"
 #include "WidgetTestSupport.h"
 #include "TestServer.h"
 
@@ -235,7 +236,7 @@ TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
     bool closed = false;
     showDialog([&](QDialog* dialog) {
         typeAccount(dialog, test::serverParams().password);
-        click(dialog, "btnOk");
+        test::clickConnect(dialog);
         closed = !dialog->isVisible();
     });
     EXPECT_TRUE(closed);
@@ -271,14 +272,14 @@ TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
         showDialog([&](QDialog* dialog) {
             typeAccount(dialog, test::serverParams().password);
             c.spoil(dialog);
-            click(dialog, "btnOk");
+            test::clickConnect(dialog);
             openAfterFailure = dialog->isVisible();
             EXPECT_FALSE(session().isConnected());
             // What was typed stays for another try.
             EXPECT_EQ(text(dialog, "edLogin"), test::serverParams().user);
             typeAccount(dialog, test::serverParams().password);
             child<QCheckBox>(dialog, "chkSSL")->setChecked(false);
-            click(dialog, "btnOk");
+            test::clickConnect(dialog);
             closedAfterRetry = !dialog->isVisible();
         });
         EXPECT_TRUE(openAfterFailure);
@@ -311,7 +312,7 @@ TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
         EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
         EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
         EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
-        click(dialog, "btnOk");
+        test::clickConnect(dialog);
         closed = !dialog->isVisible();
     });
     EXPECT_TRUE(closed);
@@ -331,7 +332,7 @@ TEST_F(ConnectDialog, OpensOnTheKeptAccountWithItsStoredValues)
                  QString::number(p.port), true);
     showDialog([&](QDialog* dialog) {
         clickAccount(dialog, QStringLiteral("Test server"));
-        click(dialog, "btnOk");
+        test::clickConnect(dialog);
     });
     ASSERT_TRUE(session().isConnected());
     m_window->closeConnection();
@@ -348,7 +349,7 @@ TEST_F(ConnectDialog, OpensOnTheKeptAccountWithItsStoredValues)
         EXPECT_EQ(text(dialog, "edPort"), QString::number(p.port));
         EXPECT_EQ(text(dialog, "cobodb"), m_database->name());
         EXPECT_TRUE(child<QCheckBox>(dialog, "chkAlldb")->isChecked());
-        click(dialog, "btnOk");
+        test::clickConnect(dialog);
         if (dialog->isVisible()) // the connect failed
             dialog->reject();
     });
@@ -437,7 +438,7 @@ TEST_F(ConnectDialog, SettingsOfTheAdvancedTabReachTheSession)
             child<QComboBox>(dialog, "coboCharset")->setCurrentText(QLatin1String(c.charset));
             child<QSpinBox>(dialog, "JvSpEditTimeout")->setValue(c.timeout);
             child<QCheckBox>(dialog, "chkCompression")->setChecked(c.compress);
-            click(dialog, "btnOk");
+            test::clickConnect(dialog);
         });
         ASSERT_TRUE(session().isConnected());
         EXPECT_EQ(session().params().connectTimeout, c.sessionTimeout);
@@ -455,7 +456,7 @@ TEST_F(ConnectDialog, TypedFieldsAreKeptWithTheirSecretsEnciphered)
         typeAccount(dialog, test::serverParams().password);
         type(dialog, "edSSHServer", QStringLiteral("gate.example"));
         type(dialog, "edSSHPass", QStringLiteral("ssh secret"));
-        click(dialog, "btnOk");
+        test::clickConnect(dialog);
     });
     ASSERT_TRUE(session().isConnected());
     m_window->closeConnection();
@@ -502,7 +503,7 @@ TEST_F(ConnectDialog, SslVerifiesTheServerAgainstTheGivenAuthority)
             type(dialog, "edPort", QString::number(server.port()));
             child<QCheckBox>(dialog, "chkSSL")->setChecked(true);
             type(dialog, "JvFeditCACert", c.ca);
-            click(dialog, "btnOk");
+            test::clickConnect(dialog);
             open = dialog->isVisible();
             if (open)
                 dialog->reject();
@@ -530,7 +531,7 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
     for (int i = 0; i < 10; ++i) {
         showDialog([&](QDialog* dialog) {
             typeAccount(dialog, test::serverParams().password);
-            click(dialog, "btnOk");
+            test::clickConnect(dialog);
         });
         ASSERT_TRUE(session().isConnected()) << "round " << i;
         threadIds.append(QString::number(session().threadId()));

@@ -1,6 +1,7 @@
 // The object navigator on a server 100 ms away: every folder is read in the background (the
 // window answers all along and the GUI thread sends nothing), its nodes are the server's
 // objects, and closing a folder before its objects came stops its read.
+#include "ConnectWindow.h"
 #include "DelayProxy.h"
 #include "FarSessionFixture.h"
 #include "GapMeter.h"
@@ -64,7 +65,7 @@ protected:
         params.server = QStringLiteral("127.0.0.1");
         params.port = m_proxy->port();
         params.database = m_database->name();
-        ASSERT_TRUE(m_window->connectSession(params));
+        ASSERT_TRUE(test::connectWindow(*m_window, params));
         QTreeWidgetItem* root = tree()->topLevelItem(0);
         ASSERT_TRUE(waitUntil([&] { return !navigator()->isLoading(root); }));
     }
@@ -346,7 +347,7 @@ TEST_F(FarNavigator, GetObjectsAndChooseDatabaseReadInTheBackground)
     db::ConnectionParams params = test::serverParams();
     params.server = QStringLiteral("127.0.0.1");
     params.port = m_proxy->port();
-    ASSERT_TRUE(m_window->connectSession(params));
+    ASSERT_TRUE(test::connectWindow(*m_window, params));
     ASSERT_TRUE(waitUntil([&] { return !navigator()->isLoading(tree()->topLevelItem(0)); }));
     watchGuiThread();
     test::DialogDriver driver;

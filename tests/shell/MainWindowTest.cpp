@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, FailedConnectShowsOneErrorAndKeepsTheWindow)
     DialogDriver driver;
     db::ConnectionParams params = test::serverParams();
     params.port = 1; // nothing listens there
-    EXPECT_FALSE(m_window->connectSession(params));
+    EXPECT_FALSE(test::connectWindow(*m_window, params));
     ASSERT_EQ(driver.errors.size(), 1);
     // The client library's code (2002 or 2003) and message.
     EXPECT_TRUE(driver.errors[0].contains(
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, ConnectionDialogStaysOpenAfterAFailedConnect)
             ->setEditText(QStringLiteral("127.0.0.1"));
         dialog->findChild<QLineEdit*>(QStringLiteral("edLogin"))->setText(QStringLiteral("nobody"));
         dialog->findChild<QLineEdit*>(QStringLiteral("edPort"))->setText(QStringLiteral("1"));
-        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        test::clickConnect(dialog);
         ++attempts;
         EXPECT_TRUE(dialog->isVisible());
         dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, DisconnectAsksDocumentWindowsFirst)
     EXPECT_EQ(m_window->documentArea()->subWindowList().size(), 2);
 
     db::ConnectionParams params = test::serverParams();
-    EXPECT_FALSE(m_window->connectSession(params)); // nor reconnected
+    EXPECT_FALSE(test::connectWindow(*m_window, params)); // nor reconnected
     EXPECT_EQ(session().database(), m_database->name());
     EXPECT_EQ(document->asked, 2);
 

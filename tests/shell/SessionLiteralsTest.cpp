@@ -165,7 +165,7 @@ db::ConnectionParams startParams(const QString& target, const QString& database)
 
 TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
 {
-    ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    ASSERT_TRUE(test::connectWindow(*m_window, startParams(charset(), m_database->name())));
     waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
@@ -244,7 +244,7 @@ TEST_P(SessionLiterals, DropUserDropsTheTickedAccountsAlone)
 
 TEST_P(SessionLiterals, MacroValueAskedInAnEditorRunIsOneLiteral)
 {
-    ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    ASSERT_TRUE(test::connectWindow(*m_window, startParams(charset(), m_database->name())));
     waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
@@ -283,7 +283,7 @@ TEST_P(SessionLiterals, DescribeObjectFindsTheTableByItsOwnName)
     test::TestDatabase decoy(QStringLiteral("e"));
     decoy.exec(QStringLiteral("CREATE TABLE %1 (id INT)")
                    .arg(db::quoteIdentifier(QString(table).replace(u'_', u'x'))));
-    ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    ASSERT_TRUE(test::connectWindow(*m_window, startParams(charset(), m_database->name())));
     waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())
@@ -314,7 +314,7 @@ TEST_P(SessionLiterals, ChangedPasswordIsTheOneALoginSends)
     db::Connection& admin = m_database->admin();
     admin.execute(
         QStringLiteral("CREATE USER %1@'%' IDENTIFIED BY 'old'").arg(admin.quoteString(user)));
-    ASSERT_TRUE(m_window->connectSession(startParams(charset(), m_database->name())));
+    ASSERT_TRUE(test::connectWindow(*m_window, startParams(charset(), m_database->name())));
     waitForDatabases();
     switchInEditor();
     if (HasFatalFailure())

@@ -1,5 +1,6 @@
 #include "SshTestServer.h"
 #include "TestServer.h"
+#include "ConnectWindow.h"
 #include "WidgetTestSupport.h"
 
 #include "db/Connection.h"
@@ -42,13 +43,6 @@ void type(QWidget* dialog, const char* name, const QString& text)
     auto* combo = dialog->findChild<QComboBox*>(QString::fromLatin1(name));
     ASSERT_NE(combo, nullptr) << name;
     combo->setEditText(text);
-}
-
-void click(QWidget* dialog, const char* name)
-{
-    auto* button = dialog->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
 }
 
 bool accepts(unsigned port)
@@ -166,7 +160,7 @@ TEST_F(TunnelDialog, UnknownKeyIsAskedThenTheSessionConnectsThroughTheTunnelUnti
     bool closed = false;
     m_driver->on(ConnectCaption, [&](QDialog* dialog) {
         typeTunnel(dialog, m_ssh.password);
-        click(dialog, "btnOk");
+        test::clickConnect(dialog);
         closed = !dialog->isVisible();
     });
     m_window->showConnectDialog();
@@ -225,7 +219,7 @@ TEST_F(TunnelDialog, FailedTunnelShowsItsErrorAndMakesNoDatabaseConnect)
         bool open = false;
         m_driver->on(ConnectCaption, [&](QDialog* dialog) {
             typeTunnel(dialog, c.wrongPassword ? QStringLiteral("wrong") : m_ssh.password);
-            click(dialog, "btnOk");
+            test::clickConnect(dialog);
             open = dialog->isVisible();
             dialog->reject();
         });

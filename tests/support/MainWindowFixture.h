@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WidgetTestSupport.h"
+#include "ConnectWindow.h"
 #include "GuiStatementLog.h"
 #include "TestServer.h"
 
@@ -44,7 +45,7 @@ protected:
     {
         db::ConnectionParams params = serverParams();
         params.database = database;
-        if (!m_window->connectSession(params))
+        if (!connectWindow(*m_window, params))
             return false;
         logGuiStatements(m_window->session().connection().monitor());
         waitForDatabases();

@@ -112,7 +112,7 @@ bool TextImporter::hasMoreRows()
     return !m_reader.atEnd();
 }
 
-QString TextImporter::decode(const QByteArray& line, bool& valid) const
+QString TextImporter::decode(QByteArrayView line, bool& valid) const
 {
     if (!m_codePage.isEmpty()) {
         if (!m_decoder.isValid()) {
@@ -125,7 +125,7 @@ QString TextImporter::decode(const QByteArray& line, bool& valid) const
             valid = false;
         return text;
     }
-    if (!QByteArrayView(line).isValidUtf8())
+    if (!line.isValidUtf8())
         valid = false;
     m_utf8.resetState();
     return m_utf8.decode(line);
@@ -172,9 +172,9 @@ void TextImporter::readRecord()
 void TextImporter::fillRow()
 {
     ImportRow& row = importRow();
-    row.clearValues();
     const int mapped = qMin(int(m_entries.size()), row.count());
     if (isFixedWidth()) {
+        row.clearValues();
         for (int k = 0; k < mapped; ++k) {
             const MapEntry& s = m_entries[k];
             const QString piece = characterPiece(m_line, qMax(0, s.position), qMax(0, s.length));
@@ -182,19 +182,22 @@ void TextImporter::fillRow()
                 row.setValueAt(k, piece);
         }
     } else {
+        // Every mapped value is set; only the columns beyond them are cleared.
         for (int k = 0; k < mapped; ++k) {
             const int c = m_entries[k].column - 1;
             row.setValueAt(k, c >= 0 && c < m_fields.size() ? m_fields[c] : QString());
         }
+        for (int k = mapped; k < row.count(); ++k)
+            row[k].value.clear();
     }
     for (int i = 0; i < row.count(); ++i)
         applyFieldFormat(row[i]);
 
-    const QString line = QString::number(m_lineNumber);
+    const auto line = [this] { return QString::number(m_lineNumber); };
     if (!m_validText) {
-        setRowError(importText(ids::LineNotUtf8, {line}));
+        setRowError(importText(ids::LineNotUtf8, {line()}));
     } else if (m_unclosedQuote) {
-        setRowError(importText(ids::QuotedFieldNotClosed, {line}));
+        setRowError(importText(ids::QuotedFieldNotClosed, {line()}));
     } else if (!isFixedWidth()) {
         const int count = int(m_fields.size());
         if (m_expectedFields < 0)
@@ -204,7 +207,7 @@ void TextImporter::fillRow()
         const int expected = qMax(m_expectedFields, m_maxColumn);
         if (count > expected) {
             setRowError(importText(ids::LineFieldCount,
-                                   {line, QString::number(count), QString::number(expected)}));
+                                   {line(), QString::number(count), QString::number(expected)}));
         }
     }
 }

@@ -56,7 +56,7 @@ private:
         int length = 0;
     };
     static bool readMapEntry(const QString& value, bool fixedWidth, MapEntry& entry);
-    QString decode(const QByteArray& line, bool& valid) const;
+    QString decode(QByteArrayView line, bool& valid) const;
     void readRecord();
 
     QChar m_comma;

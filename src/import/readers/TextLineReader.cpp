@@ -62,7 +62,7 @@ bool TextLineReader::atEnd()
     return false;
 }
 
-QByteArray TextLineReader::readLine()
+QByteArrayView TextLineReader::readLine()
 {
     m_lineEnd = {};
     if (atEnd())
@@ -87,7 +87,7 @@ QByteArray TextLineReader::readLine()
         fill();
         scan = m_pos + offset;
     }
-    QByteArray line = m_buffer.mid(m_pos, scan - m_pos);
+    const QByteArrayView line(m_buffer.constData() + m_pos, scan - m_pos);
     m_pos = scan;
     if (scan < m_buffer.size()) {
         if (m_buffer[scan] == '\n') {

@@ -17,8 +17,8 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     bool atEnd();
     // The next line without its line end; lineNumber() then tells which it was (from 1) and
-    // lineEnd() how it ended.
-    QByteArray readLine();
+    // lineEnd() how it ended. The bytes stay valid until the reader is used again.
+    QByteArrayView readLine();
     int lineNumber() const { return m_lineNumber; }
     // The line end of the last line read: "\r\n", "\n" or "\r"; empty for the last line of a file
     // that does not end with one.

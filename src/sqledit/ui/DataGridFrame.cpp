@@ -203,7 +203,13 @@ DataGridFrame::DataGridFrame(session::Session& session, QWidget* parent)
 
 DataGridFrame::~DataGridFrame()
 {
-    // Background work stops before anything it reports to goes.
+    // Background work stops before anything it reports to goes; the rest of the frame's own
+    // data set is not waited for.
+    if (m_query == m_ownQuery.get()) {
+        for (const QMetaObject::Connection& c : m_queryConnections)
+            disconnect(c);
+        dropRowReads();
+    }
     if (m_fetch)
         disconnect(m_fetch.get(), nullptr, this, nullptr);
     if (m_page)
@@ -753,8 +759,8 @@ void DataGridFrame::applyFilter()
             return;
         // The rewrite drops the order text until the next sort change: the header says so.
         if (m_readsInBackground) {
-            if (isBusy())
-                return; // the data set is being read; filtering waits for it
+            if (isBusyBesideReadingRows())
+                return; // the data set is being opened or written; filtering waits for it
             m_sort.clear();
             showSortIndicator();
             // The reader that sends the filter makes its literals.
@@ -778,12 +784,15 @@ void DataGridFrame::applyFilter()
 
 void DataGridFrame::reopenWithSql(const QString& sql)
 {
-    if (isBusy())
-        return; // the data set is being read; sorting and filtering wait for it
     if (m_readsInBackground) {
+        // A read of the rest of the rows is dropped: the data set is opened again.
+        if (isBusyBesideReadingRows())
+            return; // the data set is being opened or written; sorting and filtering wait
         openInBackground(sql, std::nullopt);
         return;
     }
+    if (isBusy())
+        return; // the data set is being read; sorting and filtering wait for it
     WaitCursor wait;
     m_query->disableControls();
     try {
@@ -814,6 +823,7 @@ void DataGridFrame::openInBackground(const QString& sql,
     db::Connection* main = query ? query->connection() : nullptr;
     if (!query || !main)
         return;
+    dropRowReads();
     stopBackgroundWork();
     // Closed here: an unread stream's reader lets its session go (no rows are read for it).
     query->close();
@@ -1165,8 +1175,28 @@ void DataGridFrame::doSelectAll()
 
 bool DataGridFrame::isBusy() const
 {
-    return (m_fetch && m_fetch->isRunning()) || (m_countJob && m_countJob->isRunning()) ||
-           m_openJob || m_insertJob || m_writeJob;
+    return (m_fetch && m_fetch->isRunning()) || isBusyBesideReadingRows();
+}
+
+bool DataGridFrame::isBusyBesideReadingRows() const
+{
+    return (m_countJob && m_countJob->isRunning()) || m_openJob || m_insertJob || m_writeJob;
+}
+
+void DataGridFrame::dropRowReads()
+{
+    // Their ends are not applied: what they were read for (a move, a selection) is dropped.
+    if (m_fetch) {
+        disconnect(m_fetch.get(), nullptr, this, nullptr);
+        m_fetch->abandon();
+        m_fetch.release()->deleteLater();
+    }
+    m_afterPage = nullptr;
+    if (m_page) {
+        disconnect(m_page.get(), nullptr, this, nullptr);
+        m_page->abandon();
+        m_page.release()->deleteLater();
+    }
 }
 
 void DataGridFrame::dropInsertJob()

@@ -192,6 +192,8 @@ public:
 
     // True while rows are read or counted in the background (a page excepted).
     bool isBusy() const;
+    // True while busy with more than reading the rest of the rows (isBusy).
+    bool isBusyBesideReadingRows() const;
     // True while the next page of rows is read in the background.
     bool isPaging() const { return m_page != nullptr; }
     // Reads every row of the data set in the background, then calls `then` (at once when all
@@ -199,6 +201,10 @@ public:
     void readAllRows(std::function<void()> then);
     // Cancels background work and waits for it; rows read so far stay in the data set.
     void stopBackgroundWork();
+    // For a data set about to be closed or opened again: reads of its rows on a reader are let
+    // go at once (see RowFetchJob::abandon; its rows end where they are, nothing of them is
+    // applied); on another connection they stop as stopBackgroundWork stops them.
+    void dropRowReads();
     widgets::JobProgressBar* progressBar() const { return m_progress; }
 
 protected:

@@ -38,7 +38,7 @@ ForeignKeyCombo::ForeignKeyCombo(db::Query* list, int keyColumn, QWidget* parent
 
 ForeignKeyCombo::~ForeignKeyCombo()
 {
-    m_model->setQuery(nullptr);
+    m_model->setQuery(nullptr); // before the list it showed may go
 }
 
 bool ForeignKeyCombo::selectValue(const QVariant& value)
@@ -84,31 +84,38 @@ void ForeignKeyCombo::showPopup()
     m_model->setQuery(nullptr);
     setPlaceholderText(gridText("grid.Loading", "Loading..."));
     setCurrentIndex(-1);
-    m_read = session::readOnReader<bool>(
+    // A list of the read's own, like the lookup's; it goes on this thread whoever lets go last.
+    std::shared_ptr<db::Query> fresh(new db::Query(m_list->connection()),
+                                     [](db::Query* q) { q->deleteLater(); });
+    fresh->setMacroCheck(false);
+    fresh->setReadOnly(true);
+    fresh->setStreamOnReader(true);
+    fresh->setFetchAll(true); // every row: the list is read whole
+    fresh->setSql(m_list->sql());
+    const auto shown = [this] { return m_readList ? m_readList.get() : m_list.data(); };
+    m_read = session::readOnReader<std::shared_ptr<db::Query>>(
         *m_list->connection(), this,
-        [list = m_list.data()](db::Connection& reader, Job& job) {
-            list->close();
+        [fresh](db::Connection& reader, Job& job) {
             if (!job.isCancelled())
-                list->openOn(reader); // every row: the list is read whole
-            return true;
+                fresh->openOn(reader);
+            return fresh;
         },
-        [this, current](bool) {
+        [this, current, shown](std::shared_ptr<db::Query> list) {
             m_read = nullptr;
             setPlaceholderText(QString());
-            m_model->setQuery(m_list);
+            m_model->setQuery(nullptr);
+            m_readList = std::move(list);
+            m_model->setQuery(shown());
             selectValue(current);
             openList();
         },
-        [this, current](const QString& error) {
+        [this, current, shown](const QString& error) {
             m_read = nullptr;
             setPlaceholderText(QString());
-            m_model->setQuery(m_list);
+            m_model->setQuery(shown());
             selectValue(current);
             widgets::showErrorMessage(error);
         });
-    // The read fills the lookup's own query, which goes with the lookup: closing the editor
-    // waits for the (killed) read.
-    m_read->setDetachable(false);
 }
 
 void ForeignKeyCombo::openList()

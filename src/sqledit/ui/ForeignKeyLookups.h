@@ -25,6 +25,8 @@ namespace calvenor::sqledit {
 
 // The drop-down of one lookup column: the list is read anew, in the background on a reader,
 // each time it opens; meanwhile the box shows "Loading..." and the list opens once the rows came.
+// The rows read go to a list of the drop-down's own (the lookup's list keeps what it holds), so
+// a drop-down closed during its read goes at once and the read ends on its own.
 class ForeignKeyCombo : public QComboBox
 {
     Q_OBJECT
@@ -45,6 +47,7 @@ private:
     void openList();
 
     QPointer<db::Query> m_list;
+    std::shared_ptr<db::Query> m_readList; // the rows its last read brought; null before
     sqledit::QueryTableModel* m_model;
     int m_keyColumn;
     QPointer<Job> m_read;

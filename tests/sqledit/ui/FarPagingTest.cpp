@@ -3,13 +3,15 @@
 // move past the rows read is made once they came, and a statement the session needs meanwhile
 // stops the read first and finds the connection in order. What is left of an editor's open
 // result when the session sends again (another editor's run, a new run in the same editor, the
-// result sets after the first of a CALL) is read in the background too.
+// result sets after the first of a CALL) is read in the background too. A table window that
+// sorts, filters, refreshes or closes while its rows are on their way does not wait for them.
 #include "FarSessionFixture.h"
 #include "SentByThread.h"
 
 #include "db/Query.h"
 #include "platform/Job.h"
 #include "session/SessionQueue.h"
+#include "sqledit/GridSql.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/SqlEditorWindow.h"
@@ -28,6 +30,7 @@
 
 using namespace calvenor;
 using namespace calvenor::sqledit;
+using calvenor::test::queryRows;
 using calvenor::test::waitUntil;
 
 namespace {
@@ -108,6 +111,54 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !window.isRunning(); }));
         ASSERT_TRUE(window.mySqlTable()->isActive());
     }
+
+    // View v: rows 1..1000 (id, a 300-character text); the row whose id gate.late names comes
+    // 30 s late (none when 0). The gate is read as the row is made.
+    void createGatedView(int late)
+    {
+        m_database->execAll({
+            QStringLiteral("CREATE TABLE gate (late INT)"),
+            QStringLiteral("INSERT INTO gate VALUES (%1)").arg(late),
+            QStringLiteral("CREATE FUNCTION pause_at(id INT) RETURNS INT NOT DETERMINISTIC "
+                           "READS SQL DATA RETURN IF(id = (SELECT late FROM gate), SLEEP(30), 0)"),
+            QStringLiteral("CREATE VIEW v AS SELECT seq AS id, REPEAT(CHAR(65 + seq % 26), 300) "
+                           "AS wide, pause_at(seq) AS pause FROM seq_1_to_1000"),
+        });
+    }
+
+    void setLateRow(int late)
+    {
+        m_database->exec(QStringLiteral("UPDATE gate SET late = %1").arg(late));
+    }
+
+    // A statement of the test's database waits for its late row (seen from the test's own
+    // connection).
+    bool waitingForLateRow()
+    {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                        "WHERE DB = %1 AND STATE = 'User sleep'")
+                             .arg(m_database->admin().quoteString(m_database->name()))) !=
+               QStringList{QStringLiteral("0")};
+    }
+
+    // A table window on view v, opened with its first rows shown.
+    DataGridFrame* openView()
+    {
+        m_table = std::make_unique<TableWindow>(m_session, nullptr, TableScriptSource{});
+        const QString database = m_database->name();
+        m_table->setTable(TableSql(database, QStringLiteral("v"), database));
+        m_table->setViewMode();
+        m_table->resize(700, 400);
+        m_table->show();
+        m_table->openData();
+        DataGridFrame* frame = m_table->fraData();
+        if (!waitUntil([&] { return !frame->isBusy() && shownIds().size() >= 50; }))
+            return nullptr;
+        return frame;
+    }
+
+    QStringList shownIds() const { return column(m_table->dataView(), 0); }
 
     std::unique_ptr<test::SentByThread> m_sent;
     std::unique_ptr<TableWindow> m_table;
@@ -314,6 +365,99 @@ TEST_F(FarPaging, LastOnACallReadsWhatFollowsTheFirstResultSetInTheBackground)
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
         EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
     }
+}
+
+TEST_F(FarPaging, ATableWindowLetsTheRowsOnTheirWayGoWhenItSortsFiltersRefreshesOrCloses)
+{
+    createGatedView(0);
+    const QStringList descending = [] {
+        QStringList out;
+        for (int id = 1000; id > 950; --id)
+            out.append(QString::number(id));
+        return out;
+    }();
+    DataGridFrame* frame = nullptr;
+    const struct
+    {
+        const char* step;
+        bool last; // the rows on their way: "Last" (else the next page, as the view scrolls)
+        int late;  // the row the server is slow to make
+        std::function<void()> act;
+        QStringList ids; // shown after the step; none: the window is closed
+    } steps[] = {
+        {"sort during Last", true, 400,
+         [&] {
+             frame->setSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
+         },
+         descending},
+        {"filter during Last",
+         true,
+         400,
+         [&] {
+             frame->setColumnFilter(
+                 {QStringLiteral("id"), {{FilterOperator::Equal, QStringLiteral("7")}}, true});
+         },
+         {QStringLiteral("7")}},
+        {"refresh during a page", false, 60,
+         [&] { frame->action(QStringLiteral("actRefresh"))->trigger(); }, ids(50)},
+        {"close during Last", true, 400, [&] { m_table.reset(); }, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        setLateRow(step.late);
+        frame = openView();
+        ASSERT_NE(frame, nullptr);
+        if (step.last) {
+            frame->action(QStringLiteral("actLast"))->trigger();
+        } else {
+            QScrollBar* bar = m_table->dataView()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        ASSERT_TRUE(waitUntil([&] { return waitingForLateRow(); }));
+        ASSERT_TRUE(step.last ? frame->isBusy() : frame->isPaging());
+        setLateRow(0); // the statement that follows is quick
+
+        const Load done = load(step.act, [&] {
+            if (step.ids.isEmpty())
+                return !waitingForLateRow();
+            return !frame->isBusy() && !frame->isPaging() && shownIds().mid(0, 50) == step.ids;
+        });
+        EXPECT_ANSWERED_WHILE_LOADING(done);
+        if (!step.ids.isEmpty()) {
+            EXPECT_EQ(shownIds().mid(0, 50), step.ids);
+            // The statement left behind is stopped on the server.
+            EXPECT_TRUE(waitUntil([&] { return !waitingForLateRow(); }));
+        }
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        m_table.reset();
+    }
+    EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarPaging, RowsLetGoOfOneAfterTheOtherLeaveTheReadersFree)
+{
+    createGatedView(400);
+    DataGridFrame* frame = openView();
+    ASSERT_NE(frame, nullptr);
+    // More filters during "Last" than the session lends readers at once; each filtered result
+    // has the late row too, so the next round lets go of its rows again.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        frame->action(QStringLiteral("actLast"))->trigger();
+        ASSERT_TRUE(frame->isBusy());
+        ASSERT_TRUE(waitUntil([&] { return waitingForLateRow(); }));
+        const QString below = QString::number(900 + round);
+        frame->setColumnFilter({QStringLiteral("id"), {{FilterOperator::Less, below}}, true});
+        ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && shownIds() == ids(50); }));
+    }
+    setLateRow(0);
+    frame->clearFilters();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && shownIds() == ids(50); }));
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    EXPECT_EQ(shownIds(), ids(1000));
+    EXPECT_TRUE(waitUntil([&] { return !waitingForLateRow(); }));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
 } // namespace

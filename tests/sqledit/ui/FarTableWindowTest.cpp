@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -393,6 +394,55 @@ TEST_F(FarTableWindow, ForeignKeyDropDownsShowLoadingUntilTheReferencedRowsCame)
     EXPECT_EQ(offered, (QStringList{"1", "2", "3"}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("2"));
     combo->hidePopup();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+}
+
+TEST_F(FarTableWindow, AForeignKeyDropDownClosedDuringItsReadGoesAtOnce)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE p (id INT PRIMARY KEY, label VARCHAR(10)) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO p VALUES (1, 'one'), (2, 'two')"),
+        QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY, p INT, FOREIGN KEY (p) REFERENCES "
+                       "p (id)) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO c VALUES (10, 2)"),
+    });
+    session::writeOptionBool(session::opt::ValueListForForeignKeys, true);
+    TableWindow& form = window(QStringLiteral("c"));
+    QTableView* grid = form.dataView();
+    form.openData();
+    form.setupForeignKeyLookups();
+    ASSERT_TRUE(waitUntil([&] { return !form.fraData()->isBusy() && !form.isReading(); }));
+    ASSERT_EQ(form.lookupQueries().size(), 1u);
+    const QModelIndex cell = grid->model()->index(0, 1);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QPointer<ForeignKeyCombo> combo = qobject_cast<ForeignKeyCombo*>(grid->indexWidget(cell));
+    ASSERT_NE(combo, nullptr);
+
+    // Another session holds the referenced table: the list's read waits on the server.
+    m_database->admin().execute(QStringLiteral("LOCK TABLES p WRITE"));
+    combo->showPopup();
+    ASSERT_TRUE(combo->isReading());
+    const auto waiting = [&] {
+        return queryRows(m_database->admin(),
+                         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                        "WHERE DB = %1 AND STATE LIKE 'Waiting for table%'")
+                             .arg(m_database->admin().quoteString(m_database->name()))) !=
+               QStringList{QStringLiteral("0")};
+    };
+    ASSERT_TRUE(waitUntil(waiting));
+
+    // Escape closes the cell's editor, and the drop-down with it.
+    const Load closed = load([&] { QTest::keyClick(combo, Qt::Key_Escape); },
+                             [&] { return combo.isNull() && !waiting(); });
+    m_database->admin().execute(QStringLiteral("UNLOCK TABLES"));
+    EXPECT_ANSWERED_WHILE_LOADING(closed);
+    // Nothing of the read comes back to the grid: the cell and the lookup's list are as before.
+    QTest::qWait(300);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(grid->indexWidget(cell), nullptr);
+    EXPECT_EQ(form.lookupQueries().front()->rowCount(), 2);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
 }

@@ -14,7 +14,7 @@ bool readU16(QByteArrayView data, qsizetype at, quint16& out)
     return true;
 }
 
-BiffStream::BiffStream(std::vector<QByteArrayView> pieces)
+PiecesSource::PiecesSource(std::vector<QByteArrayView> pieces)
 {
     for (QByteArrayView piece : pieces) {
         if (piece.isEmpty())
@@ -24,87 +24,89 @@ BiffStream::BiffStream(std::vector<QByteArrayView> pieces)
     }
 }
 
-void BiffStream::copyOut(char* out, qsizetype count)
+qsizetype PiecesSource::read(char* out, qsizetype max)
 {
-    while (count > 0) {
-        const QByteArrayView piece = m_pieces[m_piece];
-        const qsizetype n = std::min(count, piece.size() - m_piecePos);
-        std::memcpy(out, piece.data() + m_piecePos, size_t(n));
-        out += n;
-        count -= n;
-        m_pos += n;
-        m_piecePos += n;
-        if (m_piecePos == piece.size() && m_piece + 1 < m_pieces.size()) {
-            ++m_piece;
-            m_piecePos = 0;
-        }
-    }
-}
-
-QByteArrayView BiffStream::take(qsizetype count)
-{
-    if (count == 0)
-        return {};
+    if (m_piece >= m_pieces.size())
+        return 0;
     const QByteArrayView piece = m_pieces[m_piece];
-    if (piece.size() - m_piecePos > count) {
-        const QByteArrayView out = piece.sliced(m_piecePos, count);
-        m_piecePos += count;
-        m_pos += count;
-        return out;
+    const qsizetype n = std::min(max, piece.size() - m_at);
+    std::memcpy(out, piece.data() + m_at, size_t(n));
+    m_at += n;
+    if (m_at == piece.size()) {
+        ++m_piece;
+        m_at = 0;
     }
-    if (piece.size() - m_piecePos == count) {
-        const QByteArrayView out = piece.sliced(m_piecePos, count);
-        m_pos += count;
-        m_piecePos += count;
-        if (m_piece + 1 < m_pieces.size()) {
-            ++m_piece;
-            m_piecePos = 0;
-        }
-        return out;
-    }
-    QByteArray& joined = m_joined.emplace_back(count, Qt::Uninitialized);
-    copyOut(joined.data(), count);
-    return joined;
+    return n;
 }
 
-quint16 BiffStream::peekU16(qsizetype at) const
+BiffStream::BiffStream(ByteSource& source, qsizetype window)
+    : m_source(source), m_capacity(std::max<qsizetype>(window, 16)), m_total(source.size())
 {
-    const QByteArrayView piece = m_pieces[m_piece];
-    if (m_piecePos + at + 2 <= piece.size())
-        return u16At(piece, m_piecePos + at);
-    char b[2];
-    size_t k = m_piece;
-    qsizetype p = m_piecePos + at;
-    for (char& c : b) {
-        while (p >= m_pieces[k].size()) {
-            p -= m_pieces[k].size();
-            ++k;
-        }
-        c = m_pieces[k][p++];
-    }
-    return u16At(QByteArrayView(b, 2), 0);
+    m_window = std::make_unique_for_overwrite<char[]>(size_t(m_capacity));
 }
 
-bool BiffStream::nextAcrossPieces(BiffRecord& record)
+void BiffStream::fill(qsizetype count)
+{
+    count = std::min(count, left());
+    if (m_end - m_at >= count)
+        return;
+    const qsizetype kept = m_end - m_at;
+    if (count > m_capacity) {
+        auto wider = std::make_unique_for_overwrite<char[]>(size_t(count));
+        std::memcpy(wider.get(), m_window.get() + m_at, size_t(kept));
+        m_window = std::move(wider);
+        m_capacity = count;
+    } else {
+        std::memmove(m_window.get(), m_window.get() + m_at, size_t(kept));
+    }
+    m_at = 0;
+    m_end = kept;
+    // As much as the window takes, and at least `count`; never past the stream's end.
+    const qsizetype unread = m_total - (m_pos + kept);
+    qsizetype wanted = std::min(m_capacity - m_end, unread);
+    while (wanted > 0) {
+        const qsizetype n = m_source.read(m_window.get() + m_end, wanted);
+        if (n <= 0) {
+            if (m_end >= count)
+                break;
+            throwInvalid(0, m_pos + m_end); // a source shorter than it said
+        }
+        m_end += n;
+        wanted -= n;
+    }
+}
+
+bool BiffStream::nextWithRead(BiffRecord& record)
 {
     m_joined.clear();
     if (left() < 4)
         return false;
-    record.id = peekU16(0);
+    fill(4);
+    record.id = windowU16(0);
     record.offset = m_pos;
-    const quint16 size = peekU16(2);
+    const quint16 size = windowU16(2);
     if (left() - 4 < size)
         throwInvalid(record.id, record.offset);
-    take(4);
-    record.data = take(size);
+    fill(4 + qsizetype(size) + 4); // with the next record's header
+    record.data = QByteArrayView(m_window.get() + m_at + 4, size);
     record.continues.clear();
-    while (left() >= 4 && peekU16(0) == ContinueId) {
+    advance(4 + qsizetype(size));
+    if (left() < 4 || windowU16(0) != ContinueId)
+        return true;
+    // The next read moves the window: the record's parts go into buffers of their own.
+    record.data = m_joined.emplace_back(record.data.data(), size);
+    while (left() >= 4) {
+        fill(4);
+        if (windowU16(0) != ContinueId)
+            break;
         const qsizetype at = m_pos;
-        const quint16 partSize = peekU16(2);
+        const quint16 partSize = windowU16(2);
         if (left() - 4 < partSize)
             throwInvalid(ContinueId, at);
-        take(4);
-        record.continues.push_back(take(partSize));
+        fill(4 + qsizetype(partSize));
+        record.continues.push_back(
+            m_joined.emplace_back(m_window.get() + m_at + 4, qsizetype(partSize)));
+        advance(4 + qsizetype(partSize));
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace calvenor::importer::xls {
@@ -41,39 +42,67 @@ struct BiffRecord
     std::vector<QByteArrayView> continues;
 };
 
+// A workbook stream read from its start to its end, a part at a time.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // The stream's length.
+    virtual qsizetype size() const = 0;
+    // Copies the next bytes of the stream, at most `max`, to `out`; returns how many, more than
+    // 0 while the stream has bytes left. Fails (XlsFileError) where the file holds fewer bytes
+    // than the stream needs.
+    virtual qsizetype read(char* out, qsizetype max) = 0;
+};
+
+// A stream held in memory in pieces, one after another; each read stays within one piece.
+class PiecesSource : public ByteSource
+{
+public:
+    explicit PiecesSource(std::vector<QByteArrayView> pieces);
+    qsizetype size() const override { return m_total; }
+    qsizetype read(char* out, qsizetype max) override;
+
+private:
+    std::vector<QByteArrayView> m_pieces;
+    size_t m_piece = 0;
+    qsizetype m_at = 0;
+    qsizetype m_total = 0;
+};
+
 // Cuts a workbook stream into records, one at a time; every length is checked against the end of
-// the stream. The stream may come in pieces (the runs of a compound file's sectors): a record
-// inside one piece is a view into it, one that runs over into the next piece is copied into a
-// buffer of the stream's own, kept until the next record is asked for.
+// the stream. The stream is read into a window of its own a part at a time, so the whole stream
+// is never in memory at once: a record is a view into the window, valid until the next record is
+// asked for; one with CONTINUE records is copied into buffers of the stream's own, kept as long.
 class BiffStream
 {
 public:
-    explicit BiffStream(QByteArrayView stream) : BiffStream(std::vector<QByteArrayView>{stream}) {}
-    explicit BiffStream(std::vector<QByteArrayView> pieces);
+    static constexpr qsizetype DefaultWindow = qsizetype(128) << 10;
+
+    // The window grows where one record (with the next one's header) needs more.
+    explicit BiffStream(ByteSource& source, qsizetype window = DefaultWindow);
 
     // False at the end of the stream (fewer than 4 bytes left).
     bool next(BiffRecord& record)
     {
-        // Read for every cell: a record inside the current piece, followed by one that is not a
+        // Read for every cell: a record inside the window, followed by one that is not a
         // CONTINUE, is taken at once.
-        if (m_joined.empty() && m_piece < m_pieces.size()) {
-            const QByteArrayView piece = m_pieces[m_piece];
-            const qsizetype at = m_piecePos;
-            if (piece.size() - at >= 4) {
-                const quint16 size = u16At(piece, at + 2);
-                const qsizetype end = at + 4 + size;
-                if (piece.size() - end >= 4 && u16At(piece, end) != ContinueId) {
-                    record.id = u16At(piece, at);
-                    record.offset = m_pos;
-                    record.data = piece.sliced(at + 4, size);
-                    record.continues.clear();
-                    m_piecePos = end;
-                    m_pos += end - at;
-                    return true;
-                }
+        const qsizetype available = m_end - m_at;
+        if (available >= 4) {
+            const char* at = m_window.get() + m_at;
+            const quint16 size = u16At(QByteArrayView(at, 4), 2);
+            const qsizetype end = 4 + qsizetype(size);
+            if (available - end >= 4 && u16At(QByteArrayView(at + end, 2), 0) != ContinueId) {
+                record.id = u16At(QByteArrayView(at, 2), 0);
+                record.offset = m_pos;
+                record.data = QByteArrayView(at + 4, size);
+                record.continues.clear();
+                m_at += end;
+                m_pos += end;
+                return true;
             }
         }
-        return nextAcrossPieces(record);
+        return nextWithRead(record);
     }
     // The place in the whole stream, and its length.
     qsizetype position() const { return m_pos; }
@@ -82,20 +111,29 @@ public:
 private:
     static constexpr quint16 ContinueId = 0x003C;
 
-    bool nextAcrossPieces(BiffRecord& record);
+    bool nextWithRead(BiffRecord& record);
     qsizetype left() const { return m_total - m_pos; }
-    // The next `count` bytes (count <= left()), as a view that stays valid until the next record.
-    QByteArrayView take(qsizetype count);
-    // The 16-bit value `at` bytes ahead (at + 2 <= left()), without moving on.
-    quint16 peekU16(qsizetype at) const;
-    void copyOut(char* out, qsizetype count);
+    // Makes the next `count` bytes (at most what is left) lie in the window; moves the views
+    // into it.
+    void fill(qsizetype count);
+    quint16 windowU16(qsizetype at) const
+    {
+        return u16At(QByteArrayView(m_window.get() + m_at + at, 2), 0);
+    }
+    void advance(qsizetype count)
+    {
+        m_at += count;
+        m_pos += count;
+    }
 
-    std::vector<QByteArrayView> m_pieces;
-    size_t m_piece = 0;       // the piece the position is in
-    qsizetype m_piecePos = 0; // and the place in it
+    ByteSource& m_source;
+    std::unique_ptr<char[]> m_window;
+    qsizetype m_capacity = 0;
+    qsizetype m_at = 0;  // the place in the window
+    qsizetype m_end = 0; // the end of what the window holds
     qsizetype m_pos = 0;
     qsizetype m_total = 0;
-    std::deque<QByteArray> m_joined; // the current record's parts that straddle pieces
+    std::deque<QByteArray> m_joined; // the current record's parts that have CONTINUE records
 };
 
 // Reads the fields of one record across its CONTINUE parts; a read past the last part is a damaged

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,33 +20,44 @@ constexpr quint32 NoEntry = 0xFFFFFFFFU;
 constexpr int HeaderFatEntries = 109;
 constexpr qsizetype EntrySize = 128;
 
-// Reads the tables of a compound file (header, allocation tables, directory) from its bytes;
+// Reads the tables of a compound file (header, allocation tables, directory) from the file;
 // every sector number and length is checked against the file before it is used.
 class CompoundReader
 {
 public:
-    CompoundReader(QByteArrayView file, const QString& fileName)
-        : m_file(file), m_fileName(fileName)
+    CompoundReader(const WorkbookStream& file, const QString& fileName)
+        : m_file(file), m_fileName(fileName), m_size(file.fileSize())
     {
+        m_headerSize = std::min<qsizetype>(qsizetype(sizeof m_header), m_size);
+        m_file.readAt(0, m_header, m_headerSize);
     }
 
-    // The stream's bytes: the runs of consecutive sectors as views into the file, or one view of
-    // `gathered` for a stream in the mini stream.
-    std::vector<QByteArrayView> stream(const char16_t* name, QByteArray& gathered);
+    // The stream's bytes: the runs of consecutive sectors in the file, or `gathered` for a stream
+    // in the mini stream (no runs then).
+    std::vector<WorkbookStream::Run> stream(const char16_t* name, QByteArray& gathered);
 
 private:
     [[noreturn]] void fail() const { throw XlsFileError(excelText("notWorkbook", {m_fileName})); }
+    // Fields of the header.
     quint32 u32(qsizetype at) const
     {
-        if (at < 0 || at + 4 > m_file.size())
+        if (at < 0 || at + 4 > m_headerSize)
             fail();
-        return qFromLittleEndian<quint32>(m_file.data() + at);
+        return qFromLittleEndian<quint32>(m_header + at);
     }
     quint16 u16(qsizetype at) const
     {
-        if (at < 0 || at + 2 > m_file.size())
+        if (at < 0 || at + 2 > m_headerSize)
             fail();
-        return qFromLittleEndian<quint16>(m_file.data() + at);
+        return qFromLittleEndian<quint16>(m_header + at);
+    }
+    QByteArray bytes(qsizetype at, qsizetype count) const
+    {
+        if (at < 0 || count < 0 || at + count > m_size)
+            fail();
+        QByteArray out(count, Qt::Uninitialized);
+        m_file.readAt(at, out.data(), count);
+        return out;
     }
     qsizetype sectorOffset(quint32 sector) const
     {
@@ -59,13 +68,17 @@ private:
     // The sectors of a chain, as many as `count` or up to its end when count is negative.
     std::vector<quint32> chain(quint32 first, qsizetype count) const;
     void readFat();
-    // The first `size` bytes of `sectors` as views into the file, one per run of sectors that
+    // The first `size` bytes of `sectors` as places in the file, one per run of sectors that
     // follow each other.
-    std::vector<QByteArrayView> runs(const std::vector<quint32>& sectors, qsizetype size) const;
+    std::vector<WorkbookStream::Run> runs(const std::vector<quint32>& sectors,
+                                          qsizetype size) const;
     QByteArray gather(const std::vector<quint32>& sectors, qsizetype size) const;
 
-    QByteArrayView m_file;
+    const WorkbookStream& m_file;
     const QString& m_fileName;
+    qsizetype m_size = 0;
+    char m_header[512] = {};
+    qsizetype m_headerSize = 0;
     int m_shift = 9;
     qsizetype m_sectorSize = 512;
     quint32 m_sectorCount = 0;
@@ -105,42 +118,46 @@ void CompoundReader::readFat()
         if (++visited > m_sectorCount)
             fail();
         const qsizetype at = sectorOffset(difat);
+        const QByteArray sector = bytes(at, std::min(m_sectorSize, m_size - at));
+        const auto entry = [&](qsizetype i) {
+            if (4 * i + 4 > sector.size())
+                fail();
+            return qFromLittleEndian<quint32>(sector.constData() + 4 * i);
+        };
         for (qsizetype i = 0; i < perDifat && places.size() < fatSectors; ++i)
-            places.push_back(u32(at + 4 * i));
-        difat = u32(at + 4 * perDifat);
+            places.push_back(entry(i));
+        difat = entry(perDifat);
     }
     const qsizetype perSector = m_sectorSize / 4;
-    m_fat.resize(size_t(fatSectors) * size_t(perSector));
-    for (size_t k = 0; k < places.size(); ++k) {
-        const qsizetype at = sectorOffset(places[k]);
-        if (at + m_sectorSize > m_file.size())
+    for (quint32 place : places)
+        if (sectorOffset(place) + m_sectorSize > m_size)
             fail();
-        qFromLittleEndian<quint32>(m_file.data() + at, perSector, m_fat.data() + k * perSector);
-    }
+    const QByteArray fat = gather(places, qsizetype(places.size()) * m_sectorSize);
+    m_fat.resize(size_t(fatSectors) * size_t(perSector));
+    qFromLittleEndian<quint32>(fat.constData(), qsizetype(m_fat.size()), m_fat.data());
 }
 
-std::vector<QByteArrayView> CompoundReader::runs(const std::vector<quint32>& sectors,
-                                                 qsizetype size) const
+std::vector<WorkbookStream::Run> CompoundReader::runs(const std::vector<quint32>& sectors,
+                                                      qsizetype size) const
 {
-    std::vector<QByteArrayView> out;
-    qsizetype runAt = 0;
-    qsizetype runSize = 0;
+    std::vector<WorkbookStream::Run> out;
+    WorkbookStream::Run run;
     qsizetype done = 0;
     for (quint32 s : sectors) {
         const qsizetype at = sectorOffset(s);
         const qsizetype n = std::min(m_sectorSize, size - done);
-        if (at + n > m_file.size())
+        if (at + n > m_size)
             fail();
-        if (runSize > 0 && at != runAt + runSize) {
-            out.push_back(m_file.sliced(runAt, runSize));
-            runSize = 0;
+        if (run.size > 0 && at != run.at + run.size) {
+            out.push_back(run);
+            run.size = 0;
         }
-        if (runSize == 0)
-            runAt = at;
-        runSize += n;
+        if (run.size == 0)
+            run.at = at;
+        run.size += n;
         done += n;
     }
-    out.push_back(m_file.sliced(runAt, runSize));
+    out.push_back(run);
     return out;
 }
 
@@ -148,25 +165,24 @@ QByteArray CompoundReader::gather(const std::vector<quint32>& sectors, qsizetype
 {
     QByteArray out(size, Qt::Uninitialized);
     qsizetype done = 0;
-    for (QByteArrayView run : runs(sectors, size)) {
-        std::memcpy(out.data() + done, run.data(), size_t(run.size()));
-        done += run.size();
+    for (const WorkbookStream::Run& run : runs(sectors, size)) {
+        m_file.readAt(run.at, out.data() + done, run.size);
+        done += run.size;
     }
     return out;
 }
 
-std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteArray& gathered)
+std::vector<WorkbookStream::Run> CompoundReader::stream(const char16_t* name, QByteArray& gathered)
 {
     const quint16 shift = u16(30);
     if (u16(28) != 0xFFFE || (shift != 9 && shift != 12))
         fail();
     m_shift = shift;
     m_sectorSize = qsizetype(1) << shift;
-    if (m_file.size() < m_sectorSize)
+    if (m_size < m_sectorSize)
         fail();
     // A last sector cut short still counts; reading past the file's end fails.
-    m_sectorCount =
-        quint32(std::min<qsizetype>((m_file.size() - 1) / m_sectorSize, LastRegularSector));
+    m_sectorCount = quint32(std::min<qsizetype>((m_size - 1) / m_sectorSize, LastRegularSector));
     const bool wideSizes = u16(26) >= 4;
     readFat();
 
@@ -207,7 +223,7 @@ std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteAr
     const quint32 start = qFromLittleEndian<quint32>(found + 116);
     const quint64 size = wideSizes ? qFromLittleEndian<quint64>(found + 120)
                                    : qFromLittleEndian<quint32>(found + 120);
-    if (size > quint64(m_file.size()))
+    if (size > quint64(m_size))
         fail();
     const qsizetype length = qsizetype(size);
     if (length == 0)
@@ -242,7 +258,7 @@ std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteAr
             done += n;
             s = qFromLittleEndian<quint32>(miniFatBytes.constData() + 4 * qsizetype(s));
         }
-        return {QByteArrayView(gathered)};
+        return {};
     }
 
     return runs(chain(start, (length + m_sectorSize - 1) / m_sectorSize), length);
@@ -250,60 +266,89 @@ std::vector<QByteArrayView> CompoundReader::stream(const char16_t* name, QByteAr
 
 } // namespace
 
-WorkbookStream::WorkbookStream(const QString& fileName)
+WorkbookStream::WorkbookStream(const QString& fileName) : m_fileName(fileName)
 {
     // Read, not mapped: a mapping of a file that another program cuts short meanwhile would
-    // end the process. A large file goes into memory asked for in 2 MiB pages, so its read
-    // takes a handful of page faults instead of one per 4 KiB.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // end the process. Only the tables are read here; the stream itself is read a part at a
+    // time as its records are taken.
+    m_file = std::make_unique<QFile>(fileName);
+    if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw XlsFileError(excelText("noFile", {fileName}));
-    constexpr qint64 hugePage = 2 << 20;
-    const qint64 size = file.size();
-    const size_t roomSize = size_t((size + hugePage - 1) / hugePage * hugePage);
-    void* room = nullptr;
-    if (size >= hugePage && posix_memalign(&room, size_t(hugePage), roomSize) == 0) {
-        m_room = room;
-        madvise(room, roomSize, MADV_HUGEPAGE);
-        qint64 got = 0;
-        while (got < size) {
-            const qint64 n = file.read(static_cast<char*>(room) + got, size - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        m_fileView = QByteArrayView(static_cast<const char*>(room), got);
-    } else {
-        m_file = file.readAll();
-        m_fileView = m_file;
-    }
-    try {
-        locate(fileName);
-    } catch (...) {
-        std::free(m_room);
-        throw;
-    }
+    m_fileSize = m_file->size();
+    locate();
 }
 
 WorkbookStream::WorkbookStream(QByteArray fileBytes, const QString& fileName)
-    : m_file(std::move(fileBytes)), m_fileView(m_file)
+    : m_fileName(fileName), m_bytes(std::move(fileBytes)), m_fileSize(m_bytes.size())
 {
-    locate(fileName);
+    locate();
 }
 
-WorkbookStream::~WorkbookStream()
-{
-    std::free(m_room);
-}
+WorkbookStream::~WorkbookStream() = default;
 
-void WorkbookStream::locate(const QString& fileName)
+void WorkbookStream::readAt(qsizetype at, char* out, qsizetype count) const
 {
-    if (!m_fileView.startsWith(QByteArrayView(Signature, 8))) {
-        m_pieces = {m_fileView};
+    if (at < 0 || count < 0 || at + count > m_fileSize)
+        throw XlsFileError(excelText("notWorkbook", {m_fileName}));
+    if (!m_file) {
+        std::memcpy(out, m_bytes.constData() + at, size_t(count));
         return;
     }
-    CompoundReader reader(m_fileView, fileName);
-    m_pieces = reader.stream(u"Workbook", m_gathered);
+    if (!m_file->seek(at))
+        throw XlsFileError(excelText("notWorkbook", {m_fileName}));
+    while (count > 0) {
+        const qint64 n = m_file->read(out, count);
+        // A file cut short by another program since it was opened.
+        if (n <= 0)
+            throw XlsFileError(excelText("notWorkbook", {m_fileName}));
+        out += n;
+        count -= n;
+    }
+}
+
+qsizetype WorkbookStream::read(char* out, qsizetype max)
+{
+    if (!m_gathered.isEmpty()) {
+        const qsizetype n = std::min(max, m_gathered.size() - m_runAt);
+        std::memcpy(out, m_gathered.constData() + m_runAt, size_t(n));
+        m_runAt += n;
+        return n;
+    }
+    if (m_run >= m_runs.size())
+        return 0;
+    const Run& run = m_runs[m_run];
+    const qsizetype n = std::min(max, run.size - m_runAt);
+    readAt(run.at + m_runAt, out, n);
+    m_runAt += n;
+    if (m_runAt == run.size) {
+        ++m_run;
+        m_runAt = 0;
+    }
+    return n;
+}
+
+void WorkbookStream::locate()
+{
+    m_runs.clear();
+    m_gathered.clear();
+    m_size = 0;
+    char signature[8] = {};
+    if (m_fileSize >= 8)
+        readAt(0, signature, 8);
+    if (std::memcmp(signature, Signature, 8) != 0 || m_fileSize < 8) {
+        if (m_fileSize > 0)
+            m_runs.push_back({0, m_fileSize});
+        m_size = m_fileSize;
+        return;
+    }
+    CompoundReader reader(*this, m_fileName);
+    m_runs = reader.stream(u"Workbook", m_gathered);
+    if (!m_gathered.isEmpty())
+        m_runs.clear();
+    for (const Run& run : m_runs)
+        m_size += run.size;
+    if (!m_gathered.isEmpty())
+        m_size = m_gathered.size();
 }
 
 } // namespace calvenor::importer::xls

@@ -568,11 +568,18 @@ int RangeMaps::longest() const
 
 QString RangeMaps::valueAt(int index, int n, const ImportFormats& formats) const
 {
+    QString out;
+    appendValue(index, n, formats, out);
+    return out;
+}
+
+void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QString& out) const
+{
     if (index < 0 || index >= count())
-        return {};
+        return;
     const MapRow& field = m_rows[size_t(index)];
     if (n <= 0 || n > field.total)
-        return {};
+        return;
     for (const MapRange& r : field.ranges) {
         if (n > r.count) {
             n -= r.count;
@@ -587,12 +594,12 @@ QString RangeMaps::valueAt(int index, int n, const ImportFormats& formats) const
         else if (r.type == RangeType::Row)
             col = desc ? r.startCol - k : std::max(r.startCol, m_skipCols + 1) + k;
         if (row < 1 || row > MaxRow || col < 1 || col > MaxCol)
-            return {};
+            return;
         const Worksheet& sheet = m_workbook.sheet(sheetIndex(r));
-        const PackedCell* cell = sheet.packedAt(row - 1, col - 1);
-        return cell ? m_workbook.cellText(sheet, *cell, formats) : QString();
+        if (const PackedCell* cell = sheet.packedAt(row - 1, col - 1))
+            m_workbook.appendCellText(out, sheet, *cell, formats);
+        return;
     }
-    return {};
 }
 
 } // namespace calvenor::importer::xls

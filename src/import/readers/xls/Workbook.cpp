@@ -239,13 +239,15 @@ QString formatLetters(const QString& format)
 }
 
 // A number in general format: up to 15 significant digits, as QString::number(value, 'g', 15)
-// writes it. Values in the plain (exponent-free) range are written with to_chars, which gives the
-// same text far cheaper.
-QString generalNumber(double value)
+// writes it, appended to `out` with `decimal` for the decimal point. Values in the plain
+// (exponent-free) range are written with to_chars into a buffer on the stack, which gives the same
+// text far cheaper and no text of its own.
+void appendGeneralNumber(QString& out, double value, QChar decimal)
 {
+    char buf[48];
+    qsizetype length = 0;
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e-4 && magnitude < 1e15) {
-        char buf[48];
         const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
         if (end.ec == std::errc()) {
             int digits = 0;
@@ -256,23 +258,35 @@ QString generalNumber(double value)
                 leading = leading && *p == '0';
                 digits += leading ? 0 : 1;
             }
-            if (digits <= 15)
-                return QString::fromLatin1(buf, end.ptr - buf);
-            // Rounded to 15 digits. A sixteenth digit of 5 may be an exact half, which is
-            // rounded away from zero here but to even by to_chars: those take the slow path.
-            char sci[48];
-            const auto sciEnd =
-                std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 15);
-            const char* e = std::find(sci, sciEnd.ptr, 'e');
-            if (sciEnd.ec == std::errc() && e != sciEnd.ptr && e[-1] != '5') {
-                const auto g =
-                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-                if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
-                    return QString::fromLatin1(buf, g.ptr - buf);
+            if (digits <= 15) {
+                length = end.ptr - buf;
+            } else {
+                // Rounded to 15 digits. A sixteenth digit of 5 may be an exact half, which is
+                // rounded away from zero here but to even by to_chars: those take the slow path.
+                char sci[48];
+                const auto sciEnd =
+                    std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 15);
+                const char* e = std::find(sci, sciEnd.ptr, 'e');
+                if (sciEnd.ec == std::errc() && e != sciEnd.ptr && e[-1] != '5') {
+                    const auto g =
+                        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+                    if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
+                        length = g.ptr - buf;
+                }
             }
         }
     }
-    return QString::number(value, 'g', 15);
+    const qsizetype at = out.size();
+    if (length > 0)
+        out.append(QLatin1StringView(buf, length));
+    else
+        out.append(QString::number(value, 'g', 15));
+    if (decimal != u'.') {
+        QChar* chars = out.data();
+        for (qsizetype i = at; i < out.size(); ++i)
+            if (chars[i] == u'.')
+                chars[i] = decimal;
+    }
 }
 
 } // namespace
@@ -287,8 +301,13 @@ void StringPool::appendFrom(RecordCursor& cursor, int lengthWidth)
 
 QString StringPool::at(qsizetype index) const
 {
+    return view(index).toString();
+}
+
+QStringView StringPool::view(qsizetype index) const
+{
     const qsizetype begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
-    return m_chars.sliced(begin, m_ends[size_t(index)] - begin);
+    return QStringView(m_chars).sliced(begin, m_ends[size_t(index)] - begin);
 }
 
 // --- cells ---
@@ -380,8 +399,15 @@ const Cell* Worksheet::cellAt(int row, int column) const
 
 QString Worksheet::textOf(const PackedCell& cell) const
 {
+    if (cell.flags & PackedCell::OwnText)
+        return m_texts[qsizetype(cell.index())];
+    return textView(cell).toString();
+}
+
+QStringView Worksheet::textView(const PackedCell& cell) const
+{
     if ((cell.flags & PackedCell::SharedText) && m_sharedStrings)
-        return m_sharedStrings->at(qsizetype(cell.index()));
+        return m_sharedStrings->view(qsizetype(cell.index()));
     if (cell.flags & PackedCell::OwnText)
         return m_texts[qsizetype(cell.index())];
     return {};
@@ -459,6 +485,12 @@ void Worksheet::addText(PackedCell cell, QString&& text)
 
 void Worksheet::addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens)
 {
+    if (m_formulas.empty() && m_formulaRoom > 0) {
+        // Room for as many formulas as the sheet's records can hold (one takes 26 bytes or
+        // more), so that the table is not moved as it grows; untouched room costs nothing.
+        m_formulas.reserve(size_t(m_formulaRoom / 26 + 1));
+        m_formulaTokens.reserve(m_formulaRoom);
+    }
     FormulaEntry& f = m_formulas.emplace_back(formula);
     f.row = cell.row;
     f.column = cell.column;
@@ -515,6 +547,7 @@ void Worksheet::settle() const
 
 void Worksheet::reserve(qsizetype cells)
 {
+    m_formulaRoom = std::clamp<qsizetype>(cells * 8, 0, qsizetype(1) << 30);
     m_cells.reserve(size_t(std::clamp<qsizetype>(cells, 0, qsizetype(65536) * 256)));
 }
 
@@ -549,8 +582,8 @@ void Workbook::open(const QString& fileName)
         throw XlsFileError(excelText("noFileName"));
     if (!QFileInfo(fileName).isFile())
         throw XlsFileError(excelText("noFile", {fileName}));
-    const WorkbookStream stream(fileName);
-    load(stream.pieces());
+    WorkbookStream stream(fileName);
+    load(stream);
 }
 
 void Workbook::load(QByteArrayView stream)
@@ -558,11 +591,17 @@ void Workbook::load(QByteArrayView stream)
     load(std::vector<QByteArrayView>{stream});
 }
 
-void Workbook::load(const std::vector<QByteArrayView>& pieces)
+void Workbook::load(const std::vector<QByteArrayView>& pieces, qsizetype window)
+{
+    PiecesSource source(pieces);
+    load(source, window);
+}
+
+void Workbook::load(ByteSource& source, qsizetype window)
 {
     clear();
     try {
-        BiffStream stream(pieces);
+        BiffStream stream(source, window > 0 ? window : BiffStream::DefaultWindow);
         BiffRecord r;
         std::vector<qsizetype> sheetOffsets;
         while (stream.next(r)) {
@@ -988,69 +1027,85 @@ text::DateTimeValue Workbook::serialToValue(double serial) const
 
 QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
 {
-    return valueText(cell.type, cell.formula, cell.boolean, cell.errorCode, cell.number, cell.xf,
-                     cell.text, formats);
+    if (cell.type == ValueType::Text)
+        return cell.text;
+    QString out;
+    appendValueText(out, cell.type, cell.formula, cell.boolean, cell.errorCode, cell.number,
+                    cell.xf, {}, formats);
+    return out;
 }
 
 QString Workbook::cellText(const Worksheet& sheet, const PackedCell& cell,
                            const ImportFormats& formats) const
 {
-    if (cell.flags & PackedCell::FormulaFlag) {
-        const FormulaEntry& f = sheet.formulaOf(cell);
-        return valueText(f.type, true, f.boolean, f.errorCode, f.number, cell.xf, sheet.textOf(f),
-                         formats);
-    }
-    return valueText(cell.type, false, cell.flags & PackedCell::BooleanFlag, cell.errorCode,
-                     cell.type == ValueType::Number ? cell.number() : 0.0, cell.xf,
-                     sheet.textOf(cell), formats);
+    QString out;
+    appendCellText(out, sheet, cell, formats);
+    return out;
 }
 
-QString Workbook::valueText(ValueType type, bool formula, bool boolean, quint8 errorCode,
-                            double number, quint16 xf, const QString& text,
-                            const ImportFormats& formats) const
+void Workbook::appendCellText(QString& out, const Worksheet& sheet, const PackedCell& cell,
+                              const ImportFormats& formats) const
+{
+    if (cell.flags & PackedCell::FormulaFlag) {
+        const FormulaEntry& f = sheet.formulaOf(cell);
+        appendValueText(out, f.type, true, f.boolean, f.errorCode, f.number, cell.xf,
+                        f.text >= 0 ? QStringView(sheet.m_texts[f.text]) : QStringView(), formats);
+        return;
+    }
+    appendValueText(out, cell.type, false, cell.flags & PackedCell::BooleanFlag, cell.errorCode,
+                    cell.type == ValueType::Number ? cell.number() : 0.0, cell.xf,
+                    sheet.textView(cell), formats);
+}
+
+void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool boolean,
+                               quint8 errorCode, double number, quint16 xf, QStringView text,
+                               const ImportFormats& formats) const
 {
     switch (type) {
     case ValueType::Empty:
-        return {};
+        return;
     case ValueType::Text:
-        return text;
+        out.append(text);
+        return;
     case ValueType::Boolean:
-        return boolean ? QStringLiteral("true") : QStringLiteral("false");
+        out.append(boolean ? QLatin1StringView("true") : QLatin1StringView("false"));
+        return;
     case ValueType::Error:
-        return errorCodeText(errorCode);
+        out.append(errorCodeText(errorCode));
+        return;
     case ValueType::Number:
         break;
     }
     if (formula || !isDateFormat(xf)) {
-        QString out = generalNumber(number);
-        if (formats.decimalSeparator != u'.')
-            out.replace(u'.', formats.decimalSeparator);
-        return out;
+        appendGeneralNumber(out, number, formats.decimalSeparator);
+        return;
     }
     DateCache& cache = dateCache(formats);
     quint64 key;
     std::memcpy(&key, &number, sizeof key);
-    if (const auto found = cache.texts.constFind(key); found != cache.texts.cend())
-        return *found;
+    if (const auto found = cache.texts.constFind(key); found != cache.texts.cend()) {
+        out.append(QStringView(*found));
+        return;
+    }
     // The serial is a wall-clock value: no time zone comes into it.
     const text::DateTimeValue value = serialToValue(number);
     const text::DateSymbols& symbols = cache.symbols;
     const bool dateOnly = number == std::floor(number);
     const bool timeOnly = !dateOnly && std::floor(number) == 0;
-    QString out;
+    QString made;
     if (dateOnly) {
-        out = cache.shortDateFormat.format(value, symbols);
+        made = cache.shortDateFormat.format(value, symbols);
     } else if (timeOnly) {
-        out = cache.longTimeFormat.format(value, symbols);
+        made = cache.longTimeFormat.format(value, symbols);
     } else {
-        out = cache.shortDateFormat.format(value, symbols);
-        out += QLatin1Char(' ');
-        cache.longTimeFormat.formatInto(out, value, symbols);
+        made = cache.shortDateFormat.format(value, symbols);
+        made += QLatin1Char(' ');
+        cache.longTimeFormat.formatInto(made, value, symbols);
     }
     if (cache.texts.size() >= 65536)
         cache.texts.clear();
-    cache.texts.insert(key, out);
-    return out;
+    cache.texts.insert(key, made);
+    out.append(QStringView(made));
 }
 
 Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const

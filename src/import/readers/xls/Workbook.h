@@ -75,6 +75,7 @@ public:
     void appendFrom(RecordCursor& cursor, int lengthWidth);
     qsizetype size() const { return qsizetype(m_ends.size()); }
     QString at(qsizetype index) const;
+    QStringView view(qsizetype index) const;
 
 private:
     QString m_chars;
@@ -161,6 +162,7 @@ public:
     const PackedCell* packedAt(int row, int column) const;
     // The text of a packed text cell (empty for other cells).
     QString textOf(const PackedCell& cell) const;
+    QStringView textView(const PackedCell& cell) const;
     // The formula a packed formula cell stands for, and its cached text.
     const FormulaEntry& formulaOf(const PackedCell& cell) const { return m_formulas[cell.index()]; }
     QString textOf(const FormulaEntry& formula) const;
@@ -169,7 +171,8 @@ public:
     void addText(PackedCell cell, QString&& text);
     void addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens);
     void finish();
-    // Room for about this many cells, so that the table is not moved as it grows.
+    // Room for about this many cells (and formulas in the bytes they may take), so that the
+    // tables are not moved as they grow.
     void reserve(qsizetype cells);
 
 private:
@@ -198,7 +201,8 @@ private:
     std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
     QStringList m_texts;
     Formulas m_formulas;
-    QByteArray m_formulaTokens; // of every formula, one after another
+    QByteArray m_formulaTokens;  // of every formula, one after another
+    qsizetype m_formulaRoom = 0; // the bytes of the sheet's records, for the formulas' room
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
 
@@ -213,9 +217,12 @@ public:
     // Asked now and then while a workbook loads: true stops the load (XlsFileError, "Reading
     // ... was cancelled").
     void setStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
-    // Reads a workbook stream held in memory, whole or in pieces one after another.
+    // Reads a workbook stream held in memory, whole or in pieces one after another; `window`
+    // sets the bytes read at a time (0: the usual).
     void load(QByteArrayView stream);
-    void load(const std::vector<QByteArrayView>& pieces);
+    void load(const std::vector<QByteArrayView>& pieces, qsizetype window = 0);
+    // Reads the workbook stream of this source from its start.
+    void load(class ByteSource& source, qsizetype window = 0);
     void clear();
     bool loaded() const { return m_loaded; }
     const QString& fileName() const { return m_fileName; }
@@ -239,6 +246,9 @@ public:
     QString cellText(const Cell& cell, const ImportFormats& formats) const;
     QString cellText(const Worksheet& sheet, const PackedCell& cell,
                      const ImportFormats& formats) const;
+    // The same text appended to `out`, which keeps its room from one value to the next.
+    void appendCellText(QString& out, const Worksheet& sheet, const PackedCell& cell,
+                        const ImportFormats& formats) const;
     // A date serial of this workbook as a point in time (1900 or 1904 system).
     QDateTime serialToDateTime(double serial) const;
 
@@ -246,8 +256,9 @@ private:
     void loadGlobals(class BiffStream& stream);
     void loadSheet(class BiffStream& stream, Worksheet& sheet);
     bool computeDateFormat(quint16 xf) const;
-    QString valueText(ValueType type, bool formula, bool boolean, quint8 errorCode, double number,
-                      quint16 xf, const QString& text, const ImportFormats& formats) const;
+    void appendValueText(QString& out, ValueType type, bool formula, bool boolean, quint8 errorCode,
+                         double number, quint16 xf, QStringView text,
+                         const ImportFormats& formats) const;
     text::DateTimeValue serialToValue(double serial) const;
     void indexDateFormats();
 

@@ -50,10 +50,40 @@ void XlsImporter::openSource()
     m_columnLines.clear();
 }
 
+namespace {
+
+// Empties a value; a text no one else holds keeps its room for the next row's value.
+void emptyKeepingRoom(QString& value)
+{
+    if (value.isDetached())
+        value.resize(0);
+    else
+        value.clear();
+}
+
+// Takes blanks and control characters off both ends, in place.
+void trimControlsInPlace(QString& value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && value[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && value[end - 1].unicode() <= 32)
+        --end;
+    if (end < value.size())
+        value.truncate(end);
+    if (begin > 0)
+        value.remove(0, begin);
+}
+
+} // namespace
+
 void XlsImporter::fillRow()
 {
     ImportRow& row = importRow();
-    row.clearValues();
+    // Each value is written into the text the row already holds, without a text of its own.
+    for (int i = 0; i < row.count(); ++i)
+        emptyKeepingRoom(row[i].value);
     // Which map line feeds each column, worked out once per run (the columns stay).
     if (m_columnLines.size() != size_t(row.count())) {
         m_lineTargets.clear();
@@ -70,8 +100,13 @@ void XlsImporter::fillRow()
         const int line = m_columnLines[size_t(i)];
         if (line >= 0 &&
             (column.columnIndex >= 0 || importDestination() == DestinationKind::UserDefined)) {
-            const QString value = m_maps->valueAt(line, m_current + 1, formats());
-            row.setValueAt(m_lineTargets[size_t(line)], value);
+            const int target = m_lineTargets[size_t(line)];
+            if (target >= 0 && target < row.count()) {
+                QString& value = row[target].value;
+                emptyKeepingRoom(value);
+                m_maps->appendValue(line, m_current + 1, formats(), value);
+                trimControlsInPlace(value);
+            }
         }
         applyFieldFormat(row[i]);
     }
