@@ -2,6 +2,7 @@
 
 #include "import/ImportConversions.h"
 #include "import/ImportFormats.h"
+#include "import/ImportTexts.h"
 #include "import/ImportConstants.h"
 
 #include "db/BulkStatement.h"
@@ -83,18 +84,6 @@ void appendLatin1(QByteArray& out, QStringView text)
     char* to = out.data() + start;
     for (const QChar c : text)
         *to++ = char(c.unicode());
-}
-
-// The text without the control characters and blanks at its ends (as trimControls).
-QStringView trimmedView(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 // Plain digits with an optional sign (and one "." when allowed): the text is its own literal.
@@ -391,7 +380,7 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
     cell.bytes.resize(0); // keeps its room for the next row
     if (cls == FieldTypeClass::NotWritten)
         return true;
-    const QStringView trimmed = trimmedView(value);
+    const QStringView trimmed = trimmedControlsView(value);
     if (m_settings.formats->nullValues.contains(trimmed)) {
         cell.kind = Cell::Kind::Null;
         return true;

@@ -97,7 +97,7 @@ QString trimControls(const QString& text)
     return trimControls(QStringView(text));
 }
 
-QString trimControls(QStringView text)
+QStringView trimmedControlsView(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -105,7 +105,12 @@ QString trimControls(QStringView text)
         ++begin;
     while (end > begin && text[end - 1].unicode() <= 32)
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+QString trimControls(QStringView text)
+{
+    return trimmedControlsView(text).toString();
 }
 
 void DelimitedScanner::reset()

@@ -48,6 +48,7 @@ QChar localeListSeparator(const QLocale& locale = QLocale::system());
 void clearIniFile(IniFile& ini);
 
 // The text without surrounding blanks and control characters (codes up to 32).
+QStringView trimmedControlsView(QStringView text);
 QString trimControls(QStringView text);
 QString trimControls(const QString& text);
 

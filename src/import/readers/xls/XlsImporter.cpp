@@ -1,5 +1,7 @@
 #include "import/readers/xls/XlsImporter.h"
 
+#include "import/ImportTexts.h"
+
 #include "platform/IniFile.h"
 
 namespace calvenor::importer {
@@ -64,12 +66,11 @@ void emptyKeepingRoom(QString& value)
 // Takes blanks and control characters off both ends, in place.
 void trimControlsInPlace(QString& value)
 {
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    while (begin < end && value[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && value[end - 1].unicode() <= 32)
-        --end;
+    if (value.isEmpty())
+        return;
+    const QStringView kept = trimmedControlsView(value);
+    const qsizetype begin = kept.data() - value.constData();
+    const qsizetype end = begin + kept.size();
     if (end < value.size())
         value.truncate(end);
     if (begin > 0)
