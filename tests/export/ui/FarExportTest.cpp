@@ -91,7 +91,8 @@ protected:
         m_table->show();
         m_table->openData();
         sqledit::DataGridFrame* frame = m_table->fraData();
-        if (!waitUntil([&] { return !frame->isBusy() && m_table->dataView()->model()->rowCount(); }))
+        if (!waitUntil(
+                [&] { return !frame->isBusy() && m_table->dataView()->model()->rowCount(); }))
             return nullptr;
         return frame;
     }
@@ -188,8 +189,9 @@ TEST_F(FarExport, CancelAndCloseDuringASlowRowAnswerAtOnceAndLeaveNoFile)
     const QString target = m_dir.filePath(QStringLiteral("all.csv"));
     exportData(*frame, [&](ExportDialog& dialog) {
         QString error = QStringLiteral("not finished");
-        QObject::connect(&dialog, &ExportDialog::exportFinished,
-                         [&](const QString& e, bool a) { error = a ? QStringLiteral("aborted") : e; });
+        QObject::connect(&dialog, &ExportDialog::exportFinished, [&](const QString& e, bool a) {
+            error = a ? QStringLiteral("aborted") : e;
+        });
         start(dialog, target);
         ASSERT_TRUE(waitUntil([&] { return error != QLatin1String("not finished"); }));
         EXPECT_EQ(error, QString());
