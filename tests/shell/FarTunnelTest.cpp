@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -90,8 +91,8 @@ protected:
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
-        m_proxy = std::make_unique<test::DelayProxy>(m_ssh.host, quint16(m_ssh.port),
-                                                     RoundTripMs / 2);
+        m_proxy =
+            std::make_unique<test::DelayProxy>(m_ssh.host, quint16(m_ssh.port), RoundTripMs / 2);
         m_database = std::make_unique<test::TestDatabase>(QStringLiteral("fartun"));
         m_window = std::make_unique<shell::MainWindow>();
         m_window->show();
@@ -112,7 +113,11 @@ protected:
     // The known_hosts line of the SSH server as the program reaches it (through the proxy).
     QByteArray knownHostsLine() const
     {
-        return QStringLiteral("[%1]:%2 %3\n").arg(m_ssh.host).arg(m_proxy->port()).arg(m_ssh.hostKey).toUtf8();
+        return QStringLiteral("[%1]:%2 %3\n")
+            .arg(m_ssh.host)
+            .arg(m_proxy->port())
+            .arg(m_ssh.hostKey)
+            .toUtf8();
     }
     void trustServer()
     {
@@ -208,7 +213,7 @@ TEST_F(FarTunnel, ConnectsThroughTheTunnelInTheBackgroundAndFillsTheNavigator)
     bool closed = false;
     showDialog([&](QDialog* dialog) {
         typeTunnel(dialog, m_proxy->port());
-        test::GapMeter meter;
+        test::GapMeter meter, rest;
         QElapsedTimer elapsed;
         meter.start();
         elapsed.start();
@@ -218,10 +223,11 @@ TEST_F(FarTunnel, ConnectsThroughTheTunnelInTheBackgroundAndFillsTheNavigator)
         // through it.
         EXPECT_TRUE(waitUntil([&] { return session().tunnel() || !dialog->isVisible(); }));
         tunnelMs = double(elapsed.nsecsElapsed()) / 1e6;
-        tunnelGapMs = meter.longestMs();
+        tunnelGapMs = meter.stop();
+        rest.start();
         closed = waitUntil([&] { return !dialog->isVisible(); });
         connectMs = double(elapsed.nsecsElapsed()) / 1e6;
-        longestGapMs = meter.stop();
+        longestGapMs = std::max(tunnelGapMs, rest.stop());
     });
     ASSERT_TRUE(closed);
     EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
@@ -286,7 +292,8 @@ TEST_F(FarTunnel, UnknownHostKeyIsAskedWhileTheTunnelStarts)
             m_window->closeConnection();
         } else {
             ASSERT_EQ(m_driver->errors.size(), 1);
-            EXPECT_TRUE(m_driver->errors[0].contains(QLatin1String("113:ERROR_SSH_AUTH_CANCELLED_BY_USER")))
+            EXPECT_TRUE(
+                m_driver->errors[0].contains(QLatin1String("113:ERROR_SSH_AUTH_CANCELLED_BY_USER")))
                 << m_driver->errors[0].toStdString();
             EXPECT_FALSE(session().isConnected());
             EXPECT_EQ(session().tunnel(), nullptr);
