@@ -334,8 +334,7 @@ struct SshTunnel::Handshake : std::enable_shared_from_this<Handshake>
                 throw sshError(ConnectionLost);
             failure = result;
         }
-        throw SshError(0, QStringLiteral("Failed to connect: ") +
-                              QString::fromLocal8Bit(std::strerror(failure)));
+        throw SshError(0, QString::fromLocal8Bit(std::strerror(failure))); // "Connection refused"
     }
 
     // 0 when the connect in progress on `fd` succeeded, else its error (ETIMEDOUT at the

@@ -22,7 +22,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -526,7 +528,7 @@ TEST_F(SshTunnelTest, RefusedTcpConnectShowsTheSystemMessage)
         FAIL() << "connected";
     } catch (const SshError& e) {
         EXPECT_EQ(e.code(), 0);
-        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_EQ(e.message(), QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
     }
 }
 
