@@ -9,6 +9,8 @@
 #include "db/SqlText.h"
 #include "platform/Job.h"
 
+#include <mutex>
+
 namespace calvenor::admin {
 
 namespace {
@@ -154,21 +156,54 @@ bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
     return true;
 }
 
-DatabaseTransfer::DatabaseTransfer(TransferSettings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_dump(std::make_unique<DumpWriter>())
+// What the worker uses, shared with it so that a transfer let go keeps it to the end; log lines
+// and progress reach the owner while it exists.
+struct DatabaseTransfer::Shared
 {
+    TransferSettings settings;
+    DumpWriter dump;
+    std::mutex ownerMutex; // guards owner
+    DatabaseTransfer* owner = nullptr;
+
+    void logLine(const QString& line)
+    {
+        std::lock_guard lock(ownerMutex);
+        if (owner)
+            emit owner->logLine(line);
+    }
+
+    void tableDone(const QString& table, bool ok, int done, int total)
+    {
+        std::lock_guard lock(ownerMutex);
+        if (owner)
+            emit owner->tableDone(table, ok, done, total);
+    }
+};
+
+DatabaseTransfer::DatabaseTransfer(TransferSettings settings, QObject* parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    m_shared->settings = std::move(settings);
+    m_shared->owner = this;
 }
 
 DatabaseTransfer::~DatabaseTransfer()
 {
-    m_job.reset(); // cancels a running transfer and waits for it
+    {
+        std::lock_guard lock(m_shared->ownerMutex);
+        m_shared->owner = nullptr;
+    }
+    // A running transfer is cancelled (its statements killed on a helper thread) and ends on
+    // its own; what it copied half way is undone there.
+    if (m_job)
+        m_job->setDetachable(true);
 }
 
 void DatabaseTransfer::start()
 {
     if (m_job)
         return;
-    m_job = std::make_unique<Job>([this](Job& job) { run(job); });
+    m_job = std::make_unique<Job>([shared = m_shared](Job& job) { run(*shared, job); });
     connect(m_job.get(), &Job::finished, this, &DatabaseTransfer::finished);
     m_job->start();
 }
@@ -184,25 +219,25 @@ bool DatabaseTransfer::isRunning() const
     return m_job && m_job->isRunning();
 }
 
-void DatabaseTransfer::run(Job& job)
+void DatabaseTransfer::run(Shared& shared, Job& job)
 {
     const QString dots = QStringLiteral(" ....... ");
     db::Connection source;
-    source.setParams(m_settings.source);
+    source.setParams(shared.settings.source);
     source.open();
-    db::ConnectionParams targetParams = m_settings.target;
-    targetParams.charset = m_settings.source.charset; // the script's bytes, as they are
-    targetParams.database.clear();                    // it may have to be created first
+    db::ConnectionParams targetParams = shared.settings.target;
+    targetParams.charset = shared.settings.source.charset; // the script's bytes, as they are
+    targetParams.database.clear();                         // it may have to be created first
     db::Connection target;
     target.setParams(targetParams);
     target.open();
-    const QString targetDatabase = m_settings.target.database;
+    const QString targetDatabase = shared.settings.target.database;
     if (ensureTargetDatabase(source, source.database(), target, targetDatabase))
-        emit logLine(adminText("transfer.logCreatedDatabase") + dots + targetDatabase);
+        shared.logLine(adminText("transfer.logCreatedDatabase") + dots + targetDatabase);
     target.setDatabase(targetDatabase);
-    emit logLine(adminText("transfer.logConnected") + dots + targetDatabase);
+    shared.logLine(adminText("transfer.logConnected") + dots + targetDatabase);
     job.setCancelHook([&] {
-        m_dump->cancel();
+        shared.dump.cancel();
         target.cancelRunningStatement();
     });
     struct Unhook
@@ -227,10 +262,10 @@ void DatabaseTransfer::run(Job& job)
             if (kinds.text(r, 1) == QLatin1String("VIEW"))
                 viewNames.append(kinds.text(r, 0));
         }
-        for (const QString& name : m_settings.tables) {
+        for (const QString& name : shared.settings.tables) {
             if (!viewNames.contains(name))
                 tables.append(name);
-            else if (m_settings.structure)
+            else if (shared.settings.structure)
                 views.append(name);
         }
     }
@@ -240,10 +275,10 @@ void DatabaseTransfer::run(Job& job)
     if (!views.isEmpty())
         steps.append(views);
 
-    emit logLine(adminText("transfer.logStart") + dots + source.database());
-    prepareTransferDump(*m_dump, m_settings.structure, m_settings.data);
-    m_dump->setStatementLength(transferStatementLength(target));
-    m_dump->setConnection(&source);
+    shared.logLine(adminText("transfer.logStart") + dots + source.database());
+    prepareTransferDump(shared.dump, shared.settings.structure, shared.settings.data);
+    shared.dump.setStatementLength(transferStatementLength(target));
+    shared.dump.setConnection(&source);
     const int total = int(tables.size() + views.size());
     int done = 0;
     QStringList failed;
@@ -254,39 +289,39 @@ void DatabaseTransfer::run(Job& job)
             const QString names = step.join(QStringLiteral(", "));
             TableTransferResult result;
             try {
-                result = transferTable(*m_dump, target, step);
+                result = transferTable(shared.dump, target, step);
             } catch (const Error& e) {
-                emit logLine(adminText("transfer.logFailed") + dots + names + QStringLiteral(": ") +
-                             e.message());
+                shared.logLine(adminText("transfer.logFailed") + dots + names +
+                               QStringLiteral(": ") + e.message());
                 throw;
             }
-            emit logLine(adminText("transfer.logExport") + dots + names);
+            shared.logLine(adminText("transfer.logExport") + dots + names);
             if (result.ok) {
                 for (const QString& name : step) {
                     ++done;
-                    emit logLine(adminText("transfer.logTransferred") + dots + name);
-                    emit tableDone(name, true, done, total);
+                    shared.logLine(adminText("transfer.logTransferred") + dots + name);
+                    shared.tableDone(name, true, done, total);
                 }
                 continue;
             }
-            emit logLine(adminText("transfer.logFailed") + dots + names + QStringLiteral(": ") +
-                         result.error);
+            shared.logLine(adminText("transfer.logFailed") + dots + names + QStringLiteral(": ") +
+                           result.error);
             failed.append(step);
             for (const QString& name : step)
-                emit tableDone(name, false, done, total);
+                shared.tableDone(name, false, done, total);
             if (result.connectionLost)
                 throw Error(result.error);
         }
     } catch (const Error&) {
-        m_dump->setConnection(nullptr);
+        shared.dump.setConnection(nullptr);
         target.close();
-        emit logLine(adminText("transfer.logDisconnected") + dots + targetDatabase);
+        shared.logLine(adminText("transfer.logDisconnected") + dots + targetDatabase);
         throw;
     }
-    m_dump->setConnection(nullptr);
-    emit logLine(adminText("transfer.logFinish") + dots + source.database());
+    shared.dump.setConnection(nullptr);
+    shared.logLine(adminText("transfer.logFinish") + dots + source.database());
     target.close();
-    emit logLine(adminText("transfer.logDisconnected") + dots + targetDatabase);
+    shared.logLine(adminText("transfer.logDisconnected") + dots + targetDatabase);
     if (!failed.isEmpty())
         throw Error(adminText("transfer.failed").arg(failed.join(QStringLiteral(", "))));
 }

@@ -67,6 +67,8 @@ bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
 // Log lines (the texts of the "Info" log) and progress come queued to the job's thread;
 // finished() once at the end ("" when every table arrived, else the error that ended the run —
 // a source failure, a lost target connection, a cancel — or the list of tables that failed).
+// Destroyed while it runs, the transfer is cancelled and left to end on its own worker
+// (Job::waitForDetached waits for it); nothing is emitted any more.
 class DatabaseTransfer : public QObject
 {
     Q_OBJECT
@@ -85,11 +87,11 @@ signals:
     void finished(const QString& error);
 
 private:
-    void run(Job& job);
+    struct Shared;
+    static void run(Shared& shared, Job& job);
 
-    TransferSettings m_settings;
+    std::shared_ptr<Shared> m_shared;
     std::unique_ptr<Job> m_job;
-    std::unique_ptr<DumpWriter> m_dump;
 };
 
 } // namespace calvenor::admin

@@ -10,22 +10,85 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace calvenor::exporter {
 
+struct ExportRun::State
+{
+    std::unique_ptr<Exporter> writer;
+    SourceFactory source;
+    std::atomic<bool> paused{false};
+    std::atomic<bool> aborting{false};
+    std::mutex pauseMutex;
+    std::condition_variable pauseChanged;
+    bool wasAborted = false; // written by the worker, read after it ended
+    std::mutex ownerMutex;   // guards owner
+    ExportRun* owner = nullptr;
+
+    ~State()
+    {
+        // The writer is the owner thread's object: a run let go leaves it to that thread.
+        if (writer && writer->thread() != QThread::currentThread())
+            writer.release()->deleteLater();
+    }
+
+    void checkpoint()
+    {
+        if (paused.load(std::memory_order_relaxed)) {
+            std::unique_lock lock(pauseMutex);
+            pauseChanged.wait(lock, [this] { return !paused.load() || aborting.load(); });
+        }
+        // The writer stops at its next record, confirms through OnStopExport and finishes its
+        // file with the rows written so far. An abort that came before the writer started its
+        // run (which clears the flag) is given to it again here.
+        if (aborting.load(std::memory_order_relaxed) && !writer->aborted())
+            writer->abortExport();
+    }
+
+    // Runs `call(owner)` on the owner's thread while the owner exists.
+    template <typename Call> void toOwner(Call call)
+    {
+        std::lock_guard lock(ownerMutex);
+        if (ExportRun* run = owner)
+            QMetaObject::invokeMethod(
+                run, [run, call = std::move(call)] { call(*run); }, Qt::QueuedConnection);
+    }
+};
+
 ExportRun::ExportRun(std::unique_ptr<Exporter> writer, SourceFactory source, QObject* parent)
-    : QObject(parent), m_writer(std::move(writer)), m_source(std::move(source))
+    : QObject(parent), m_state(std::make_shared<State>())
 {
     qRegisterMetaType<calvenor::exporter::ExportProgress>();
+    m_state->writer = std::move(writer);
+    m_state->source = std::move(source);
+    m_state->owner = this;
 }
 
 ExportRun::~ExportRun()
 {
+    {
+        std::lock_guard lock(m_state->ownerMutex);
+        m_state->owner = nullptr;
+    }
     if (isRunning()) {
         abort();
-        m_job->cancel();
-        wait();
+        m_job->setDetachable(true);
     }
+}
+
+Exporter& ExportRun::writer() const
+{
+    return *m_state->writer;
+}
+
+bool ExportRun::isPaused() const
+{
+    return m_state->paused.load();
 }
 
 bool ExportRun::isRunning() const
@@ -33,64 +96,40 @@ bool ExportRun::isRunning() const
     return m_job && m_job->isRunning();
 }
 
-void ExportRun::wait()
-{
-    if (m_job)
-        m_job->wait();
-}
-
-void ExportRun::waitEnded()
-{
-    if (!m_job)
-        return;
-    m_job->wait();
-    // The end of the run is on its way to this thread as a queued call: deliver it now.
-    QCoreApplication::sendPostedEvents(m_job.get(), QEvent::MetaCall);
-}
-
 void ExportRun::pause()
 {
-    m_paused = true;
+    m_state->paused = true;
 }
 
 void ExportRun::resume()
 {
     {
-        std::lock_guard lock(m_pauseMutex);
-        m_paused = false;
+        std::lock_guard lock(m_state->pauseMutex);
+        m_state->paused = false;
     }
-    m_pauseChanged.notify_all();
+    m_state->pauseChanged.notify_all();
 }
 
 void ExportRun::abort()
 {
     {
-        std::lock_guard lock(m_pauseMutex);
-        m_aborting = true;
-        m_paused = false;
+        std::lock_guard lock(m_state->pauseMutex);
+        m_state->aborting = true;
+        m_state->paused = false;
     }
-    m_pauseChanged.notify_all();
-    m_writer->abortExport();
-}
-
-void ExportRun::checkpoint()
-{
-    if (m_paused.load(std::memory_order_relaxed)) {
-        std::unique_lock lock(m_pauseMutex);
-        m_pauseChanged.wait(lock, [this] { return !m_paused.load() || m_aborting.load(); });
-    }
-    // The writer stops at its next record, confirms through OnStopExport and finishes its
-    // file with the rows written so far. An abort that came before the writer started its run
-    // (which clears the flag) is given to it again here.
-    if (m_aborting.load(std::memory_order_relaxed) && !m_writer->aborted())
-        m_writer->abortExport();
+    m_state->pauseChanged.notify_all();
+    m_state->writer->abortExport();
+    // A statement the source waits on is killed on a helper thread.
+    if (m_job)
+        m_job->cancel();
 }
 
 void ExportRun::start()
 {
     if (m_job)
         return;
-    Exporter& w = *m_writer;
+    State* state = m_state.get(); // the writer's handlers live no longer than the state
+    Exporter& w = *state->writer;
     auto* file = qobject_cast<FileExporter*>(&w);
     if (file)
         file->setDeferShellActions(true);
@@ -103,13 +142,13 @@ void ExportRun::start()
         if (events.onEndExport)
             events.onEndExport(sender);
     });
-    w.setOnExportedRecord([this, events](Exporter& sender, int recNo) {
+    w.setOnExportedRecord([state, events](Exporter& sender, int recNo) {
         if (events.onExportedRecord)
             events.onExportedRecord(sender, recNo);
-        checkpoint();
+        state->checkpoint();
     });
-    w.setOnSkippedRecord([this](Exporter&, int) { checkpoint(); });
-    w.setOnFetchedRecord([this](Exporter&, int) { checkpoint(); });
+    w.setOnSkippedRecord([state](Exporter&, int) { state->checkpoint(); });
+    w.setOnFetchedRecord([state](Exporter&, int) { state->checkpoint(); });
     if (events.onGetExportText)
         w.setOnGetExportText([events](Exporter& sender, int colNo, QString& text) {
             events.onGetExportText(sender, colNo, text);
@@ -120,28 +159,33 @@ void ExportRun::start()
         });
     // The user confirmed before abort() was called: the run stops.
     w.setOnStopExport([](Exporter&, bool& canContinue) { canContinue = false; });
-    w.setProgressHandler([this](const ExportProgress& p) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, p] {
-                m_progress = p;
-                emit progress(p);
-            },
-            Qt::QueuedConnection);
+    w.setProgressHandler([state](const ExportProgress& p) {
+        state->toOwner([p](ExportRun& run) {
+            run.m_progress = p;
+            emit run.progress(p);
+        });
     });
 
-    m_job = std::make_unique<Job>([this](Job& job) {
-        std::shared_ptr<void> source = m_source ? m_source(*m_writer, job) : nullptr;
-        checkpoint();
-        if (m_aborting.load()) {
+    m_job = std::make_unique<Job>([shared = m_state](Job& job) {
+        State& s = *shared;
+        std::shared_ptr<void> source;
+        // The hook that stops the source's statement goes before the source, also when the
+        // run fails.
+        struct Unhook
+        {
+            Job& job;
+            ~Unhook() { job.setCancelHook({}); }
+        } unhook{job};
+        if (s.source)
+            source = s.source(*s.writer, job);
+        s.checkpoint();
+        if (s.aborting.load()) {
             // Aborted before a row was read: no file is started.
-            m_wasAborted = true;
+            s.wasAborted = true;
         } else {
-            m_writer->runExport();
-            m_wasAborted = m_writer->aborted() || m_aborting.load();
+            s.writer->runExport();
+            s.wasAborted = s.writer->aborted() || s.aborting.load();
         }
-        job.setCancelHook({});
-        source.reset();
     });
     connect(m_job.get(), &Job::finished, this, &ExportRun::workEnded);
     m_job->start();
@@ -161,11 +205,16 @@ ExportRun::SourceFactory ExportRun::streamingQuery(const db::ConnectionParams& p
         stream->connection.open();
         db::Connection* connection = &stream->connection;
         job.setCancelHook([connection] { connection->cancelRunningStatement(); });
-        stream->query = std::make_unique<db::Query>(connection);
-        stream->query->setUnidirectional(true);
-        stream->query->setMacroCheck(false);
-        stream->query->setSql(sql);
-        stream->query->open();
+        try {
+            stream->query = std::make_unique<db::Query>(connection);
+            stream->query->setUnidirectional(true);
+            stream->query->setMacroCheck(false);
+            stream->query->setSql(sql);
+            stream->query->open();
+        } catch (...) {
+            job.setCancelHook({}); // waits for a kill on its way: the connection goes next
+            throw;
+        }
         writer.setExportSource(SourceKind::DataSet);
         writer.setDataSet(stream->query.get());
         // The query goes before its connection.
@@ -175,13 +224,13 @@ ExportRun::SourceFactory ExportRun::streamingQuery(const db::ConnectionParams& p
 
 void ExportRun::workEnded(const QString& error)
 {
-    const bool aborted = m_wasAborted || m_aborting.load();
+    const bool aborted = m_state->wasAborted || m_state->aborting.load();
     if (error.isEmpty() && !aborted) {
-        if (auto* clip = qobject_cast<DeferredClipboardExporter*>(m_writer.get())) {
+        if (auto* clip = qobject_cast<DeferredClipboardExporter*>(m_state->writer.get())) {
             if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
                 QGuiApplication::clipboard()->setText(clip->text());
         }
-        if (auto* file = qobject_cast<FileExporter*>(m_writer.get())) {
+        if (auto* file = qobject_cast<FileExporter*>(m_state->writer.get())) {
             try {
                 file->runShellActions();
             } catch (const Error& e) {

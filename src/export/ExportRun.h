@@ -6,11 +6,8 @@
 
 #include <QObject>
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace calvenor {
 class Job;
@@ -46,10 +43,16 @@ private:
 //
 // Stopping: pause() holds the run before its next record (while the user is asked), resume()
 // lets it go on, abort() ends it before its next record: the writer finishes its file with the
-// rows written so far and puts it in place. A failure leaves the target file as it was (the
-// writers write to a temporary file that only a finished run puts in place). Opening or
-// printing the file afterwards and the clipboard happen on the owner's thread when the run
-// ended well.
+// rows written so far and puts it in place. A statement the source waits on is killed (on a
+// helper thread), so an abort that finds the run waiting for a row ends it as a failed read:
+// nothing is put in place. A failure leaves the target file as it was (the writers write to a
+// temporary file that only a finished run puts in place). Opening or printing the file
+// afterwards and the clipboard happen on the owner's thread when the run ended well.
+//
+// The run destroyed while it works is aborted and let go: the worker ends on its own (its file
+// finished or discarded as above), nothing reaches the owner any more, and the program's end
+// waits for it (Job::waitForDetached). The writer, the source and the events live as long as
+// the worker.
 class ExportRun : public QObject
 {
     Q_OBJECT
@@ -63,7 +66,7 @@ public:
     // A source that reads `sql` on a connection of the worker's own with `params`, row by row
     // as the writer takes them (memory does not grow with the rows); Cancel stops the statement.
     static SourceFactory streamingQuery(const db::ConnectionParams& params, const QString& sql);
-    // Aborts a running export and waits for it.
+    // Aborts a running export and lets it end on its own.
     ~ExportRun() override;
 
     // Relayed from the worker (they run there).
@@ -74,13 +77,9 @@ public:
     void resume();
     void abort();
     bool isRunning() const;
-    bool isPaused() const { return m_paused.load(); }
-    // Blocks until the worker ended (for tests and the destructor).
-    void wait();
-    // As wait(), and the run has ended by its return: finished() has been emitted.
-    void waitEnded();
+    bool isPaused() const;
 
-    Exporter& writer() const { return *m_writer; }
+    Exporter& writer() const;
     const ExportProgress& lastProgress() const { return m_progress; }
 
 signals:
@@ -89,18 +88,13 @@ signals:
     void finished(const QString& error, bool aborted);
 
 private:
-    void checkpoint();
+    struct State;
     void workEnded(const QString& error);
 
-    std::unique_ptr<Exporter> m_writer;
-    SourceFactory m_source;
+    // What the worker uses: shared with it, so that it outlives a run let go.
+    std::shared_ptr<State> m_state;
     ExportDialogEvents m_events;
     std::unique_ptr<Job> m_job;
-    std::atomic<bool> m_paused{false};
-    std::atomic<bool> m_aborting{false};
-    std::mutex m_pauseMutex;
-    std::condition_variable m_pauseChanged;
-    bool m_wasAborted = false; // written by the worker, read after it ended
     ExportProgress m_progress;
 };
 

@@ -159,13 +159,20 @@ StreamedRowsSource::StreamedRowsSource(std::shared_ptr<const RowSnapshot> layout
     m_connection.openAs(session);
     db::Connection* connection = &m_connection;
     job.setCancelHook([connection] { connection->cancelRunningStatement(); });
-    m_query = std::make_unique<db::Query>(&m_connection);
-    m_query->setUnidirectional(true);
-    m_query->setReadOnly(true);
-    m_query->setMacroCheck(false);
-    m_query->setTinyIntAsBoolean(tinyIntAsBoolean);
-    m_query->setSql(sql);
-    m_query->open();
+    try {
+        m_query = std::make_unique<db::Query>(&m_connection);
+        m_query->setUnidirectional(true);
+        m_query->setReadOnly(true);
+        m_query->setMacroCheck(false);
+        m_query->setTinyIntAsBoolean(tinyIntAsBoolean);
+        m_query->setSql(sql);
+        m_query->open();
+    } catch (...) {
+        // A kill on its way (Cancel) is waited for: the connection goes with this source.
+        job.setCancelHook({});
+        m_query.reset();
+        throw;
+    }
 }
 
 StreamedRowsSource::~StreamedRowsSource()

@@ -213,7 +213,9 @@ ExportManagerDialog::ExportManagerDialog(session::Session& session, OpenFile ope
     updateEnabled();
 }
 
-ExportManagerDialog::~ExportManagerDialog() = default; // cancels a running export and waits
+// A running export is cancelled and let go: its statement is killed on a helper thread and
+// the dump ends on its own (its work holds copies only).
+ExportManagerDialog::~ExportManagerDialog() = default;
 
 bool ExportManagerDialog::isRunning() const
 {
@@ -407,6 +409,7 @@ void ExportManagerDialog::exportNow()
     m_btnOk->setEnabled(false);
     m_job =
         std::make_unique<Job>([plan, outcome](Job& job) { *outcome = runExportPlan(plan, &job); });
+    m_job->setDetachable(true);
     connect(m_job.get(), &Job::progress, this, [this](qint64 done, qint64 total, const QString&) {
         if (total > 0)
             m_prgrbar->setValue(int(done * 100 / total));

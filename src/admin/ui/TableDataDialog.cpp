@@ -165,7 +165,9 @@ TableDataDialog::TableDataDialog(Direction direction, session::Session& session,
     loadTables();
 }
 
-TableDataDialog::~TableDataDialog() = default; // the job is cancelled and waited for
+// A running job is cancelled and let go: its statement is killed on a helper thread and the
+// work ends on its own (it holds copies only).
+TableDataDialog::~TableDataDialog() = default;
 
 QString TableDataDialog::logPath()
 {
@@ -346,6 +348,7 @@ void TableDataDialog::start()
         job.setCancelHook({});
         backup->setConnection(nullptr);
     });
+    m_job->setDetachable(true);
     connect(m_job.get(), &Job::progress, this, [this](qint64 done, qint64 total, const QString&) {
         if (total > 0)
             m_prgbar->setValue(int(done * 100 / total));

@@ -158,7 +158,9 @@ void TransferDialog::readTables()
         });
 }
 
-TransferDialog::~TransferDialog() = default; // cancels a running transfer and waits for it
+// A running transfer is cancelled and let go (DatabaseTransfer's destructor): the dialog goes at
+// once.
+TransferDialog::~TransferDialog() = default;
 
 bool TransferDialog::isRunning() const
 {

@@ -141,10 +141,8 @@ ExportDialog::ExportDialog(const ExportDialogSettings& settings, const QList<Dia
 
 ExportDialog::~ExportDialog()
 {
-    if (m_run && m_run->isRunning()) {
-        m_run->abort();
-        m_run->wait();
-    }
+    // A run still going is aborted and let go (ExportRun's destructor).
+    m_run.reset();
     delete m_progress.data();
 }
 
@@ -1581,9 +1579,12 @@ void ExportDialog::closeEvent(QCloseEvent* event)
 void ExportDialog::done(int result)
 {
     if (isExporting()) {
-        // The dialog closes once the run it started has ended and its file is in place.
-        m_run->abort();
-        m_run->waitEnded();
+        // The dialog closes at once: the run is aborted and ends on its own, its file finished
+        // with the rows so far (or left as it was when the run waited on the server).
+        m_run.reset();
+        setRunning(false);
+        if (m_progress)
+            m_progress->post(ExportProgressWindow::Abort);
     }
     const ExportDialogSettings& s = m_model->settings();
     if (s.autoSaveOptions && !m_model->values().optionsFileName.isEmpty()) {

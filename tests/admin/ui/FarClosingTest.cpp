@@ -1,13 +1,22 @@
+#include "admin/ui/ExportManagerDialog.h"
+#include "admin/ui/TableDataDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
+#include "admin/ui/TransferDialog.h"
 #include "db/Connection.h"
+#include "db/SqlText.h"
+#include "platform/Job.h"
 #include "FarSessionFixture.h"
 #include "SentByThread.h"
 #include "WidgetTestSupport.h"
 
+#include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 using namespace calvenor;
@@ -64,6 +73,15 @@ protected:
         return dialog;
     }
 
+    // Statements of this test's database waiting for a table lock.
+    int waitingForLock()
+    {
+        return queryRows(m_watch, QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                 "WHERE DB = DATABASE() AND STATE LIKE "
+                                                 "'Waiting for table%'"))
+            .size();
+    }
+
     db::Connection m_watch;
 };
 
@@ -96,6 +114,126 @@ TEST_F(FarClosing, AMaintenanceRunClosedMidwayIsKilledWithoutHoldingTheWindow)
     EXPECT_TRUE(waitUntil([&] { return running(QStringLiteral("check table")) == 0; }));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(sent.fromGui.isEmpty()) << sent.fromGui.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+// The windows whose run reads table alpha: the database export manager (a dump into a file), the
+// table data export (SELECT ... INTO OUTFILE) and the database transfer (into another database).
+// Closed while the read waits for the lock another session holds, each goes at once, its
+// statement is killed soon after, no file is left in the folder, and a new run of the same
+// window goes through once the lock is gone.
+TEST_F(FarClosing, FileRunsClosedWhileTheServerHoldsThemGoAtOnce)
+{
+    using Start = std::function<std::unique_ptr<QDialog>(const QString& folder)>;
+    // The transfer copies into a database of its own on the same server (not through the
+    // proxy); it is made anew by each run.
+    const QString transferTarget = m_database->name() + QStringLiteral("_copy");
+    const auto dropTarget = [&] {
+        m_watch.execute(QStringLiteral("DROP DATABASE IF EXISTS ") +
+                        db::quoteIdentifier(transferTarget));
+    };
+    const auto startAndWait = [this](std::unique_ptr<QDialog> dialog,
+                                     const std::function<bool()>& loading) {
+        dialog->show();
+        // The lists come in the background (also a second time, after the database was
+        // chosen); OK waits for them.
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+        EXPECT_TRUE(waitUntil([&] { return !loading() && ok->isEnabled(); }));
+        return dialog;
+    };
+    const struct
+    {
+        const char* name;
+        Start start;
+        std::function<bool(QDialog*)> isRunning;
+        bool toFiles; // else into the copy database
+    } windows[] = {
+        {"database export manager",
+         [&](const QString& folder) {
+             auto dialog = std::make_unique<admin::ExportManagerDialog>(
+                 m_session, admin::ExportManagerDialog::OpenFile{});
+             auto* d = dialog.get();
+             auto shown = startAndWait(std::move(dialog), [d] { return d->isLoading(); });
+             shown->findChild<QLineEdit*>(QStringLiteral("edPath"))->setText(folder);
+             shown->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+             return shown;
+         },
+         [](QDialog* d) { return static_cast<admin::ExportManagerDialog*>(d)->isRunning(); }, true},
+        {"table data export",
+         [&](const QString& folder) {
+             auto dialog = std::make_unique<admin::TableDataDialog>(
+                 admin::TableDataDialog::Direction::Export, m_session, m_database->name());
+             auto* d = dialog.get();
+             auto shown = startAndWait(std::move(dialog), [d] { return d->isLoading(); });
+             shown->findChild<QLineEdit*>(QStringLiteral("rxfiedFile"))->setText(folder);
+             shown->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+             return shown;
+         },
+         [](QDialog* d) { return static_cast<admin::TableDataDialog*>(d)->isRunning(); }, true},
+        {"database transfer",
+         [&](const QString&) {
+             auto dialog = std::make_unique<admin::TransferDialog>(m_session);
+             auto* d = dialog.get();
+             auto shown = startAndWait(std::move(dialog), [d] { return d->isLoading(); });
+             const db::ConnectionParams target = serverParams();
+             const auto field = [&](const char* name, const QString& text) {
+                 shown->findChild<QLineEdit*>(QLatin1String(name))->setText(text);
+             };
+             field("edLogin", target.user);
+             field("edPassword", target.password);
+             field("edServer", target.server);
+             field("edPort", QString::number(target.port));
+             field("edDatabase", transferTarget);
+             shown->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+             return shown;
+         },
+         [](QDialog* d) { return static_cast<admin::TransferDialog*>(d)->isRunning(); }, false},
+    };
+    m_database->exec(QStringLiteral("INSERT INTO alpha VALUES (1), (2), (3)"));
+    for (const auto& window : windows) {
+        SCOPED_TRACE(window.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        m_database->exec(QStringLiteral("LOCK TABLES alpha WRITE"));
+        std::unique_ptr<QDialog> dialog = window.start(folder.path());
+        // Held by the lock, also a moment later (a statement before it may wait for a moment).
+        ASSERT_TRUE(waitUntil([&] {
+            if (waitingForLock() == 0)
+                return false;
+            waitUntil([] { return false; }, 2 * RoundTripMs);
+            return waitingForLock() > 0;
+        }));
+        ASSERT_TRUE(window.isRunning(dialog.get()));
+
+        GapMeter meter;
+        meter.start();
+        dialog->reject();
+        dialog.reset();
+        // The kill (a new connection through the proxy and KILL QUERY) and the end of the run
+        // come while the event loop runs; the test's own look at the process list (on the GUI
+        // thread) comes after the measure.
+        waitUntil([] { return false; }, 8 * RoundTripMs);
+        EXPECT_LT(meter.stop(), RoundTripMs / 2.0);
+        EXPECT_TRUE(waitUntil([&] { return waitingForLock() == 0; }, 10000));
+        Job::waitForDetached();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        dropTarget();
+
+        // The next run goes through.
+        m_database->exec(QStringLiteral("UNLOCK TABLES"));
+        dialog = window.start(folder.path());
+        EXPECT_TRUE(waitUntil([&] { return !window.isRunning(dialog.get()); }));
+        dialog.reset();
+        if (window.toFiles) {
+            EXPECT_FALSE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        } else {
+            EXPECT_EQ(
+                queryRows(m_watch, QStringLiteral("SELECT COUNT(*) FROM ") +
+                                       db::quoteQualified(transferTarget, QStringLiteral("alpha"))),
+                QStringList{QStringLiteral("3")});
+            dropTarget();
+        }
+    }
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 

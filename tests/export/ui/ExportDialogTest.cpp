@@ -442,6 +442,7 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
     }
 
     // Closing the dialog during a run ends it the same way: the file holds the rows so far.
+    // The dialog goes at once; the run puts the file in place on its own.
     reached = false;
     released = false;
     dialog.chooseFormat(ExportFormat::Csv);
@@ -451,7 +452,10 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
     ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
     dialog.reject();
     EXPECT_FALSE(dialog.isExporting());
+    EXPECT_FALSE(dialog.isVisible());
     released = true;
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(target); }));
+    Job::waitForDetached();
     const QList<QByteArray> lines = readFile(target).split('\n');
     EXPECT_GE(lines.size(), 4002);
     EXPECT_LE(lines.size(), 4003);
