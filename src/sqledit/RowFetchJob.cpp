@@ -261,7 +261,11 @@ bool RowFetchJob::isRunning() const
 
 void RowFetchJob::deliver()
 {
-    if (deliverRows(false) && m_completeWhenDelivered && !m_done)
+    // A delivery posted before the read was handed back adds nothing: its rows went back to
+    // the stream, whose query may be opened again on a worker meanwhile.
+    if (m_done)
+        return;
+    if (deliverRows(false) && m_completeWhenDelivered)
         finish();
 }
 
