@@ -183,6 +183,11 @@ public:
     // result first). An empty lease, and nothing changes, when the stream is not on a reader
     // kept for the calling thread.
     ReaderLease letGoOfStream();
+    // For a reader on another thread that holds detachedCursor() `cursor` and is given up
+    // during its read, without waiting for it: it hands the rows it read and did not deliver
+    // back to the stream (StreamCursor::giveBack), before anybody else reads it; the query's own
+    // thread waits for that only when it reads, closes or drops the stream.
+    void awaitRowsBack(quint64 cursor) { m_stream.awaitRowsBack(cursor); }
 
     bool isNull(int row, int col) const override;
     QVariant value(int row, int col) const override;

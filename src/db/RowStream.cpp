@@ -5,6 +5,9 @@
 
 #include <mysql.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 
 namespace calvenor::db {
@@ -324,6 +327,8 @@ StreamCursor RowStream::cursor() const
         out.m_fieldCount = int(m_fields.size());
         if (m_connection->isReader())
             out.m_result = m_result;
+        static std::atomic<quint64> cursors{0};
+        out.m_id = ++cursors;
     }
     return out;
 }
@@ -348,11 +353,17 @@ bool RowStream::letGo()
     return true;
 }
 
-int StreamCursor::read(std::deque<Row>& rows, int max)
+int StreamCursor::read(std::deque<Row>& rows, int max, const HandBack& handBack)
 {
     if (!m_state)
         return 0;
-    std::lock_guard reading(m_state->reading);
+    std::unique_lock reading(m_state->reading);
+    std::deque<Row> read;
+    if (waitForOthersRowsBack(reading) && handBack) {
+        handBack(read); // given up before it read: what it read before goes back
+        giveBackLocked(std::move(read));
+        return -1;
+    }
     RowStream* stream = nullptr;
     st_mysql_res* result = nullptr;
     int count = 0;
@@ -361,7 +372,7 @@ int StreamCursor::read(std::deque<Row>& rows, int max)
         stream = m_state->stream;
         if (stream) {
             while (count < max && !stream->m_readAhead.empty()) {
-                rows.push_back(std::move(stream->m_readAhead.front()));
+                read.push_back(std::move(stream->m_readAhead.front()));
                 stream->m_readAhead.pop_front();
                 ++count;
             }
@@ -370,9 +381,7 @@ int StreamCursor::read(std::deque<Row>& rows, int max)
             result = m_result;
         }
     }
-    if (!result)
-        return count;
-    while (count < max) {
+    while (result && count < max) {
         MYSQL_ROW row = mysql_fetch_row(result);
         if (!row) {
             // The end is taken here; not that of a reader's result, which its stream may let go
@@ -381,9 +390,15 @@ int StreamCursor::read(std::deque<Row>& rows, int max)
                 stream->meetEndDetached();
             break;
         }
-        rows.emplace_back(row, mysql_fetch_lengths(result), m_fieldCount);
+        read.emplace_back(row, mysql_fetch_lengths(result), m_fieldCount);
         ++count;
     }
+    if (handBack && handBack(read)) {
+        giveBackLocked(std::move(read));
+        return -1;
+    }
+    for (Row& row : read)
+        rows.push_back(std::move(row));
     return count;
 }
 
@@ -399,29 +414,97 @@ void StreamCursor::discard()
     m_connection = nullptr;
 }
 
+void StreamCursor::giveBack(std::deque<Row>&& rows)
+{
+    if (!m_state)
+        return;
+    std::lock_guard reading(m_state->reading);
+    giveBackLocked(std::move(rows));
+}
+
+void StreamCursor::giveBackLocked(std::deque<Row>&& rows)
+{
+    RowStream* stream = nullptr;
+    {
+        std::lock_guard owning(m_state->owning);
+        stream = m_state->stream;
+        if (stream) {
+            stream->m_readAhead.insert(stream->m_readAhead.begin(),
+                                       std::make_move_iterator(rows.begin()),
+                                       std::make_move_iterator(rows.end()));
+        }
+        std::erase(m_state->owing, m_id);
+    }
+    rows.clear();
+    // Under `reading`, which the stream's thread takes before it destroys the stream.
+    m_state->rowsBack.notify_all();
+    if (stream)
+        stream->m_claimEnded.notify_all();
+}
+
+bool StreamCursor::waitForOthersRowsBack(std::unique_lock<std::mutex>& reading)
+{
+    bool mine = false;
+    auto othersOwe = [&] {
+        std::lock_guard owning(m_state->owning);
+        const std::vector<quint64>& owing = m_state->owing;
+        mine = std::find(owing.begin(), owing.end(), m_id) != owing.end();
+        return !owing.empty() && !mine;
+    };
+    // Rows are owed only for a moment (a worker between two steps); the stream's thread adds a
+    // debt without the reading lock, so the wait looks again now and then.
+    while (othersOwe())
+        m_state->rowsBack.wait_for(reading, std::chrono::milliseconds(20));
+    return mine;
+}
+
+void RowStream::awaitRowsBack(quint64 id)
+{
+    std::lock_guard owning(m_detached->owning);
+    m_detached->owing.push_back(id);
+}
+
 void RowStream::claimForRestRead()
 {
-    std::lock_guard lock(m_detached->reading);
-    m_claimed = true;
+    // Not under `reading`: a cursor's read on its way is not waited for here.
+    std::lock_guard owning(m_detached->owning);
+    ++m_claims;
 }
 
 void RowStream::readRestDetached(bool skip)
 {
-    std::lock_guard lock(m_detached->reading);
+    std::unique_lock lock(m_detached->reading);
+    // After the rows a cursor given up still hands back.
+    const std::shared_ptr<DetachedState> state = m_detached;
+    for (;;) {
+        {
+            std::lock_guard owning(state->owning);
+            if (state->owing.empty())
+                break;
+        }
+        state->rowsBack.wait_for(lock, std::chrono::milliseconds(20));
+    }
     if (m_result && !skip) {
         const int n = int(m_fields.size());
         while (MYSQL_ROW row = mysql_fetch_row(m_result))
             m_readAhead.emplace_back(row, mysql_fetch_lengths(m_result), n);
         meetEndDetached();
     }
-    m_claimed = false;
+    {
+        std::lock_guard owning(m_detached->owning);
+        --m_claims;
+    }
     m_claimEnded.notify_all(); // under the lock: the owner may destroy the stream once it wakes
 }
 
 void RowStream::waitForDetachedReads() const
 {
     std::unique_lock lock(m_detached->reading);
-    m_claimEnded.wait(lock, [this] { return !m_claimed; });
+    const std::shared_ptr<DetachedState> state = m_detached;
+    m_claimEnded.wait(lock, [this, &state] {
+        std::lock_guard owning(state->owning);
+        return m_claims == 0 && state->owing.empty();
+    });
 }
 
 } // namespace calvenor::db

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,12 +26,17 @@ struct DetachedState
 {
     // One reader at a time: a cursor's read, a worker's read of the rest.
     std::mutex reading;
-    // Guards `stream` and `letGo`.
+    // Guards `stream`, `letGo` and `owing`.
     std::mutex owning;
     // The stream, while it owns the result.
     RowStream* stream = nullptr;
     // The stream let the result go: the cursor's holder reads and ends it alone.
     bool letGo = false;
+    // Cursors whose holders were given up while they read (RowStream::awaitRowsBack): their
+    // rows go back to the stream before anybody else reads it.
+    std::vector<quint64> owing;
+    // Told (under `reading`) when rows came back.
+    std::condition_variable rowsBack;
 };
 
 // The open result of a stream as a reader on another thread holds it (a grid's rows read in the
@@ -39,25 +45,48 @@ struct DetachedState
 // result sets after it are read, or their error kept for the stream's next()). The stream may
 // let the result go (RowStream::letGo) while a read is on its way: the read goes on without the
 // stream, and the holder ends the result on its own.
+//
+// The stream's thread may also give up a read on its way without waiting for it
+// (RowStream::awaitRowsBack): the holder then hands every row it read and did not deliver back
+// to the stream (giveBack, or the `handBack` of read()), in order, before any other reader reads
+// on; the stream's own thread waits for that only when it reads, closes or drops the stream.
 class StreamCursor
 {
 public:
+    // Asked under the stream's lock, after a read, with the rows it read: true when the holder
+    // was given up (it then puts the rows it read before and did not deliver in front of
+    // `rows`, and all go back to the stream); false: read() returns the rows as usual.
+    using HandBack = std::function<bool(std::deque<Row>& rows)>;
+
     StreamCursor() = default;
     explicit operator bool() const { return m_state != nullptr; }
     // Reads up to `max` rows into `rows` and returns how many came; fewer than `max` means no
     // more rows now (the end, or an error that the stream's next() reports while it owns it).
-    int read(std::deque<Row>& rows, int max);
+    // With `handBack`, the rows are handed to it instead (see HandBack); -1 when they went back.
+    int read(std::deque<Row>& rows, int max, const HandBack& handBack = {});
     // For a result its stream let go of: frees it without reading the rest and closes the
     // session of its connection (a reader, lent to the calling thread), whose next use opens
     // another.
     void discard();
+    // Hands `rows` (read, not delivered) back to the stream after its thread gave this cursor's
+    // holder up; they come first when the stream reads on. Dropped when the stream let the
+    // result go.
+    void giveBack(std::deque<Row>&& rows);
+    // Names this cursor to RowStream::awaitRowsBack.
+    quint64 id() const { return m_id; }
 
 private:
     friend class RowStream;
+    // Under `reading`: hands `rows` back to the stream and ends what it owes.
+    void giveBackLocked(std::deque<Row>&& rows);
+    // Under `reading`: waits while another cursor owes the stream rows; true when this one does.
+    bool waitForOthersRowsBack(std::unique_lock<std::mutex>& reading);
+
     std::shared_ptr<DetachedState> m_state;
     st_mysql_res* m_result = nullptr;
     Connection* m_connection = nullptr;
     int m_fieldCount = 0;
+    quint64 m_id = 0;
 };
 
 // Reads the result sets of one statement over Connector/C.
@@ -119,15 +148,20 @@ public:
     // how many came; fewer than `max` means no more rows now: the end or an error stays for the
     // next call of next(), which reports it.
     int readDetached(std::deque<Row>& rows, int max);
-    // Before a worker reads the rest with readRestDetached (owner's thread): from now on the
-    // owner's waitForDetachedReads() waits for it.
+    // Before a worker reads the rest with readRestDetached, or a cursor's holder gives its rows
+    // back (StreamCursor::giveBack) (owner's thread): from now on the owner's
+    // waitForDetachedReads() waits for it. Claims add up; each ends once.
     void claimForRestRead();
     // On a worker thread, once claimed: reads every row left into memory, where next() and
     // readDetached() take them, and meets the end, so the connection is free to send. Ends the
     // claim, also when nothing is read (`skip`: the work was cancelled before it began).
     void readRestDetached(bool skip = false);
-    // Owner's thread: returns once no worker reads the stream or is about to.
+    // Owner's thread: returns once no worker reads the stream or is about to, and every cursor
+    // given up has handed its rows back.
     void waitForDetachedReads() const;
+    // Owner's thread, without waiting: the holder of cursor `id` (of this stream's current
+    // result) was given up during its read and hands its rows back (StreamCursor::giveBack).
+    void awaitRowsBack(quint64 id);
     // The streamed result set for a reader on another thread; empty when none streams.
     StreamCursor cursor() const;
     // Forgets the streamed result set of a reader connection without reading or freeing it: the
@@ -177,7 +211,7 @@ private:
     // Shared with the cursors; replaced when the result is let go.
     std::shared_ptr<DetachedState> m_detached;
     mutable std::condition_variable m_claimEnded;
-    bool m_claimed = false;
+    int m_claims = 0;
     FieldList m_fields;
     ValueOptions m_options;
     std::deque<ResultSet> m_moreResults;

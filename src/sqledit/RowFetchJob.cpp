@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 namespace calvenor::sqledit {
@@ -40,7 +41,24 @@ struct RowFetchJob::Shared
     bool reading = true;              // the worker still reads the stream
     db::ReaderLease lease;            // abandoned: the reader, for the worker to end
     db::Connection* reader = nullptr; // abandoned: its statement is killed while read
+    quint64 cursor = 0;               // the stream's cursor the worker reads with
+    bool handedBack = false;          // given up: the rows not added go back to the stream
 };
+
+namespace {
+
+// The blocks read and not added, then `rows`, as one run of rows.
+std::deque<db::Row> rowsNotAdded(std::deque<std::deque<db::Row>>& blocks, std::deque<db::Row> rows)
+{
+    std::deque<db::Row> out;
+    for (std::deque<db::Row>& block : blocks)
+        std::move(block.begin(), block.end(), std::back_inserter(out));
+    blocks.clear();
+    std::move(rows.begin(), rows.end(), std::back_inserter(out));
+    return out;
+}
+
+} // namespace
 
 RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m_query(&query) {}
 
@@ -61,17 +79,37 @@ void RowFetchJob::start()
     shared->owner = this;
     m_shared = shared;
     // The worker reads the stream without the query, so the query can let it go meanwhile.
-    m_job = std::make_unique<Job>([shared, cursor = m_query->detachedCursor(),
+    db::StreamCursor cursor = m_query->detachedCursor();
+    shared->cursor = cursor.id();
+    m_job = std::make_unique<Job>([shared, cursor = std::move(cursor),
                                    read = qint64(m_query->rowCount()),
                                    left = qint64(m_limit < 0 ? -1 : m_limit)](Job& job) mutable {
+        // Given up during a read: the rows not added go back to the stream, in order, before
+        // anybody else reads it (under the stream's lock when the read itself sees it).
+        auto handBack = [&shared](std::deque<db::Row>& rows) {
+            std::lock_guard lock(shared->mutex);
+            if (!shared->handedBack)
+                return false;
+            rows = rowsNotAdded(shared->blocks, std::move(rows));
+            return true;
+        };
+        bool givenBack = false;
         while (!job.isCancelled() && left != 0) {
             std::deque<db::Row> rows;
             const int want = left < 0 ? BlockRows : int(std::min<qint64>(left, BlockRows));
-            const int n = cursor.read(rows, want);
+            const int n = cursor.read(rows, want, handBack);
+            if (n < 0) {
+                givenBack = true;
+                break;
+            }
             read += n;
             if (left > 0)
                 left -= n;
             std::lock_guard lock(shared->mutex);
+            if (shared->handedBack) {
+                shared->blocks.push_back(std::move(rows)); // given back below
+                break;
+            }
             if (!shared->owner)
                 break;
             if (n > 0) {
@@ -90,11 +128,19 @@ void RowFetchJob::start()
             }
         }
         db::ReaderLease abandoned;
+        std::deque<db::Row> back;
+        bool giveBack = false;
         {
             std::lock_guard lock(shared->mutex);
             shared->reading = false;
             abandoned = std::move(shared->lease);
+            if (shared->handedBack && !givenBack) {
+                back = rowsNotAdded(shared->blocks, {});
+                giveBack = true;
+            }
         }
+        if (giveBack)
+            cursor.giveBack(std::move(back));
         job.setCancelHook(nullptr); // waits for a kill on its way: the reader is still held
         if (abandoned) {
             // Nobody wants the rest: the reader's session goes with it.
@@ -157,7 +203,7 @@ void RowFetchJob::abandon()
         }
     }
     if (!abandoned) {
-        stop();
+        handBack();
         return;
     }
     // The statement the worker waits for is killed; a worker that is past it is left alone.
@@ -178,6 +224,36 @@ void RowFetchJob::abandon()
     m_completeWhenDelivered = false;
 }
 
+void RowFetchJob::handBack()
+{
+    if (m_done || !m_job || !m_query)
+        return;
+    bool handed = false;
+    if (m_job->isRunning()) {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->reading) {
+            // From here on the worker's rows are the stream's again, not this job's.
+            m_shared->owner = nullptr;
+            m_shared->handedBack = true;
+            m_query->awaitRowsBack(m_shared->cursor);
+            handed = true;
+        }
+    }
+    if (!handed) {
+        stop(); // the worker has ended: its rows are added now, without the server
+        return;
+    }
+    if (m_busyConnection) {
+        m_busyConnection->setBusy(nullptr);
+        m_busyConnection = nullptr;
+    }
+    m_job->setDetachable(true);
+    disconnect(m_job.get(), nullptr, this, nullptr);
+    m_job.reset(); // cancels and returns at once
+    m_done = true;
+    m_completeWhenDelivered = false;
+}
+
 bool RowFetchJob::isRunning() const
 {
     return m_job && (m_job->isRunning() || m_completeWhenDelivered) && !m_done;
@@ -185,7 +261,11 @@ bool RowFetchJob::isRunning() const
 
 void RowFetchJob::deliver()
 {
-    if (deliverRows(false) && m_completeWhenDelivered && !m_done)
+    // A delivery posted before the read was handed back adds nothing: its rows went back to
+    // the stream, whose query may be opened again on a worker meanwhile.
+    if (m_done)
+        return;
+    if (deliverRows(false) && m_completeWhenDelivered)
         finish();
 }
 

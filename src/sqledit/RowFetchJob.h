@@ -31,7 +31,8 @@ namespace calvenor::sqledit {
 // for more. Destroying a running read stops it the same way. Lives on the query's thread.
 //
 // A result streamed on a reader that nobody wants any more (the data set is closed or opened
-// again) need not be waited for: abandon() leaves the worker to end on its own.
+// again) need not be waited for: abandon() leaves the worker to end on its own. Nor need a read
+// whose rows someone else takes on (handBack).
 class RowFetchJob : public QObject
 {
     Q_OBJECT
@@ -50,9 +51,15 @@ public:
     // of waiting for the block on its way. The query lets go of its stream (its rows end where
     // they are; the rows read and not yet added are dropped), nothing is emitted any more, and
     // the worker ends on its own: its statement is killed, the reader's session goes and the
-    // reader goes back to the pool. On a stream of another connection (the user's session),
-    // where the next statement waits for the connection anyway, it stops as stop() does.
+    // reader goes back to the pool. On a stream of another connection (the user's session) it
+    // hands the rows back as handBack() does.
     void abandon();
+    // Returns at once instead of waiting for the block on its way: the rows read and not yet
+    // added go back to the query's stream, where its next read (on any thread) takes them
+    // first; nothing is emitted any more. The query's own thread waits for them only when it
+    // reads, closes or drops the stream itself; a worker that closes or reads it (an editor's
+    // next run, the session's read of the rest) waits there instead.
+    void handBack();
     bool isRunning() const;
     Job* job() const { return m_job.get(); }
     // The error of finished() was shown already (by the connection's error handler).

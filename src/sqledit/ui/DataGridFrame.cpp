@@ -521,6 +521,7 @@ void DataGridFrame::setSQLText(const QString& text)
 
 bool DataGridFrame::openData()
 {
+    dropRowReads(); // the data set is opened again
     stopBackgroundWork();
     if (!m_query)
         return false;
@@ -555,6 +556,7 @@ void DataGridFrame::openDataWhenIdle(std::function<void(db::Query& query)> prepa
         m_openWhenIdle = std::move(prepare); // setBusy(false) runs it
         return;
     }
+    dropRowReads();
     stopBackgroundWork();
     if (!m_query)
         return;
@@ -1313,18 +1315,31 @@ void DataGridFrame::stopBackgroundWork()
         m_openJob->wait();
         endBackgroundOpen(QString());
     }
-    if (m_fetch)
-        m_fetch->stop();
-    m_afterPage = nullptr;
-    if (m_page)
-        m_page->stop(); // its end comes now
-    if (m_countJob && m_countJob->isRunning()) {
-        m_countJob->cancel();
-        m_countJob->wait();
-        // Its finished() is dropped with it; the frame is idle at once.
-        m_countJob.release()->deleteLater();
-        setBusy(false);
+    // Rows on their way are not waited for: they go back to the query's stream, which reads
+    // them first when it reads on, on whatever thread that is. Their ends are not applied.
+    bool dropped = false;
+    if (m_fetch) {
+        disconnect(m_fetch.get(), nullptr, this, nullptr);
+        m_fetch->handBack();
+        m_fetch.release()->deleteLater();
+        dropped = true;
     }
+    m_afterPage = nullptr;
+    if (m_page) {
+        disconnect(m_page.get(), nullptr, this, nullptr);
+        m_page->handBack();
+        m_page.release()->deleteLater();
+        dropped = true;
+    }
+    if (m_countJob && m_countJob->isRunning()) {
+        // The count runs on a connection of its own: it is killed and left to end there.
+        disconnect(m_countJob.get(), nullptr, this, nullptr);
+        m_countJob->setDetachable(true);
+        m_countJob.reset();
+        dropped = true;
+    }
+    if (dropped)
+        setBusy(false); // idle at once
 }
 
 void DataGridFrame::setBusy(bool busy)

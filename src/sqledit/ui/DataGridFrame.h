@@ -199,11 +199,13 @@ public:
     // Reads every row of the data set in the background, then calls `then` (at once when all
     // are read; not when the read was cancelled or failed).
     void readAllRows(std::function<void()> then);
-    // Cancels background work and waits for it; rows read so far stay in the data set.
+    // Cancels background work. Rows on their way are not waited for: they go back to the data
+    // set's stream, which reads them first when it reads on (see RowFetchJob::handBack); a
+    // record count is killed and left to end. A background open is still waited for.
     void stopBackgroundWork();
     // For a data set about to be closed or opened again: reads of its rows on a reader are let
     // go at once (see RowFetchJob::abandon; its rows end where they are, nothing of them is
-    // applied); on another connection they stop as stopBackgroundWork stops them.
+    // applied); on another connection they are handed back as stopBackgroundWork does.
     void dropRowReads();
     widgets::JobProgressBar* progressBar() const { return m_progress; }
 

@@ -262,12 +262,14 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
         next->coboTable()->clear();
         next->coboTable()->addItem(QString());
         next->coboTable()->addItems(m_tables);
+        next->fraDataMaster()->dropRowReads(); // rows on their way are not waited for
         next->fraDataMaster()->stopBackgroundWork();
         next->fraDataMaster()->mySqlTable()->close();
         m_pages->setTabText(index + 1, nullCaption());
     }
     DataGridFrame* frame = p->fraDataMaster();
     if (table.isEmpty()) {
+        frame->dropRowReads();
         frame->stopBackgroundWork();
         frame->mySqlTable()->close();
         return;
@@ -295,6 +297,7 @@ void MasterDetailWindow::createRelation(MasterDetailPanel* p)
     p->setRelationSql(sql);
     panel(0)->fraDataMaster()->enableServerSort();
     panel(0)->fraDataMaster()->setupGridFilter();
+    frame->dropRowReads(); // opened again below
     frame->stopBackgroundWork();
     frame->setSQLText(sql);
     if (index > 0)

@@ -302,6 +302,35 @@ SqlEditorWindow::~SqlEditorWindow()
 {
     stopRun();
     m_fraData->setDataSet(nullptr);
+    closeResultInBackground();
+}
+
+void SqlEditorWindow::closeResultInBackground()
+{
+    db::Connection* streaming = m_query->streamConnection();
+    if (!streaming || streaming->isReader()) {
+        m_query->close(); // nothing of it is read from the server
+        return;
+    }
+    // The rest of the result is read and dropped on the session's worker, in its turn after the
+    // work queued before; the window does not wait for it. Nothing of the query reaches a window
+    // any more.
+    db::Query* query = m_query.release();
+    query->disconnect();
+    query->blockSignals(true);
+    session::SessionQueue& queue = m_session.queue();
+    auto* job = new Job(
+        [query](Job& job) {
+            if (!job.isCancelled())
+                query->close();
+        },
+        &queue);
+    query->setParent(job); // goes with the job, on this thread
+    connect(job, &Job::finished, job, &QObject::deleteLater);
+    queue.enqueue(job, query);
+    m_query = std::make_unique<db::Query>(&m_session.connection());
+    m_query->setObjectName(QStringLiteral("mySqlTable"));
+    m_query->setFetchAll(fetchAllRows(m_session));
 }
 
 QTableView* SqlEditorWindow::resultView() const
@@ -664,7 +693,8 @@ void SqlEditorWindow::closeEvent(QCloseEvent* event)
     }
     stopRun();
     m_fraData->stopBackgroundWork();
-    m_query->close();
+    m_fraData->setDataSet(nullptr);
+    closeResultInBackground();
     if (m_host)
         m_host->setEditorActionsEnabled(false);
     event->accept();

@@ -146,6 +146,10 @@ private:
                   std::function<void(const QString& error, bool cancelled)> done,
                   const db::Query* endsStream = nullptr);
     void endRun();
+    // Closes the open result without waiting for the server: the rest of a result streamed on
+    // the session's connection is read on the session queue's worker; the editor takes a new,
+    // empty query.
+    void closeResultInBackground();
     void showRunTime(qint64 ms);
     void recordHistory(const QString& sql);
     void updateRecordPanel();

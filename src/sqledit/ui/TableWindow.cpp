@@ -373,8 +373,8 @@ void TableWindow::setupForeignKeyLookups()
 void TableWindow::freeLookupQueries()
 {
     if (m_lookupsRead) {
+        // Its statement is killed; the read ends on its own, and neither of its ends comes.
         m_lookupsRead->cancel();
-        m_lookupsRead->wait();
         m_lookupsRead = nullptr;
     }
     // An open drop-down stops its read before its list goes.
@@ -580,7 +580,8 @@ void TableWindow::releaseTable()
     // A change of the table waits for every statement still reading it or the tables it
     // references, so the window's own streams end first.
     QTableView* grid = dataView();
-    m_fraData->stopBackgroundWork(); // a read on its way ends first
+    m_fraData->dropRowReads(); // a read on its way is let go
+    m_fraData->stopBackgroundWork();
     const int columns = grid->model()->columnCount();
     dataQuery()->close();
     for (int column = 0; column < columns; ++column) {

@@ -4,7 +4,9 @@
 // stops the read first and finds the connection in order. What is left of an editor's open
 // result when the session sends again (another editor's run, a new run in the same editor, the
 // result sets after the first of a CALL) is read in the background too. A table window that
-// sorts, filters, refreshes or closes while its rows are on their way does not wait for them.
+// sorts, filters, refreshes or closes while its rows are on their way does not wait for them; nor
+// does an editor that runs again or closes while its grid's rows are on their way, nor a
+// master-detail window that opens a detail panel again.
 #include "FarSessionFixture.h"
 #include "SentByThread.h"
 
@@ -14,6 +16,7 @@
 #include "sqledit/GridSql.h"
 #include "sqledit/TableSql.h"
 #include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/MasterDetailWindow.h"
 #include "sqledit/ui/SqlEditorWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
 #include "sqledit/ui/TableWindow.h"
@@ -22,6 +25,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QComboBox>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -365,6 +369,154 @@ TEST_F(FarPaging, LastOnACallReadsWhatFollowsTheFirstResultSetInTheBackground)
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
         EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
     }
+}
+
+// The editor's grid reads "Last" or its next page while the server makes row `late` 3 s late,
+// and the user runs a statement, runs a script or closes the editor: the GUI thread does not wait
+// for the rows on their way. The new run shows its own result and nothing of the old read; the
+// rows read for the grid before the script ran come back in order; a statement queued behind the
+// closed editor's result gets its turn; and the session answers the next run.
+TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirWay)
+{
+    db::Connection& admin = m_database->admin();
+    const QString tableMade =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
+                       "AND TABLE_NAME = 'made'")
+            .arg(admin.quoteString(m_database->name()));
+    SqlEditorWindow& other = secondEditor();
+    SqlEditorWindow* first = nullptr;
+    const struct
+    {
+        const char* step;
+        bool last; // "Last" (else the next page, as the view scrolls)
+        int late;
+        std::function<void()> act;
+        std::function<bool()> done;
+        std::function<void()> check;
+    } steps[] = {
+        {"Execute during Last", true, 150,
+         [&] { startRun(*first, QStringLiteral("SELECT 'again' AS word")); },
+         [&] { return !first->isRunning() && !m_session.queue().isBusy(); },
+         [&] { EXPECT_EQ(column(first->resultView(), 0), QStringList{QStringLiteral("again")}); }},
+        {"Execute script during a page read", false, 60,
+         [&] {
+             first->fraSQL()->sySQLEdit()->setText(QStringLiteral("CREATE TABLE made (id INT);"));
+             first->findChild<QAction*>(QStringLiteral("actRunScript"))->trigger();
+         },
+         [&] { return !first->isRunning() && !m_session.queue().isBusy(); },
+         [&] {
+             EXPECT_EQ(db::queryFirstColumn(admin, tableMade), QStringList{QStringLiteral("1")});
+             EXPECT_TRUE(first->mySqlTable()->isFetchComplete());
+             EXPECT_EQ(column(first->resultView(), 0), ids(400));
+         }},
+        {"close during Last", true, 150,
+         [&] {
+             first->fraSQL()->sySQLEdit()->setModified(false);
+             m_editor.release()->close(); // the window deletes itself
+             first = nullptr;
+             startRun(other, QStringLiteral("SELECT 9 AS n"));
+         },
+         [&] { return !other.isRunning() && !m_session.queue().isBusy(); },
+         [&] { EXPECT_EQ(column(other.resultView(), 0), QStringList{QStringLiteral("9")}); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        first = &editor();
+        ASSERT_NO_FATAL_FAILURE(run(*first, slowRows(400, step.late, 3)));
+        ASSERT_EQ(first->resultView()->model()->rowCount(), 50);
+        DataGridFrame* frame = first->fraData();
+        if (step.last) {
+            frame->action(QStringLiteral("actLast"))->trigger();
+        } else {
+            QScrollBar* bar = first->resultView()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        ASSERT_TRUE(waitUntil([&] { return waitingForLateRow(); }));
+        ASSERT_TRUE(step.last ? frame->isBusy() : frame->isPaging());
+        m_sent->fromGui.clear();
+
+        const Load done = load(step.act, step.done);
+        EXPECT_ANSWERED_WHILE_LOADING(done);
+        EXPECT_GT(done.loadMs, 1000) << "the late row came before the step";
+        step.check();
+        // The old read is over and nothing of it came later.
+        ASSERT_TRUE(waitUntil([&] { return !waitingForLateRow(); }));
+        QTest::qWait(200);
+        step.check();
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+
+        // The session's connection is in order.
+        SqlEditorWindow& next = first ? *first : other;
+        ASSERT_NO_FATAL_FAILURE(run(next, QStringLiteral("SELECT 8 AS n")));
+        EXPECT_EQ(column(next.resultView(), 0), QStringList{QStringLiteral("8")});
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
+}
+
+// The detail panel of a master-detail window reads its next page while the server makes one of
+// its rows 30 s late; the user opens the panel on another table: the panel shows it at once, the
+// late statement is stopped on the server, and the detail's reader is free for the next read.
+TEST_F(FarPaging, AMasterDetailPanelOpenedAgainLetsTheRowsOnTheirWayGo)
+{
+    createGatedView(0);
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE parent (pid INT PRIMARY KEY)"),
+        QStringLiteral("INSERT INTO parent VALUES (1)"),
+        QStringLiteral("CREATE VIEW vd AS SELECT 1 AS pid, seq AS id, REPEAT('x', 300) AS wide, "
+                       "pause_at(seq) AS pause FROM seq_1_to_1000"),
+        QStringLiteral("CREATE TABLE child (cid INT PRIMARY KEY, pid INT, label VARCHAR(20))"),
+        QStringLiteral("INSERT INTO child VALUES (10, 1, 'a'), (11, 1, 'b')"),
+    });
+    MasterDetailWindow window(m_session);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !window.isReading(); }));
+    MasterDetailPanel* master = window.panel(0);
+    MasterDetailPanel* detail = window.panel(1);
+    DataGridFrame* frame = detail->fraDataMaster();
+    QTableView* view = frame->cxdbgrData();
+    const auto choose = [&](QComboBox* combo, const QString& text) {
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        ASSERT_TRUE(waitUntil([&] { return !window.isReading(); }));
+    };
+    choose(master->coboTable(), QStringLiteral("parent"));
+    master->createRelationAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !master->fraDataMaster()->isBusy(); }));
+    choose(master->coboRef(), QStringLiteral("pid"));
+    choose(detail->coboTable(), QStringLiteral("vd"));
+    setLateRow(60);
+    detail->createRelationAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && view->model()->rowCount() >= 50; }));
+    ASSERT_EQ(view->model()->index(0, 1).data().toString(), QStringLiteral("1"));
+
+    window.pacoMasterDetail()->setCurrentWidget(detail); // the user looks at the detail
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return frame->isPaging() && waitingForLateRow();
+    })) << view->model()->rowCount();
+    setLateRow(0);
+    m_sent->fromGui.clear();
+
+    const Load reopened = load(
+        [&] {
+            choose(detail->coboTable(), QStringLiteral("child"));
+            detail->createRelationAction()->trigger();
+        },
+        [&] {
+            return !frame->isBusy() && !frame->isPaging() &&
+                   column(view, 2) == QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        });
+    EXPECT_ANSWERED_WHILE_LOADING(reopened);
+    EXPECT_TRUE(waitUntil([&] { return !waitingForLateRow(); }));
+    EXPECT_EQ(column(view, 2), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
 }
 
 TEST_F(FarPaging, ATableWindowLetsTheRowsOnTheirWayGoWhenItSortsFiltersRefreshesOrCloses)
