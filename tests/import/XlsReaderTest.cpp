@@ -219,8 +219,15 @@ QByteArray handBuiltWorkbook(bool date1904 = false)
 // Cells whose records come out of row order (the first sheet) or out of column order within rows
 // that come in order (the second), some cells written twice (the later record counts), and
 // numbers of every form a sheet keeps them in: the two kinds of the RK form, and beside it.
-QByteArray shuffledWorkbook()
+// Shared strings written in 16-bit characters that fit in 8 bits, and (`wide`) one that does not.
+QByteArray shuffledWorkbook(bool wide)
 {
+    const QStringList strings{QStringLiteral("Grüße"), QStringLiteral("plain"),
+                              wide ? QStringLiteral("Жук") : QStringLiteral("Maß"),
+                              QStringLiteral("ÿ end")};
+    QByteArray sst = le32(quint32(strings.size())) + le32(quint32(strings.size()));
+    for (const QString& text : strings)
+        sst += ustr(text, 2, text != QLatin1String("plain"));
     const double numbers[] = {0,      -1e-300,   1,          0.1,       -999.75,  1e300,
                               5e-324, 536870911, -536870912, 536870912, 1e15 + 1, 1.0 / 3};
     QList<QByteArray> cells;
@@ -230,6 +237,8 @@ QByteArray shuffledWorkbook()
     cells.insert(3, record(0x0205, cellHead(4, 0, 0) + char(1) + char(0)));
     cells.append(record(0x0204, cellHead(2, 5, 0) + ustr(QStringLiteral("later"), 2, false)));
     cells.append(record(0x027E, cellHead(0, 7, 0) + le32(quint32(-77 * 4 + 2))));
+    for (int i = 0; i < strings.size(); ++i)
+        cells.insert(i * 3, record(0x00FD, cellHead(6 - i, 8 + i, 0) + le32(quint32(i))));
     QByteArray unordered;
     for (const QByteArray& c : cells)
         unordered += c;
@@ -241,7 +250,7 @@ QByteArray shuffledWorkbook()
     }
     return buildWorkbook(
         {{QStringLiteral("Unordered"), unordered}, {QStringLiteral("Backwards"), columnsBackwards}},
-        {});
+        record(0x00FC, sst));
 }
 
 } // namespace
@@ -255,9 +264,11 @@ TEST(XlsReader, CellsEqualWhatXlrdReads)
     writeFile(hand1904, handBuiltWorkbook(true));
     const QString exported = exportedWorkbook(dir.filePath(QStringLiteral("export.xls")));
     const QString shuffled = dir.filePath(QStringLiteral("shuffled.xls"));
-    writeFile(shuffled, shuffledWorkbook());
+    writeFile(shuffled, shuffledWorkbook(false));
+    const QString shuffledWide = dir.filePath(QStringLiteral("shuffled-wide.xls"));
+    writeFile(shuffledWide, shuffledWorkbook(true));
     for (const QString& path : {fixture("mixed.xls"), fixture("long.xls"), fixture("formulas.xls"),
-                                exported, hand, hand1904, shuffled}) {
+                                exported, hand, hand1904, shuffled, shuffledWide}) {
         SCOPED_TRACE(path.toStdString());
         Workbook wb;
         wb.open(path);
@@ -774,10 +785,21 @@ TEST(XlsReader, NumbersInGeneralFormatMatchFifteenDigitRounding)
                              954807958205080.5,
                              2.5e-300,
                              1.7976931348623157e308};
-    for (double v : values) {
+    const auto check = [&](double v) {
         Cell c;
         c.type = ValueType::Number;
         c.number = v;
         EXPECT_EQ(wb.cellText(c, formats), QString::number(v, 'g', 15)) << v;
+    };
+    for (double v : values)
+        check(v);
+    // Many more of every length of digits: thirds and sevenths, quarters, and any bits.
+    QRandomGenerator random(42);
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, random.bounded(-6, 17));
+        check(random.bounded(1000000) / 7.0 * scale);
+        check(-random.bounded(1000000) / 3.0 / scale);
+        check(random.bounded(100000000) * 0.25 - 1000);
+        check(std::ldexp(double(random.generate64() >> 11), random.bounded(-80, 40)));
     }
 }

@@ -256,6 +256,12 @@ void appendGeneralNumber(QString& out, double value, QChar decimal)
     char buf[48];
     qsizetype length = 0;
     const double magnitude = std::fabs(value);
+    if (magnitude < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        // A whole number: its digits, as the shortest form below would give them.
+        const auto end = std::to_chars(buf, buf + sizeof buf, qint64(value));
+        out.append(QLatin1StringView(buf, end.ptr - buf));
+        return;
+    }
     if (magnitude >= 1e-4 && magnitude < 1e15) {
         const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
         if (end.ec == std::errc()) {
@@ -269,19 +275,14 @@ void appendGeneralNumber(QString& out, double value, QChar decimal)
             }
             if (digits <= 15) {
                 length = end.ptr - buf;
-            } else {
-                // Rounded to 15 digits. A sixteenth digit of 5 may be an exact half, which is
-                // rounded away from zero here but to even by to_chars: those take the slow path.
-                char sci[48];
-                const auto sciEnd =
-                    std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 15);
-                const char* e = std::find(sci, sciEnd.ptr, 'e');
-                if (sciEnd.ec == std::errc() && e != sciEnd.ptr && e[-1] != '5') {
-                    const auto g =
-                        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-                    if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
-                        length = g.ptr - buf;
-                }
+            } else if (digits > 16 || end.ptr[-1] != '5') {
+                // Rounded to 15 digits. Only a value of exactly 16 digits ending in 5 may be an
+                // exact half, which is rounded away from zero here but to even by to_chars:
+                // those (and what the shortest form cannot tell from them) take the slow path.
+                const auto g =
+                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+                if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
+                    length = g.ptr - buf;
             }
         }
     }
@@ -315,8 +316,22 @@ struct PoolInput
     }
     void wide(const char* p, qsizetype n)
     {
-        if (!pool.m_wide)
+        if (!pool.m_wide) {
+            // Characters written 16-bit that all fit in 8 bits stay 8-bit.
+            char high = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                high |= p[2 * i + 1];
+            if (high == 0) {
+                QByteArray& latin1 = pool.m_latin1;
+                const qsizetype at = latin1.size();
+                latin1.resize(at + n);
+                char* out = latin1.data() + at;
+                for (qsizetype i = 0; i < n; ++i)
+                    out[i] = p[2 * i];
+                return;
+            }
             pool.widen();
+        }
         QString& chars = pool.m_chars;
         const qsizetype at = chars.size();
         chars.resize(at + n);
