@@ -616,7 +616,8 @@ TEST(XlsReader, SharedFormulaIsKeptOnceForAllItsCells)
     wb.open(path);
     const long long added = statusKib("VmHWM") - before;
     ASSERT_GT(before, 0);
-    EXPECT_LT(added, 16 * stream.size() / 1024)
+    // A small multiple of the file, over the few 2 MiB pages the reader's tables start with.
+    EXPECT_LT(added, 16 * stream.size() / 1024 + 16 * 1024)
         << "KiB added by a read of a file of " << stream.size() / 1024 << " KiB";
 
     const Worksheet& sheet = wb.sheet(0);

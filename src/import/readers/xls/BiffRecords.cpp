@@ -1,5 +1,6 @@
 #include "import/readers/xls/BiffRecords.h"
 
+#include "import/readers/xls/Workbook.h"
 #include "import/readers/xls/XlsError.h"
 
 #include <cstring>
@@ -42,7 +43,7 @@ qsizetype PiecesSource::read(char* out, qsizetype max)
 BiffStream::BiffStream(ByteSource& source, qsizetype window)
     : m_source(source), m_capacity(std::max<qsizetype>(window, 16)), m_total(source.size())
 {
-    m_window = std::make_unique_for_overwrite<char[]>(size_t(m_capacity));
+    m_window.reset(static_cast<char*>(allocateLargePages(size_t(m_capacity))));
 }
 
 void BiffStream::fill(qsizetype count)
@@ -52,7 +53,7 @@ void BiffStream::fill(qsizetype count)
         return;
     const qsizetype kept = m_end - m_at;
     if (count > m_capacity) {
-        auto wider = std::make_unique_for_overwrite<char[]>(size_t(count));
+        std::unique_ptr<char, Free> wider(static_cast<char*>(allocateLargePages(size_t(count))));
         std::memcpy(wider.get(), m_window.get() + m_at, size_t(kept));
         m_window = std::move(wider);
         m_capacity = count;

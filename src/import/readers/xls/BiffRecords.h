@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <deque>
@@ -137,7 +138,11 @@ private:
     }
 
     ByteSource& m_source;
-    std::unique_ptr<char[]> m_window;
+    struct Free
+    {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> m_window;
     qsizetype m_capacity = 0;
     qsizetype m_at = 0;  // the place in the window
     qsizetype m_end = 0; // the end of what the window holds

@@ -171,23 +171,23 @@ void rebaseTokens(QByteArray& t, quint16 row, quint16 column)
 // tokens however many cells share them: the tokens never take more room than the sheet's records.
 // Each shared formula's tokens are checked at its first cell, so a token the reader cannot step
 // over fails the load as it would for a cell's own tokens.
-void pointAtSharedFormulas(Formulas& formulas, QByteArray& tokens,
+void pointAtSharedFormulas(Formulas& formulas, std::vector<char, LargePageAllocator<char>>& tokens,
                            const std::map<quint32, QByteArray>& shared)
 {
     std::map<quint32, qsizetype> kept; // by the shared formula's first cell: where its tokens are
     for (FormulaEntry& f : formulas) {
-        const QByteArrayView own = QByteArrayView(tokens).sliced(f.tokensAt, f.tokensSize);
+        const QByteArrayView own(tokens.data() + f.tokensAt, f.tokensSize);
         if (own.size() != 5 || quint8(own[0]) != 0x01)
             continue;
         const quint32 key = quint32(u16At(own, 3)) << 16 | u16At(own, 1);
         const auto found = shared.find(key);
         if (found == shared.end())
             throw XlsFileError(excelText("sharedFormulaNotFound"));
-        auto [place, first] = kept.try_emplace(key, tokens.size());
+        auto [place, first] = kept.try_emplace(key, qsizetype(tokens.size()));
         if (first) {
             QByteArray moved = found->second;
             rebaseTokens(moved, f.row, f.column);
-            tokens += found->second;
+            tokens.insert(tokens.end(), found->second.cbegin(), found->second.cend());
         }
         f.tokensAt = place->second;
         f.tokensSize = quint32(found->second.size());
@@ -310,9 +310,10 @@ struct PoolInput
     void latin1(const char* p, qsizetype n)
     {
         if (pool.m_wide)
-            pool.m_chars.append(QLatin1StringView(p, n));
+            pool.m_chars.insert(pool.m_chars.end(), reinterpret_cast<const unsigned char*>(p),
+                                reinterpret_cast<const unsigned char*>(p) + n);
         else
-            pool.m_latin1.append(p, n);
+            pool.m_latin1.insert(pool.m_latin1.end(), p, p + n);
     }
     void wide(const char* p, qsizetype n)
     {
@@ -322,9 +323,9 @@ struct PoolInput
             for (qsizetype i = 0; i < n; ++i)
                 high |= p[2 * i + 1];
             if (high == 0) {
-                QByteArray& latin1 = pool.m_latin1;
-                const qsizetype at = latin1.size();
-                latin1.resize(at + n);
+                auto& latin1 = pool.m_latin1;
+                const size_t at = latin1.size();
+                latin1.resize(at + size_t(n));
                 char* out = latin1.data() + at;
                 for (qsizetype i = 0; i < n; ++i)
                     out[i] = p[2 * i];
@@ -332,26 +333,28 @@ struct PoolInput
             }
             pool.widen();
         }
-        QString& chars = pool.m_chars;
-        const qsizetype at = chars.size();
-        chars.resize(at + n);
+        auto& chars = pool.m_chars;
+        const size_t at = chars.size();
+        chars.resize(at + size_t(n));
         qFromLittleEndian<quint16>(p, n, chars.data() + at);
     }
 };
 
-void StringPool::reserve(qsizetype characters)
+void StringPool::reserve(qsizetype characters, qsizetype strings)
 {
+    m_ends.reserve(m_ends.size() + size_t(strings));
     if (m_wide)
-        m_chars.reserve(m_chars.size() + characters);
+        m_chars.reserve(m_chars.size() + size_t(characters));
     else
-        m_latin1.reserve(m_latin1.size() + characters);
+        m_latin1.reserve(m_latin1.size() + size_t(characters));
 }
 
 void StringPool::widen()
 {
     m_chars.reserve(m_latin1.capacity());
-    m_chars.append(QLatin1StringView(m_latin1));
-    m_latin1 = QByteArray();
+    m_chars.assign(reinterpret_cast<const unsigned char*>(m_latin1.data()),
+                   reinterpret_cast<const unsigned char*>(m_latin1.data() + m_latin1.size()));
+    m_latin1 = {};
     m_wide = true;
 }
 
@@ -359,7 +362,7 @@ void StringPool::appendFrom(RecordCursor& cursor, int lengthWidth)
 {
     PoolInput input{*this};
     cursor.readUnicodeString(input, lengthWidth);
-    const qsizetype end = m_wide ? m_chars.size() : m_latin1.size();
+    const qsizetype end = qsizetype(m_wide ? m_chars.size() : m_latin1.size());
     if (end > qsizetype(std::numeric_limits<quint32>::max()))
         cursor.fail();
     m_ends.push_back(quint32(end));
@@ -375,8 +378,8 @@ QAnyStringView StringPool::view(qsizetype index) const
     const qsizetype begin = index > 0 ? qsizetype(m_ends[size_t(index) - 1]) : 0;
     const qsizetype length = qsizetype(m_ends[size_t(index)]) - begin;
     if (m_wide)
-        return QStringView(m_chars).sliced(begin, length);
-    return QLatin1StringView(m_latin1.constData() + begin, length);
+        return QStringView(m_chars.data() + begin, length);
+    return QLatin1StringView(m_latin1.data() + begin, length);
 }
 
 // --- cells ---
@@ -385,7 +388,7 @@ void* allocateLargePages(std::size_t bytes)
 {
     constexpr std::size_t page = 2 << 20;
     void* p = nullptr;
-    if (bytes >= page) {
+    if (bytes >= (128 << 10)) {
         const std::size_t rounded = (bytes + page - 1) / page * page;
         if (posix_memalign(&p, page, rounded) == 0) {
             madvise(p, rounded, MADV_HUGEPAGE);
@@ -515,7 +518,7 @@ Cell Worksheet::unpack(int row, const PackedCell& p) const
         c.errorCode = f.errorCode;
         c.number = f.number;
         c.text = textOf(f);
-        c.tokens = m_formulaTokens.sliced(f.tokensAt, f.tokensSize);
+        c.tokens = QByteArray(m_formulaTokens.data() + f.tokensAt, f.tokensSize);
         if (f.shared)
             rebaseTokens(c.tokens, f.row, f.column); // checked when the sheet was read
         return c;
@@ -598,14 +601,14 @@ void Worksheet::addFormula(int row, PackedCell cell, const FormulaEntry& formula
         // Room for as many formulas as the sheet's records can hold (one takes 26 bytes or
         // more), so that the table is not moved as it grows; untouched room costs nothing.
         m_formulas.reserve(size_t(m_formulaRoom / 26 + 1));
-        m_formulaTokens.reserve(m_formulaRoom);
+        m_formulaTokens.reserve(size_t(m_formulaRoom));
     }
     FormulaEntry& f = m_formulas.emplace_back(formula);
     f.row = quint16(row);
     f.column = cell.column;
-    f.tokensAt = m_formulaTokens.size();
+    f.tokensAt = qsizetype(m_formulaTokens.size());
     f.tokensSize = quint32(tokens.size());
-    m_formulaTokens += tokens;
+    m_formulaTokens.insert(m_formulaTokens.end(), tokens.begin(), tokens.end());
     cell.setType(f.type);
     cell.bits |= PackedCell::FormulaFlag;
     cell.value = quint32(m_formulas.size() - 1);
@@ -652,7 +655,7 @@ void Worksheet::settle() const
         return;
     if (!m_inRowOrder) {
         // Into row order, keeping the order of each row's cells: counted per row, then placed.
-        std::vector<quint32> start(size_t(m_rowCount) + 1, 0);
+        std::vector<quint32, LargePageAllocator<quint32>> start(size_t(m_rowCount) + 1, 0);
         for (quint16 r : m_rows)
             ++start[size_t(r) + 1];
         for (size_t r = 1; r < start.size(); ++r)
@@ -699,6 +702,7 @@ void Worksheet::reserve(qsizetype cells)
 {
     m_formulaRoom = std::clamp<qsizetype>(cells * 8, 0, qsizetype(1) << 30);
     m_cells.reserve(size_t(std::clamp<qsizetype>(cells, 0, qsizetype(65536) * 256)));
+    m_rowStart.reserve(size_t(std::clamp<qsizetype>(cells, 0, 65536)) + 1);
 }
 
 void Worksheet::finish()
@@ -885,7 +889,7 @@ void Workbook::loadGlobals(BiffStream& stream)
                 throwInvalid(r.id, r.offset);
             // Each character takes a byte or more: the pool never grows (room not written to
             // takes no memory).
-            m_sst->reserve(total);
+            m_sst->reserve(total, qsizetype(count));
             for (quint32 i = 0; i < count; ++i)
                 m_sst->appendFrom(c, 2);
             break;

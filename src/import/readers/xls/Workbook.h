@@ -63,34 +63,9 @@ struct ColumnBounds
     int maxRow = -1;
 };
 
-class RecordCursor;
-
-// Texts one after another in one buffer, each found by its number: one allocation for all. The
-// buffer holds 8-bit characters while every text is 8-bit (as most are), 16-bit ones from the
-// first text that is not.
-class StringPool
-{
-public:
-    // Room for this many more characters.
-    void reserve(qsizetype characters);
-    // Reads the next unicode string of the record into the pool.
-    void appendFrom(RecordCursor& cursor, int lengthWidth);
-    qsizetype size() const { return qsizetype(m_ends.size()); }
-    QString at(qsizetype index) const;
-    QAnyStringView view(qsizetype index) const;
-
-private:
-    friend struct PoolInput;
-    void widen();
-
-    QByteArray m_latin1; // while every text is 8-bit
-    QString m_chars;     // from the first text that is not
-    bool m_wide = false;
-    std::vector<quint32> m_ends;
-};
-
-// Memory of `bytes` bytes, freed with std::free; from 2 MiB on asked for in 2 MiB pages, so that
-// a large table of cells fills with a few page faults instead of one per 4 KiB.
+// Memory of `bytes` bytes, freed with std::free; from 128 KiB on asked for in 2 MiB pages, so
+// that a large table fills with a few page faults instead of one per 4 KiB (each costs far more
+// than clearing the rest of its 2 MiB).
 void* allocateLargePages(std::size_t bytes);
 
 template <class T> struct LargePageAllocator
@@ -101,6 +76,32 @@ template <class T> struct LargePageAllocator
     T* allocate(std::size_t n) { return static_cast<T*>(allocateLargePages(n * sizeof(T))); }
     void deallocate(T* p, std::size_t) noexcept { std::free(p); }
     template <class U> bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
+};
+
+class RecordCursor;
+
+// Texts one after another in one buffer, each found by its number: one allocation for all. The
+// buffer holds 8-bit characters while every text is 8-bit (as most are), 16-bit ones from the
+// first text that is not.
+class StringPool
+{
+public:
+    // Room for this many more characters and strings.
+    void reserve(qsizetype characters, qsizetype strings);
+    // Reads the next unicode string of the record into the pool.
+    void appendFrom(RecordCursor& cursor, int lengthWidth);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const;
+    QAnyStringView view(qsizetype index) const;
+
+private:
+    friend struct PoolInput;
+    void widen();
+
+    std::vector<char, LargePageAllocator<char>> m_latin1;        // while every text is 8-bit
+    std::vector<char16_t, LargePageAllocator<char16_t>> m_chars; // from the first that is not
+    bool m_wide = false;
+    std::vector<quint32, LargePageAllocator<quint32>> m_ends;
 };
 
 // A cell as a sheet keeps it, in 8 bytes: its column, format, type and one 32-bit value, which
@@ -210,17 +211,17 @@ private:
     mutable Cells m_cells;
     // While the cells come in row order: per row up to the last one its first cell (once settled,
     // and the end). Else empty, and m_rows holds each cell's row until the cells are settled.
-    mutable std::vector<quint32> m_rowStart;
+    mutable std::vector<quint32, LargePageAllocator<quint32>> m_rowStart;
     mutable std::vector<quint16> m_rows;
     mutable bool m_inRowOrder = true;
     mutable bool m_settled = true;
-    std::vector<double> m_numbers; // that the RK form does not hold
+    std::vector<double, LargePageAllocator<double>> m_numbers; // that the RK form does not hold
     int m_rowCount = 0;
     std::vector<ColumnBounds> m_columns;
     std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
     QStringList m_texts;
     Formulas m_formulas;
-    QByteArray m_formulaTokens;  // of every formula, one after another
+    std::vector<char, LargePageAllocator<char>> m_formulaTokens; // of every formula in turn
     qsizetype m_formulaRoom = 0; // the bytes of the sheet's records, for the formulas' room
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
