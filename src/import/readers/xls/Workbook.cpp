@@ -388,7 +388,7 @@ void* allocateLargePages(std::size_t bytes)
 {
     constexpr std::size_t page = 2 << 20;
     void* p = nullptr;
-    if (bytes >= (128 << 10)) {
+    if (bytes >= (1 << 20)) {
         const std::size_t rounded = (bytes + page - 1) / page * page;
         if (posix_memalign(&p, page, rounded) == 0) {
             madvise(p, rounded, MADV_HUGEPAGE);

@@ -63,7 +63,7 @@ struct ColumnBounds
     int maxRow = -1;
 };
 
-// Memory of `bytes` bytes, freed with std::free; from 128 KiB on asked for in 2 MiB pages, so
+// Memory of `bytes` bytes, freed with std::free; from 1 MiB on asked for in 2 MiB pages, so
 // that a large table fills with a few page faults instead of one per 4 KiB (each costs far more
 // than clearing the rest of its 2 MiB).
 void* allocateLargePages(std::size_t bytes);
