@@ -1245,8 +1245,9 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
     DateCache& cache = dateCache(formats);
     quint64 key;
     std::memcpy(&key, &number, sizeof key);
-    if (const auto found = cache.texts.constFind(key); found != cache.texts.cend()) {
-        out.append(QStringView(*found));
+    DateCache::Made& place = cache.texts[size_t((key * 0x9E3779B97F4A7C15u) >> 52)];
+    if (place.made && place.serial == key) {
+        out.append(QStringView(place.text));
         return;
     }
     // The serial is a wall-clock value: no time zone comes into it.
@@ -1264,10 +1265,10 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
         made += QLatin1Char(' ');
         cache.longTimeFormat.formatInto(made, value, symbols);
     }
-    if (cache.texts.size() >= 65536)
-        cache.texts.clear();
-    cache.texts.insert(key, made);
     out.append(QStringView(made));
+    place.serial = key;
+    place.made = true;
+    place.text = std::move(made);
 }
 
 Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
@@ -1287,7 +1288,7 @@ Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
     c.symbols = formats.dateSymbols();
     c.shortDateFormat = text::DateTimeFormat(formats.shortDateFormat);
     c.longTimeFormat = text::DateTimeFormat(formats.longTimeFormat);
-    c.texts.clear();
+    c.texts.assign(4096, {});
     c.valid = true;
     return c;
 }

@@ -64,8 +64,8 @@ struct ColumnBounds
 };
 
 // Memory of `bytes` bytes, freed with std::free; from 1 MiB on asked for in 2 MiB pages, so
-// that a large table fills with a few page faults instead of one per 4 KiB (each costs far more
-// than clearing the rest of its 2 MiB).
+// that a large table fills with a few page faults instead of one per 4 KiB (on a virtual machine
+// one 2 MiB page costs about as much as a hundred 4 KiB ones).
 void* allocateLargePages(std::size_t bytes);
 
 template <class T> struct LargePageAllocator
@@ -295,7 +295,14 @@ private:
         text::DateSymbols symbols;
         text::DateTimeFormat shortDateFormat;
         text::DateTimeFormat longTimeFormat;
-        QHash<quint64, QString> texts; // by the serial's bits: a column repeats its dates
+        // By the serial's bits, one place each: a column repeats its dates.
+        struct Made
+        {
+            quint64 serial = 0;
+            bool made = false;
+            QString text;
+        };
+        std::vector<Made> texts;
     };
     DateCache& dateCache(const ImportFormats& formats) const;
 
