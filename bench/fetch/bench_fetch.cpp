@@ -17,11 +17,14 @@
 #include "db/Query.h"
 #include "session/SshTunnel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace calvenor::db;
 
@@ -108,7 +111,22 @@ int main(int argc, char** argv)
             s.localPort = 0;
             s.targetHost = params.server;
             s.targetPort = params.port;
-            tunnel.start(s, {});
+            // The start ends through the event loop.
+            int argc0 = 1;
+            char name[] = "bench_fetch";
+            char* argv0[] = {name, nullptr};
+            QCoreApplication application(argc0, argv0);
+            bool started = false;
+            std::optional<calvenor::session::SshError> failure;
+            tunnel.start(s, {}, [&](const calvenor::session::SshError* error) {
+                if (error)
+                    failure = *error;
+                started = true;
+            });
+            while (!started)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (failure)
+                throw *failure;
             params.server = QStringLiteral("127.0.0.1");
             params.port = tunnel.localPort();
         }

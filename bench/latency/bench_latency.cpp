@@ -5,7 +5,9 @@
 //                              small tables, a procedure that runs one second, an account
 //   bench_latency run RTT_MS   every step with the server RTT_MS away (half of it each way);
 //                              prints one line per step: "step<TAB>longest gap in ms"
-// The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
+// The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD; the SSH server of the
+// tunnel's connect from CALVENOR_SSH_HOST/PORT/USER/PASSWORD/HOST_KEY (that step is left out
+// without them). Both connects go through the Connect dialog as a user fills it in.
 
 #include "BenchServer.h"
 #include "DelayProxy.h"
@@ -19,18 +21,24 @@
 #include "platform/Error.h"
 #include "session/ProjectStrings.h"
 #include "session/Session.h"
+#include "shell/ConnectDialog.h"
 #include "shell/MainWindow.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/TableWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
@@ -45,6 +53,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace calvenor;
 
@@ -152,6 +164,65 @@ private:
     shell::MainWindow& m_window;
 };
 
+// A port on 127.0.0.1 that nobody listens on now: the tunnel's listener.
+unsigned freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The SSH server of the tunnel's connect and the proxy that puts it at the round trip's distance.
+struct SshRoute
+{
+    QString host, user, password, hostKey;
+    quint16 proxyPort = 0;
+};
+
+// Fills in the Connect dialog (the active modal window) as a user does and clicks "&Ok": the
+// account to `params`, or through the SSH tunnel when `ssh` is given ("Server" then is the
+// database host as seen from the SSH server).
+void fillAndConnect(const db::ConnectionParams& params, const SshRoute* ssh)
+{
+    auto* dialog = qobject_cast<shell::ConnectDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        std::fprintf(stderr, "the Connect dialog did not open\n");
+        return;
+    }
+    auto type = [dialog](const char* name, const QString& text) {
+        if (auto* edit = dialog->findChild<QLineEdit*>(QLatin1String(name)))
+            edit->setText(text);
+        else if (auto* combo = dialog->findChild<QComboBox*>(QLatin1String(name)))
+            combo->setEditText(text);
+    };
+    type("edLogin", params.user);
+    type("edPassword", params.password);
+    type("cobodb", params.database);
+    dialog->findChild<QCheckBox*>(QStringLiteral("chkAlldb"))->setChecked(false);
+    dialog->findChild<QCheckBox*>(QStringLiteral("chktunnel"))->setChecked(ssh != nullptr);
+    if (ssh) {
+        const unsigned localPort = freePort();
+        type("edSSHServer", ssh->host);
+        type("edSSHPort", QString::number(ssh->proxyPort));
+        type("edSSHUsername", ssh->user);
+        type("edSSHPass", ssh->password);
+        type("edToPort", QString::number(localPort));
+        type("edForwardPort", QString::number(params.port));
+        type("cobohost", params.server);
+        type("edPort", QString::number(localPort));
+    } else {
+        type("cobohost", params.server);
+        type("edPort", QString::number(params.port));
+    }
+    dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+}
+
 int setup()
 {
     db::Connection c;
@@ -184,22 +255,27 @@ int run(int rttMs)
     shell::MainWindow window;
     window.resize(1200, 800);
     window.show();
-    window.startConnect(params);
-    waitFor([&] { return !window.isConnecting(); }); // the login runs in the background
-    if (!window.session().isConnected()) {
+    Driver d(window);
+    QTreeWidget* tree = window.trvObjects();
+    // Connected through the dialog, the navigator listing the database.
+    auto connected = [&] {
+        return window.session().isConnected() && !window.isConnecting() &&
+               !QApplication::activeModalWidget() && childNamed(tree->topLevelItem(0), Database);
+    };
+    d.step(
+        "connect",
+        [&] {
+            QTimer::singleShot(0, [&] { fillAndConnect(params, nullptr); });
+            window.showConnectDialog();
+        },
+        connected);
+    if (!connected()) {
         std::fprintf(stderr, "cannot connect through the proxy\n");
         return 1;
     }
     QTest::qWait(200);
-    Driver d(window);
-    QTreeWidget* tree = window.trvObjects();
     QTreeWidgetItem* root = tree->topLevelItem(0);
-    waitFor([&] { return childNamed(root, Database) != nullptr; }); // read in the background
     QTreeWidgetItem* databaseNode = childNamed(root, Database);
-    if (!databaseNode) {
-        std::fprintf(stderr, "the navigator does not list %s\n", qPrintable(Database));
-        return 1;
-    }
     databaseNode->setExpanded(true);
     const QString tablesText = session::projectString(session::ProjectString::FolderTables);
     waitFor([&] { return childNamed(databaseNode, tablesText) != nullptr; });
@@ -334,6 +410,40 @@ int run(int rttMs)
         [&] { builder->findChild<QToolButton*>(QStringLiteral("buExecute"))->click(); },
         [&] { return !timePanel->text().isEmpty(); });
     d.closeDocuments();
+
+    // The same connect through the SSH tunnel, the SSH server at the round trip's distance and
+    // the database server beside it.
+    if (qEnvironmentVariableIsEmpty("CALVENOR_SSH_PORT"))
+        return 0;
+    test::DelayProxy sshProxy(qEnvironmentVariable("CALVENOR_SSH_HOST"),
+                              quint16(qEnvironmentVariableIntValue("CALVENOR_SSH_PORT")),
+                              rttMs / 2);
+    const SshRoute ssh{qEnvironmentVariable("CALVENOR_SSH_HOST"),
+                       qEnvironmentVariable("CALVENOR_SSH_USER"),
+                       qEnvironmentVariable("CALVENOR_SSH_PASSWORD"),
+                       qEnvironmentVariable("CALVENOR_SSH_HOST_KEY"), sshProxy.port()};
+    // The server's key is trusted in a home folder of this run's own.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.ssh"));
+    QFile knownHosts(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+    if (!knownHosts.open(QIODevice::WriteOnly) || knownHosts.write(QStringLiteral("[%1]:%2 %3\n")
+                                                                       .arg(ssh.host)
+                                                                       .arg(ssh.proxyPort)
+                                                                       .arg(ssh.hostKey)
+                                                                       .toUtf8()) < 0)
+        return 1;
+    knownHosts.close();
+    window.closeConnection();
+    QTest::qWait(200);
+    d.step(
+        "connect through the SSH tunnel",
+        [&] {
+            QTimer::singleShot(0, [&] { fillAndConnect(server, &ssh); });
+            window.showConnectDialog();
+        },
+        [&] { return connected() && window.session().tunnel(); });
+    window.closeConnection();
     return 0;
 }
 

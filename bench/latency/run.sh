@@ -3,9 +3,10 @@
 # 0, 50 and 100 ms round trip (half of it each way). For each step a user takes (expand the
 # navigator's Tables folder, open a table by double-click, sort it, filter it, open the session
 # monitor, edit an account in the user manager, table status of a database with 500 tables, open
-# a report, run a procedure in the procedure builder) it prints the longest gap between ticks of
-# a timer on the GUI thread, from the user's action until the window shows what it read: how
-# long the window stood frozen. RUNS runs per round trip (default 3), the largest gap kept.
+# a report, run a procedure in the procedure builder; connect through the Connect dialog, and
+# through the SSH tunnel with the SSH server at the round trip's distance) it prints the longest
+# gap between ticks of a timer on the GUI thread, from the user's action until the window shows
+# what it read: how long the window stood frozen. RUNS runs per round trip (default 3), the largest gap kept.
 # Target: no gap above 100 ms at 100 ms round trip, for every step.
 #   bench/latency/run.sh
 set -euo pipefail
@@ -15,6 +16,11 @@ source "$root/bench/lib.sh"
 runs=${RUNS:-3}
 bench_build bench_latency
 bench_server latency
+sshd=$build/bench-latency-sshd
+bench_cleanup+=("'$root/scripts/test-sshd.sh' stop '$sshd' >/dev/null 2>&1")
+"$root/scripts/test-sshd.sh" start "$sshd" >/dev/null
+# shellcheck disable=SC1091
+source "$sshd/env"
 bin=$build/bench/latency/bench_latency
 home=$(mktemp -d)
 bench_cleanup+=("rm -rf '$home'")

@@ -2,6 +2,7 @@
 
 #include "session/SshTexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,12 +21,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <future>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace calvenor::session {
 
@@ -123,12 +128,6 @@ enum class KeyState
     Changed
 };
 
-struct Handshake
-{
-    KeyState state = KeyState::Known;
-    QString fingerprint;
-};
-
 // One forwarded local connection: its socket, its channel and the bytes of the channel that
 // the socket has not taken yet.
 struct Forward
@@ -149,73 +148,100 @@ QString sshErrorText(int code)
     return QString::number(code) + QStringLiteral(":INTERNAL_ERROR");
 }
 
-struct SshTunnel::Worker
+// A start on its way, shared by the owner and the worker that makes the SSH connection. The
+// worker connects, checks the host key (asking the owner), logs in and listens; what it made
+// stays here until the owner takes it, or is closed with the last reference.
+struct SshTunnel::Handshake : std::enable_shared_from_this<Handshake>
 {
     SshTunnelSettings settings;
+
+    // Main thread only.
+    HostKeyQuestion ask;
+    bool abandoned = false;
+
+    // Guarded by `mutex`: the user's answer, the cancel and a second descriptor of the SSH
+    // socket that a cancel shuts down (whatever the worker is blocked in then fails at once).
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<bool> trusted;
+    bool cancelled = false;
+    int cutFd = -1;
+
+    // The worker's result, read by the owner once the worker has ended.
     ssh_session ssh = nullptr;
     int listenFd = -1;
-    int wakeFds[2] = {-1, -1};
     unsigned boundPort = 0;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> running{false};
-    std::atomic<int> channels{0};
-    KeyState keyState = KeyState::Known;
+    std::optional<SshError> error;
+    std::atomic<bool> ended{false}; // the worker no longer touches any of it
 
-    std::promise<Handshake> handshake;
-    std::promise<bool> decision;
-    std::promise<void> ready;
-    std::list<Forward> forwards;
+    ~Handshake() { release(); }
 
-    ~Worker() { finish(); }
-
-    void finish()
+    // Any thread: stops the worker at its next step, or now when it blocks on the network or
+    // on the question.
+    void cancel()
     {
-        stop = true;
-        if (wakeFds[1] >= 0) {
-            const char byte = 0;
-            [[maybe_unused]] const ssize_t n = ::write(wakeFds[1], &byte, 1);
-        }
-        if (thread.joinable())
-            thread.join();
-        for (int& fd : wakeFds) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
+        const std::lock_guard lock(mutex);
+        cancelled = true;
+        if (cutFd >= 0)
+            ::shutdown(cutFd, SHUT_RDWR);
+        answered.notify_all();
     }
 
+    bool isCancelled()
+    {
+        const std::lock_guard lock(mutex);
+        return cancelled;
+    }
+
+    void answer(bool trust)
+    {
+        const std::lock_guard lock(mutex);
+        if (!trusted)
+            trusted = trust;
+        answered.notify_all();
+    }
+
+    // Worker thread.
     void run()
     {
         try {
-            connectAndCheckKey();
-        } catch (...) {
-            handshake.set_exception(std::current_exception());
-            release();
-            return;
+            connectLoginAndListen();
+            if (!isCancelled()) {
+                ended = true;
+                return;
+            }
+        } catch (const SshError& e) {
+            if (!isCancelled())
+                error = e;
         }
-        if (!decision.get_future().get() || stop) {
-            release();
-            return;
-        }
-        if (keyState == KeyState::Unknown)
-            ssh_session_update_known_hosts(ssh); // trusted by the user
-        try {
-            login();
-            listen();
-        } catch (...) {
-            ready.set_exception(std::current_exception());
-            release();
-            return;
-        }
-        running = true;
-        ready.set_value();
-        forwardLoop();
-        running = false;
-        release();
+        release(); // the local port is free again before the worker ends
+        ended = true;
     }
 
-    void connectAndCheckKey()
+    void release()
+    {
+        forgetCut();
+        if (listenFd >= 0) {
+            ::close(listenFd);
+            listenFd = -1;
+        }
+        if (ssh) {
+            if (ssh_is_connected(ssh))
+                ssh_disconnect(ssh);
+            ssh_free(ssh); // closes the socket
+            ssh = nullptr;
+        }
+    }
+
+    void forgetCut()
+    {
+        const std::lock_guard lock(mutex);
+        if (cutFd >= 0)
+            ::close(cutFd);
+        cutFd = -1;
+    }
+
+    void connectLoginAndListen()
     {
         ssh = ssh_new();
         if (!ssh)
@@ -237,10 +263,105 @@ struct SshTunnel::Worker
         ssh_options_set(ssh, SSH_OPTIONS_NODELAY, &yes);
         ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
         ssh_options_set(ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/etc/ssh/ssh_known_hosts");
+
+        // The TCP connection is made here, so that a cancel can cut it; the SSH session owns
+        // the socket from the connect on.
+        int fd = openSocket();
+        ssh_options_set(ssh, SSH_OPTIONS_FD, &fd);
         if (ssh_connect(ssh) != SSH_OK)
             throw connectError(ssh);
 
-        Handshake result;
+        QString fingerprint;
+        const KeyState state = checkHostKey(fingerprint);
+        const QString hostName =
+            settings.sshHost + QLatin1Char(':') + QString::number(settings.sshPort);
+        if (state == KeyState::Changed)
+            throw SshError(HostKeyNotVerifiable,
+                           sshErrorText(HostKeyNotVerifiable) + QLatin1Char('\n') +
+                               sshText(SshText::HostKeyChanged).arg(hostName, fingerprint));
+        if (state == KeyState::Unknown) {
+            if (!askOwner(hostName, fingerprint))
+                throw sshError(AuthCancelledByUser);
+            ssh_session_update_known_hosts(ssh); // trusted by the user
+        }
+        if (isCancelled())
+            return;
+        login();
+        if (isCancelled())
+            return;
+        listen();
+    }
+
+    // Connects to the SSH server's address within the time-out; a cancel ends the wait.
+    int openSocket()
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        const QByteArray host = settings.sshHost.toUtf8();
+        const QByteArray service = QByteArray::number(settings.sshPort);
+        if (const int rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &list))
+            throw SshError(0, QStringLiteral("Failed to resolve hostname %1 (%2)")
+                                  .arg(settings.sshHost, QString::fromLocal8Bit(gai_strerror(rc))));
+        const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(list, ::freeaddrinfo);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::seconds(std::max(1, settings.timeoutSeconds));
+        int failure = ECONNREFUSED;
+        for (const addrinfo* a = list; a; a = a->ai_next) {
+            const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                    a->ai_protocol);
+            if (fd < 0) {
+                failure = errno;
+                continue;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                cutFd = cancelled ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                if (cutFd < 0) {
+                    ::close(fd);
+                    throw sshError(ConnectionLost); // cancelled: nobody reads it
+                }
+            }
+            int result = 0;
+            if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0)
+                result = errno == EINPROGRESS ? waitConnected(fd, deadline) : errno;
+            if (result == 0)
+                return fd;
+            forgetCut();
+            ::close(fd);
+            if (result == ETIMEDOUT || isCancelled())
+                throw sshError(ConnectionLost);
+            failure = result;
+        }
+        throw SshError(0, QString::fromLocal8Bit(std::strerror(failure))); // "Connection refused"
+    }
+
+    // 0 when the connect in progress on `fd` succeeded, else its error (ETIMEDOUT at the
+    // deadline or on a cancel).
+    int waitConnected(int fd, std::chrono::steady_clock::time_point deadline)
+    {
+        using namespace std::chrono;
+        while (!isCancelled()) {
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+            if (left.count() <= 0)
+                return ETIMEDOUT;
+            pollfd out{fd, POLLOUT, 0};
+            const int ready = ::poll(&out, 1, int(std::min<long long>(left.count(), 50)));
+            if (ready < 0 && errno != EINTR)
+                return errno;
+            if (ready > 0) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                return error;
+            }
+        }
+        return ETIMEDOUT;
+    }
+
+    KeyState checkHostKey(QString& fingerprintText)
+    {
         ssh_key key = nullptr;
         if (ssh_get_server_publickey(ssh, &key) != SSH_OK)
             throw sshError(HostKeyNotVerifiable);
@@ -253,26 +374,53 @@ struct SshTunnel::Worker
             throw sshError(HostKeyNotVerifiable);
         char* fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
         ssh_clean_pubkey_hash(&hash);
-        result.fingerprint = QString::fromLatin1(fingerprint);
+        fingerprintText = QString::fromLatin1(fingerprint);
         ssh_string_free_char(fingerprint);
 
         switch (ssh_session_is_known_server(ssh)) {
         case SSH_KNOWN_HOSTS_OK:
-            result.state = KeyState::Known;
-            break;
+            return KeyState::Known;
         case SSH_KNOWN_HOSTS_CHANGED:
         case SSH_KNOWN_HOSTS_OTHER:
-            result.state = KeyState::Changed;
-            break;
+            return KeyState::Changed;
         case SSH_KNOWN_HOSTS_NOT_FOUND:
         case SSH_KNOWN_HOSTS_UNKNOWN:
-            result.state = KeyState::Unknown;
-            break;
+            return KeyState::Unknown;
         default:
             throw sshError(HostKeyNotVerifiable);
         }
-        keyState = result.state;
-        handshake.set_value(result);
+    }
+
+    // Hands the question to the main thread and waits for the answer (or a cancel).
+    bool askOwner(const QString& host, const QString& fingerprint)
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return false; // nobody to ask
+        const std::weak_ptr<Handshake> self = weak_from_this();
+        QMetaObject::invokeMethod(
+            application,
+            [self, host, fingerprint] {
+                if (const std::shared_ptr<Handshake> handshake = self.lock())
+                    handshake->askOnMainThread(host, fingerprint);
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [this] { return trusted.has_value() || cancelled; });
+        return !cancelled && *trusted;
+    }
+
+    void askOnMainThread(const QString& host, const QString& fingerprint)
+    {
+        if (abandoned || !ask) {
+            answer(false);
+            return;
+        }
+        const std::weak_ptr<Handshake> self = weak_from_this();
+        ask(host, fingerprint, [self](bool trust) {
+            if (const std::shared_ptr<Handshake> handshake = self.lock())
+                handshake->answer(trust);
+        });
     }
 
     void login()
@@ -323,6 +471,59 @@ struct SshTunnel::Worker
         getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
         boundPort = ntohs(address.sin_port);
         setNonBlocking(listenFd);
+    }
+};
+
+// The forwarding of a started tunnel: owns the SSH session and the listener on a thread of
+// its own.
+struct SshTunnel::Worker
+{
+    SshTunnelSettings settings;
+    ssh_session ssh = nullptr;
+    int listenFd = -1;
+    int wakeFds[2] = {-1, -1};
+    unsigned boundPort = 0;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> running{false};
+    std::atomic<int> channels{0};
+    std::list<Forward> forwards;
+
+    // Takes what the handshake made and starts forwarding.
+    explicit Worker(Handshake& made)
+    {
+        if (::pipe2(wakeFds, O_CLOEXEC) != 0)
+            throw systemError(QStringLiteral("pipe"));
+        made.forgetCut();
+        settings = made.settings;
+        ssh = std::exchange(made.ssh, nullptr);
+        listenFd = std::exchange(made.listenFd, -1);
+        boundPort = made.boundPort;
+        running = true;
+        thread = std::thread([this] {
+            forwardLoop();
+            running = false;
+            release();
+        });
+    }
+
+    ~Worker() { finish(); }
+
+    void finish()
+    {
+        stop = true;
+        if (wakeFds[1] >= 0) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::write(wakeFds[1], &byte, 1);
+        }
+        if (thread.joinable())
+            thread.join();
+        for (int& fd : wakeFds) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        release();
     }
 
     void accept()
@@ -523,63 +724,72 @@ QString SshTunnel::defaultKnownHostsFile()
     return QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
 }
 
-void SshTunnel::start(const SshTunnelSettings& settings, const HostKeyQuestion& ask)
+void SshTunnel::start(const SshTunnelSettings& settings, HostKeyQuestion ask, Started started)
 {
     close();
-    auto worker = std::make_unique<Worker>();
-    worker->settings = settings;
-    if (::pipe2(worker->wakeFds, O_CLOEXEC) != 0)
-        throw systemError(QStringLiteral("pipe"));
-    std::future<Handshake> handshake = worker->handshake.get_future();
-    std::future<void> ready = worker->ready.get_future();
-    worker->thread = std::thread([w = worker.get()] { w->run(); });
+    auto handshake = std::make_shared<Handshake>();
+    handshake->settings = settings;
+    handshake->ask = std::move(ask);
+    auto* job = new Job([handshake](Job& job) {
+        job.setCancelHook([handshake] { handshake->cancel(); });
+        handshake->run();
+    });
+    // Abandoned, it leaves at once: its worker cuts the connection and closes what it made.
+    job->setDetachable(true);
+    m_handshake = handshake;
+    m_job = job;
+    m_started = std::move(started);
+    QObject::connect(job, &Job::finished, job, [this, job](const QString& failure) {
+        job->deleteLater();
+        if (!job->isCancelled() && m_job == job)
+            startEnded(failure);
+    });
+    job->start();
+}
 
-    // The library bounds connect and handshake by the time-out; this wait only guards it.
-    const auto limit = std::chrono::seconds(std::max(1, settings.timeoutSeconds) + 5);
-    if (handshake.wait_for(limit) != std::future_status::ready) {
-        worker->stop = true;
-        worker->decision.set_value(false);
-        throw sshError(ConnectionLost); // the worker ends when the library gives up
-    }
-    Handshake result;
-    try {
-        result = handshake.get();
-    } catch (...) {
-        worker->finish();
-        throw;
-    }
-    const QString host = settings.sshHost + QLatin1Char(':') + QString::number(settings.sshPort);
-    if (result.state == KeyState::Changed) {
-        worker->decision.set_value(false);
-        worker->finish();
-        throw SshError(HostKeyNotVerifiable,
-                       sshErrorText(HostKeyNotVerifiable) + QLatin1Char('\n') +
-                           sshText(SshText::HostKeyChanged).arg(host, result.fingerprint));
-    }
-    if (result.state == KeyState::Unknown) {
-        const bool trusted = ask && ask(host, result.fingerprint);
-        if (!trusted) {
-            worker->decision.set_value(false);
-            worker->finish();
-            throw sshError(AuthCancelledByUser);
+void SshTunnel::startEnded(const QString& failure)
+{
+    const std::shared_ptr<Handshake> handshake = std::exchange(m_handshake, nullptr);
+    m_job = nullptr;
+    const Started started = std::exchange(m_started, nullptr);
+    std::optional<SshError> error = handshake->error;
+    if (!error && !failure.isEmpty())
+        error = SshError(0, failure);
+    if (!error) {
+        try {
+            m_worker = std::make_unique<Worker>(*handshake);
+        } catch (const SshError& e) {
+            error = e;
         }
     }
-    worker->decision.set_value(true);
-    if (ready.wait_for(limit) != std::future_status::ready) {
-        worker->stop = true;
-        throw sshError(ConnectionLost);
-    }
-    try {
-        ready.get();
-    } catch (...) {
-        worker->finish();
-        throw;
-    }
-    m_worker = std::move(worker);
+    handshake->release();
+    // Last: the callback may close or destroy this tunnel.
+    if (started)
+        started(error ? &*error : nullptr);
+}
+
+bool SshTunnel::isStarting() const
+{
+    return !m_job.isNull();
 }
 
 void SshTunnel::close()
 {
+    if (Job* job = m_job) {
+        m_job = nullptr;
+        job->cancel();
+        delete job; // detachable: returns at once
+    }
+    if (m_handshake) {
+        m_handshake->abandoned = true;
+        m_handshake->ask = nullptr;
+        // Made already but not taken yet: the listener closes now, not when the last
+        // reference goes.
+        if (m_handshake->ended)
+            m_handshake->release();
+        m_handshake.reset();
+    }
+    m_started = nullptr;
     if (m_worker) {
         m_worker->finish();
         m_worker.reset();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/Job.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -44,27 +46,40 @@ private:
 QString sshErrorText(int code);
 
 // Local port forwarding through an SSH server (SSH-2 only), with password authentication.
-// start() connects, checks the server's host key against known_hosts, logs in and listens on
-// 127.0.0.1 only; every local connection gets a forwarding channel of its own. One worker thread
-// owns the SSH session and moves every byte; close() (and the destructor) stops it and closes
-// the listener, the channels and the SSH connection.
+// start() returns at once: a worker connects, checks the server's host key against known_hosts,
+// logs in and listens on 127.0.0.1 only, then another thread owns the SSH session and moves
+// every byte; every local connection gets a forwarding channel of its own. close() (and the
+// destructor) stops it and closes the listener, the channels and the SSH connection; a start on
+// its way is abandoned without a wait (its worker cuts its connection and ends on its own).
+// Owner: the application's main thread.
 class SshTunnel
 {
 public:
-    // Asked, on the caller's thread, whether to trust a host key that known_hosts does not hold
-    // yet; true stores the key there. No password is sent before the key is trusted.
-    using HostKeyQuestion = std::function<bool(const QString& host, const QString& fingerprint)>;
+    // Takes the user's answer to the host-key question: true trusts the key (and stores it in
+    // known_hosts). Any thread; only the first answer counts.
+    using HostKeyAnswer = std::function<void(bool trusted)>;
+    // Asked on the main thread when known_hosts does not hold the server's key yet; the start
+    // waits, on its worker, until `answer` is called. No password is sent before the key is
+    // trusted.
+    using HostKeyQuestion = std::function<void(const QString& host, const QString& fingerprint,
+                                               const HostKeyAnswer& answer)>;
+    // The end of a start, on the main thread: nullptr when the tunnel forwards, else why it
+    // failed. Not called for a start abandoned by close().
+    using Started = std::function<void(const SshError* error)>;
 
     SshTunnel();
     ~SshTunnel();
     SshTunnel(const SshTunnel&) = delete;
     SshTunnel& operator=(const SshTunnel&) = delete;
 
-    // Connects and starts forwarding; blocks the caller for at most the time-out (plus the
-    // question's time). Throws SshError: a changed host key (109, with a warning), a refused
-    // unknown key (113), a failed login (10), a lost connection (110), a failed key exchange
-    // (103); a socket failure (code 0) with the system's message.
-    void start(const SshTunnelSettings& settings, const HostKeyQuestion& ask);
+    // Starts connecting and returns at once (closing what was open). The start's steps are each
+    // bounded by the time-out (plus the question's time). The error given to `started`: a changed
+    // host key (109, with a warning), a refused unknown key (113), a failed login (10), a lost
+    // connection or a time-out (110), a failed key exchange (103); a socket failure (code 0)
+    // with the system's message.
+    void start(const SshTunnelSettings& settings, HostKeyQuestion ask, Started started);
+    // A start on its way (started not called yet).
+    bool isStarting() const;
     void close();
 
     bool isActive() const;
@@ -77,7 +92,13 @@ public:
     static QString defaultKnownHostsFile();
 
 private:
+    struct Handshake;
     struct Worker;
+    void startEnded(const QString& failure);
+
+    std::shared_ptr<Handshake> m_handshake;
+    QPointer<Job> m_job;
+    Started m_started;
     std::unique_ptr<Worker> m_worker;
 };
 

@@ -2,7 +2,6 @@
 
 #include "session/Session.h"
 
-#include "widgets/WaitCursor.h"
 #include "session/AccountCipher.h"
 #include "session/OptionsStore.h"
 #include "session/MacroTemplate.h"
@@ -492,11 +491,10 @@ void ConnectDialog::btnOkClick()
 {
     if (m_connecting)
         return;
-    if (m_chktunnel->isChecked() && !startTunnel())
-        return;
-    // A tunnel that no connection took is not left listening.
-    if (!connectSession() && m_chktunnel->isChecked())
-        m_main->session().closeTunnel();
+    if (m_chktunnel->isChecked())
+        startTunnel(); // the connect follows once the tunnel forwards
+    else
+        connectSession();
 }
 
 void ConnectDialog::reject()
@@ -525,6 +523,8 @@ void ConnectDialog::setConnecting(bool connecting)
 
 void ConnectDialog::stopConnecting()
 {
+    m_startingTunnel.reset(); // its worker ends on its own
+    delete m_hostKeyQuestion;
     m_main->cancelConnect();
     if (m_chktunnel->isChecked())
         m_main->session().closeTunnel();
@@ -555,26 +555,52 @@ bool ConnectDialog::startTunnel()
     settings.password = m_edSSHPass->text();
     settings.targetHost = m_cobohost->currentText().trimmed();
     settings.timeoutSeconds = m_JvSpEditTimeout->value();
-    auto ask = [this](const QString& host, const QString& fingerprint) {
-        QMessageBox question(
-            QMessageBox::Question, session::sshText(session::SshText::HostKeyQuestionCaption),
-            session::sshText(session::SshText::HostKeyQuestion).arg(host, fingerprint),
-            QMessageBox::Yes | QMessageBox::No, this);
-        question.setObjectName(QStringLiteral("sshHostKeyQuestion"));
-        question.setTextFormat(Qt::PlainText);
-        question.setDefaultButton(QMessageBox::No);
-        return question.exec() == QMessageBox::Yes;
-    };
-    auto tunnel = std::make_unique<session::SshTunnel>();
-    try {
-        widgets::WaitCursor wait;
-        tunnel->start(settings, ask);
-    } catch (const Error& e) {
-        widgets::showErrorMessage(e);
-        return false;
-    }
-    current.setPendingTunnel(std::move(tunnel));
+    m_startingTunnel = std::make_unique<session::SshTunnel>();
+    setConnecting(true);
+    m_startingTunnel->start(
+        settings,
+        [this](const QString& host, const QString& fingerprint,
+               const session::SshTunnel::HostKeyAnswer& answer) {
+            askHostKey(host, fingerprint, answer);
+        },
+        [this](const session::SshError* error) { tunnelStarted(error); });
     return true;
+}
+
+void ConnectDialog::askHostKey(const QString& host, const QString& fingerprint,
+                               const std::function<void(bool)>& answer)
+{
+    auto* question = new QMessageBox(
+        QMessageBox::Question, session::sshText(session::SshText::HostKeyQuestionCaption),
+        session::sshText(session::SshText::HostKeyQuestion).arg(host, fingerprint),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question->setObjectName(QStringLiteral("sshHostKeyQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::ApplicationModal);
+    connect(question, &QMessageBox::finished, question, [question, answer] {
+        answer(question->clickedButton() == question->button(QMessageBox::Yes));
+    });
+    m_hostKeyQuestion = question;
+    question->show();
+}
+
+void ConnectDialog::tunnelStarted(const session::SshError* error)
+{
+    delete m_hostKeyQuestion;
+    std::unique_ptr<session::SshTunnel> tunnel = std::move(m_startingTunnel);
+    if (error) {
+        setConnecting(false);
+        widgets::showErrorMessage(*error);
+        return;
+    }
+    m_main->session().setPendingTunnel(std::move(tunnel));
+    // A tunnel that no connection took is not left listening.
+    if (!connectSession()) {
+        setConnecting(false);
+        m_main->session().closeTunnel();
+    }
 }
 
 bool ConnectDialog::connectSession()

@@ -3,19 +3,27 @@
 #include "session/AccountStore.h"
 
 #include <QDialog>
+#include <QPointer>
 
+#include <functional>
+#include <memory>
 #include <optional>
-
 #include <vector>
 
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace calvenor::session {
+class SshError;
+class SshTunnel;
+} // namespace calvenor::session
 
 namespace calvenor::shell {
 
@@ -26,8 +34,9 @@ class MainWindow;
 // Enter) starts the connect: while it is on its way the dialog shows "Connecting..." with its
 // fields off, and Cancel stops it (the dialog stays with what was typed; closing the dialog
 // stops it too). Connected, the dialog closes; on failure the server's error has been shown and
-// the dialog stays open with what was typed. The typed fields are kept between runs (the SSH
-// password enciphered like an account's). GUI thread only.
+// the dialog stays open with what was typed. Through the SSH tunnel the tunnel starts first, in
+// the background too (its host-key question asked when its worker reaches it). The typed fields are
+// kept between runs (the SSH password enciphered like an account's). GUI thread only.
 class ConnectDialog : public QDialog
 {
     Q_OBJECT
@@ -69,12 +78,18 @@ private:
     void btnEditClick();
     void btnDeleteClick();
     void btnOkClick();
-    // Builds the SSH tunnel of the "SSH tunnel" tab for the next connect; false (the error
-    // shown) when it could not be built.
+    // Starts the SSH tunnel of the "SSH tunnel" tab in the background; once it forwards, the
+    // connect runs through it. False (the error shown) when it could not start.
     bool startTunnel();
+    void tunnelStarted(const session::SshError* error);
+    // Asks whether to trust the SSH server's unknown host key, without waiting for the answer.
+    void askHostKey(const QString& host, const QString& fingerprint,
+                    const std::function<void(bool)>& answer);
 
     MainWindow* m_main;
     bool m_connecting = false;
+    std::unique_ptr<session::SshTunnel> m_startingTunnel;
+    QPointer<QMessageBox> m_hostKeyQuestion;
     QWidget* m_fields = nullptr; // everything the user fills in
     QWidget* m_connectingLabel = nullptr;
     QPushButton* m_ok = nullptr;

@@ -1,3 +1,4 @@
+#include "SilentServer.h"
 #include "SshTestServer.h"
 #include "TestServer.h"
 
@@ -7,6 +8,7 @@
 #include "session/SshTunnel.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,7 +22,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace calvenor;
@@ -109,6 +114,12 @@ private:
 class SshTunnelTest : public testing::Test
 {
 protected:
+    // The start ends through the event loop; the host-key question is asked on this thread.
+    int m_argc = 1;
+    char m_name[5] = "test";
+    char* m_argv[2] = {m_name, nullptr};
+    QCoreApplication m_app{m_argc, m_argv};
+
     void SetUp() override
     {
         CALVENOR_REQUIRE_SERVER();
@@ -135,6 +146,13 @@ protected:
         return s;
     }
 
+    bool knownHostsHoldTheKey() const
+    {
+        QFile file(m_knownHosts);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains(m_ssh.hostKey.section(QLatin1Char(' '), 1, 1).toUtf8());
+    }
+
     void trustServer()
     {
         QFile file(m_knownHosts);
@@ -144,10 +162,32 @@ protected:
 
     static SshTunnel::HostKeyQuestion mustNotAsk()
     {
-        return [](const QString&, const QString&) {
+        return [](const QString&, const QString&, const SshTunnel::HostKeyAnswer& answer) {
             ADD_FAILURE() << "asked for a key that known_hosts holds";
-            return false;
+            answer(false);
         };
+    }
+
+    // Starts the tunnel and runs the event loop until the start ended; throws its error.
+    static void startAndWait(SshTunnel& tunnel, const SshTunnelSettings& s,
+                             SshTunnel::HostKeyQuestion ask)
+    {
+        bool ended = false;
+        std::optional<SshError> failure;
+        tunnel.start(s, std::move(ask), [&](const SshError* error) {
+            if (error)
+                failure = *error;
+            ended = true;
+        });
+        EXPECT_TRUE(tunnel.isStarting());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_FALSE(tunnel.isStarting());
+        if (failure)
+            throw *failure;
+        if (!ended)
+            throw SshError(-1, QStringLiteral("the start did not end"));
     }
 
     // The database account to the tunnel's listener.
@@ -207,7 +247,7 @@ TEST_F(SshTunnelTest, SessionRunsQueriesAndReaderGridsThroughTheTunnelAndClosesI
 
     Session session;
     auto tunnel = std::make_unique<SshTunnel>();
-    tunnel->start(settings(), mustNotAsk());
+    startAndWait(*tunnel, settings(), mustNotAsk());
     ASSERT_TRUE(tunnel->isActive());
     const unsigned port = tunnel->localPort();
     ASSERT_NE(port, 0u);
@@ -262,7 +302,7 @@ TEST_F(SshTunnelTest, ListensOnLoopbackOnly)
 {
     trustServer();
     SshTunnel tunnel;
-    tunnel.start(settings(), mustNotAsk());
+    startAndWait(tunnel, settings(), mustNotAsk());
     EXPECT_TRUE(accepts("127.0.0.1", tunnel.localPort()));
     for (const std::string& address : otherAddresses())
         EXPECT_FALSE(accepts(address.c_str(), tunnel.localPort())) << address;
@@ -275,7 +315,7 @@ TEST_F(SshTunnelTest, ForwardsToTheChosenPortOnTheFarSide)
     // "Forward" names the far side's port; a port nobody listens on gives a closed connection.
     trustServer();
     SshTunnel tunnel;
-    tunnel.start(settings(), mustNotAsk());
+    startAndWait(tunnel, settings(), mustNotAsk());
     db::Connection connection;
     connection.setParams(throughTunnel(tunnel));
     connection.open();
@@ -286,7 +326,7 @@ TEST_F(SshTunnelTest, ForwardsToTheChosenPortOnTheFarSide)
     SshTunnelSettings closedPort = settings();
     closedPort.targetPort = MuteServer(true).port(); // free again once the server is gone
     SshTunnel nowhere;
-    nowhere.start(closedPort, mustNotAsk());
+    startAndWait(nowhere, closedPort, mustNotAsk());
     db::Connection refused;
     db::ConnectionParams p = throughTunnel(nowhere);
     p.connectTimeout = 5;
@@ -298,11 +338,13 @@ TEST_F(SshTunnelTest, UnknownHostKeyIsAskedWithItsFingerprintAndStoredWhenTruste
 {
     QString askedHost, askedFingerprint;
     SshTunnel tunnel;
-    tunnel.start(settings(), [&](const QString& host, const QString& fingerprint) {
-        askedHost = host;
-        askedFingerprint = fingerprint;
-        return true;
-    });
+    startAndWait(tunnel, settings(),
+                 [&](const QString& host, const QString& fingerprint,
+                     const SshTunnel::HostKeyAnswer& answer) {
+                     askedHost = host;
+                     askedFingerprint = fingerprint;
+                     answer(true);
+                 });
     EXPECT_TRUE(tunnel.isActive());
     EXPECT_EQ(askedHost, QStringLiteral("%1:%2").arg(m_ssh.host).arg(m_ssh.port));
     EXPECT_TRUE(askedFingerprint.startsWith(QLatin1String("SHA256:")));
@@ -320,7 +362,7 @@ TEST_F(SshTunnelTest, UnknownHostKeyIsAskedWithItsFingerprintAndStoredWhenTruste
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(m_ssh.hostKey.section(QLatin1Char(' '), 1, 1).toUtf8()));
     SshTunnel again;
-    again.start(settings(), mustNotAsk());
+    startAndWait(again, settings(), mustNotAsk());
     EXPECT_TRUE(again.isActive());
 }
 
@@ -362,10 +404,11 @@ TEST_P(SshRefusedKeyTest, SendsNoPasswordAndDoesNotListen)
     int asked = 0;
     SshTunnel tunnel;
     try {
-        tunnel.start(s, [&](const QString&, const QString&) {
-            ++asked;
-            return false;
-        });
+        startAndWait(tunnel, s,
+                     [&](const QString&, const QString&, const SshTunnel::HostKeyAnswer& answer) {
+                         ++asked;
+                         answer(false);
+                     });
         FAIL() << "connected";
     } catch (const SshError& e) {
         EXPECT_EQ(e.code(), c.code);
@@ -395,7 +438,7 @@ TEST_F(SshTunnelTest, WrongPasswordGivesTheAuthenticationErrorAndNoListener)
     s.localPort = MuteServer(true).port();
     SshTunnel tunnel;
     try {
-        tunnel.start(s, mustNotAsk());
+        startAndWait(tunnel, s, mustNotAsk());
         FAIL() << "connected";
     } catch (const SshError& e) {
         EXPECT_EQ(e.code(), 10);
@@ -414,15 +457,64 @@ TEST_F(SshTunnelTest, ServerThatDropsOrHangsInTheHandshakeEndsTheStart)
         s.timeoutSeconds = 1;
         SshTunnel tunnel;
         try {
-            tunnel.start(s, [](const QString&, const QString&) {
-                ADD_FAILURE() << "asked without a key";
-                return false;
-            });
+            startAndWait(
+                tunnel, s,
+                [](const QString&, const QString&, const SshTunnel::HostKeyAnswer& answer) {
+                    ADD_FAILURE() << "asked without a key";
+                    answer(false);
+                });
             FAIL() << "connected";
         } catch (const SshError& e) {
             EXPECT_EQ(e.code(), 110) << closeAtOnce << " " << e.what();
         }
         EXPECT_FALSE(tunnel.isActive());
+    }
+}
+
+// Closing a tunnel whose start is on its way does not wait for it: the worker cuts its
+// connection (the server sees it closed long before the time-out) or drops the open question,
+// and ends without a password sent, a key stored, a listener or a word to the owner.
+TEST_F(SshTunnelTest, CloseDuringTheStartCutsItAndLeavesNothing)
+{
+    for (const bool silentServer : {true, false}) {
+        SCOPED_TRACE(silentServer ? "server silent in the handshake" : "host-key question open");
+        test::SilentServer silent;
+        SshTunnelSettings s = settings();
+        s.user = QStringLiteral("abandoned%1x%2").arg(::getpid()).arg(int(silentServer));
+        s.timeoutSeconds = 100;
+        s.localPort = MuteServer(true).port(); // free again once the server is gone
+        if (silentServer)
+            s.sshPort = silent.port();
+        bool asked = false, ended = false;
+        SshTunnel::HostKeyAnswer lateAnswer;
+        SshTunnel tunnel;
+        tunnel.start(
+            s,
+            [&](const QString&, const QString&, const SshTunnel::HostKeyAnswer& answer) {
+                asked = true;
+                lateAnswer = answer;
+            },
+            [&](const SshError*) { ended = true; });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < (silentServer ? settled : limit) && !asked)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_EQ(asked, !silentServer);
+
+        tunnel.close();
+        EXPECT_FALSE(tunnel.isStarting());
+        if (silentServer) {
+            EXPECT_TRUE(silent.nextConnectionClosed(30000)) << "the connection was not cut";
+        }
+        Job::waitForDetached(); // the worker has ended
+        if (lateAnswer)
+            lateAnswer(true); // changes nothing any more
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ended);
+        EXPECT_FALSE(tunnel.isActive());
+        EXPECT_FALSE(accepts("127.0.0.1", s.localPort));
+        EXPECT_EQ(m_ssh.passwordAttempts(s.user), 0);
+        EXPECT_FALSE(knownHostsHoldTheKey()) << "an abandoned start stored the key";
     }
 }
 
@@ -432,11 +524,11 @@ TEST_F(SshTunnelTest, RefusedTcpConnectShowsTheSystemMessage)
     s.sshPort = MuteServer(true).port(); // nobody listens there any more
     SshTunnel tunnel;
     try {
-        tunnel.start(s, {});
+        startAndWait(tunnel, s, {});
         FAIL() << "connected";
     } catch (const SshError& e) {
         EXPECT_EQ(e.code(), 0);
-        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_EQ(e.message(), QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
     }
 }
 
@@ -468,7 +560,7 @@ TEST_F(SshTunnelTest, AnswersKeepalivesWhileNoForwardIsOpen)
     s.user = strict.user;
     s.password = strict.password;
     SshTunnel tunnel;
-    tunnel.start(s, mustNotAsk());
+    startAndWait(tunnel, s, mustNotAsk());
     ASSERT_TRUE(tunnel.isActive());
     // Several keepalive rounds pass with nothing forwarded.
     std::this_thread::sleep_for(std::chrono::seconds(4));
