@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 using namespace calvenor::importer;
 using namespace calvenor::importer::xls;
 using namespace calvenor::importer::test;
@@ -212,6 +216,43 @@ QByteArray handBuiltWorkbook(bool date1904 = false)
                          sst, date1904);
 }
 
+// Cells whose records come out of row order (the first sheet) or out of column order within rows
+// that come in order (the second), some cells written twice (the later record counts), and
+// numbers of every form a sheet keeps them in: the two kinds of the RK form, and beside it.
+// Shared strings written in 16-bit characters that fit in 8 bits, and (`wide`) one that does not.
+QByteArray shuffledWorkbook(bool wide)
+{
+    const QStringList strings{QStringLiteral("Grüße"), QStringLiteral("plain"),
+                              wide ? QStringLiteral("Жук") : QStringLiteral("Maß"),
+                              QStringLiteral("ÿ end")};
+    QByteArray sst = le32(quint32(strings.size())) + le32(quint32(strings.size()));
+    for (const QString& text : strings)
+        sst += ustr(text, 2, text != QLatin1String("plain"));
+    const double numbers[] = {0,      -1e-300,   1,          0.1,       -999.75,  1e300,
+                              5e-324, 536870911, -536870912, 536870912, 1e15 + 1, 1.0 / 3};
+    QList<QByteArray> cells;
+    for (int i = 0; i < int(std::size(numbers)); ++i)
+        cells.append(record(0x0203, cellHead(i % 5, 7 - i % 8, 0) + le64(numbers[i])));
+    std::reverse(cells.begin(), cells.end());
+    cells.insert(3, record(0x0205, cellHead(4, 0, 0) + char(1) + char(0)));
+    cells.append(record(0x0204, cellHead(2, 5, 0) + ustr(QStringLiteral("later"), 2, false)));
+    cells.append(record(0x027E, cellHead(0, 7, 0) + le32(quint32(-77 * 4 + 2))));
+    for (int i = 0; i < strings.size(); ++i)
+        cells.insert(i * 3, record(0x00FD, cellHead(6 - i, 8 + i, 0) + le32(quint32(i))));
+    QByteArray unordered;
+    for (const QByteArray& c : cells)
+        unordered += c;
+    QByteArray columnsBackwards;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 6; col >= 0; col -= 2)
+            columnsBackwards += record(0x0203, cellHead(row, col, 0) + le64(row * 10 + col + 0.5));
+        columnsBackwards += record(0x0203, cellHead(row, 4, 0) + le64(-row));
+    }
+    return buildWorkbook(
+        {{QStringLiteral("Unordered"), unordered}, {QStringLiteral("Backwards"), columnsBackwards}},
+        record(0x00FC, sst));
+}
+
 } // namespace
 
 TEST(XlsReader, CellsEqualWhatXlrdReads)
@@ -222,8 +263,12 @@ TEST(XlsReader, CellsEqualWhatXlrdReads)
     const QString hand1904 = dir.filePath(QStringLiteral("hand1904.xls"));
     writeFile(hand1904, handBuiltWorkbook(true));
     const QString exported = exportedWorkbook(dir.filePath(QStringLiteral("export.xls")));
+    const QString shuffled = dir.filePath(QStringLiteral("shuffled.xls"));
+    writeFile(shuffled, shuffledWorkbook(false));
+    const QString shuffledWide = dir.filePath(QStringLiteral("shuffled-wide.xls"));
+    writeFile(shuffledWide, shuffledWorkbook(true));
     for (const QString& path : {fixture("mixed.xls"), fixture("long.xls"), fixture("formulas.xls"),
-                                exported, hand, hand1904}) {
+                                exported, hand, hand1904, shuffled, shuffledWide}) {
         SCOPED_TRACE(path.toStdString());
         Workbook wb;
         wb.open(path);
@@ -518,6 +563,75 @@ TEST(XlsReader, FileCutShortWhileLoadingFails)
     EXPECT_FALSE(wb.loaded());
 }
 
+namespace {
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 where it is not there.
+long long statusKib(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key)) + 1)
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A formula filled down is kept once, as a shared formula that each cell points at with five
+// bytes. However long the shared formula and however many cells point at it, the memory a read
+// takes stays a small multiple of the file's size; each cell still gets the shared tokens moved
+// onto its own place.
+TEST(XlsReader, SharedFormulaIsKeptOnceForAllItsCells)
+{
+    constexpr int rows = 2000;
+    // A reference to the cell to the right, relative to the formula's cell, then 59,995 additions:
+    // 60,000 bytes of tokens for A1:A2000.
+    const QByteArray shared =
+        QByteArray("\x2C", 1) + le16(0) + le16(0xC001) + QByteArray(59995, '\x03');
+    QByteArray cells;
+    for (int row = 0; row < rows; ++row) {
+        cells += record(0x0006, cellHead(row, 0, 0) + le64(row) + le16(0) + le32(0) + le16(5) +
+                                    QByteArray("\x01", 1) + le16(0) + le16(0));
+        if (row == 0)
+            cells += record(0x04BC, le16(0) + le16(rows - 1) + char(0) + char(0) + le16(0) +
+                                        le16(int(shared.size())) + shared);
+    }
+    const QByteArray stream = buildWorkbook({{QStringLiteral("Filled"), cells}}, {});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("filled.xls"));
+    writeFile(path, stream);
+
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1); // peak from now
+    }
+    const long long before = statusKib("VmRSS");
+    Workbook wb;
+    wb.open(path);
+    const long long added = statusKib("VmHWM") - before;
+    ASSERT_GT(before, 0);
+    // A small multiple of the file, over the few 2 MiB pages the reader's tables start with.
+    EXPECT_LT(added, 16 * stream.size() / 1024 + 16 * 1024)
+        << "KiB added by a read of a file of " << stream.size() / 1024 << " KiB";
+
+    const Worksheet& sheet = wb.sheet(0);
+    ASSERT_EQ(sheet.rowCount(), rows);
+    for (int row : {0, 1, 1234, rows - 1}) {
+        const Cell* cell = sheet.cellAt(row, 0);
+        ASSERT_TRUE(cell && cell->formula) << "row " << row;
+        EXPECT_EQ(cell->number, row);
+        EXPECT_EQ(cell->tokens,
+                  QByteArray("\x24", 1) + le16(row) + le16(0xC001) + QByteArray(59995, '\x03'))
+            << "row " << row;
+    }
+}
+
 // A workbook stream in pieces (the runs of a compound file's sectors) reads as the same stream in
 // one piece wherever the pieces end: in a record's header, its data, a CONTINUE or a string; a
 // stream cut short fails with the same message. The same holds for the window the stream is read
@@ -579,6 +693,11 @@ TEST(XlsReader, ValueEncodings)
     EXPECT_EQ(columnNumber(u"iv"), 0);
     EXPECT_EQ(errorCodeText(0x2A), QStringLiteral("#N/A"));
     EXPECT_EQ(errorCodeText(0x55), QStringLiteral("#NULL!"));
+    // A number cell keeps the sign of zero (the dumps compared with xlrd do not show it).
+    Workbook wb;
+    wb.load(
+        buildWorkbook({{QStringLiteral("S"), record(0x0203, cellHead(0, 0, 0) + le64(-0.0))}}, {}));
+    EXPECT_TRUE(std::signbit(wb.sheet(0).cellAt(0, 0)->number));
 }
 
 // Damaged copies of every workbook: cut short at 200 places and with 2,000 random byte flips.
@@ -667,10 +786,21 @@ TEST(XlsReader, NumbersInGeneralFormatMatchFifteenDigitRounding)
                              954807958205080.5,
                              2.5e-300,
                              1.7976931348623157e308};
-    for (double v : values) {
+    const auto check = [&](double v) {
         Cell c;
         c.type = ValueType::Number;
         c.number = v;
         EXPECT_EQ(wb.cellText(c, formats), QString::number(v, 'g', 15)) << v;
+    };
+    for (double v : values)
+        check(v);
+    // Many more of every length of digits: thirds and sevenths, quarters, and any bits.
+    QRandomGenerator random(42);
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, random.bounded(-6, 17));
+        check(random.bounded(1000000) / 7.0 * scale);
+        check(-random.bounded(1000000) / 3.0 / scale);
+        check(random.bounded(100000000) * 0.25 - 1000);
+        check(std::ldexp(double(random.generate64() >> 11), random.bounded(-80, 40)));
     }
 }

@@ -1,5 +1,6 @@
 #include "import/readers/xls/BiffRecords.h"
 
+#include "import/readers/xls/Workbook.h"
 #include "import/readers/xls/XlsError.h"
 
 #include <cstring>
@@ -42,7 +43,7 @@ qsizetype PiecesSource::read(char* out, qsizetype max)
 BiffStream::BiffStream(ByteSource& source, qsizetype window)
     : m_source(source), m_capacity(std::max<qsizetype>(window, 16)), m_total(source.size())
 {
-    m_window = std::make_unique_for_overwrite<char[]>(size_t(m_capacity));
+    m_window.reset(static_cast<char*>(allocateLargePages(size_t(m_capacity))));
 }
 
 void BiffStream::fill(qsizetype count)
@@ -52,7 +53,7 @@ void BiffStream::fill(qsizetype count)
         return;
     const qsizetype kept = m_end - m_at;
     if (count > m_capacity) {
-        auto wider = std::make_unique_for_overwrite<char[]>(size_t(count));
+        std::unique_ptr<char, Free> wider(static_cast<char*>(allocateLargePages(size_t(count))));
         std::memcpy(wider.get(), m_window.get() + m_at, size_t(kept));
         m_window = std::move(wider);
         m_capacity = count;
@@ -91,6 +92,10 @@ bool BiffStream::nextWithRead(BiffRecord& record)
     record.data = QByteArrayView(m_window.get() + m_at + 4, size);
     record.continues.clear();
     advance(4 + qsizetype(size));
+    if (record.id == m_inPlaceId) {
+        m_partsLeft = true;
+        return true;
+    }
     if (left() < 4 || windowU16(0) != ContinueId)
         return true;
     // The next read moves the window: the record's parts go into buffers of their own.
@@ -111,6 +116,33 @@ bool BiffStream::nextWithRead(BiffRecord& record)
     return true;
 }
 
+bool BiffStream::nextContinue(QByteArrayView& part)
+{
+    if (!m_partsLeft || left() < 4)
+        return false;
+    fill(4);
+    if (windowU16(0) != ContinueId) {
+        m_partsLeft = false;
+        return false;
+    }
+    const qsizetype at = m_pos;
+    const quint16 size = windowU16(2);
+    if (left() - 4 < size)
+        throwInvalid(ContinueId, at);
+    fill(4 + qsizetype(size));
+    part = QByteArrayView(m_window.get() + m_at + 4, size);
+    advance(4 + qsizetype(size));
+    return true;
+}
+
+void BiffStream::skipContinues()
+{
+    QByteArrayView part;
+    while (nextContinue(part)) {
+    }
+    m_partsLeft = false;
+}
+
 void RecordCursor::fail() const
 {
     throwInvalid(m_record.id, m_record.offset);
@@ -118,8 +150,13 @@ void RecordCursor::fail() const
 
 bool RecordCursor::nextPart()
 {
-    if (m_part >= m_record.continues.size())
+    if (m_part >= m_record.continues.size()) {
+        if (m_stream && m_stream->nextContinue(m_bytes)) {
+            m_pos = 0;
+            return true;
+        }
         return false;
+    }
     m_bytes = m_record.continues[m_part++];
     m_pos = 0;
     return true;
@@ -182,45 +219,18 @@ QString RecordCursor::unicodeString(int lengthWidth)
 
 void RecordCursor::appendUnicodeString(QString& text, int lengthWidth)
 {
-    const int count = lengthWidth == 1 ? u8() : u16();
-    quint8 options = u8();
-    const quint16 runs = (options & 0x08) ? u16() : 0;
-    const quint32 phonetic = (options & 0x04) ? u32() : 0;
-    if (text.isEmpty())
-        text.reserve(count);
-    int got = 0;
-    while (got < count) {
-        if (m_pos >= m_bytes.size()) {
-            // The characters go on in the next CONTINUE, which begins with their width.
-            if (!nextPart())
-                fail();
-            if (m_bytes.isEmpty())
-                fail();
-            options = quint8(m_bytes[0]);
-            m_pos = 1;
-        }
-        const bool wide = options & 0x01;
-        const qsizetype avail = (m_bytes.size() - m_pos) / (wide ? 2 : 1);
-        if (avail == 0) {
-            if (wide && m_pos < m_bytes.size())
-                fail(); // half a character
-            continue;
-        }
-        const qsizetype n = std::min<qsizetype>(avail, count - got);
-        const char* p = m_bytes.data() + m_pos;
-        if (wide) {
+    struct Into
+    {
+        QString& text;
+        void latin1(const char* p, qsizetype n) { text.append(QLatin1StringView(p, n)); }
+        void wide(const char* p, qsizetype n)
+        {
             const qsizetype at = text.size();
             text.resize(at + n);
             qFromLittleEndian<quint16>(p, n, text.data() + at);
-            m_pos += 2 * n;
-        } else {
-            text.append(QLatin1StringView(p, n));
-            m_pos += n;
         }
-        got += int(n);
-    }
-    skip(qsizetype(runs) * 4);
-    skip(qsizetype(phonetic));
+    } into{text};
+    readUnicodeString(into, lengthWidth);
 }
 
 double rkToDouble(quint32 rk)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <deque>
@@ -74,6 +75,9 @@ private:
 // the stream. The stream is read into a window of its own a part at a time, so the whole stream
 // is never in memory at once: a record is a view into the window, valid until the next record is
 // asked for; one with CONTINUE records is copied into buffers of the stream's own, kept as long.
+// Records of the kind given to readPartsInPlace are not copied: their CONTINUE records stay in the
+// stream, to be taken one at a time (nextContinue), each a view into the window valid until the
+// next one is taken.
 class BiffStream
 {
 public:
@@ -82,9 +86,13 @@ public:
     // The window grows where one record (with the next one's header) needs more.
     explicit BiffStream(ByteSource& source, qsizetype window = DefaultWindow);
 
+    void readPartsInPlace(quint16 id) { m_inPlaceId = id; }
+
     // False at the end of the stream (fewer than 4 bytes left).
     bool next(BiffRecord& record)
     {
+        if (m_partsLeft)
+            skipContinues();
         // Read for every cell: a record inside the window, followed by one that is not a
         // CONTINUE, is taken at once.
         const qsizetype available = m_end - m_at;
@@ -104,6 +112,8 @@ public:
         }
         return nextWithRead(record);
     }
+    // The next CONTINUE part of the record read in place; false where the record has no more.
+    bool nextContinue(QByteArrayView& part);
     // The place in the whole stream, and its length.
     qsizetype position() const { return m_pos; }
     qsizetype size() const { return m_total; }
@@ -112,6 +122,7 @@ private:
     static constexpr quint16 ContinueId = 0x003C;
 
     bool nextWithRead(BiffRecord& record);
+    void skipContinues();
     qsizetype left() const { return m_total - m_pos; }
     // Makes the next `count` bytes (at most what is left) lie in the window; moves the views
     // into it.
@@ -127,22 +138,30 @@ private:
     }
 
     ByteSource& m_source;
-    std::unique_ptr<char[]> m_window;
+    struct Free
+    {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> m_window;
     qsizetype m_capacity = 0;
     qsizetype m_at = 0;  // the place in the window
     qsizetype m_end = 0; // the end of what the window holds
     qsizetype m_pos = 0;
     qsizetype m_total = 0;
     std::deque<QByteArray> m_joined; // the current record's parts that have CONTINUE records
+    quint16 m_inPlaceId = 0xFFFF;
+    bool m_partsLeft = false; // a record read in place may have CONTINUE records not yet taken
 };
 
 // Reads the fields of one record across its CONTINUE parts; a read past the last part is a damaged
-// file naming the record.
+// file naming the record. Given the stream, the parts of a record read in place are taken from it
+// as the reads get there.
 class RecordCursor
 {
 public:
-    explicit RecordCursor(const BiffRecord& record, qsizetype position = 0)
-        : m_record(record), m_bytes(record.data), m_pos(position)
+    explicit RecordCursor(const BiffRecord& record, qsizetype position = 0,
+                          BiffStream* stream = nullptr)
+        : m_record(record), m_stream(stream), m_bytes(record.data), m_pos(position)
     {
     }
 
@@ -155,6 +174,9 @@ public:
     // appended to `out`.
     QString unicodeString(int lengthWidth);
     void appendUnicodeString(QString& out, int lengthWidth);
+    // The same string's characters handed to `out` a run at a time: out.latin1(const char*, n)
+    // for 8-bit characters, out.wide(const char*, n) for n 16-bit little-endian ones.
+    template <class Out> void readUnicodeString(Out& out, int lengthWidth);
     [[noreturn]] void fail() const;
 
 private:
@@ -163,10 +185,48 @@ private:
     void readBytes(char* out, qsizetype count);
 
     const BiffRecord& m_record;
+    BiffStream* m_stream;
     QByteArrayView m_bytes;
     std::size_t m_part = 0; // 0: the record, k: continues[k - 1]
     qsizetype m_pos = 0;
 };
+
+template <class Out> void RecordCursor::readUnicodeString(Out& out, int lengthWidth)
+{
+    const int count = lengthWidth == 1 ? u8() : u16();
+    quint8 options = u8();
+    const quint16 runs = (options & 0x08) ? u16() : 0;
+    const quint32 phonetic = (options & 0x04) ? u32() : 0;
+    int got = 0;
+    while (got < count) {
+        if (m_pos >= m_bytes.size()) {
+            // The characters go on in the next CONTINUE, which begins with their width.
+            if (!nextPart() || m_bytes.isEmpty())
+                fail();
+            options = quint8(m_bytes[0]);
+            m_pos = 1;
+        }
+        const bool wide = options & 0x01;
+        const qsizetype avail = (m_bytes.size() - m_pos) / (wide ? 2 : 1);
+        if (avail == 0) {
+            if (wide && m_pos < m_bytes.size())
+                fail(); // half a character
+            continue;
+        }
+        const qsizetype n = std::min<qsizetype>(avail, count - got);
+        const char* p = m_bytes.data() + m_pos;
+        if (wide) {
+            out.wide(p, n);
+            m_pos += 2 * n;
+        } else {
+            out.latin1(p, n);
+            m_pos += n;
+        }
+        got += int(n);
+    }
+    skip(qsizetype(runs) * 4);
+    skip(qsizetype(phonetic));
+}
 
 double rkToDouble(quint32 rk);
 QString errorCodeText(quint8 code);

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace calvenor::importer::xls {
@@ -165,24 +166,32 @@ void rebaseTokens(QByteArray& t, quint16 row, quint16 column)
     }
 }
 
-// Gives every formula that only points at a shared formula (a single token 0x01 naming the
-// shared range's first cell) the shared formula's tokens, moved onto the formula's cell.
-void expandSharedFormulas(Formulas& formulas, QByteArray& tokens,
-                          const std::map<quint32, QByteArray>& shared)
+// Points every formula that only points at a shared formula (a single token 0x01 naming the
+// shared range's first cell) at the shared formula's tokens, kept once among the sheet's formula
+// tokens however many cells share them: the tokens never take more room than the sheet's records.
+// Each shared formula's tokens are checked at its first cell, so a token the reader cannot step
+// over fails the load as it would for a cell's own tokens.
+void pointAtSharedFormulas(Formulas& formulas, std::vector<char, LargePageAllocator<char>>& tokens,
+                           const std::map<quint32, QByteArray>& shared)
 {
+    std::map<quint32, qsizetype> kept; // by the shared formula's first cell: where its tokens are
     for (FormulaEntry& f : formulas) {
-        const QByteArrayView own = QByteArrayView(tokens).sliced(f.tokensAt, f.tokensSize);
+        const QByteArrayView own(tokens.data() + f.tokensAt, f.tokensSize);
         if (own.size() != 5 || quint8(own[0]) != 0x01)
             continue;
         const quint32 key = quint32(u16At(own, 3)) << 16 | u16At(own, 1);
         const auto found = shared.find(key);
         if (found == shared.end())
             throw XlsFileError(excelText("sharedFormulaNotFound"));
-        QByteArray moved = found->second;
-        rebaseTokens(moved, f.row, f.column);
-        f.tokensAt = tokens.size();
-        f.tokensSize = quint32(moved.size());
-        tokens += moved;
+        auto [place, first] = kept.try_emplace(key, qsizetype(tokens.size()));
+        if (first) {
+            QByteArray moved = found->second;
+            rebaseTokens(moved, f.row, f.column);
+            tokens.insert(tokens.end(), found->second.cbegin(), found->second.cend());
+        }
+        f.tokensAt = place->second;
+        f.tokensSize = quint32(found->second.size());
+        f.shared = true;
     }
 }
 
@@ -247,6 +256,12 @@ void appendGeneralNumber(QString& out, double value, QChar decimal)
     char buf[48];
     qsizetype length = 0;
     const double magnitude = std::fabs(value);
+    if (magnitude < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        // A whole number: its digits, as the shortest form below would give them.
+        const auto end = std::to_chars(buf, buf + sizeof buf, qint64(value));
+        out.append(QLatin1StringView(buf, end.ptr - buf));
+        return;
+    }
     if (magnitude >= 1e-4 && magnitude < 1e15) {
         const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
         if (end.ec == std::errc()) {
@@ -260,19 +275,14 @@ void appendGeneralNumber(QString& out, double value, QChar decimal)
             }
             if (digits <= 15) {
                 length = end.ptr - buf;
-            } else {
-                // Rounded to 15 digits. A sixteenth digit of 5 may be an exact half, which is
-                // rounded away from zero here but to even by to_chars: those take the slow path.
-                char sci[48];
-                const auto sciEnd =
-                    std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 15);
-                const char* e = std::find(sci, sciEnd.ptr, 'e');
-                if (sciEnd.ec == std::errc() && e != sciEnd.ptr && e[-1] != '5') {
-                    const auto g =
-                        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-                    if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
-                        length = g.ptr - buf;
-                }
+            } else if (digits > 16 || end.ptr[-1] != '5') {
+                // Rounded to 15 digits. Only a value of exactly 16 digits ending in 5 may be an
+                // exact half, which is rounded away from zero here but to even by to_chars:
+                // those (and what the shortest form cannot tell from them) take the slow path.
+                const auto g =
+                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+                if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
+                    length = g.ptr - buf;
             }
         }
     }
@@ -293,10 +303,69 @@ void appendGeneralNumber(QString& out, double value, QChar decimal)
 
 // --- string pool ---
 
+// Where a pool's string goes as it is read: its 8-bit buffer until a 16-bit character comes.
+struct PoolInput
+{
+    StringPool& pool;
+    void latin1(const char* p, qsizetype n)
+    {
+        if (pool.m_wide)
+            pool.m_chars.insert(pool.m_chars.end(), reinterpret_cast<const unsigned char*>(p),
+                                reinterpret_cast<const unsigned char*>(p) + n);
+        else
+            pool.m_latin1.insert(pool.m_latin1.end(), p, p + n);
+    }
+    void wide(const char* p, qsizetype n)
+    {
+        if (!pool.m_wide) {
+            // Characters written 16-bit that all fit in 8 bits stay 8-bit.
+            char high = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                high |= p[2 * i + 1];
+            if (high == 0) {
+                auto& latin1 = pool.m_latin1;
+                const size_t at = latin1.size();
+                latin1.resize(at + size_t(n));
+                char* out = latin1.data() + at;
+                for (qsizetype i = 0; i < n; ++i)
+                    out[i] = p[2 * i];
+                return;
+            }
+            pool.widen();
+        }
+        auto& chars = pool.m_chars;
+        const size_t at = chars.size();
+        chars.resize(at + size_t(n));
+        qFromLittleEndian<quint16>(p, n, chars.data() + at);
+    }
+};
+
+void StringPool::reserve(qsizetype characters, qsizetype strings)
+{
+    m_ends.reserve(m_ends.size() + size_t(strings));
+    if (m_wide)
+        m_chars.reserve(m_chars.size() + size_t(characters));
+    else
+        m_latin1.reserve(m_latin1.size() + size_t(characters));
+}
+
+void StringPool::widen()
+{
+    m_chars.reserve(m_latin1.capacity());
+    m_chars.assign(reinterpret_cast<const unsigned char*>(m_latin1.data()),
+                   reinterpret_cast<const unsigned char*>(m_latin1.data() + m_latin1.size()));
+    m_latin1 = {};
+    m_wide = true;
+}
+
 void StringPool::appendFrom(RecordCursor& cursor, int lengthWidth)
 {
-    cursor.appendUnicodeString(m_chars, lengthWidth);
-    m_ends.push_back(m_chars.size());
+    PoolInput input{*this};
+    cursor.readUnicodeString(input, lengthWidth);
+    const qsizetype end = qsizetype(m_wide ? m_chars.size() : m_latin1.size());
+    if (end > qsizetype(std::numeric_limits<quint32>::max()))
+        cursor.fail();
+    m_ends.push_back(quint32(end));
 }
 
 QString StringPool::at(qsizetype index) const
@@ -304,10 +373,13 @@ QString StringPool::at(qsizetype index) const
     return view(index).toString();
 }
 
-QStringView StringPool::view(qsizetype index) const
+QAnyStringView StringPool::view(qsizetype index) const
 {
-    const qsizetype begin = index > 0 ? m_ends[size_t(index) - 1] : 0;
-    return QStringView(m_chars).sliced(begin, m_ends[size_t(index)] - begin);
+    const qsizetype begin = index > 0 ? qsizetype(m_ends[size_t(index) - 1]) : 0;
+    const qsizetype length = qsizetype(m_ends[size_t(index)]) - begin;
+    if (m_wide)
+        return QStringView(m_chars.data() + begin, length);
+    return QLatin1StringView(m_latin1.data() + begin, length);
 }
 
 // --- cells ---
@@ -316,7 +388,7 @@ void* allocateLargePages(std::size_t bytes)
 {
     constexpr std::size_t page = 2 << 20;
     void* p = nullptr;
-    if (bytes >= page) {
+    if (bytes >= (1 << 20)) {
         const std::size_t rounded = (bytes + page - 1) / page * page;
         if (posix_memalign(&p, page, rounded) == 0) {
             madvise(p, rounded, MADV_HUGEPAGE);
@@ -331,17 +403,26 @@ void* allocateLargePages(std::size_t bytes)
 
 // --- worksheet ---
 
-double PackedCell::number() const
+namespace {
+
+// The number in the RK form when that form holds it exactly: the high 30 bits of a double whose
+// low 34 bits are 0, or a whole number of 30 bits.
+bool toRk(double value, quint32& rk)
 {
-    double d;
-    std::memcpy(&d, &payload, sizeof d);
-    return d;
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & ((quint64(1) << 34) - 1)) == 0) {
+        rk = quint32(bits >> 32);
+        return true;
+    }
+    if (value >= -536870912.0 && value < 536870912.0 && value == std::trunc(value)) {
+        rk = (quint32(qint32(value)) << 2) | 0x02;
+        return true;
+    }
+    return false;
 }
 
-void PackedCell::setNumber(double value)
-{
-    std::memcpy(&payload, &value, sizeof value);
-}
+} // namespace
 
 const Row* Worksheet::findRow(int row) const
 {
@@ -359,7 +440,7 @@ const Row* Worksheet::findRow(int row) const
         made->maxColumn = (rowEnd(row) - 1)->column;
         made->cells.reserve(size_t(rowEnd(row) - rowBegin(row)));
         for (auto it = rowBegin(row); it != rowEnd(row); ++it)
-            made->cells.push_back(unpack(*it));
+            made->cells.push_back(unpack(row, *it));
     }
     return made.get();
 }
@@ -397,19 +478,24 @@ const Cell* Worksheet::cellAt(int row, int column) const
     return &*it;
 }
 
+double Worksheet::numberOf(const PackedCell& cell) const
+{
+    return (cell.bits & PackedCell::NumberAt) ? m_numbers[cell.value] : rkToDouble(cell.value);
+}
+
 QString Worksheet::textOf(const PackedCell& cell) const
 {
-    if (cell.flags & PackedCell::OwnText)
+    if (cell.bits & PackedCell::OwnText)
         return m_texts[qsizetype(cell.index())];
     return textView(cell).toString();
 }
 
-QStringView Worksheet::textView(const PackedCell& cell) const
+QAnyStringView Worksheet::textView(const PackedCell& cell) const
 {
-    if ((cell.flags & PackedCell::SharedText) && m_sharedStrings)
+    if ((cell.bits & PackedCell::SharedText) && m_sharedStrings)
         return m_sharedStrings->view(qsizetype(cell.index()));
-    if (cell.flags & PackedCell::OwnText)
-        return m_texts[qsizetype(cell.index())];
+    if (cell.bits & PackedCell::OwnText)
+        return QStringView(m_texts[qsizetype(cell.index())]);
     return {};
 }
 
@@ -418,13 +504,13 @@ QString Worksheet::textOf(const FormulaEntry& formula) const
     return formula.text >= 0 ? m_texts[formula.text] : QString();
 }
 
-Cell Worksheet::unpack(const PackedCell& p) const
+Cell Worksheet::unpack(int row, const PackedCell& p) const
 {
     Cell c;
-    c.row = p.row;
+    c.row = quint16(row);
     c.column = p.column;
     c.xf = p.xf;
-    if (p.flags & PackedCell::FormulaFlag) {
+    if (p.bits & PackedCell::FormulaFlag) {
         const FormulaEntry& f = formulaOf(p);
         c.formula = true;
         c.type = f.type;
@@ -432,29 +518,37 @@ Cell Worksheet::unpack(const PackedCell& p) const
         c.errorCode = f.errorCode;
         c.number = f.number;
         c.text = textOf(f);
-        c.tokens = m_formulaTokens.sliced(f.tokensAt, f.tokensSize);
+        c.tokens = QByteArray(m_formulaTokens.data() + f.tokensAt, f.tokensSize);
+        if (f.shared)
+            rebaseTokens(c.tokens, f.row, f.column); // checked when the sheet was read
         return c;
     }
-    c.type = p.type;
-    c.boolean = p.flags & PackedCell::BooleanFlag;
-    c.errorCode = p.errorCode;
-    if (p.type == ValueType::Number)
-        c.number = p.number();
-    else if (p.type == ValueType::Text)
+    c.type = p.type();
+    switch (c.type) {
+    case ValueType::Number:
+        c.number = numberOf(p);
+        break;
+    case ValueType::Text:
         c.text = textOf(p);
+        break;
+    case ValueType::Boolean:
+        c.boolean = p.value != 0;
+        break;
+    case ValueType::Error:
+        c.errorCode = quint8(p.value);
+        break;
+    case ValueType::Empty:
+        break;
+    }
     return c;
 }
 
 void Worksheet::addCell(Cell&& cell)
 {
     PackedCell p;
-    p.row = cell.row;
     p.column = quint8(cell.column);
     p.xf = cell.xf;
-    p.type = cell.type;
-    p.errorCode = cell.errorCode;
-    if (cell.boolean)
-        p.flags |= PackedCell::BooleanFlag;
+    p.setType(cell.type);
     if (cell.formula) {
         FormulaEntry f;
         f.type = cell.type;
@@ -465,83 +559,142 @@ void Worksheet::addCell(Cell&& cell)
             f.text = qint32(m_texts.size());
             m_texts.append(std::move(cell.text));
         }
-        addFormula(p, f, cell.tokens);
+        addFormula(cell.row, p, f, cell.tokens);
     } else if (cell.type == ValueType::Text) {
-        addText(p, std::move(cell.text));
+        addText(cell.row, p, std::move(cell.text));
+    } else if (cell.type == ValueType::Number) {
+        addNumber(cell.row, p, cell.number);
     } else {
-        p.setNumber(cell.number);
-        addPacked(p);
+        p.value = cell.type == ValueType::Boolean ? (cell.boolean ? 1 : 0)
+                  : cell.type == ValueType::Error ? cell.errorCode
+                                                  : 0;
+        addPacked(cell.row, p);
     }
 }
 
-void Worksheet::addText(PackedCell cell, QString&& text)
+void Worksheet::addNumber(int row, PackedCell cell, double number)
 {
-    cell.type = ValueType::Text;
-    cell.flags |= PackedCell::OwnText;
-    cell.payload = quint64(m_texts.size());
-    m_texts.append(std::move(text));
-    addPacked(cell);
+    cell.setType(ValueType::Number);
+    if (!toRk(number, cell.value)) {
+        if (m_numbers.empty() && m_formulaRoom > 0)
+            m_numbers.reserve(size_t(m_formulaRoom / 18 + 1)); // a NUMBER record takes 18 bytes
+        cell.bits |= PackedCell::NumberAt;
+        cell.value = quint32(m_numbers.size());
+        m_numbers.push_back(number);
+    }
+    addPacked(row, cell);
 }
 
-void Worksheet::addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens)
+void Worksheet::addText(int row, PackedCell cell, QString&& text)
+{
+    cell.setType(ValueType::Text);
+    cell.bits |= PackedCell::OwnText;
+    cell.value = quint32(m_texts.size());
+    m_texts.append(std::move(text));
+    addPacked(row, cell);
+}
+
+void Worksheet::addFormula(int row, PackedCell cell, const FormulaEntry& formula,
+                           QByteArrayView tokens)
 {
     if (m_formulas.empty() && m_formulaRoom > 0) {
         // Room for as many formulas as the sheet's records can hold (one takes 26 bytes or
         // more), so that the table is not moved as it grows; untouched room costs nothing.
         m_formulas.reserve(size_t(m_formulaRoom / 26 + 1));
-        m_formulaTokens.reserve(m_formulaRoom);
+        m_formulaTokens.reserve(size_t(m_formulaRoom));
     }
     FormulaEntry& f = m_formulas.emplace_back(formula);
-    f.row = cell.row;
+    f.row = quint16(row);
     f.column = cell.column;
-    f.tokensAt = m_formulaTokens.size();
+    f.tokensAt = qsizetype(m_formulaTokens.size());
     f.tokensSize = quint32(tokens.size());
-    m_formulaTokens += tokens;
-    cell.type = f.type;
-    cell.flags |= PackedCell::FormulaFlag;
-    cell.payload = m_formulas.size() - 1;
-    addPacked(cell);
+    m_formulaTokens.insert(m_formulaTokens.end(), tokens.begin(), tokens.end());
+    cell.setType(f.type);
+    cell.bits |= PackedCell::FormulaFlag;
+    cell.value = quint32(m_formulas.size() - 1);
+    addPacked(row, cell);
 }
 
-void Worksheet::addPacked(const PackedCell& cell)
+void Worksheet::addPacked(int row, const PackedCell& cell)
 {
-    const int row = cell.row;
     const int column = cell.column;
-    m_rowCount = std::max(m_rowCount, row + 1);
     if (size_t(column) >= m_columns.size())
         m_columns.resize(size_t(column) + 1);
     ColumnBounds& c = m_columns[size_t(column)];
     c.minRow = c.minRow < 0 ? row : std::min(c.minRow, row);
     c.maxRow = std::max(c.maxRow, row);
+    if (m_inRowOrder) {
+        if (row >= m_rowCount) // the rows up to this one (empty ones too) start here
+            m_rowStart.resize(size_t(row) + 1, quint32(m_cells.size()));
+        else if (row + 1 < m_rowCount)
+            leaveRowOrder();
+    }
+    if (!m_inRowOrder)
+        m_rows.push_back(quint16(row));
+    m_rowCount = std::max(m_rowCount, row + 1);
     m_cells.push_back(cell);
     m_settled = false;
     m_madeRows.clear();
+}
+
+void Worksheet::leaveRowOrder() const
+{
+    m_rows.resize(m_cells.size());
+    for (int r = 0; r < m_rowCount; ++r) {
+        const size_t end = r + 1 < m_rowCount ? m_rowStart[size_t(r) + 1] : m_cells.size();
+        std::fill(m_rows.begin() + m_rowStart[size_t(r)], m_rows.begin() + qsizetype(end),
+                  quint16(r));
+    }
+    m_rowStart.clear();
+    m_inRowOrder = false;
 }
 
 void Worksheet::settle() const
 {
     if (m_settled)
         return;
-    const auto before = [](const PackedCell& a, const PackedCell& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    };
-    if (!std::is_sorted(m_cells.begin(), m_cells.end(), before))
-        std::stable_sort(m_cells.begin(), m_cells.end(), before);
-    // A later record for the same cell replaces the earlier one.
-    size_t kept = 0;
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        if (kept > 0 && m_cells[kept - 1].row == m_cells[i].row &&
-            m_cells[kept - 1].column == m_cells[i].column)
-            m_cells[kept - 1] = m_cells[i];
-        else
-            m_cells[kept++] = m_cells[i];
+    if (!m_inRowOrder) {
+        // Into row order, keeping the order of each row's cells: counted per row, then placed.
+        std::vector<quint32, LargePageAllocator<quint32>> start(size_t(m_rowCount) + 1, 0);
+        for (quint16 r : m_rows)
+            ++start[size_t(r) + 1];
+        for (size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        Cells placed(m_cells.size());
+        std::vector<quint32> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            placed[next[m_rows[i]]++] = m_cells[i];
+        m_cells.swap(placed);
+        start.pop_back();
+        m_rowStart = std::move(start);
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+        m_inRowOrder = true;
     }
+    // The starts of the rows up to the last one, and the end.
+    m_rowStart.resize(size_t(m_rowCount) + 1);
+    m_rowStart[size_t(m_rowCount)] = quint32(m_cells.size());
+    const auto byColumn = [](const PackedCell& a, const PackedCell& b) {
+        return a.column < b.column;
+    };
+    // Each row by column; a later record for the same cell replaces the earlier one.
+    quint32 kept = 0;
+    for (size_t r = 0; r + 1 < m_rowStart.size(); ++r) {
+        const auto begin = m_cells.begin() + m_rowStart[r];
+        const auto end = m_cells.begin() + m_rowStart[r + 1];
+        if (!std::is_sorted(begin, end, byColumn))
+            std::stable_sort(begin, end, byColumn);
+        const quint32 rowStart = kept;
+        for (auto it = begin; it != end; ++it) {
+            if (kept > rowStart && m_cells[kept - 1].column == it->column)
+                m_cells[kept - 1] = *it;
+            else
+                m_cells[kept++] = *it;
+        }
+        m_rowStart[r] = rowStart;
+    }
+    m_rowStart.back() = kept;
     m_cells.resize(kept);
-    m_rowStart.assign(size_t(m_rowCount) + 1, 0);
-    for (const PackedCell& c : m_cells)
-        ++m_rowStart[size_t(c.row) + 1];
-    for (size_t r = 1; r < m_rowStart.size(); ++r)
-        m_rowStart[r] += m_rowStart[r - 1];
     m_settled = true;
 }
 
@@ -549,6 +702,7 @@ void Worksheet::reserve(qsizetype cells)
 {
     m_formulaRoom = std::clamp<qsizetype>(cells * 8, 0, qsizetype(1) << 30);
     m_cells.reserve(size_t(std::clamp<qsizetype>(cells, 0, qsizetype(65536) * 256)));
+    m_rowStart.reserve(size_t(std::clamp<qsizetype>(cells, 0, 65536)) + 1);
 }
 
 void Worksheet::finish()
@@ -602,6 +756,7 @@ void Workbook::load(ByteSource& source, qsizetype window)
     clear();
     try {
         BiffStream stream(source, window > 0 ? window : BiffStream::DefaultWindow);
+        stream.readPartsInPlace(IdSst); // the shared strings: the largest record by far
         BiffRecord r;
         std::vector<qsizetype> sheetOffsets;
         while (stream.next(r)) {
@@ -723,17 +878,18 @@ void Workbook::loadGlobals(BiffStream& stream)
             break;
         }
         case IdSst: {
-            RecordCursor c(r);
+            // Its CONTINUE parts are read from the stream as the strings get there.
+            RecordCursor c(r, 0, &stream);
             c.skip(4);
             const quint32 count = c.u32();
-            // Each string takes at least 3 bytes: a count beyond that is damage, not a reserve.
-            qsizetype total = r.data.size();
-            for (QByteArrayView part : r.continues)
-                total += part.size();
+            // Each string takes at least 3 bytes of the rest of the stream: a count beyond that
+            // is damage, not a reserve.
+            const qsizetype total = stream.size() - r.offset;
             if (count > quint32(total / 3 + 1))
                 throwInvalid(r.id, r.offset);
-            // Each character takes a byte or more: the pool never grows.
-            m_sst->reserve(total);
+            // Each character takes a byte or more: the pool never grows (room not written to
+            // takes no memory).
+            m_sst->reserve(total, qsizetype(count));
             for (quint32 i = 0; i < count; ++i)
                 m_sst->appendFrom(c, 2);
             break;
@@ -755,7 +911,9 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     // The sheet's shared formulas by their first cell (column × 65536 + row): their tokens.
     std::map<quint32, QByteArray> shared;
 
-    // The cell's place and format; fails for a record too short to hold its fields.
+    // The cell's place (its row in `row`) and format; fails for a record too short to hold its
+    // fields.
+    int row = 0;
     auto cellHead = [&](qsizetype minSize) {
         if (r.data.size() < 4) {
             throw XlsFileError(
@@ -771,7 +929,7 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
         if (column > 255)
             throwInvalid(r.id, r.offset);
         PackedCell cell;
-        cell.row = u16At(r.data, 0);
+        row = u16At(r.data, 0);
         cell.column = quint8(column);
         cell.xf = u16At(r.data, 4);
         return cell;
@@ -784,7 +942,7 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             throwInvalid(IdEof, stream.position());
         switch (r.id) {
         case IdEof:
-            expandSharedFormulas(sheet.m_formulas, sheet.m_formulaTokens, shared);
+            pointAtSharedFormulas(sheet.m_formulas, sheet.m_formulaTokens, shared);
             sheet.finish();
             return;
         case IdShrFmla: {
@@ -802,33 +960,30 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             skipSubstream(stream);
             break;
         case IdBlank:
-            sheet.addPacked(cellHead(6));
+            sheet.addPacked(row, cellHead(6));
             break;
         case IdNumber: {
-            PackedCell cell = cellHead(14);
-            cell.type = ValueType::Number;
-            cell.setNumber(f64At(r.data, 6));
-            sheet.addPacked(cell);
+            const PackedCell cell = cellHead(14);
+            sheet.addNumber(row, cell, f64At(r.data, 6));
             break;
         }
         case IdRk: {
             PackedCell cell = cellHead(10);
-            cell.type = ValueType::Number;
-            cell.setNumber(rkToDouble(u32At(r.data, 6)));
-            sheet.addPacked(cell);
+            cell.setType(ValueType::Number);
+            cell.value = u32At(r.data, 6);
+            sheet.addPacked(row, cell);
             break;
         }
         case IdBoolErr: {
             PackedCell cell = cellHead(8);
             if (r.data[7] != 0) {
-                cell.type = ValueType::Error;
-                cell.errorCode = quint8(r.data[6]);
+                cell.setType(ValueType::Error);
+                cell.value = quint8(r.data[6]);
             } else {
-                cell.type = ValueType::Boolean;
-                if (r.data[6] != 0)
-                    cell.flags |= PackedCell::BooleanFlag;
+                cell.setType(ValueType::Boolean);
+                cell.value = r.data[6] != 0 ? 1 : 0;
             }
-            sheet.addPacked(cell);
+            sheet.addPacked(row, cell);
             break;
         }
         case IdLabelSst: {
@@ -836,17 +991,17 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
             const quint32 index = u32At(r.data, 6);
             if (index >= quint32(m_sst->size()))
                 throwInvalid(r.id, r.offset);
-            cell.type = ValueType::Text;
-            cell.flags = PackedCell::SharedText;
-            cell.payload = index;
-            sheet.addPacked(cell);
+            cell.setType(ValueType::Text);
+            cell.bits |= PackedCell::SharedText;
+            cell.value = index;
+            sheet.addPacked(row, cell);
             break;
         }
         case IdLabel:
         case IdRString: {
             const PackedCell cell = cellHead(6);
             RecordCursor c(r, 6);
-            sheet.addText(cell, c.unicodeString(2));
+            sheet.addText(row, cell, c.unicodeString(2));
             break;
         }
         case IdMulRk:
@@ -861,14 +1016,13 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
                 throwInvalid(r.id, r.offset);
             for (qsizetype i = 0; i < n; ++i) {
                 PackedCell made;
-                made.row = first.row;
                 made.column = quint8(first.column + i);
                 made.xf = u16At(r.data, 4 + i * width);
                 if (rk) {
-                    made.type = ValueType::Number;
-                    made.setNumber(rkToDouble(u32At(r.data, 6 + i * width)));
+                    made.setType(ValueType::Number);
+                    made.value = u32At(r.data, 6 + i * width);
                 }
-                sheet.addPacked(made);
+                sheet.addPacked(row, made);
             }
             break;
         }
@@ -898,8 +1052,8 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
                 f.number = f64At(r.data, 6);
             }
             const qsizetype tokens = u16At(r.data, 20);
-            sheet.addFormula(cell, f, r.data.sliced(22, std::min(tokens, r.data.size() - 22)));
-            formulaRow = cell.row;
+            sheet.addFormula(row, cell, f, r.data.sliced(22, std::min(tokens, r.data.size() - 22)));
+            formulaRow = row;
             formulaIndex = sheet.m_formulas.size() - 1;
             break;
         }
@@ -1046,26 +1200,34 @@ QString Workbook::cellText(const Worksheet& sheet, const PackedCell& cell,
 void Workbook::appendCellText(QString& out, const Worksheet& sheet, const PackedCell& cell,
                               const ImportFormats& formats) const
 {
-    if (cell.flags & PackedCell::FormulaFlag) {
+    if (cell.bits & PackedCell::FormulaFlag) {
         const FormulaEntry& f = sheet.formulaOf(cell);
         appendValueText(out, f.type, true, f.boolean, f.errorCode, f.number, cell.xf,
-                        f.text >= 0 ? QStringView(sheet.m_texts[f.text]) : QStringView(), formats);
+                        f.text >= 0 ? QAnyStringView(QStringView(sheet.m_texts[f.text]))
+                                    : QAnyStringView(),
+                        formats);
         return;
     }
-    appendValueText(out, cell.type, false, cell.flags & PackedCell::BooleanFlag, cell.errorCode,
-                    cell.type == ValueType::Number ? cell.number() : 0.0, cell.xf,
-                    sheet.textView(cell), formats);
+    const ValueType type = cell.type();
+    appendValueText(out, type, false, cell.value != 0, quint8(cell.value),
+                    type == ValueType::Number ? sheet.numberOf(cell) : 0.0, cell.xf,
+                    type == ValueType::Text ? sheet.textView(cell) : QAnyStringView(), formats);
 }
 
 void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool boolean,
-                               quint8 errorCode, double number, quint16 xf, QStringView text,
+                               quint8 errorCode, double number, quint16 xf, QAnyStringView text,
                                const ImportFormats& formats) const
 {
     switch (type) {
     case ValueType::Empty:
         return;
     case ValueType::Text:
-        out.append(text);
+        text.visit([&out](auto chars) {
+            if constexpr (std::is_same_v<decltype(chars), QUtf8StringView>)
+                out.append(QString::fromUtf8(chars.data(), chars.size())); // never made here
+            else
+                out.append(chars);
+        });
         return;
     case ValueType::Boolean:
         out.append(boolean ? QLatin1StringView("true") : QLatin1StringView("false"));
@@ -1083,8 +1245,9 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
     DateCache& cache = dateCache(formats);
     quint64 key;
     std::memcpy(&key, &number, sizeof key);
-    if (const auto found = cache.texts.constFind(key); found != cache.texts.cend()) {
-        out.append(QStringView(*found));
+    DateCache::Made& place = cache.texts[size_t((key * 0x9E3779B97F4A7C15u) >> 52)];
+    if (place.made && place.serial == key) {
+        out.append(QStringView(place.text));
         return;
     }
     // The serial is a wall-clock value: no time zone comes into it.
@@ -1102,10 +1265,10 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
         made += QLatin1Char(' ');
         cache.longTimeFormat.formatInto(made, value, symbols);
     }
-    if (cache.texts.size() >= 65536)
-        cache.texts.clear();
-    cache.texts.insert(key, made);
     out.append(QStringView(made));
+    place.serial = key;
+    place.made = true;
+    place.text = std::move(made);
 }
 
 Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
@@ -1125,7 +1288,7 @@ Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
     c.symbols = formats.dateSymbols();
     c.shortDateFormat = text::DateTimeFormat(formats.shortDateFormat);
     c.longTimeFormat = text::DateTimeFormat(formats.longTimeFormat);
-    c.texts.clear();
+    c.texts.assign(4096, {});
     c.valid = true;
     return c;
 }

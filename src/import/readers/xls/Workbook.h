@@ -63,27 +63,9 @@ struct ColumnBounds
     int maxRow = -1;
 };
 
-class RecordCursor;
-
-// Texts one after another in one buffer, each found by its number: one allocation for all.
-class StringPool
-{
-public:
-    // Room for this many more characters.
-    void reserve(qsizetype characters) { m_chars.reserve(m_chars.size() + characters); }
-    // Reads the next unicode string of the record into the pool.
-    void appendFrom(RecordCursor& cursor, int lengthWidth);
-    qsizetype size() const { return qsizetype(m_ends.size()); }
-    QString at(qsizetype index) const;
-    QStringView view(qsizetype index) const;
-
-private:
-    QString m_chars;
-    std::vector<qsizetype> m_ends;
-};
-
-// Memory of `bytes` bytes, freed with std::free; from 2 MiB on asked for in 2 MiB pages, so that
-// a large table of cells fills with a few page faults instead of one per 4 KiB.
+// Memory of `bytes` bytes, freed with std::free; from 1 MiB on asked for in 2 MiB pages, so
+// that a large table fills with a few page faults instead of one per 4 KiB (on a virtual machine
+// one 2 MiB page costs about as much as a hundred 4 KiB ones).
 void* allocateLargePages(std::size_t bytes);
 
 template <class T> struct LargePageAllocator
@@ -96,34 +78,61 @@ template <class T> struct LargePageAllocator
     template <class U> bool operator==(const LargePageAllocator<U>&) const noexcept { return true; }
 };
 
-// A cell as a sheet keeps it, in 16 bytes: a number, or the place of its text (the shared strings
-// or the sheet's own texts), or of its formula (the sheet's formula cells, which hold the tokens
-// and the cached result).
+class RecordCursor;
+
+// Texts one after another in one buffer, each found by its number: one allocation for all. The
+// buffer holds 8-bit characters while every text is 8-bit (as most are), 16-bit ones from the
+// first text that is not.
+class StringPool
+{
+public:
+    // Room for this many more characters and strings.
+    void reserve(qsizetype characters, qsizetype strings);
+    // Reads the next unicode string of the record into the pool.
+    void appendFrom(RecordCursor& cursor, int lengthWidth);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const;
+    QAnyStringView view(qsizetype index) const;
+
+private:
+    friend struct PoolInput;
+    void widen();
+
+    std::vector<char, LargePageAllocator<char>> m_latin1;        // while every text is 8-bit
+    std::vector<char16_t, LargePageAllocator<char16_t>> m_chars; // from the first that is not
+    bool m_wide = false;
+    std::vector<quint32, LargePageAllocator<quint32>> m_ends;
+};
+
+// A cell as a sheet keeps it, in 8 bytes: its column, format, type and one 32-bit value, which
+// is a number in the file's RK form (most numbers are), or the place of the number among the
+// sheet's numbers, of its text (the shared strings or the sheet's own texts), of its formula (the
+// sheet's formula cells, which hold the tokens and the cached result), a boolean or an error's
+// code. Its row is the sheet's to know: cells are kept by row.
 struct PackedCell
 {
     enum : quint8
     {
-        FormulaFlag = 0x01,
-        BooleanFlag = 0x02,
-        SharedText = 0x04,
-        OwnText = 0x08
+        TypeBits = 0x07, // the ValueType
+        FormulaFlag = 0x08,
+        SharedText = 0x10,
+        OwnText = 0x20,
+        NumberAt = 0x40 // the value is the place of the number, not the number
     };
 
-    quint64 payload = 0; // the number's bits, or an index
-    quint16 row = 0;
+    quint32 value = 0;
     quint16 xf = 0;
     quint8 column = 0;
-    ValueType type = ValueType::Empty;
-    quint8 flags = 0;
-    quint8 errorCode = 0;
+    quint8 bits = 0;
 
-    double number() const;
-    void setNumber(double value);
-    quint32 index() const { return quint32(payload); }
+    ValueType type() const { return ValueType(bits & TypeBits); }
+    void setType(ValueType type) { bits = quint8((bits & ~TypeBits) | quint8(type)); }
+    quint32 index() const { return value; }
 };
 
 // A formula cell as a sheet keeps it: its cached result and the place of its tokens among the
-// sheet's formula tokens.
+// sheet's formula tokens. The cells of one shared formula all point at its tokens, kept once, and
+// each cell's own tokens are made from them (moved onto the cell) when the cell is asked for.
 struct FormulaEntry
 {
     double number = 0;
@@ -135,6 +144,7 @@ struct FormulaEntry
     ValueType type = ValueType::Empty;
     bool boolean = false;
     quint8 errorCode = 0;
+    bool shared = false; // the tokens are a shared formula's, not yet moved onto this cell
 };
 
 using Formulas = std::vector<FormulaEntry, LargePageAllocator<FormulaEntry>>;
@@ -160,16 +170,19 @@ public:
     const Cell* cellAt(int row, int column) const;
     // The same as cellAt without making the row's cells.
     const PackedCell* packedAt(int row, int column) const;
+    // The number of a packed number cell.
+    double numberOf(const PackedCell& cell) const;
     // The text of a packed text cell (empty for other cells).
     QString textOf(const PackedCell& cell) const;
-    QStringView textView(const PackedCell& cell) const;
+    QAnyStringView textView(const PackedCell& cell) const;
     // The formula a packed formula cell stands for, and its cached text.
     const FormulaEntry& formulaOf(const PackedCell& cell) const { return m_formulas[cell.index()]; }
     QString textOf(const FormulaEntry& formula) const;
 
     void addCell(Cell&& cell);
-    void addText(PackedCell cell, QString&& text);
-    void addFormula(PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens);
+    void addNumber(int row, PackedCell cell, double number);
+    void addText(int row, PackedCell cell, QString&& text);
+    void addFormula(int row, PackedCell cell, const FormulaEntry& formula, QByteArrayView tokens);
     void finish();
     // Room for about this many cells (and formulas in the bytes they may take), so that the
     // tables are not moved as they grow.
@@ -180,10 +193,12 @@ private:
 
     using Cells = std::vector<PackedCell, LargePageAllocator<PackedCell>>;
 
-    void addPacked(const PackedCell& cell);
-    Cell unpack(const PackedCell& cell) const;
+    void addPacked(int row, const PackedCell& cell);
+    Cell unpack(int row, const PackedCell& cell) const;
     // Sorts the cells by row and column, drops replaced ones and indexes the rows.
     void settle() const;
+    // Gives every cell read so far its row, once cells stop coming in row order.
+    void leaveRowOrder() const;
     Cells::const_iterator rowBegin(int row) const
     {
         return m_cells.begin() + m_rowStart[size_t(row)];
@@ -194,14 +209,19 @@ private:
     }
 
     mutable Cells m_cells;
-    mutable std::vector<quint32> m_rowStart; // per row its first cell, and the end; once settled
+    // While the cells come in row order: per row up to the last one its first cell (once settled,
+    // and the end). Else empty, and m_rows holds each cell's row until the cells are settled.
+    mutable std::vector<quint32, LargePageAllocator<quint32>> m_rowStart;
+    mutable std::vector<quint16> m_rows;
+    mutable bool m_inRowOrder = true;
     mutable bool m_settled = true;
+    std::vector<double, LargePageAllocator<double>> m_numbers; // that the RK form does not hold
     int m_rowCount = 0;
     std::vector<ColumnBounds> m_columns;
     std::shared_ptr<const StringPool> m_sharedStrings; // the workbook's
     QStringList m_texts;
     Formulas m_formulas;
-    QByteArray m_formulaTokens;  // of every formula, one after another
+    std::vector<char, LargePageAllocator<char>> m_formulaTokens; // of every formula in turn
     qsizetype m_formulaRoom = 0; // the bytes of the sheet's records, for the formulas' room
     mutable std::vector<std::unique_ptr<Row>> m_madeRows;
 };
@@ -257,7 +277,7 @@ private:
     void loadSheet(class BiffStream& stream, Worksheet& sheet);
     bool computeDateFormat(quint16 xf) const;
     void appendValueText(QString& out, ValueType type, bool formula, bool boolean, quint8 errorCode,
-                         double number, quint16 xf, QStringView text,
+                         double number, quint16 xf, QAnyStringView text,
                          const ImportFormats& formats) const;
     text::DateTimeValue serialToValue(double serial) const;
     void indexDateFormats();
@@ -275,7 +295,14 @@ private:
         text::DateSymbols symbols;
         text::DateTimeFormat shortDateFormat;
         text::DateTimeFormat longTimeFormat;
-        QHash<quint64, QString> texts; // by the serial's bits: a column repeats its dates
+        // By the serial's bits, one place each: a column repeats its dates.
+        struct Made
+        {
+            quint64 serial = 0;
+            bool made = false;
+            QString text;
+        };
+        std::vector<Made> texts;
     };
     DateCache& dateCache(const ImportFormats& formats) const;
 
