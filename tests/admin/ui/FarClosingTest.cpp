@@ -98,10 +98,10 @@ TEST_F(FarClosing, AMaintenanceRunClosedMidwayIsKilledWithoutHoldingTheWindow)
     meter.start();
     dialog->reject();
     dialog.reset();
-    const bool killed = waitUntil([&] { return running(QStringLiteral("check table")) == 0; });
-    const double gapMs = meter.stop();
-    EXPECT_TRUE(killed);
-    EXPECT_LT(gapMs, RoundTripMs / 2.0);
+    // The test's own look at the process list (on the GUI thread) comes after the measure.
+    waitUntil([] { return false; }, 8 * RoundTripMs);
+    EXPECT_LT(meter.stop(), RoundTripMs / 2.0);
+    EXPECT_TRUE(waitUntil([&] { return running(QStringLiteral("check table")) == 0; }));
 
     // The reader came back: the session still reads, and runs a new check that waits again.
     dialog = startBlockedCheck();
