@@ -9,6 +9,7 @@
 // tunnel's connect from CALVENOR_SSH_HOST/PORT/USER/PASSWORD/HOST_KEY (that step is left out
 // without them). Both connects go through the Connect dialog as a user fills it in.
 
+#include "LoopbackPorts.h"
 #include "BenchServer.h"
 #include "DelayProxy.h"
 #include "GapMeter.h"
@@ -164,20 +165,6 @@ private:
     shell::MainWindow& m_window;
 };
 
-// A port on 127.0.0.1 that nobody listens on now: the tunnel's listener.
-unsigned freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // The SSH server of the tunnel's connect and the proxy that puts it at the round trip's distance.
 struct SshRoute
 {
@@ -207,7 +194,7 @@ void fillAndConnect(const db::ConnectionParams& params, const SshRoute* ssh)
     dialog->findChild<QCheckBox*>(QStringLiteral("chkAlldb"))->setChecked(false);
     dialog->findChild<QCheckBox*>(QStringLiteral("chktunnel"))->setChecked(ssh != nullptr);
     if (ssh) {
-        const unsigned localPort = freePort();
+        const unsigned localPort = test::freeLoopbackPort();
         type("edSSHServer", ssh->host);
         type("edSSHPort", QString::number(ssh->proxyPort));
         type("edSSHUsername", ssh->user);

@@ -143,11 +143,7 @@ RowStream::Step RowStream::next(RowCells& row)
         return Step::Row;
     }
     Connection* conn = m_connection;
-    MYSQL* m = conn->handle();
-    if (mysql_errno(m)) {
-        m_error.emplace(conn->lastError());
-        m_errorConnection = conn;
-        releaseResult();
+    if (keptFailureOf(conn)) {
         clearOwner(conn);
         m_connection = nullptr;
         return Step::Failed;
@@ -177,6 +173,17 @@ RowStream::Step RowStream::reportEnd()
     return step;
 }
 
+bool RowStream::keptFailureOf(Connection* conn)
+{
+    // A failed read of the rows: its error is kept for the owner, the result let go.
+    if (!mysql_errno(conn->handle()))
+        return false;
+    m_error.emplace(conn->lastError());
+    m_errorConnection = conn;
+    releaseResult();
+    return true;
+}
+
 void RowStream::clearOwner(Connection* conn)
 {
     // A later statement's stream on the connection is not this one's to end.
@@ -188,11 +195,7 @@ void RowStream::clearOwner(Connection* conn)
 void RowStream::meetEndDetached()
 {
     Connection* conn = m_connection;
-    MYSQL* m = conn->handle();
-    if (mysql_errno(m)) {
-        m_error.emplace(conn->lastError());
-        m_errorConnection = conn;
-        releaseResult();
+    if (keptFailureOf(conn)) {
         m_endMet = Step::Failed;
         return;
     }

@@ -194,6 +194,7 @@ private:
     // The rows ran out on a worker: the end is taken there and kept for next().
     void meetEndDetached();
     Step reportEnd();
+    bool keptFailureOf(Connection* conn);
     void clearOwner(Connection* conn);
     void forgetDetached();
 

@@ -130,6 +130,21 @@ enum class KeyState
 
 // One forwarded local connection: its socket, its channel and the bytes of the channel that
 // the socket has not taken yet.
+// Closes the listener and ends the SSH session (freeing it closes its socket).
+void closeSession(ssh_session& ssh, int& listenFd)
+{
+    if (listenFd >= 0) {
+        ::close(listenFd);
+        listenFd = -1;
+    }
+    if (ssh) {
+        if (ssh_is_connected(ssh))
+            ssh_disconnect(ssh);
+        ssh_free(ssh);
+        ssh = nullptr;
+    }
+}
+
 struct Forward
 {
     int fd = -1;
@@ -221,16 +236,7 @@ struct SshTunnel::Handshake : std::enable_shared_from_this<Handshake>
     void release()
     {
         forgetCut();
-        if (listenFd >= 0) {
-            ::close(listenFd);
-            listenFd = -1;
-        }
-        if (ssh) {
-            if (ssh_is_connected(ssh))
-                ssh_disconnect(ssh);
-            ssh_free(ssh); // closes the socket
-            ssh = nullptr;
-        }
+        closeSession(ssh, listenFd);
     }
 
     void forgetCut()
@@ -699,16 +705,7 @@ struct SshTunnel::Worker
     {
         while (!forwards.empty())
             drop(forwards.begin());
-        if (listenFd >= 0) {
-            ::close(listenFd);
-            listenFd = -1;
-        }
-        if (ssh) {
-            if (ssh_is_connected(ssh))
-                ssh_disconnect(ssh);
-            ssh_free(ssh);
-            ssh = nullptr;
-        }
+        closeSession(ssh, listenFd);
     }
 };
 

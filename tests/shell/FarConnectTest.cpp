@@ -87,16 +87,7 @@ protected:
     // What the dialog shows while its connect is on its way.
     static void expectConnectingState(QDialog* dialog, bool connecting)
     {
-        auto* connect = qobject_cast<shell::ConnectDialog*>(dialog);
-        ASSERT_NE(connect, nullptr);
-        EXPECT_EQ(connect->isConnecting(), connecting);
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblConnecting"))->isVisible(),
-                  connecting);
-        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled(),
-                  !connecting);
-        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edLogin"))->isEnabled(),
-                  !connecting);
-        EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+        test::expectConnectingState(dialog, connecting, QStringLiteral("edLogin"));
     }
 
     session::Session& session() { return m_window->session(); }

@@ -1,3 +1,4 @@
+#include "LoopbackPorts.h"
 #include "ConnectWindow.h"
 #include "DelayProxy.h"
 #include "GapMeter.h"
@@ -49,31 +50,6 @@ namespace {
 const QString ConnectCaption = QStringLiteral("Connection Manager");
 const QString HostKeyCaption = QStringLiteral("SSH host key");
 
-bool accepts(unsigned port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(quint16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    ::close(fd);
-    return ok;
-}
-
-unsigned freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // The Connect dialog of a main window with settings and a home folder (its known_hosts) of its
 // own, connecting through the test SSH server 100 ms away (a delaying proxy in front of it).
 class FarTunnel : public testing::Test
@@ -97,7 +73,7 @@ protected:
         m_window = std::make_unique<shell::MainWindow>();
         m_window->show();
         m_driver = std::make_unique<DialogDriver>();
-        m_localPort = freePort();
+        m_localPort = test::freeLoopbackPort();
     }
 
     void TearDown() override
@@ -167,16 +143,7 @@ protected:
     // What the dialog shows while its connect (the tunnel's start first) is on its way.
     static void expectConnectingState(QDialog* dialog, bool connecting)
     {
-        auto* connect = qobject_cast<shell::ConnectDialog*>(dialog);
-        ASSERT_NE(connect, nullptr);
-        EXPECT_EQ(connect->isConnecting(), connecting);
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblConnecting"))->isVisible(),
-                  connecting);
-        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled(),
-                  !connecting);
-        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edSSHServer"))->isEnabled(),
-                  !connecting);
-        EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
+        test::expectConnectingState(dialog, connecting, QStringLiteral("edSSHServer"));
     }
 
     // The session works through the tunnel: a statement reaches the server on its thread.
@@ -298,7 +265,7 @@ TEST_F(FarTunnel, UnknownHostKeyIsAskedWhileTheTunnelStarts)
             EXPECT_FALSE(session().isConnected());
             EXPECT_EQ(session().tunnel(), nullptr);
         }
-        EXPECT_FALSE(accepts(m_localPort));
+        EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
     }
 }
 
@@ -353,7 +320,7 @@ TEST_F(FarTunnel, ACancelledTunnelStartLeavesNothingAndAnotherTryConnects)
             expectSessionThroughTheTunnel();
             m_window->closeConnection();
         }
-        EXPECT_FALSE(accepts(m_localPort));
+        EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "LoopbackPorts.h"
 #include "SshTestServer.h"
 #include "TestServer.h"
 #include "ConnectWindow.h"
@@ -45,31 +46,6 @@ void type(QWidget* dialog, const char* name, const QString& text)
     combo->setEditText(text);
 }
 
-bool accepts(unsigned port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(quint16(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    ::close(fd);
-    return ok;
-}
-
-unsigned freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A main window, not connected, with settings and a home folder of its own (its known_hosts).
 class TunnelDialog : public testing::Test
 {
@@ -88,7 +64,7 @@ protected:
         m_window = std::make_unique<MainWindow>();
         m_window->show();
         m_driver = std::make_unique<DialogDriver>();
-        m_localPort = freePort();
+        m_localPort = test::freeLoopbackPort();
     }
 
     void TearDown() override
@@ -188,7 +164,7 @@ TEST_F(TunnelDialog, UnknownKeyIsAskedThenTheSessionConnectsThroughTheTunnelUnti
     EXPECT_FALSE(session().isConnected());
     EXPECT_EQ(session().tunnel(), nullptr);
     EXPECT_FALSE(session().tunnelActive());
-    EXPECT_FALSE(accepts(m_localPort));
+    EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
 }
 
 struct FailureCase
@@ -234,7 +210,7 @@ TEST_F(TunnelDialog, FailedTunnelShowsItsErrorAndMakesNoDatabaseConnect)
         }
         EXPECT_FALSE(session().isConnected());
         EXPECT_EQ(session().tunnel(), nullptr);
-        EXPECT_FALSE(accepts(m_localPort));
+        EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
         EXPECT_EQ(databaseConnects(), 0);
     }
 }

@@ -8,7 +8,11 @@
 #include "shell/MainWindow.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+
+#include <gtest/gtest.h>
 
 namespace calvenor::test {
 
@@ -30,6 +34,19 @@ inline void clickConnect(QDialog* dialog)
     dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
     auto* connect = qobject_cast<shell::ConnectDialog*>(dialog);
     waitUntil([&] { return !connect || !connect->isConnecting(); });
+}
+
+// What the Connect dialog shows while its connect is on its way (or not): "Connecting...", OK
+// and the typed field `field` off, Cancel on.
+inline void expectConnectingState(QDialog* dialog, bool connecting, const QString& field)
+{
+    auto* connect = qobject_cast<shell::ConnectDialog*>(dialog);
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->isConnecting(), connecting);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lblConnecting"))->isVisible(), connecting);
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->isEnabled(), !connecting);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(field)->isEnabled(), !connecting);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isEnabled());
 }
 
 } // namespace calvenor::test

@@ -1,5 +1,6 @@
 // The export dialog as a user drives it: from a table window's grid on the test server, each
 // format chosen and started, and the file read back by an outside reader.
+#include "DriveExportData.h"
 #include "../ExportTestSupport.h"
 #include "../XlsLibreOffice.h"
 #include "../XlsTestSupport.h"
@@ -151,22 +152,7 @@ protected:
     // "Export Data" of the grid; `drive` gets the dialog once it shows and closes it.
     void exportData(sqledit::DataGridFrame& frame, const std::function<void(ExportDialog&)>& drive)
     {
-        bool done = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<ExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            drive(*dialog);
-            dialog->reject();
-            done = true;
-        });
-        poll.start(20);
-        QAction* act = frame.action(QStringLiteral("actExportData"));
-        ASSERT_TRUE(act->isEnabled());
-        act->trigger();
-        ASSERT_TRUE(waitUntil([&] { return done; }, 600000));
+        exporter::test::driveExportData(frame, drive);
     }
 
     // Chooses a format as a click on the list does, gives the file name and starts; waits for

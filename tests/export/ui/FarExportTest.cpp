@@ -2,6 +2,7 @@
 // Cancel in the progress window and closing the dialog during the run answer at once, the
 // run's statement is killed soon after, no file is left under the export's name, and the next
 // run works.
+#include "DriveExportData.h"
 #include "FarSessionFixture.h"
 
 #include "export/ui/ExportDialog.h"
@@ -33,12 +34,12 @@ using calvenor::test::waitUntil;
 
 namespace {
 
-class FarExport : public test::FarSessionFixture
+class FarExport : public calvenor::test::FarSessionFixture
 {
 protected:
     void SetUp() override
     {
-        test::FarSessionFixture::SetUp();
+        calvenor::test::FarSessionFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(m_dir.isValid());
@@ -60,7 +61,7 @@ protected:
         m_table.reset();
         sqledit::setGridExport({});
         Job::waitForDetached();
-        test::FarSessionFixture::TearDown();
+        calvenor::test::FarSessionFixture::TearDown();
     }
 
     void setLateRow(int late)
@@ -101,21 +102,7 @@ protected:
     // dialog has gone.
     void exportData(sqledit::DataGridFrame& frame, const std::function<void(ExportDialog&)>& drive)
     {
-        bool driven = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<ExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            drive(*dialog);
-            driven = true;
-            if (dialog->isVisible()) // a step that failed half way
-                dialog->reject();
-        });
-        poll.start(20);
-        frame.action(QStringLiteral("actExportData"))->trigger();
-        EXPECT_TRUE(driven);
+        exporter::test::driveExportData(frame, drive);
     }
 
     // Chooses CSV into `file` and starts.
@@ -145,7 +132,7 @@ TEST_F(FarExport, CancelAndCloseDuringASlowRowAnswerAtOnceAndLeaveNoFile)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const QString target = m_dir.filePath(QStringLiteral("out.csv"));
-        test::GapMeter meter;
+        calvenor::test::GapMeter meter;
         exportData(*frame, [&](ExportDialog& dialog) {
             bool ended = false;
             bool aborted = false;

@@ -2,6 +2,7 @@
 
 // The export dialog from the grid of a table of hostile values (HostileTable.h) on the test
 // server: each format chosen and started as a user does, the file read back by outside readers.
+#include "DriveExportData.h"
 #include "../ExportTestSupport.h"
 #include "HostileTable.h"
 #include "MainWindowFixture.h"
@@ -93,22 +94,7 @@ protected:
     static void exportData(sqledit::DataGridFrame& frame,
                            const std::function<void(ExportDialog&)>& drive)
     {
-        bool done = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<ExportDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            drive(*dialog);
-            dialog->reject();
-            done = true;
-        });
-        poll.start(20);
-        QAction* act = frame.action(QStringLiteral("actExportData"));
-        ASSERT_TRUE(act->isEnabled());
-        act->trigger();
-        ASSERT_TRUE(calvenor::test::waitUntil([&] { return done; }, 600000));
+        driveExportData(frame, drive);
     }
 
     // Chooses a format with its button, gives the file name and presses Start; waits for the
