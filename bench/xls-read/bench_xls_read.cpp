@@ -133,13 +133,16 @@ int read(const QString& path, bool dump)
     long long rows = 0;
     long long cells = 0;
     quint64 sum = 0;
-    reader.onUserDefinedImport = [&](importer::Importer&, importer::ImportRow& row) {
+    // The row is only read here: through a const view, so that no look at a column goes through
+    // the list's check for a copy to detach.
+    reader.onUserDefinedImport = [&](importer::Importer&, const importer::ImportRow& row) {
         ++rows;
         for (int i = 0; i < row.count(); ++i) {
-            sum += quint64(row[i].value.size());
-            cells += row[i].value.isEmpty() ? 0 : 1;
-            if (dump && !row[i].value.isEmpty())
-                std::printf("%lld\t%d\t%s\n", rows, i, row[i].value.toUtf8().constData());
+            const QString& value = row[i].value;
+            sum += quint64(value.size());
+            cells += value.isEmpty() ? 0 : 1;
+            if (dump && !value.isEmpty())
+                std::printf("%lld\t%d\t%s\n", rows, i, value.toUtf8().constData());
         }
     };
     if (dump) {

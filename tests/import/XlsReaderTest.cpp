@@ -785,7 +785,20 @@ TEST(XlsReader, NumbersInGeneralFormatMatchFifteenDigitRounding)
                              -79228028342291.25,
                              954807958205080.5,
                              2.5e-300,
-                             1.7976931348623157e308};
+                             1.7976931348623157e308,
+                             5e-324, // the smallest denormal
+                             2.2250738585072014e-308,
+                             0.0001, // the nearest double lies below 1e-4
+                             0.00010000000000000005,
+                             999999999999999.5, // rounds up into exponent form
+                             99999999999999.95,
+                             9.9999999999999995, // rounds up to the next power of ten
+                             0.00099999999999999995,
+                             -0.12345678901234549, // just below and just above a half
+                             -0.12345678901234551,
+                             1.0000000000000002, // rounds to a whole number
+                             0.3,
+                             2.675};
     const auto check = [&](double v) {
         Cell c;
         c.type = ValueType::Number;
@@ -794,6 +807,15 @@ TEST(XlsReader, NumbersInGeneralFormatMatchFifteenDigitRounding)
     };
     for (double v : values)
         check(v);
+    // Around every power of ten the form and the count of whole digits change.
+    for (int k = -6; k <= 16; ++k) {
+        const double p = std::pow(10.0, k);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300),
+                         p * 0.99999999999999995, p * 1.000000000000005, p * 0.5}) {
+            check(v);
+            check(-v);
+        }
+    }
     // Many more of every length of digits: thirds and sevenths, quarters, and any bits.
     QRandomGenerator random(42);
     for (int i = 0; i < 20000; ++i) {
@@ -802,5 +824,7 @@ TEST(XlsReader, NumbersInGeneralFormatMatchFifteenDigitRounding)
         check(-random.bounded(1000000) / 3.0 / scale);
         check(random.bounded(100000000) * 0.25 - 1000);
         check(std::ldexp(double(random.generate64() >> 11), random.bounded(-80, 40)));
+        check(double(random.generate64() % 1000000000000000u) /
+              std::pow(10.0, random.bounded(1, 6)));
     }
 }

@@ -545,6 +545,7 @@ void RangeMaps::add(const QString& text)
     row.ranges = parseRangeMap(text);
     for (MapRange& r : row.ranges) {
         resolve(r);
+        row.sheets.push_back(&m_workbook.sheet(sheetIndex(r)));
         row.total += r.count;
     }
     m_rows.push_back(std::move(row));
@@ -580,7 +581,8 @@ void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QStr
     const MapRow& field = m_rows[size_t(index)];
     if (n <= 0 || n > field.total)
         return;
-    for (const MapRange& r : field.ranges) {
+    for (size_t i = 0; i < field.ranges.size(); ++i) {
+        const MapRange& r = field.ranges[i];
         if (n > r.count) {
             n -= r.count;
             continue;
@@ -595,7 +597,7 @@ void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QStr
             col = desc ? r.startCol - k : std::max(r.startCol, m_skipCols + 1) + k;
         if (row < 1 || row > MaxRow || col < 1 || col > MaxCol)
             return;
-        const Worksheet& sheet = m_workbook.sheet(sheetIndex(r));
+        const Worksheet& sheet = *field.sheets[i];
         if (const PackedCell* cell = sheet.packedAt(row - 1, col - 1))
             m_workbook.appendCellText(out, sheet, *cell, formats);
         return;

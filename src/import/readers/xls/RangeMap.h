@@ -9,6 +9,7 @@
 namespace calvenor::importer::xls {
 
 class Workbook;
+class Worksheet;
 
 enum class RangeType
 {
@@ -75,6 +76,7 @@ QString parseSheetName(const QString& text);
 struct MapRow
 {
     std::vector<MapRange> ranges;
+    std::vector<const Worksheet*> sheets; // the worksheet each range reads
     int total = 0;
 };
 

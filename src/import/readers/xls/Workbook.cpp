@@ -1,7 +1,9 @@
 #include "import/readers/xls/Workbook.h"
 
+#include "import/readers/xls/AppendLatin1.h"
 #include "import/readers/xls/BiffRecords.h"
 #include "import/readers/xls/CompoundFile.h"
+#include "import/readers/xls/GeneralNumber.h"
 #include "import/readers/xls/XlsError.h"
 
 #include "text/DateTimeFormat.h"
@@ -11,7 +13,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -195,6 +196,20 @@ void pointAtSharedFormulas(Formulas& formulas, std::vector<char, LargePageAlloca
     }
 }
 
+// Fails for a cell record too short to hold its fields: one without even its place is named
+// apart.
+[[noreturn]] [[gnu::noinline]] void throwShortCell(const BiffRecord& r)
+{
+    if (r.data.size() < 4) {
+        throw XlsFileError(
+            excelText("recordInvalid", {QString::number(r.id, 16).toUpper()}) + QLatin1Char(' ') +
+            excelText("atRecord",
+                      {QStringLiteral("%1").arg(r.id, 4, 16, QLatin1Char('0')).toUpper(),
+                       QString::number(r.offset)}));
+    }
+    throwInvalid(r.id, r.offset);
+}
+
 // Version and substream type of a BOF record.
 quint16 bofType(const BiffRecord& r)
 {
@@ -245,58 +260,6 @@ QString formatLetters(const QString& format)
         }
     }
     return out;
-}
-
-// A number in general format: up to 15 significant digits, as QString::number(value, 'g', 15)
-// writes it, appended to `out` with `decimal` for the decimal point. Values in the plain
-// (exponent-free) range are written with to_chars into a buffer on the stack, which gives the same
-// text far cheaper and no text of its own.
-void appendGeneralNumber(QString& out, double value, QChar decimal)
-{
-    char buf[48];
-    qsizetype length = 0;
-    const double magnitude = std::fabs(value);
-    if (magnitude < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
-        // A whole number: its digits, as the shortest form below would give them.
-        const auto end = std::to_chars(buf, buf + sizeof buf, qint64(value));
-        out.append(QLatin1StringView(buf, end.ptr - buf));
-        return;
-    }
-    if (magnitude >= 1e-4 && magnitude < 1e15) {
-        const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        if (end.ec == std::errc()) {
-            int digits = 0;
-            bool leading = true;
-            for (const char* p = buf; p < end.ptr; ++p) {
-                if (*p < '0' || *p > '9')
-                    continue;
-                leading = leading && *p == '0';
-                digits += leading ? 0 : 1;
-            }
-            if (digits <= 15) {
-                length = end.ptr - buf;
-            } else if (digits > 16 || end.ptr[-1] != '5') {
-                // Rounded to 15 digits. Only a value of exactly 16 digits ending in 5 may be an
-                // exact half, which is rounded away from zero here but to even by to_chars:
-                // those (and what the shortest form cannot tell from them) take the slow path.
-                const auto g =
-                    std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-                if (g.ec == std::errc() && std::find(buf, g.ptr, 'e') == g.ptr)
-                    length = g.ptr - buf;
-            }
-        }
-    }
-    const qsizetype at = out.size();
-    if (length > 0)
-        out.append(QLatin1StringView(buf, length));
-    else
-        out.append(QString::number(value, 'g', 15));
-    if (decimal != u'.') {
-        QChar* chars = out.data();
-        for (qsizetype i = at; i < out.size(); ++i)
-            if (chars[i] == u'.')
-                chars[i] = decimal;
-    }
 }
 
 } // namespace
@@ -461,8 +424,15 @@ const PackedCell* Worksheet::packedAt(int row, int column) const
     if (row >= rowCount() || column >= columnCount())
         return nullptr;
     settle();
+    const auto begin = rowBegin(row);
     const auto end = rowEnd(row);
-    auto it = std::lower_bound(rowBegin(row), end, column,
+    if (begin == end)
+        return nullptr;
+    // Most rows hold their cells side by side: the cell is then as far from the row's first.
+    const size_t offset = size_t(column - int(begin->column));
+    if (offset < size_t(end - begin) && begin[qsizetype(offset)].column == column)
+        return &begin[qsizetype(offset)];
+    auto it = std::lower_bound(begin, end, column,
                                [](const PackedCell& c, int col) { return c.column < col; });
     return it != end && it->column == column ? &*it : nullptr;
 }
@@ -649,10 +619,8 @@ void Worksheet::leaveRowOrder() const
     m_inRowOrder = false;
 }
 
-void Worksheet::settle() const
+void Worksheet::settleCells() const
 {
-    if (m_settled)
-        return;
     if (!m_inRowOrder) {
         // Into row order, keeping the order of each row's cells: counted per row, then placed.
         std::vector<quint32, LargePageAllocator<quint32>> start(size_t(m_rowCount) + 1, 0);
@@ -915,16 +883,8 @@ void Workbook::loadSheet(BiffStream& stream, Worksheet& sheet)
     // fields.
     int row = 0;
     auto cellHead = [&](qsizetype minSize) {
-        if (r.data.size() < 4) {
-            throw XlsFileError(
-                excelText("recordInvalid", {QString::number(r.id, 16).toUpper()}) +
-                QLatin1Char(' ') +
-                excelText("atRecord",
-                          {QStringLiteral("%1").arg(r.id, 4, 16, QLatin1Char('0')).toUpper(),
-                           QString::number(r.offset)}));
-        }
-        if (r.data.size() < minSize)
-            throwInvalid(r.id, r.offset);
+        if (r.data.size() < minSize) [[unlikely]]
+            throwShortCell(r);
         const quint16 column = u16At(r.data, 2);
         if (column > 255)
             throwInvalid(r.id, r.offset);
@@ -1209,6 +1169,10 @@ void Workbook::appendCellText(QString& out, const Worksheet& sheet, const Packed
         return;
     }
     const ValueType type = cell.type();
+    if (type == ValueType::Number && !isDateFormat(cell.xf)) {
+        appendGeneralNumber(out, sheet.numberOf(cell), formats.decimalSeparator);
+        return;
+    }
     appendValueText(out, type, false, cell.value != 0, quint8(cell.value),
                     type == ValueType::Number ? sheet.numberOf(cell) : 0.0, cell.xf,
                     type == ValueType::Text ? sheet.textView(cell) : QAnyStringView(), formats);
@@ -1225,12 +1189,14 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
         text.visit([&out](auto chars) {
             if constexpr (std::is_same_v<decltype(chars), QUtf8StringView>)
                 out.append(QString::fromUtf8(chars.data(), chars.size())); // never made here
+            else if constexpr (std::is_same_v<decltype(chars), QLatin1StringView>)
+                appendLatin1(out, chars);
             else
                 out.append(chars);
         });
         return;
     case ValueType::Boolean:
-        out.append(boolean ? QLatin1StringView("true") : QLatin1StringView("false"));
+        appendLatin1(out, boolean ? QLatin1StringView("true") : QLatin1StringView("false"));
         return;
     case ValueType::Error:
         out.append(errorCodeText(errorCode));
@@ -1271,13 +1237,26 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
     place.text = std::move(made);
 }
 
+namespace {
+
+// Whether a kept copy of a text still equals the text: at once while both share one buffer (a
+// shared buffer is never written in place), else by their characters.
+bool sameText(const QString& kept, const QString& now)
+{
+    return (kept.constData() == now.constData() && kept.size() == now.size()) || kept == now;
+}
+
+} // namespace
+
 Workbook::DateCache& Workbook::dateCache(const ImportFormats& formats) const
 {
     DateCache& c = m_dateCache;
     if (c.valid && c.dateSeparator == formats.dateSeparator &&
-        c.timeSeparator == formats.timeSeparator && c.shortDate == formats.shortDateFormat &&
-        c.longDate == formats.longDateFormat && c.shortTime == formats.shortTimeFormat &&
-        c.longTime == formats.longTimeFormat)
+        c.timeSeparator == formats.timeSeparator &&
+        sameText(c.shortDate, formats.shortDateFormat) &&
+        sameText(c.longDate, formats.longDateFormat) &&
+        sameText(c.shortTime, formats.shortTimeFormat) &&
+        sameText(c.longTime, formats.longTimeFormat))
         return c;
     c.dateSeparator = formats.dateSeparator;
     c.timeSeparator = formats.timeSeparator;

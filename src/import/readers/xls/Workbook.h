@@ -196,7 +196,12 @@ private:
     void addPacked(int row, const PackedCell& cell);
     Cell unpack(int row, const PackedCell& cell) const;
     // Sorts the cells by row and column, drops replaced ones and indexes the rows.
-    void settle() const;
+    void settle() const
+    {
+        if (!m_settled)
+            settleCells();
+    }
+    void settleCells() const;
     // Gives every cell read so far its row, once cells stop coming in row order.
     void leaveRowOrder() const;
     Cells::const_iterator rowBegin(int row) const

@@ -57,6 +57,8 @@ namespace {
 // Empties a value; a text no one else holds keeps its room for the next row's value.
 void emptyKeepingRoom(QString& value)
 {
+    if (value.isEmpty())
+        return;
     if (value.isDetached())
         value.resize(0);
     else
@@ -82,34 +84,41 @@ void trimControlsInPlace(QString& value)
 void XlsImporter::fillRow()
 {
     ImportRow& row = importRow();
+    const int count = row.count();
+    if (count == 0)
+        return;
+    ImportColumn* columns = &row[0]; // the row's columns side by side, asked for once
     // Each value is written into the text the row already holds, without a text of its own.
-    for (int i = 0; i < row.count(); ++i)
-        emptyKeepingRoom(row[i].value);
+    for (int i = 0; i < count; ++i)
+        emptyKeepingRoom(columns[i].value);
     // Which map line feeds each column, worked out once per run (the columns stay).
-    if (m_columnLines.size() != size_t(row.count())) {
+    if (m_columnLines.size() != size_t(count)) {
         m_lineTargets.clear();
         for (const QString& name : std::as_const(m_mapNames))
             m_lineTargets.push_back(row.mapIndexOf(name));
-        m_columnLines.assign(size_t(row.count()), -1);
-        for (int i = 0; i < row.count(); ++i)
+        m_columnLines.assign(size_t(count), -1);
+        for (int i = 0; i < count; ++i)
             for (int k = 0; k < m_mapNames.size() && m_columnLines[size_t(i)] < 0; ++k)
-                if (m_mapNames[k].compare(row[i].name, Qt::CaseInsensitive) == 0)
+                if (m_mapNames[k].compare(columns[i].name, Qt::CaseInsensitive) == 0)
                     m_columnLines[size_t(i)] = k;
     }
-    for (int i = 0; i < row.count(); ++i) {
-        ImportColumn& column = row[i];
+    const bool userDefined = importDestination() == DestinationKind::UserDefined;
+    const ImportFormats& valueFormats = formats();
+    const int n = m_current + 1;
+    for (int i = 0; i < count; ++i) {
+        ImportColumn& column = columns[i];
         const int line = m_columnLines[size_t(i)];
-        if (line >= 0 &&
-            (column.columnIndex >= 0 || importDestination() == DestinationKind::UserDefined)) {
+        if (line >= 0 && (column.columnIndex >= 0 || userDefined)) {
             const int target = m_lineTargets[size_t(line)];
-            if (target >= 0 && target < row.count()) {
-                QString& value = row[target].value;
+            if (target >= 0 && target < count) {
+                QString& value = columns[target].value;
                 emptyKeepingRoom(value);
-                m_maps->appendValue(line, m_current + 1, formats(), value);
+                m_maps->appendValue(line, n, valueFormats, value);
                 trimControlsInPlace(value);
             }
         }
-        applyFieldFormat(row[i]);
+        if (column.formatIndex >= 0)
+            applyFieldFormat(column);
     }
 }
 
