@@ -191,14 +191,7 @@ protected:
     }
 
     // A statement waits for the late row now (seen from the test's own connection).
-    bool holdingALateRow()
-    {
-        return queryRows(m_database->admin(),
-                         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                        "WHERE DB = %1 AND STATE = 'User lock'")
-                             .arg(m_database->admin().quoteString(m_database->name()))) !=
-               QStringList{QStringLiteral("0")};
-    }
+    bool holdingALateRow() { return statementInState(QStringLiteral("User lock")); }
 
     static QStringList ids(int from, int to)
     {
