@@ -848,13 +848,15 @@ TEST_F(FarTableWindow, ARowPostedDuringLastDoesNotWaitForTheRowsOnTheirWay)
     {
         const char* window;
         std::function<DataGridFrame*()> open; // shows the first rows
+        bool postsBeforeTheRowComes;          // else once the rest was read
     } cases[] = {
         {"table window",
          [&] {
              TableWindow& form = window(QStringLiteral("v"));
              form.openData();
              return form.fraData();
-         }},
+         },
+         true},
         {"SQL editor",
          [&] {
              editor = std::make_unique<SqlEditorWindow>(m_session, nullptr);
@@ -864,7 +866,8 @@ TEST_F(FarTableWindow, ARowPostedDuringLastDoesNotWaitForTheRowsOnTheirWay)
                  QStringLiteral("SELECT id, name, wide FROM t WHERE hold_at(id) = 0"));
              editor->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
              return editor->fraData();
-         }},
+         },
+         false},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -891,17 +894,23 @@ TEST_F(FarTableWindow, ARowPostedDuringLastDoesNotWaitForTheRowsOnTheirWay)
 
         // The late row comes 1.5 s after the move.
         typeInto(grid, 1, 1, name);
+        bool released = false;
+        bool postedBeforeTheRowCame = false;
         const Load posted = load(
             [&] {
-                QTimer::singleShot(1500, [&] { holdLateRow(false); });
+                QTimer::singleShot(1500, [&] {
+                    postedBeforeTheRowCame = serverNames(QStringLiteral("t")).value(1) == name;
+                    holdLateRow(false);
+                    released = true;
+                });
                 grid->setCurrentIndex(model->index(3, 1));
             },
             [&] {
-                return !frame->isBusy() && frame->currentRow() == 3 &&
+                return released && !frame->isBusy() && frame->currentRow() == 3 &&
                        serverNames(QStringLiteral("t")).value(1) == name;
             });
         EXPECT_ANSWERED_WHILE_LOADING(posted);
-        ASSERT_TRUE(waitUntil([&] { return !holdingALateRow(); }));
+        EXPECT_EQ(postedBeforeTheRowCame, c.postsBeforeTheRowComes);
         setLateRow(0);
         holdLateRow(true);
         EXPECT_EQ(frame->mySqlTable()->state(), db::Query::State::Browse);
