@@ -76,6 +76,18 @@ protected:
         return out;
     }
 
+    // A statement of the test's database is in process-list state `state` ("User sleep",
+    // "User lock") now, seen from the test's own connection.
+    bool statementInState(const QString& state)
+    {
+        db::Connection& admin = m_database->admin();
+        return queryRows(admin,
+                         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                        "WHERE DB = %1 AND STATE = %2")
+                             .arg(admin.quoteString(m_database->name()),
+                                  admin.quoteString(state))) != QStringList{"0"};
+    }
+
     // The statements the session's main connection sent, oldest first.
     QStringList sentOnMain() { return loggedStatements(m_session.connection().threadId()); }
 

@@ -57,6 +57,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <utility>
 
 namespace calvenor::sqledit {
@@ -171,6 +173,23 @@ QString rowsAsText(const QAbstractItemModel& model, const QList<int>& rows)
     return out;
 }
 
+// A query set up as `from` is (its connection and how it reads), without its text or rows, for
+// a frame whose opens run on a reader: it streams on one too.
+std::unique_ptr<db::Query> querySetUpAs(const db::Query& from)
+{
+    auto query = std::make_unique<db::Query>(from.connection());
+    query->setObjectName(from.objectName());
+    query->setFetchAll(from.fetchAll());
+    query->setFetchRows(from.fetchRows());
+    query->setUnidirectional(from.isUnidirectional());
+    query->setReadOnly(from.isReadOnly());
+    query->setTinyIntAsBoolean(from.tinyIntAsBoolean());
+    query->setStreamOnReader(true);
+    query->setMacroCheck(from.macroCheck());
+    query->setParamCheck(from.paramCheck());
+    return query;
+}
+
 } // namespace
 
 DataGridFrame::DataGridFrame(session::Session& session, QWidget* parent)
@@ -216,7 +235,7 @@ DataGridFrame::~DataGridFrame()
         disconnect(m_page.get(), nullptr, this, nullptr);
     if (m_countJob)
         disconnect(m_countJob.get(), nullptr, this, nullptr);
-    if (m_openJob)
+    if (m_openJob && !letOpenGo())
         disconnect(m_openJob.get(), nullptr, this, nullptr);
     if (m_writeJob)
         disconnect(m_writeJob.get(), nullptr, this, nullptr);
@@ -816,6 +835,11 @@ struct DataGridFrame::OpenResult
     QString keyFields;
     QString filterClause;
     bool filtered = false;
+    // Who ends the query: the worker hands it to the frame (handedOver) or, when the frame let
+    // the open go first (letGo), closes it on the reader and frees it.
+    std::mutex mutex;
+    bool handedOver = false;
+    bool letGo = false;
 };
 
 void DataGridFrame::openInBackground(const QString& sql,
@@ -839,29 +863,42 @@ void DataGridFrame::openInBackground(const QString& sql,
     void* const owner = QThread::currentThreadId();
     m_openJob = std::make_unique<Job>([query, session, sql, filters, opened, owner,
                                        keys = std::exchange(m_keyFieldsRead, {})](Job& job) {
-        if (!session)
-            throw Error(QStringLiteral("Not connected to a MySQL server"));
-        db::ReaderLease reader = session->lendReader();
-        db::Connection* connection = reader.get();
-        job.setCancelHook([connection] { connection->cancelRunningStatement(); });
-        try {
-            if (keys)
-                opened->keyFields = keys(*reader);
-            QString text = sql;
-            if (filters) {
-                opened->filterClause = filterClause(filterText(*filters, *reader));
-                text = filteredSql(sql, opened->filterClause);
+        std::exception_ptr failure;
+        bool letGo = false;
+        {
+            db::ReaderLease reader;
+            try {
+                if (!session)
+                    throw Error(QStringLiteral("Not connected to a MySQL server"));
+                reader = session->lendReader();
+                db::Connection* connection = reader.get();
+                job.setCancelHook([connection] { connection->cancelRunningStatement(); });
+                if (keys && !job.isCancelled())
+                    opened->keyFields = keys(*reader);
+                QString text = sql;
+                if (filters && !job.isCancelled()) {
+                    opened->filterClause = filterClause(filterText(*filters, *reader));
+                    text = filteredSql(sql, opened->filterClause);
+                }
+                query->setSql(text);
+                if (!job.isCancelled())
+                    query->openOn(*reader);
+            } catch (...) {
+                failure = std::current_exception();
             }
-            query->setSql(text);
-            if (!job.isCancelled())
-                query->openOn(*reader);
-        } catch (...) {
-            job.setCancelHook(nullptr);
-            throw;
+            job.setCancelHook(nullptr); // before the reader moves on
+            std::lock_guard lock(opened->mutex);
+            letGo = opened->letGo;
+            if (letGo)
+                query->close(); // nobody shows it: its result ends here, on the reader's thread
+            else if (!failure)
+                reader.keepForThread(owner); // the rest is paged on the frame's thread
+            opened->handedOver = !letGo;
         }
-        job.setCancelHook(nullptr); // before the reader moves on
-        // The rest of the rows is paged on the frame's thread, on this reader.
-        reader.keepForThread(owner);
+        if (letGo)
+            query->deleteLater(); // on the thread it belongs to
+        if (failure)
+            std::rethrow_exception(failure);
     });
     connect(m_openJob.get(), &Job::finished, this,
             [this](const QString& error) { endBackgroundOpen(error); });
@@ -1226,6 +1263,7 @@ void DataGridFrame::dropWriteJob()
         connect(job, &Job::finished, job, &QObject::deleteLater);
     }
     m_afterWrite = nullptr;
+    m_restBeforeWrite = nullptr; // rows the worker reads stay in the stream for the next read
     const auto done = std::exchange(m_writeDone, {});
     setBusy(false);
     if (done)
@@ -1245,28 +1283,53 @@ void DataGridFrame::writeInBackground(std::vector<std::shared_ptr<db::RowWrite>>
         done(0, target ? QString() : QStringLiteral("Not connected to a MySQL server"));
         return;
     }
-    // The rest of the rows is not read beside the write (the stream may share its connection).
-    if (m_fetch)
-        m_fetch->stop();
+    // The rest of the rows is not read beside the write (the stream may share its connection):
+    // the rows on their way are not waited for, they go back to the stream, which reads them
+    // first when it reads on (also the session's read of the rest before the write).
+    if (m_fetch) {
+        disconnect(m_fetch.get(), nullptr, this, nullptr);
+        m_fetch->handBack();
+        m_fetch.release()->deleteLater();
+    }
+    // A result a connection of the host's still streams is read to its end by the write's
+    // worker before it sends; the query takes those rows from memory once the write ended.
+    db::Query* rest = nullptr;
+    if (target != &m_session.connection() && target->streamOwner()) {
+        rest = target->streamOwner();
+        rest->beginRestRead();
+    }
+    m_restBeforeWrite = rest;
     const bool deleting = writes.front()->kind() == db::RowWrite::Kind::Delete;
     auto written = std::make_shared<std::atomic<int>>(0);
-    m_writeJob = std::make_unique<Job>([target, writes = std::move(writes), written](Job& job) {
-        if (job.isCancelled())
-            return;
-        job.setCancelHook([target] { target->cancelRunningStatement(); });
-        try {
-            for (const std::shared_ptr<db::RowWrite>& write : writes) {
-                if (job.isCancelled())
-                    break;
-                write->run(*target);
-                ++*written;
+    m_writeJob =
+        std::make_unique<Job>([target, rest, writes = std::move(writes), written](Job& job) {
+            if (rest) {
+                // Once begun, the rest read runs (or is skipped) exactly once.
+                const bool skip = job.isCancelled();
+                job.setCancelHook([target] { target->cancelRunningStatement(); });
+                rest->readRestDetached(skip);
+                job.setCancelHook(nullptr);
+                if (skip)
+                    return;
+                if (target->streamOwner() == rest)
+                    target->setStreamOwner(nullptr); // nothing of it is left to read first
             }
-        } catch (...) {
+            if (job.isCancelled())
+                return;
+            job.setCancelHook([target] { target->cancelRunningStatement(); });
+            try {
+                for (const std::shared_ptr<db::RowWrite>& write : writes) {
+                    if (job.isCancelled())
+                        break;
+                    write->run(*target);
+                    ++*written;
+                }
+            } catch (...) {
+                job.setCancelHook(nullptr);
+                throw;
+            }
             job.setCancelHook(nullptr);
-            throw;
-        }
-        job.setCancelHook(nullptr);
-    });
+        });
     m_writeDone = [written, done = std::move(done)](int ended, const QString& error) {
         done(ended < 0 ? 0 : written->load(), error);
     };
@@ -1278,11 +1341,6 @@ void DataGridFrame::writeInBackground(std::vector<std::shared_ptr<db::RowWrite>>
         m_session.queue().enqueue(m_writeJob.get());
         return;
     }
-    // A connection of the host's: a result it still streams is read before the worker sends.
-    if (db::Query* owner = target->streamOwner()) {
-        owner->drainStream();
-        target->setStreamOwner(nullptr);
-    }
     m_writeJob->start();
 }
 
@@ -1290,6 +1348,13 @@ void DataGridFrame::endWrite(const QString& error)
 {
     const bool cancelled = m_writeJob->isCancelled();
     m_writeJob.release()->deleteLater();
+    if (db::Query* rest = std::exchange(m_restBeforeWrite, nullptr)) {
+        try {
+            rest->fetchAllRows(); // from memory, as after any drain
+        } catch (const Error&) {
+            // The error of the result ends it; the connection's handler has shown it.
+        }
+    }
     const auto done = std::exchange(m_writeDone, {});
     const auto then = std::exchange(m_afterWrite, {});
     setBusy(false);
@@ -1307,9 +1372,16 @@ void DataGridFrame::stopBackgroundWork()
         dropWriteJob();
     if (m_insertJob)
         dropInsertJob();
-    if (m_openJob) {
-        // Its finished() is dropped with it; the query goes back to the view as the worker
-        // left it (open when the statement had come back).
+    bool dropped = false;
+    const bool openLetGo = m_openJob && letOpenGo();
+    if (openLetGo) {
+        // Its worker ends it; meanwhile the view shows the frame's fresh query.
+        bindQuery(m_ownQuery.get());
+        dropped = true;
+    } else if (m_openJob) {
+        // Over already (its query handed back), or writing into a host's query: its finished()
+        // is dropped; the query goes back to the view as the worker left it (open when the
+        // statement had come back).
         disconnect(m_openJob.get(), nullptr, this, nullptr);
         m_openJob->cancel();
         m_openJob->wait();
@@ -1317,7 +1389,6 @@ void DataGridFrame::stopBackgroundWork()
     }
     // Rows on their way are not waited for: they go back to the query's stream, which reads
     // them first when it reads on, on whatever thread that is. Their ends are not applied.
-    bool dropped = false;
     if (m_fetch) {
         disconnect(m_fetch.get(), nullptr, this, nullptr);
         m_fetch->handBack();
@@ -1340,6 +1411,29 @@ void DataGridFrame::stopBackgroundWork()
     }
     if (dropped)
         setBusy(false); // idle at once
+    if (openLetGo)
+        emit dataOpened(false);
+}
+
+bool DataGridFrame::letOpenGo()
+{
+    // Only the frame's own query can be left to the worker: the frame takes a fresh one.
+    if (!m_opened || m_openingQuery != m_ownQuery.get())
+        return false;
+    {
+        std::lock_guard lock(m_opened->mutex);
+        if (m_opened->handedOver)
+            return false; // the worker is done with it
+        m_opened->letGo = true;
+    }
+    disconnect(m_openJob.get(), nullptr, this, nullptr);
+    m_openJob->setDetachable(true);
+    m_openJob.reset(); // cancels (the statement is killed) and returns at once
+    m_opened.reset();
+    m_openingQuery = nullptr;
+    std::unique_ptr<db::Query> left = std::exchange(m_ownQuery, querySetUpAs(*m_ownQuery));
+    (void)left.release(); // the worker closes and frees it
+    return true;
 }
 
 void DataGridFrame::setBusy(bool busy)

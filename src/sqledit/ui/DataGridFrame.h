@@ -87,8 +87,9 @@ class RowFetchJob;
 // Reading in the background (setReadsInBackground, table windows): openData, sort, filter and
 // Refresh run the statement on a reader connection lent to a worker. Meanwhile the view lets go
 // of the query (mySqlTable() is null), the progress bar shows with Cancel, the frame is busy;
-// Cancel or closing the window stops the statement. The stream stays on that reader for the
-// later pages.
+// Cancel or closing the window stops the statement. Closing the window or opening again does
+// not wait for it: the statement is killed and the open ends on its worker with the query it
+// opens, and the frame takes a fresh query. The stream stays on that reader for the later pages.
 //
 // Pages: the rows after the first ones are read on a worker too, 50 at a time, as the view
 // scrolls past the rows read (isPaging): the view keeps painting and asks for no more until
@@ -201,7 +202,9 @@ public:
     void readAllRows(std::function<void()> then);
     // Cancels background work. Rows on their way are not waited for: they go back to the data
     // set's stream, which reads them first when it reads on (see RowFetchJob::handBack); a
-    // record count is killed and left to end. A background open is still waited for.
+    // record count is killed and left to end. A background open of the frame's own query is
+    // killed and left to end: the frame shows a fresh query, closed, set up as the old one
+    // (mySqlTable() changes). One into a host's query is still waited for.
     void stopBackgroundWork();
     // For a data set about to be closed or opened again: reads of its rows on a reader are let
     // go at once (see RowFetchJob::abandon; its rows end where they are, nothing of them is
@@ -239,6 +242,11 @@ private:
     // by that reader) goes into line 1 of `sql` first.
     void openInBackground(const QString& sql, const std::optional<QList<ColumnFilter>>& filters);
     void endBackgroundOpen(const QString& error);
+    // Lets a background open of the frame's own query end on its worker without waiting: the
+    // statement is killed, the worker closes and frees that query, the frame takes a fresh one
+    // set up alike (not bound to the view yet). False, and nothing changes, for an open that is
+    // over or that writes into a host's query.
+    bool letOpenGo();
     void applySort();
     void applyFilter();
     void showSortIndicator();
@@ -362,7 +370,8 @@ private:
     std::unique_ptr<Job> m_writeJob;
     // Hands the job's end to the model; `ended` < 0: the frame let the job go, nothing applies.
     std::function<void(int ended, const QString& error)> m_writeDone;
-    std::function<void()> m_afterWrite;             // what waits for the post
+    std::function<void()> m_afterWrite;    // what waits for the post
+    QPointer<db::Query> m_restBeforeWrite; // a result the write's worker reads to its end first
     std::function<void(db::Query&)> m_openWhenIdle; // openDataWhenIdle's waiting open
     std::unique_ptr<Job> m_insertJob;
     QPointer<db::Query> m_insertingQuery; // the query m_insertJob appends to

@@ -1,7 +1,8 @@
 // A table window on a server 100 ms away: opening, sorting, filtering and Refresh, the Columns,
 // foreign-keys and Script tabs and the foreign-key drop-downs read in the background (the window
 // answers all along), what it shows is the server's, and Cancel or closing the window stops the
-// statement on the server.
+// statement on the server. Neither a row posted while "Last" waits for the server nor closing or
+// opening again while the window opens waits for the statement on its way.
 #include "FarSessionFixture.h"
 
 #include "db/Query.h"
@@ -15,6 +16,8 @@
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/ForeignKeyLookups.h"
 #include "sqledit/ui/MasterDetailWindow.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/SqlTextFrame.h"
 #include "sqledit/ui/TableWindow.h"
 #include "widgets/JobProgressBar.h"
 
@@ -38,6 +41,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -153,6 +157,48 @@ protected:
     {
         return queryRows(m_database->admin(),
                          QStringLiteral("SELECT name FROM %1 ORDER BY id").arg(table));
+    }
+
+    // Table t: rows 1..1000 (id, name "n<id>", a 300-character text, so that the server sends
+    // the rows before a late one at once); view v shows them. While the test holds the lock
+    // "late_row", the server makes the row whose id gate.late names (none when 0; read as the
+    // row is made) only once the lock is free.
+    void createHeldView()
+    {
+        m_database->execAll({
+            QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), wide TEXT)"),
+            QStringLiteral("INSERT INTO t SELECT seq, CONCAT('n', seq), REPEAT('w', 300) "
+                           "FROM seq_1_to_1000"),
+            QStringLiteral("CREATE TABLE gate (late INT)"),
+            QStringLiteral("INSERT INTO gate VALUES (0)"),
+            QStringLiteral("CREATE FUNCTION hold_at(id INT) RETURNS INT NOT DETERMINISTIC "
+                           "READS SQL DATA RETURN IF(id = (SELECT late FROM gate), "
+                           "(GET_LOCK('late_row', 120) + RELEASE_LOCK('late_row')) * 0, 0)"),
+            QStringLiteral("CREATE VIEW v AS SELECT id, name, wide FROM t WHERE hold_at(id) = 0"),
+        });
+    }
+
+    void setLateRow(int late)
+    {
+        m_database->exec(QStringLiteral("UPDATE gate SET late = %1").arg(late));
+    }
+
+    // The late row waits (true) or is made at once (false).
+    void holdLateRow(bool hold)
+    {
+        queryRows(m_database->admin(), hold ? QStringLiteral("SELECT GET_LOCK('late_row', 10)")
+                                            : QStringLiteral("SELECT RELEASE_LOCK('late_row')"));
+    }
+
+    // A statement waits for the late row now (seen from the test's own connection).
+    bool holdingALateRow() { return statementInState(QStringLiteral("User lock")); }
+
+    static QStringList ids(int from, int to)
+    {
+        QStringList out;
+        for (int id = from; id <= to; ++id)
+            out.append(QString::number(id));
+        return out;
     }
 
     std::unique_ptr<TableWindow> m_form;
@@ -786,6 +832,177 @@ TEST_F(FarTableWindow, MasterDetailPanelsReadAndFollowTheMasterWhileTheWindowAns
     EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
     for (const QString& sql : sentOnMain())
         EXPECT_FALSE(sql.contains(QStringLiteral("child"))) << sql.toStdString();
+}
+
+// A row edited while "Last" waits for a row the server is slow to make, then left for another
+// row: the post goes to the server at once (the table window's rows stream on a reader) or
+// once the session's connection is free of the result (the editor's rows stream on it), and the
+// window answers all along. The row is written once, the rows shown stay, the rows on their way
+// come after them in order, and the session's connection is in order after.
+TEST_F(FarTableWindow, ARowPostedDuringLastDoesNotWaitForTheRowsOnTheirWay)
+{
+    createHeldView();
+    holdLateRow(true);
+    std::unique_ptr<SqlEditorWindow> editor;
+    const struct
+    {
+        const char* window;
+        std::function<DataGridFrame*()> open; // shows the first rows
+        bool postsBeforeTheRowComes;          // else once the rest was read
+    } cases[] = {
+        {"table window",
+         [&] {
+             TableWindow& form = window(QStringLiteral("v"));
+             form.openData();
+             return form.fraData();
+         },
+         true},
+        {"SQL editor",
+         [&] {
+             editor = std::make_unique<SqlEditorWindow>(m_session, nullptr);
+             editor->resize(700, 400);
+             editor->show();
+             editor->fraSQL()->sySQLEdit()->setText(
+                 QStringLiteral("SELECT id, name, wide FROM t WHERE hold_at(id) = 0"));
+             editor->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+             return editor->fraData();
+         },
+         false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ++round;
+        const QString name = QStringLiteral("x%1").arg(round);
+        setLateRow(300);
+        DataGridFrame* frame = c.open();
+        QTableView* grid = frame->cxdbgrData();
+        QAbstractItemModel* model = grid->model();
+        const auto gridIds = [&] {
+            QStringList out;
+            for (int r = 0; r < model->rowCount(); ++r)
+                out.append(model->index(r, 0).data().toString());
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && model->rowCount() == 50; }));
+        ASSERT_TRUE(frame->mySqlTable()->canModify());
+        frame->action(QStringLiteral("actLast"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return holdingALateRow(); }));
+        ASSERT_TRUE(frame->isBusy());
+        m_fromGui.clear();
+        const qsizetype mainBefore = sentOnMain().size();
+
+        // The late row comes 1.5 s after the move.
+        typeInto(grid, 1, 1, name);
+        bool released = false;
+        bool postedBeforeTheRowCame = false;
+        const Load posted = load(
+            [&] {
+                QTimer::singleShot(1500, [&] {
+                    postedBeforeTheRowCame = serverNames(QStringLiteral("t")).value(1) == name;
+                    holdLateRow(false);
+                    released = true;
+                });
+                grid->setCurrentIndex(model->index(3, 1));
+            },
+            [&] {
+                return released && !frame->isBusy() && frame->currentRow() == 3 &&
+                       serverNames(QStringLiteral("t")).value(1) == name;
+            });
+        EXPECT_ANSWERED_WHILE_LOADING(posted);
+        EXPECT_EQ(postedBeforeTheRowCame, c.postsBeforeTheRowComes);
+        setLateRow(0);
+        holdLateRow(true);
+        EXPECT_EQ(frame->mySqlTable()->state(), db::Query::State::Browse);
+        EXPECT_EQ(model->index(1, 1).data().toString(), name);
+        EXPECT_EQ(gridIds().mid(0, 50), ids(1, 50));
+
+        // The rest comes after the rows shown, in order.
+        frame->action(QStringLiteral("actLast"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !frame->isBusy() && model->rowCount() == 1000; }));
+        EXPECT_EQ(gridIds(), ids(1, 1000));
+        EXPECT_TRUE(frame->mySqlTable()->isFetchComplete());
+        EXPECT_EQ(sentOnMain().mid(mainBefore).filter(QStringLiteral("UPDATE")).size(), 1)
+            << sentOnMain().mid(mainBefore).join(u'\n').toStdString();
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT COUNT(*) FROM t WHERE name = '%1'").arg(name)),
+                  QStringList{QStringLiteral("1")});
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+    }
+    // The session's connection is in order: the editor runs again.
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("SELECT 8 AS n"));
+    editor->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !editor->isRunning(); }));
+    EXPECT_EQ(editor->resultView()->model()->index(0, 0).data().toString(), QStringLiteral("8"));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+// The table window reads its rows while the server holds the statement on a late row: closing
+// the window, or opening it again (as after a change of the table), does not wait for the
+// statement; it is stopped on the server, and the next open shows the table's rows.
+TEST_F(FarTableWindow, AnOpenOnItsWayIsLetGoWhenTheWindowClosesOrOpensAgain)
+{
+    createHeldView();
+    holdLateRow(true);
+    DataGridFrame* frame = nullptr;
+    const auto shows = [&](const QStringList& rows) {
+        return [&, rows] { return !frame->isBusy() && shown(0) == rows; };
+    };
+    const struct
+    {
+        const char* step;
+        std::function<void()> hold; // starts the open that the server holds
+        std::function<void()> act;
+        bool closes;
+    } steps[] = {
+        {"close while it opens", [&] { m_form->openData(); }, [&] { m_form.reset(); }, true},
+        {"close while a sort opens",
+         [&] {
+             frame->setSortColumns({{QStringLiteral("id"), Qt::DescendingOrder}});
+         },
+         [&] { m_form.reset(); }, true},
+        {"close while a refresh opens",
+         [&] { frame->action(QStringLiteral("actRefresh"))->trigger(); }, [&] { m_form.reset(); },
+         true},
+        {"open again while it opens", [&] { m_form->openData(); },
+         [&] {
+             setLateRow(0);
+             m_form->openData();
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        setLateRow(0);
+        frame = window(QStringLiteral("v")).fraData();
+        m_form->openData();
+        ASSERT_TRUE(waitUntil(shows(ids(1, 50))));
+        setLateRow(1);
+        step.hold();
+        ASSERT_TRUE(waitUntil([&] { return holdingALateRow(); }));
+        ASSERT_TRUE(frame->isBusy());
+        m_fromGui.clear();
+
+        const Load done = load(
+            step.act, [&] { return !holdingALateRow() && (step.closes || shows(ids(1, 50))()); });
+        EXPECT_ANSWERED_WHILE_LOADING(done);
+        // Nothing of the open let go reaches the window later.
+        QTest::qWait(300);
+        if (!step.closes) {
+            EXPECT_EQ(shown(0), ids(1, 50));
+            EXPECT_EQ(shown(1).value(0), QStringLiteral("n1"));
+        }
+        m_form.reset();
+        // The next open shows the table's rows.
+        setLateRow(0);
+        frame = window(QStringLiteral("v")).fraData();
+        m_form->openData();
+        EXPECT_TRUE(waitUntil(shows(ids(1, 50))));
+        m_form.reset();
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_fromGui.isEmpty()) << m_fromGui.join(u'\n').toStdString();
+    }
 }
 
 } // namespace
