@@ -237,11 +237,12 @@ DataGridFrame::~DataGridFrame()
         disconnect(m_countJob.get(), nullptr, this, nullptr);
     if (m_openJob && !letOpenGo())
         disconnect(m_openJob.get(), nullptr, this, nullptr);
-    if (m_writeJob)
+    if (m_writeJob) {
         disconnect(m_writeJob.get(), nullptr, this, nullptr);
+        letWriteFinishAlone(m_writeJob.release());
+    }
     m_fetch.reset();
     m_page.reset();
-    m_writeJob.reset();
     m_countJob.reset();
     m_openJob.reset();
     // The view and the form go before the models they show.
@@ -1259,8 +1260,7 @@ void DataGridFrame::dropWriteJob()
     if (job->isCancelled() && !job->isRunning()) {
         job->deleteLater();
     } else {
-        job->setParent(this);
-        connect(job, &Job::finished, job, &QObject::deleteLater);
+        letWriteFinishAlone(job);
     }
     m_afterWrite = nullptr;
     m_restBeforeWrite = nullptr; // rows the worker reads stay in the stream for the next read
@@ -1268,6 +1268,15 @@ void DataGridFrame::dropWriteJob()
     setBusy(false);
     if (done)
         done(-1, QString()); // nothing applied
+}
+
+void DataGridFrame::letWriteFinishAlone(Job* job)
+{
+    // A write in the session's queue outlives the frame: closing the window does not wait for
+    // the server's answer (the session's close does). A host's connection may go with the host,
+    // so a write on it stays with the frame.
+    job->setParent(m_writeInQueue ? static_cast<QObject*>(&m_session.queue()) : this);
+    connect(job, &Job::finished, job, &QObject::deleteLater);
 }
 
 void DataGridFrame::writeInBackground(std::vector<std::shared_ptr<db::RowWrite>> writes,
@@ -1337,7 +1346,8 @@ void DataGridFrame::writeInBackground(std::vector<std::shared_ptr<db::RowWrite>>
     m_progress->follow(m_writeJob.get(), deleting ? QStringLiteral("Deleting records")
                                                   : QStringLiteral("Posting record"));
     setBusy(true);
-    if (target == &m_session.connection()) {
+    m_writeInQueue = target == &m_session.connection();
+    if (m_writeInQueue) {
         m_session.queue().enqueue(m_writeJob.get());
         return;
     }

@@ -277,6 +277,7 @@ private:
     void endWrite(const QString& error);
     // The frame lets go of its write job at once (see there).
     void dropWriteJob();
+    void letWriteFinishAlone(Job* job);
     void dropInsertJob();
     void doCancel();
     void doRefresh();
@@ -371,6 +372,7 @@ private:
     // Hands the job's end to the model; `ended` < 0: the frame let the job go, nothing applies.
     std::function<void(int ended, const QString& error)> m_writeDone;
     std::function<void()> m_afterWrite;    // what waits for the post
+    bool m_writeInQueue = false;           // the write runs in the session's queue
     QPointer<db::Query> m_restBeforeWrite; // a result the write's worker reads to its end first
     std::function<void(db::Query&)> m_openWhenIdle; // openDataWhenIdle's waiting open
     std::unique_ptr<Job> m_insertJob;

@@ -1005,4 +1005,42 @@ TEST_F(FarTableWindow, AnOpenOnItsWayIsLetGoWhenTheWindowClosesOrOpensAgain)
     }
 }
 
+TEST_F(FarTableWindow, ClosingTheWindowDuringAHeldPostLetsThePostGoOnWithoutWaiting)
+{
+    m_database->execAll({
+        QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"),
+        QStringLiteral("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')"),
+    });
+    TableWindow& form = window(QStringLiteral("t"));
+    DataGridFrame* frame = form.fraData();
+    form.openData();
+    ASSERT_TRUE(waitUntil([&] { return !frame->isBusy(); }));
+    const qsizetype mainBefore = sentOnMain().size();
+    // The test's own connection holds row 1: the post waits for it on the server.
+    m_database->exec(QStringLiteral("START TRANSACTION"));
+    queryRows(m_database->admin(), QStringLiteral("SELECT id FROM t WHERE id = 1 FOR UPDATE"));
+    const auto postWaits = [&] { return statementInState(QStringLiteral("Updating")); };
+    QTableView* grid = form.dataView();
+    typeInto(grid, 0, 1, QStringLiteral("a2"));
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    ASSERT_TRUE(waitUntil(postWaits));
+    ASSERT_TRUE(frame->isBusy());
+
+    test::GapMeter meter;
+    meter.start();
+    m_form.reset();
+    QTest::qWait(2 * RoundTripMs);
+    // The close neither waits for the server's answer nor kills the post.
+    EXPECT_LT(meter.stop(), 2 * RoundTripMs);
+    EXPECT_TRUE(postWaits());
+
+    // The post the user made goes in once the row is free, once.
+    m_database->exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(waitUntil([&] {
+        return serverNames(QStringLiteral("t")) == QStringList{"a2", "b", "c"};
+    }));
+    EXPECT_EQ(sentOnMain().mid(mainBefore).filter(QStringLiteral("UPDATE")).size(), 1);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
 } // namespace
