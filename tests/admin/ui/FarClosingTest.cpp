@@ -4,10 +4,8 @@
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TransferDialog.h"
 #include "db/Connection.h"
-#include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Job.h"
-#include "session/SessionQueue.h"
 #include "FarSessionFixture.h"
 #include "SentByThread.h"
 #include "WidgetTestSupport.h"
@@ -146,16 +144,8 @@ TEST_F(FarClosing, AProcedureRunClosedMidwayGoesAtOnceAndLeavesTheSessionInOrder
     GapMeter meter;
     meter.start();
     builder->close(); // the window deletes itself
-    QObject context;
-    QStringList answer;
-    QString error = QStringLiteral("not ended");
-    m_session.queue().run(
-        &context,
-        [&answer](db::Connection& main, Job&) {
-            answer = db::queryFirstColumn(main, QStringLiteral("SELECT 7"));
-        },
-        [&error](const QString& e) { error = e; });
-    ASSERT_TRUE(waitUntil([&] { return error != QStringLiteral("not ended"); }));
+    QString error;
+    const QStringList answer = queryThroughQueue(QStringLiteral("SELECT 7"), error);
     EXPECT_LT(meter.stop(), RoundTripMs / 2.0);
     EXPECT_EQ(error, QString());
     EXPECT_EQ(answer, QStringList{QStringLiteral("7")});

@@ -165,6 +165,17 @@ protected:
 
     QStringList shownIds() const { return column(m_table->dataView(), 0); }
 
+    // The test's database has a table of that name (seen from the test's own connection).
+    bool tableExists(const QString& name)
+    {
+        db::Connection& admin = m_database->admin();
+        return db::queryFirstColumn(
+                   admin, QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                         "TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
+                              .arg(admin.quoteString(m_database->name()),
+                                   admin.quoteString(name))) == QStringList{QStringLiteral("1")};
+    }
+
     std::unique_ptr<test::SentByThread> m_sent;
     std::unique_ptr<TableWindow> m_table;
     std::unique_ptr<SqlEditorWindow> m_editor;
@@ -253,15 +264,8 @@ TEST_F(FarPaging, AStatementOfTheSessionStopsThePageReadOfTheEditorGridFirst)
     }));
 
     // Work of the session's queue on the connection the rows stream on.
-    QStringList answer;
-    QString error = QStringLiteral("not ended");
-    m_session.queue().run(
-        &window,
-        [&answer](db::Connection& main, Job&) {
-            answer = db::queryFirstColumn(main, QStringLiteral("SELECT 7"));
-        },
-        [&error](const QString& e) { error = e; });
-    ASSERT_TRUE(waitUntil([&] { return error != QStringLiteral("not ended"); }));
+    QString error;
+    const QStringList answer = queryThroughQueue(QStringLiteral("SELECT 7"), error);
     EXPECT_EQ(error, QString());
     EXPECT_EQ(answer, QStringList{QStringLiteral("7")});
     ASSERT_TRUE(waitUntil([&] { return !frame->isPaging(); }));
@@ -379,11 +383,6 @@ TEST_F(FarPaging, LastOnACallReadsWhatFollowsTheFirstResultSetInTheBackground)
 // closed editor's result gets its turn; and the session answers the next run.
 TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirWay)
 {
-    db::Connection& admin = m_database->admin();
-    const QString tableMade =
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
-                       "AND TABLE_NAME = 'made'")
-            .arg(admin.quoteString(m_database->name()));
     SqlEditorWindow& other = secondEditor();
     SqlEditorWindow* first = nullptr;
     const struct
@@ -406,7 +405,7 @@ TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirW
          },
          [&] { return !first->isRunning() && !m_session.queue().isBusy(); },
          [&] {
-             EXPECT_EQ(db::queryFirstColumn(admin, tableMade), QStringList{QStringLiteral("1")});
+             EXPECT_TRUE(tableExists(QStringLiteral("made")));
              EXPECT_TRUE(first->mySqlTable()->isFetchComplete());
              EXPECT_EQ(column(first->resultView(), 0), ids(400));
          }},
@@ -463,11 +462,6 @@ TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirW
 TEST_F(FarPaging, AnEditorClosedDuringItsRunGoesAtOnceAndLeavesTheConnectionInOrder)
 {
     m_database->execAll({QStringLiteral("CREATE TABLE t (id INT)")});
-    db::Connection& admin = m_database->admin();
-    const QString tableMade =
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
-                       "AND TABLE_NAME = 'after_sleep'")
-            .arg(admin.quoteString(m_database->name()));
     SqlEditorWindow& other = secondEditor();
     const struct
     {
@@ -508,7 +502,7 @@ TEST_F(FarPaging, AnEditorClosedDuringItsRunGoesAtOnceAndLeavesTheConnectionInOr
         EXPECT_LT(meter.stop(), RoundTripMs / 2.0);
         EXPECT_EQ(column(other.resultView(), 0), QStringList{QStringLiteral("next")});
         EXPECT_FALSE(waitingForLateRow());
-        EXPECT_EQ(db::queryFirstColumn(admin, tableMade), QStringList{QStringLiteral("0")});
+        EXPECT_FALSE(tableExists(QStringLiteral("after_sleep")));
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
         EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
 
@@ -517,7 +511,7 @@ TEST_F(FarPaging, AnEditorClosedDuringItsRunGoesAtOnceAndLeavesTheConnectionInOr
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
     // The scripts' statements before the sleep ran.
-    EXPECT_EQ(db::queryFirstColumn(admin,
+    EXPECT_EQ(db::queryFirstColumn(m_database->admin(),
                                    QStringLiteral("SELECT COUNT(*) FROM ") +
                                        db::quoteQualified(m_database->name(), QStringLiteral("t"))),
               QStringList{QStringLiteral("1")});
