@@ -7,6 +7,9 @@
 #include "WidgetTestSupport.h"
 
 #include "db/Connection.h"
+#include "db/Query.h"
+#include "platform/Job.h"
+#include "session/SessionQueue.h"
 #include "session/Session.h"
 
 #include <QElapsedTimer>
@@ -90,6 +93,27 @@ protected:
 
     // The statements the session's main connection sent, oldest first.
     QStringList sentOnMain() { return loggedStatements(m_session.connection().threadId()); }
+
+    // Runs `sql` as the session queue's next job and gives the first column it read, once the
+    // job ended; `error` gets its error text ("" when it ran through).
+    QStringList queryThroughQueue(const QString& sql, QString& error)
+    {
+        QObject context;
+        QStringList answer;
+        bool ended = false;
+        m_session.queue().run(
+            &context,
+            [&answer, sql](db::Connection& main, Job&) {
+                answer = db::queryFirstColumn(main, sql);
+            },
+            [&error, &ended](const QString& e) {
+                error = e;
+                ended = true;
+            });
+        if (!waitUntil([&] { return ended; }))
+            error = QStringLiteral("the job did not end");
+        return answer;
+    }
 
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<DelayProxy> m_proxy;

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Job.h"
 #include "resources/session/OptionNames.h"
+#include "session/LeftRun.h"
 #include "session/OptionsStore.h"
 #include "session/Session.h"
 #include "session/SessionQueue.h"
@@ -290,7 +291,7 @@ void ProcedureBuilder::dropFiles(const QStringList& paths)
 
 ProcedureBuilder::~ProcedureBuilder()
 {
-    m_run.reset(); // cancels a run and waits for it
+    leaveRun();
     m_fraData->stopBackgroundWork();
     m_fraData->setDataSet(nullptr);
 }
@@ -578,6 +579,8 @@ void ProcedureBuilder::startRun()
         *ms = elapsed.elapsed();
     });
     m_run->setCancelHook([connection] { connection->cancelRunningStatement(); });
+    // Given up with the window, the run ends on its own (leaveRun).
+    m_run->setDetachable(true);
     connect(m_run.get(), &Job::finished, this, [this, ms](const QString& error) {
         m_run.release()->deleteLater();
         runEnded(error, *ms);
@@ -585,6 +588,19 @@ void ProcedureBuilder::startRun()
     m_buExecute->setEnabled(false);
     m_session.queue().enqueue(m_run.get());
     m_progress->follow(m_run.get(), adminText("routines.runSql"));
+}
+
+void ProcedureBuilder::leaveRun()
+{
+    if (!m_run)
+        return;
+    disconnect(m_run.get(), nullptr, this, nullptr);
+    // The procedure's data set stays with the worker until it ends.
+    if (auto* left = session::LeftRun::until(m_session.queue(), m_run->worker())) {
+        left->hold(std::move(m_proc));
+        m_proc = std::make_unique<db::StoredProc>();
+    }
+    m_run.reset(); // cancels: the statement is killed on a helper thread; nothing waits here
 }
 
 void ProcedureBuilder::runEnded(const QString& error, qint64 ms)
@@ -633,7 +649,7 @@ void ProcedureBuilder::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_run.reset(); // cancels a run and waits for it
+    leaveRun();
     m_fraData->stopBackgroundWork();
     m_fraData->setDataSet(nullptr);
     m_proc->close();

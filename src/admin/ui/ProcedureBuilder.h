@@ -114,6 +114,8 @@ private:
     struct ParameterList;
     void showParameters(const ParameterList& list);
     void startRun();
+    // Gives up a run without waiting for it: its statement is killed and it ends on its worker.
+    void leaveRun();
     void runEnded(const QString& error, qint64 ms);
     void fillParameterValues();
     void applyMode();

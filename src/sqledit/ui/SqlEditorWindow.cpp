@@ -8,6 +8,7 @@
 #include "widgets/JobProgressBar.h"
 #include "widgets/DocumentHost.h"
 #include "session/Session.h"
+#include "session/LeftRun.h"
 #include "session/SessionQueue.h"
 #include "session/SessionQueries.h"
 #include "db/Connection.h"
@@ -150,11 +151,8 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty(widgets::KeepAcrossConnections, true);
 
-    m_query = std::make_unique<db::Query>(&m_session.connection());
-    m_query->setObjectName(QStringLiteral("mySqlTable"));
-    m_query->setFetchAll(fetchAllRows(m_session));
-    m_script.setConnection(&m_session.connection());
-    m_script.setMacrosEnabled(true);
+    m_query = newQuery();
+    m_script = newScriptRunner();
 
     m_toolBar->setObjectName(QStringLiteral("tbSQL"));
     using E = EditorText;
@@ -305,6 +303,21 @@ SqlEditorWindow::~SqlEditorWindow()
     closeResultInBackground();
 }
 
+std::unique_ptr<db::Query> SqlEditorWindow::newQuery() const
+{
+    auto query = std::make_unique<db::Query>(&m_session.connection());
+    query->setObjectName(QStringLiteral("mySqlTable"));
+    query->setFetchAll(fetchAllRows(m_session));
+    return query;
+}
+
+std::unique_ptr<ScriptRunner> SqlEditorWindow::newScriptRunner() const
+{
+    auto script = std::make_unique<ScriptRunner>(&m_session.connection());
+    script->setMacrosEnabled(true);
+    return script;
+}
+
 void SqlEditorWindow::closeResultInBackground()
 {
     db::Connection* streaming = m_query->streamConnection();
@@ -312,25 +325,8 @@ void SqlEditorWindow::closeResultInBackground()
         m_query->close(); // nothing of it is read from the server
         return;
     }
-    // The rest of the result is read and dropped on the session's worker, in its turn after the
-    // work queued before; the window does not wait for it. Nothing of the query reaches a window
-    // any more.
-    db::Query* query = m_query.release();
-    query->disconnect();
-    query->blockSignals(true);
-    session::SessionQueue& queue = m_session.queue();
-    auto* job = new Job(
-        [query](Job& job) {
-            if (!job.isCancelled())
-                query->close();
-        },
-        &queue);
-    query->setParent(job); // goes with the job, on this thread
-    connect(job, &Job::finished, job, &QObject::deleteLater);
-    queue.enqueue(job, query);
-    m_query = std::make_unique<db::Query>(&m_session.connection());
-    m_query->setObjectName(QStringLiteral("mySqlTable"));
-    m_query->setFetchAll(fetchAllRows(m_session));
+    session::closeInBackground(m_session.queue(), std::move(m_query));
+    m_query = newQuery();
 }
 
 QTableView* SqlEditorWindow::resultView() const
@@ -481,6 +477,9 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
         }
         *ms = timer.elapsed();
     });
+    // Given up, the run ends on its own; its work holds only the query and the script runner,
+    // which stopRun hands to an owner that keeps them until then.
+    m_job->setDetachable(true);
     if (session) {
         QPointer<db::Connection> connection(session);
         m_job->setCancelHook([connection] {
@@ -516,7 +515,13 @@ void SqlEditorWindow::stopRun()
     if (!m_job)
         return;
     disconnect(m_job.get(), nullptr, this, nullptr);
-    m_job.reset(); // cancels the statement and waits for the worker
+    // The query and the script runner stay with the worker until it ends.
+    if (auto* left = session::LeftRun::until(m_session.queue(), m_job->worker())) {
+        left->hold(std::move(m_query), std::move(m_script));
+        m_query = newQuery();
+        m_script = newScriptRunner();
+    }
+    m_job.reset(); // cancels: the statement is killed on a helper thread; nothing waits here
     endRun();
     updateRecordPanel();
     emit runFinished();
@@ -602,50 +607,54 @@ void SqlEditorWindow::actRunScriptExecute()
         m_scriptText = editor->text();
     }
     m_scriptText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_scriptScan = 0;
     m_statementOffset = 0;
     m_scriptErrorMarked = false;
-    m_script.setSql(m_scriptText);
+    m_script->setSql(m_scriptText);
     m_scriptErrors.clear();
     m_fraSQL->setErrorLine(-1);
     editor->markerDeleteAll(BlockMarker);
     recordHistory(m_scriptText);
 
     // The runner works on the worker thread; what it finds is handed over when the run ends.
+    // The work holds the runner and its own copy of the text, nothing of the window: a run the
+    // window gives up goes on without it.
     auto failures = std::make_shared<QList<ScriptFailure>>();
     startRun(
-        [this, failures](Job& job) {
-            const qsizetype length = m_scriptText.size();
-            m_script.setBeforeExecute([this, &job, length](QString& sql, bool& omit) {
+        [script = m_script.get(), text = m_scriptText, failures](Job& job) {
+            // Where the statement being run starts in the script, and how far the text is
+            // scanned.
+            auto offset = std::make_shared<qsizetype>(0);
+            auto scan = std::make_shared<qsizetype>(0);
+            script->setBeforeExecute([&job, &text, offset, scan](QString& sql, bool& omit) {
                 if (job.isCancelled()) {
                     omit = true; // the rest of the script is skipped
                     return;
                 }
                 // Where the statement stands in the script, for the error line.
                 const QString first = sql.trimmed().section(QLatin1Char('\n'), 0, 0);
-                const qsizetype at = m_scriptText.indexOf(first, m_scriptScan);
+                const qsizetype at = text.indexOf(first, *scan);
                 if (at >= 0) {
-                    m_statementOffset = at;
-                    m_scriptScan = at + first.size();
+                    *offset = at;
+                    *scan = at + first.size();
                 }
-                job.reportProgress(m_statementOffset, length);
+                job.reportProgress(*offset, text.size());
             });
             // Every failing statement reaches this event (the connection's handler is paused).
-            m_script.setOnError([this, &job, failures](const Error& error, const QString& sql,
-                                                       ErrorAction& action) {
+            script->setOnError([&job, failures, offset](const Error& error, const QString& sql,
+                                                        ErrorAction& action) {
                 if (job.isCancelled()) {
                     action = ErrorAction::Abort;
                     return;
                 }
-                failures->append({sql, error.message(), m_statementOffset});
+                failures->append({sql, error.message(), *offset});
                 action = ErrorAction::Continue;
             });
-            m_script.execute();
+            script->execute();
         },
         editorText(EditorText::ActRunScript),
         [this, failures](const QString& error, bool) {
-            m_script.setBeforeExecute(nullptr);
-            m_script.setOnError(nullptr);
+            m_script->setBeforeExecute(nullptr);
+            m_script->setOnError(nullptr);
             for (const ScriptFailure& failure : std::as_const(*failures)) {
                 collectScriptError(failure.sql, failure.message);
                 m_statementOffset = failure.offset;

@@ -76,7 +76,7 @@ public:
 
     SqlTextFrame* fraSQL() const { return m_fraSQL; }
     db::Query* mySqlTable() const { return m_query.get(); }
-    ScriptRunner& myScript() { return m_script; }
+    ScriptRunner& myScript() { return *m_script; }
     DataGridFrame* fraData() const { return m_fraData; }
     // The grid of the data frame.
     QTableView* resultView() const;
@@ -96,7 +96,10 @@ public:
 
     // True while a statement or script runs.
     bool isRunning() const;
-    // Cancels a running statement or script and waits for it to end.
+    // Gives up a running statement or script without waiting for it: the statement is killed,
+    // the run ends on its own worker and whatever result it left on the session's connection is
+    // read and dropped in the session queue's turn. Nothing of it reaches the window any more;
+    // the window takes a new, empty query.
     void stopRun();
     widgets::JobProgressBar* progressBar() const { return m_progress; }
 
@@ -150,6 +153,8 @@ private:
     // the session's connection is read on the session queue's worker; the editor takes a new,
     // empty query.
     void closeResultInBackground();
+    std::unique_ptr<db::Query> newQuery() const;
+    std::unique_ptr<ScriptRunner> newScriptRunner() const;
     void showRunTime(qint64 ms);
     void recordHistory(const QString& sql);
     void updateRecordPanel();
@@ -165,7 +170,7 @@ private:
     QLabel* m_panels[5];
     widgets::JobProgressBar* m_progress;
     std::unique_ptr<db::Query> m_query;
-    ScriptRunner m_script;
+    std::unique_ptr<ScriptRunner> m_script;
     std::unique_ptr<Job> m_job;
     std::unique_ptr<RunState> m_run;
     QString m_fileName;
@@ -173,7 +178,6 @@ private:
     // Script run: where the statement being run starts in the script, and the editor line of
     // the script's first line.
     QString m_scriptText;
-    qsizetype m_scriptScan = 0;
     qsizetype m_statementOffset = 0;
     int m_scriptFirstLine = 0;
     bool m_scriptErrorMarked = false;

@@ -1,4 +1,5 @@
 #include "admin/ui/ExportManagerDialog.h"
+#include "admin/ui/ProcedureBuilder.h"
 #include "admin/ui/TableDataDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TransferDialog.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <functional>
@@ -113,6 +115,43 @@ TEST_F(FarClosing, AMaintenanceRunClosedMidwayIsKilledWithoutHoldingTheWindow)
     EXPECT_FALSE(m_session.isConnected());
     EXPECT_TRUE(waitUntil([&] { return running(QStringLiteral("check table")) == 0; }));
     QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(sent.fromGui.isEmpty()) << sent.fromGui.join(u'\n').toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+// The procedure builder closed while the procedure it runs sleeps on the server: the window goes
+// at once, the sleep is killed, and the session's connection answers the statement queued next.
+TEST_F(FarClosing, AProcedureRunClosedMidwayGoesAtOnceAndLeavesTheSessionInOrder)
+{
+    m_database->exec(QStringLiteral("CREATE PROCEDURE hold() BEGIN DO SLEEP(30); END"));
+    const auto sleeping = [this] {
+        return queryRows(m_watch, QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                 "WHERE DB = DATABASE() AND STATE = 'User sleep'"))
+            .size();
+    };
+    SentByThread sent(m_session.connection().monitor());
+    auto* builder = new admin::ProcedureBuilder(m_session, nullptr);
+    builder->setAttribute(Qt::WA_DeleteOnClose);
+    builder->setEditMode(false);
+    builder->setRoutineName(QStringLiteral("hold"));
+    builder->setObjectKind(QStringLiteral("Procedures"));
+    builder->setDatabaseName(m_database->name());
+    builder->show();
+    builder->buExecute()->click();
+    ASSERT_TRUE(waitUntil([&] { return sleeping() == 1; }));
+    ASSERT_TRUE(builder->isRunning());
+
+    GapMeter meter;
+    meter.start();
+    builder->close(); // the window deletes itself
+    QString error;
+    const QStringList answer = queryThroughQueue(QStringLiteral("SELECT 7"), error);
+    // Waiting for the run took about four round trips (the kill's connection, KILL QUERY, the
+    // statement's end); the bound leaves room for a loaded machine.
+    EXPECT_LT(meter.stop(), 2.0 * RoundTripMs);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(answer, QStringList{QStringLiteral("7")});
+    EXPECT_EQ(sleeping(), 0);
     EXPECT_TRUE(sent.fromGui.isEmpty()) << sent.fromGui.join(u'\n').toStdString();
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }

@@ -11,6 +11,7 @@
 #include "SentByThread.h"
 
 #include "db/Query.h"
+#include "db/SqlText.h"
 #include "platform/Job.h"
 #include "session/SessionQueue.h"
 #include "sqledit/GridSql.h"
@@ -164,6 +165,17 @@ protected:
 
     QStringList shownIds() const { return column(m_table->dataView(), 0); }
 
+    // The test's database has a table of that name (seen from the test's own connection).
+    bool tableExists(const QString& name)
+    {
+        db::Connection& admin = m_database->admin();
+        return db::queryFirstColumn(
+                   admin, QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                         "TABLE_SCHEMA = %1 AND TABLE_NAME = %2")
+                              .arg(admin.quoteString(m_database->name()),
+                                   admin.quoteString(name))) == QStringList{QStringLiteral("1")};
+    }
+
     std::unique_ptr<test::SentByThread> m_sent;
     std::unique_ptr<TableWindow> m_table;
     std::unique_ptr<SqlEditorWindow> m_editor;
@@ -252,15 +264,8 @@ TEST_F(FarPaging, AStatementOfTheSessionStopsThePageReadOfTheEditorGridFirst)
     }));
 
     // Work of the session's queue on the connection the rows stream on.
-    QStringList answer;
-    QString error = QStringLiteral("not ended");
-    m_session.queue().run(
-        &window,
-        [&answer](db::Connection& main, Job&) {
-            answer = db::queryFirstColumn(main, QStringLiteral("SELECT 7"));
-        },
-        [&error](const QString& e) { error = e; });
-    ASSERT_TRUE(waitUntil([&] { return error != QStringLiteral("not ended"); }));
+    QString error;
+    const QStringList answer = queryThroughQueue(QStringLiteral("SELECT 7"), error);
     EXPECT_EQ(error, QString());
     EXPECT_EQ(answer, QStringList{QStringLiteral("7")});
     ASSERT_TRUE(waitUntil([&] { return !frame->isPaging(); }));
@@ -378,11 +383,6 @@ TEST_F(FarPaging, LastOnACallReadsWhatFollowsTheFirstResultSetInTheBackground)
 // closed editor's result gets its turn; and the session answers the next run.
 TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirWay)
 {
-    db::Connection& admin = m_database->admin();
-    const QString tableMade =
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
-                       "AND TABLE_NAME = 'made'")
-            .arg(admin.quoteString(m_database->name()));
     SqlEditorWindow& other = secondEditor();
     SqlEditorWindow* first = nullptr;
     const struct
@@ -405,7 +405,7 @@ TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirW
          },
          [&] { return !first->isRunning() && !m_session.queue().isBusy(); },
          [&] {
-             EXPECT_EQ(db::queryFirstColumn(admin, tableMade), QStringList{QStringLiteral("1")});
+             EXPECT_TRUE(tableExists(QStringLiteral("made")));
              EXPECT_TRUE(first->mySqlTable()->isFetchComplete());
              EXPECT_EQ(column(first->resultView(), 0), ids(400));
          }},
@@ -452,6 +452,71 @@ TEST_F(FarPaging, AnEditorRunsAgainOrClosesWithoutWaitingForItsGridsRowsOnTheirW
         EXPECT_EQ(column(next.resultView(), 0), QStringList{QStringLiteral("8")});
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
     }
+}
+
+// An editor closed (or destroyed with the main window) while its run waits on the server: a
+// statement whose third row comes 30 s late, a script whose second statement sleeps 30 s. The
+// window goes at once; the statement is killed, the run ends on its worker, nothing of it reaches
+// the session's messages and the script's statements after it never run. The run a second editor
+// queued meanwhile gets the connection in order with its own rows, and so does the next one.
+TEST_F(FarPaging, AnEditorClosedDuringItsRunGoesAtOnceAndLeavesTheConnectionInOrder)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE t (id INT)")});
+    SqlEditorWindow& other = secondEditor();
+    const struct
+    {
+        const char* what;
+        const char* action;
+        QString sql;
+        bool closeEvent; // closed by the user (else destroyed)
+    } cases[] = {
+        {"Execute, closed", "actRun",
+         QStringLiteral("SELECT seq AS id, SLEEP(IF(seq = 3, 30, 0)) AS pause FROM seq_1_to_200"),
+         true},
+        {"Execute script, destroyed", "actRunScript",
+         QStringLiteral("INSERT INTO t VALUES (1);\nDO SLEEP(30);\n"
+                        "CREATE TABLE after_sleep (id INT);\n"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SqlEditorWindow& first = editor();
+        first.fraSQL()->sySQLEdit()->setText(c.sql);
+        first.fraSQL()->sySQLEdit()->setModified(false);
+        first.findChild<QAction*>(QLatin1String(c.action))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return waitingForLateRow(); }));
+        startRun(other, QStringLiteral("SELECT 'next' AS word")); // waits for the connection
+        ASSERT_TRUE(first.isRunning());
+        ASSERT_TRUE(other.isRunning());
+        m_sent->fromGui.clear();
+
+        test::GapMeter meter;
+        meter.start();
+        if (c.closeEvent)
+            m_editor.release()->close(); // the window deletes itself
+        else
+            m_editor.reset();
+        // The kill (a new connection through the proxy and KILL QUERY) and the end of the run
+        // come while the event loop runs.
+        ASSERT_TRUE(waitUntil([&] { return !other.isRunning() && !m_session.queue().isBusy(); }));
+        // Waiting for the run took about four round trips (the kill's connection, KILL QUERY, the
+        // statement's end); the bound leaves room for a loaded machine.
+        EXPECT_LT(meter.stop(), 2.0 * RoundTripMs);
+        EXPECT_EQ(column(other.resultView(), 0), QStringList{QStringLiteral("next")});
+        EXPECT_FALSE(waitingForLateRow());
+        EXPECT_FALSE(tableExists(QStringLiteral("after_sleep")));
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+        EXPECT_TRUE(m_sent->fromGui.isEmpty()) << m_sent->fromGui.join(u'\n').toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(run(other, QStringLiteral("SELECT 8 AS n")));
+        EXPECT_EQ(column(other.resultView(), 0), QStringList{QStringLiteral("8")});
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
+    // The scripts' statements before the sleep ran.
+    EXPECT_EQ(db::queryFirstColumn(m_database->admin(),
+                                   QStringLiteral("SELECT COUNT(*) FROM ") +
+                                       db::quoteQualified(m_database->name(), QStringLiteral("t"))),
+              QStringList{QStringLiteral("1")});
 }
 
 // The detail panel of a master-detail window reads its next page while the server makes one of
