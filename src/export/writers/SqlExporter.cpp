@@ -167,20 +167,6 @@ QString SqlExporter::valueAsText(int i, QByteArrayView bytes)
     return colValueText(i, false);
 }
 
-namespace {
-
-int cellCount(const db::Row& row)
-{
-    return row.size();
-}
-
-int cellCount(const db::RowCells& row)
-{
-    return row.count;
-}
-
-} // namespace
-
 template <class Cells> void SqlExporter::exportRowFromBytes(const Cells* row)
 {
     ExportWriter& w = *writer();

@@ -357,20 +357,6 @@ QString TextExporter::csvTextOfCell(int i, const QByteArrayView* bytes)
     return m_line;
 }
 
-namespace {
-
-int cellCount(const db::Row& row)
-{
-    return row.size();
-}
-
-int cellCount(const db::RowCells& row)
-{
-    return row.count;
-}
-
-} // namespace
-
 void TextExporter::exportCells(const db::RowCells& cells)
 {
     exportCsvRowFromBytes(&cells);
