@@ -48,10 +48,14 @@ INSERT INTO $db.big SELECT seq, seq * 7 % 1000,
 ANALYZE TABLE $db.big;
 SQL
 
-# run NAME: times one run of a tool, appends "seconds cpu-seconds kilobytes" to $work/NAME.times
+# run NAME: times one run of a tool, appends "seconds cpu-seconds kilobytes" to $work/NAME.times.
+# The tool's last output is removed and the file system synced before the timing: a tool that
+# leaves its file in the page cache would otherwise have it written to the disk during the next
+# tool's run (ours puts its file on the disk before it names it, and would wait behind it).
 run() {
     local name=$1
     rm -rf "$work/out-$name" && mkdir -p "$work/out-$name"
+    sync
     case $name in
     calvenor) set -- "$build/bench/dump/bench_dump" "$db" "$work/out-calvenor/dump.sql" ;;
     mariadb-dump) set -- sh -c "mariadb-dump --defaults-extra-file='$cnf' \
@@ -78,6 +82,8 @@ empty_kb() { # TOOL
 calvenor_empty_kb=$(empty_kb calvenor)
 mariadb_dump_empty_kb=$(empty_kb mariadb-dump)
 
+# Every round reads the table from the server's buffer pool, the first one too.
+table_sum "$db.big" "id, a, s, d, t, f" >/dev/null
 tools=(calvenor mariadb-dump mydumper)
 echo "$rows rows, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 0 $((rounds - 1))); do

@@ -29,8 +29,14 @@
 # already, while this bench process spends its first 60-400 ms (by the machine's load) loading
 # the export library's 60 shared libraries; mariadb-dump's own start (its --version line) stays
 # in its figure, which leans the comparison its way by that much, never ours.
-# Both scripts are written as new files (the last round's removed before the timing): replacing
-# the old file would time the file system freeing it, twice as much for the larger script.
+# Every tool writes a new file (the last round's removed before the timing): replacing the old
+# file would time the file system freeing it. After each run, outside the timing, the file
+# system is synced: a tool that leaves its file in the page cache (the outside clients) would
+# otherwise have it written to the disk during the next tool's run, and our exports, which put
+# their file on the disk before they give it its name, would wait behind it. Before the first
+# round the table is read once, so that every round reads it from the server's buffer pool (the
+# server starts afresh with each run of this script). Neither change makes a tool's own run
+# slower: each run is timed as before, and the outside tools' files stay unsynced in it.
 # The script's size is printed for information, not as a target: its format (one INSERT per
 # record with its column list, CR LF line ends) is about twice mariadb-dump's multi-row INSERTs
 # and stays as it is.
@@ -58,6 +64,12 @@ csv_options="FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' LINES TERMINAT
 # run TOOL: one timed run of a tool, writing its file under $work; appends "ms kb" to TOOL.times
 run() {
     local tool=$1 out
+    case $tool in # this tool's file of the last round
+    batch) rm -f "$work/client.tsv" ;; outfile) rm -f "$work/outfile.csv" ;;
+    csv) rm -f "$work/export.csv" ;; sql) rm -f "$work/export.sql" ;; dump) rm -f "$work/dump.sql" ;;
+    dialog) rm -f "$work/export.dialog" ;; dialog_empty) rm -f "$work/export.empty" ;;
+    esac
+    sync
     case $tool in
     batch)
         out=$work/client.tsv
@@ -65,14 +77,12 @@ run() {
             mariadb --defaults-extra-file="$cnf" --batch --quick -e "SELECT * FROM big" "$db" ;;
     outfile)
         out=$work/outfile.csv
-        rm -f "$out"
         measure "SELECT ... INTO OUTFILE (server)" \
             mariadb --defaults-extra-file="$cnf" "$db" \
             -e "SELECT * FROM big INTO OUTFILE '$out' $csv_options" ;;
     csv)
         measure "export CSV (formatted values)" "$writers" csv "$work/export.csv" ;;
     sql)
-        rm -f "$work/export.sql"
         to=$work/sql.out measure "export SQL script" "$writers" sql "$work/export.sql"
         sed -n 's/.*ms=\([0-9]*\).*/\1/p' "$work/sql.out" >>"$work/sql_alone.ms" ;;
     dialog)
@@ -85,7 +95,6 @@ run() {
         to=/dev/null measure "mariadb --batch --quick, empty table" \
             mariadb --defaults-extra-file="$cnf" --batch --quick -e "SELECT * FROM big_empty" "$db" ;;
     dump)
-        rm -f "$work/dump.sql"
         to=$work/dump.sql measure "mariadb-dump --single-transaction" \
             mariadb-dump --defaults-extra-file="$cnf" --single-transaction "$db" big ;;
     dump_start)
@@ -94,6 +103,7 @@ run() {
     echo "$wall_ms $peak_kb" >>"$work/$tool.times"
 }
 
+table_sum "$db.big" "$cols" >/dev/null # into the buffer pool before the first round
 echo "$rows rows x 9 columns, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 tools=(batch outfile csv sql dump dialog dialog_empty batch_empty dump_start)
 for ((round = 0; round < rounds; round++)); do

@@ -34,7 +34,7 @@ void ExportWriter::write(QStringView text)
     m_buffer.resize(old + m_encoder.requiredSpace(text.size()));
     char* end = m_encoder.appendToBuffer(m_buffer.data() + old, text);
     m_buffer.resize(end - m_buffer.constData());
-    if (m_buffer.size() >= FlushAt)
+    if (m_buffer.size() >= m_flushAt)
         flushFull();
 }
 
@@ -42,7 +42,7 @@ void ExportWriter::writeLn(QStringView text)
 {
     write(text);
     m_buffer.append("\r\n", 2);
-    if (m_buffer.size() >= FlushAt)
+    if (m_buffer.size() >= m_flushAt)
         flushFull();
 }
 
@@ -61,7 +61,7 @@ void ExportWriter::charLine(QChar c, int count)
 void ExportWriter::writeBytes(QByteArrayView bytes)
 {
     m_buffer.append(bytes);
-    if (m_buffer.size() >= FlushAt)
+    if (m_buffer.size() >= m_flushAt)
         flushFull();
 }
 
@@ -129,8 +129,8 @@ void ExportWriter::handOver()
     }
     m_flushed += m_buffer.size();
     m_behind->hand(m_buffer); // gives back the written buffer, emptied
-    if (m_buffer.capacity() < FlushAt + 64 * 1024)
-        m_buffer.reserve(FlushAt + 64 * 1024);
+    if (m_buffer.capacity() < m_flushAt + 64 * 1024)
+        m_buffer.reserve(m_flushAt + 64 * 1024);
 }
 
 qint64 ExportWriter::position() const

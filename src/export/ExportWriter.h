@@ -35,8 +35,13 @@ public:
     QIODevice* device() const { return m_device; }
     // Flushes what is pending into the old device first.
     void setDevice(QIODevice* device);
-    // Writes full buffers on a thread of their own (see above).
-    void setWritesBehind(bool on) { m_writesBehind = on; }
+    // Writes full buffers on a thread of their own (see above). The two buffers are then half
+    // the size of the one: a run holds the same memory either way.
+    void setWritesBehind(bool on)
+    {
+        m_writesBehind = on;
+        m_flushAt = on ? FlushAt / 2 : FlushAt;
+    }
 
     void write(QStringView text);
     void writeLn(QStringView text);
@@ -55,7 +60,7 @@ public:
     void commit(const char* end)
     {
         m_buffer.resize(end - m_buffer.constData());
-        if (m_buffer.size() >= FlushAt)
+        if (m_buffer.size() >= m_flushAt)
             flushFull();
     }
     // `text` in UTF-8 at `at` (room for 3 bytes a UTF-16 unit); returns the end.
@@ -87,6 +92,7 @@ private:
     qint64 m_flushed = 0;
 
     bool m_writesBehind = false;
+    qsizetype m_flushAt = FlushAt;
     std::unique_ptr<WriteBehind<QByteArray>> m_behind; // from the first hand-over on
 };
 

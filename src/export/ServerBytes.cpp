@@ -57,10 +57,18 @@ bool isWellFormedUtf8(QByteArrayView bytes)
 
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    // Eight bytes at a time, then the rest.
+    quint64 high = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; p < end; ++p)
+        high |= static_cast<unsigned char>(*p);
+    return !(high & 0x8080808080808080ull);
 }
 
 bool arrivesInUtf8(const db::Field& field)

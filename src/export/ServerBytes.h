@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Row.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -11,6 +13,17 @@ namespace calvenor::exporter {
 
 // Helpers for writers that carry a value from the server's bytes into their UTF-8 output
 // without making text of it first, where the text would give the same bytes back.
+
+// The cells of a record as a writer is handed it: a row the source keeps, or the server's cells
+// passing by (Exporter::exportCells).
+inline int cellCount(const db::Row& row)
+{
+    return row.size();
+}
+inline int cellCount(const db::RowCells& row)
+{
+    return row.count;
+}
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF): then decoding and encoding again gives the same bytes.

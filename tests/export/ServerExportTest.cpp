@@ -721,16 +721,19 @@ TEST_F(ServerExport, ForwardOnlyQueryExportsInOnePassWithoutKeepingRows)
     q.setUnidirectional(true);
     q.setSql(QStringLiteral("SELECT * FROM many ORDER BY id"));
     q.open();
-    int most = 0;
+    int fetches = 0;
+    int exported = 0;
+    QObject::connect(&q, &db::Query::rowsFetched, [&] { ++fetches; });
     TextExporter e;
     e.setLocale(QLocale::c());
     e.setDataSet(&q);
     e.setExportType(TextFormat::Csv);
-    e.setOnExportedRecord([&](Exporter&, int) { most = qMax(most, q.rowCount() - q.recNo()); });
+    e.setOnExportedRecord([&](Exporter&, int) { ++exported; });
     e.setFileName(dir.filePath(QStringLiteral("many.csv")));
     e.runExport();
     EXPECT_EQ(readFile(e.fileName()).count('\n'), 2001);
-    EXPECT_LE(most, 50) << "rows ahead of the current one stay within one block";
+    EXPECT_EQ(exported, 2000);
+    EXPECT_EQ(fetches, 0) << "each record goes to the file as the server sends it, none kept";
 
     // The width pre-scan has to go back: the forward-only query refuses, and no file is left.
     q.close();
@@ -902,15 +905,26 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         const char* charset;
         bool forwardOnly;
         bool sql;
+        // TINYINT(1) read as a Boolean ("True", "False"); without it a forward-only CSV takes
+        // the server's cells as they come, every column made from its bytes.
+        bool booleans = true;
     };
     const Case cases[] = {
-        {"utf8mb4", false, true},  {"utf8mb4", true, false}, {"utf8mb4", true, true},
-        {"utf8mb4", false, false}, {"latin1", false, true},  {"latin1", true, false},
-        {"sjis", true, true},      {"sjis", false, false},
+        {"utf8mb4", false, true},
+        {"utf8mb4", true, false},
+        {"utf8mb4", true, true},
+        {"utf8mb4", false, false},
+        {"latin1", false, true},
+        {"latin1", true, false},
+        {"sjis", true, true},
+        {"sjis", false, false},
+        {"utf8mb4", true, false, false},
+        {"latin1", true, false, false},
+        {"sjis", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.charset) + (c.forwardOnly ? " forward only" : " buffered") +
-                     (c.sql ? " SQL" : " CSV"));
+                     (c.sql ? " SQL" : " CSV") + (c.booleans ? "" : ", TINYINT(1) a number"));
         db::ConnectionParams p = calvenor::test::serverParams();
         p.database = db->name();
         p.charset = QLatin1String(c.charset);
@@ -920,7 +934,7 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         auto exportOnce = [&](bool asText) {
             db::Query q(&session);
             q.setUnidirectional(c.forwardOnly);
-            q.setTinyIntAsBoolean(true);
+            q.setTinyIntAsBoolean(c.booleans);
             q.setSql(QStringLiteral("SELECT * FROM raw ORDER BY id"));
             q.open();
             const QString file =

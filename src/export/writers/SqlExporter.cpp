@@ -9,6 +9,7 @@
 #include "db/Values.h"
 
 #include <cstring>
+#include <utility>
 
 namespace calvenor::exporter {
 
@@ -166,20 +167,6 @@ QString SqlExporter::valueAsText(int i, QByteArrayView bytes)
     return colValueText(i, false);
 }
 
-namespace {
-
-int cellCount(const db::Row& row)
-{
-    return row.size();
-}
-
-int cellCount(const db::RowCells& row)
-{
-    return row.count;
-}
-
-} // namespace
-
 template <class Cells> void SqlExporter::exportRowFromBytes(const Cells* row)
 {
     ExportWriter& w = *writer();
@@ -188,7 +175,7 @@ template <class Cells> void SqlExporter::exportRowFromBytes(const Cells* row)
     // At most: each value escaped twice its size with quotes, or as hex, or its null text.
     qsizetype room = m_headBytes.size() + m_tailBytes.size() + m_commitBytes.size() + count;
     for (int i = 0; i < count; ++i) {
-        const int cell = m_cells[i];
+        const int cell = std::as_const(m_cells)[i];
         if (cell < cells)
             room += row->isNull(cell) ? m_nullBytes.size() : 2 * row->cell(cell).size() + 3;
     }
@@ -202,7 +189,7 @@ template <class Cells> void SqlExporter::exportRowFromBytes(const Cells* row)
     for (int i = 0; i < count; ++i) {
         if (i)
             *p++ = ',';
-        const int cell = m_cells[i];
+        const int cell = std::as_const(m_cells)[i];
         QByteArrayView bytes;
         if (cell < cells) {
             if (row->isNull(cell)) {
@@ -211,7 +198,7 @@ template <class Cells> void SqlExporter::exportRowFromBytes(const Cells* row)
             }
             bytes = row->cell(cell);
             bool done = true;
-            switch (m_routes[i]) {
+            switch (std::as_const(m_routes)[i]) {
             case ByteRoute::Integer:
                 put(bytes);
                 break;

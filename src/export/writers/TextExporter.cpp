@@ -9,13 +9,17 @@
 #include "export/ServerBytes.h"
 #include "db/Field.h"
 #include "db/Row.h"
+#include "db/Values.h"
 #include "text/DateTimeFormat.h"
 #include "text/DaySerial.h"
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace calvenor::exporter {
 
@@ -258,8 +262,10 @@ void TextExporter::startExport()
 void TextExporter::startCsvBytes()
 {
     m_csvFromBytes = false;
+    m_csvFromCells = false;
     m_csvRoutes.clear();
     m_csvCells.clear();
+    m_csvFields.clear();
     const ExportSource* src = source();
     const bool quoting = m_csvQuoteStrings && !m_csvQuote.isNull();
     // A quote outside ASCII could be a byte of a wider character.
@@ -285,8 +291,16 @@ void TextExporter::startCsvBytes()
             route = CsvRoute::Bytes;
         m_csvRoutes.append(route);
         m_csvCells.append(at.cell);
+        m_csvFields.append(at.field);
     }
     m_csvFromBytes = true;
+    // A Boolean's text ("True", "False") is the data set's reading of the value, not the
+    // bytes' own: such a record is read through the source.
+    m_csvFromCells = std::none_of(m_csvFields.cbegin(), m_csvFields.cend(), [](const db::Field* f) {
+        return f->type == db::FieldType::Boolean;
+    });
+    // The file is only appended to: it is written while the next rows are made.
+    writer()->setWritesBehind(true);
     m_commaBytes = QString(m_csvComma).toUtf8();
     m_quoteBytes = quoting ? QString(m_csvQuote).toUtf8() : QByteArray();
     m_nullBytes = m_quoteBytes + m_nullText.toUtf8() + m_quoteBytes;
@@ -329,17 +343,36 @@ QString TextExporter::csvText(int i)
     return m_line;
 }
 
-void TextExporter::exportCsvRowFromBytes()
+QString TextExporter::csvTextOfCell(int i, const QByteArrayView* bytes)
+{
+    ExportCell& cell = m_row[i];
+    cell.isNull = !bytes;
+    if (bytes)
+        cell.value = db::cellToText(*m_csvFields[i], *bytes);
+    else
+        cell.value.clear();
+    m_line.resize(0);
+    appendCsvCell(i);
+    m_line.chop(1); // the separator
+    return m_line;
+}
+
+void TextExporter::exportCells(const db::RowCells& cells)
+{
+    exportCsvRowFromBytes(&cells);
+}
+
+template <class Cells> void TextExporter::exportCsvRowFromBytes(const Cells* row)
 {
     ExportWriter& w = *writer();
-    const db::Row* row = source()->serverRow();
+    const int cells = row ? cellCount(*row) : 0;
     const int count = m_row.count();
     const QByteArrayView point = m_pointBytes;
     // At most: each value twice its size with quotes, its formatted text or its null text.
     qsizetype room = 2 + count * m_commaBytes.size();
     for (int i = 0; i < count; ++i) {
-        const int cell = m_csvCells[i];
-        if (row && cell < row->size())
+        const int cell = std::as_const(m_csvCells)[i];
+        if (cell < cells)
             room += row->isNull(cell) ? m_nullBytes.size()
                                       : 2 * row->cell(cell).size() + 2 + point.size() + 480;
     }
@@ -350,9 +383,9 @@ void TextExporter::exportCsvRowFromBytes()
             std::memcpy(p, m_commaBytes.constData(), size_t(m_commaBytes.size()));
             p += m_commaBytes.size();
         }
-        const int cell = m_csvCells[i];
-        const CsvRoute route = m_csvRoutes[i];
-        if (route != CsvRoute::Text && row && cell < row->size()) {
+        const int cell = std::as_const(m_csvCells)[i];
+        const CsvRoute route = std::as_const(m_csvRoutes)[i];
+        if (route != CsvRoute::Text && cell < cells) {
             if (row->isNull(cell)) {
                 std::memcpy(p, m_nullBytes.constData(), size_t(m_nullBytes.size()));
                 p += m_nullBytes.size();
@@ -392,7 +425,16 @@ void TextExporter::exportCsvRowFromBytes()
         // Made as text: the room claimed so far is handed back and claimed again after it.
         room -= p - start;
         w.commit(p);
-        w.write(csvText(i));
+        if constexpr (std::is_same_v<Cells, db::RowCells>) {
+            // The source is not at this record: the text is made from the cell.
+            QByteArrayView bytes;
+            const bool null = cell >= cells || row->isNull(cell);
+            if (!null)
+                bytes = row->cell(cell);
+            w.write(csvTextOfCell(i, null ? nullptr : &bytes));
+        } else {
+            w.write(csvText(i));
+        }
         start = p = w.claim(room);
     }
     *p++ = '\r';
@@ -403,7 +445,7 @@ void TextExporter::exportCsvRowFromBytes()
 void TextExporter::exportRow()
 {
     if (m_csvFromBytes) {
-        exportCsvRowFromBytes();
+        exportCsvRowFromBytes(source()->serverRow());
         return;
     }
     if (m_exportType == TextFormat::Csv) {

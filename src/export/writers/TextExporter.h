@@ -2,6 +2,10 @@
 
 #include "export/FormattedExporter.h"
 
+namespace calvenor::db {
+struct Field;
+}
+
 namespace calvenor::exporter {
 
 enum class TextFormat
@@ -42,6 +46,8 @@ protected:
     void exportRow() override;
     void finishExport() override;
     void fetchRow() override;
+    bool exportsCells() const override { return m_csvFromCells; }
+    void exportCells(const db::RowCells& cells) override;
 
 private:
     // How a CSV column's value goes from the server's bytes into the file.
@@ -53,9 +59,13 @@ private:
         Shortest,  // a number without a format: its shortest exact text
     };
     void startCsvBytes();
-    void exportCsvRowFromBytes();
+    // One CSV line from a record's cells (a db::Row or db::RowCells; null: no current record).
+    template <class Cells> void exportCsvRowFromBytes(const Cells* row);
     // Column `i` read and made as text, as a row of text values has it.
     QString csvText(int i);
+    // Column `i` made as text from its cell `bytes` (null: a null value), as csvText() makes it
+    // from the source's current record.
+    QString csvTextOfCell(int i, const QByteArrayView* bytes);
     // `bytes` between quotes (doubled inside) when the writer quotes, at `out` (room for
     // 2 * size + 2); returns the end.
     char* writeQuotedBytes(char* out, QByteArrayView bytes) const;
@@ -91,6 +101,10 @@ private:
     bool m_csvFromBytes = false;
     QList<CsvRoute> m_csvRoutes;
     QList<int> m_csvCells;
+    QList<const db::Field*> m_csvFields;
+    // The records may come as the server's cells alone (Exporter::exportCells): every column's
+    // text can be made from its bytes.
+    bool m_csvFromCells = false;
     QByteArray m_commaBytes, m_quoteBytes, m_nullBytes, m_pointBytes;
     QString m_raw, m_formatted; // reused between cells
 };
