@@ -145,21 +145,12 @@ void Session::close()
     std::vector<WorkEnd> ends = m_queue->stopAll();
     db::Connection* connection = m_connection;
     const bool kill = !ends.empty() || connection->streamOwner();
-    auto* job = new Job(
-        [connection, kill, ends = std::move(ends)](Job&) {
-            if (kill)
-                connection->cancelRunningStatement();
-            for (const WorkEnd& end : ends)
-                end.wait();
-        },
-        this);
-    m_closeJob = job;
-    connect(job, &Job::finished, this, [this, job] {
-        job->deleteLater();
-        m_closeJob = nullptr;
-        closeWhenFree();
+    waitThenCloseWhenFree([connection, kill, ends = std::move(ends)] {
+        if (kill)
+            connection->cancelRunningStatement();
+        for (const WorkEnd& end : ends)
+            end.wait();
     });
-    job->start();
     emit disconnected();
 }
 
@@ -173,12 +164,15 @@ void Session::closeWhenFree()
         finishClose();
         return;
     }
-    auto* job = new Job(
-        [ends = std::move(ends)](Job&) {
-            for (const WorkEnd& end : ends)
-                end.wait();
-        },
-        this);
+    waitThenCloseWhenFree([ends = std::move(ends)] {
+        for (const WorkEnd& end : ends)
+            end.wait();
+    });
+}
+
+void Session::waitThenCloseWhenFree(std::function<void()> wait)
+{
+    auto* job = new Job([wait = std::move(wait)](Job&) { wait(); }, this);
     m_closeJob = job;
     connect(job, &Job::finished, this, [this, job] {
         job->deleteLater();

@@ -155,6 +155,8 @@ private:
     // The close's steps on this thread: waits in the background for the work that may still
     // use the connections, then closes them.
     void closeWhenFree();
+    // Runs `wait` on a worker, then closeWhenFree() here.
+    void waitThenCloseWhenFree(std::function<void()> wait);
     void finishClose();
     // Blocks until a close in progress has ended (a synchronous open, the session's end).
     void waitForClose();
@@ -164,9 +166,9 @@ private:
 
     db::Connection* m_connection;
     SessionQueue* m_queue;
-    QPointer<Job> m_tableNamesJob; // loadTableNames' read
-    QPointer<Job> m_openJob;       // openInBackground's connect
-    QPointer<Job> m_closeJob;      // the close's wait for the work that uses the connections
+    QPointer<Job> m_tableNamesJob;      // loadTableNames' read
+    QPointer<Job> m_openJob;            // openInBackground's connect
+    QPointer<Job> m_closeJob;           // the close's wait for the work that uses the connections
     std::atomic<bool> m_closing{false}; // also read by workers' error reports
     // A login that ended while the close ran: taken once the close has ended.
     std::function<void()> m_openAfterClose;

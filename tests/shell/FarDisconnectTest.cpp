@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace calvenor;
@@ -118,6 +119,15 @@ protected:
                             [&](const QString& id) { return now.contains(id); });
     }
 
+    // The messages shown: at most that the read of an editor grid's "Last" was stopped (the grid
+    // shows its read's error).
+    static void expectOnlyInterruptions(test::DialogDriver& driver)
+    {
+        for (const QString& error : std::as_const(driver.errors))
+            EXPECT_EQ(error, QStringLiteral("1317 Query execution was interrupted"));
+        driver.errors.clear();
+    }
+
     bool navigatorLists(const QString& database) const
     {
         QTreeWidgetItem* root = m_window->trvObjects()->topLevelItem(0);
@@ -132,6 +142,7 @@ protected:
 TEST_F(FarDisconnect, DisconnectDuringWorkGoesAtOnceAndAConnectRightAfterItWaitsItsTurn)
 {
     test::DialogDriver driver;
+    double worstGapMs = 0;
     const struct
     {
         const char* what;
@@ -168,6 +179,7 @@ TEST_F(FarDisconnect, DisconnectDuringWorkGoesAtOnceAndAConnectRightAfterItWaits
             });
             const double reconnectMs = double(elapsed.nsecsElapsed()) / 1e6;
             const double longestGapMs = meter.stop();
+            worstGapMs = std::max(worstGapMs, longestGapMs);
             ASSERT_TRUE(reconnected);
             EXPECT_TRUE(m_window->session().isConnected());
             EXPECT_NE(m_window->session().connection().threadId(), oldMain);
@@ -179,16 +191,17 @@ TEST_F(FarDisconnect, DisconnectDuringWorkGoesAtOnceAndAConnectRightAfterItWaits
             EXPECT_TRUE(waitUntil([&] { return held() == 0 && gone(before); }, 10000))
                 << held() << " held; " << sessionConnections().join(u' ').toStdString() << " of "
                 << before.join(u' ').toStdString();
-            EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
-            driver.errors.clear();
+            expectOnlyInterruptions(driver);
         }
     }
+    RecordProperty("longestGapMs", int(worstGapMs));
 }
 
 // The program's end while the server holds statements of an editor's grid and of a view's
 // window: every window, worker and connection ends, within seconds.
 TEST_F(FarDisconnect, TheProgramsEndDuringWorkEndsCleanlyAndSoon)
 {
+    test::DialogDriver driver;
     ASSERT_NO_FATAL_FAILURE(lastInAnEditor(*this));
     ASSERT_NO_FATAL_FAILURE(lastInAViewWindow(*this));
     ASSERT_TRUE(waitUntil([&] { return held() == 2; }));
@@ -200,9 +213,11 @@ TEST_F(FarDisconnect, TheProgramsEndDuringWorkEndsCleanlyAndSoon)
     m_window.reset();
     Job::waitForDetached(); // as the application does when it ends
     const double endMs = double(elapsed.nsecsElapsed()) / 1e6;
+    RecordProperty("programEndMs", int(endMs));
     EXPECT_LT(endMs, 10000) << "the held rows come after 30 s";
     EXPECT_TRUE(waitUntil([&] { return held() == 0 && gone(before); }, 10000))
         << sessionConnections().join(u' ').toStdString();
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
 }
 
 } // namespace
