@@ -1119,8 +1119,13 @@ void Connection::closeReaders(bool waitForLent)
             it = m_readers.erase(it);
         }
     }
-    for (const auto& reader : closing)
+    for (const auto& reader : closing) {
+        // A worker still reads a grid's rows on it (nobody stopped that read): its statement is
+        // stopped first, so the wait for the worker is short.
+        if (waitForLent && reader->m_busyWait)
+            reader->cancelRunningStatement();
         reader->closeHandle();
+    }
 }
 
 Connection* Connection::readerConnection()

@@ -1,6 +1,7 @@
 #include "platform/Job.h"
 
 #include "platform/Error.h"
+#include "platform/WorkEnd.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -11,11 +12,30 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace calvenor {
 
 namespace detail {
+
+// Opened by the worker when the work has returned.
+struct WorkEndState
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool ended = false;
+    std::atomic<bool> cancelled{false};
+
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+        }
+        opened.notify_all();
+    }
+};
 
 // What the owner's Job and the Job its work sees share.
 struct JobCore
@@ -29,6 +49,7 @@ struct JobCore
     std::mutex ownerMutex; // guards owner
     Job* owner = nullptr;  // the owner's Job while it exists
     QString error;         // written by the worker, read after it ended
+    std::shared_ptr<WorkEndState> end = std::make_shared<WorkEndState>();
 };
 
 } // namespace detail
@@ -111,6 +132,26 @@ private:
     bool m_stopping = false;
 };
 
+// The ends of the works that run, by their worker: entered before a worker starts, left when its
+// work has returned.
+std::mutex endsMutex;
+std::unordered_map<const QThread*, std::shared_ptr<detail::WorkEndState>> runningEnds;
+
+void workStarts(const QThread* worker, std::shared_ptr<detail::WorkEndState> end)
+{
+    std::lock_guard lock(endsMutex);
+    runningEnds[worker] = std::move(end);
+}
+
+void workReturned(const QThread* worker, detail::WorkEndState& end)
+{
+    {
+        std::lock_guard lock(endsMutex);
+        runningEnds.erase(worker);
+    }
+    end.open();
+}
+
 // Workers of detachable jobs whose owner went while they ran (owner's thread).
 std::mutex detachedMutex;
 std::vector<QPointer<QThread>> detachedWorkers;
@@ -192,6 +233,7 @@ void Job::start()
     if (m_thread || !m_owner)
         return;
     m_thread = QThread::create([core = m_core] { run(core); });
+    workStarts(m_thread, m_core->end);
     // QThread::finished comes from the ending worker; queued to this object's thread.
     connect(m_thread, &QThread::finished, this, &Job::workEnded, Qt::QueuedConnection);
     m_thread->start();
@@ -199,6 +241,7 @@ void Job::start()
 
 void Job::cancel()
 {
+    m_core->end->cancelled.store(true);
     m_core->cancelled.store(true, std::memory_order_release);
     if (!m_core->hookPosted.exchange(true))
         HookRunner::instance().post(m_core);
@@ -211,6 +254,7 @@ void Job::cancelWith(std::function<void()> hook)
         m_core->hook = std::move(hook);
         m_core->hookRan = false;
     }
+    m_core->end->cancelled.store(true);
     m_core->cancelled.store(true, std::memory_order_release);
     m_core->hookPosted.store(true);
     HookRunner::instance().post(m_core);
@@ -261,8 +305,11 @@ void Job::run(const std::shared_ptr<JobCore>& core)
             core->error = QString::fromUtf8(e.what());
         }
     }
-    std::lock_guard lock(core->hookMutex);
-    core->hook = nullptr; // what it stopped is gone with the work
+    {
+        std::lock_guard lock(core->hookMutex);
+        core->hook = nullptr; // what it stopped is gone with the work
+    }
+    workReturned(QThread::currentThread(), *core->end);
 }
 
 void Job::workEnded()
@@ -272,6 +319,32 @@ void Job::workEnded()
     m_thread->wait();
     m_finished = true;
     emit finished(m_core->error);
+}
+
+void WorkEnd::wait() const
+{
+    if (!m_state)
+        return;
+    std::unique_lock lock(m_state->mutex);
+    m_state->opened.wait(lock, [this] { return m_state->ended; });
+}
+
+WorkEnd WorkEnd::of(const QThread* worker)
+{
+    std::lock_guard lock(endsMutex);
+    const auto it = runningEnds.find(worker);
+    return it != runningEnds.end() ? WorkEnd(it->second) : WorkEnd();
+}
+
+std::vector<WorkEnd> WorkEnd::ofCancelled()
+{
+    std::vector<WorkEnd> out;
+    std::lock_guard lock(endsMutex);
+    for (const auto& [worker, end] : runningEnds) {
+        if (end->cancelled)
+            out.emplace_back(end);
+    }
+    return out;
 }
 
 } // namespace calvenor

@@ -6,6 +6,7 @@
 #include "db/MemTable.h"
 #include "platform/Error.h"
 #include "platform/Job.h"
+#include "platform/WorkEnd.h"
 #include "session/AppTexts.h"
 #include "session/MacroTemplate.h"
 #include "session/ServerRoutines.h"
@@ -25,36 +26,38 @@ Session::Session(QObject* parent)
     m_historyTable->setFields(SqlHistory::fieldDefs());
     m_sqlHistory->setTable(m_historyTable);
     m_connection->setErrorHandler([this](const db::DbError& error) {
+        if (m_closing)
+            return true; // the statements that the close stops fail: the user asked for it
         if (!m_errorDisplay)
             return false;
         m_errorDisplay(error.message()); // the code, a blank and the server's message
         return true;
     });
+    // The session announces its disconnects itself (close()): the connection closes later.
     connect(m_connection, &db::Connection::afterConnect, this, &Session::afterConnect);
-    connect(m_connection, &db::Connection::beforeDisconnect, this, &Session::aboutToDisconnect);
-    // The tunnel goes with the connection that ran through it (readers included).
-    connect(m_connection, &db::Connection::afterDisconnect, this, [this] { m_tunnel.reset(); });
-    connect(m_connection, &db::Connection::afterDisconnect, this, &Session::disconnected);
 }
 
 Session::~Session()
 {
     // Quietly: nobody listens any more.
+    blockSignals(true);
     disconnect(m_connection, nullptr, this, nullptr);
     cancelOpen();
-    m_queue->cancelAll();
-    m_connection->close();
+    close();
+    waitForClose();
     Job::waitForDetached(); // reads of closed windows that may still reach for the connection
     closeTunnel();
 }
 
 bool Session::isConnected() const
 {
-    return m_connection->isConnected();
+    return !m_closing && m_connection->isConnected();
 }
 
 void Session::open(const db::ConnectionParams& params)
 {
+    close();
+    waitForClose();
     m_connection->setParams(params);
     m_connection->open();
 }
@@ -87,23 +90,37 @@ void Session::openInBackground(const db::ConnectionParams& params,
                 if (job->isCancelled())
                     return;
                 m_openJob = nullptr;
-                try {
-                    if (*failure)
-                        m_connection->failOpen(**failure);
-                    m_connection->open(std::move(*session));
-                } catch (const Error& e) {
-                    if (done)
-                        done(&e);
+                if (m_closing) { // the new session waits for the old one's close
+                    m_openAfterClose = [this, session, failure, done] {
+                        takeLogin(session, failure, done);
+                    };
                     return;
                 }
-                if (done)
-                    done(nullptr);
+                takeLogin(session, failure, done);
             });
     job->start();
 }
 
+void Session::takeLogin(const std::shared_ptr<db::LoggedInSession>& session,
+                        const std::shared_ptr<std::optional<db::DbError>>& failure,
+                        const std::function<void(const Error*)>& done)
+{
+    try {
+        if (*failure)
+            m_connection->failOpen(**failure);
+        m_connection->open(std::move(*session));
+    } catch (const Error& e) {
+        if (done)
+            done(&e);
+        return;
+    }
+    if (done)
+        done(nullptr);
+}
+
 void Session::cancelOpen()
 {
+    m_openAfterClose = nullptr; // a session logged in and not taken closes with it
     if (Job* job = m_openJob) {
         m_openJob = nullptr;
         job->cancel();
@@ -113,10 +130,86 @@ void Session::cancelOpen()
 
 void Session::close()
 {
-    m_queue->cancelAll(); // nothing may use the connection while it closes
-    if (m_connection->isConnected())
-        m_connection->close();
-    Job::waitForDetached(); // reads of closed windows that may still reach for the connection
+    if (m_closing || !m_connection->isConnected())
+        return;
+    emit aboutToDisconnect(); // the windows go while the connection still works
+    m_closing = true;
+    QPointer<Job> names = m_tableNamesJob;
+    clearTableNames();
+    delete names.data(); // detachable: ends on its own worker, waited for below
+    // The tunnel goes with the connection that runs through it, once that has closed.
+    m_closingTunnel = std::move(m_tunnel);
+    // Nothing may use the connection while it closes: the queue's work is cancelled and the
+    // GUI thread's statements are refused. A statement that no cancel hook stops (the rest of a
+    // grid's result read on the session, rows handed back) is killed here.
+    std::vector<WorkEnd> ends = m_queue->stopAll();
+    db::Connection* connection = m_connection;
+    const bool kill = !ends.empty() || connection->streamOwner();
+    waitThenCloseWhenFree([connection, kill, ends = std::move(ends)] {
+        if (kill)
+            connection->cancelRunningStatement();
+        for (const WorkEnd& end : ends)
+            end.wait();
+    });
+    emit disconnected();
+}
+
+// The windows that went with the close have been deleted by now: what they and the navigator
+// left running was cancelled (their statements killed) and ends on its own workers, with the
+// readers lent to it; the connections close after it.
+void Session::closeWhenFree()
+{
+    std::vector<WorkEnd> ends = WorkEnd::ofCancelled();
+    if (ends.empty()) {
+        finishClose();
+        return;
+    }
+    waitThenCloseWhenFree([ends = std::move(ends)] {
+        for (const WorkEnd& end : ends)
+            end.wait();
+    });
+}
+
+void Session::waitThenCloseWhenFree(std::function<void()> wait)
+{
+    auto* job = new Job([wait = std::move(wait)](Job&) { wait(); }, this);
+    m_closeJob = job;
+    connect(job, &Job::finished, this, [this, job] {
+        job->deleteLater();
+        m_closeJob = nullptr;
+        closeWhenFree();
+    });
+    job->start();
+}
+
+void Session::finishClose()
+{
+    m_connection->close(); // no worker uses it or its readers any more: nothing waits here
+    m_closing = false;
+    m_queue->resume();
+    if (m_closingTunnel) {
+        // Its forwarding thread is joined on a worker.
+        auto tunnel = std::make_shared<std::unique_ptr<SshTunnel>>(std::move(m_closingTunnel));
+        auto* job = new Job([tunnel](Job&) { tunnel->reset(); }, this);
+        job->setDetachable(true);
+        connect(job, &Job::finished, job, &QObject::deleteLater);
+        job->start();
+    }
+    if (std::function<void()> open = std::exchange(m_openAfterClose, nullptr))
+        open();
+}
+
+void Session::waitForClose()
+{
+    if (!m_closing)
+        return;
+    if (Job* job = m_closeJob) {
+        m_closeJob = nullptr;
+        disconnect(job, nullptr, this, nullptr);
+        delete job; // waits for its worker: the kill and the queue's work
+    }
+    Job::waitForDetached();
+    finishClose();
 }
 
 void Session::setPendingTunnel(std::unique_ptr<SshTunnel> tunnel)
@@ -219,7 +312,7 @@ void Session::clearTableNames()
 
 std::optional<ReportConnectionInfo> Session::reportConnectionInfo() const
 {
-    if (!m_connection->isConnected())
+    if (!isConnected())
         return std::nullopt;
     return ReportConnectionInfo{m_connection->serverVersion(), db::Connection::clientVersion(),
                                 m_connection->params().charset};

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@ class Job;
 
 namespace calvenor::db {
 class Connection;
+class DbError;
+class LoggedInSession;
 class MemTable;
 struct ConnectionParams;
 } // namespace calvenor::db
@@ -46,23 +49,31 @@ public:
     db::Connection& connection() const { return *m_connection; }
     // The one way work on the user's session reaches the connection off the GUI thread.
     SessionQueue& queue() const { return *m_queue; }
+    // Connected and not closing.
     bool isConnected() const;
-    // Connects with these settings. Throws calvenor::Error; the server's error has then been
-    // shown through the error display.
+    // Connects with these settings, after a close in progress has ended (waited for). Throws
+    // calvenor::Error; the server's error has then been shown through the error display.
     void open(const db::ConnectionParams& params);
     // The same off the GUI thread: the open session is closed first, then the login and the
     // session's set-up run on a worker, and the connection takes the new session back on the
-    // GUI thread as open() does (connected() comes from there). `done` gets nullptr once
-    // connected, else the error (the server's error has been shown through the error display);
-    // after cancelOpen(), or another openInBackground, it is not called.
+    // GUI thread as open() does (connected() comes from there), once a close in progress has
+    // ended. `done` gets nullptr once connected, else the error (the server's error has been
+    // shown through the error display); after cancelOpen(), or another openInBackground, it is
+    // not called.
     void openInBackground(const db::ConnectionParams& params,
                           std::function<void(const Error* error)> done);
-    bool isOpening() const { return !m_openJob.isNull(); }
+    bool isOpening() const { return !m_openJob.isNull() || m_openAfterClose != nullptr; }
     // Stops the connect in progress: the half-made session is closed and dropped on the worker,
     // the connection stays closed.
     void cancelOpen();
-    // disconnects quietly when connected (aboutToDisconnect and disconnected are emitted).
+    // Disconnects when connected, without waiting for the server: aboutToDisconnect (the
+    // connection still works) and disconnected come at once, the session is no longer
+    // connected, and its work is cancelled. The close goes on in the background: the running
+    // statements are killed and, once every work that may use the connections has returned, the
+    // connections and the SSH tunnel close. Nothing is sent from this thread meanwhile.
     void close();
+    // A close goes on in the background.
+    bool isClosing() const { return m_closing; }
 
     // The integer before the first "." of the server's version text (10 for MariaDB 10.11) and
     // the version text with only digits and "." kept; read at every connect.
@@ -141,11 +152,26 @@ signals:
 
 private:
     void afterConnect();
+    // The close's steps on this thread: waits in the background for the work that may still
+    // use the connections, then closes them.
+    void closeWhenFree();
+    // Runs `wait` on a worker, then closeWhenFree() here.
+    void waitThenCloseWhenFree(std::function<void()> wait);
+    void finishClose();
+    // Blocks until a close in progress has ended (a synchronous open, the session's end).
+    void waitForClose();
+    void takeLogin(const std::shared_ptr<db::LoggedInSession>& session,
+                   const std::shared_ptr<std::optional<db::DbError>>& failure,
+                   const std::function<void(const Error*)>& done);
 
     db::Connection* m_connection;
     SessionQueue* m_queue;
-    QPointer<Job> m_tableNamesJob; // loadTableNames' read
-    QPointer<Job> m_openJob;       // openInBackground's connect
+    QPointer<Job> m_tableNamesJob;      // loadTableNames' read
+    QPointer<Job> m_openJob;            // openInBackground's connect
+    QPointer<Job> m_closeJob;           // the close's wait for the work that uses the connections
+    std::atomic<bool> m_closing{false}; // also read by workers' error reports
+    // A login that ended while the close ran: taken once the close has ended.
+    std::function<void()> m_openAfterClose;
     db::MemTable* m_historyTable;
     SqlHistory* m_sqlHistory;
     int m_serverMajorVersion = 0;
@@ -153,6 +179,7 @@ private:
     bool m_tunnelActive = false;
     std::unique_ptr<SshTunnel> m_tunnel;
     std::unique_ptr<SshTunnel> m_pendingTunnel;
+    std::unique_ptr<SshTunnel> m_closingTunnel; // the closing connection's
     QStringList m_tableNames;
     QStringList m_tableKinds;
     std::optional<QString> m_databaseFilter;

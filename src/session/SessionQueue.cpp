@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "platform/Error.h"
 #include "platform/Job.h"
+#include "platform/WorkEnd.h"
 
 namespace calvenor::session {
 
@@ -62,7 +63,7 @@ bool SessionQueue::isBusy() const
     return !m_running.isNull() || m_workerLeft || !m_waiting.empty();
 }
 
-void SessionQueue::cancelAll()
+std::vector<WorkEnd> SessionQueue::stopAll()
 {
     std::deque<Waiting> waiting;
     waiting.swap(m_waiting);
@@ -72,16 +73,21 @@ void SessionQueue::cancelAll()
             job->cancel(); // never starts; its owner sees isCancelled()
         }
     }
-    if (m_running) {
-        m_running->cancel();
-        m_running->wait();
-    }
-    if (m_workerLeft && m_worker)
-        m_worker->wait(); // cancelled when its job went
-    m_workerLeft = false;
-    m_worker = nullptr;
-    // The running one's finished() still comes; nothing more starts after it.
-    setHeld(false);
+    if (m_running)
+        m_running->cancel(); // its finished() still comes; nothing starts after it
+    m_stopped = true;
+    setHeld(isBusy());
+    std::vector<WorkEnd> ends;
+    if (m_worker && !m_worker->isFinished())
+        ends.push_back(WorkEnd::of(m_worker)); // the running job's, or that of one that went
+    return ends;
+}
+
+void SessionQueue::resume()
+{
+    m_stopped = false;
+    startNext();
+    setHeld(isBusy());
 }
 
 void SessionQueue::jobEnded(Job* job)
@@ -106,8 +112,8 @@ void SessionQueue::jobEnded(Job* job)
 
 void SessionQueue::startNext()
 {
-    if (m_workerLeft)
-        return; // leftWorkerEnded starts it
+    if (m_workerLeft || m_stopped)
+        return; // leftWorkerEnded, or resume(), starts it
     while (!m_waiting.empty() && !m_running) {
         const Waiting next = m_waiting.front();
         if (!next.job || next.job->isCancelled()) {
@@ -179,8 +185,9 @@ void SessionQueue::leftWorkerEnded()
 
 void SessionQueue::setHeld(bool held)
 {
-    m_main.setHeldByWorker(held &&
-                           (m_workerLeft || (!m_running.isNull() && !m_running->isCancelled())));
+    // While the session closes, the connection is held for the close.
+    m_main.setHeldByWorker(m_stopped || (held && (m_workerLeft || (!m_running.isNull() &&
+                                                                   !m_running->isCancelled()))));
     if (held != m_busy) {
         m_busy = held;
         emit busyChanged(held);

@@ -7,10 +7,12 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace calvenor {
 class Job;
-}
+class WorkEnd;
+} // namespace calvenor
 
 namespace calvenor::db {
 class Connection;
@@ -50,8 +52,13 @@ public:
 
     // A job runs or waits.
     bool isBusy() const;
-    // The running job and the waiting ones are cancelled and waited for (the session closes).
-    void cancelAll();
+    // The session closes: the running job and the waiting ones are cancelled, nothing starts
+    // until resume(), and the connection refuses statements sent from its own thread meanwhile.
+    // Returns at once, with the end of the work that may still use the connection (none when
+    // no worker has it).
+    std::vector<WorkEnd> stopAll();
+    // The connection closed: jobs queued from now on start as usual.
+    void resume();
 
 signals:
     void busyChanged(bool busy);
@@ -75,6 +82,7 @@ private:
     };
     std::deque<Waiting> m_waiting;
     bool m_busy = false;
+    bool m_stopped = false; // stopAll: nothing starts
 };
 
 } // namespace calvenor::session

@@ -431,8 +431,10 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // Document and docked windows go first, while the actions they switch on leaving still live.
-    qDeleteAll(m_mdi->subWindowList());
+    // Document and docked windows go first, while the actions they switch on leaving still live;
+    // also those closed and not deleted yet, so that nothing the session's close ends reaches
+    // them.
+    qDeleteAll(m_mdi->findChildren<QMdiSubWindow*>());
     qDeleteAll(findChildren<QDockWidget*>(QStringLiteral("DockableForm")));
     // Quietly: windows were asked at close; a quit by signal does not ask again.
     disconnect(m_session, nullptr, this, nullptr);

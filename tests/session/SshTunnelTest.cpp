@@ -291,10 +291,14 @@ TEST_F(SshTunnelTest, SessionRunsQueriesAndReaderGridsThroughTheTunnelAndClosesI
     grid1.close();
     grid2.close();
 
-    // Disconnecting closes the tunnel: the local port no longer answers.
+    // Disconnecting closes the tunnel, in the background once its connections closed: the local
+    // port soon no longer answers.
     EXPECT_TRUE(accepts("127.0.0.1", port));
     session.close();
     EXPECT_EQ(session.tunnel(), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (accepts("127.0.0.1", port) && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(accepts("127.0.0.1", port));
 }
 

@@ -536,7 +536,7 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
         ASSERT_TRUE(session().isConnected()) << "round " << i;
         threadIds.append(QString::number(session().threadId()));
         m_window->toggleConnection();
-        ASSERT_FALSE(session().isConnected()) << "round " << i;
+        ASSERT_FALSE(m_window->session().isConnected()) << "round " << i;
     }
     EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
     EXPECT_EQ(threadIds.size(), 10);
@@ -550,7 +550,7 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
             QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID IN (%1)")
                 .arg(threadIds.join(QLatin1Char(','))));
         if (!left.isEmpty())
-            QThread::msleep(50);
+            QTest::qWait(50); // the last close ends in the background
     } while (!left.isEmpty() && !deadline.hasExpired());
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }

@@ -1,5 +1,5 @@
 #include "ConnectWindow.h"
-#include "DelayProxy.h"
+#include "FarMainWindowFixture.h"
 #include "GapMeter.h"
 #include "SentByThread.h"
 #include "SilentServer.h"
@@ -39,31 +39,22 @@ const QString ConnectCaption = QStringLiteral("Connection Manager");
 
 // The Connect dialog of a main window with settings of its own, against the test server 100 ms
 // away (a delaying proxy in between).
-class FarConnect : public testing::Test
+class FarConnect : public test::FarMainWindowFixture
 {
 protected:
-    static constexpr int RoundTripMs = 100;
+    QString databasePrefix() const override { return QStringLiteral("farconn"); }
+    bool connectsAtSetUp() const override { return false; }
 
     void SetUp() override
     {
-        CALVENOR_REQUIRE_SERVER();
-        ASSERT_TRUE(m_settings.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
-        m_database = std::make_unique<test::TestDatabase>(QStringLiteral("farconn"));
-        const db::ConnectionParams server = test::serverParams();
-        m_proxy = std::make_unique<test::DelayProxy>(server.server, quint16(server.port),
-                                                     RoundTripMs / 2);
-        m_window = std::make_unique<shell::MainWindow>();
-        m_window->show();
+        test::FarMainWindowFixture::SetUp();
         m_driver = std::make_unique<DialogDriver>();
     }
 
     void TearDown() override
     {
         m_driver.reset();
-        m_window.reset();
-        m_proxy.reset();
-        m_database.reset();
+        test::FarMainWindowFixture::TearDown();
     }
 
     void typeAccount(QDialog* dialog, quint16 port, const QString& password)
@@ -92,10 +83,6 @@ protected:
 
     session::Session& session() { return m_window->session(); }
 
-    QTemporaryDir m_settings;
-    std::unique_ptr<test::TestDatabase> m_database;
-    std::unique_ptr<test::DelayProxy> m_proxy;
-    std::unique_ptr<shell::MainWindow> m_window;
     std::unique_ptr<DialogDriver> m_driver;
 };
 

@@ -2,7 +2,7 @@
 // window answers all along and the GUI thread sends nothing), its nodes are the server's
 // objects, and closing a folder before its objects came stops its read.
 #include "ConnectWindow.h"
-#include "DelayProxy.h"
+#include "FarMainWindowFixture.h"
 #include "FarSessionFixture.h"
 #include "GapMeter.h"
 #include "TestServer.h"
@@ -45,37 +45,10 @@ using calvenor::test::waitUntil;
 
 namespace {
 
-class FarNavigator : public testing::Test
+class FarNavigator : public test::FarMainWindowFixture
 {
 protected:
-    static constexpr int RoundTripMs = 100;
-
-    void SetUp() override
-    {
-        CALVENOR_REQUIRE_SERVER();
-        ASSERT_TRUE(m_settings.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
-        m_database = std::make_unique<test::TestDatabase>(QStringLiteral("farnav"));
-        const db::ConnectionParams server = test::serverParams();
-        m_proxy = std::make_unique<test::DelayProxy>(server.server, quint16(server.port),
-                                                     RoundTripMs / 2);
-        m_window = std::make_unique<shell::MainWindow>();
-        m_window->show();
-        db::ConnectionParams params = server;
-        params.server = QStringLiteral("127.0.0.1");
-        params.port = m_proxy->port();
-        params.database = m_database->name();
-        ASSERT_TRUE(test::connectWindow(*m_window, params));
-        QTreeWidgetItem* root = tree()->topLevelItem(0);
-        ASSERT_TRUE(waitUntil([&] { return !navigator()->isLoading(root); }));
-    }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        m_proxy.reset();
-        m_database.reset();
-    }
+    QString databasePrefix() const override { return QStringLiteral("farnav"); }
 
     QTreeWidget* tree() { return m_window->trvObjects(); }
     shell::ObjectNavigator* navigator() { return m_window->objectNavigator(); }
@@ -147,10 +120,6 @@ protected:
         return rows;
     }
 
-    QTemporaryDir m_settings;
-    std::unique_ptr<test::TestDatabase> m_database;
-    std::unique_ptr<test::DelayProxy> m_proxy;
-    std::unique_ptr<shell::MainWindow> m_window;
     QStringList m_fromGui;
 };
 

@@ -265,7 +265,8 @@ TEST_F(FarTunnel, UnknownHostKeyIsAskedWhileTheTunnelStarts)
             EXPECT_FALSE(session().isConnected());
             EXPECT_EQ(session().tunnel(), nullptr);
         }
-        EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
+        // The tunnel closes once its connections did, in the background.
+        EXPECT_TRUE(test::waitUntil([&] { return !test::acceptsOnLoopback(m_localPort); }));
     }
 }
 
@@ -320,7 +321,8 @@ TEST_F(FarTunnel, ACancelledTunnelStartLeavesNothingAndAnotherTryConnects)
             expectSessionThroughTheTunnel();
             m_window->closeConnection();
         }
-        EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
+        // The tunnel closes once its connections did, in the background.
+        EXPECT_TRUE(test::waitUntil([&] { return !test::acceptsOnLoopback(m_localPort); }));
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, CaptionFollowsTheConnection)
         m_window->windowTitle(),
         QStringLiteral("MySQL Calvenor  3.4  [%1:%2@%3]").arg(user, m_database->name(), server));
     m_window->closeConnection();
-    EXPECT_FALSE(session().isConnected());
+    EXPECT_FALSE(m_window->session().isConnected()); // its connection closes in the background
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("MySQL Calvenor "));
 
     MainWindow fresh;
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, DisconnectAsksDocumentWindowsFirst)
 
     document->keep = false;
     m_window->toggleConnection();
-    EXPECT_FALSE(session().isConnected());
+    EXPECT_FALSE(m_window->session().isConnected());
     const QList<QMdiSubWindow*> left = m_window->documentArea()->subWindowList();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0]->widget(), editor);

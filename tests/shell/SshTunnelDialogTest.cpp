@@ -164,7 +164,8 @@ TEST_F(TunnelDialog, UnknownKeyIsAskedThenTheSessionConnectsThroughTheTunnelUnti
     EXPECT_FALSE(session().isConnected());
     EXPECT_EQ(session().tunnel(), nullptr);
     EXPECT_FALSE(session().tunnelActive());
-    EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
+    // The tunnel closes once its connections did, in the background.
+    EXPECT_TRUE(test::waitUntil([&] { return !test::acceptsOnLoopback(m_localPort); }));
 }
 
 struct FailureCase
@@ -210,7 +211,8 @@ TEST_F(TunnelDialog, FailedTunnelShowsItsErrorAndMakesNoDatabaseConnect)
         }
         EXPECT_FALSE(session().isConnected());
         EXPECT_EQ(session().tunnel(), nullptr);
-        EXPECT_FALSE(test::acceptsOnLoopback(m_localPort));
+        // The tunnel closes once its connections did, in the background.
+        EXPECT_TRUE(test::waitUntil([&] { return !test::acceptsOnLoopback(m_localPort); }));
         EXPECT_EQ(databaseConnects(), 0);
     }
 }
