@@ -3,6 +3,7 @@
 #include "admin/RoutineSource.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/ErrorHandlerPause.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
@@ -66,21 +67,18 @@ QString loadRoutineSource(db::Connection& connection, const QString& kind, const
     const QString sql = showCreateStatement(kind, database, name);
     if (sql.isEmpty() || name.isEmpty())
         return {};
-    const bool paused = connection.isErrorHandlerPaused();
-    connection.setErrorHandlerPaused(true);
+    const db::ErrorHandlerPause pause(connection);
     try {
         db::Query query(&connection);
         query.setMacroCheck(false);
         query.setFetchAll(true);
         query.setSql(sql);
         query.open();
-        connection.setErrorHandlerPaused(paused);
         // Procedure/Function/Trigger, sql_mode, then the CREATE text.
         if (query.rowCount() == 0 || query.fieldCount() < 3)
             return {};
         return query.text(0, 2);
     } catch (const db::DbError& e) {
-        connection.setErrorHandlerPaused(paused);
         if (e.code() == NoSuchRoutine || e.code() == NoSuchTrigger)
             return {};
         throw;

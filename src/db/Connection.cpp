@@ -579,7 +579,7 @@ void Connection::raise(const DbError& error)
     // a worker reports through the work's own end).
     Connection* main = mainConnection();
     const ErrorHandler& handler = main->m_errorHandler;
-    if (handler && !main->m_errorHandlerPaused && QThread::currentThread() == main->thread() &&
+    if (handler && !main->isErrorHandlerPaused() && QThread::currentThread() == main->thread() &&
         handler(copy))
         copy.setReported();
     throw copy;

@@ -215,8 +215,11 @@ public:
     void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     // While paused, errors are thrown without calling the handler: work that reports its own
     // errors (a row that an import could not write goes to the import's error log) pauses it.
-    void setErrorHandlerPaused(bool paused) { m_errorHandlerPaused = paused; }
-    bool isErrorHandlerPaused() const { return m_errorHandlerPaused; }
+    // Pauses nest and may end in any order (runs of two windows overlap): the handler is off
+    // while any holds. Held through ErrorHandlerPause.
+    void pauseErrorHandler() { ++m_errorHandlerPauses; }
+    void resumeErrorHandler() { --m_errorHandlerPauses; }
+    bool isErrorHandlerPaused() const { return m_errorHandlerPauses > 0; }
 
     // A connection for streaming a program-built grid on the calling thread: same account,
     // current database, character set, sql_mode and time zone as this one; opened on first need,
@@ -325,7 +328,7 @@ private:
     Query* m_streamOwner = nullptr;
     SqlMonitor* m_monitor;
     ErrorHandler m_errorHandler;
-    std::atomic<bool> m_errorHandlerPaused{false};
+    std::atomic<int> m_errorHandlerPauses{0};
     std::function<void()> m_busyWait;
     bool m_pending = false; // a beginExecute statement awaits its outcome
     std::optional<DbError> m_pendingError;

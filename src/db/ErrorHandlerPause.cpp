@@ -4,16 +4,15 @@
 
 namespace calvenor::db {
 
-ErrorHandlerPause::ErrorHandlerPause(Connection& connection)
-    : m_connection(&connection), m_wasPaused(connection.isErrorHandlerPaused())
+ErrorHandlerPause::ErrorHandlerPause(Connection& connection) : m_connection(&connection)
 {
-    connection.setErrorHandlerPaused(true);
+    connection.pauseErrorHandler();
 }
 
 ErrorHandlerPause::~ErrorHandlerPause()
 {
     if (m_connection)
-        m_connection->setErrorHandlerPaused(m_wasPaused);
+        m_connection->resumeErrorHandler();
 }
 
 } // namespace calvenor::db

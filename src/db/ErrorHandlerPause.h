@@ -7,9 +7,9 @@ namespace calvenor::db {
 class Connection;
 
 // Pauses a connection's error handler for the life of a scope (or of the object that holds
-// it) and restores the state it found on every way out. Work that reports its own errors, or
-// that runs on a worker thread where the handler must not show anything, holds one. A
-// connection destroyed meanwhile is left alone.
+// it) and ends that pause on every way out; the handler works again once no pause holds. Work that
+// reports its own errors, or that runs on a worker thread where the handler must not show anything,
+// holds one. A connection destroyed meanwhile is left alone.
 class ErrorHandlerPause
 {
 public:
@@ -20,7 +20,6 @@ public:
 
 private:
     QPointer<Connection> m_connection;
-    bool m_wasPaused;
 };
 
 } // namespace calvenor::db

@@ -276,8 +276,7 @@ void DataSetDestination::beginRun(const RunSettings& settings)
     }
     m_insertPrefix = "INSERT INTO " + m_table + " (" + names.join(", ") + ") VALUES ";
 
-    m_handlerWasPaused = m_conn->isErrorHandlerPaused();
-    m_conn->setErrorHandlerPaused(true);
+    m_handlerPause.emplace(*m_conn);
     m_running = true;
     try {
         m_primaryKey = m_query->primaryKeyFields();
@@ -351,12 +350,12 @@ void DataSetDestination::endRun(bool keep)
         }
     } catch (...) {
         m_inTransaction = false;
-        m_conn->setErrorHandlerPaused(m_handlerWasPaused);
+        m_handlerPause.reset();
         throw;
     }
     m_inTransaction = false;
     m_bulk.reset();
-    m_conn->setErrorHandlerPaused(m_handlerWasPaused);
+    m_handlerPause.reset();
 }
 
 void DataSetDestination::disableUpdates()

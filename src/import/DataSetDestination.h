@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ErrorHandlerPause.h"
 #include "import/ImportDestination.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace calvenor::db {
 class BulkStatement;
@@ -141,7 +143,7 @@ private:
     bool m_inTransaction = false;
     bool m_transactional = true;
     bool m_broken = false;
-    bool m_handlerWasPaused = false;
+    std::optional<db::ErrorHandlerPause> m_handlerPause;
     bool m_running = false;
     int m_maxRows = 10000;
     int m_rowLimit = 10000; // rows of the batch being built

@@ -1,6 +1,7 @@
 #include "session/ServerRoutines.h"
 
 #include "db/Connection.h"
+#include "db/ErrorHandlerPause.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
@@ -70,16 +71,16 @@ void executeBesideStreams(db::Connection& session, const QString& sql)
         return;
     }
     db::Connection& reader = *session.readerConnection();
-    const bool paused = session.isErrorHandlerPaused();
-    session.setErrorHandlerPaused(true);
     bool ran = false;
     std::optional<db::DbError> failure;
-    try {
-        ran = executeOnReader(reader, sql);
-    } catch (const db::DbError& e) {
-        failure = e;
+    {
+        const db::ErrorHandlerPause pause(session);
+        try {
+            ran = executeOnReader(reader, sql);
+        } catch (const db::DbError& e) {
+            failure = e;
+        }
     }
-    session.setErrorHandlerPaused(paused);
     if (failure)
         reader.raise(*failure); // shown as any error of the session
     if (!ran)

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include "db/BulkStatement.h"
+#include "db/ErrorHandlerPause.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(BulkStatement, RunsBehindAFailedOneWaitForItsRowsToBeRunAgain)
     db.exec(QStringLiteral("CREATE TABLE t (seq INT AUTO_INCREMENT PRIMARY KEY, id INT UNIQUE) "
                            "ENGINE=InnoDB"));
     Connection& conn = db.admin();
-    conn.setErrorHandlerPaused(true);
+    const ErrorHandlerPause pause(conn);
     conn.startTransaction();
     BulkStatement insert(&conn);
     insert.prepare(QStringLiteral("INSERT INTO t (id) VALUES (?)"));

@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include "db/ErrorHandlerPause.h"
 #include "db/Query.h"
 #include "db/SqlMonitor.h"
 #include "db/StoredProc.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace calvenor;
@@ -189,4 +191,27 @@ TEST(Connection, CallsProceduresWithOutParametersAndFunctions)
     f.setParamValue(QStringLiteral("s"), QStringLiteral("a'&x"));
     f.executeProc();
     EXPECT_EQ(f.text(0, 0), QStringLiteral("a'&x!"));
+}
+
+// Two runs' pauses of the error handler that end in the order they began (the first run ends
+// while the second still holds its pause) leave the handler off until the last ends, then on.
+TEST(ErrorHandlerPauses, EndInAnyOrderAndTheHandlerWorksAgainAfterTheLast)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    Connection& connection = db.admin();
+    int handled = 0;
+    connection.setErrorHandler([&](const DbError&) {
+        ++handled;
+        return true;
+    });
+    const QString failing = QStringLiteral("SELECT * FROM no_such_table");
+    auto first = std::make_optional<ErrorHandlerPause>(connection);
+    auto second = std::make_optional<ErrorHandlerPause>(connection);
+    first.reset();
+    EXPECT_THROW(connection.execute(failing), DbError);
+    EXPECT_EQ(handled, 0);
+    second.reset();
+    EXPECT_THROW(connection.execute(failing), DbError);
+    EXPECT_EQ(handled, 1);
 }

@@ -1,10 +1,13 @@
 #include "TestServer.h"
 
 #include "db/BulkStatement.h"
+#include "db/ErrorHandlerPause.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace calvenor;
 using namespace calvenor::db;
@@ -43,7 +46,7 @@ TEST(Pipeline, OutcomesArriveInOrderAndSurviveStatementsBetween)
     db.admin().beginExecute("INSERT INTO t VALUES (4), (1)");
     EXPECT_EQ(queryRows(db.admin(), QStringLiteral("SELECT COUNT(*) FROM t")),
               QStringList{QStringLiteral("3")});
-    db.admin().setErrorHandlerPaused(true);
+    auto pause = std::make_optional<ErrorHandlerPause>(db.admin());
     try {
         db.admin().endExecute();
         FAIL() << "the duplicate key was not reported";
@@ -52,7 +55,7 @@ TEST(Pipeline, OutcomesArriveInOrderAndSurviveStatementsBetween)
         EXPECT_FALSE(e.isReported());
     }
     EXPECT_EQ(handled, 0);
-    db.admin().setErrorHandlerPaused(false);
+    pause.reset();
     EXPECT_THROW(db.admin().execute(QStringLiteral("INSERT INTO t VALUES (1)")), DbError);
     EXPECT_EQ(handled, 1);
 
@@ -117,7 +120,7 @@ TEST(Pipeline, BulkStatementsSendManyRowsAtOnce)
     insert.addText("1"); // taken
     insert.addText("d");
     insert.addText("40");
-    db.admin().setErrorHandlerPaused(true);
+    const ErrorHandlerPause pause(db.admin());
     try {
         insert.execute();
         FAIL() << "the duplicate key was not reported";

@@ -119,15 +119,6 @@ protected:
                             [&](const QString& id) { return now.contains(id); });
     }
 
-    // The messages shown: at most that the read of an editor grid's "Last" was stopped (the grid
-    // shows its read's error).
-    static void expectOnlyInterruptions(test::DialogDriver& driver)
-    {
-        for (const QString& error : std::as_const(driver.errors))
-            EXPECT_EQ(error, QStringLiteral("1317 Query execution was interrupted"));
-        driver.errors.clear();
-    }
-
     bool navigatorLists(const QString& database) const
     {
         QTreeWidgetItem* root = m_window->trvObjects()->topLevelItem(0);
@@ -191,7 +182,7 @@ TEST_F(FarDisconnect, DisconnectDuringWorkGoesAtOnceAndAConnectRightAfterItWaits
             EXPECT_TRUE(waitUntil([&] { return held() == 0 && gone(before); }, 10000))
                 << held() << " held; " << sessionConnections().join(u' ').toStdString() << " of "
                 << before.join(u' ').toStdString();
-            expectOnlyInterruptions(driver);
+            EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
         }
     }
     RecordProperty("longestGapMs", int(worstGapMs));

@@ -1533,10 +1533,13 @@ void DataGridFrame::readAllRows(std::function<void()> then)
             [this, then = std::move(then)](const QString& error, bool complete) {
                 m_fetch.release()->deleteLater();
                 setBusy(false);
-                if (!error.isEmpty())
-                    widgets::showErrorMessage(error);
-                else if (complete)
+                if (!error.isEmpty()) {
+                    // A read that a disconnect stopped fails as the user asked: not shown.
+                    if (m_session.isConnected())
+                        widgets::showErrorMessage(error);
+                } else if (complete) {
                     then();
+                }
             });
     m_fetch->start();
     m_progress->follow(m_fetch->job(), QStringLiteral("Reading records"));
