@@ -7,7 +7,7 @@
 #   - all rows: the grid with "FetchAll Records" beside `mariadb --batch --quick` reading the
 #     whole table;
 #   - "&Last" read in the background: total time, the GUI thread's longest stall and the time
-#     Cancel takes.
+#     Cancel takes. Target: no stall of the GUI thread above 50 ms in either run.
 # The outside client runs as many times as ours (RUNS, default 3), turn about with it.
 #   bench/grid/run.sh [ROWS]
 set -euo pipefail
@@ -51,8 +51,14 @@ for ((i = 0; i < runs; i++)); do
 done
 
 # "&Last" through its background job: total, longest GUI stall, time for Cancel to stop it.
+last_out=$(mktemp)
+bench_cleanup+=("rm -f '$last_out'")
+worst_stall=0
 for ((i = 0; i < 2; i++)); do
-    measure "grid, Last in the background ($rows)" "$bin" last "$rows"
+    to=$last_out measure "grid, Last in the background ($rows)" "$bin" last "$rows"
+    cat "$last_out"
+    stall=$(sed -n 's/.*longest_stall_ms=\([0-9.]*\).*/\1/p' "$last_out")
+    worst_stall=$(awk -v a="$worst_stall" -v b="$stall" 'BEGIN { print (b > a) ? b : a }')
 done
 
 med() { printf '%s\n' "$@" | median; }
@@ -66,3 +72,4 @@ printf 'first 50 rows, peak MiB    %10s %12s %12s\n' \
     "$(ratio "$(med "${ours_first_kb[@]}")" "$(med "${theirs_first_kb[@]}")")"
 printf 'all rows, ms               %10s %12s %12s\n' "$(med "${ours_all[@]}")" \
     "$(med "${theirs_all[@]}")" "$(ratio "$(med "${ours_all[@]}")" "$(med "${theirs_all[@]}")")"
+target "Last in the background: longest GUI-thread stall (ms, worst of 2 runs)" "$worst_stall" "<=" 50
