@@ -1531,15 +1531,14 @@ void DataGridFrame::readAllRows(std::function<void()> then)
     m_fetch = std::make_unique<RowFetchJob>(*m_query);
     connect(m_fetch.get(), &RowFetchJob::finished, this,
             [this, then = std::move(then)](const QString& error, bool complete) {
+                // A read that a disconnect stopped fails as the user asked: not shown.
+                const bool reported = m_fetch->errorReported() || !m_session.isConnected();
                 m_fetch.release()->deleteLater();
                 setBusy(false);
-                if (!error.isEmpty()) {
-                    // A read that a disconnect stopped fails as the user asked: not shown.
-                    if (m_session.isConnected())
-                        widgets::showErrorMessage(error);
-                } else if (complete) {
+                if (!error.isEmpty())
+                    showEditError(error, reported);
+                else if (complete)
                     then();
-                }
             });
     m_fetch->start();
     m_progress->follow(m_fetch->job(), QStringLiteral("Reading records"));

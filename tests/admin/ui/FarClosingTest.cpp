@@ -49,6 +49,17 @@ protected:
         FarSessionFixture::TearDown();
     }
 
+    // The longest GUI-thread gap while `close` runs and the kill and the run's end follow it
+    // (eight round trips of event loop); the test's own looks at the process list come after.
+    double gapOfClosing(const std::function<void()>& close)
+    {
+        GapMeter meter;
+        meter.start();
+        close();
+        waitUntil([] { return false; }, 8 * RoundTripMs);
+        return meter.stop();
+    }
+
     // Statements of this test's database now on the server that start with `start`.
     int running(const QString& start)
     {
@@ -96,13 +107,11 @@ TEST_F(FarClosing, AMaintenanceRunClosedMidwayIsKilledWithoutHoldingTheWindow)
 
     // Closed: the kill (a new connection and KILL QUERY, a few round trips) and the end of the
     // run happen while the GUI thread answers.
-    GapMeter meter;
-    meter.start();
-    dialog->reject();
-    dialog.reset();
-    // The test's own look at the process list (on the GUI thread) comes after the measure.
-    waitUntil([] { return false; }, 8 * RoundTripMs);
-    EXPECT_LT(meter.stop(), RoundTripMs / 2.0);
+    EXPECT_LT(gapOfClosing([&] {
+                  dialog->reject();
+                  dialog.reset();
+              }),
+              RoundTripMs / 2.0);
     EXPECT_TRUE(waitUntil([&] { return running(QStringLiteral("check table")) == 0; }));
 
     // The reader came back: the session still reads, and runs a new check that waits again.
@@ -244,15 +253,13 @@ TEST_F(FarClosing, FileRunsClosedWhileTheServerHoldsThemGoAtOnce)
         }));
         ASSERT_TRUE(window.isRunning(dialog.get()));
 
-        GapMeter meter;
-        meter.start();
-        dialog->reject();
-        dialog.reset();
         // The kill (a new connection through the proxy and KILL QUERY) and the end of the run
-        // come while the event loop runs; the test's own look at the process list (on the GUI
-        // thread) comes after the measure.
-        waitUntil([] { return false; }, 8 * RoundTripMs);
-        EXPECT_LT(meter.stop(), RoundTripMs / 2.0);
+        // come while the event loop runs.
+        EXPECT_LT(gapOfClosing([&] {
+                      dialog->reject();
+                      dialog.reset();
+                  }),
+                  RoundTripMs / 2.0);
         EXPECT_TRUE(waitUntil([&] { return waitingForLock() == 0; }, 10000));
         Job::waitForDetached();
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());

@@ -29,7 +29,6 @@
 
 using namespace calvenor;
 using namespace calvenor::exporter;
-using calvenor::test::queryRows;
 using calvenor::test::waitUntil;
 
 namespace {
@@ -70,14 +69,7 @@ protected:
     }
 
     // A statement of the test's database waits for its late row.
-    bool waitingForLateRow()
-    {
-        return queryRows(m_database->admin(),
-                         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                        "WHERE DB = %1 AND STATE = 'User sleep'")
-                             .arg(m_database->admin().quoteString(m_database->name()))) !=
-               QStringList{QStringLiteral("0")};
-    }
+    bool waitingForLateRow() { return statementInState(QStringLiteral("User sleep")); }
 
     // A table window on view v with its first rows shown (the rest not read: the export reads
     // the view again on a connection of its own).

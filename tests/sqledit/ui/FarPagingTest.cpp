@@ -35,7 +35,6 @@
 
 using namespace calvenor;
 using namespace calvenor::sqledit;
-using calvenor::test::queryRows;
 using calvenor::test::waitUntil;
 
 namespace {
@@ -136,16 +135,8 @@ protected:
         m_database->exec(QStringLiteral("UPDATE gate SET late = %1").arg(late));
     }
 
-    // A statement of the test's database waits for its late row (seen from the test's own
-    // connection).
-    bool waitingForLateRow()
-    {
-        return queryRows(m_database->admin(),
-                         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                        "WHERE DB = %1 AND STATE = 'User sleep'")
-                             .arg(m_database->admin().quoteString(m_database->name()))) !=
-               QStringList{QStringLiteral("0")};
-    }
+    // A statement of the test's database waits for its late row.
+    bool waitingForLateRow() { return statementInState(QStringLiteral("User sleep")); }
 
     // A table window on view v, opened with its first rows shown.
     DataGridFrame* openView()
