@@ -15,9 +15,9 @@ namespace calvenor::test {
 
 // A survey of what still waits on the server: with CALVENOR_GUI_STATEMENT_LOG naming a file,
 // every statement a session sends from the GUI thread is appended to it as one line, "test
-// name<TAB>statement<TAB>return addresses of the sending call" (module(+offset), for addr2line).
-// Without it nothing changes. The fixtures call it on their session's monitor once connected,
-// so what their set-up sends is not listed.
+// name<TAB>statement<TAB>return addresses of the sending call" (module(+offset), for addr2line
+// in a build configured with CALVENOR_TEST_DEBUG_INFO=ON). Without it nothing changes. The fixtures
+// call it on their session's monitor once connected, so what their set-up sends is not listed.
 inline void logGuiStatements(db::SqlMonitor* monitor)
 {
     const QString path = qEnvironmentVariable("CALVENOR_GUI_STATEMENT_LOG");
