@@ -4,8 +4,10 @@
 //   bench_grid fetchall ROWS   the same with the option "FetchAll Records" on (every row read)
 //   bench_grid last ROWS       "&Last" through its background job: total time to read every
 //                              row, the longest stall of the GUI thread (largest gap between
-//                              ticks of a 1 ms timer) meanwhile, and, in a second run, the time
-//                              from Cancel to the end of the read
+//                              ticks of a 1 ms timer) from the press, with the grid already
+//                              painted as a user sees it, until the move to the last row has
+//                              been painted, and, in a second run, the time from Cancel to the
+//                              end of the read
 // The connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD; peak memory comes from
 // /usr/bin/time around the process (run.sh).
 
@@ -28,6 +30,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,12 +54,31 @@ public:
         m_timer.start(1);
     }
     double longestMs() const { return m_longest / 1e6; }
+    // Counts the gap still open: the work since the last tick.
+    void stop()
+    {
+        if (m_since.isValid())
+            m_longest = qMax(m_longest, m_since.nsecsElapsed());
+        m_timer.stop();
+        m_since.invalidate();
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
 };
+
+// Runs the event loop until the window is on screen and painted, as it is when a user clicks.
+void settle(QWidget& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
+           waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QApplication::processEvents();
+}
 
 // Runs the event loop until the frame's background work has ended.
 void waitIdle(sqledit::DataGridFrame& frame)
@@ -90,12 +112,15 @@ int runLast(db::Connection& c, const QString& table)
         sqledit::DataGridFrame frame(session);
         if (!openFrame(frame))
             return 1;
+        settle(frame);
         StallMeter meter;
         QElapsedTimer timer;
         timer.start();
         frame.action(QStringLiteral("actLast"))->trigger();
         waitIdle(frame);
         totalMs = timer.nsecsElapsed() / 1e6;
+        QApplication::processEvents(); // the last row shown: layout and paint
+        meter.stop();
         stallMs = meter.longestMs();
         rows = frame.cxdbgrData()->model()->rowCount();
     }

@@ -311,16 +311,17 @@ int Query::readDetached(std::deque<Row>& rows, int max)
     return m_stream.readDetached(rows, max);
 }
 
-void Query::appendRows(std::deque<Row>&& rows)
+void Query::appendRows(std::span<std::vector<Row>> blocks)
 {
-    if (rows.empty() || !isActive())
+    if (!isActive())
         return;
     const int first = rowCount();
-    const int count = int(rows.size());
-    for (Row& row : rows)
-        m_rows.append(std::move(row));
-    rows.clear();
-    emit rowsFetched(first, count);
+    for (std::vector<Row>& block : blocks)
+        for (Row& row : block)
+            m_rows.append(std::move(row));
+    const int count = rowCount() - first;
+    if (count)
+        emit rowsFetched(first, count);
 }
 
 ReaderLease Query::letGoOfStream()

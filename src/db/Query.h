@@ -18,7 +18,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace calvenor::db {
 
@@ -164,13 +166,15 @@ public:
     // fewer than `max` means the result has no more rows now (its end, or an error that the next
     // fetchMore reports and that also finishes the stream). Meanwhile the query's own thread
     // neither reads, closes nor sends on the stream's connection. It then hands the rows to
-    // appendRows, which keeps them as fetchMore would (rowsFetched).
+    // appendRows, which keeps them as fetchMore would (rowsFetched): the rows of all `blocks`, in
+    // order, in one insertion. The rows are moved out; the emptied blocks stay the caller's, so
+    // the thread that allocated them can free them.
     //
     // A reader that holds the stream this way makes it busy on streamConnection() (setBusy with
     // a wait that stops it): before the query's own thread reads, closes or drains the stream,
     // and before anything is sent on that connection, the wait runs.
     int readDetached(std::deque<Row>& rows, int max);
-    void appendRows(std::deque<Row>&& rows);
+    void appendRows(std::span<std::vector<Row>> blocks);
     // The connection the open result streams on (a reader, or the query's connection), also
     // while the end a worker met is still to be reported; null when no rows are left to stream.
     Connection* streamConnection() const { return m_stream.connection(); }

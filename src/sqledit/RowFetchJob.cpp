@@ -13,6 +13,7 @@
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace calvenor::sqledit {
 
@@ -22,10 +23,14 @@ namespace {
 // adds few blocks a second.
 constexpr int BlockRows = 500;
 // The query's thread adds the rows read in slices of at most this many (one insertion each for
-// the views), and stops adding after this long in one event: the rest comes in the next one, so
-// the window paints and takes input in between however far the reader is ahead.
+// the views), and stops adding after this long in one event: the rest comes later, so the
+// window paints and takes input in between however far the reader is ahead. The budget leaves
+// room for the layout and painting that the added rows bring in the same turn of the event
+// loop. Rows are added at most this often: each addition lays out and repaints the grid, and
+// back-to-back additions would leave the window no idle moment.
 constexpr int SliceRows = 1000;
-constexpr qint64 SliceBudgetMs = 15;
+constexpr qint64 SliceBudgetMs = 5;
+constexpr int DeliveryIntervalMs = 40;
 
 } // namespace
 
@@ -33,9 +38,14 @@ constexpr qint64 SliceBudgetMs = 15;
 // went.
 struct RowFetchJob::Shared
 {
-    std::mutex mutex;                       // guards all below
-    RowFetchJob* owner = nullptr;           // null once abandoned: the worker's rows go nowhere
-    std::deque<std::deque<db::Row>> blocks; // read by the worker, not yet added
+    using Block = std::vector<db::Row>;
+    std::mutex mutex;             // guards all below
+    RowFetchJob* owner = nullptr; // null once abandoned: the worker's rows go nowhere
+    std::deque<Block> blocks;     // read by the worker, not yet added
+    // Added, their rows moved out: the worker frees them. Memory goes back on the thread that
+    // took it, so the query's thread neither frees the worker's blocks nor allocates per slice
+    // (a free that shrinks the heap stalls it while the worker's allocations fault pages in).
+    std::vector<Block> spent;
     bool deliveryPosted = false;
     bool reachedEnd = false;
     bool reading = true;              // the worker still reads the stream
@@ -48,10 +58,10 @@ struct RowFetchJob::Shared
 namespace {
 
 // The blocks read and not added, then `rows`, as one run of rows.
-std::deque<db::Row> rowsNotAdded(std::deque<std::deque<db::Row>>& blocks, std::deque<db::Row> rows)
+std::deque<db::Row> rowsNotAdded(std::deque<std::vector<db::Row>>& blocks, std::deque<db::Row> rows)
 {
     std::deque<db::Row> out;
-    for (std::deque<db::Row>& block : blocks)
+    for (std::vector<db::Row>& block : blocks)
         std::move(block.begin(), block.end(), std::back_inserter(out));
     blocks.clear();
     std::move(rows.begin(), rows.end(), std::back_inserter(out));
@@ -60,7 +70,11 @@ std::deque<db::Row> rowsNotAdded(std::deque<std::deque<db::Row>>& blocks, std::d
 
 } // namespace
 
-RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m_query(&query) {}
+RowFetchJob::RowFetchJob(db::Query& query, QObject* parent) : QObject(parent), m_query(&query)
+{
+    m_nextDelivery.setSingleShot(true);
+    connect(&m_nextDelivery, &QTimer::timeout, this, &RowFetchJob::deliver);
+}
 
 RowFetchJob::~RowFetchJob()
 {
@@ -94,8 +108,9 @@ void RowFetchJob::start()
             return true;
         };
         bool givenBack = false;
+        std::deque<db::Row> rows;
         while (!job.isCancelled() && left != 0) {
-            std::deque<db::Row> rows;
+            rows.clear();
             const int want = left < 0 ? BlockRows : int(std::min<qint64>(left, BlockRows));
             const int n = cursor.read(rows, want, handBack);
             if (n < 0) {
@@ -105,15 +120,20 @@ void RowFetchJob::start()
             read += n;
             if (left > 0)
                 left -= n;
+            Shared::Block block;
+            block.reserve(rows.size());
+            std::move(rows.begin(), rows.end(), std::back_inserter(block));
+            std::vector<Shared::Block> spent; // freed here, after the lock below is let go
             std::lock_guard lock(shared->mutex);
+            spent.swap(shared->spent);
             if (shared->handedBack) {
-                shared->blocks.push_back(std::move(rows)); // given back below
+                shared->blocks.push_back(std::move(block)); // given back below
                 break;
             }
             if (!shared->owner)
                 break;
             if (n > 0) {
-                shared->blocks.push_back(std::move(rows));
+                shared->blocks.push_back(std::move(block));
                 if (!shared->deliveryPosted) {
                     shared->deliveryPosted = true;
                     QMetaObject::invokeMethod(shared->owner, &RowFetchJob::deliver,
@@ -130,9 +150,11 @@ void RowFetchJob::start()
         db::ReaderLease abandoned;
         std::deque<db::Row> back;
         bool giveBack = false;
+        std::vector<Shared::Block> spent;
         {
             std::lock_guard lock(shared->mutex);
             shared->reading = false;
+            spent.swap(shared->spent);
             abandoned = std::move(shared->lease);
             if (shared->handedBack && !givenBack) {
                 back = rowsNotAdded(shared->blocks, {});
@@ -265,41 +287,60 @@ void RowFetchJob::deliver()
     // the stream, whose query may be opened again on a worker meanwhile.
     if (m_done)
         return;
+    if (m_nextDelivery.isActive())
+        return; // the rows come then
+    if (m_lastDelivery.isValid() && m_lastDelivery.elapsed() < DeliveryIntervalMs) {
+        bool pending = false;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            pending = !m_shared->blocks.empty();
+        }
+        if (pending) {
+            m_nextDelivery.start(int(DeliveryIntervalMs - m_lastDelivery.elapsed()));
+            return;
+        }
+    }
+    m_lastDelivery.start();
     if (deliverRows(false) && m_completeWhenDelivered)
         finish();
 }
 
 bool RowFetchJob::deliverRows(bool all)
 {
-    QElapsedTimer spent;
-    spent.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::vector<Shared::Block> slice;
+    slice.reserve(size_t(SliceRows / BlockRows + 1));
     for (;;) {
-        std::deque<db::Row> slice;
         {
             std::lock_guard lock(m_shared->mutex);
-            std::deque<std::deque<db::Row>>& blocks = m_shared->blocks;
+            // The blocks of the slice added last go to the worker to free; once it has ended
+            // nobody allocates meanwhile, and they go here.
+            if (m_shared->reading)
+                std::move(slice.begin(), slice.end(), std::back_inserter(m_shared->spent));
+            slice.clear();
+            std::deque<Shared::Block>& blocks = m_shared->blocks;
             if (blocks.empty()) {
                 m_shared->deliveryPosted = false;
                 return true;
             }
-            if (!all && spent.elapsed() >= SliceBudgetMs) {
-                // The rest in a later event; the posted delivery stays pending.
-                QMetaObject::invokeMethod(this, &RowFetchJob::deliver, Qt::QueuedConnection);
+            if (!all && elapsed.elapsed() >= SliceBudgetMs) {
+                // The rest with the next delivery; the posted one stays pending till then.
+                m_nextDelivery.start(
+                    int(std::max<qint64>(0, DeliveryIntervalMs - m_lastDelivery.elapsed())));
                 return false;
             }
-            // Whole blocks up to the slice size, then part of the next.
-            while (!blocks.empty() && slice.size() < size_t(SliceRows)) {
-                std::deque<db::Row>& block = blocks.front();
-                while (!block.empty() && slice.size() < size_t(SliceRows)) {
-                    slice.push_back(std::move(block.front()));
-                    block.pop_front();
-                }
-                if (block.empty())
-                    blocks.pop_front();
+            // Whole blocks, as many as fit in the slice size (at least one).
+            size_t rows = 0;
+            while (!blocks.empty() &&
+                   (slice.empty() || rows + blocks.front().size() <= size_t(SliceRows))) {
+                rows += blocks.front().size();
+                slice.push_back(std::move(blocks.front()));
+                blocks.pop_front();
             }
         }
         if (m_query)
-            m_query->appendRows(std::move(slice));
+            m_query->appendRows(slice);
     }
 }
 
@@ -308,11 +349,8 @@ void RowFetchJob::complete()
     if (m_done)
         return;
     // The worker has ended; the rows it read still come in slices before the end is told.
-    if (!deliverRows(false)) {
-        m_completeWhenDelivered = true;
-        return;
-    }
-    finish();
+    m_completeWhenDelivered = true;
+    deliver();
 }
 
 void RowFetchJob::finish()
@@ -321,6 +359,7 @@ void RowFetchJob::finish()
         return;
     m_done = true;
     m_completeWhenDelivered = false;
+    m_nextDelivery.stop();
     deliverRows(true);
     if (m_busyConnection) {
         m_busyConnection->setBusy(nullptr);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -21,8 +23,10 @@ namespace calvenor::sqledit {
 // Reads the rest of a data set's streamed result on a worker thread, for a grid's "Last",
 // "Select all" and "Copy all", or only the next rows (setRowLimit) as a view scrolls past the
 // rows read: the worker takes the rows off the stream in blocks and the query's thread adds
-// them to the query as they come (views follow rowsFetched), so the window keeps painting and
-// the query and its model are only ever touched by their own thread.
+// them to the query as they come (views follow rowsFetched), a few moments' worth at a time
+// and a few milliseconds at most each time, so the window keeps painting and taking input
+// however many rows there are, and the query and its model are only ever touched by their
+// own thread.
 //
 // While it runs, the owner neither closes the query nor reads more rows of it. A statement sent
 // on the stream's connection meanwhile, or a read, close or drain of the query on its own
@@ -75,8 +79,8 @@ signals:
 private:
     struct Shared;
     void deliver();
-    // Adds rows read so far to the query, in slices; unless `all`, only for a moment, posting
-    // the rest to a later event. True when none are left.
+    // Adds rows read so far to the query, in slices; unless `all`, only for a moment, leaving
+    // the rest to the next delivery. True when none are left.
     bool deliverRows(bool all);
     void complete();
     void finish();
@@ -89,6 +93,8 @@ private:
     bool m_errorReported = false;
     bool m_done = false;
     bool m_completeWhenDelivered = false; // the worker ended; rows still being added
+    QElapsedTimer m_lastDelivery;
+    QTimer m_nextDelivery; // the next delivery, when one came too soon after the last
 };
 
 } // namespace calvenor::sqledit

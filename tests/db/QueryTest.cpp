@@ -4,6 +4,10 @@
 
 #include <QDateTime>
 
+#include <deque>
+#include <iterator>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace calvenor;
@@ -131,6 +135,43 @@ TEST(Query, PagesOnAReaderWhileTheMainConnectionWorks)
     grid2.close(); // drops the unread rest without reading it
     grid3.fetchAllRows();
     EXPECT_EQ(grid3.rowCount(), 10001);
+}
+
+TEST(Query, RowsReadAsideAreAddedInOrderInOneInsertion)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    makeNumbers(db, 1000);
+    Query q(&db.admin());
+    q.setSql(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    QList<std::pair<int, int>> fetched;
+    QObject::connect(&q, &Query::rowsFetched, [&](int first, int count) {
+        fetched.append({first, count});
+    });
+    q.open();
+    ASSERT_EQ(q.rowCount(), 50);
+    fetched.clear();
+
+    // Blocks of any size, an empty one among them, as a reader on another thread hands them on.
+    std::vector<std::vector<Row>> blocks;
+    for (int size : {7, 0, 500, 1}) {
+        std::deque<Row> read;
+        if (size) {
+            ASSERT_EQ(q.readDetached(read, size), size);
+        }
+        blocks.emplace_back(std::make_move_iterator(read.begin()),
+                            std::make_move_iterator(read.end()));
+    }
+    q.appendRows(blocks);
+    EXPECT_EQ(fetched, (QList<std::pair<int, int>>{{50, 508}}));
+    ASSERT_EQ(q.rowCount(), 558);
+    for (int row : {49, 50, 56, 57, 556, 557})
+        EXPECT_EQ(q.text(row, 0), QString::number(row + 1)) << row;
+    q.appendRows({}); // nothing to add: no insertion
+    EXPECT_EQ(fetched.size(), 1);
+    // The stream goes on after the rows added.
+    EXPECT_EQ(q.fetchMore(), 50);
+    EXPECT_EQ(q.text(558, 0), QStringLiteral("559"));
 }
 
 TEST(Query, MainConnectionStreamIsReadToItsEndBeforeTheNextStatement)
