@@ -28,6 +28,7 @@ void BulkStatement::Rows::reset(int params)
     offsets.resize(size_t(params));
     lengths.resize(size_t(params));
     indicators.resize(size_t(params));
+    marked.assign(size_t(params), 0);
     for (size_t p = 0; p < size_t(params); ++p) {
         data[p].clear();
         offsets[p].clear();
@@ -113,6 +114,8 @@ void BulkStatement::add(Kind kind, QByteArrayView bytes)
     data.insert(data.end(), bytes.data(), bytes.data() + bytes.size());
     m_rows.lengths[p].push_back(static_cast<unsigned long>(bytes.size()));
     m_rows.indicators[p].push_back(char(kind));
+    if (kind != Kind::Text)
+        m_rows.marked[p] = 1;
     if (++m_rows.pending == m_paramCount) {
         m_rows.pending = 0;
         ++m_rows.count;
@@ -142,7 +145,8 @@ void BulkStatement::runOne(Run& run, std::vector<std::vector<char*>>& pointers)
         binds[p].buffer_type = MYSQL_TYPE_STRING;
         binds[p].buffer = values.data();
         binds[p].length = const_cast<unsigned long*>(rows.lengths[p].data());
-        binds[p].u.indicator = const_cast<char*>(rows.indicators[p].data());
+        binds[p].u.indicator =
+            rows.marked[p] ? const_cast<char*>(rows.indicators[p].data()) : nullptr;
     }
     if (mysql_stmt_attr_set(m_stmt, STMT_ATTR_ARRAY_SIZE, &size) ||
         mysql_stmt_bind_param(m_stmt, binds.data()) || mysql_stmt_execute(m_stmt)) {

@@ -79,6 +79,9 @@ private:
         std::vector<std::vector<qsizetype>> offsets; // per parameter, one per row
         std::vector<std::vector<unsigned long>> lengths;
         std::vector<std::vector<char>> indicators;
+        // Per parameter: some value is NULL or DEFAULT. A parameter of texts only is bound
+        // without its indicators, which the client library then does not read row by row.
+        std::vector<char> marked;
         int count = 0;
         int pending = 0; // values of the row being added
         void reset(int params);
