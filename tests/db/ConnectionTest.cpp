@@ -165,11 +165,12 @@ TEST(Connection, CancelStopsARunningStatement)
 TEST(Connection, BatchedReadsTakeEveryRowAndStillStop)
 {
     CALVENOR_REQUIRE_SERVER();
-    auto c = connect();
+    TestDatabase db; // the sequence tables need a current database
+    Connection* c = &db.admin();
     c->setBatchedReads(true);
     ASSERT_TRUE(c->batchedReads());
     // Many packets, each met by a nap: every row comes, in order, and the end is found.
-    Query q(c.get());
+    Query q(c);
     q.setUnidirectional(true);
     q.setSql(QStringLiteral("SELECT seq, REPEAT(CHAR(65 + seq % 26), seq % 300) "
                             "FROM seq_1_to_60000"));
@@ -190,7 +191,8 @@ TEST(Connection, BatchedReadsTakeEveryRowAndStillStop)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         c->cancelRunningStatement();
     });
-    EXPECT_THROW(c->execute(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_100000000000 a")),
+    EXPECT_THROW(c->execute(QStringLiteral(
+                     "SELECT MAX(seq % 7) FROM seq_1_to_100000000000 WHERE seq % 5 = 1")),
                  DbError);
     canceller.join();
     EXPECT_NO_THROW(c->execute(QStringLiteral("SELECT 1")));
