@@ -22,6 +22,7 @@
 #include <utility>
 
 #include <poll.h>
+#include <time.h>
 
 namespace calvenor::db {
 
@@ -107,6 +108,29 @@ int awaitSocket(MYSQL* m, int waitingFor, const std::function<bool()>& cancelled
             return socketEvents;
         }
     }
+}
+
+// The socket wait of a connection in batched reads (Connection::setBatchedReads): a read that
+// finds nothing naps once before it waits on the socket, a write waits at once. Returns as the
+// library's own wait: above 0 ready, 0 timed out, below 0 failed.
+int napThenWait(my_socket socket, my_bool isRead, int timeoutMs)
+{
+    // Long enough for a server that streams a big table to send a few hundred kilobytes; the
+    // kernel's receive buffer of a busy socket grows well past that.
+    constexpr long NapNs = 2'000'000;
+    pollfd p{socket, short(isRead ? POLLIN : POLLOUT), 0};
+    if (isRead) {
+        const timespec nap{0, NapNs};
+        nanosleep(&nap, nullptr);
+        const int n = ::poll(&p, 1, 0);
+        if (n != 0)
+            return n;
+    }
+    int n;
+    do
+        n = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : -1); // 0: no time limit, as the library's
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
 // Runs a non-blocking call of the client library to its end: `step(ready)` goes on with it and
@@ -801,6 +825,21 @@ QString Connection::literal(const QVariant& value) const
     default:
         return quoteString(value.toString());
     }
+}
+
+void Connection::setBatchedReads(bool on)
+{
+    if (!m_mysql)
+        return;
+    int (*wait)(my_socket, my_bool, int) = on ? napThenWait : nullptr;
+    mysql_optionsv(m_mysql, MARIADB_OPT_IO_WAIT, wait);
+}
+
+bool Connection::batchedReads() const
+{
+    int (*wait)(my_socket, my_bool, int) = nullptr;
+    return m_mysql && mysql_get_optionv(m_mysql, MARIADB_OPT_IO_WAIT, &wait) == 0 &&
+           wait == napThenWait;
 }
 
 void Connection::cancelRunningStatement()

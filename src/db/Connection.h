@@ -191,6 +191,15 @@ public:
     quint64 endExecute();
     bool hasPendingExecute() const { return m_pending; }
 
+    // For a read of many rows that the caller takes as fast as they come (a dump's table): while
+    // on, a read that finds no bytes waiting naps a moment (2 ms) before it waits on the socket,
+    // so the server's packets pile up and are taken in one go. Otherwise every packet wakes the
+    // reader, the kernel runs the woken reader on the CPU of the server's thread that sent it,
+    // and that thread, which the read is waiting on, waits its turn. Each wait for the first
+    // row or the end may take the nap too: for big results only. On the connection's thread.
+    void setBatchedReads(bool on);
+    bool batchedReads() const;
+
     // Stops the statement running on this connection by sending KILL QUERY from a short-lived
     // second connection. Safe from any thread; does nothing when not connected.
     void cancelRunningStatement();

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -321,6 +322,41 @@ TEST(MyDump, CancelStopsTheDumpAndLeavesNoFile)
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                     QFileDevice::ReadOther | QFileDevice::WriteOther),
               0);
+}
+
+TEST(MyDump, ReadsOnlyBigTablesInBatchesAndEndsThemWithTheTable)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase db(QStringLiteral("dump_batched"));
+    db.execAll({QStringLiteral("CREATE TABLE a (id INT PRIMARY KEY)"),
+                QStringLiteral("INSERT INTO a SELECT seq FROM seq_1_to_900"),
+                QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, s VARCHAR(100))"),
+                QStringLiteral("INSERT INTO b SELECT seq, REPEAT('b', 90) FROM seq_1_to_30000"),
+                QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY)"),
+                QStringLiteral("INSERT INTO c VALUES (1)")});
+    auto& c = db.admin();
+    DumpWriter dump(&c);
+    QHash<QString, QList<bool>> seen; // per table, batched reads at each progress call
+    bool cancelInB = false;
+    dump.setOnBackupProgress([&](DumpWriter&, const QString& name, int, int, int) {
+        seen[name].append(c.batchedReads());
+        if (cancelInB && seen[name].last())
+            std::thread([&] { dump.cancel(); }).join();
+    });
+    dump.backup();
+    EXPECT_FALSE(seen.value(QStringLiteral("`a`")).contains(true));
+    EXPECT_TRUE(seen.value(QStringLiteral("`b`")).contains(true));
+    // The next table starts without: its first rows come at once.
+    EXPECT_FALSE(seen.value(QStringLiteral("`c`")).contains(true));
+    EXPECT_FALSE(c.batchedReads());
+    EXPECT_TRUE(dump.Text().contains(QStringLiteral("  (30000, 'bbbb")));
+
+    // A dump stopped inside a big table's batches leaves the connection's reads as they were.
+    cancelInB = true;
+    seen.clear();
+    EXPECT_THROW(dump.backup(), Error);
+    EXPECT_TRUE(seen.value(QStringLiteral("`b`")).contains(true));
+    EXPECT_FALSE(c.batchedReads());
 }
 
 TEST(MyDump, DefinitionsForTheWindows)

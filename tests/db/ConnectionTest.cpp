@@ -162,6 +162,45 @@ TEST(Connection, CancelStopsARunningStatement)
     EXPECT_NO_THROW(c->execute(QStringLiteral("SELECT 1")));
 }
 
+TEST(Connection, BatchedReadsTakeEveryRowAndStillStop)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db; // the sequence tables need a current database
+    Connection* c = &db.admin();
+    c->setBatchedReads(true);
+    ASSERT_TRUE(c->batchedReads());
+    // Many packets, each met by a nap: every row comes, in order, and the end is found.
+    Query q(c);
+    q.setUnidirectional(true);
+    q.setSql(QStringLiteral("SELECT seq, REPEAT(CHAR(65 + seq % 26), seq % 300) "
+                            "FROM seq_1_to_60000"));
+    q.open();
+    qint64 next = 1;
+    bool inOrder = true;
+    q.readForward([&](const RowCells& row) {
+        const qint64 seq = row.cell(0).toByteArray().toLongLong();
+        inOrder = inOrder && seq == next &&
+                  row.cell(1).toByteArray() == QByteArray(int(seq % 300), char('A' + seq % 26));
+        ++next;
+        return true;
+    });
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(next, 60001);
+    // A statement the server works on for long still stops when cancelled.
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c->cancelRunningStatement();
+    });
+    EXPECT_THROW(c->execute(QStringLiteral(
+                     "SELECT MAX(seq % 7) FROM seq_1_to_100000000000 WHERE seq % 5 = 1")),
+                 DbError);
+    canceller.join();
+    EXPECT_NO_THROW(c->execute(QStringLiteral("SELECT 1")));
+
+    c->setBatchedReads(false);
+    EXPECT_FALSE(c->batchedReads());
+}
+
 TEST(Connection, CallsProceduresWithOutParametersAndFunctions)
 {
     CALVENOR_REQUIRE_SERVER();
