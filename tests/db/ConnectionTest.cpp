@@ -148,15 +148,22 @@ TEST(Connection, ReportsWhetherATransactionIsOpen)
 TEST(Connection, CancelStopsARunningStatement)
 {
     CALVENOR_REQUIRE_SERVER();
-    auto c = connect();
+    TestDatabase db; // the sequence tables need a current database
+    auto c = connect(db.name());
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         c->cancelRunningStatement();
     });
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(c->execute(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_100000000000 a")),
-                 DbError);
+    // A scan the server cannot answer from the sequence's bounds: it runs until it is stopped.
+    try {
+        c->execute(
+            QStringLiteral("SELECT MAX(seq % 7) FROM seq_1_to_100000000000 WHERE seq % 5 = 1"));
+        ADD_FAILURE() << "the statement was not stopped";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), 1317u) << e.what(); // "Query execution was interrupted"
+    }
     canceller.join();
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_NO_THROW(c->execute(QStringLiteral("SELECT 1")));
