@@ -5,7 +5,13 @@
 #include "db/SqlText.h"
 #include "platform/Error.h"
 
+#include <QHash>
 #include <QLocale>
+
+#include <exception>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace calvenor::admin {
 
@@ -27,23 +33,34 @@ QString percentText(qint64 part, qint64 total)
     return QLocale::c().toString(percent, 'f', 1) + QStringLiteral(" %");
 }
 
-TableStatus readTableStatus(db::Connection& connection, const QString& databaseName)
+namespace {
+
+// From this many tables on, the status is read in parts on connections of their own: with the
+// server's table caches smaller than the database, it opens every table anew for the status,
+// and several sessions open them side by side.
+constexpr qsizetype TablesPerPart = 1000;
+constexpr qsizetype MaxParts = 4;
+
+// The window's columns under the names SHOW TABLE STATUS gives them.
+const QString StatusColumns =
+    QStringLiteral("TABLE_NAME AS Name, ENGINE AS Engine, TABLE_ROWS AS `Rows`, "
+                   "DATA_LENGTH AS Data_length, INDEX_LENGTH AS Index_length, "
+                   "CREATE_TIME AS Create_time, UPDATE_TIME AS Update_time, "
+                   "TABLE_COMMENT AS Comment");
+
+// Opens `sql` on `connection`: beside whatever an SQL editor still streams on it.
+void openStatus(db::Query& query, const QString& sql)
 {
-    db::Query query(&connection);
     query.setMacroCheck(false);
     query.setFetchAll(true);
-    // Beside whatever an SQL editor still streams on the connection.
     query.setStreamOnReader(true);
-    query.setSql(QStringLiteral("SHOW TABLE STATUS") +
-                 (databaseName.isEmpty()
-                      ? QString()
-                      : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName)));
-    TableStatus status;
-    try {
-        query.open();
-    } catch (const Error&) {
-        return status;
-    }
+    query.setSql(sql);
+    query.open();
+}
+
+// The lines of an open status query, in its order.
+QList<TableStatusLine> statusLines(const db::Query& query)
+{
     // Columns by name once, not per cell.
     const int name = query.fieldIndex(u"Name");
     const int engine = query.fieldIndex(u"Engine");
@@ -57,7 +74,8 @@ TableStatus readTableStatus(db::Connection& connection, const QString& databaseN
         return col >= 0 ? query.text(row, col) : QString();
     };
     const int count = query.rowCount();
-    status.tables.reserve(count);
+    QList<TableStatusLine> lines;
+    lines.reserve(count);
     for (int r = 0; r < count; ++r) {
         TableStatusLine line;
         line.name = cell(r, name);
@@ -68,11 +86,135 @@ TableStatus readTableStatus(db::Connection& connection, const QString& databaseN
         line.created = cell(r, created);
         line.updated = cell(r, updated);
         line.comment = cell(r, comment);
+        lines.append(std::move(line));
+    }
+    return lines;
+}
+
+// The status of every `step`th of the tables `names` of a database from `first` on, read on
+// `connection`. The names are matched byte for byte: the server then tells at once which tables
+// to open, where a match by the names' collation costs it as much as opening them all.
+QList<TableStatusLine> readPart(db::Connection& connection, const QString& databaseName,
+                                const QStringList& names, qsizetype first, qsizetype step)
+{
+    QString sql = QStringLiteral("SELECT ") + StatusColumns +
+                  QStringLiteral(" FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") +
+                  connection.quoteString(databaseName) +
+                  QStringLiteral(" AND BINARY TABLE_NAME IN (");
+    for (qsizetype i = first; i < names.size(); i += step) {
+        if (i != first)
+            sql += QLatin1Char(',');
+        sql += connection.quoteString(names[i]);
+    }
+    sql += QLatin1Char(')');
+    db::Query query(&connection);
+    openStatus(query, sql);
+    return statusLines(query);
+}
+
+// The status of a database of many tables: its table names first (the server lists them without
+// opening a table), then parts of them side by side, the first on `connection` and each other
+// on a session copied from it. The lines come in the order of the names, the order SHOW TABLE
+// STATUS gives. Empty when the database has too few tables for it to pay, or when a table went
+// while it was read.
+std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
+                                                  const QString& databaseName)
+{
+    QStringList names;
+    {
+        db::Query query(&connection);
+        // SHOW TABLES sorts the names as SHOW TABLE STATUS does; a SELECT from
+        // information_schema leaves them in no order.
+        openStatus(query, QStringLiteral("SHOW TABLES FROM ") + db::quoteIdentifier(databaseName));
+        const int count = query.rowCount();
+        if (count < 2 * TablesPerPart)
+            return std::nullopt;
+        names.reserve(count);
+        for (int r = 0; r < count; ++r)
+            names.append(query.text(r, 0));
+    }
+    const qsizetype parts = qMin(MaxParts, names.size() / TablesPerPart);
+    const db::Connection::SessionCopy session = connection.sessionCopy();
+    std::vector<QList<TableStatusLine>> read(static_cast<size_t>(parts));
+    std::vector<std::exception_ptr> failed(static_cast<size_t>(parts));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(parts - 1));
+    for (qsizetype k = 1; k < parts; ++k)
+        threads.emplace_back([&, k] {
+            try {
+                db::Connection copy;
+                copy.openAs(session);
+                read[size_t(k)] = readPart(copy, databaseName, names, k, parts);
+            } catch (...) {
+                failed[size_t(k)] = std::current_exception();
+            }
+        });
+    try {
+        read[0] = readPart(connection, databaseName, names, 0, parts);
+    } catch (...) {
+        failed[0] = std::current_exception();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    // Each line goes where its name is: a part may also hold a table whose name differs from
+    // one of its own only in letter case (the server compares names so).
+    QHash<QString, qsizetype> position;
+    position.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        position.insert(names[i], i);
+    std::vector<std::optional<TableStatusLine>> placed(static_cast<size_t>(names.size()));
+    for (QList<TableStatusLine>& lines : read)
+        for (TableStatusLine& line : lines) {
+            const auto at = position.constFind(line.name);
+            if (at != position.cend() && !placed[size_t(*at)])
+                placed[size_t(*at)] = std::move(line);
+        }
+    QList<TableStatusLine> lines;
+    lines.reserve(names.size());
+    for (std::optional<TableStatusLine>& line : placed) {
+        // A table dropped since the names were read: the one statement tells what is there.
+        if (!line)
+            return std::nullopt;
+        lines.append(std::move(*line));
+    }
+    return lines;
+}
+
+} // namespace
+
+TableStatus readTableStatus(db::Connection& connection, const QString& databaseName)
+{
+    TableStatus status;
+    std::optional<QList<TableStatusLine>> lines;
+    if (!databaseName.isEmpty()) {
+        try {
+            lines = readInParts(connection, databaseName);
+        } catch (const Error&) {
+            // A server without information_schema, or a copy of the session it refused: the
+            // one statement below says what the server lets it.
+        }
+    }
+    if (!lines) {
+        db::Query query(&connection);
+        try {
+            openStatus(query, QStringLiteral("SHOW TABLE STATUS") +
+                                  (databaseName.isEmpty() ? QString()
+                                                          : QStringLiteral(" FROM ") +
+                                                                db::quoteIdentifier(databaseName)));
+        } catch (const Error&) {
+            return status;
+        }
+        lines = statusLines(query);
+    }
+    for (const TableStatusLine& line : *lines) {
         status.rows += line.rows;
         status.dataKb += line.dataKb;
         status.indexKb += line.indexKb;
-        status.tables.append(std::move(line));
     }
+    status.tables = std::move(*lines);
     return status;
 }
 

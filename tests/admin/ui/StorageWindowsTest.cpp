@@ -1,9 +1,11 @@
 #include "CaseName.h"
 
+#include "admin/StorageSizes.h"
 #include "admin/ui/DatabaseSizesWindow.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
 #include "db/Connection.h"
+#include "db/Query.h"
 #include "db/SqlText.h"
 #include "SentByThread.h"
 #include "SessionFixture.h"
@@ -124,6 +126,62 @@ protected:
     }
     TestHost m_host;
 };
+
+// A database of thousands of tables is read in parts side by side: every line must still be the
+// one SHOW TABLE STATUS gives, in its order, names that differ in letter case or only match under
+// the server's collation included.
+TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGives)
+{
+    QStringList make{QStringLiteral("CREATE TABLE `Inno` (id INT) ENGINE=InnoDB COMMENT='upper'"),
+                     QStringLiteral("CREATE TABLE `grüße` (id INT) ENGINE=Aria"),
+                     QStringLiteral("CREATE TABLE `grusse` (id INT) ENGINE=InnoDB"),
+                     QStringLiteral("INSERT INTO `grüße` VALUES (1), (2)"),
+                     // Written out now: a later close would move their Update_time between the
+                     // reads compared below.
+                     QStringLiteral("FLUSH TABLES `grüße`, `my``isam`")};
+    for (int i = 0; i < 2100; ++i)
+        make.append(QStringLiteral("CREATE TABLE t%1 (id INT PRIMARY KEY)").arg(i));
+    m_database->execAll(make);
+
+    db::Query show(&connection());
+    show.setMacroCheck(false);
+    show.setFetchAll(true);
+    show.setSql(QStringLiteral("SHOW TABLE STATUS FROM ") +
+                db::quoteIdentifier(m_database->name()));
+    show.open();
+    QList<QStringList> expected;
+    for (int r = 0; r < show.rowCount(); ++r) {
+        QStringList cells;
+        for (const char16_t* column : {u"Name", u"Engine", u"Rows", u"Data_length", u"Index_length",
+                                       u"Create_time", u"Update_time", u"Comment"})
+            cells.append(show.text(r, show.fieldIndex(column)));
+        cells[2] = QString::number(cells[2].toLongLong());
+        cells[3] = QString::number(admin::wholeKilobytes(cells[3]));
+        cells[4] = QString::number(admin::wholeKilobytes(cells[4]));
+        expected.append(cells);
+    }
+    ASSERT_EQ(expected.size(), 2100 + 7);
+
+    const admin::TableStatus status = admin::readTableStatus(connection(), m_database->name());
+    QList<QStringList> read;
+    qint64 rows = 0;
+    for (const admin::TableStatusLine& t : status.tables) {
+        read.append({t.name, t.engine, QString::number(t.rows), QString::number(t.dataKb),
+                     QString::number(t.indexKb), t.created, t.updated, t.comment});
+        rows += t.rows;
+    }
+    ASSERT_EQ(read.size(), expected.size());
+    for (qsizetype i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i].join(u'|').toStdString(), expected[i].join(u'|').toStdString()) << i;
+    EXPECT_EQ(status.rows, rows);
+    // It was read in parts, on more than one session.
+    const QStringList sessions = queryRows(
+        connection(),
+        QStringLiteral("SELECT DISTINCT thread_id FROM mysql.general_log WHERE "
+                       "argument LIKE '%BINARY TABLE_NAME IN%' AND argument LIKE ") +
+            connection().quoteString(QLatin1Char('%') + m_database->name() + QLatin1Char('%')));
+    EXPECT_GT(sessions.size(), 1);
+}
 
 TEST_F(StorageWindowsTest, TableStatusEqualsTheServersFiguresWithOneBarPerTable)
 {
