@@ -114,10 +114,6 @@ QString withoutForeignKeys(const QString& create, QStringList& clauses)
     return kept.join(QLatin1Char('\n'));
 }
 
-// Rows of a table read before its read turns to batches: a small table's read ends without
-// ever waiting a nap.
-constexpr qint64 BatchedReadsAfter = 1000;
-
 } // namespace
 
 DumpRun::DumpRun(DumpWriter& dump, db::Connection& connection, DumpOutput& out)
@@ -647,11 +643,6 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     q.setUnidirectional(true);
     q.setFetchRows(1);
     q.setSql(select);
-    struct BatchedReadsOff
-    {
-        db::Connection& c;
-        ~BatchedReadsOff() { c.setBatchedReads(false); }
-    } batchedReadsOff{m_c};
     q.open();
     QList<ValueForm> forms;
     for (int c = 0; c < q.fieldCount(); ++c)
@@ -677,10 +668,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             if (frame && m_options.DisableKeys)
                 m_out.line(QStringLiteral("/*!40000 ALTER TABLE %1 DISABLE KEYS */;").arg(t));
         }
-        // A table that goes on past its first rows is read in batches: the server's thread,
-        // the slower side, keeps its CPU (see Connection::setBatchedReads).
-        if (++rowNumber == BatchedReadsAfter)
-            m_c.setBatchedReads(true);
+        ++rowNumber;
         const qint64 estimate = table.estimatedRows;
         const int percent = estimate > 0 ? int(qMin<qint64>(100, rowNumber * 100 / estimate)) : 0;
         if (percent != lastPercent) {

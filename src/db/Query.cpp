@@ -40,6 +40,9 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
+// Rows a forward read streams before it takes them in batches.
+constexpr qint64 BatchedReadsAfter = 1000;
+
 } // namespace
 
 bool Query::selectsTableRows(QStringView sql)
@@ -291,14 +294,35 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
     m_rows.dropKept();
     RowCells streamed;
     waitForDetachedRead();
+    // A long read takes the rows in batches once past its first ones (see
+    // Connection::setBatchedReads): the server's thread, the slower side, keeps its CPU. A short
+    // one never waits a nap, and the connection's reads are as they were when this one ends
+    // (before the end of the rows lets a reader go).
+    struct BatchedReads
+    {
+        Connection* connection = nullptr;
+        void end()
+        {
+            if (connection)
+                connection->setBatchedReads(false);
+            connection = nullptr;
+        }
+        ~BatchedReads() { end(); }
+    } batched;
+    qint64 streamedRows = 0;
     while (more && m_stream.isStreaming()) {
         const RowStream::Step step = m_stream.next(streamed);
         if (step != RowStream::Step::Row) {
+            batched.end();
             endOfRows(step, rowCount(), 0);
             break;
         }
         m_rows.countPassed();
         ++handed;
+        if (++streamedRows == BatchedReadsAfter && !batched.connection && m_stream.connection()) {
+            batched.connection = m_stream.connection();
+            batched.connection->setBatchedReads(true);
+        }
         more = visit(streamed);
     }
     m_rows.setCurrentIndex(rowCount());

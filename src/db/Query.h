@@ -158,8 +158,9 @@ public:
     // Hands the rows not yet passed, from the current one on (the rows open() read first, then
     // the rest of the result), to `visit` one at a time without keeping them, until it returns
     // false or the result ends; the query is then at its end. For long forward reads (a dump)
-    // that write each row out as it comes. Returns the number of rows handed over. Throws
-    // DbError when reading fails.
+    // that write each row out as it comes; past its first rows the stream's connection reads in
+    // batches (Connection::setBatchedReads) until the read ends. Returns the number of rows handed
+    // over. Throws DbError when reading fails.
     qint64 readForward(const std::function<bool(const RowCells&)>& visit);
     // Reading the rest of a stream on a worker thread (a grid's "Last"): readDetached reads up to
     // `max` rows of the open stream into `rows` without keeping them and returns how many came;

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,54 @@ TEST(Query, RowsReadAsideAreAddedInOrderInOneInsertion)
     // The stream goes on after the rows added.
     EXPECT_EQ(q.fetchMore(), 50);
     EXPECT_EQ(q.text(558, 0), QStringLiteral("559"));
+}
+
+// A long forward read (a dump, an export) takes its rows in batches past its first ones, and
+// leaves the connection's reads as they were however it ends.
+TEST(Query, LongForwardReadsTakeTheirRowsInBatchesUntilTheyEnd)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    makeNumbers(db, 3000);
+    Connection& c = db.admin();
+    struct Case
+    {
+        const char* name;
+        int stopAt; // the visit returns false at this row (0: never)
+        bool throws;
+        qint64 handed;
+    };
+    for (const Case& t : {Case{"to the end", 0, false, 3000}, Case{"stopped", 2500, false, 2500},
+                          Case{"thrown", 2500, true, 2500}}) {
+        Query q(&c);
+        q.setUnidirectional(true);
+        q.setFetchRows(1);
+        q.setSql(QStringLiteral("SELECT id FROM big ORDER BY id"));
+        q.open();
+        qint64 seen = 0;
+        bool batchedEarly = false;
+        bool batchedLate = false;
+        auto visit = [&](const RowCells&) {
+            ++seen;
+            if (seen < 900)
+                batchedEarly = batchedEarly || c.batchedReads();
+            if (seen == 2000)
+                batchedLate = c.batchedReads();
+            if (seen == t.stopAt && t.throws)
+                throw std::runtime_error("stop");
+            return seen != t.stopAt;
+        };
+        if (t.throws)
+            EXPECT_THROW(q.readForward(visit), std::runtime_error) << t.name;
+        else
+            EXPECT_EQ(q.readForward(visit), t.handed) << t.name;
+        EXPECT_EQ(seen, t.handed) << t.name;
+        EXPECT_FALSE(batchedEarly) << t.name;
+        EXPECT_TRUE(batchedLate) << t.name;
+        EXPECT_FALSE(c.batchedReads()) << t.name;
+        q.close();
+        EXPECT_NO_THROW(c.execute(QStringLiteral("SELECT 1"))) << t.name;
+    }
 }
 
 TEST(Query, MainConnectionStreamIsReadToItsEndBeforeTheNextStatement)
