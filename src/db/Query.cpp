@@ -319,7 +319,7 @@ qint64 Query::readForward(const std::function<bool(const RowCells&)>& visit)
         }
         m_rows.countPassed();
         ++handed;
-        if (++streamedRows == BatchedReadsAfter && !batched.connection && m_stream.connection()) {
+        if (++streamedRows == BatchedReadsAfter && m_stream.connection()) {
             batched.connection = m_stream.connection();
             batched.connection->setBatchedReads(true);
         }

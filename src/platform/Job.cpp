@@ -25,7 +25,6 @@ struct WorkEndState
     std::mutex mutex;
     std::condition_variable opened;
     bool ended = false;
-    std::atomic<bool> cancelled{false};
 
     void open()
     {
@@ -132,15 +131,15 @@ private:
     bool m_stopping = false;
 };
 
-// The ends of the works that run, by their worker: entered before a worker starts, left when its
-// work has returned.
+// The works that run, by their worker: entered before a worker starts, left when its work has
+// returned.
 std::mutex endsMutex;
-std::unordered_map<const QThread*, std::shared_ptr<detail::WorkEndState>> runningEnds;
+std::unordered_map<const QThread*, std::shared_ptr<JobCore>> runningEnds;
 
-void workStarts(const QThread* worker, std::shared_ptr<detail::WorkEndState> end)
+void workStarts(const QThread* worker, std::shared_ptr<JobCore> core)
 {
     std::lock_guard lock(endsMutex);
-    runningEnds[worker] = std::move(end);
+    runningEnds[worker] = std::move(core);
 }
 
 void workReturned(const QThread* worker, detail::WorkEndState& end)
@@ -233,7 +232,7 @@ void Job::start()
     if (m_thread || !m_owner)
         return;
     m_thread = QThread::create([core = m_core] { run(core); });
-    workStarts(m_thread, m_core->end);
+    workStarts(m_thread, m_core);
     // QThread::finished comes from the ending worker; queued to this object's thread.
     connect(m_thread, &QThread::finished, this, &Job::workEnded, Qt::QueuedConnection);
     m_thread->start();
@@ -241,7 +240,6 @@ void Job::start()
 
 void Job::cancel()
 {
-    m_core->end->cancelled.store(true);
     m_core->cancelled.store(true, std::memory_order_release);
     if (!m_core->hookPosted.exchange(true))
         HookRunner::instance().post(m_core);
@@ -254,7 +252,6 @@ void Job::cancelWith(std::function<void()> hook)
         m_core->hook = std::move(hook);
         m_core->hookRan = false;
     }
-    m_core->end->cancelled.store(true);
     m_core->cancelled.store(true, std::memory_order_release);
     m_core->hookPosted.store(true);
     HookRunner::instance().post(m_core);
@@ -333,16 +330,16 @@ WorkEnd WorkEnd::of(const QThread* worker)
 {
     std::lock_guard lock(endsMutex);
     const auto it = runningEnds.find(worker);
-    return it != runningEnds.end() ? WorkEnd(it->second) : WorkEnd();
+    return it != runningEnds.end() ? WorkEnd(it->second->end) : WorkEnd();
 }
 
 std::vector<WorkEnd> WorkEnd::ofCancelled()
 {
     std::vector<WorkEnd> out;
     std::lock_guard lock(endsMutex);
-    for (const auto& [worker, end] : runningEnds) {
-        if (end->cancelled)
-            out.emplace_back(end);
+    for (const auto& [worker, core] : runningEnds) {
+        if (core->cancelled.load(std::memory_order_acquire))
+            out.emplace_back(core->end);
     }
     return out;
 }

@@ -9,14 +9,14 @@
 
 namespace calvenor::session {
 
-void closeInBackground(SessionQueue& queue, std::unique_ptr<db::Query> query)
+bool closeInBackground(SessionQueue& queue, std::unique_ptr<db::Query>& query)
 {
     if (!query)
-        return;
+        return false;
     db::Connection* streaming = query->streamConnection();
     if (!streaming || streaming->isReader()) {
         query->close(); // nothing of it is read from the server
-        return;
+        return false;
     }
     db::Query* closing = query.release();
     closing->disconnect();
@@ -30,6 +30,7 @@ void closeInBackground(SessionQueue& queue, std::unique_ptr<db::Query> query)
     closing->setParent(job); // goes with the job, on this thread
     QObject::connect(job, &Job::finished, job, &QObject::deleteLater);
     queue.enqueue(job, closing);
+    return true;
 }
 
 LeftRun::LeftRun(SessionQueue& queue) : QObject(&queue) {}
@@ -41,7 +42,7 @@ LeftRun* LeftRun::until(SessionQueue& queue, QThread* worker)
     auto* left = new LeftRun(queue);
     // Connected before asking, so an end between the two is not missed.
     connect(worker, &QThread::finished, left, [left, &queue] {
-        closeInBackground(queue, std::move(left->m_query));
+        closeInBackground(queue, left->m_query);
         left->deleteLater();
     });
     if (worker->isFinished()) {

@@ -14,10 +14,11 @@ namespace calvenor::session {
 
 class SessionQueue;
 
-// Closes a query that no window shows any more without waiting for the server: the rest of a
-// result streamed on the session's connection is read and dropped on the session queue's
-// worker, in its turn after the work queued before; other queries are closed at once.
-void closeInBackground(SessionQueue& queue, std::unique_ptr<db::Query> query);
+// Closes a query without waiting for the server: the rest of a result streamed on the
+// session's connection is read and dropped on the session queue's worker, in its turn after the
+// work queued before, and the query is taken (true; nothing of it reaches a window any more);
+// other queries are closed at once and stay with the caller.
+bool closeInBackground(SessionQueue& queue, std::unique_ptr<db::Query>& query);
 
 // A run on the session's connection that its window gave up while the worker still runs: what
 // the work uses stays here until the worker has ended; then the query is closed as above (the

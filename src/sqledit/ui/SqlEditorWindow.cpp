@@ -320,13 +320,8 @@ std::unique_ptr<ScriptRunner> SqlEditorWindow::newScriptRunner() const
 
 void SqlEditorWindow::closeResultInBackground()
 {
-    db::Connection* streaming = m_query->streamConnection();
-    if (!streaming || streaming->isReader()) {
-        m_query->close(); // nothing of it is read from the server
-        return;
-    }
-    session::closeInBackground(m_session.queue(), std::move(m_query));
-    m_query = newQuery();
+    if (session::closeInBackground(m_session.queue(), m_query))
+        m_query = newQuery();
 }
 
 QTableView* SqlEditorWindow::resultView() const
