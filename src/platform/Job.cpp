@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <latch>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -19,21 +20,10 @@ namespace calvenor {
 
 namespace detail {
 
-// Opened by the worker when the work has returned.
+// Counted down by the worker when the work has returned.
 struct WorkEndState
 {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool ended = false;
-
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex);
-            ended = true;
-        }
-        opened.notify_all();
-    }
+    std::latch returned{1};
 };
 
 // What the owner's Job and the Job its work sees share.
@@ -148,7 +138,7 @@ void workReturned(const QThread* worker, detail::WorkEndState& end)
         std::lock_guard lock(endsMutex);
         runningEnds.erase(worker);
     }
-    end.open();
+    end.returned.count_down();
 }
 
 // Workers of detachable jobs whose owner went while they ran (owner's thread).
@@ -322,8 +312,7 @@ void WorkEnd::wait() const
 {
     if (!m_state)
         return;
-    std::unique_lock lock(m_state->mutex);
-    m_state->opened.wait(lock, [this] { return m_state->ended; });
+    m_state->returned.wait();
 }
 
 WorkEnd WorkEnd::of(const QThread* worker)
