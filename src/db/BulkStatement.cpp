@@ -6,6 +6,8 @@
 
 #include <mysql.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -69,9 +71,15 @@ void BulkStatement::close()
     m_nextToSend = 0;
     m_halted = false;
     m_ending = false;
-    if (m_stmt) {
-        mysql_stmt_close(m_stmt);
-        m_stmt = nullptr;
+    m_nextHandle = 0;
+    for (Handle& handle : m_handles) {
+        if (!handle.stmt)
+            continue;
+        // A packet built for a run that never went out (the runs behind a failed one, dropped).
+        std::free(std::exchange(handle.stmt->request_buffer, nullptr));
+        handle.stmt->request_length = 0;
+        mysql_stmt_close(handle.stmt);
+        handle.stmt = nullptr;
     }
 }
 
@@ -89,19 +97,23 @@ void BulkStatement::prepare(const QString& sql)
     m_connection->waitIdle();
     if (!m_connection->handle())
         m_connection->raise(DbError(2006, QStringLiteral("Not connected to a MySQL server")));
-    m_stmt = mysql_stmt_init(m_connection->handle());
-    if (!m_stmt)
-        m_connection->raise(DbError(2008, QStringLiteral("MySQL client ran out of memory")));
     m_connection->mainConnection()->monitor()->notify(
         maskPasswords(sql, m_connection->literalReading()));
     const QByteArray bytes = m_connection->encode(sql);
-    if (mysql_stmt_prepare(m_stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
-        const DbError error = stmtError(m_stmt);
-        mysql_stmt_close(m_stmt);
-        m_stmt = nullptr;
-        m_connection->raise(error);
+    for (Handle& handle : m_handles) {
+        handle.stmt = mysql_stmt_init(m_connection->handle());
+        if (!handle.stmt) {
+            close();
+            m_connection->raise(DbError(2008, QStringLiteral("MySQL client ran out of memory")));
+        }
+        if (mysql_stmt_prepare(handle.stmt, bytes.constData(),
+                               static_cast<unsigned long>(bytes.size()))) {
+            const DbError error = stmtError(handle.stmt);
+            close();
+            m_connection->raise(error);
+        }
     }
-    m_paramCount = int(mysql_stmt_param_count(m_stmt));
+    m_paramCount = int(mysql_stmt_param_count(m_handles[0].stmt));
     m_rows.reset(m_paramCount);
     m_sent.reset(m_paramCount);
 }
@@ -127,14 +139,13 @@ void BulkStatement::addText(QByteArrayView bytes)
     add(Kind::Text, bytes);
 }
 
-void BulkStatement::runOne(Run& run, std::vector<std::vector<char*>>& pointers)
+bool BulkStatement::bind(Handle& handle, const Rows& rows)
 {
-    const Rows& rows = run.rows;
     unsigned int size = unsigned(rows.count);
     std::vector<MYSQL_BIND> binds(static_cast<size_t>(m_paramCount));
-    pointers.resize(size_t(m_paramCount));
+    handle.pointers.resize(size_t(m_paramCount));
     for (size_t p = 0; p < size_t(m_paramCount); ++p) {
-        std::vector<char*>& values = pointers[p];
+        std::vector<char*>& values = handle.pointers[p];
         values.resize(size_t(size));
         // Binding reads the buffers only: the cast drops a const the client library's type lacks.
         static char none = 0;
@@ -148,18 +159,33 @@ void BulkStatement::runOne(Run& run, std::vector<std::vector<char*>>& pointers)
         binds[p].u.indicator =
             rows.marked[p] ? const_cast<char*>(rows.indicators[p].data()) : nullptr;
     }
-    if (mysql_stmt_attr_set(m_stmt, STMT_ATTR_ARRAY_SIZE, &size) ||
-        mysql_stmt_bind_param(m_stmt, binds.data()) || mysql_stmt_execute(m_stmt)) {
-        run.error = stmtError(m_stmt);
-    } else {
-        run.affected = mysql_stmt_affected_rows(m_stmt);
-    }
+    return !mysql_stmt_attr_set(handle.stmt, STMT_ATTR_ARRAY_SIZE, &size) &&
+           !mysql_stmt_bind_param(handle.stmt, binds.data());
+}
+
+bool BulkStatement::build(Run& run)
+{
+    // The client library keeps a packet built this way in the handle and sends it with the
+    // handle's next execute (its "internal" request, made for statements sent ahead).
+    Handle& handle = m_handles[run.handle];
+    if (!bind(handle, run.rows))
+        return false;
+    size_t length = 0;
+    return handle.stmt->mysql->methods->db_execute_generate_request(handle.stmt, &length, 1);
+}
+
+void BulkStatement::runOne(Run& run)
+{
+    MYSQL_STMT* stmt = m_handles[run.handle].stmt;
+    if ((!run.built && !bind(m_handles[run.handle], run.rows)) || mysql_stmt_execute(stmt))
+        run.error = stmtError(stmt);
+    else
+        run.affected = mysql_stmt_affected_rows(stmt);
 }
 
 void BulkStatement::sendRuns()
 {
     mysql_thread_init();
-    std::vector<std::vector<char*>> pointers;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock,
@@ -168,7 +194,7 @@ void BulkStatement::sendRuns()
             break;
         Run& run = *m_runs[m_nextToSend];
         lock.unlock();
-        runOne(run, pointers);
+        runOne(run);
         lock.lock();
         run.done = true;
         ++m_nextToSend;
@@ -218,7 +244,7 @@ quint64 BulkStatement::execute()
 
 void BulkStatement::beginExecute()
 {
-    if (!m_stmt || !m_connection)
+    if (!m_handles[0].stmt || !m_connection)
         m_connection->raise(DbError(2030, QStringLiteral("Statement not prepared")));
     resume();
     if (m_rows.count == 0) {
@@ -234,6 +260,17 @@ void BulkStatement::beginExecute()
         m_rows = Rows();
     }
     m_rows.reset(m_paramCount);
+    run->handle = std::exchange(m_nextHandle, m_nextHandle ^ 1);
+    bool handleFree = false;
+    {
+        std::lock_guard lock(m_mutex);
+        handleFree = std::none_of(m_runs.begin(), m_runs.end(), [&](const auto& earlier) {
+            return earlier->handle == run->handle && !earlier->done;
+        });
+    }
+    // Otherwise the sending thread builds it when it sends it.
+    if (handleFree)
+        run->built = build(*run);
     {
         std::lock_guard lock(m_mutex);
         m_runs.push_back(std::move(run));

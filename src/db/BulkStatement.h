@@ -31,6 +31,12 @@ namespace calvenor::db {
 // goes on adding the next rows while the server works; runs handed off go out one after the
 // other in their order, the next one as soon as the server has answered the one before. The
 // connection is busy meanwhile (every other statement on it first waits for the runs).
+//
+// The statement is prepared twice and runs take the two in turn: while the server works on one
+// run, beginExecute builds the next run's packet on the caller's thread with the other, so the
+// sending thread only writes it once the answer came (the client library builds a packet only
+// when it sends, and building one of thousands of rows takes milliseconds the server would
+// otherwise wait).
 class BulkStatement
 {
 public:
@@ -89,14 +95,25 @@ private:
     struct Run
     {
         Rows rows;
+        int handle = 0;     // in m_handles
+        bool built = false; // its packet waits in its handle
         bool done = false;
         std::optional<DbError> error;
         quint64 affected = 0;
     };
 
+    // One preparation of the statement, with the addresses of the values its last rows bound.
+    struct Handle
+    {
+        st_mysql_stmt* stmt = nullptr;
+        std::vector<std::vector<char*>> pointers; // per parameter, one per row
+    };
+
     void add(Kind kind, QByteArrayView bytes);
     void sendRuns();
-    void runOne(Run& run, std::vector<std::vector<char*>>& pointers);
+    bool bind(Handle& handle, const Rows& rows);
+    bool build(Run& run);
+    void runOne(Run& run);
     // The connection's wait: until the sending thread has nothing it may send.
     void waitSent();
     void resume();
@@ -105,7 +122,8 @@ private:
     void recycle(Rows&& rows);
 
     QPointer<Connection> m_connection;
-    st_mysql_stmt* m_stmt = nullptr;
+    Handle m_handles[2];
+    int m_nextHandle = 0;
     int m_paramCount = 0;
     Rows m_rows;
     Rows m_sent;
