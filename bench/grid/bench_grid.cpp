@@ -216,7 +216,9 @@ int main(int argc, char** argv)
         std::printf("%s model_rows=%d first50_ms=%.1f shown_ms=%.1f\n", mode, model->rowCount(),
                     inModel / 1e6, painted / 1e6);
         std::fflush(stdout);
-        std::_Exit(model->rowCount() >= 50 ? 0 : 1); // leave the grid open, as a user would
+        const int status = model->rowCount() >= 50 ? 0 : 1;
+        settings.remove();  // the quick exit below skips its destructor
+        std::_Exit(status); // leave the grid open, as a user would
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

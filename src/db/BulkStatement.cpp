@@ -165,8 +165,8 @@ bool BulkStatement::bind(Handle& handle, const Rows& rows)
 
 bool BulkStatement::build(Run& run)
 {
-    // The client library keeps a packet built this way in the handle and sends it with the
-    // handle's next execute (its "internal" request, made for statements sent ahead).
+    // Built as an "internal" request, the packet waits in the handle and the handle's next
+    // execute sends it as it is.
     Handle& handle = m_handles[run.handle];
     if (!bind(handle, run.rows))
         return false;
