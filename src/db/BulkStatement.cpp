@@ -7,8 +7,10 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace calvenor::db {
@@ -21,7 +23,59 @@ DbError stmtError(MYSQL_STMT* stmt)
                    QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
 }
 
+// A plain integer: an optional minus and 1 to 18 digits, within the range of every integer
+// the server keeps, which it takes as it takes the text.
+bool readInteger(std::string_view text, long long& value)
+{
+    const size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
+    if (digits < 1 || digits > 18)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// YYYY-MM-DD naming a day of the Gregorian calendar from year 1 (the server's own calendar);
+// no zero parts, nothing the server would judge by its SQL mode.
+bool readDate(std::string_view text, MYSQL_TIME& date)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    auto number = [&](size_t from, size_t count) {
+        unsigned n = 0;
+        for (size_t i = from; i < from + count; ++i)
+            n = n * 10 + unsigned(text[i] - '0');
+        return n;
+    };
+    const unsigned year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > days[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    std::memset(&date, 0, sizeof date);
+    date.year = year;
+    date.month = month;
+    date.day = day;
+    date.time_type = MYSQL_TIMESTAMP_DATE;
+    return true;
+}
+
 } // namespace
+
+struct BulkStatement::BinaryValues
+{
+    std::vector<std::vector<long long>> integers; // per parameter, one per row
+    std::vector<std::vector<MYSQL_TIME>> dates;   // per parameter, one per row
+    std::vector<std::vector<MYSQL_TIME*>> dateAt; // what the client library reads for dates
+};
+
+BulkStatement::Handle::Handle() : binary(std::make_unique<BinaryValues>()) {}
+
+BulkStatement::Handle::~Handle() = default;
 
 void BulkStatement::Rows::reset(int params)
 {
@@ -114,6 +168,7 @@ void BulkStatement::prepare(const QString& sql)
         }
     }
     m_paramCount = int(mysql_stmt_param_count(m_handles[0].stmt));
+    m_forms.assign(size_t(m_paramCount), Form::Text);
     m_rows.reset(m_paramCount);
     m_sent.reset(m_paramCount);
 }
@@ -158,9 +213,54 @@ bool BulkStatement::bind(Handle& handle, const Rows& rows)
         binds[p].length = const_cast<unsigned long*>(rows.lengths[p].data());
         binds[p].u.indicator =
             rows.marked[p] ? const_cast<char*>(rows.indicators[p].data()) : nullptr;
+        if (m_forms[p] != Form::Text)
+            bindBinary(handle, rows, p, binds[p]);
     }
     return !mysql_stmt_attr_set(handle.stmt, STMT_ATTR_ARRAY_SIZE, &size) &&
            !mysql_stmt_bind_param(handle.stmt, binds.data());
+}
+
+bool BulkStatement::bindBinary(Handle& handle, const Rows& rows, size_t param,
+                               MYSQL_BIND& bind) const
+{
+    const size_t size = size_t(rows.count);
+    // NULL and DEFAULT go by their indicators: their slots are never read.
+    auto holdsText = [&](size_t r) {
+        return !rows.marked[param] || rows.indicators[param][r] == char(Kind::Text);
+    };
+    auto text = [&](size_t r) {
+        return std::string_view(rows.data[param].data() + rows.offsets[param][r],
+                                rows.lengths[param][r]);
+    };
+    BinaryValues& binary = *handle.binary;
+    if (m_forms[param] == Form::Integer) {
+        binary.integers.resize(size_t(m_paramCount));
+        std::vector<long long>& values = binary.integers[param];
+        values.assign(size, 0);
+        for (size_t r = 0; r < size; ++r) {
+            if (holdsText(r) && !readInteger(text(r), values[r]))
+                return false;
+        }
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.buffer = values.data();
+    } else {
+        binary.dates.resize(size_t(m_paramCount));
+        binary.dateAt.resize(size_t(m_paramCount));
+        std::vector<MYSQL_TIME>& values = binary.dates[param];
+        std::vector<MYSQL_TIME*>& at = binary.dateAt[param];
+        values.resize(size);
+        at.resize(size);
+        for (size_t r = 0; r < size; ++r) {
+            at[r] = &values[r];
+            if (holdsText(r) && !readDate(text(r), values[r]))
+                return false;
+        }
+        // Column-wise, the client library reads a date through an array of addresses.
+        bind.buffer_type = MYSQL_TYPE_DATE;
+        bind.buffer = at.data();
+    }
+    bind.length = nullptr;
+    return true;
 }
 
 bool BulkStatement::build(Run& run)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+struct st_mysql_bind;
 struct st_mysql_stmt;
 
 namespace calvenor::db {
@@ -52,9 +53,24 @@ public:
     BulkStatement(const BulkStatement&) = delete;
     BulkStatement& operator=(const BulkStatement&) = delete;
 
+    // How a parameter's values may travel. The server takes texts (it checks and converts each
+    // one), or, for a run whose every value of the parameter is a plain integer of up to 18
+    // digits, or a valid date written YYYY-MM-DD, the protocol's binary integers or dates,
+    // which it stores as they are; a run holding any other text sends the parameter as texts.
+    // Only for a column of that type (an integer column, a DATE column), where both forms store
+    // the same value.
+    enum class Form : char
+    {
+        Text,
+        Integer,
+        Date
+    };
+
     // Throws DbError.
     void prepare(const QString& sql);
     int paramCount() const { return m_paramCount; }
+    // After prepare; every parameter starts as Text.
+    void setForm(int param, Form form) { m_forms[size_t(param)] = form; }
 
     // Values in row order: paramCount() of them make a row.
     void addText(QByteArrayView bytes);
@@ -102,16 +118,23 @@ private:
         quint64 affected = 0;
     };
 
-    // One preparation of the statement, with the addresses of the values its last rows bound.
+    struct BinaryValues; // the last rows' values in binary form, per parameter
+
+    // One preparation of the statement, with the values its last rows bound.
     struct Handle
     {
+        Handle();
+        ~Handle();
         st_mysql_stmt* stmt = nullptr;
         std::vector<std::vector<char*>> pointers; // per parameter, one per row
+        std::unique_ptr<BinaryValues> binary;
     };
 
     void add(Kind kind, QByteArrayView bytes);
     void sendRuns();
     bool bind(Handle& handle, const Rows& rows);
+    // Binds the parameter's values in their binary form, unless some text has none.
+    bool bindBinary(Handle& handle, const Rows& rows, size_t param, st_mysql_bind& bind) const;
     bool build(Run& run);
     void runOne(Run& run);
     // The connection's wait: until the sending thread has nothing it may send.
@@ -125,6 +148,7 @@ private:
     Handle m_handles[2];
     int m_nextHandle = 0;
     int m_paramCount = 0;
+    std::vector<Form> m_forms; // per parameter
     Rows m_rows;
     Rows m_sent;
     std::vector<Rows> m_spare; // emptied buffers, kept for their room

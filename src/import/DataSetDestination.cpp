@@ -28,6 +28,26 @@ bool isBinary(const db::Field& f)
     return f.type == db::FieldType::Bytes || f.type == db::FieldType::Blob;
 }
 
+// Integers and dates go to columns of their own type in binary form, which the server stores
+// without parsing them; YEAR and BIT read a number and a text apart, and stay texts.
+db::BulkStatement::Form bulkForm(const db::Field& f)
+{
+    using db::ServerType;
+    switch (f.serverType) {
+    case ServerType::Tiny:
+    case ServerType::Short:
+    case ServerType::Int24:
+    case ServerType::Long:
+    case ServerType::LongLong:
+        return db::BulkStatement::Form::Integer;
+    case ServerType::Date:
+    case ServerType::NewDate:
+        return db::BulkStatement::Form::Date;
+    default:
+        return db::BulkStatement::Form::Text;
+    }
+}
+
 // The value's decimal digits, at least `width` of them (zeros in front).
 void appendDigits(QByteArray& out, int value, int width)
 {
@@ -324,6 +344,8 @@ void DataSetDestination::beginRun(const RunSettings& settings)
                     marks.append("?");
                 m_bulk = std::make_unique<db::BulkStatement>(m_conn);
                 m_bulk->prepare(text(m_insertPrefix + '(' + marks.join(", ") + ')'));
+                for (qsizetype k = 0; k < m_insertColumns.size(); ++k)
+                    m_bulk->setForm(int(k), bulkForm(fields[m_insertColumns[k]]));
                 m_batching = Batching::Bulk;
             }
         }

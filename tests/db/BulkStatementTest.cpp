@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <vector>
 
@@ -137,4 +138,76 @@ TEST(BulkStatement, RowsLandOnceAndInOrderHoweverManyRunsAreInFlight)
                                       "BY seq) AS n FROM t) r")),
                   QStringList{QStringLiteral("%1|0|0").arg(rows)});
     }
+}
+
+// Integers and dates may travel in binary form: whatever a run holds, the table ends up as the
+// same values sent as texts leave it. A run with one text that is not plain (a sign, a short
+// date) sends that parameter as texts.
+TEST(BulkStatement, IntegersAndDatesInBinaryFormStoreWhatTheirTextsStore)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    Connection& conn = db.admin();
+    ASSERT_TRUE(conn.supportsBulkBinding());
+    const QString columns = QStringLiteral(
+        "(seq INT AUTO_INCREMENT PRIMARY KEY, i INT, u BIGINT UNSIGNED, t TINYINT NOT NULL "
+        "DEFAULT 9, d DATE, y YEAR) ENGINE=InnoDB");
+    db.exec(QStringLiteral("CREATE TABLE sent ") + columns);
+    db.exec(QStringLiteral("CREATE TABLE typed ") + columns);
+    const char* const null = nullptr;
+    const char* const byDefault = "";
+    using Row = std::array<const char*, 5>;
+    const std::vector<std::vector<Row>> runs = {
+        {{"0", "0", "0", "2000-02-29", "0"},
+         {"-2147483648", "999999999999999999", "-128", "0001-01-01", "1"},
+         {"2147483647", "18", "127", "1582-10-10", "99"},
+         {"42", null, byDefault, "9999-12-31", null},
+         {"-0", "007", "5", "1500-03-01", "2155"}},
+        {{"+5", "1", "2", "2024-12-18", "2024"}, {"6", "2", "3", null, "69"}},
+        {{"7", "3", "4", "2019-1-5", "70"}, {"8", "4", byDefault, "2000-01-31", "00"}},
+    };
+    BulkStatement insert(&conn);
+    insert.prepare(QStringLiteral("INSERT INTO typed (i, u, t, d, y) VALUES (?, ?, ?, ?, ?)"));
+    for (int p = 0; p < 3; ++p)
+        insert.setForm(p, BulkStatement::Form::Integer);
+    insert.setForm(3, BulkStatement::Form::Date);
+    for (const std::vector<Row>& run : runs) {
+        for (const Row& row : run) {
+            QStringList literals;
+            for (const char* value : row) {
+                if (!value) {
+                    insert.addNull();
+                    literals.append(QStringLiteral("NULL"));
+                } else if (value == byDefault) {
+                    insert.addDefault();
+                    literals.append(QStringLiteral("DEFAULT"));
+                } else {
+                    insert.addText(value);
+                    literals.append(conn.quoteString(QString::fromLatin1(value)));
+                }
+            }
+            conn.execute(QStringLiteral("INSERT INTO sent (i, u, t, d, y) VALUES (%1)")
+                             .arg(literals.join(QStringLiteral(", "))));
+        }
+        EXPECT_EQ(insert.execute(), quint64(run.size()));
+    }
+    const QString read = QStringLiteral("SELECT i, u, t, d, y FROM %1 ORDER BY seq");
+    const QStringList typed = queryRows(conn, read.arg(QStringLiteral("typed")));
+    EXPECT_EQ(typed.size(), 9);
+    EXPECT_EQ(typed, queryRows(conn, read.arg(QStringLiteral("sent"))));
+
+    // A YEAR column tells the two forms apart (the number 0 is year 0, the text "0" 2000),
+    // which is why no import sends it as a number: here it shows which form reached the server.
+    db.exec(QStringLiteral("CREATE TABLE years (seq INT AUTO_INCREMENT PRIMARY KEY, y YEAR)"));
+    BulkStatement years(&conn);
+    years.prepare(QStringLiteral("INSERT INTO years (y) VALUES (?)"));
+    years.setForm(0, BulkStatement::Form::Integer);
+    years.addText("0");
+    years.execute();
+    years.addText("0");
+    years.addText("+0");
+    years.execute();
+    EXPECT_EQ(
+        queryRows(conn, QStringLiteral("SELECT y FROM years ORDER BY seq")),
+        QStringList({QStringLiteral("0000"), QStringLiteral("2000"), QStringLiteral("2000")}));
 }
