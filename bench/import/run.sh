@@ -10,7 +10,10 @@
 # After every run the table's row count and checksum are compared with the file's. Prints the
 # medians side by side; targets: the wizard's run at least 0.9 times the speed of LOAD DATA LOCAL,
 # the importer alone at least as fast as LOAD DATA LOCAL, and the wizard's memory flat (what it
-# adds over an empty run no larger at ROWS rows than at a tenth of them, within 20 %).
+# adds over an empty run no larger at ROWS rows than at a tenth of them, within 20 %). A speed
+# target takes each round's ratio (the tools of a round run one right after the other, so a slow
+# spell of a shared machine weighs on them alike) and the median of those; the ratio of the
+# medians is printed beside it.
 # The targets compare whole processes: each tool's start-up, connection, import and end, every
 # run on a table emptied by TRUNCATE just before it. The importer and the wizard's run send the
 # same statements (one prepared INSERT run in batches of the same sizes, one transaction, one
@@ -76,6 +79,12 @@ done
 echo "every run: $rows rows and the file's checksum in the table"
 
 med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
+# TOOL's speed over LOAD DATA's in each round, and their median.
+round_ratios() {
+    paste -d' ' <(cut -d' ' -f1 "$work/load.times") <(cut -d' ' -f1 "$work/$1.times") |
+        awk '{printf "%.4f\n", $1 / $2}'
+}
+round_ratio() { round_ratios "$1" | median; }
 med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
 echo
 printf '%-28s %9s %11s %12s %10s %12s\n' "median of $rounds runs" ms rows/s "speed x LOAD" \
@@ -128,12 +137,18 @@ printf 'without each tool'"'"'s start-up (median one-row run taken off): LOAD DA
     "$(net_ms load)" "$(net_ms wizard)" "$(echo "$(net_ms load) / $(net_ms wizard)" | bc -l)" \
     "$(net_ms importer)" "$(echo "$(net_ms load) / $(net_ms importer)" | bc -l)"
 
+for tool in wizard importer; do
+    printf '%s speed / LOAD DATA LOCAL speed, round by round: %s; ratio of the medians %.4f\n' \
+        "${names[$tool]}" "$(round_ratios "$tool" | paste -sd' ')" \
+        "$(echo "$(med_ms load) / $(med_ms "$tool")" | bc -l)"
+done
+
 echo
-target "wizard run speed / LOAD DATA LOCAL speed" "$(quotient "$(med_ms load)" "$(med_ms wizard)")" \
+target "wizard run speed / LOAD DATA LOCAL speed (median of the rounds)" "$(round_ratio wizard)" \
     ">=" 0.9
 target "wizard run: main thread blocked at most (ms, worst run)" \
     "$(sort -n "$work/wizard.blocked" | tail -1)" "<=" 100
-target "importer speed / LOAD DATA LOCAL speed" "$(quotient "$(med_ms load)" "$(med_ms importer)")" \
+target "importer speed / LOAD DATA LOCAL speed (median of the rounds)" "$(round_ratio importer)" \
     ">=" 1.0
 target "wizard run: memory added at $rows rows / at $tenth rows" \
     "$(quotient "$added_all_kb" "$((added_tenth_kb > 0 ? added_tenth_kb : 1))")" "<=" 1.2
