@@ -95,6 +95,15 @@ measure() {
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
+# A FILE's first field over B FILE's, line by line (line i of each: round i), and the median of
+# those. The tools of a round run one right after the other, so a slow spell of a shared machine
+# weighs on them alike, where two medians taken apart may each come from a different spell.
+round_ratios() {
+    paste -d' ' <(cut -d' ' -f1 "$1") <(cut -d' ' -f1 "$2") |
+        awk '$2 > 0 {printf "%.4f\n", $1 / $2}'
+}
+round_ratio() { round_ratios "$1" "$2" | median; }
+
 ratio() { echo "$1 $2" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
 
 quotient() { echo "$1/$2"; }

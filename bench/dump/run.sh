@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Dumps a database holding a table of ROWS rows (default 1,000,000) three ways, to files on the
 # same disk, and prints wall time, the dump program's own CPU time and its peak memory side by
-# side (median of ROUNDS runs, default 5; the order of the tools turns each round):
+# side (median of ROUNDS runs, default 9, as the server reads the table at one of two speeds,
+# run by run; the order of the tools turns each round):
 #   - our dump writer (bench_dump: extended inserts, one consistent snapshot),
 #   - mariadb-dump --single-transaction --extended-insert,
 #   - mydumper with one thread.
-# Targets: our dump's time at most mariadb-dump's (medians); the memory our dump adds over a dump of an empty database at most 1.5 times what
+# Targets: our dump's time at most mariadb-dump's (the median of the rounds' ratios); the memory our dump adds over a dump of an empty database at most 1.5 times what
 # mariadb-dump adds over its own (a Qt process holds ~15 MB before it reads a row); mariadb-dump
 # streams and may add next to nothing, so its figure counts as at least 1 MiB. Then each SQL dump (ours and
 # mariadb-dump's) is restored with the mariadb client into an emptied database and must give the
@@ -17,7 +18,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=SCRIPTDIR/../lib.sh
 source "$root/bench/lib.sh"
 rows=${1:-1000000}
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-9}
 bench_build bench_dump
 bench_server dump
 
@@ -103,8 +104,11 @@ for name in "${tools[@]}"; do
 done
 rss_of() { cut -d' ' -f3 "$work/$1.times" | median; }
 time_of() { cut -d' ' -f1 "$work/$1.times" | median; }
-target "dump time / mariadb-dump --single-transaction's" \
-    "$(quotient "$(time_of calvenor)" "$(time_of mariadb-dump)")" "<=" 1.0
+printf 'dump time / mariadb-dump'"'"'s, round by round: %s; ratio of the medians %.4f\n' \
+    "$(round_ratios "$work/calvenor.times" "$work/mariadb-dump.times" | paste -sd' ')" \
+    "$(echo "$(time_of calvenor) / $(time_of mariadb-dump)" | bc -l)"
+target "dump time / mariadb-dump --single-transaction's (median of the rounds)" \
+    "$(round_ratio "$work/calvenor.times" "$work/mariadb-dump.times")" "<=" 1.0
 echo
 echo "empty database: calvenor $((calvenor_empty_kb / 1024)) MB, mariadb-dump $((mariadb_dump_empty_kb / 1024)) MB"
 ours_added=$(($(rss_of calvenor) - calvenor_empty_kb))

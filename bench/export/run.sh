@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Exports a table of ROWS rows x 9 mixed columns (default 1,000,000) from a private server, each
-# run its own process under /usr/bin/time -v (wall time, peak memory), ROUNDS rounds (default 5)
+# run its own process under /usr/bin/time -v (wall time, peak memory), ROUNDS rounds (default 9)
 # with the order of the tools turning each round, and prints the medians side by side:
 #   - mariadb --batch --quick into a TSV file (the same client path as ours),
 #   - SELECT ... INTO OUTFILE (the server writes the file: a lower bound for time; the client's
@@ -20,7 +20,7 @@
 # and checksum compared with the table's. Targets: the dialog's run within 1.2 times the time
 # and 1.5 times the added memory of mariadb --batch --quick, no stall of the GUI thread above
 # 100 ms; the CSV writer alone within 1.5 times the time; the SQL script within mariadb-dump's
-# time.
+# time. Each time target takes the ratio within each round and the median of those.
 # The SQL script's time is shown two ways: the whole process (from the shell, as every other
 # line) and the export alone, which the export prints: from before its connection opens to its
 # file committed (the rows, the file's sync to the disk and its rename included), without the
@@ -46,7 +46,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=SCRIPTDIR/../lib.sh
 source "$root/bench/lib.sh"
 rows=${1:-1000000}
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-9}
 bench_build bench_export bench_export_writers
 bench_server export
 bin=$build/bench/export/bench_export
@@ -184,8 +184,17 @@ added() { echo "$(med_kb "$1") $(med_kb "$2")" | awk '{print ($1 > $2 ? $1 - $2 
 printf 'memory added over the empty run: Export Data %.1f MiB, mariadb --batch %.1f MiB\n' \
     "$(echo "$(added dialog dialog_empty) / 1024" | bc -l)" \
     "$(echo "$(added batch batch_empty) / 1024" | bc -l)"
-target "Export Data time / mariadb --batch --quick" "$(quotient "$(med_ms dialog)" "$(med_ms batch)")" \
-    "<=" 1.2
+# Each time target takes the rounds' ratios and their median (the ratio of the medians beside).
+shown_ratios() { # A B: the rounds' ratios of A's times over B's, and the ratio of the medians
+    printf '%s over %s, round by round: %s; ratio of the medians %.4f\n' "$3" "$4" \
+        "$(round_ratios "$1" "$2" | paste -sd' ')" \
+        "$(echo "$(cut -d' ' -f1 "$1" | median) / $(cut -d' ' -f1 "$2" | median)" | bc -l)"
+}
+shown_ratios "$work/dialog.times" "$work/batch.times" "Export Data" "mariadb --batch"
+shown_ratios "$work/csv.times" "$work/batch.times" "CSV writer" "mariadb --batch"
+shown_ratios "$work/sql_alone.ms" "$work/dump.times" "SQL script, export alone" "mariadb-dump"
+target "Export Data time / mariadb --batch --quick (median of the rounds)" \
+    "$(round_ratio "$work/dialog.times" "$work/batch.times")" "<=" 1.2
 # mariadb --batch streams and may add next to nothing: its figure counts as at least 1 MiB.
 batch_added=$(added batch batch_empty)
 target "Export Data memory added / mariadb --batch --quick's (at least 1 MiB)" \
@@ -193,15 +202,15 @@ target "Export Data memory added / mariadb --batch --quick's (at least 1 MiB)" \
     "<=" 1.5
 target "longest GUI-thread stall of the Export Data run (ms)" \
     "$(sort -n "$work/dialog.stalls" | tail -1)" "<=" 100
-target "CSV writer alone, time / mariadb --batch --quick" \
-    "$(quotient "$(med_ms csv)" "$(med_ms batch)")" "<=" 1.5
+target "CSV writer alone, time / mariadb --batch --quick (median of the rounds)" \
+    "$(round_ratio "$work/csv.times" "$work/batch.times")" "<=" 1.5
 sql_alone=$(median <"$work/sql_alone.ms")
 printf 'SQL script, export alone (connection included, process start left out): %s ms\n' \
     "$sql_alone"
 printf 'SQL script time, whole process / mariadb-dump --single-transaction: %.4f (information)\n' \
     "$(echo "$(med_ms sql) / $(med_ms dump)" | bc -l)"
-target "SQL script time, export alone / mariadb-dump --single-transaction" \
-    "$(quotient "$sql_alone" "$(med_ms dump)")" "<=" 1.0
+target "SQL script time, export alone / mariadb-dump --single-transaction (median of the rounds)" \
+    "$(round_ratio "$work/sql_alone.ms" "$work/dump.times")" "<=" 1.0
 printf 'SQL script size / mariadb-dump'"'"'s: %.4f (information: one INSERT per record)\n' \
     "$(echo "$(stat -c %s "$work/export.sql") / $(stat -c %s "$work/dump.sql")" | bc -l)"
 for tool in "${tools[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Imports a CSV file of ROWS rows (default 1,000,000) into an empty InnoDB table three ways on the
 # same file and the same private server, each run its own process under /usr/bin/time -v (wall
-# time, peak memory), ROUNDS rounds (default 3) with the order of the tools turning each round:
+# time, peak memory), ROUNDS rounds (default 5) with the order of the tools turning each round:
 #   - the importer (bench_import_csv, Insert All mode),
 #   - the import wizard's run path (the wizard's settings, its worker thread and connection,
 #     progress messages to the main thread, whose longest block is reported),
@@ -26,7 +26,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=SCRIPTDIR/../lib.sh
 source "$root/bench/lib.sh"
 rows=${1:-1000000}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 bench_build bench_import_csv
 bench_server import
 bin=$build/bench/import/bench_import_csv
@@ -79,12 +79,8 @@ done
 echo "every run: $rows rows and the file's checksum in the table"
 
 med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
-# TOOL's speed over LOAD DATA's in each round, and their median.
-round_ratios() {
-    paste -d' ' <(cut -d' ' -f1 "$work/load.times") <(cut -d' ' -f1 "$work/$1.times") |
-        awk '{printf "%.4f\n", $1 / $2}'
-}
-round_ratio() { round_ratios "$1" | median; }
+# TOOL's speed over LOAD DATA's: its time in a round over LOAD DATA's in that round.
+speed_ratios() { round_ratios "$work/load.times" "$work/$1.times"; }
 med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
 echo
 printf '%-28s %9s %11s %12s %10s %12s\n' "median of $rounds runs" ms rows/s "speed x LOAD" \
@@ -139,16 +135,16 @@ printf 'without each tool'"'"'s start-up (median one-row run taken off): LOAD DA
 
 for tool in wizard importer; do
     printf '%s speed / LOAD DATA LOCAL speed, round by round: %s; ratio of the medians %.4f\n' \
-        "${names[$tool]}" "$(round_ratios "$tool" | paste -sd' ')" \
+        "${names[$tool]}" "$(speed_ratios "$tool" | paste -sd' ')" \
         "$(echo "$(med_ms load) / $(med_ms "$tool")" | bc -l)"
 done
 
 echo
-target "wizard run speed / LOAD DATA LOCAL speed (median of the rounds)" "$(round_ratio wizard)" \
+target "wizard run speed / LOAD DATA LOCAL speed (median of the rounds)" "$(speed_ratios wizard | median)" \
     ">=" 0.9
 target "wizard run: main thread blocked at most (ms, worst run)" \
     "$(sort -n "$work/wizard.blocked" | tail -1)" "<=" 100
-target "importer speed / LOAD DATA LOCAL speed (median of the rounds)" "$(round_ratio importer)" \
+target "importer speed / LOAD DATA LOCAL speed (median of the rounds)" "$(speed_ratios importer | median)" \
     ">=" 1.0
 target "wizard run: memory added at $rows rows / at $tenth rows" \
     "$(quotient "$added_all_kb" "$((added_tenth_kb > 0 ? added_tenth_kb : 1))")" "<=" 1.2
