@@ -103,6 +103,12 @@ round_ratios() {
         awk '$2 > 0 {printf "%.4f\n", $1 / $2}'
 }
 round_ratio() { round_ratios "$1" "$2" | median; }
+# LABEL A B: the rounds' ratios of A's times over B's, and beside them the ratio of the medians.
+show_round_ratios() {
+    printf '%s, round by round: %s; ratio of the medians %.4f\n' "$1" \
+        "$(round_ratios "$2" "$3" | paste -sd' ')" \
+        "$(echo "$(cut -d' ' -f1 "$2" | median) / $(cut -d' ' -f1 "$3" | median)" | bc -l)"
+}
 
 ratio() { echo "$1 $2" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
 

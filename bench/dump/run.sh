@@ -93,7 +93,6 @@ for round in $(seq 0 $((rounds - 1))); do
     done
 done
 
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 printf '%-14s %10s %10s %14s %12s\n' tool "time (s)" "CPU (s)" "peak RSS (MB)" "output (MB)"
 for name in "${tools[@]}"; do
     t=$(cut -d' ' -f1 "$work/$name.times" | median)
@@ -103,10 +102,7 @@ for name in "${tools[@]}"; do
     printf '%-14s %10s %10s %14s %12s\n' "$name" "$t" "$cpu" "$rss" "$size"
 done
 rss_of() { cut -d' ' -f3 "$work/$1.times" | median; }
-time_of() { cut -d' ' -f1 "$work/$1.times" | median; }
-printf 'dump time / mariadb-dump'"'"'s, round by round: %s; ratio of the medians %.4f\n' \
-    "$(round_ratios "$work/calvenor.times" "$work/mariadb-dump.times" | paste -sd' ')" \
-    "$(echo "$(time_of calvenor) / $(time_of mariadb-dump)" | bc -l)"
+show_round_ratios "dump time / mariadb-dump's" "$work/calvenor.times" "$work/mariadb-dump.times"
 target "dump time / mariadb-dump --single-transaction's (median of the rounds)" \
     "$(round_ratio "$work/calvenor.times" "$work/mariadb-dump.times")" "<=" 1.0
 echo

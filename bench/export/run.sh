@@ -185,14 +185,10 @@ printf 'memory added over the empty run: Export Data %.1f MiB, mariadb --batch %
     "$(echo "$(added dialog dialog_empty) / 1024" | bc -l)" \
     "$(echo "$(added batch batch_empty) / 1024" | bc -l)"
 # Each time target takes the rounds' ratios and their median (the ratio of the medians beside).
-shown_ratios() { # A B: the rounds' ratios of A's times over B's, and the ratio of the medians
-    printf '%s over %s, round by round: %s; ratio of the medians %.4f\n' "$3" "$4" \
-        "$(round_ratios "$1" "$2" | paste -sd' ')" \
-        "$(echo "$(cut -d' ' -f1 "$1" | median) / $(cut -d' ' -f1 "$2" | median)" | bc -l)"
-}
-shown_ratios "$work/dialog.times" "$work/batch.times" "Export Data" "mariadb --batch"
-shown_ratios "$work/csv.times" "$work/batch.times" "CSV writer" "mariadb --batch"
-shown_ratios "$work/sql_alone.ms" "$work/dump.times" "SQL script, export alone" "mariadb-dump"
+show_round_ratios "Export Data over mariadb --batch" "$work/dialog.times" "$work/batch.times"
+show_round_ratios "CSV writer over mariadb --batch" "$work/csv.times" "$work/batch.times"
+show_round_ratios "SQL script, export alone over mariadb-dump" "$work/sql_alone.ms" \
+    "$work/dump.times"
 target "Export Data time / mariadb --batch --quick (median of the rounds)" \
     "$(round_ratio "$work/dialog.times" "$work/batch.times")" "<=" 1.2
 # mariadb --batch streams and may add next to nothing: its figure counts as at least 1 MiB.

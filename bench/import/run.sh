@@ -79,8 +79,6 @@ done
 echo "every run: $rows rows and the file's checksum in the table"
 
 med_ms() { cut -d' ' -f1 "$work/$1.times" | median; }
-# TOOL's speed over LOAD DATA's: its time in a round over LOAD DATA's in that round.
-speed_ratios() { round_ratios "$work/load.times" "$work/$1.times"; }
 med_kb() { cut -d' ' -f2 "$work/$1.times" | median; }
 echo
 printf '%-28s %9s %11s %12s %10s %12s\n' "median of $rounds runs" ms rows/s "speed x LOAD" \
@@ -133,18 +131,18 @@ printf 'without each tool'"'"'s start-up (median one-row run taken off): LOAD DA
     "$(net_ms load)" "$(net_ms wizard)" "$(echo "$(net_ms load) / $(net_ms wizard)" | bc -l)" \
     "$(net_ms importer)" "$(echo "$(net_ms load) / $(net_ms importer)" | bc -l)"
 
+# A tool's speed over LOAD DATA's: LOAD DATA's time in a round over the tool's in that round.
 for tool in wizard importer; do
-    printf '%s speed / LOAD DATA LOCAL speed, round by round: %s; ratio of the medians %.4f\n' \
-        "${names[$tool]}" "$(speed_ratios "$tool" | paste -sd' ')" \
-        "$(echo "$(med_ms load) / $(med_ms "$tool")" | bc -l)"
+    show_round_ratios "${names[$tool]} speed / LOAD DATA LOCAL speed" "$work/load.times" \
+        "$work/$tool.times"
 done
 
 echo
-target "wizard run speed / LOAD DATA LOCAL speed (median of the rounds)" "$(speed_ratios wizard | median)" \
+target "wizard run speed / LOAD DATA LOCAL speed (median of the rounds)" "$(round_ratio "$work/load.times" "$work/wizard.times")" \
     ">=" 0.9
 target "wizard run: main thread blocked at most (ms, worst run)" \
     "$(sort -n "$work/wizard.blocked" | tail -1)" "<=" 100
-target "importer speed / LOAD DATA LOCAL speed (median of the rounds)" "$(speed_ratios importer | median)" \
+target "importer speed / LOAD DATA LOCAL speed (median of the rounds)" "$(round_ratio "$work/load.times" "$work/importer.times")" \
     ">=" 1.0
 target "wizard run: memory added at $rows rows / at $tenth rows" \
     "$(quotient "$added_all_kb" "$((added_tenth_kb > 0 ? added_tenth_kb : 1))")" "<=" 1.2

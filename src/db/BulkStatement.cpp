@@ -66,16 +66,14 @@ bool readDate(std::string_view text, MYSQL_TIME& date)
 
 } // namespace
 
-struct BulkStatement::BinaryValues
+// One per row.
+struct BulkStatement::Bound
 {
-    std::vector<std::vector<long long>> integers; // per parameter, one per row
-    std::vector<std::vector<MYSQL_TIME>> dates;   // per parameter, one per row
-    std::vector<std::vector<MYSQL_TIME*>> dateAt; // what the client library reads for dates
+    std::vector<char*> texts; // where each text starts
+    std::vector<long long> integers;
+    std::vector<MYSQL_TIME> dates;
+    std::vector<MYSQL_TIME*> dateAt; // column-wise, the client library reads dates through these
 };
-
-BulkStatement::Handle::Handle() : binary(std::make_unique<BinaryValues>()) {}
-
-BulkStatement::Handle::~Handle() = default;
 
 void BulkStatement::Rows::reset(int params)
 {
@@ -198,30 +196,29 @@ bool BulkStatement::bind(Handle& handle, const Rows& rows)
 {
     unsigned int size = unsigned(rows.count);
     std::vector<MYSQL_BIND> binds(static_cast<size_t>(m_paramCount));
-    handle.pointers.resize(size_t(m_paramCount));
+    handle.params.resize(size_t(m_paramCount));
     for (size_t p = 0; p < size_t(m_paramCount); ++p) {
-        std::vector<char*>& values = handle.pointers[p];
-        values.resize(size_t(size));
-        // Binding reads the buffers only: the cast drops a const the client library's type lacks.
+        MYSQL_BIND& bind = binds[p];
+        std::memset(&bind, 0, sizeof(MYSQL_BIND));
+        // Binding reads the buffers only: the casts drop a const the client library's type lacks.
+        bind.u.indicator = rows.marked[p] ? const_cast<char*>(rows.indicators[p].data()) : nullptr;
+        Bound& bound = handle.params[p];
+        if (m_forms[p] != Form::Text && bindBinary(bound, rows, p, bind))
+            continue;
         static char none = 0;
         char* base = rows.data[p].empty() ? &none : const_cast<char*>(rows.data[p].data());
+        bound.texts.resize(size_t(size));
         for (size_t r = 0; r < size; ++r)
-            values[r] = base + rows.offsets[p][r];
-        std::memset(&binds[p], 0, sizeof(MYSQL_BIND));
-        binds[p].buffer_type = MYSQL_TYPE_STRING;
-        binds[p].buffer = values.data();
-        binds[p].length = const_cast<unsigned long*>(rows.lengths[p].data());
-        binds[p].u.indicator =
-            rows.marked[p] ? const_cast<char*>(rows.indicators[p].data()) : nullptr;
-        if (m_forms[p] != Form::Text)
-            bindBinary(handle, rows, p, binds[p]);
+            bound.texts[r] = base + rows.offsets[p][r];
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = bound.texts.data();
+        bind.length = const_cast<unsigned long*>(rows.lengths[p].data());
     }
     return !mysql_stmt_attr_set(handle.stmt, STMT_ATTR_ARRAY_SIZE, &size) &&
            !mysql_stmt_bind_param(handle.stmt, binds.data());
 }
 
-bool BulkStatement::bindBinary(Handle& handle, const Rows& rows, size_t param,
-                               MYSQL_BIND& bind) const
+bool BulkStatement::bindBinary(Bound& bound, const Rows& rows, size_t param, MYSQL_BIND& bind) const
 {
     const size_t size = size_t(rows.count);
     // NULL and DEFAULT go by their indicators: their slots are never read.
@@ -232,34 +229,25 @@ bool BulkStatement::bindBinary(Handle& handle, const Rows& rows, size_t param,
         return std::string_view(rows.data[param].data() + rows.offsets[param][r],
                                 rows.lengths[param][r]);
     };
-    BinaryValues& binary = *handle.binary;
     if (m_forms[param] == Form::Integer) {
-        binary.integers.resize(size_t(m_paramCount));
-        std::vector<long long>& values = binary.integers[param];
-        values.assign(size, 0);
+        bound.integers.assign(size, 0);
         for (size_t r = 0; r < size; ++r) {
-            if (holdsText(r) && !readInteger(text(r), values[r]))
+            if (holdsText(r) && !readInteger(text(r), bound.integers[r]))
                 return false;
         }
         bind.buffer_type = MYSQL_TYPE_LONGLONG;
-        bind.buffer = values.data();
-    } else {
-        binary.dates.resize(size_t(m_paramCount));
-        binary.dateAt.resize(size_t(m_paramCount));
-        std::vector<MYSQL_TIME>& values = binary.dates[param];
-        std::vector<MYSQL_TIME*>& at = binary.dateAt[param];
-        values.resize(size);
-        at.resize(size);
-        for (size_t r = 0; r < size; ++r) {
-            at[r] = &values[r];
-            if (holdsText(r) && !readDate(text(r), values[r]))
-                return false;
-        }
-        // Column-wise, the client library reads a date through an array of addresses.
-        bind.buffer_type = MYSQL_TYPE_DATE;
-        bind.buffer = at.data();
+        bind.buffer = bound.integers.data();
+        return true;
     }
-    bind.length = nullptr;
+    bound.dates.resize(size);
+    bound.dateAt.resize(size);
+    for (size_t r = 0; r < size; ++r) {
+        bound.dateAt[r] = &bound.dates[r];
+        if (holdsText(r) && !readDate(text(r), bound.dates[r]))
+            return false;
+    }
+    bind.buffer_type = MYSQL_TYPE_DATE;
+    bind.buffer = bound.dateAt.data();
     return true;
 }
 

@@ -118,23 +118,20 @@ private:
         quint64 affected = 0;
     };
 
-    struct BinaryValues; // the last rows' values in binary form, per parameter
+    struct Bound; // what one parameter of the last rows bound: their addresses or values
 
-    // One preparation of the statement, with the values its last rows bound.
+    // One preparation of the statement, with what its last rows bound.
     struct Handle
     {
-        Handle();
-        ~Handle();
         st_mysql_stmt* stmt = nullptr;
-        std::vector<std::vector<char*>> pointers; // per parameter, one per row
-        std::unique_ptr<BinaryValues> binary;
+        std::vector<Bound> params;
     };
 
     void add(Kind kind, QByteArrayView bytes);
     void sendRuns();
     bool bind(Handle& handle, const Rows& rows);
     // Binds the parameter's values in their binary form, unless some text has none.
-    bool bindBinary(Handle& handle, const Rows& rows, size_t param, st_mysql_bind& bind) const;
+    bool bindBinary(Bound& bound, const Rows& rows, size_t param, st_mysql_bind& bind) const;
     bool build(Run& run);
     void runOne(Run& run);
     // The connection's wait: until the sending thread has nothing it may send.

@@ -123,20 +123,20 @@ private:
 
 // The works that run, by their worker: entered before a worker starts, left when its work has
 // returned.
-std::mutex endsMutex;
-std::unordered_map<const QThread*, std::shared_ptr<JobCore>> runningEnds;
+std::mutex runningMutex;
+std::unordered_map<const QThread*, std::shared_ptr<JobCore>> runningWorks;
 
 void workStarts(const QThread* worker, std::shared_ptr<JobCore> core)
 {
-    std::lock_guard lock(endsMutex);
-    runningEnds[worker] = std::move(core);
+    std::lock_guard lock(runningMutex);
+    runningWorks[worker] = std::move(core);
 }
 
 void workReturned(const QThread* worker, detail::WorkEndState& end)
 {
     {
-        std::lock_guard lock(endsMutex);
-        runningEnds.erase(worker);
+        std::lock_guard lock(runningMutex);
+        runningWorks.erase(worker);
     }
     end.returned.count_down();
 }
@@ -317,16 +317,16 @@ void WorkEnd::wait() const
 
 WorkEnd WorkEnd::of(const QThread* worker)
 {
-    std::lock_guard lock(endsMutex);
-    const auto it = runningEnds.find(worker);
-    return it != runningEnds.end() ? WorkEnd(it->second->end) : WorkEnd();
+    std::lock_guard lock(runningMutex);
+    const auto it = runningWorks.find(worker);
+    return it != runningWorks.end() ? WorkEnd(it->second->end) : WorkEnd();
 }
 
 std::vector<WorkEnd> WorkEnd::ofCancelled()
 {
     std::vector<WorkEnd> out;
-    std::lock_guard lock(endsMutex);
-    for (const auto& [worker, core] : runningEnds) {
+    std::lock_guard lock(runningMutex);
+    for (const auto& [worker, core] : runningWorks) {
         if (core->cancelled.load(std::memory_order_acquire))
             out.emplace_back(core->end);
     }
