@@ -2,6 +2,7 @@
 
 #include "ConnectWindow.h"
 #include "DelayProxy.h"
+#include "SettingsFolder.h"
 #include "TestServer.h"
 #include "WidgetTestSupport.h"
 
@@ -72,7 +73,7 @@ protected:
         return !root || m_window->objectNavigator()->isLoading(root);
     }
 
-    QTemporaryDir m_settings;
+    QTemporaryDir m_settings{settingsFolderTemplate()};
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<DelayProxy> m_proxy;
     std::unique_ptr<shell::MainWindow> m_window;

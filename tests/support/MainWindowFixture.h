@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "ConnectWindow.h"
 #include "GuiStatementLog.h"
+#include "SettingsFolder.h"
 #include "TestServer.h"
 
 #include "shell/MainWindow.h"
@@ -75,7 +76,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !m_window->objectNavigator()->isLoading(node); }));
     }
 
-    QTemporaryDir m_settings;
+    QTemporaryDir m_settings{settingsFolderTemplate()};
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<shell::MainWindow> m_window;
 };
