@@ -92,6 +92,7 @@ int exportTo(db::Connection& conn, const char* format, const QString& file,
     conn.setDatabase(dbName);
     db::Query q(&conn);
     q.setUnidirectional(true);
+    q.setBinaryRows(true);
     q.setTinyIntAsBoolean(true);
     q.setSql(QStringLiteral("SELECT * FROM big"));
     q.open();

@@ -563,13 +563,33 @@ void Connection::send(const QString& sql)
 {
     readyToSend();
     checkClientCharset();
-    SqlMonitor* monitor = mainConnection()->m_monitor;
-    if (monitor->isActive())
-        monitor->notify(maskPasswords(sql, literalReading()));
+    notifyMonitor(sql);
     const QByteArray bytes = encode(sql);
     m_charsetUnsure = mayChangeCharset(sql);
     if (mysql_real_query(m_mysql, bytes.constData(), static_cast<unsigned long>(bytes.size())))
         raiseLastError();
+}
+
+st_mysql_stmt* Connection::prepareUnsent(const QString& sql)
+{
+    readyToSend();
+    checkClientCharset();
+    const QByteArray bytes = encode(sql);
+    MYSQL_STMT* stmt = mysql_stmt_init(m_mysql);
+    if (!stmt)
+        return nullptr;
+    if (mysql_stmt_prepare(stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()))) {
+        mysql_stmt_close(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+void Connection::notifyMonitor(const QString& sql)
+{
+    SqlMonitor* monitor = mainConnection()->m_monitor;
+    if (monitor->isActive())
+        monitor->notify(maskPasswords(sql, literalReading()));
 }
 
 void Connection::rememberOutcome()

@@ -17,6 +17,7 @@
 #include <vector>
 
 struct st_mysql;
+struct st_mysql_stmt;
 
 namespace calvenor::db {
 
@@ -276,6 +277,12 @@ public:
     st_mysql* handle() const { return m_mysql; }
     // Sends one statement (drains an open stream first, tells the monitor). Throws DbError.
     void send(const QString& sql);
+    // Prepares one statement as send() would send it, without running it or telling the
+    // monitor; null (the server's refusal forgotten) when the server does not prepare it.
+    // Throws DbError when nothing can be sent.
+    st_mysql_stmt* prepareUnsent(const QString& sql);
+    // Tells the monitor of a statement about to run (send() does so itself).
+    void notifyMonitor(const QString& sql);
     // Throws the DbError of the last failed call on this connection.
     [[noreturn]] void raiseLastError();
     [[noreturn]] void raise(const DbError& error);

@@ -179,7 +179,7 @@ void Query::run(bool wantRows)
     Connection* conn = m_openOn           ? m_openOn
                        : m_streamOnReader ? m_connection->readerConnection()
                                           : m_connection.data();
-    if (!m_stream.open(conn, text, this, m_valueOptions)) {
+    if (!m_stream.open(conn, text, this, m_valueOptions, m_unidirectional && m_binaryRows)) {
         m_lastInsertId = m_stream.lastInsertId();
         // A CALL whose first statement returned no rows: its first result set is the data.
         if (m_stream.hasResultSet())

@@ -113,6 +113,10 @@ public:
     // grow with the table. prior() and moving back are not possible.
     void setUnidirectional(bool on) { m_unidirectional = on; }
     bool isUnidirectional() const { return m_unidirectional; }
+    // For a forward-only read of many rows (an export): a SELECT whose every column allows it
+    // streams in the binary protocol, so the server does not write each value as text; the
+    // rows read as the same texts (see BinaryRows).
+    void setBinaryRows(bool on) { m_binaryRows = on; }
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
     void setTinyIntAsBoolean(bool on) { m_valueOptions.tinyIntAsBoolean = on; }
@@ -311,6 +315,7 @@ private:
     bool m_fetchAll = false;
     int m_fetchRows = 50;
     bool m_unidirectional = false;
+    bool m_binaryRows = false;
     bool m_readOnly = false;
     bool m_streamOnReader = false;
     Connection* m_openOn = nullptr; // openOn: the reader of the statement being opened

@@ -77,9 +77,11 @@ FieldList fieldsOf(MYSQL_RES* result, const ValueOptions& options, const TextCod
 } // namespace
 
 bool RowStream::open(Connection* connection, const QString& sql, Query* owner,
-                     const ValueOptions& options)
+                     const ValueOptions& options, bool binaryRows)
 {
     m_options = options;
+    if (binaryRows && openBinary(connection, sql, owner))
+        return true;
     connection->send(sql);
     MYSQL* m = connection->handle();
     MYSQL_RES* result = mysql_use_result(m);
@@ -100,6 +102,46 @@ bool RowStream::open(Connection* connection, const QString& sql, Query* owner,
     connection->setStreamOwner(owner);
     m_fields = fieldsOf(result, m_options, connection->codec());
     return true;
+}
+
+bool RowStream::openBinary(Connection* connection, const QString& sql, Query* owner)
+{
+    MYSQL_STMT* stmt = connection->prepareUnsent(sql);
+    if (!stmt)
+        return false;
+    std::unique_ptr<BinaryRows> rows = BinaryRows::take(stmt);
+    if (!rows) {
+        mysql_stmt_close(stmt);
+        return false;
+    }
+    connection->notifyMonitor(sql);
+    if (!rows->execute()) {
+        const DbError error = rows->error();
+        rows.reset();
+        connection->raise(error);
+    }
+    m_binary = std::move(rows);
+    m_connection = connection;
+    m_owner = owner;
+    connection->setStreamOwner(owner);
+    m_fields = fieldsOf(m_binary->metadata(), m_options, connection->codec());
+    return true;
+}
+
+RowStream::Step RowStream::nextBinary(RowCells& row)
+{
+    const BinaryRows::Fetch fetched = m_binary->fetch(row);
+    if (fetched == BinaryRows::Fetch::Row)
+        return Step::Row;
+    Connection* conn = m_connection;
+    if (fetched == BinaryRows::Fetch::Failed) {
+        m_error.emplace(m_binary->error());
+        m_errorConnection = conn;
+    }
+    m_binary.reset();
+    clearOwner(conn);
+    m_connection = nullptr;
+    return fetched == BinaryRows::Fetch::Failed ? Step::Failed : Step::End;
 }
 
 RowStream::RowStream() : m_detached(std::make_shared<DetachedState>())
@@ -137,6 +179,8 @@ RowStream::Step RowStream::next(RowCells& row)
     }
     if (m_endMet)
         return reportEnd();
+    if (m_binary)
+        return nextBinary(row);
     MYSQL_ROW cells = mysql_fetch_row(m_result);
     if (cells) {
         row = RowCells{cells, mysql_fetch_lengths(m_result), int(m_fields.size())};
@@ -260,7 +304,16 @@ void RowStream::releaseResult()
 
 void RowStream::close()
 {
-    if (m_result && m_connection) {
+    if (m_binary && m_connection) {
+        Connection* conn = m_connection;
+        clearOwner(conn);
+        if (conn->isReader()) {
+            m_binary->release();
+            m_binary.reset();
+            conn->dropSession();
+        }
+        m_binary.reset(); // reads and drops the unread rows
+    } else if (m_result && m_connection) {
         Connection* conn = m_connection;
         if (conn->isReader()) {
             releaseResult();
@@ -288,6 +341,9 @@ void RowStream::close()
 
 void RowStream::abandon()
 {
+    if (m_binary)
+        m_binary->release();
+    m_binary.reset();
     if (m_result)
         releaseResult();
     forgetDetached();
@@ -324,7 +380,7 @@ StreamCursor RowStream::cursor() const
     // ahead, the end) is looked at under the cursor's locks when it reads. Only a reader's result
     // can be let go to the cursor, and no worker ends that one.
     StreamCursor out;
-    if (m_connection) {
+    if (m_connection && !m_binary) {
         out.m_state = m_detached;
         out.m_connection = m_connection;
         out.m_fieldCount = int(m_fields.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/BinaryRows.h"
 #include "db/DbError.h"
 #include "db/Field.h"
 #include "db/Row.h"
@@ -125,20 +126,26 @@ public:
     // Sends `sql` on `connection` and opens its first result set for streaming. False when the
     // statement returned no rows: its affected rows and insert id are kept, and the result sets
     // that follow it are read. Throws DbError.
-    bool open(Connection* connection, const QString& sql, Query* owner,
-              const ValueOptions& options);
+    // With `binaryRows`, a SELECT whose every column allows it streams in the binary protocol
+    // (BinaryRows), handed out as the same texts; such a stream is read by next() alone (no
+    // cursor, no detached reads).
+    bool open(Connection* connection, const QString& sql, Query* owner, const ValueOptions& options,
+              bool binaryRows = false);
     // Runs a statement and discards any rows; keeps its affected rows and insert id.
     void execute(Connection* connection, const QString& sql);
     // True while the streamed result set has rows left to read, or its end still to report.
     bool isStreaming() const
     {
-        return m_result != nullptr || !m_readAhead.empty() || m_endMet.has_value();
+        return m_result != nullptr || m_binary || !m_readAhead.empty() || m_endMet.has_value();
     }
     // Fields of the streamed result set (set by open).
     const FieldList& fields() const { return m_fields; }
     // The connection the streamed result set comes on, until its end is reported; null when none
     // streams.
-    Connection* connection() const { return m_result || m_endMet ? m_connection : nullptr; }
+    Connection* connection() const
+    {
+        return m_result || m_binary || m_endMet ? m_connection : nullptr;
+    }
 
     // Reads the next row of the streamed result set. Row: `row` holds it until the next call.
     // End: the result set is used up and the ones after it are read (throws DbError when that
@@ -188,6 +195,8 @@ public:
 
 private:
     friend class StreamCursor;
+    bool openBinary(Connection* connection, const QString& sql, Query* owner);
+    Step nextBinary(RowCells& row);
     // `deferred`: an error is kept there instead of thrown (a worker met the end).
     void readRemainingResultSets(std::optional<DbError>* deferred = nullptr);
     void releaseResult();
@@ -201,6 +210,7 @@ private:
     Connection* m_connection = nullptr;
     Query* m_owner = nullptr;
     st_mysql_res* m_result = nullptr;
+    std::unique_ptr<BinaryRows> m_binary; // in place of m_result
     // Rows a worker read ahead (readRestDetached), and the end it met there, not yet reported; a
     // result set after the first that failed then.
     std::deque<Row> m_readAhead;

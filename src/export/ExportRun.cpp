@@ -208,6 +208,7 @@ ExportRun::SourceFactory ExportRun::streamingQuery(const db::ConnectionParams& p
         try {
             stream->query = std::make_unique<db::Query>(connection);
             stream->query->setUnidirectional(true);
+            stream->query->setBinaryRows(true);
             stream->query->setMacroCheck(false);
             stream->query->setSql(sql);
             stream->query->open();

@@ -162,6 +162,7 @@ StreamedRowsSource::StreamedRowsSource(std::shared_ptr<const RowSnapshot> layout
     try {
         m_query = std::make_unique<db::Query>(&m_connection);
         m_query->setUnidirectional(true);
+        m_query->setBinaryRows(true);
         m_query->setReadOnly(true);
         m_query->setMacroCheck(false);
         m_query->setTinyIntAsBoolean(tinyIntAsBoolean);

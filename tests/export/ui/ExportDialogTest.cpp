@@ -288,12 +288,13 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
 
     // The grid keeps the rows it showed: each run read the table window's statement again,
     // forward only, on a connection of its own (never the session's main one), after the
-    // grid's own read.
+    // grid's own read (in the binary protocol: an Execute).
     const QStringList threads = calvenor::test::queryRows(
-        *log, QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = "
-                             "'Query' AND argument LIKE 'select * from `grid_rows`%' AND "
-                             "event_time >= '%1' ORDER BY event_time")
-                  .arg(since));
+        *log,
+        QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type IN "
+                       "('Query', 'Execute') AND argument LIKE 'select * from `grid_rows`%' AND "
+                       "event_time >= '%1' ORDER BY event_time")
+            .arg(since));
     ASSERT_EQ(threads.size(), 1 + formatsSeen.size())
         << threads.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(threads.count(QString::number(session().threadId())), 0);

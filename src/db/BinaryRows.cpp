@@ -1,0 +1,383 @@
+#include "db/BinaryRows.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace calvenor::db {
+
+namespace {
+
+// How a column's cell is read and written.
+enum class Kind
+{
+    Integer, // and YEAR
+    Double,
+    Date,
+    DateTime, // and TIMESTAMP
+    Time,
+    Bytes
+};
+
+// The server's marker of a floating-point column without fixed decimals (and above).
+constexpr unsigned FloatingPointDecimals = 31;
+// A string cell's first buffer; a longer cell grows it.
+constexpr unsigned long FirstBytesSize = 256;
+constexpr unsigned long MaxFirstBytesSize = 16384;
+
+bool kindOf(const MYSQL_FIELD& field, Kind& kind)
+{
+    if ((field.flags & ZEROFILL_FLAG) && field.type != MYSQL_TYPE_YEAR)
+        return false; // the server pads the text to the column's width (YEAR's four digits here)
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        kind = Kind::Integer;
+        return true;
+    case MYSQL_TYPE_DOUBLE:
+        // DOUBLE(M,D) is written with D decimals by the server's own rounding
+        kind = Kind::Double;
+        return field.decimals >= FloatingPointDecimals;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        kind = Kind::Date;
+        return true;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        kind = Kind::DateTime;
+        return field.decimals <= 6;
+    case MYSQL_TYPE_TIME:
+        kind = Kind::Time;
+        return field.decimals <= 6;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_JSON:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_NULL:
+        kind = Kind::Bytes; // sent as the same bytes in both protocols
+        return true;
+    default:
+        return false; // FLOAT (the server writes 6 digits of it), and any other
+    }
+}
+
+char* twoDigits(char* at, unsigned value)
+{
+    at[0] = char('0' + value / 10 % 10);
+    at[1] = char('0' + value % 10);
+    return at + 2;
+}
+
+void appendDate(const MYSQL_TIME& t, std::string& out)
+{
+    char text[10];
+    twoDigits(text, t.year / 100);
+    twoDigits(text + 2, t.year % 100);
+    text[4] = '-';
+    twoDigits(text + 5, t.month);
+    text[7] = '-';
+    twoDigits(text + 8, t.day);
+    out.append(text, sizeof text);
+}
+
+// HH:MM:SS with the column's decimals of the second; hours may take more than two digits.
+void appendClock(unsigned hours, const MYSQL_TIME& t, int decimals, std::string& out)
+{
+    char text[32];
+    char* at = text;
+    if (hours >= 100)
+        at = std::to_chars(at, text + sizeof text, hours).ptr;
+    else
+        at = twoDigits(at, hours);
+    *at++ = ':';
+    at = twoDigits(at, t.minute);
+    *at++ = ':';
+    at = twoDigits(at, t.second);
+    if (decimals > 0) {
+        *at++ = '.';
+        unsigned long fraction = t.second_part;
+        char digits[6];
+        for (int i = 5; i >= 0; --i, fraction /= 10)
+            digits[i] = char('0' + fraction % 10);
+        at = std::copy_n(digits, decimals, at);
+    }
+    out.append(text, size_t(at - text));
+}
+
+} // namespace
+
+struct BinaryRows::State
+{
+    struct Column
+    {
+        Kind kind = Kind::Bytes;
+        int decimals = 0;
+        long long integer = 0;
+        double real = 0;
+        MYSQL_TIME time{};
+        std::vector<char> bytes;
+        unsigned long length = 0;
+        my_bool isNull = 0;
+        my_bool truncated = 0; // the library's flag; the length tells
+        std::string text;
+    };
+
+    MYSQL_STMT* stmt = nullptr;
+    MYSQL_RES* metadata = nullptr;
+    std::vector<Column> columns;
+    std::vector<MYSQL_BIND> binds;
+    std::vector<const char*> cells;
+    std::vector<unsigned long> lengths;
+
+    void bind(size_t c)
+    {
+        Column& column = columns[c];
+        MYSQL_BIND& b = binds[c];
+        b = MYSQL_BIND{};
+        b.is_null = &column.isNull;
+        b.length = &column.length;
+        b.error = &column.truncated;
+        switch (column.kind) {
+        case Kind::Integer:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &column.integer;
+            b.is_unsigned = (metadata->fields[c].flags & UNSIGNED_FLAG) != 0;
+            break;
+        case Kind::Double:
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &column.real;
+            break;
+        case Kind::Date:
+        case Kind::DateTime:
+        case Kind::Time:
+            b.buffer_type = metadata->fields[c].type == MYSQL_TYPE_NEWDATE
+                                ? MYSQL_TYPE_DATE
+                                : metadata->fields[c].type;
+            b.buffer = &column.time;
+            b.buffer_length = sizeof column.time;
+            break;
+        case Kind::Bytes:
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = column.bytes.data();
+            b.buffer_length = static_cast<unsigned long>(column.bytes.size());
+            break;
+        }
+    }
+
+    // The cell's text, as the text protocol sends it.
+    void format(size_t c)
+    {
+        Column& column = columns[c];
+        if (column.isNull) {
+            cells[c] = nullptr;
+            lengths[c] = 0;
+            return;
+        }
+        if (column.kind == Kind::Bytes) {
+            cells[c] = column.bytes.data();
+            lengths[c] = column.length;
+            return;
+        }
+        std::string& text = column.text;
+        text.clear();
+        const MYSQL_TIME& t = column.time;
+        switch (column.kind) {
+        case Kind::Integer: {
+            char digits[24];
+            const bool isUnsigned = binds[c].is_unsigned;
+            const auto end =
+                isUnsigned ? std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<unsigned long long>(column.integer))
+                                 .ptr
+                           : std::to_chars(digits, digits + sizeof digits, column.integer).ptr;
+            if (metadata->fields[c].type == MYSQL_TYPE_YEAR && end - digits < 4)
+                text.append(size_t(4 - (end - digits)), '0'); // YEAR 0 is 0000
+            text.append(digits, end);
+            break;
+        }
+        case Kind::Double:
+            appendDoubleText(column.real, text);
+            break;
+        case Kind::Date:
+            appendDate(t, text);
+            break;
+        case Kind::DateTime:
+            appendDate(t, text);
+            text += ' ';
+            appendClock(t.hour, t, column.decimals, text);
+            break;
+        case Kind::Time:
+            if (t.neg)
+                text += '-';
+            appendClock(t.day * 24 + t.hour, t, column.decimals, text);
+            break;
+        case Kind::Bytes:
+            break;
+        }
+        cells[c] = text.data();
+        lengths[c] = static_cast<unsigned long>(text.size());
+    }
+};
+
+BinaryRows::BinaryRows(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+std::unique_ptr<BinaryRows> BinaryRows::take(st_mysql_stmt* stmt)
+{
+    if (mysql_stmt_param_count(stmt) != 0 || mysql_stmt_field_count(stmt) == 0)
+        return nullptr;
+    MYSQL_RES* metadata = mysql_stmt_result_metadata(stmt);
+    if (!metadata)
+        return nullptr;
+    auto state = std::make_unique<State>();
+    state->stmt = stmt;
+    state->metadata = metadata;
+    const size_t n = mysql_num_fields(metadata);
+    state->columns.resize(n);
+    for (size_t c = 0; c < n; ++c) {
+        const MYSQL_FIELD& field = metadata->fields[c];
+        State::Column& column = state->columns[c];
+        if (!kindOf(field, column.kind)) {
+            mysql_free_result(metadata);
+            return nullptr;
+        }
+        column.decimals = int(field.decimals);
+        if (column.kind == Kind::Bytes)
+            column.bytes.resize(
+                std::clamp<unsigned long>(field.length, FirstBytesSize, MaxFirstBytesSize));
+    }
+    state->binds.resize(n);
+    state->cells.resize(n);
+    state->lengths.resize(n);
+    for (size_t c = 0; c < n; ++c)
+        state->bind(c);
+    return std::unique_ptr<BinaryRows>(new BinaryRows(std::move(state)));
+}
+
+BinaryRows::~BinaryRows()
+{
+    if (m_state->metadata)
+        mysql_free_result(m_state->metadata);
+    if (m_state->stmt)
+        mysql_stmt_close(m_state->stmt);
+}
+
+st_mysql_res* BinaryRows::metadata() const
+{
+    return m_state->metadata;
+}
+
+bool BinaryRows::execute()
+{
+    MYSQL_STMT* stmt = m_state->stmt;
+    return mysql_stmt_execute(stmt) == 0 &&
+           mysql_stmt_bind_result(stmt, m_state->binds.data()) == 0;
+}
+
+BinaryRows::Fetch BinaryRows::fetch(RowCells& row)
+{
+    State& s = *m_state;
+    const int status = mysql_stmt_fetch(s.stmt);
+    if (status == MYSQL_NO_DATA)
+        return Fetch::End;
+    if (status == 1)
+        return Fetch::Failed;
+    // A cell longer than its buffer: the buffer grows to hold it (and the cells after it).
+    bool rebind = false;
+    for (size_t c = 0; c < s.columns.size(); ++c) {
+        State::Column& column = s.columns[c];
+        if (column.kind != Kind::Bytes || column.isNull || column.length <= column.bytes.size())
+            continue;
+        column.bytes.resize(column.length);
+        s.bind(c);
+        if (mysql_stmt_fetch_column(s.stmt, &s.binds[c], unsigned(c), 0))
+            return Fetch::Failed;
+        rebind = true;
+    }
+    if (rebind && mysql_stmt_bind_result(s.stmt, s.binds.data()))
+        return Fetch::Failed;
+    for (size_t c = 0; c < s.columns.size(); ++c)
+        s.format(c);
+    row = RowCells{s.cells.data(), s.lengths.data(), int(s.columns.size())};
+    return Fetch::Row;
+}
+
+DbError BinaryRows::error() const
+{
+    MYSQL_STMT* stmt = m_state->stmt;
+    return DbError(mysql_stmt_errno(stmt), QString::fromUtf8(mysql_stmt_error(stmt)),
+                   QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
+}
+
+void BinaryRows::release()
+{
+    // The session ends next: the rest of the rows is not read, and the close is not answered.
+    if (m_state->stmt && m_state->stmt->mysql)
+        m_state->stmt->mysql->status = MYSQL_STATUS_READY;
+}
+
+void BinaryRows::appendDoubleText(double value, std::string& out)
+{
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    // d.ddde±N: the shortest digits that read back as the value.
+    char scientific[32];
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific)
+                          .ptr;
+    const char* at = scientific;
+    if (*at == '-') {
+        out += '-';
+        ++at;
+    }
+    char digits[20];
+    int count = 0;
+    for (; at < end && *at != 'e'; ++at)
+        if (*at != '.')
+            digits[count++] = *at;
+    int exponent = 0;
+    std::from_chars(at + 1 + (at[1] == '+'), end, exponent);
+    const int point = exponent + 1; // digits before the decimal point
+    if (point >= -14 && (point <= 15 || count > point)) {
+        if (point <= 0) {
+            out += "0.";
+            out.append(size_t(-point), '0');
+            out.append(digits, size_t(count));
+        } else if (point >= count) {
+            out.append(digits, size_t(count));
+            out.append(size_t(point - count), '0');
+        } else {
+            out.append(digits, size_t(point));
+            out += '.';
+            out.append(digits + point, size_t(count - point));
+        }
+        return;
+    }
+    out += digits[0];
+    if (count > 1) {
+        out += '.';
+        out.append(digits + 1, size_t(count - 1));
+    }
+    out += 'e';
+    char number[8];
+    out.append(number, std::to_chars(number, number + sizeof number, exponent).ptr);
+}
+
+} // namespace calvenor::db
