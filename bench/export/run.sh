@@ -2,7 +2,8 @@
 # Exports a table of ROWS rows x 9 mixed columns (default 1,000,000) from a private server, each
 # run its own process under /usr/bin/time -v (wall time, peak memory), ROUNDS rounds (default 9)
 # with the order of the tools turning each round, and prints the medians side by side:
-#   - mariadb --batch --quick into a TSV file (the same client path as ours),
+#   - mariadb --batch --quick into a TSV file (streams the rows as ours do; it reads them in the
+#     text protocol, ours in the binary one where every column allows it),
 #   - SELECT ... INTO OUTFILE (the server writes the file: a lower bound for time; the client's
 #     memory says nothing, so none is shown),
 #   - our CSV export and our SQL script export (bench_export_writers csv / sql: the writers
