@@ -84,27 +84,20 @@ char* twoDigits(char* at, unsigned value)
     return at + 2;
 }
 
-void appendDate(const MYSQL_TIME& t, std::string& out)
+char* writeDate(char* at, const MYSQL_TIME& t)
 {
-    char text[10];
-    twoDigits(text, t.year / 100);
-    twoDigits(text + 2, t.year % 100);
-    text[4] = '-';
-    twoDigits(text + 5, t.month);
-    text[7] = '-';
-    twoDigits(text + 8, t.day);
-    out.append(text, sizeof text);
+    at = twoDigits(at, t.year / 100);
+    at = twoDigits(at, t.year % 100);
+    *at++ = '-';
+    at = twoDigits(at, t.month);
+    *at++ = '-';
+    return twoDigits(at, t.day);
 }
 
 // HH:MM:SS with the column's decimals of the second; hours may take more than two digits.
-void appendClock(unsigned hours, const MYSQL_TIME& t, int decimals, std::string& out)
+char* writeClock(char* at, unsigned hours, const MYSQL_TIME& t, int decimals)
 {
-    char text[32];
-    char* at = text;
-    if (hours >= 100)
-        at = std::to_chars(at, text + sizeof text, hours).ptr;
-    else
-        at = twoDigits(at, hours);
+    at = hours >= 100 ? std::to_chars(at, at + 16, hours).ptr : twoDigits(at, hours);
     *at++ = ':';
     at = twoDigits(at, t.minute);
     *at++ = ':';
@@ -117,7 +110,53 @@ void appendClock(unsigned hours, const MYSQL_TIME& t, int decimals, std::string&
             digits[i] = char('0' + fraction % 10);
         at = std::copy_n(digits, decimals, at);
     }
-    out.append(text, size_t(at - text));
+    return at;
+}
+
+// The text the server writes for a DOUBLE without fixed decimals: the shortest digits that read
+// back as the value, in plain notation while the decimal point falls from 14 places before the
+// first digit to 15 after it (or inside 17 digits), else as d.ddde[-]N. At most 34 characters.
+char* writeDouble(char* at, double value)
+{
+    if (value == 0) {
+        *at++ = '0';
+        return at;
+    }
+    char scientific[32]; // [-]d.ddde±N
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific)
+                          .ptr;
+    const char* from = scientific;
+    if (*from == '-')
+        *at++ = *from++;
+    char digits[20];
+    int count = 0;
+    for (; from < end && *from != 'e'; ++from)
+        if (*from != '.')
+            digits[count++] = *from;
+    int exponent = 0;
+    std::from_chars(from + 1 + (from[1] == '+'), end, exponent);
+    const int point = exponent + 1; // digits before the decimal point
+    if (point >= -14 && (point <= 15 || count > point)) {
+        if (point <= 0) {
+            *at++ = '0';
+            *at++ = '.';
+            at = std::fill_n(at, -point, '0');
+            return std::copy_n(digits, count, at);
+        }
+        if (point >= count)
+            return std::fill_n(std::copy_n(digits, count, at), point - count, '0');
+        at = std::copy_n(digits, point, at);
+        *at++ = '.';
+        return std::copy_n(digits + point, count - point, at);
+    }
+    *at++ = digits[0];
+    if (count > 1) {
+        *at++ = '.';
+        at = std::copy_n(digits + 1, count - 1, at);
+    }
+    *at++ = 'e';
+    return std::to_chars(at, at + 8, exponent).ptr;
 }
 
 } // namespace
@@ -135,7 +174,7 @@ struct BinaryRows::State
         unsigned long length = 0;
         my_bool isNull = 0;
         my_bool truncated = 0; // the library's flag; the length tells
-        std::string text;
+        char text[48];         // a number's, date's or time's text
     };
 
     MYSQL_STMT* stmt = nullptr;
@@ -194,44 +233,47 @@ struct BinaryRows::State
             lengths[c] = column.length;
             return;
         }
-        std::string& text = column.text;
-        text.clear();
+        char* const text = column.text;
+        char* end = text;
         const MYSQL_TIME& t = column.time;
         switch (column.kind) {
-        case Kind::Integer: {
-            char digits[24];
-            const bool isUnsigned = binds[c].is_unsigned;
-            const auto end =
-                isUnsigned ? std::to_chars(digits, digits + sizeof digits,
-                                           static_cast<unsigned long long>(column.integer))
-                                 .ptr
-                           : std::to_chars(digits, digits + sizeof digits, column.integer).ptr;
-            if (metadata->fields[c].type == MYSQL_TYPE_YEAR && end - digits < 4)
-                text.append(size_t(4 - (end - digits)), '0'); // YEAR 0 is 0000
-            text.append(digits, end);
+        case Kind::Integer:
+            if (metadata->fields[c].type == MYSQL_TYPE_YEAR && column.integer < 1000) {
+                // YEAR 0 is 0000
+                end = std::to_chars(text + 1, text + 8, column.integer).ptr;
+                const ptrdiff_t pad = 4 - (end - text - 1);
+                std::memmove(text + pad, text + 1, size_t(end - text - 1));
+                std::fill_n(text, pad, '0');
+                end = text + 4;
+            } else if (binds[c].is_unsigned) {
+                end = std::to_chars(text, text + sizeof column.text,
+                                    static_cast<unsigned long long>(column.integer))
+                          .ptr;
+            } else {
+                end = std::to_chars(text, text + sizeof column.text, column.integer).ptr;
+            }
             break;
-        }
         case Kind::Double:
-            appendDoubleText(column.real, text);
+            end = writeDouble(text, column.real);
             break;
         case Kind::Date:
-            appendDate(t, text);
+            end = writeDate(text, t);
             break;
         case Kind::DateTime:
-            appendDate(t, text);
-            text += ' ';
-            appendClock(t.hour, t, column.decimals, text);
+            end = writeDate(text, t);
+            *end++ = ' ';
+            end = writeClock(end, t.hour, t, column.decimals);
             break;
         case Kind::Time:
             if (t.neg)
-                text += '-';
-            appendClock(t.day * 24 + t.hour, t, column.decimals, text);
+                *end++ = '-';
+            end = writeClock(end, t.day * 24 + t.hour, t, column.decimals);
             break;
         case Kind::Bytes:
             break;
         }
-        cells[c] = text.data();
-        lengths[c] = static_cast<unsigned long>(text.size());
+        cells[c] = text;
+        lengths[c] = static_cast<unsigned long>(end - text);
     }
 };
 
@@ -329,55 +371,6 @@ void BinaryRows::release()
     // The session ends next: the rest of the rows is not read, and the close is not answered.
     if (m_state->stmt && m_state->stmt->mysql)
         m_state->stmt->mysql->status = MYSQL_STATUS_READY;
-}
-
-void BinaryRows::appendDoubleText(double value, std::string& out)
-{
-    if (value == 0) {
-        out += '0';
-        return;
-    }
-    // d.ddde±N: the shortest digits that read back as the value.
-    char scientific[32];
-    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                    std::chars_format::scientific)
-                          .ptr;
-    const char* at = scientific;
-    if (*at == '-') {
-        out += '-';
-        ++at;
-    }
-    char digits[20];
-    int count = 0;
-    for (; at < end && *at != 'e'; ++at)
-        if (*at != '.')
-            digits[count++] = *at;
-    int exponent = 0;
-    std::from_chars(at + 1 + (at[1] == '+'), end, exponent);
-    const int point = exponent + 1; // digits before the decimal point
-    if (point >= -14 && (point <= 15 || count > point)) {
-        if (point <= 0) {
-            out += "0.";
-            out.append(size_t(-point), '0');
-            out.append(digits, size_t(count));
-        } else if (point >= count) {
-            out.append(digits, size_t(count));
-            out.append(size_t(point - count), '0');
-        } else {
-            out.append(digits, size_t(point));
-            out += '.';
-            out.append(digits + point, size_t(count - point));
-        }
-        return;
-    }
-    out += digits[0];
-    if (count > 1) {
-        out += '.';
-        out.append(digits + 1, size_t(count - 1));
-    }
-    out += 'e';
-    char number[8];
-    out.append(number, std::to_chars(number, number + sizeof number, exponent).ptr);
 }
 
 } // namespace calvenor::db

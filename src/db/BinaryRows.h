@@ -4,7 +4,6 @@
 #include "db/Row.h"
 
 #include <memory>
-#include <string>
 
 struct st_mysql_stmt;
 struct st_mysql_res;
@@ -45,11 +44,6 @@ public:
     DbError error() const;
     // The connection is about to close: the statement is freed without reading the rest.
     void release();
-
-    // The text the server writes for a DOUBLE column without fixed decimals: the shortest
-    // digits that read back as the value, in plain notation while the point falls within 14
-    // places before them and 15 after the first, else as d.ddde[-]N.
-    static void appendDoubleText(double value, std::string& out);
 
 private:
     struct State;

@@ -1,7 +1,5 @@
 #include "export/ExportRun.h"
 
-#include "db/Connection.h"
-#include "db/Query.h"
 #include "export/Exporter.h"
 #include "export/FileExporter.h"
 #include "platform/Error.h"
@@ -189,38 +187,6 @@ void ExportRun::start()
     });
     connect(m_job.get(), &Job::finished, this, &ExportRun::workEnded);
     m_job->start();
-}
-
-ExportRun::SourceFactory ExportRun::streamingQuery(const db::ConnectionParams& params,
-                                                   const QString& sql)
-{
-    return [params, sql](Exporter& writer, Job& job) -> std::shared_ptr<void> {
-        struct Stream
-        {
-            db::Connection connection;
-            std::unique_ptr<db::Query> query;
-        };
-        auto stream = std::make_shared<Stream>();
-        stream->connection.setParams(params);
-        stream->connection.open();
-        db::Connection* connection = &stream->connection;
-        job.setCancelHook([connection] { connection->cancelRunningStatement(); });
-        try {
-            stream->query = std::make_unique<db::Query>(connection);
-            stream->query->setUnidirectional(true);
-            stream->query->setBinaryRows(true);
-            stream->query->setMacroCheck(false);
-            stream->query->setSql(sql);
-            stream->query->open();
-        } catch (...) {
-            job.setCancelHook({}); // waits for a kill on its way: the connection goes next
-            throw;
-        }
-        writer.setExportSource(SourceKind::DataSet);
-        writer.setDataSet(stream->query.get());
-        // The query goes before its connection.
-        return std::shared_ptr<void>(stream, stream.get());
-    };
 }
 
 void ExportRun::workEnded(const QString& error)

@@ -13,10 +13,6 @@ namespace calvenor {
 class Job;
 }
 
-namespace calvenor::db {
-struct ConnectionParams;
-}
-
 namespace calvenor::exporter {
 
 class Exporter;
@@ -63,9 +59,6 @@ public:
 
     ExportRun(std::unique_ptr<Exporter> writer, SourceFactory source, QObject* parent = nullptr);
 
-    // A source that reads `sql` on a connection of the worker's own with `params`, row by row
-    // as the writer takes them (memory does not grow with the rows); Cancel stops the statement.
-    static SourceFactory streamingQuery(const db::ConnectionParams& params, const QString& sql);
     // Aborts a running export and lets it end on its own.
     ~ExportRun() override;
 

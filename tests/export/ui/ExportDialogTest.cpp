@@ -288,15 +288,19 @@ TEST_F(ExportDialogTest, EveryFormatExportsTheWholeResultOfTheGrid)
 
     // The grid keeps the rows it showed: each run read the table window's statement again,
     // forward only, on a connection of its own (never the session's main one), after the
-    // grid's own read (in the binary protocol: an Execute).
-    const QStringList threads = calvenor::test::queryRows(
+    // grid's own read; the runs read in the binary protocol, which the server logs as Execute.
+    const QStringList reads = calvenor::test::queryRows(
         *log,
-        QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type IN "
-                       "('Query', 'Execute') AND argument LIKE 'select * from `grid_rows`%' AND "
-                       "event_time >= '%1' ORDER BY event_time")
+        QStringLiteral("SELECT thread_id, command_type FROM mysql.general_log WHERE command_type "
+                       "IN ('Query', 'Execute') AND argument LIKE 'select * from `grid_rows`%' "
+                       "AND event_time >= '%1' ORDER BY event_time")
             .arg(since));
-    ASSERT_EQ(threads.size(), 1 + formatsSeen.size())
-        << threads.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(reads.size(), 1 + formatsSeen.size()) << reads.join(QLatin1Char(',')).toStdString();
+    QStringList threads;
+    for (const QString& read : reads)
+        threads.append(read.section(QLatin1Char('|'), 0, 0));
+    EXPECT_EQ(reads.filter(QStringLiteral("|Execute")).size(), formatsSeen.size())
+        << reads.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(threads.count(QString::number(session().threadId())), 0);
     EXPECT_EQ(threads.count(threads[0]), 1);
     EXPECT_LT(frame->tableModel()->rowCount(), kRows);
