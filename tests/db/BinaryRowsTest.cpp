@@ -115,6 +115,12 @@ TEST(BinaryRows, EveryCellReadsAsTheServersText)
     ASSERT_EQ(text.size(), 17u);
     EXPECT_TRUE(binary == text) << firstDifference(binary, text);
     EXPECT_EQ(commandsFor(c, table).count(QStringLiteral("Execute")), 1);
+    // In a session of another character set the texts come converted alike.
+    c.execute(QStringLiteral("SET NAMES latin1"));
+    const std::vector<Cells> latin1 = readForward(c, table, true);
+    EXPECT_TRUE(latin1 == readForward(c, table, false)) << firstDifference(latin1, text);
+    EXPECT_FALSE(latin1 == text); // the emoji and the CJK text are converted
+    c.execute(QStringLiteral("SET NAMES utf8mb4"));
 
     // Computed columns, and doubles of every magnitude from the server's own random numbers.
     const QString computed =
