@@ -641,6 +641,8 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     q.setMacroCheck(false);
     q.setReadOnly(true);
     q.setUnidirectional(true);
+    // The server sends numbers and dates as they are stored; the rows read as the same texts.
+    q.setBinaryRows(true);
     q.setFetchRows(1);
     q.setSql(select);
     q.open();

@@ -1,5 +1,6 @@
 #include "db/BinaryRows.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
@@ -362,8 +363,16 @@ BinaryRows::Fetch BinaryRows::fetch(RowCells& row)
 DbError BinaryRows::error() const
 {
     MYSQL_STMT* stmt = m_state->stmt;
-    return DbError(mysql_stmt_errno(stmt), QString::fromUtf8(mysql_stmt_error(stmt)),
-                   QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
+    if (mysql_stmt_errno(stmt))
+        return DbError(mysql_stmt_errno(stmt), QString::fromUtf8(mysql_stmt_error(stmt)),
+                       QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
+    // A connection lost during a fetch is told on the connection alone.
+    MYSQL* connection = stmt->mysql;
+    if (connection && mysql_errno(connection))
+        return DbError(mysql_errno(connection), QString::fromUtf8(mysql_error(connection)),
+                       QString::fromLatin1(mysql_sqlstate(connection)));
+    return DbError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"),
+                   QStringLiteral("HY000"));
 }
 
 void BinaryRows::release()

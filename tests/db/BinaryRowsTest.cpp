@@ -166,3 +166,29 @@ TEST(BinaryRows, OtherResultsReadInTheTextProtocol)
     }
     EXPECT_EQ(commandsFor(c, missing).count(QStringLiteral("Query")), 1);
 }
+
+// A session killed while its rows stream ends the read with the lost connection's error, never
+// as the end of the rows (the client library tells it on the connection, not the statement).
+TEST(BinaryRows, ASessionKilledDuringTheReadIsAnError)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    std::unique_ptr<Connection> reader = connect(db.name());
+    Query q(reader.get());
+    q.setUnidirectional(true);
+    q.setBinaryRows(true);
+    q.setSql(QStringLiteral("SELECT seq, seq * 1.5e0 FROM seq_1_to_5000000"));
+    q.open();
+    q.first();
+    ASSERT_FALSE(q.eof());
+    db.exec(QStringLiteral("KILL CONNECTION %1").arg(reader->threadId()));
+    qint64 rows = 0;
+    try {
+        for (; !q.eof(); q.next())
+            ++rows;
+        ADD_FAILURE() << "the read ended as if complete after " << rows << " rows";
+    } catch (const DbError& e) {
+        EXPECT_NE(e.code(), 0u) << e.message().toStdString();
+        EXPECT_LT(rows, 5000000);
+    }
+}

@@ -96,7 +96,7 @@ QStringList loggedStatements(unsigned long threadId)
     db::Query q(c.get());
     q.setFetchAll(true);
     q.setSql(QStringLiteral("SELECT argument FROM mysql.general_log WHERE thread_id = %1 AND "
-                            "command_type IN ('Query', 'Init DB')")
+                            "command_type IN ('Query', 'Execute', 'Init DB')")
                  .arg(threadId));
     q.open();
     QStringList out;

@@ -40,7 +40,8 @@ private:
     std::unique_ptr<db::Connection> m_admin;
 };
 
-// The statements the server logged for one session (thread id), oldest first. The general log
+// The statements the server logged for one session (thread id), oldest first; a prepared
+// statement's when it ran (Execute), with its parameters in place. The general log
 // must be on (the test server starts with it on, written to mysql.general_log).
 QStringList loggedStatements(unsigned long threadId);
 // The statements of every connection (the program's readers on workers as well) that hold
