@@ -19,6 +19,10 @@ namespace calvenor::admin {
 
 namespace {
 
+// From about this many rows (the server's estimate) a table's rows are read in the binary
+// protocol.
+constexpr qint64 BinaryReadRows = 1000;
+
 using Rows = QList<QStringList>;
 
 // Statement texts the script writes around its content, in the form the standard dump tools
@@ -642,7 +646,8 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     q.setReadOnly(true);
     q.setUnidirectional(true);
     // The server sends numbers and dates as they are stored; the rows read as the same texts.
-    q.setBinaryRows(true);
+    // The statement is prepared first, one more round trip: worth it for a table of many rows.
+    q.setBinaryRows(table.estimatedRows >= BinaryReadRows);
     q.setFetchRows(1);
     q.setSql(select);
     q.open();

@@ -1,11 +1,11 @@
 #include "db/BinaryRows.h"
 
-#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace calvenor::db {
 
@@ -14,7 +14,8 @@ namespace {
 // How a column's cell is read and written.
 enum class Kind
 {
-    Integer, // and YEAR
+    Integer,
+    Year, // four digits: YEAR 0 is 0000
     Double,
     Date,
     DateTime, // and TIMESTAMP
@@ -38,8 +39,10 @@ bool kindOf(const MYSQL_FIELD& field, Kind& kind)
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR:
         kind = Kind::Integer;
+        return true;
+    case MYSQL_TYPE_YEAR:
+        kind = Kind::Year;
         return true;
     case MYSQL_TYPE_DOUBLE:
         // DOUBLE(M,D) is written with D decimals by the server's own rounding
@@ -167,15 +170,14 @@ struct BinaryRows::State
     struct Column
     {
         Kind kind = Kind::Bytes;
-        int decimals = 0;
+        int decimals = 0; // of a second
         long long integer = 0;
         double real = 0;
         MYSQL_TIME time{};
         std::vector<char> bytes;
         unsigned long length = 0;
         my_bool isNull = 0;
-        my_bool truncated = 0; // the library's flag; the length tells
-        char text[48];         // a number's, date's or time's text
+        char text[48]; // a number's, date's or time's text
     };
 
     MYSQL_STMT* stmt = nullptr;
@@ -191,10 +193,10 @@ struct BinaryRows::State
         MYSQL_BIND& b = binds[c];
         b = MYSQL_BIND{};
         b.is_null = &column.isNull;
-        b.length = &column.length;
-        b.error = &column.truncated;
+        b.length = &column.length; // a cell longer than its buffer tells its length here
         switch (column.kind) {
         case Kind::Integer:
+        case Kind::Year:
             b.buffer_type = MYSQL_TYPE_LONGLONG;
             b.buffer = &column.integer;
             b.is_unsigned = (metadata->fields[c].flags & UNSIGNED_FLAG) != 0;
@@ -238,21 +240,19 @@ struct BinaryRows::State
         char* end = text;
         const MYSQL_TIME& t = column.time;
         switch (column.kind) {
+        case Kind::Year: {
+            char digits[24];
+            char* last = std::to_chars(digits, digits + sizeof digits, column.integer).ptr;
+            end = std::fill_n(text, std::max<ptrdiff_t>(0, 4 - (last - digits)), '0');
+            end = std::copy(digits, last, end);
+            break;
+        }
         case Kind::Integer:
-            if (metadata->fields[c].type == MYSQL_TYPE_YEAR && column.integer < 1000) {
-                // YEAR 0 is 0000
-                end = std::to_chars(text + 1, text + 8, column.integer).ptr;
-                const ptrdiff_t pad = 4 - (end - text - 1);
-                std::memmove(text + pad, text + 1, size_t(end - text - 1));
-                std::fill_n(text, pad, '0');
-                end = text + 4;
-            } else if (binds[c].is_unsigned) {
-                end = std::to_chars(text, text + sizeof column.text,
-                                    static_cast<unsigned long long>(column.integer))
-                          .ptr;
-            } else {
-                end = std::to_chars(text, text + sizeof column.text, column.integer).ptr;
-            }
+            end = binds[c].is_unsigned
+                      ? std::to_chars(text, text + sizeof column.text,
+                                      static_cast<unsigned long long>(column.integer))
+                            .ptr
+                      : std::to_chars(text, text + sizeof column.text, column.integer).ptr;
             break;
         case Kind::Double:
             end = writeDouble(text, column.real);
@@ -292,6 +292,9 @@ std::unique_ptr<BinaryRows> BinaryRows::take(st_mysql_stmt* stmt)
     state->metadata = metadata;
     const size_t n = mysql_num_fields(metadata);
     state->columns.resize(n);
+    state->binds.resize(n);
+    state->cells.resize(n);
+    state->lengths.resize(n);
     for (size_t c = 0; c < n; ++c) {
         const MYSQL_FIELD& field = metadata->fields[c];
         State::Column& column = state->columns[c];
@@ -303,12 +306,8 @@ std::unique_ptr<BinaryRows> BinaryRows::take(st_mysql_stmt* stmt)
         if (column.kind == Kind::Bytes)
             column.bytes.resize(
                 std::clamp<unsigned long>(field.length, FirstBytesSize, MaxFirstBytesSize));
-    }
-    state->binds.resize(n);
-    state->cells.resize(n);
-    state->lengths.resize(n);
-    for (size_t c = 0; c < n; ++c)
         state->bind(c);
+    }
     return std::unique_ptr<BinaryRows>(new BinaryRows(std::move(state)));
 }
 
@@ -340,39 +339,28 @@ BinaryRows::Fetch BinaryRows::fetch(RowCells& row)
         return Fetch::End;
     if (status == 1)
         return Fetch::Failed;
-    // A cell longer than its buffer: the buffer grows to hold it (and the cells after it).
     bool rebind = false;
     for (size_t c = 0; c < s.columns.size(); ++c) {
         State::Column& column = s.columns[c];
-        if (column.kind != Kind::Bytes || column.isNull || column.length <= column.bytes.size())
-            continue;
-        column.bytes.resize(column.length);
-        s.bind(c);
-        if (mysql_stmt_fetch_column(s.stmt, &s.binds[c], unsigned(c), 0))
-            return Fetch::Failed;
-        rebind = true;
+        if (column.kind == Kind::Bytes && !column.isNull && column.length > column.bytes.size()) {
+            // Longer than its buffer: the buffer grows to hold it (and the cells after it).
+            column.bytes.resize(column.length);
+            s.bind(c);
+            if (mysql_stmt_fetch_column(s.stmt, &s.binds[c], unsigned(c), 0))
+                return Fetch::Failed;
+            rebind = true;
+        }
+        s.format(c);
     }
     if (rebind && mysql_stmt_bind_result(s.stmt, s.binds.data()))
         return Fetch::Failed;
-    for (size_t c = 0; c < s.columns.size(); ++c)
-        s.format(c);
     row = RowCells{s.cells.data(), s.lengths.data(), int(s.columns.size())};
     return Fetch::Row;
 }
 
-DbError BinaryRows::error() const
+st_mysql_stmt* BinaryRows::statement() const
 {
-    MYSQL_STMT* stmt = m_state->stmt;
-    if (mysql_stmt_errno(stmt))
-        return DbError(mysql_stmt_errno(stmt), QString::fromUtf8(mysql_stmt_error(stmt)),
-                       QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
-    // A connection lost during a fetch is told on the connection alone.
-    MYSQL* connection = stmt->mysql;
-    if (connection && mysql_errno(connection))
-        return DbError(mysql_errno(connection), QString::fromUtf8(mysql_error(connection)),
-                       QString::fromLatin1(mysql_sqlstate(connection)));
-    return DbError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"),
-                   QStringLiteral("HY000"));
+    return m_state->stmt;
 }
 
 void BinaryRows::release()

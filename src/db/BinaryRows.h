@@ -1,6 +1,5 @@
 #pragma once
 
-#include "db/DbError.h"
 #include "db/Row.h"
 
 #include <memory>
@@ -35,13 +34,13 @@ public:
     BinaryRows(const BinaryRows&) = delete;
     BinaryRows& operator=(const BinaryRows&) = delete;
 
-    // Runs the statement; false on an error (error()).
+    // Runs the statement; false on an error (Connection::statementError of statement()).
     bool execute();
     // The result's columns, as the text protocol's result has them.
     st_mysql_res* metadata() const;
     // The next row, valid until the next call.
     Fetch fetch(RowCells& row);
-    DbError error() const;
+    st_mysql_stmt* statement() const;
     // The connection is about to close: the statement is freed without reading the rest.
     void release();
 

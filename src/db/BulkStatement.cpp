@@ -17,12 +17,6 @@ namespace calvenor::db {
 
 namespace {
 
-DbError stmtError(MYSQL_STMT* stmt)
-{
-    return DbError(mysql_stmt_errno(stmt), QString::fromUtf8(mysql_stmt_error(stmt)),
-                   QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
-}
-
 // A plain integer: an optional minus and 1 to 18 digits, within the range of every integer
 // the server keeps, which it takes as it takes the text.
 bool readInteger(std::string_view text, long long& value)
@@ -160,7 +154,7 @@ void BulkStatement::prepare(const QString& sql)
         }
         if (mysql_stmt_prepare(handle.stmt, bytes.constData(),
                                static_cast<unsigned long>(bytes.size()))) {
-            const DbError error = stmtError(handle.stmt);
+            const DbError error = m_connection->statementError(handle.stmt);
             close();
             m_connection->raise(error);
         }
@@ -266,7 +260,7 @@ void BulkStatement::runOne(Run& run)
 {
     MYSQL_STMT* stmt = m_handles[run.handle].stmt;
     if ((!run.built && !bind(m_handles[run.handle], run.rows)) || mysql_stmt_execute(stmt))
-        run.error = stmtError(stmt);
+        run.error = m_connection->statementError(stmt);
     else
         run.affected = mysql_stmt_affected_rows(stmt);
 }

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTime>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
@@ -583,6 +584,19 @@ st_mysql_stmt* Connection::prepareUnsent(const QString& sql)
         return nullptr;
     }
     return stmt;
+}
+
+DbError Connection::statementError(st_mysql_stmt* stmt) const
+{
+    if (mysql_stmt_errno(stmt))
+        return DbError(
+            mysql_stmt_errno(stmt),
+            maskPasswords(TextCodec::decode(codec(), mysql_stmt_error(stmt)), literalReading()),
+            QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
+    if (m_mysql && mysql_errno(m_mysql))
+        return lastError();
+    return DbError(CR_SERVER_LOST, QStringLiteral("Lost connection to server during query"),
+                   QStringLiteral("HY000"));
 }
 
 void Connection::notifyMonitor(const QString& sql)

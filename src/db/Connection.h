@@ -281,6 +281,10 @@ public:
     // monitor; null (the server's refusal forgotten) when the server does not prepare it.
     // Throws DbError when nothing can be sent.
     st_mysql_stmt* prepareUnsent(const QString& sql);
+    // The error of a failed call on a prepared statement of this connection, read as
+    // lastError() reads the connection's; a connection lost during a fetch is told on the
+    // connection alone, and when the library kept nothing the error is a lost connection.
+    DbError statementError(st_mysql_stmt* stmt) const;
     // Tells the monitor of a statement about to run (send() does so itself).
     void notifyMonitor(const QString& sql);
     // Throws the DbError of the last failed call on this connection.

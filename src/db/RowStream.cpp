@@ -116,7 +116,7 @@ bool RowStream::openBinary(Connection* connection, const QString& sql, Query* ow
     }
     connection->notifyMonitor(sql);
     if (!rows->execute()) {
-        const DbError error = rows->error();
+        const DbError error = connection->statementError(rows->statement());
         rows.reset();
         connection->raise(error);
     }
@@ -135,7 +135,7 @@ RowStream::Step RowStream::nextBinary(RowCells& row)
         return Step::Row;
     Connection* conn = m_connection;
     if (fetched == BinaryRows::Fetch::Failed) {
-        m_error.emplace(m_binary->error());
+        m_error.emplace(conn->statementError(m_binary->statement()));
         m_errorConnection = conn;
     }
     m_binary.reset();

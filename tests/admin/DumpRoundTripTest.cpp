@@ -273,6 +273,45 @@ TEST(DumpOfAnotherDatabase, RestoresIntoAThirdDatabaseThatWorksOnItsOwn)
               QStringList{"0"});
 }
 
+// A table of many rows is read in the binary protocol (the server logs the read as an Execute):
+// every value of every kind comes back from the script as it was.
+TEST(DumpOfManyRows, ReadsInTheBinaryProtocolAndRestoresEveryValue)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase source(QStringLiteral("dump_many"));
+    source.execAll({
+        QStringLiteral("CREATE TABLE m (id INT PRIMARY KEY, u BIGINT UNSIGNED, d DOUBLE, "
+                       "f FLOAT, dc DECIMAL(65,30), born DATE, stamp DATETIME(6), span TIME(3), "
+                       "y YEAR, s VARCHAR(40), b VARBINARY(8)) CHARSET utf8mb4"),
+        QStringLiteral("INSERT INTO m SELECT seq, 18446744073709551615 - seq, "
+                       "(RAND(seq) - 0.5) * POW(10, FLOOR(RAND(seq * 3) * 600) - 300), "
+                       "RAND(seq * 5) * 1000, seq / 7, DATE('1500-03-01') + INTERVAL seq DAY, "
+                       "TIMESTAMP('1969-12-31 23:59:59.999999') + INTERVAL seq SECOND, "
+                       "SEC_TO_TIME(seq * 997 - 2000000.5), IF(seq % 7 = 0, 0, 1901 + seq % 255), "
+                       "IF(seq % 11 = 0, NULL, CONCAT('\xF0\x9F\x98\x80 漢 \r\n', seq)), "
+                       "UNHEX(HEX(seq * 31)) FROM seq_1_to_3000"),
+        QStringLiteral("ANALYZE TABLE m"),
+    });
+    test::TestDatabase target(QStringLiteral("restore_many"));
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("dump.sql"));
+    auto c = test::connect(source.name());
+    DumpWriter dump(c.get());
+    dump.setObjects(DumpObject::Tables | DumpObject::Data);
+    dump.backupToFile(script);
+    EXPECT_EQ(test::queryRows(*c, QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
+                                                 "thread_id = %1 AND command_type = 'Execute' AND "
+                                                 "argument LIKE 'SELECT %%`m`'")
+                                      .arg(c->threadId())),
+              QStringList{QStringLiteral("1")});
+
+    restoreWithClient(script, target.name());
+    auto b = test::connect(target.name());
+    for (const QString& sql : {QStringLiteral("SELECT * FROM m ORDER BY id"),
+                               QStringLiteral("SELECT COUNT(*), SUM(f IS NULL) FROM m")})
+        EXPECT_EQ(rowsOf(*b, sql), rowsOf(*c, sql)) << sql.toStdString();
+}
+
 // Each way a script can be restored is one entry here.
 INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
                          ::testing::Values(RestorePath{"MariadbClient", restoreWithClient},

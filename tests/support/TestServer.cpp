@@ -111,10 +111,12 @@ QStringList loggedStatementsHolding(const QString& text)
     db::Query q(c.get());
     q.setMacroCheck(false);
     q.setFetchAll(true);
-    q.setSql(QStringLiteral("SELECT argument FROM mysql.general_log WHERE command_type = 'Query' "
-                            "AND LOCATE(CAST(%1 AS BINARY), argument) > 0 AND argument NOT LIKE "
-                            "'SELECT argument FROM mysql.general_log %'")
-                 .arg(c->quoteString(text)));
+    q.setSql(
+        QStringLiteral(
+            "SELECT argument FROM mysql.general_log WHERE command_type IN ('Query', 'Execute') "
+            "AND LOCATE(CAST(%1 AS BINARY), argument) > 0 AND argument NOT LIKE "
+            "'SELECT argument FROM mysql.general_log %'")
+            .arg(c->quoteString(text)));
     q.open();
     QStringList out;
     for (int r = 0; r < q.rowCount(); ++r)

@@ -45,7 +45,8 @@ private:
 // must be on (the test server starts with it on, written to mysql.general_log).
 QStringList loggedStatements(unsigned long threadId);
 // The statements of every connection (the program's readers on workers as well) that hold
-// `text`, oldest first: a test names its own objects uniquely and filters by that name.
+// `text`, oldest first (executed prepared statements too): a test names its own objects
+// uniquely and filters by that name.
 QStringList loggedStatementsHolding(const QString& text);
 
 // Every row a statement returns, its cells joined by "|" and NULL shown as "<null>".
