@@ -8,6 +8,7 @@
 #include "sqledit/EditorStrings.h"
 #include "sqledit/ui/EditorAppearance.h"
 
+#include <Qsci/qscilexer.h>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerjava.h>
 #include <Qsci/qsciscintilla.h>
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,6 +32,9 @@ namespace {
 constexpr int CompletionListId = 1;
 // How long after a typed "." the completion list opens.
 constexpr int CompletionDelay = 1000;
+// The completion list's size: lines in view, and its width in pixels.
+constexpr int CompletionLines = 10;
+constexpr int CompletionWidth = 260;
 
 // The host's shared actions the popup carries, in popup order.
 constexpr const char* SharedPopupActions[] = {
@@ -82,6 +87,10 @@ FileEditorWindow::FileEditorWindow(Kind kind, QWidget* parent)
     connect(m_editor, &QsciScintilla::SCN_CHARADDED, this, [this](int character) {
         if (character == '.')
             m_completionTimer->start();
+        // A letter typed into the open list narrows it to the items that still match, once the
+        // editor has taken the letter.
+        else if (m_editor->isListActive() && QChar(character).isLetterOrNumber())
+            QTimer::singleShot(0, this, &FileEditorWindow::showCompletion);
     });
     connect(m_editor, &QsciScintilla::userListActivated, this,
             [this](int id, const QString& chosen) {
@@ -117,23 +126,53 @@ void FileEditorWindow::showTemplateList()
     showCompletion();
 }
 
+QString FileEditorWindow::typedWord() const
+{
+    const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const long start = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION,
+                                               static_cast<unsigned long>(caret), true);
+    return start < caret ? m_editor->text(int(start), int(caret)) : QString();
+}
+
 void FileEditorWindow::showCompletion()
 {
     m_completionTimer->stop();
+    // Only the items whose leading text goes on from the word being typed.
+    const QString typed = typedWord();
+    QStringList shown;
+    for (const QString& item : std::as_const(m_items)) {
+        if (item.section(QLatin1Char('\t'), 0, 0).startsWith(typed, Qt::CaseInsensitive))
+            shown.append(item);
+    }
     // The list box places itself on the editor's screen: an editor that is not on one (hidden)
     // keeps the items without the box.
     const QPoint centre = m_editor->mapToGlobal(m_editor->rect().center());
-    if (m_items.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
+    if (shown.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
         m_editor->cancelList();
         return;
     }
-    m_editor->showUserList(CompletionListId, m_items);
+    const QFont font = m_editor->lexer() ? m_editor->lexer()->defaultFont() : m_editor->font();
+    const int charWidth = qMax(1, QFontMetrics(font).averageCharWidth());
+    m_editor->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, CompletionLines);
+    m_editor->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXWIDTH, CompletionWidth / charWidth);
+    m_editor->showUserList(CompletionListId, shown);
 }
 
 void FileEditorWindow::chooseCompletion(int index)
 {
     if (index < 0 || index >= m_inserts.size())
         return;
+    // The item takes the place of the word it was matched with.
+    const QString typed = typedWord();
+    if (!typed.isEmpty() && m_items.value(index)
+                                .section(QLatin1Char('\t'), 0, 0)
+                                .startsWith(typed, Qt::CaseInsensitive)) {
+        const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        const long start = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION,
+                                                   static_cast<unsigned long>(caret), true);
+        m_editor->SendScintilla(QsciScintilla::SCI_DELETERANGE, static_cast<unsigned long>(start),
+                                caret - start);
+    }
     int line = 0;
     int column = 0;
     m_editor->getCursorPosition(&line, &column);

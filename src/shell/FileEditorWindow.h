@@ -54,9 +54,10 @@ public:
     // "Sql List": the completion list becomes every template (shortcut, tab, description;
     // choosing one inserts its text) and opens at the caret.
     void showTemplateList();
-    // Opens the completion list as it was last filled.
+    // Opens the completion list as it was last filled, with the items whose leading text (the
+    // template's shortcut) goes on from the word left of the caret; typing narrows it further.
     void showCompletion();
-    // The completion list's lines and what choosing each inserts.
+    // The completion list's lines and what choosing each inserts (in place of the word typed).
     const QStringList& completionItems() const { return m_items; }
     void chooseCompletion(int index);
 
@@ -65,6 +66,8 @@ protected:
 
 private:
     void setKind(Kind kind);
+    // The word left of the caret, which the completion list is limited to.
+    QString typedWord() const;
     void loadCodeTemplates();
 
     QsciScintilla* m_editor;

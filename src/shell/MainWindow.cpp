@@ -441,6 +441,7 @@ MainWindow::~MainWindow()
     m_session->close();
     m_session->setTunnelActive(false);
     widgets::setReportConnectionSource({});
+    widgets::setErrorReportSender({});
 }
 
 void MainWindow::updateCaption()

@@ -27,6 +27,7 @@
 #include "widgets/ErrorDisplay.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,14 @@ QString helpManualPath()
     return path;
 }
 
+// Where support mail goes: the installation's address, else the program's own.
+QString supportAddress()
+{
+    const QString address =
+        session::readOptionString(session::opt::SupportAddress, QString()).trimmed();
+    return address.isEmpty() ? extraText("main.supportAddress") : address;
+}
+
 } // namespace
 
 void MainWindow::showHelpManual()
@@ -77,15 +86,12 @@ void MainWindow::showWebSite()
 
 void MainWindow::sendSupportMail()
 {
-    QString address = session::readOptionString(session::opt::SupportAddress, QString()).trimmed();
-    if (address.isEmpty())
-        address = extraText("main.supportAddress");
     const std::optional<session::ReportConnectionInfo> info = m_session->reportConnectionInfo();
     const QString body =
         session::supportMailBody(info ? info->serverVersion : QString(),
                                  info ? info->clientVersion : db::Connection::clientVersion(),
                                  info ? info->charset : QString(), calvenor::getOSVersionText());
-    MailManagerDialog::run(this, address,
+    MailManagerDialog::run(this, supportAddress(),
                            session::projectString(session::ProjectString::ReportSubject), body);
 }
 
@@ -258,6 +264,11 @@ void MainWindow::connectExtras()
     on("actHelpManual", &MainWindow::showHelpManual);
     on("actWebSite", &MainWindow::showWebSite);
     on("actSupport", &MainWindow::sendSupportMail);
+    // The error display's "Send " opens the Mail Manager with the report, on top of the error.
+    widgets::setErrorReportSender([this](const QString& subject, const QString& body) {
+        QWidget* above = QApplication::activeModalWidget();
+        MailManagerDialog::run(above ? above : this, supportAddress(), subject, body);
+    });
     on("actCodeGenerator", &MainWindow::startCodeGenerator);
     on("actDescObj", &MainWindow::describeObject);
     on("actNew", &MainWindow::newFromTemplate);

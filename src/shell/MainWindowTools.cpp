@@ -25,6 +25,8 @@
 
 #include "sqledit/ui/MasterDetailWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
+#include "sqledit/ui/EditorAppearance.h"
+#include "shell/FileEditorWindow.h"
 #include "shell/MenuSkin.h"
 #include "shell/OptionsDialog.h"
 #include "shell/WorkgroupSlot.h"
@@ -143,6 +145,8 @@ void MainWindow::connectToolWindows()
         hooks.applyEditorOptions = [this] {
             for (auto* frame : findChildren<sqledit::SqlTextFrame*>())
                 frame->applyEditorOptions();
+            for (auto* form : findChildren<FileEditorWindow*>())
+                sqledit::applyEditorAppearance(*form->editor());
         };
         hooks.applySkin = [this](int skinType) { applyMenuSkin(*this, skinType); };
         hooks.workgroupActive = [this] { return m_workgroup && m_workgroup->isActive(); };

@@ -7,11 +7,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
+#include <QListWidget>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
 using namespace calvenor;
@@ -138,6 +141,61 @@ TEST_F(EditorStatusBarTest, TemplatesOptionsAndPopupReachThePhpEditor)
     QTest::keyClicks(editor, QStringLiteral(" $x."));
     EXPECT_FALSE(editor->isListActive());
     EXPECT_TRUE(test::waitUntil([&] { return editor->isListActive(); }));
+}
+
+// The completion list shows ten lines at most, 260 pixels wide at most, and only the templates
+// that go on from the word being typed: typing narrows it, and the choice replaces the word.
+TEST_F(EditorStatusBarTest, TheCompletionListIsLimitedToTheTypedWord)
+{
+    session::installShippedFiles();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.php"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?php\n\n\n");
+    }
+    m_window->openPHPEditor(path);
+    auto* form = qobject_cast<shell::FileEditorWindow*>(
+        m_window->documentArea()->activeSubWindow()->widget());
+    ASSERT_NE(form, nullptr);
+    QsciScintilla* editor = form->editor();
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    editor->setFocus();
+    auto listed = [editor] {
+        QStringList items;
+        for (auto* list : editor->findChildren<QListWidget*>()) {
+            for (int i = 0; list->isVisible() && i < list->count(); ++i)
+                items.append(list->item(i)->text().section(QLatin1Char('\t'), 0, 0));
+        }
+        return items;
+    };
+
+    editor->setCursorPosition(1, 0);
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isListActive(); }));
+    EXPECT_EQ(listed(), (QStringList{"con", "qry", "fe"}));
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_AUTOCGETMAXHEIGHT), 10);
+    const long widthInCharacters = editor->SendScintilla(QsciScintillaBase::SCI_AUTOCGETMAXWIDTH);
+    EXPECT_GT(widthInCharacters, 0);
+    EXPECT_LE(widthInCharacters * QFontMetrics(editor->lexer()->defaultFont()).averageCharWidth(),
+              260);
+    QTest::keyClick(editor, Qt::Key_Q);
+    EXPECT_TRUE(test::waitUntil([&] { return listed() == QStringList{"qry"}; }))
+        << listed().join(',').toStdString();
+    QTest::keyClick(editor, Qt::Key_X);
+    EXPECT_TRUE(test::waitUntil([&] { return !editor->isListActive(); }));
+
+    // A word typed before the list: only what matches it, in any letter case; the choice takes
+    // the word's place.
+    editor->setCursorPosition(2, 0);
+    QTest::keyClicks(editor, QStringLiteral("F"));
+    QTest::keyClick(editor, Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->isListActive(); }));
+    EXPECT_EQ(listed(), QStringList{"fe"});
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->text(2), QStringLiteral("foreach ($items as $key => $value) {\n"));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <Qsci/qscilexersql.h>
@@ -561,6 +562,90 @@ TEST_F(OptionsDialogTest, TheOptionsActionChangesTheSqlEditorsColoursAndTheSqlTr
     m_window.reset();
     m_window = std::make_unique<shell::MainWindow>();
     EXPECT_EQ(sharedLexer()->color(QsciLexerSQL::Keyword), chosen);
+}
+
+// What the gutter shows on a line: the editor's own numbers, or the texts it was given.
+QString gutterText(QsciScintilla* editor, int line)
+{
+    if (editor->marginWidth(0) == 0)
+        return QStringLiteral("<hidden>");
+    if (editor->marginType(0) == QsciScintilla::NumberMargin)
+        return editor->marginLineNumbers(0) ? QString::number(line + 1) : QString();
+    QByteArray text(int(editor->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT,
+                                              static_cast<unsigned long>(line), 0L)),
+                    '\0');
+    editor->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, static_cast<unsigned long>(line),
+                          text.data());
+    return QString::fromUtf8(text);
+}
+
+// "Show leading zeros" and "Start at zero " each change the numbers of the open SQL and PHP
+// editors, alone or together.
+TEST_F(OptionsDialogTest, GutterNumbersFollowLeadingZerosAndStartAtZeroInEveryOpenEditor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.php"));
+    QByteArray text;
+    for (int i = 0; i < 119; ++i)
+        text += "echo " + QByteArray::number(i) + ";\n";
+    text += "?>";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    m_window->action("actSqlEditor")->trigger();
+    auto frames = m_window->findChildren<sqledit::SqlTextFrame*>();
+    ASSERT_EQ(frames.size(), 1);
+    QsciScintilla* sql = frames[0]->sySQLEdit();
+    sql->setText(QString::fromUtf8(text));
+    m_window->openPHPEditor(path);
+    auto* php = m_window->findChild<QsciScintilla*>(QStringLiteral("SynMemo"));
+    ASSERT_TRUE(php);
+    ASSERT_EQ(php->lines(), 120);
+    ASSERT_EQ(sql->lines(), 120);
+
+    const struct
+    {
+        bool leadingZeros;
+        bool startAtZero;
+        QStringList shown; // lines 1, 9, 10, 100 and 120
+    } cases[] = {
+        {true, false, {"0001", "0009", "0010", "0100", "0120"}},
+        {false, true, {"0", "8", "9", "99", "119"}},
+        {true, true, {"0000", "0008", "0009", "0099", "0119"}},
+        {false, false, {"1", "9", "10", "100", "120"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "zeros " << c.leadingZeros << " from 0 " << c.startAtZero);
+        DialogDriver driver;
+        driver.on(QStringLiteral("Options"), [&](QDialog* dialog) {
+            child<QCheckBox>(dialog, "chkShowLines")->setChecked(true);
+            child<QCheckBox>(dialog, "chkLeadingZeros")->setChecked(c.leadingZeros);
+            child<QCheckBox>(dialog, "chkStartAtZero")->setChecked(c.startAtZero);
+            click(dialog, "btnOk");
+        });
+        m_window->action("actOptions")->trigger();
+        for (QsciScintilla* editor : {sql, php}) {
+            QStringList shown;
+            for (int line : {0, 8, 9, 99, 119})
+                shown.append(gutterText(editor, line));
+            EXPECT_EQ(shown, c.shown) << editor->objectName().toStdString();
+        }
+    }
+
+    // Lines added while the numbers are the editor's own texts are numbered as well.
+    DialogDriver driver;
+    driver.on(QStringLiteral("Options"), [&](QDialog* dialog) {
+        child<QCheckBox>(dialog, "chkLeadingZeros")->setChecked(true);
+        click(dialog, "btnOk");
+    });
+    m_window->action("actOptions")->trigger();
+    php->setCursorPosition(0, 0);
+    php->insert(QStringLiteral("<?php\n"));
+    EXPECT_EQ(gutterText(php, 0), QStringLiteral("0001"));
+    EXPECT_EQ(gutterText(php, 120), QStringLiteral("0121"));
 }
 
 TEST_F(OptionsDialogTest, TheSkinComboRestylesMenusAndToolbarsAtOnceAndIsKeptForTheNextStart)

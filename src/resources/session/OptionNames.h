@@ -85,5 +85,7 @@ inline constexpr QLatin1String CellHints{
 inline constexpr QLatin1String SupportAddress{"Support Address"}; // text
 // The program that opens the desktop's mail client with a report (xdg-email by default).
 inline constexpr QLatin1String MailCommand{"Mail Command"}; // text
+// The sender's address given to a mail client that takes one from its command line.
+inline constexpr QLatin1String MailSender{"Mail Sender"}; // text
 
 } // namespace calvenor::session::opt

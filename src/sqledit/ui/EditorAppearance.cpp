@@ -1,6 +1,7 @@
 #include "sqledit/ui/EditorAppearance.h"
 
 #include "sqledit/ui/EditorOptionValues.h"
+#include "sqledit/ui/GutterNumbers.h"
 #include "session/OptionsStore.h"
 
 #include <Qsci/qscilexer.h>
@@ -15,6 +16,8 @@ void applyEditorAppearance(QsciScintilla& editor)
     const bool gutter = optionFlag(session::opt::GutterVisible, true);
     const bool autoSize = optionFlag(session::opt::AutoSize, false);
     const bool showLines = optionFlag(session::opt::ShowLines, false);
+    const bool leadingZeros = optionFlag(session::opt::ShowLeadingZeros, false);
+    const bool startAtZero = optionFlag(session::opt::StartAtZero, false);
     const bool gutterFont = optionFlag(session::opt::GutterFont, false);
     const int extraLines = optionNumber(session::opt::ExtraLines, 0);
     const int tabWidth = optionNumber(session::opt::TabWidth, 8);
@@ -24,12 +27,6 @@ void applyEditorAppearance(QsciScintilla& editor)
     const int fontSize = optionNumber(session::opt::FontSize, 10);
 
     editor.setMarginWidth(1, gutter ? SymbolMarginWidth : 0);
-    editor.setMarginLineNumbers(0, gutter && showLines);
-    const QString widest =
-        autoSize ? QString::number(qMax(editor.lines(), 10)) : QStringLiteral("00000");
-    editor.setMarginWidth(0, gutter && showLines ? widest : QString());
-    if (!(gutter && showLines))
-        editor.setMarginWidth(0, 0);
     editor.SendScintilla(QsciScintilla::SCI_SETEXTRAASCENT, extraLines);
     editor.setTabWidth(tabWidth);
     editor.setEdgeColumn(rightEdge);
@@ -42,6 +39,8 @@ void applyEditorAppearance(QsciScintilla& editor)
     editor.setFont(font);
     if (gutterFont)
         editor.setMarginsFont(font);
+    // After the fonts: the gutter's width is measured in its font.
+    GutterNumbers::apply(editor, {gutter && showLines, autoSize, leadingZeros, startAtZero});
 }
 
 } // namespace calvenor::sqledit
