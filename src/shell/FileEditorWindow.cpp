@@ -41,6 +41,12 @@ constexpr const char* SharedPopupActions[] = {
     "EditCopy",   "EditPaste", "EditCut",        "EditSelectAll",    "EditUndo",
     "dxEditRedo", "actFind",   "actSearchAgain", "actSearchPrevius", "actSearchReplace"};
 
+// Whether a completion item's leading text (before the tab) goes on from the typed word.
+bool goesOnFrom(const QString& item, const QString& typed)
+{
+    return item.section(QLatin1Char('\t'), 0, 0).startsWith(typed, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 FileEditorWindow::FileEditorWindow(Kind kind, QWidget* parent)
@@ -126,12 +132,16 @@ void FileEditorWindow::showTemplateList()
     showCompletion();
 }
 
-QString FileEditorWindow::typedWord() const
+QString FileEditorWindow::typedWord(long* start, long* caret) const
 {
-    const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    const long start = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION,
-                                               static_cast<unsigned long>(caret), true);
-    return start < caret ? m_editor->text(int(start), int(caret)) : QString();
+    const long at = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const long from = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION,
+                                              static_cast<unsigned long>(at), true);
+    if (start)
+        *start = from;
+    if (caret)
+        *caret = at;
+    return from < at ? m_editor->text(int(from), int(at)) : QString();
 }
 
 void FileEditorWindow::showCompletion()
@@ -141,7 +151,7 @@ void FileEditorWindow::showCompletion()
     const QString typed = typedWord();
     QStringList shown;
     for (const QString& item : std::as_const(m_items)) {
-        if (item.section(QLatin1Char('\t'), 0, 0).startsWith(typed, Qt::CaseInsensitive))
+        if (goesOnFrom(item, typed))
             shown.append(item);
     }
     // The list box places itself on the editor's screen: an editor that is not on one (hidden)
@@ -163,16 +173,12 @@ void FileEditorWindow::chooseCompletion(int index)
     if (index < 0 || index >= m_inserts.size())
         return;
     // The item takes the place of the word it was matched with.
-    const QString typed = typedWord();
-    if (!typed.isEmpty() && m_items.value(index)
-                                .section(QLatin1Char('\t'), 0, 0)
-                                .startsWith(typed, Qt::CaseInsensitive)) {
-        const long caret = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-        const long start = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION,
-                                                   static_cast<unsigned long>(caret), true);
+    long start = 0;
+    long caret = 0;
+    const QString typed = typedWord(&start, &caret);
+    if (!typed.isEmpty() && goesOnFrom(m_items.value(index), typed))
         m_editor->SendScintilla(QsciScintilla::SCI_DELETERANGE, static_cast<unsigned long>(start),
                                 caret - start);
-    }
     int line = 0;
     int column = 0;
     m_editor->getCursorPosition(&line, &column);

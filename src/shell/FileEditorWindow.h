@@ -66,8 +66,9 @@ protected:
 
 private:
     void setKind(Kind kind);
-    // The word left of the caret, which the completion list is limited to.
-    QString typedWord() const;
+    // The word left of the caret, which the completion list is limited to; where it starts and
+    // the caret's position when asked.
+    QString typedWord(long* start = nullptr, long* caret = nullptr) const;
     void loadCodeTemplates();
 
     QsciScintilla* m_editor;

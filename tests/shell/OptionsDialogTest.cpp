@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -646,6 +648,17 @@ TEST_F(OptionsDialogTest, GutterNumbersFollowLeadingZerosAndStartAtZeroInEveryOp
     php->insert(QStringLiteral("<?php\n"));
     EXPECT_EQ(gutterText(php, 0), QStringLiteral("0001"));
     EXPECT_EQ(gutterText(php, 120), QStringLiteral("0121"));
+
+    // In a long text the lines scrolled to are numbered as well, as wide as the largest number.
+    for (QWidget* up = sql; up; up = up->parentWidget()) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(up))
+            m_window->documentArea()->setActiveSubWindow(window);
+    }
+    sql->setText(QStringLiteral("select 1;\n").repeated(20000));
+    sql->setFirstVisibleLine(19990);
+    EXPECT_TRUE(waitUntil([&] { return gutterText(sql, 19995) == QStringLiteral("19996"); }, 5000))
+        << gutterText(sql, 19995).toStdString() << " first " << sql->firstVisibleLine();
+    EXPECT_EQ(gutterText(sql, 0), QStringLiteral("00001"));
 }
 
 TEST_F(OptionsDialogTest, TheSkinComboRestylesMenusAndToolbarsAtOnceAndIsKeptForTheNextStart)
