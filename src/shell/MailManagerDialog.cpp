@@ -75,8 +75,29 @@ MailManagerDialog::MailManagerDialog(QWidget* parent) : QDialog(parent)
     attachButton->setObjectName(QStringLiteral("btnAttach"));
     attachLayout->addWidget(attachButton, 0, Qt::AlignLeft);
     pages->addTab(attachPage, text("Attachments"));
-    // The mail client: the desktop's clients, how mail reaches one, and the command that opens
-    // the default one (xdg-email unless the user gives another).
+    pages->addTab(buildClientPage(), text("MailClient"));
+
+    auto* sendButton = new QPushButton(text("Send"), this);
+    sendButton->setObjectName(QStringLiteral("btnSend"));
+    sendButton->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(sendButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+    resize(520, 420);
+
+    connect(attachButton, &QPushButton::clicked, this, &MailManagerDialog::attach);
+    connect(sendButton, &QPushButton::clicked, this, &MailManagerDialog::send);
+}
+
+// The mail client page: the desktop's clients, how mail reaches one, the command that opens the
+// default one (xdg-email unless the user gives another) and the sender for clients that take one.
+QWidget* MailManagerDialog::buildClientPage()
+{
     auto* clientPage = new QWidget;
     auto* clientLayout = new QVBoxLayout(clientPage);
     m_clientList = new QTreeWidget(clientPage);
@@ -138,29 +159,13 @@ MailManagerDialog::MailManagerDialog(QWidget* parent) : QDialog(parent)
     senderLabel->setBuddy(m_sender);
     commandLayout->addRow(senderLabel, m_sender);
     clientLayout->addLayout(commandLayout);
-    pages->addTab(clientPage, text("MailClient"));
     connect(m_command, &QLineEdit::textChanged, this, &MailManagerDialog::showMailClient);
     connect(m_clientList, &QTreeWidget::currentItemChanged, this,
             &MailManagerDialog::showMailClient);
     connect(m_automatic, &QRadioButton::toggled, this, &MailManagerDialog::showMailClient);
     connect(m_direct, &QRadioButton::toggled, this, &MailManagerDialog::showMailClient);
     showMailClient();
-
-    auto* sendButton = new QPushButton(text("Send"), this);
-    sendButton->setObjectName(QStringLiteral("btnSend"));
-    sendButton->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(sendButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(pages, 1);
-    layout->addLayout(buttons);
-    resize(520, 420);
-
-    connect(attachButton, &QPushButton::clicked, this, &MailManagerDialog::attach);
-    connect(sendButton, &QPushButton::clicked, this, &MailManagerDialog::send);
+    return clientPage;
 }
 
 void MailManagerDialog::setRecipient(const QString& value)

@@ -16,8 +16,8 @@ namespace calvenor::shell {
 // the desktop's mail client, where the user sends it. Its "Mail client" page lists the desktop's
 // mail clients (the handlers of mailto: links) and chooses how mail reaches one: "Automatic"
 // through the mail command (the option "Mail Command"; empty for xdg-email), which opens the
-// desktop's default client, or "Direct" to the client picked in the list. Simple MAPI ("MAPI")
-// does not exist on Linux.
+// desktop's default client, or "Direct" to the client picked in the list, with the page's
+// sender for a client that takes one. Simple MAPI ("MAPI") does not exist on Linux.
 class MailManagerDialog : public QDialog
 {
     Q_OBJECT
@@ -33,10 +33,12 @@ public:
     static void run(QWidget* parent, const QString& recipient, const QString& subject,
                     const QString& body);
 
-    // "&Send": refuses an empty recipient; else hands the mail on and closes.
+    // "&Send": refuses an empty recipient; else hands the mail on and closes. A program that
+    // cannot take it is told through the error display and the dialog stays as it was.
     void send();
 
 private:
+    QWidget* buildClientPage();
     void attach();
     void showMailClient();
     // Starts the program with the message; false (the error shown) when it could not be started

@@ -353,6 +353,49 @@ TEST_F(HelpMailTest, TheClientTypeChoosesWhichProgramGetsEveryPartOfTheMail)
     EXPECT_EQ(driver.errors.size(), 1);
 }
 
+// "Automatic" whose mail command cannot start, or starts and finds no mail client: the error is
+// told and the Mail Manager stays open with what the user typed.
+TEST_F(HelpMailTest, AMailCommandThatFailsKeepsTheMailManagerOpen)
+{
+    const QString givesUp = m_bin.filePath(QStringLiteral("gives-up"));
+    {
+        QFile file(givesUp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\n"
+                   "exit 3\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const struct
+    {
+        QString command;
+        QString error;
+    } cases[] = {
+        {m_bin.filePath(QStringLiteral("not-there")),
+         "The mail program \"" + m_bin.filePath(QStringLiteral("not-there")) +
+             "\" could not be started."},
+        {givesUp, "The mail program \"" + givesUp +
+                      "\" gave up: xdg-email: no method available for opening 'mailto:'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        bool stayed = false;
+        DialogDriver driver;
+        driver.on(QStringLiteral("Mail Manager"), [&](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtMailCommand"))->setText(c.command);
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtCC"))->setText(QStringLiteral("c@x"));
+            dialog->findChild<QPushButton*>(QStringLiteral("btnSend"))->click();
+            stayed = dialog->isVisible() &&
+                     dialog->findChild<QLineEdit*>(QStringLiteral("edtCC"))->text() ==
+                         QStringLiteral("c@x");
+            dialog->reject();
+        });
+        m_window->action("actSupport")->trigger();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(driver.errors, QStringList{c.error});
+    }
+}
+
 // The error display's "Send " opens the Mail Manager with the report for the user to see and
 // change; the mail command gets it as the user left it.
 TEST_F(HelpMailTest, TheErrorDisplaysSendOpensTheMailManagerWithTheReport)
