@@ -14,6 +14,8 @@ namespace calvenor::session {
 namespace {
 
 const QString MailtoType = QStringLiteral("x-scheme-handler/mailto");
+// Desktop entries and mimeapps.list files are a few kilobytes; a file far beyond that is not one.
+constexpr qint64 MaxListFile = 1024 * 1024;
 
 // The escapes a desktop entry value may hold: \s \n \t \r \\ (others are kept as written).
 QString unescapeValue(const QString& value)
@@ -112,7 +114,7 @@ QStringList defaultMailHandlers()
     for (const QString& folder : folders) {
         for (const QString& name : desktops) {
             QFile file(QDir(folder).filePath(name));
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > MaxListFile)
                 continue;
             bool inDefaults = false;
             while (!file.atEnd()) {
@@ -193,8 +195,7 @@ QHash<QString, QString> readDesktopEntry(const QString& path)
 {
     QHash<QString, QString> entry;
     QFile file(path);
-    // A desktop entry is a few kilobytes; a file far beyond that is not one.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > 1024 * 1024)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > MaxListFile)
         return entry;
     bool inEntry = false;
     while (!file.atEnd()) {
