@@ -49,6 +49,25 @@ bool haveServer()
     return !serverParams().server.isEmpty();
 }
 
+bool useServerOf(const QString& dir)
+{
+    QFile env(dir + QStringLiteral("/env"));
+    if (!env.open(QIODevice::ReadOnly))
+        return false;
+    bool found = false;
+    for (const QByteArray& raw : env.readAll().split('\n')) {
+        QByteArray line = raw.trimmed();
+        if (line.startsWith("export "))
+            line = line.mid(7);
+        const qsizetype equals = line.indexOf('=');
+        if (!line.startsWith("CALVENOR_TEST_") || equals < 0)
+            continue;
+        qputenv(line.left(equals).constData(), line.mid(equals + 1));
+        found = true;
+    }
+    return found;
+}
+
 std::unique_ptr<db::Connection> connect(const QString& database)
 {
     auto c = std::make_unique<db::Connection>();

@@ -19,6 +19,10 @@ bool haveServer();
             GTEST_SKIP() << "no test server (run scripts/test-server.sh start)";                   \
     } while (0)
 
+// Points every connection this test process opens from now on at the private server whose env
+// file (as scripts/test-server.sh writes it) is in `dir`; false when there is none.
+bool useServerOf(const QString& dir);
+
 // An open connection to the test server (in `database` when given).
 std::unique_ptr<db::Connection> connect(const QString& database = {});
 

@@ -136,8 +136,9 @@ void ColumnDialog::showColumns(const std::vector<ColumnDefinition>& columns)
     m_after->setEnabled(false);
     for (const ColumnDefinition& c : columns)
         if (c.name == m_column) {
-            m_original = c;
-            m_entries.show(c);
+            // What the server wrote goes back in the form the session reads now.
+            m_original = columnForSession(c, m_session.connection());
+            m_entries.show(m_original);
             if (c.primaryKey) {
                 m_key->setChecked(true);
                 m_key->show();
