@@ -46,11 +46,10 @@ StoredObject loadStoredObject(db::Connection& connection, const QString& kind,
 CreatedUnder::CreatedUnder(db::Connection& connection, const StoredObject& object)
     : m_connection(connection)
 {
-    const ResultRows now =
-        readRows(connection, QStringLiteral("SELECT @@SESSION.sql_mode, "
-                                            "@@SESSION.character_set_client, "
-                                            "@@SESSION.collation_connection, "
-                                            "@@SESSION.character_set_results"));
+    const ResultRows now = readRows(connection, QStringLiteral("SELECT @@SESSION.sql_mode, "
+                                                               "@@SESSION.character_set_client, "
+                                                               "@@SESSION.collation_connection, "
+                                                               "@@SESSION.character_set_results"));
     m_sqlMode = now.text(0, 0);
     m_clientCharset = now.text(0, 1);
     m_connectionCollation = now.text(0, 2);
@@ -81,9 +80,9 @@ CreatedUnder::~CreatedUnder()
 
 void CreatedUnder::set(const char* variable, const QString& value)
 {
-    m_connection.execute(QStringLiteral("SET SESSION ") + QLatin1String(variable) +
-                         QStringLiteral(" = ") +
-                         (value.isNull() ? QStringLiteral("NULL") : m_connection.quoteString(value)));
+    m_connection.execute(
+        QStringLiteral("SET SESSION ") + QLatin1String(variable) + QStringLiteral(" = ") +
+        (value.isNull() ? QStringLiteral("NULL") : m_connection.quoteString(value)));
 }
 
 void CreatedUnder::restore()

@@ -314,8 +314,61 @@ protected:
     QString m_source;
 };
 
-TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
+// The session's sql_mode and character set as the user sets them in an SQL editor of the
+// program before opening the table; an empty character set keeps the connection's.
+struct SessionMode
 {
+    const char* mode;
+    const char* charset;
+
+    friend void PrintTo(const SessionMode& m, std::ostream* os)
+    {
+        *os << "'" << m.mode << "' " << m.charset;
+    }
+};
+
+const SessionMode sessionModes[] = {
+    {"", ""},
+    {"ANSI_QUOTES", ""},
+    {"ANSI", ""},
+    {"NO_BACKSLASH_ESCAPES", ""},
+    {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", ""},
+    {"NO_BACKSLASH_ESCAPES", "gbk"},
+    {"ANSI_QUOTES", "gbk"},
+};
+
+std::string sessionModeName(const testing::TestParamInfo<SessionMode>& info)
+{
+    std::string name = std::string("m") + info.param.mode + "_" + info.param.charset;
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+class SessionModes : public DesignerDialogs, public testing::WithParamInterface<SessionMode>
+{
+protected:
+    // The session goes over to the case's character set and sql_mode in an SQL editor.
+    void switchInEditor()
+    {
+        const SessionMode& m = GetParam();
+        sqledit::SqlEditorWindow editor(m_session, nullptr);
+        if (*m.charset)
+            runInEditor(editor, QStringLiteral("SET NAMES ") + QLatin1String(m.charset));
+        runInEditor(editor,
+                    QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(m.mode)));
+        ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionModes, testing::ValuesIn(sessionModes), sessionModeName);
+
+TEST_P(SessionModes, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
+{
+    switchInEditor();
+    if (HasFatalFailure())
+        return;
     m_database->exec(QStringLiteral(
         "CREATE TABLE `parent` (`x` int NOT NULL, `y` int NOT NULL, PRIMARY KEY (`x`, `y`)) "
         "ENGINE=InnoDB"));
@@ -330,7 +383,7 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
          {},
          {},
          {"chkMandatory", "chkUnsigned", "chkZerofill"}},
-        {"label", "varchar", "20", {}, "it's", {}, "utf8mb4_bin", "a 'quoted' one", {}},
+        {"label", "varchar", "20", {}, "it's\\", {}, "utf8mb4_bin", "a 'quoted' \\ one", {}},
         {"code", "char", "3", {}, {}, {}, {}, {}, {"chkBinary"}},
         {"kind", "enum", {}, {}, {}, {"a", "b,c", "it's", ""}, {}, {}, {}},
         {"note", "text", {}, {}, {}, {}, {}, {}, {}},
@@ -350,7 +403,7 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
     for (const char* expected :
          {"`id` int(10) unsigned NOT NULL AUTO_INCREMENT COMMENT 'the key'",
           "`price` decimal(10,2) unsigned zerofill NOT NULL DEFAULT 00000001.50",
-          "COLLATE utf8mb4_bin DEFAULT 'it''s' COMMENT 'a ''quoted'' one'",
+          "COLLATE utf8mb4_bin DEFAULT 'it''s\\\\' COMMENT 'a ''quoted'' \\\\ one'",
           "`kind` enum('a','b,c','it''s','')", "`made` datetime DEFAULT '2020-01-02 03:04:05'",
           "`flag` tinyint(1) NOT NULL DEFAULT 0",
           "CONSTRAINT `fk_ab` FOREIGN KEY (`a`, `b`) REFERENCES `parent` (`x`, `y`) ON DELETE "
@@ -502,55 +555,13 @@ void DesignerDialogs::checkColumnIdentity(const QString& table)
     }
 }
 
-// The session's sql_mode and character set as the user sets them in an SQL editor of the
-// program before opening the table; an empty character set keeps the connection's.
-struct SessionMode
+TEST_P(SessionModes, ColumnDialogKeepsEveryClauseAndChangesOnlyWhatWasEdited)
 {
-    const char* mode;
-    const char* charset;
-
-    friend void PrintTo(const SessionMode& m, std::ostream* os)
-    {
-        *os << "'" << m.mode << "' " << m.charset;
-    }
-};
-
-class ColumnDialogModes : public DesignerDialogs, public testing::WithParamInterface<SessionMode>
-{
-};
-
-TEST_P(ColumnDialogModes, KeepEveryClauseAndChangeOnlyWhatWasEdited)
-{
-    const SessionMode& m = GetParam();
-    sqledit::SqlEditorWindow editor(m_session, nullptr);
-    if (*m.charset)
-        runInEditor(editor, QStringLiteral("SET NAMES ") + QLatin1String(m.charset));
-    runInEditor(editor, QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(m.mode)));
-    ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    switchInEditor();
+    if (HasFatalFailure())
+        return;
     checkColumnIdentity(QStringLiteral("ident"));
 }
-
-const SessionMode sessionModes[] = {
-    {"", ""},
-    {"ANSI_QUOTES", ""},
-    {"ANSI", ""},
-    {"NO_BACKSLASH_ESCAPES", ""},
-    {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", ""},
-    {"NO_BACKSLASH_ESCAPES", "gbk"},
-    {"ANSI_QUOTES", "gbk"},
-};
-
-std::string sessionModeName(const testing::TestParamInfo<SessionMode>& info)
-{
-    std::string name = std::string("m") + info.param.mode + "_" + info.param.charset;
-    std::replace_if(
-        name.begin(), name.end(),
-        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ColumnDialogModes, testing::ValuesIn(sessionModes),
-                         sessionModeName);
 
 // The same under each sql_mode the server gives every new session, which the program never set:
 // on a server of the test's own, since the mode is global.
