@@ -458,6 +458,22 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
         d->reject();
     });
     admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("id"), nullptr);
+
+    // A column that is no longer there is told, and OK sends nothing.
+    bool okEnabled = true;
+    driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
+        okEnabled = child<QPushButton>(d, "btnOk")->isEnabled();
+        QTest::keyClick(d, Qt::Key_Return);
+        if (d->isVisible())
+            d->reject();
+    });
+    const qsizetype alters = sentLike(QStringLiteral("ALTER TABLE")).size();
+    admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("gone"), nullptr);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("The table t has no column gone (it may have "
+                                                   "been renamed or dropped meanwhile).")});
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), alters);
 }
 
 // One edit in the column dialog and the one change it makes to the table's text.
