@@ -488,7 +488,8 @@ struct ColumnEdit
 // Opens every column of a table of every kind of column in the column dialog and confirms it
 // unchanged: the table's text stays byte for byte; then one edit at a time changes only what
 // was edited. The table is created and read back in the default sql_mode; the dialog works in
-// the session as it is.
+// the session as it is. The default of `tx` ends in U+4E57, whose gbk bytes end in the byte of
+// a back-slash.
 void DesignerDialogs::checkColumnIdentity(const QString& table)
 {
     m_database->exec(
@@ -506,7 +507,7 @@ void DesignerDialogs::checkColumnIdentity(const QString& table)
                        " `n` INT DEFAULT (id + 1), `b` BIT(3) DEFAULT b'101',"
                        " `dd` DOUBLE DEFAULT -1.5e10, `f` FLOAT(7,3) UNSIGNED ZEROFILL, `p` POINT,"
                        " `vc` VARCHAR(5) NOT NULL INVISIBLE DEFAULT 'q' COMMENT 'hid',"
-                       " `tx` VARCHAR(20) CHARACTER SET utf8mb4 DEFAULT 'a''b\\\\c\\n\u4e2d',"
+                       " `tx` VARCHAR(20) CHARACTER SET utf8mb4 DEFAULT 'a''b\\\\c\\n\u4e2d\u4e57',"
                        " `gx` VARCHAR(30) AS (concat(w, 'q''\\\\')) VIRTUAL,"
                        " `ck` VARCHAR(5) CHECK (ck <> 'it''s\\\\'))"
                        " DEFAULT CHARSET=latin1")
@@ -530,7 +531,7 @@ void DesignerDialogs::checkColumnIdentity(const QString& table)
     EXPECT_EQ(showCreate(table), before);
     EXPECT_EQ(queryRows(m_database->admin(),
                         QStringLiteral("SELECT `e`, `tx` FROM %1").arg(db::quoteIdentifier(table))),
-              QStringList{QStringLiteral("a,b|a'b\\c\n\u4e2d")});
+              QStringList{QStringLiteral("a,b|a'b\\c\n\u4e2d\u4e57")});
 
     const QList<ColumnEdit> edits = {
         {"e", [](QDialog* d) { addMember(d, "edValues", QStringLiteral("new, one")); },
@@ -552,9 +553,9 @@ void DesignerDialogs::checkColumnIdentity(const QString& table)
          "`c2` varchar(120) /*M!100301 COMPRESSED*/ CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"},
         {"tx", [](QDialog* d) { setText(d, "edLenght", QStringLiteral("25")); },
          "`tx` varchar(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci DEFAULT "
-         "'a''b\\\\c\\n\u4e2d'",
+         "'a''b\\\\c\\n\u4e2d\u4e57'",
          "`tx` varchar(25) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci DEFAULT "
-         "'a''b\\\\c\\n\u4e2d'"},
+         "'a''b\\\\c\\n\u4e2d\u4e57'"},
         {"gx", [](QDialog* d) { setText(d, "edComment", QStringLiteral("q\\'")); },
          "`gx` varchar(30) GENERATED ALWAYS AS (concat(`w`,'q\\'\\\\')) VIRTUAL",
          "`gx` varchar(30) GENERATED ALWAYS AS (concat(`w`,'q\\'\\\\')) VIRTUAL COMMENT "
