@@ -766,6 +766,7 @@ struct Hostile
 {
     const char* label;
     QString name;
+    const char* mode = nullptr; // the session's sql_mode, set in an SQL editor first
 
     friend void PrintTo(const Hostile& h, std::ostream* os) { *os << h.label; }
 };
@@ -776,6 +777,12 @@ class HostileNames : public DesignerDialogs, public testing::WithParamInterface<
 
 TEST_P(HostileNames, EveryDialogQuotesThem)
 {
+    if (GetParam().mode) {
+        sqledit::SqlEditorWindow editor(m_session, nullptr);
+        runInEditor(
+            editor,
+            QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(GetParam().mode)));
+    }
     const QString n = GetParam().name;
     const QString q = db::quoteIdentifier(n);
     const QString n2 = n + QStringLiteral("2");
@@ -888,7 +895,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileNames,
                                          Hostile{"backquote", QStringLiteral("a`b")},
                                          Hostile{"blank", QStringLiteral("two words")},
                                          Hostile{"nonAscii", QStringLiteral("Größe")},
-                                         Hostile{"reserved", QStringLiteral("select")}),
+                                         Hostile{"reserved", QStringLiteral("select")},
+                                         Hostile{"doubleQuoteUnderAnsiQuotes",
+                                                 QStringLiteral("a\"b\\"),
+                                                 "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The ticked indexes are dropped in one go: a drop the server refuses is shown and the next one
