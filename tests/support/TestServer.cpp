@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace calvenor::test {
@@ -66,6 +68,20 @@ bool useServerOf(const QString& dir)
         found = true;
     }
     return found;
+}
+
+ServerLock::ServerLock(const QString& dir)
+    : m_fd(::open(QFile::encodeName(dir + QStringLiteral("/globals.lock")).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+{
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_EX);
+}
+
+ServerLock::~ServerLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
 }
 
 std::unique_ptr<db::Connection> connect(const QString& database)

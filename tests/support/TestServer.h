@@ -23,6 +23,21 @@ bool haveServer();
 // file (as scripts/test-server.sh writes it) is in `dir`; false when there is none.
 bool useServerOf(const QString& dir);
 
+// Holds the private server in `dir` for this process alone while it lives (an exclusive lock on
+// a file there), for a test that changes the server's global settings; another test of the kind
+// waits for it.
+class ServerLock
+{
+public:
+    explicit ServerLock(const QString& dir);
+    ~ServerLock();
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // An open connection to the test server (in `database` when given).
 std::unique_ptr<db::Connection> connect(const QString& database = {});
 

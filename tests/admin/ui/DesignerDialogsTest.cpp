@@ -581,12 +581,13 @@ TEST_P(SessionModes, ColumnDialogKeepsEveryClauseAndChangesOnlyWhatWasEdited)
 }
 
 // The same under each sql_mode the server gives every new session, which the program never set:
-// on a server of the test's own, since the mode is global.
+// on a server of the tests' own, held alone while its global mode is changed.
 class ColumnDialogServerModes : public DesignerDialogs
 {
 protected:
     void SetUp() override
     {
+        m_lock = std::make_unique<test::ServerLock>(QStringLiteral(CALVENOR_MODE_SERVER_DIR));
         if (!test::useServerOf(QStringLiteral(CALVENOR_MODE_SERVER_DIR)))
             GTEST_SKIP() << "no server of its own (the CTest fixture mode_server starts it)";
         DesignerDialogs::SetUp();
@@ -598,6 +599,8 @@ protected:
             m_database->exec(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
         DesignerDialogs::TearDown();
     }
+
+    std::unique_ptr<test::ServerLock> m_lock;
 };
 
 TEST_F(ColumnDialogServerModes, KeepEveryClauseAndChangeOnlyWhatWasEdited)

@@ -262,9 +262,54 @@ void PrintTo(const SessionMode& m, std::ostream* os)
     *os << "'" << m.mode << "' " << m.charset;
 }
 
-class BuilderModes : public RoutineWindows, public testing::WithParamInterface<SessionMode>
+// Opens the objects of storedObjects with Edit and compiles each unchanged from the session as
+// it is: each keeps its text, sql_mode and character sets, and the session's own come back.
+class StoredObjects : public RoutineWindows
 {
 protected:
+    void createStoredObjects()
+    {
+        db::Connection& admin = m_db->admin();
+        for (const StoredCase& c : storedObjects) {
+            admin.execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(c.mode)));
+            admin.execute(QString::fromUtf8(c.createText));
+        }
+        admin.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+    }
+
+    void compileEachUnchanged()
+    {
+        const QString session = QStringLiteral(
+            "SELECT @@SESSION.sql_mode, @@character_set_client, @@collation_connection");
+        const QStringList sessionBefore = queryRows(m_session.connection(), session);
+        for (const StoredCase& c : storedObjects) {
+            SCOPED_TRACE(c.name);
+            const QString before = stored(c.kind, c.name);
+            ASSERT_FALSE(before.isEmpty());
+            ProcedureBuilder* builder = openBuilder(QLatin1String(c.name), QLatin1String(c.kind),
+                                                    m_db->name(), /*editMode=*/true);
+            ASSERT_NE(builder, nullptr);
+            compile(*builder);
+            EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+            m_errors.clear();
+            EXPECT_EQ(stored(c.kind, c.name).toStdString(), before.toStdString());
+            EXPECT_EQ(queryRows(m_session.connection(), session), sessionBefore);
+            builder->fraSQL()->sySQLEdit()->setModified(false);
+        }
+        m_host.documentArea()->closeAllSubWindows();
+    }
+
+    // They do what they did: the function returns `x\`, the trigger adds 3.
+    void checkBehaviour()
+    {
+        EXPECT_EQ(
+            rows(QStringLiteral("SELECT %1()").arg(db::quoteIdentifier(QStringLiteral("f_ansi")))),
+            QStringList{QStringLiteral("x\\")});
+        m_db->exec(QStringLiteral("INSERT INTO items VALUES (1, 1)"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT qty FROM items")), QStringList{QStringLiteral("4")});
+    }
+
+private:
     // SHOW CREATE without the time a trigger was created.
     QString stored(const char* kind, const char* name)
     {
@@ -276,16 +321,14 @@ protected:
     }
 };
 
-// Each object opened with Edit and compiled unchanged keeps its text, sql_mode and character
-// sets whatever the session's are, and the session's come back.
+class BuilderModes : public StoredObjects, public testing::WithParamInterface<SessionMode>
+{
+};
+
+// With the session's sql_mode and character set set in an SQL editor.
 TEST_P(BuilderModes, CompileUnchangedKeepsTheObjectAndTheSession)
 {
-    db::Connection& admin = m_db->admin();
-    for (const StoredCase& c : storedObjects) {
-        admin.execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(c.mode)));
-        admin.execute(QString::fromUtf8(c.createText));
-    }
-    admin.execute(QStringLiteral("SET SESSION sql_mode = DEFAULT"));
+    createStoredObjects();
     sqledit::SqlEditorWindow editor(m_session, nullptr);
     const auto runInEditor = [&editor](const QString& sql) {
         editor.fraSQL()->sySQLEdit()->setText(sql);
@@ -297,29 +340,8 @@ TEST_P(BuilderModes, CompileUnchangedKeepsTheObjectAndTheSession)
     }
     ASSERT_TRUE(runInEditor(
         QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(GetParam().mode))));
-    const QString session =
-        QStringLiteral("SELECT @@SESSION.sql_mode, @@character_set_client, @@collation_connection");
-    const QStringList sessionBefore = queryRows(m_session.connection(), session);
-
-    for (const StoredCase& c : storedObjects) {
-        SCOPED_TRACE(c.name);
-        const QString before = stored(c.kind, c.name);
-        ASSERT_FALSE(before.isEmpty());
-        ProcedureBuilder* builder = openBuilder(QLatin1String(c.name), QLatin1String(c.kind),
-                                                m_db->name(), /*editMode=*/true);
-        ASSERT_NE(builder, nullptr);
-        compile(*builder);
-        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
-        m_errors.clear();
-        EXPECT_EQ(stored(c.kind, c.name).toStdString(), before.toStdString());
-        EXPECT_EQ(queryRows(m_session.connection(), session), sessionBefore);
-    }
-    // They do what they did.
-    EXPECT_EQ(
-        rows(QStringLiteral("SELECT %1()").arg(db::quoteIdentifier(QStringLiteral("f_ansi")))),
-        QStringList{QStringLiteral("x\\")});
-    m_db->exec(QStringLiteral("INSERT INTO items VALUES (1, 1)"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT qty FROM items")), QStringList{QStringLiteral("4")});
+    compileEachUnchanged();
+    checkBehaviour();
 }
 
 const SessionMode builderModes[] = {
@@ -340,6 +362,47 @@ INSTANTIATE_TEST_SUITE_P(Modes, BuilderModes, testing::ValuesIn(builderModes),
                                      ch = '_';
                              return name;
                          });
+
+// With each sql_mode set on the server for every new session, which the program never sent: on a
+// server of the tests' own, held alone while its global mode is changed.
+class BuilderServerModes : public StoredObjects
+{
+protected:
+    void SetUp() override
+    {
+        m_lock = std::make_unique<ServerLock>(QStringLiteral(CALVENOR_MODE_SERVER_DIR));
+        if (!useServerOf(QStringLiteral(CALVENOR_MODE_SERVER_DIR)))
+            GTEST_SKIP() << "no server of its own (the CTest fixture mode_server starts it)";
+        StoredObjects::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (m_db)
+            m_db->exec(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+        StoredObjects::TearDown();
+    }
+
+    std::unique_ptr<ServerLock> m_lock;
+};
+
+TEST_F(BuilderServerModes, CompileUnchangedKeepsTheObjectAndTheSession)
+{
+    createStoredObjects();
+    for (const char* mode :
+         {"ANSI_QUOTES", "ANSI", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        m_db->exec(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(QLatin1String(mode)));
+        m_session.close();
+        db::ConnectionParams params = serverParams();
+        params.database = m_db->name();
+        m_session.open(params);
+        compileEachUnchanged();
+        if (HasFatalFailure())
+            return;
+    }
+    checkBehaviour();
+}
 
 TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
 {
