@@ -70,16 +70,23 @@ bool useServerOf(const QString& dir)
     return found;
 }
 
-ServerLock::ServerLock(const QString& dir)
+GlobalsServer::GlobalsServer(const QString& dir)
     : m_fd(::open(QFile::encodeName(dir + QStringLiteral("/globals.lock")).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC, 0600))
 {
     if (m_fd >= 0)
         ::flock(m_fd, LOCK_EX);
+    m_ready = m_fd >= 0 && useServerOf(dir);
 }
 
-ServerLock::~ServerLock()
+GlobalsServer::~GlobalsServer()
 {
+    if (m_ready) {
+        try {
+            connect()->execute(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+        } catch (...) {
+        }
+    }
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
 }

@@ -23,19 +23,22 @@ bool haveServer();
 // file (as scripts/test-server.sh writes it) is in `dir`; false when there is none.
 bool useServerOf(const QString& dir);
 
-// Holds the private server in `dir` for this process alone while it lives (an exclusive lock on
-// a file there), for a test that changes the server's global settings; another test of the kind
-// waits for it.
-class ServerLock
+// The private server in `dir`, for a test that changes its global settings: while this lives,
+// the connections the process opens go to it (useServerOf), no other test of the kind runs on it
+// (they wait on a lock file there), and its global sql_mode is set back to the default at the end.
+class GlobalsServer
 {
 public:
-    explicit ServerLock(const QString& dir);
-    ~ServerLock();
-    ServerLock(const ServerLock&) = delete;
-    ServerLock& operator=(const ServerLock&) = delete;
+    explicit GlobalsServer(const QString& dir);
+    ~GlobalsServer();
+    GlobalsServer(const GlobalsServer&) = delete;
+    GlobalsServer& operator=(const GlobalsServer&) = delete;
+    // False when there is no such server.
+    bool isReady() const { return m_ready; }
 
 private:
     int m_fd = -1;
+    bool m_ready = false;
 };
 
 // An open connection to the test server (in `database` when given).

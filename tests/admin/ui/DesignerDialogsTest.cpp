@@ -587,20 +587,12 @@ class ColumnDialogServerModes : public DesignerDialogs
 protected:
     void SetUp() override
     {
-        m_lock = std::make_unique<test::ServerLock>(QStringLiteral(CALVENOR_MODE_SERVER_DIR));
-        if (!test::useServerOf(QStringLiteral(CALVENOR_MODE_SERVER_DIR)))
+        if (!m_server.isReady())
             GTEST_SKIP() << "no server of its own (the CTest fixture mode_server starts it)";
         DesignerDialogs::SetUp();
     }
 
-    void TearDown() override
-    {
-        if (m_database)
-            m_database->exec(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
-        DesignerDialogs::TearDown();
-    }
-
-    std::unique_ptr<test::ServerLock> m_lock;
+    test::GlobalsServer m_server{QStringLiteral(CALVENOR_MODE_SERVER_DIR)};
 };
 
 TEST_F(ColumnDialogServerModes, KeepEveryClauseAndChangeOnlyWhatWasEdited)

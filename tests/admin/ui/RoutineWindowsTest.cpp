@@ -370,20 +370,12 @@ class BuilderServerModes : public StoredObjects
 protected:
     void SetUp() override
     {
-        m_lock = std::make_unique<ServerLock>(QStringLiteral(CALVENOR_MODE_SERVER_DIR));
-        if (!useServerOf(QStringLiteral(CALVENOR_MODE_SERVER_DIR)))
+        if (!m_server.isReady())
             GTEST_SKIP() << "no server of its own (the CTest fixture mode_server starts it)";
         StoredObjects::SetUp();
     }
 
-    void TearDown() override
-    {
-        if (m_db)
-            m_db->exec(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
-        StoredObjects::TearDown();
-    }
-
-    std::unique_ptr<ServerLock> m_lock;
+    GlobalsServer m_server{QStringLiteral(CALVENOR_MODE_SERVER_DIR)};
 };
 
 TEST_F(BuilderServerModes, CompileUnchangedKeepsTheObjectAndTheSession)
