@@ -463,22 +463,32 @@ std::vector<ColumnDefinition> parseCreateTableColumns(const QString& createTable
 {
     std::vector<ColumnDefinition> columns;
     QStringList keyColumns;
-    for (QString line : createTable.split(u'\n')) {
-        line = line.trimmed();
+    const QStringList lines = createTable.split(u'\n');
+    // After the CREATE TABLE line, one line per column or key up to the closing parenthesis.
+    // Names are quoted as the session's sql_mode says, or bare where the session turned
+    // sql_quote_show_create off (a name that needs quotes still has them).
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        if (line.startsWith(u')'))
+            break;
         if (line.endsWith(u','))
             line.chop(1);
-        if (!line.isEmpty() && ColumnTextReader::isNameQuote(line[0])) {
-            columns.push_back(parseColumnLine(line));
-        } else if (line.startsWith(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)) {
+        ColumnTextReader head(line);
+        if (head.take({"PRIMARY", "KEY"})) {
             ColumnTextReader reader(line.mid(line.indexOf(u'(')));
-            const QString names = reader.group();
-            ColumnTextReader list(names);
+            ColumnTextReader list(reader.group());
             while (!list.atEnd()) {
                 // Names, commas and prefix lengths "(10)".
                 const QString term = list.term();
-                if (!term.isEmpty() && ColumnTextReader::isNameQuote(term[0]))
+                if (!term.isEmpty() && term != QLatin1String(",") && !term.startsWith(u'('))
                     keyColumns.append(ColumnTextReader(term).name());
             }
+        } else if (!line.isEmpty() && !head.take({"UNIQUE", "KEY"}) && !head.take({"KEY"}) &&
+                   !head.take({"FULLTEXT", "KEY"}) && !head.take({"SPATIAL", "KEY"}) &&
+                   !head.take({"VECTOR", "KEY"}) && !head.take({"CONSTRAINT"}) &&
+                   !head.take({"FOREIGN", "KEY"}) && !head.take({"CHECK"}) &&
+                   !head.take({"PERIOD", "FOR"})) {
+            columns.push_back(parseColumnLine(line));
         }
     }
     for (ColumnDefinition& column : columns)

@@ -83,7 +83,8 @@ GlobalsServer::~GlobalsServer()
 {
     if (m_ready) {
         try {
-            connect()->execute(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
+            connect()->execute(
+                QStringLiteral("SET GLOBAL sql_mode = DEFAULT, sql_quote_show_create = DEFAULT"));
         } catch (...) {
         }
     }

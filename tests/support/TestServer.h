@@ -25,7 +25,8 @@ bool useServerOf(const QString& dir);
 
 // The private server in `dir`, for a test that changes its global settings: while this lives,
 // the connections the process opens go to it (useServerOf), no other test of the kind runs on it
-// (they wait on a lock file there), and its global sql_mode is set back to the default at the end.
+// (they wait on a lock file there), and its global sql_mode and sql_quote_show_create are set
+// back to their defaults at the end.
 class GlobalsServer
 {
 public:

@@ -597,11 +597,22 @@ protected:
 
 TEST_F(ColumnDialogServerModes, KeepEveryClauseAndChangeOnlyWhatWasEdited)
 {
-    int round = 0;
-    for (const char* mode :
-         {"ANSI_QUOTES", "ANSI", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"}) {
-        SCOPED_TRACE(mode);
-        m_database->exec(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(QLatin1String(mode)));
+    // The last round also has the server write names without quotes where they need none.
+    const struct
+    {
+        const char* mode;
+        bool quoteNames;
+    } rounds[] = {{"ANSI_QUOTES", true},
+                  {"ANSI", true},
+                  {"NO_BACKSLASH_ESCAPES", true},
+                  {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", true},
+                  {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", false}};
+    int number = 0;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::string(round.mode) + (round.quoteNames ? "" : " names bare"));
+        m_database->exec(QStringLiteral("SET GLOBAL sql_mode = '%1', sql_quote_show_create = %2")
+                             .arg(QLatin1String(round.mode))
+                             .arg(int(round.quoteNames)));
         // A session that starts now has the mode without ever sending it.
         m_session.close();
         db::ConnectionParams params = test::serverParams();
@@ -609,8 +620,8 @@ TEST_F(ColumnDialogServerModes, KeepEveryClauseAndChangeOnlyWhatWasEdited)
         m_session.open(params);
         ASSERT_TRUE(queryRows(connection(), QStringLiteral("SELECT @@SESSION.sql_mode"))
                         .value(0)
-                        .contains(QString::fromLatin1(mode).section(u',', 0, 0)));
-        checkColumnIdentity(QStringLiteral("ident%1").arg(++round));
+                        .contains(QString::fromLatin1(round.mode).section(u',', 0, 0)));
+        checkColumnIdentity(QStringLiteral("ident%1").arg(++number));
         if (HasFatalFailure())
             return;
     }
