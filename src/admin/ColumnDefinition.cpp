@@ -245,18 +245,20 @@ public:
         return true;
     }
 
-    // A back-quoted name, without its quotes.
+    // A quoted name, without its quotes: back-quoted, or in double quotes as the server writes
+    // names while the session's sql_mode holds ANSI_QUOTES (its string literals are always in
+    // single quotes, so a double quote in its text starts a name).
     QString name()
     {
         skipSpaces();
         QString out;
-        if (m_pos >= m_text.size() || m_text[m_pos] != u'`')
+        if (m_pos >= m_text.size() || !isNameQuote(m_text[m_pos]))
             return word();
-        ++m_pos;
+        const QChar quote = m_text[m_pos++];
         while (m_pos < m_text.size()) {
-            if (m_text[m_pos] == u'`') {
-                if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'`') {
-                    out += u'`';
+            if (m_text[m_pos] == quote) {
+                if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == quote) {
+                    out += quote;
                     m_pos += 2;
                     continue;
                 }
@@ -314,18 +316,18 @@ public:
         if (m_pos >= m_text.size())
             return {};
         const QChar c = m_text[m_pos];
-        if (c == u'\'' || c == u'"') {
+        if (c == u'\'') {
             quoted();
         } else if (c == u'(') {
             balanced();
-        } else if (c == u'`') {
+        } else if (isNameQuote(c)) {
             name();
         } else if (c == u'/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'*') {
             const qsizetype close = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
             m_pos = close < 0 ? m_text.size() : close + 2;
         } else {
             while (m_pos < m_text.size() && !m_text[m_pos].isSpace() &&
-                   !QStringView(u"('`,").contains(m_text[m_pos]))
+                   !QStringView(u"('`\",").contains(m_text[m_pos]))
                 ++m_pos;
             if (m_pos == start)
                 ++m_pos;
@@ -354,6 +356,8 @@ public:
         }
         return m_text.mid(start, m_pos - start);
     }
+
+    static bool isNameQuote(QChar c) { return c == u'`' || c == u'"'; }
 
 private:
     static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
@@ -385,11 +389,11 @@ private:
         int depth = 0;
         while (m_pos < m_text.size()) {
             const QChar c = m_text[m_pos];
-            if (c == u'\'' || c == u'"') {
+            if (c == u'\'') {
                 quoted();
                 continue;
             }
-            if (c == u'`') {
+            if (isNameQuote(c)) {
                 name();
                 continue;
             }
@@ -459,27 +463,98 @@ std::vector<ColumnDefinition> parseCreateTableColumns(const QString& createTable
 {
     std::vector<ColumnDefinition> columns;
     QStringList keyColumns;
-    for (QString line : createTable.split(u'\n')) {
-        line = line.trimmed();
+    const QStringList lines = createTable.split(u'\n');
+    // After the CREATE TABLE line, one line per column or key up to the closing parenthesis.
+    // Names are quoted as the session's sql_mode says, or bare where the session turned
+    // sql_quote_show_create off (a name that needs quotes still has them).
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QString line = lines[i].trimmed();
+        if (line.startsWith(u')'))
+            break;
         if (line.endsWith(u','))
             line.chop(1);
-        if (line.startsWith(u'`')) {
-            columns.push_back(parseColumnLine(line));
-        } else if (line.startsWith(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)) {
+        ColumnTextReader head(line);
+        if (head.take({"PRIMARY", "KEY"})) {
             ColumnTextReader reader(line.mid(line.indexOf(u'(')));
-            const QString names = reader.group();
-            ColumnTextReader list(names);
+            ColumnTextReader list(reader.group());
             while (!list.atEnd()) {
                 // Names, commas and prefix lengths "(10)".
                 const QString term = list.term();
-                if (term.startsWith(u'`'))
+                if (!term.isEmpty() && term != QLatin1String(",") && !term.startsWith(u'('))
                     keyColumns.append(ColumnTextReader(term).name());
             }
+        } else if (!line.isEmpty() && !head.take({"UNIQUE", "KEY"}) && !head.take({"KEY"}) &&
+                   !head.take({"FULLTEXT", "KEY"}) && !head.take({"SPATIAL", "KEY"}) &&
+                   !head.take({"VECTOR", "KEY"}) && !head.take({"CONSTRAINT"}) &&
+                   !head.take({"FOREIGN", "KEY"}) && !head.take({"CHECK"}) &&
+                   !head.take({"PERIOD", "FOR"})) {
+            columns.push_back(parseColumnLine(line));
         }
     }
     for (ColumnDefinition& column : columns)
         column.primaryKey = keyColumns.contains(column.name);
     return columns;
+}
+
+QString literalsForSession(const QString& serverText, const db::Connection& connection)
+{
+    if (!connection.noBackslashEscapes())
+        return serverText;
+    QString out;
+    out.reserve(serverText.size());
+    qsizetype pos = 0;
+    while (pos < serverText.size()) {
+        const QChar c = serverText[pos];
+        if (c == u'\'') {
+            QString value;
+            ++pos;
+            while (pos < serverText.size()) {
+                const QChar d = serverText[pos++];
+                if (d == u'\\' && pos < serverText.size()) {
+                    value += unescaped(serverText[pos++]);
+                } else if (d == u'\'') {
+                    if (pos < serverText.size() && serverText[pos] == u'\'') {
+                        value += d;
+                        ++pos;
+                    } else {
+                        break;
+                    }
+                } else {
+                    value += d;
+                }
+            }
+            out += connection.quoteString(value);
+        } else if (ColumnTextReader::isNameQuote(c)) {
+            // A name goes over as written, its doubled quotes included.
+            const qsizetype start = pos++;
+            while (pos < serverText.size()) {
+                if (serverText[pos++] != c)
+                    continue;
+                if (pos < serverText.size() && serverText[pos] == c)
+                    ++pos;
+                else
+                    break;
+            }
+            out += QStringView(serverText).mid(start, pos - start);
+        } else if (c == u'/' && pos + 1 < serverText.size() && serverText[pos + 1] == u'*') {
+            const qsizetype close = serverText.indexOf(QLatin1String("*/"), pos + 2);
+            const qsizetype end = close < 0 ? serverText.size() : close + 2;
+            out += QStringView(serverText).mid(pos, end - pos);
+            pos = end;
+        } else {
+            out += c;
+            ++pos;
+        }
+    }
+    return out;
+}
+
+ColumnDefinition columnForSession(ColumnDefinition column, const db::Connection& connection)
+{
+    for (QString* text : {&column.defaultValue, &column.onUpdate, &column.generatedExpression,
+                          &column.check, &column.otherAttributes})
+        *text = literalsForSession(*text, connection);
+    return column;
 }
 
 QString defaultValueSql(const QString& cell, bool isNull, const QString& extra, bool sqlForm,

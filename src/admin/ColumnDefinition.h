@@ -84,6 +84,16 @@ QString defaultValueSql(const QString& cell, bool isNull, const QString& extra, 
 // a column line is kept, so that writing a column back unchanged gives the same text.
 std::vector<ColumnDefinition> parseCreateTableColumns(const QString& createTable);
 
+// Text the server wrote (a default, an expression) as the session of `connection` reads it now.
+// The server writes string literals with back-slash escapes whatever the sql_mode; while the
+// session's sql_mode holds NO_BACKSLASH_ESCAPES each literal is made again by the connection, so
+// that it holds the same value. Names and comments stay as written.
+QString literalsForSession(const QString& serverText, const db::Connection& connection);
+// The column read from the server with its default, ON UPDATE, generation, CHECK and other
+// clauses in the form `connection` sends (literalsForSession), for a dialog that shows and sends
+// them.
+ColumnDefinition columnForSession(ColumnDefinition column, const db::Connection& connection);
+
 // The columns of database.table as the server has them (SHOW CREATE TABLE), in table order.
 // Throws calvenor::Error.
 std::vector<ColumnDefinition> readColumnDefinitions(db::Connection& connection,

@@ -1,6 +1,7 @@
 #include "admin/RoutineCompiler.h"
 
 #include "admin/RoutineSource.h"
+#include "admin/StoredObject.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ErrorHandlerPause.h"
@@ -10,13 +11,11 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace calvenor::admin {
 
 namespace {
-
-// Server error codes of SHOW CREATE for an object that does not exist.
-constexpr unsigned NoSuchRoutine = 1305;
-constexpr unsigned NoSuchTrigger = 1360;
 
 // The text with the object's name written as `database`.`name`, OR REPLACE added when asked.
 QString withName(const QString& sql, const RoutineStart& start, const QString& database,
@@ -64,25 +63,7 @@ QString dropStatement(const QString& kind, const QString& database, const QStrin
 QString loadRoutineSource(db::Connection& connection, const QString& kind, const QString& database,
                           const QString& name)
 {
-    const QString sql = showCreateStatement(kind, database, name);
-    if (sql.isEmpty() || name.isEmpty())
-        return {};
-    const db::ErrorHandlerPause pause(connection);
-    try {
-        db::Query query(&connection);
-        query.setMacroCheck(false);
-        query.setFetchAll(true);
-        query.setSql(sql);
-        query.open();
-        // Procedure/Function/Trigger, sql_mode, then the CREATE text.
-        if (query.rowCount() == 0 || query.fieldCount() < 3)
-            return {};
-        return query.text(0, 2);
-    } catch (const db::DbError& e) {
-        if (e.code() == NoSuchRoutine || e.code() == NoSuchTrigger)
-            return {};
-        throw;
-    }
+    return loadStoredObject(connection, kind, database, name).text;
 }
 
 bool serverHasCreateOrReplace(const QString& serverVersion)
@@ -143,8 +124,12 @@ bool RoutineCompiler::exists(const QString& keyword, const QString& database, co
 
 void RoutineCompiler::compile(const QString& text)
 {
+    std::optional<CreatedUnder> settings;
+    if (m_createdUnder)
+        settings.emplace(m_connection, *m_createdUnder);
     const QString sql = statementText(text);
-    const RoutineStart start = findRoutineStart(sql);
+    const RoutineStart start =
+        findRoutineStart(sql, m_createdUnder && m_createdUnder->ansiQuotes());
     const QString keyword = start.found ? routineKeyword(start.keyword) : QString();
     m_createdKeyword = start.keyword;
     m_createdName = start.name;
@@ -159,6 +144,16 @@ void RoutineCompiler::compile(const QString& text)
                              : !m_database.isEmpty()   ? m_database
                                                        : current;
     m_createdDatabase = database;
+    // A text that names its object unqualified in the session's database is sent with its own
+    // words: the server keeps a trigger's statement as it was sent.
+    const auto named = [&](const QString& name, bool orReplace) {
+        if (!start.database.isEmpty() || database != current || name != start.name)
+            return withName(sql, start, database, name, orReplace);
+        QString out = sql;
+        if (orReplace && !start.orReplace)
+            out.insert(start.createEnd, QStringLiteral(" OR REPLACE"));
+        return out;
+    };
     const QString oldKeyword = routineKeyword(m_kind).isEmpty() ? keyword : routineKeyword(m_kind);
     const QString oldDatabase = m_database.isEmpty() ? current : m_database;
     const bool renamed =
@@ -168,26 +163,27 @@ void RoutineCompiler::compile(const QString& text)
     // Only the object the builder stands for is replaced: a new text, or one renamed to
     // another object, is created with a plain CREATE, which an existing object refuses.
     if (!m_replace || m_name.isEmpty() || renamed) {
-        send(withName(sql, start, database, start.name, false));
+        send(named(start.name, false));
         if (m_replace && renamed)
             m_connection.execute(dropStatement(oldKeyword, oldDatabase, m_name));
         return;
     }
     if (m_useOrReplace) {
-        send(withName(sql, start, database, start.name, true));
+        send(named(start.name, true));
     } else if (!exists(keyword, database, start.name)) {
-        send(withName(sql, start, database, start.name, false));
+        send(named(start.name, false));
     } else {
         // A text that does not compile fails here, with the old object still in place.
         const QString temporary = temporaryName(start.name);
-        send(withName(sql, start, database, temporary, false));
+        send(named(temporary, false));
         m_connection.execute(dropStatement(keyword, database, temporary));
         const QString oldText = loadRoutineSource(m_connection, keyword, database, start.name);
         m_connection.execute(dropStatement(keyword, database, start.name));
         try {
-            send(withName(sql, start, database, start.name, false));
+            send(named(start.name, false));
         } catch (const db::DbError&) {
-            const RoutineStart oldStart = findRoutineStart(oldText);
+            const RoutineStart oldStart =
+                findRoutineStart(oldText, m_createdUnder && m_createdUnder->ansiQuotes());
             if (oldStart.found) {
                 try {
                     m_connection.execute(

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "admin/StoredObject.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace calvenor::db {
 class Connection;
@@ -52,6 +56,10 @@ public:
     void setReplace(bool on) { m_replace = on; }
     // Whether CREATE OR REPLACE may be used; by default from the server's version.
     void setUseOrReplace(bool on) { m_useOrReplace = on; }
+    // The text was written for an object created under these settings (its text as the server
+    // keeps it, edited): it is compiled under them, and the session's come back afterwards.
+    // Without, it is compiled in the session as it is.
+    void setCreatedUnder(const StoredObject& object) { m_createdUnder = object; }
 
     // Sends the text. After a success, name(), keyword() and database() tell what was created.
     void compile(const QString& text);
@@ -72,6 +80,7 @@ private:
     QString m_name;
     bool m_replace = true;
     bool m_useOrReplace;
+    std::optional<StoredObject> m_createdUnder;
     QString m_lastStatement;
     QString m_createdName;
     QString m_createdKeyword;

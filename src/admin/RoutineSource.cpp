@@ -30,8 +30,9 @@ bool isWordChar(QChar c)
 }
 
 // The tokens of text, comments and blanks left out. A DELIMITER line is one word token followed
-// by the delimiter as a punctuation token (up to the end of its line).
-QList<Token> tokenize(const QString& text)
+// by the delimiter as a punctuation token (up to the end of its line). With `ansiQuotes` (text
+// written under ANSI_QUOTES) a double quote starts a name, as a back-quote does.
+QList<Token> tokenize(const QString& text, bool ansiQuotes = false)
 {
     QList<Token> out;
     const qsizetype n = text.size();
@@ -64,13 +65,13 @@ QList<Token> tokenize(const QString& text)
         }
         Token t;
         t.start = i;
-        if (c == QLatin1Char('`')) {
+        if (c == QLatin1Char('`') || (ansiQuotes && c == QLatin1Char('"'))) {
             t.type = Token::Quoted;
             ++i;
             while (i < n) {
-                if (text[i] == QLatin1Char('`')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('`')) {
-                        t.text += QLatin1Char('`');
+                if (text[i] == c) {
+                    if (i + 1 < n && text[i + 1] == c) {
+                        t.text += c;
                         i += 2;
                         continue;
                     }
@@ -184,10 +185,10 @@ QString routineKeyword(const QString& kind)
     return {};
 }
 
-RoutineStart findRoutineStart(const QString& text)
+RoutineStart findRoutineStart(const QString& text, bool ansiQuotes)
 {
     RoutineStart out;
-    const QList<Token> tokens = tokenize(text);
+    const QList<Token> tokens = tokenize(text, ansiQuotes);
     const qsizetype n = tokens.size();
     qsizetype k = 0;
     while (k < n && !isWord(tokens[k], "CREATE"))

@@ -35,7 +35,8 @@ struct RoutineStart
     qsizetype tableStart = 0;
     qsizetype tableEnd = 0;
 };
-RoutineStart findRoutineStart(const QString& text);
+// With `ansiQuotes` the text was written under ANSI_QUOTES: "name" is a name, not a string.
+RoutineStart findRoutineStart(const QString& text, bool ansiQuotes = false);
 
 // The object's name of a CREATE PROCEDURE or CREATE FUNCTION text; empty when the text creates
 // neither (a trigger gives its name too).

@@ -163,18 +163,47 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnLineCase{"`v` int(11) DEFAULT NULL WITHOUT SYSTEM VERSIONING CHECK (`v` > 0)",
                        "`v` int(11) DEFAULT NULL WITHOUT SYSTEM VERSIONING CHECK (`v` > 0)"},
         ColumnLineCase{"`we``ird` double DEFAULT -15000000000",
-                       "`we``ird` double DEFAULT -15000000000"}),
+                       "`we``ird` double DEFAULT -15000000000"},
+        // Under ANSI_QUOTES the server writes names in double quotes, literals as ever.
+        ColumnLineCase{"\"we\"\"i`rd\\\" varchar(5) DEFAULT 'a\"b' COMMENT 'it''s'",
+                       "`we\"i``rd\\` varchar(5) DEFAULT 'a\"b' COMMENT 'it''s'"},
+        ColumnLineCase{"\"j\" longtext CHARACTER SET utf8mb4 COLLATE utf8mb4_bin DEFAULT NULL "
+                       "CHECK (json_valid(\"j\"))",
+                       "`j` longtext CHARACTER SET `utf8mb4` COLLATE `utf8mb4_bin` DEFAULT NULL "
+                       "CHECK (json_valid(\"j\"))"},
+        ColumnLineCase{"\"g2\" varchar(9) GENERATED ALWAYS AS (concat(\"a)\",')\"')) STORED",
+                       "`g2` varchar(9) GENERATED ALWAYS AS (concat(\"a)\",')\"')) STORED"},
+        // With sql_quote_show_create off, a name that needs no quotes has none.
+        ColumnLineCase{"keys varchar(5) DEFAULT 'k' CHECK (keys <> '')",
+                       "`keys` varchar(5) DEFAULT 'k' CHECK (keys <> '')"}),
     testing::PrintToStringParamName());
 
 TEST(ColumnLines, PrimaryKeyColumnsAreMarked)
 {
-    const std::vector<ColumnDefinition> columns = parseCreateTableColumns(QStringLiteral(
-        "CREATE TABLE `t` (\n  `a` int(11) NOT NULL,\n  `b,c` int(11) NOT NULL,\n"
-        "  `d` int(11) DEFAULT NULL,\n  PRIMARY KEY (`a`,`b,c`),\n  KEY `d` (`d`)\n)"));
-    ASSERT_EQ(columns.size(), 3u);
-    EXPECT_TRUE(columns[0].primaryKey);
-    EXPECT_TRUE(columns[1].primaryKey);
-    EXPECT_FALSE(columns[2].primaryKey);
+    // Back-quoted, and in double quotes as under ANSI_QUOTES.
+    for (const QChar quote : {u'`', u'"'}) {
+        SCOPED_TRACE(QString(quote).toStdString());
+        const std::vector<ColumnDefinition> columns = parseCreateTableColumns(
+            QStringLiteral(
+                "CREATE TABLE `t` (\n  `a` int(11) NOT NULL,\n  `b,c` int(11) NOT NULL,\n"
+                "  `d` int(11) DEFAULT NULL,\n  PRIMARY KEY (`a`,`b,c`),\n  KEY `d` (`d`)\n)")
+                .replace(u'`', quote));
+        ASSERT_EQ(columns.size(), 3u);
+        EXPECT_EQ(columns[1].name, QStringLiteral("b,c"));
+        EXPECT_TRUE(columns[0].primaryKey);
+        EXPECT_TRUE(columns[1].primaryKey);
+        EXPECT_FALSE(columns[2].primaryKey);
+    }
+    // Names without quotes where they need none (sql_quote_show_create off).
+    const std::vector<ColumnDefinition> bare = parseCreateTableColumns(
+        QStringLiteral("CREATE TABLE t (\n  a int(11) NOT NULL,\n  `b,c` int(11) NOT NULL,\n"
+                       "  d int(11) DEFAULT NULL,\n  PRIMARY KEY (a,`b,c`),\n  KEY d (d),\n"
+                       "  CONSTRAINT c CHECK (d > 0)\n) ENGINE=InnoDB"));
+    ASSERT_EQ(bare.size(), 3u);
+    EXPECT_EQ(bare[0].name, QStringLiteral("a"));
+    EXPECT_TRUE(bare[0].primaryKey);
+    EXPECT_TRUE(bare[1].primaryKey);
+    EXPECT_FALSE(bare[2].primaryKey);
 }
 
 TEST(ColumnDefinitionSql, WritesEveryProperty)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace calvenor::test {
@@ -47,6 +49,47 @@ db::ConnectionParams serverParams()
 bool haveServer()
 {
     return !serverParams().server.isEmpty();
+}
+
+bool useServerOf(const QString& dir)
+{
+    QFile env(dir + QStringLiteral("/env"));
+    if (!env.open(QIODevice::ReadOnly))
+        return false;
+    bool found = false;
+    for (const QByteArray& raw : env.readAll().split('\n')) {
+        QByteArray line = raw.trimmed();
+        if (line.startsWith("export "))
+            line = line.mid(7);
+        const qsizetype equals = line.indexOf('=');
+        if (!line.startsWith("CALVENOR_TEST_") || equals < 0)
+            continue;
+        qputenv(line.left(equals).constData(), line.mid(equals + 1));
+        found = true;
+    }
+    return found;
+}
+
+GlobalsServer::GlobalsServer(const QString& dir)
+    : m_fd(::open(QFile::encodeName(dir + QStringLiteral("/globals.lock")).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+{
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_EX);
+    m_ready = m_fd >= 0 && useServerOf(dir);
+}
+
+GlobalsServer::~GlobalsServer()
+{
+    if (m_ready) {
+        try {
+            connect()->execute(
+                QStringLiteral("SET GLOBAL sql_mode = DEFAULT, sql_quote_show_create = DEFAULT"));
+        } catch (...) {
+        }
+    }
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
 }
 
 std::unique_ptr<db::Connection> connect(const QString& database)

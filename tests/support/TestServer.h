@@ -19,6 +19,29 @@ bool haveServer();
             GTEST_SKIP() << "no test server (run scripts/test-server.sh start)";                   \
     } while (0)
 
+// Points every connection this test process opens from now on at the private server whose env
+// file (as scripts/test-server.sh writes it) is in `dir`; false when there is none.
+bool useServerOf(const QString& dir);
+
+// The private server in `dir`, for a test that changes its global settings: while this lives,
+// the connections the process opens go to it (useServerOf), no other test of the kind runs on it
+// (they wait on a lock file there), and its global sql_mode and sql_quote_show_create are set
+// back to their defaults at the end.
+class GlobalsServer
+{
+public:
+    explicit GlobalsServer(const QString& dir);
+    ~GlobalsServer();
+    GlobalsServer(const GlobalsServer&) = delete;
+    GlobalsServer& operator=(const GlobalsServer&) = delete;
+    // False when there is no such server.
+    bool isReady() const { return m_ready; }
+
+private:
+    int m_fd = -1;
+    bool m_ready = false;
+};
+
 // An open connection to the test server (in `database` when given).
 std::unique_ptr<db::Connection> connect(const QString& database = {});
 

@@ -110,19 +110,22 @@ void ColumnDialog::readLists()
             ready();
             m_entries.collation->addItem(QString());
             m_entries.collation->addItems(lists.collations);
-            if (!lists.columnsError.isEmpty())
+            if (!lists.columnsError.isEmpty()) {
                 widgets::showErrorMessage(lists.columnsError);
-            showColumns(lists.columns);
+                showColumns(lists.columns, false);
+            } else {
+                showColumns(lists.columns, true);
+            }
         },
         [this, ready](const QString& error) {
             m_read = nullptr;
             ready();
             m_session.showError(error);
-            showColumns({});
+            showColumns({}, false);
         });
 }
 
-void ColumnDialog::showColumns(const std::vector<ColumnDefinition>& columns)
+void ColumnDialog::showColumns(const std::vector<ColumnDefinition>& columns, bool complete)
 {
     if (m_column.isEmpty()) {
         QStringList names;
@@ -134,17 +137,23 @@ void ColumnDialog::showColumns(const std::vector<ColumnDefinition>& columns)
         return;
     }
     m_after->setEnabled(false);
+    // A column that is not there (read or not) is never changed into an empty one.
+    m_ok->setEnabled(false);
     for (const ColumnDefinition& c : columns)
         if (c.name == m_column) {
-            m_original = c;
-            m_entries.show(c);
+            m_ok->setEnabled(true);
+            // What the server wrote goes back in the form the session reads now.
+            m_original = columnForSession(c, m_session.connection());
+            m_entries.show(m_original);
             if (c.primaryKey) {
                 m_key->setChecked(true);
                 m_key->show();
                 m_key->setEnabled(false);
             }
-            break;
+            return;
         }
+    if (complete)
+        m_session.showError(designerText("designer.columnMissing").arg(m_column, m_table));
 }
 
 QString ColumnDialog::statement() const
@@ -167,7 +176,7 @@ void ColumnDialog::done(int result)
 
 void ColumnDialog::accept()
 {
-    if (isLoading() || isRunning())
+    if (isLoading() || isRunning() || (!m_column.isEmpty() && m_original.name.isEmpty()))
         return;
     // A refused statement leaves the dialog open with what was entered.
     m_apply = applyEachInSession(m_session, this, m_ok, {statement()}, AfterRefusal::Stop,

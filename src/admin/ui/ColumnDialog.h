@@ -46,7 +46,9 @@ public:
 private:
     void accept() override;
     void readLists();
-    void showColumns(const std::vector<ColumnDefinition>& columns);
+    // Shows the column to change from the table's columns; `complete`: they were read without
+    // an error, so a column that is not among them is told.
+    void showColumns(const std::vector<ColumnDefinition>& columns, bool complete);
 
     session::Session& m_session;
     QString m_database;

@@ -348,23 +348,24 @@ void ProcedureBuilder::loadFromServer()
     QsciScintilla* editor = m_fraSQL->sySQLEdit();
     editor->setEnabled(false);
     const QString database = m_database.isEmpty() ? m_session.currentDatabase() : m_database;
-    const auto show = [this, editor](const QString& text) {
+    const auto show = [this, editor](const StoredObject& stored) {
         m_sourceRead = nullptr;
+        m_stored = stored;
         editor->setEnabled(true);
         const bool readOnly = editor->isReadOnly();
         editor->setReadOnly(false);
-        m_fraSQL->setSQLText(text);
+        m_fraSQL->setSQLText(stored.text);
         editor->setReadOnly(readOnly);
         editor->setModified(false);
     };
-    m_sourceRead = readInBackground<QString>(
+    m_sourceRead = readInBackground<StoredObject>(
         m_session.connection(), this,
         [kind = m_kind, database, name = m_routineName](db::Connection& reader, Job&) {
-            return loadRoutineSource(reader, kind, database, name);
+            return loadStoredObject(reader, kind, database, name);
         },
         show,
         [this, show](const QString& error) {
-            show(QString());
+            show(StoredObject());
             m_session.showError(error);
         });
 }
@@ -389,12 +390,15 @@ void ProcedureBuilder::actCompileExecute()
     m_compile = m_session.queue().run(
         this,
         [compiled, text, kind = m_kind, database = m_database, name = m_routineName,
-         replace = m_dropObject](db::Connection& main, Job&) {
+         replace = m_dropObject, stored = m_stored](db::Connection& main, Job&) {
             QElapsedTimer elapsed;
             elapsed.start();
             RoutineCompiler compiler(main);
             compiler.setObject(kind, database, name);
             compiler.setReplace(replace);
+            // An object read from the server keeps the settings it was created under.
+            if (!name.isEmpty() && !stored.text.isEmpty())
+                compiler.setCreatedUnder(stored);
             try {
                 compiler.compile(text);
             } catch (...) {

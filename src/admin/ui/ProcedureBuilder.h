@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/StoredObject.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -123,6 +125,9 @@ private:
     session::Session& m_session;
     widgets::DocumentHost* m_host;
     QString m_routineName;
+    // The object as read from the server: its text is compiled under the settings it was
+    // created under. Empty for a new object.
+    StoredObject m_stored;
     QString m_kind;
     QString m_database;
     QString m_fileName;

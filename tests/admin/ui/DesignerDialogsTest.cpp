@@ -8,6 +8,8 @@
 #include "admin/ui/TableSqlGeneratorDialog.h"
 #include "db/SqlText.h"
 #include "sqledit/TableSql.h"
+#include "sqledit/ui/SqlEditorWindow.h"
+#include "sqledit/ui/SqlTextFrame.h"
 #include "sqledit/ui/TableDesignHooks.h"
 #include "sqledit/ui/TableWindow.h"
 
@@ -27,6 +29,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cctype>
 
 // Test tables list only the fields a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -277,6 +282,16 @@ protected:
         admin::showTableDesigner(m_session, nullptr);
     }
 
+    void checkColumnIdentity(const QString& table);
+
+    // Runs `sql` in the editor as the user does and waits until the run ended.
+    static void runInEditor(sqledit::SqlEditorWindow& editor, const QString& sql)
+    {
+        editor.fraSQL()->sySQLEdit()->setText(sql);
+        editor.findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+        ASSERT_TRUE(calvenor::test::waitUntil([&] { return !editor.isRunning(); }));
+    }
+
     void editColumn(const QString& table, const QString& column,
                     const std::function<void(QDialog*)>& change = {})
     {
@@ -299,8 +314,61 @@ protected:
     QString m_source;
 };
 
-TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
+// The session's sql_mode and character set as the user sets them in an SQL editor of the
+// program before opening the table; an empty character set keeps the connection's.
+struct SessionMode
 {
+    const char* mode;
+    const char* charset;
+
+    friend void PrintTo(const SessionMode& m, std::ostream* os)
+    {
+        *os << "'" << m.mode << "' " << m.charset;
+    }
+};
+
+const SessionMode sessionModes[] = {
+    {"", ""},
+    {"ANSI_QUOTES", ""},
+    {"ANSI", ""},
+    {"NO_BACKSLASH_ESCAPES", ""},
+    {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", ""},
+    {"NO_BACKSLASH_ESCAPES", "gbk"},
+    {"ANSI_QUOTES", "gbk"},
+};
+
+std::string sessionModeName(const testing::TestParamInfo<SessionMode>& info)
+{
+    std::string name = std::string("m") + info.param.mode + "_" + info.param.charset;
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+class SessionModes : public DesignerDialogs, public testing::WithParamInterface<SessionMode>
+{
+protected:
+    // The session goes over to the case's character set and sql_mode in an SQL editor.
+    void switchInEditor()
+    {
+        const SessionMode& m = GetParam();
+        sqledit::SqlEditorWindow editor(m_session, nullptr);
+        if (*m.charset)
+            runInEditor(editor, QStringLiteral("SET NAMES ") + QLatin1String(m.charset));
+        runInEditor(editor,
+                    QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(m.mode)));
+        ASSERT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionModes, testing::ValuesIn(sessionModes), sessionModeName);
+
+TEST_P(SessionModes, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
+{
+    switchInEditor();
+    if (HasFatalFailure())
+        return;
     m_database->exec(QStringLiteral(
         "CREATE TABLE `parent` (`x` int NOT NULL, `y` int NOT NULL, PRIMARY KEY (`x`, `y`)) "
         "ENGINE=InnoDB"));
@@ -315,7 +383,7 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
          {},
          {},
          {"chkMandatory", "chkUnsigned", "chkZerofill"}},
-        {"label", "varchar", "20", {}, "it's", {}, "utf8mb4_bin", "a 'quoted' one", {}},
+        {"label", "varchar", "20", {}, "it's\\", {}, "utf8mb4_bin", "a 'quoted' \\ one", {}},
         {"code", "char", "3", {}, {}, {}, {}, {}, {"chkBinary"}},
         {"kind", "enum", {}, {}, {}, {"a", "b,c", "it's", ""}, {}, {}, {}},
         {"note", "text", {}, {}, {}, {}, {}, {}, {}},
@@ -335,7 +403,7 @@ TEST_F(DesignerDialogs, RoundTripOfEveryColumnPropertyLeavesTheTableAsItWas)
     for (const char* expected :
          {"`id` int(10) unsigned NOT NULL AUTO_INCREMENT COMMENT 'the key'",
           "`price` decimal(10,2) unsigned zerofill NOT NULL DEFAULT 00000001.50",
-          "COLLATE utf8mb4_bin DEFAULT 'it''s' COMMENT 'a ''quoted'' one'",
+          "COLLATE utf8mb4_bin DEFAULT 'it''s\\\\' COMMENT 'a ''quoted'' \\\\ one'",
           "`kind` enum('a','b,c','it''s','')", "`made` datetime DEFAULT '2020-01-02 03:04:05'",
           "`flag` tinyint(1) NOT NULL DEFAULT 0",
           "CONSTRAINT `fk_ab` FOREIGN KEY (`a`, `b`) REFERENCES `parent` (`x`, `y`) ON DELETE "
@@ -390,6 +458,22 @@ TEST_F(DesignerDialogs, ColumnDialogReadsTheWholeDefinition)
         d->reject();
     });
     admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("id"), nullptr);
+
+    // A column that is no longer there is told, and OK sends nothing.
+    bool okEnabled = true;
+    driver.on(QStringLiteral("Alter Table"), [&](QDialog* d) {
+        ASSERT_TRUE(listsLoaded(d));
+        okEnabled = child<QPushButton>(d, "btnOk")->isEnabled();
+        QTest::keyClick(d, Qt::Key_Return);
+        if (d->isVisible())
+            d->reject();
+    });
+    const qsizetype alters = sentLike(QStringLiteral("ALTER TABLE")).size();
+    admin::showColumnDialog(m_session, m_db, QStringLiteral("t"), QStringLiteral("gone"), nullptr);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("The table t has no column gone (it may have "
+                                                   "been renamed or dropped meanwhile).")});
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), alters);
 }
 
 // One edit in the column dialog and the one change it makes to the table's text.
@@ -401,34 +485,53 @@ struct ColumnEdit
     const char* after;
 };
 
-TEST_F(DesignerDialogs, ColumnDialogKeepsEveryClauseAndChangesOnlyWhatWasEdited)
+// Opens every column of a table of every kind of column in the column dialog and confirms it
+// unchanged: the table's text stays byte for byte; then one edit at a time changes only what
+// was edited. The table is created and read back in the default sql_mode; the dialog works in
+// the session as it is. The default of `tx` ends in U+4E57, whose gbk bytes end in the byte of
+// a back-slash.
+void DesignerDialogs::checkColumnIdentity(const QString& table)
 {
-    m_database->exec(QStringLiteral(
-        "CREATE TABLE `ident` (`id` int PRIMARY KEY,"
-        " `e` ENUM('a,b','c','','it''s','back\\\\slash') NOT NULL DEFAULT 'c',"
-        " `s` SET('x','it''s') DEFAULT 'x', `j` JSON, `q` INT CHECK (q > 0),"
-        " `h` INT INVISIBLE DEFAULT 7, `g` INT AS (q + 1) VIRTUAL, `g2` INT AS (q * 2) PERSISTENT,"
-        " `ts` TIMESTAMP NULL DEFAULT NULL ON UPDATE current_timestamp(),"
-        " `ts2` TIMESTAMP(3) NOT NULL DEFAULT current_timestamp(3) ON UPDATE current_timestamp(3),"
-        " `c` TEXT COMPRESSED, `c2` VARCHAR(100) COMPRESSED CHARACTER SET utf8mb4 COLLATE "
-        "utf8mb4_bin, `w` VARCHAR(10) CHARACTER SET latin1 COLLATE latin1_bin COMMENT 'x''y\\\\z',"
-        " `d` DATE DEFAULT (curdate()), `n` INT DEFAULT (id + 1), `b` BIT(3) DEFAULT b'101',"
-        " `dd` DOUBLE DEFAULT -1.5e10, `f` FLOAT(7,3) UNSIGNED ZEROFILL, `p` POINT,"
-        " `vc` VARCHAR(5) NOT NULL INVISIBLE DEFAULT 'q' COMMENT 'hid') DEFAULT CHARSET=latin1"));
-    // Under a lax sql_mode a member that a rewrite lost would turn the row's value into ''.
-    m_session.connection().execute(QStringLiteral("SET SESSION sql_mode = ''"));
     m_database->exec(
-        QStringLiteral("INSERT INTO `ident` (`id`, `e`, `j`) VALUES (1, 'a,b', '[]')"));
-    const QString before = showCreate(QStringLiteral("ident"));
-    const QStringList columns = {"id", "e",  "s", "j", "q", "h", "g",  "g2", "ts", "ts2",
-                                 "c",  "c2", "w", "d", "n", "b", "dd", "f",  "p",  "vc"};
+        QStringLiteral("CREATE TABLE %1 (`id` int PRIMARY KEY,"
+                       " `e` ENUM('a,b','c','','it''s','back\\\\slash') NOT NULL DEFAULT 'c',"
+                       " `s` SET('x','it''s') DEFAULT 'x', `j` JSON, `q` INT CHECK (q > 0),"
+                       " `h` INT INVISIBLE DEFAULT 7, `g` INT AS (q + 1) VIRTUAL,"
+                       " `g2` INT AS (q * 2) PERSISTENT,"
+                       " `ts` TIMESTAMP NULL DEFAULT NULL ON UPDATE current_timestamp(),"
+                       " `ts2` TIMESTAMP(3) NOT NULL DEFAULT current_timestamp(3)"
+                       " ON UPDATE current_timestamp(3),"
+                       " `c` TEXT COMPRESSED, `c2` VARCHAR(100) COMPRESSED CHARACTER SET utf8mb4"
+                       " COLLATE utf8mb4_bin, `w` VARCHAR(10) CHARACTER SET latin1 COLLATE"
+                       " latin1_bin COMMENT 'x''y\\\\z', `d` DATE DEFAULT (curdate()),"
+                       " `n` INT DEFAULT (id + 1), `b` BIT(3) DEFAULT b'101',"
+                       " `dd` DOUBLE DEFAULT -1.5e10, `f` FLOAT(7,3) UNSIGNED ZEROFILL, `p` POINT,"
+                       " `vc` VARCHAR(5) NOT NULL INVISIBLE DEFAULT 'q' COMMENT 'hid',"
+                       " `tx` VARCHAR(20) CHARACTER SET utf8mb4 DEFAULT 'a''b\\\\c\\n\u4e2d\u4e57',"
+                       " `gx` VARCHAR(30) AS (concat(w, 'q''\\\\')) VIRTUAL,"
+                       " `ck` VARCHAR(5) CHECK (ck <> 'it''s\\\\'))"
+                       " DEFAULT CHARSET=latin1")
+            .arg(db::quoteIdentifier(table)));
+    // Under a lax sql_mode a member that a rewrite lost would turn the row's value into ''.
+    db::Connection& admin = m_database->admin();
+    const QString adminMode =
+        queryRows(admin, QStringLiteral("SELECT @@SESSION.sql_mode")).value(0);
+    admin.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+    m_database->exec(QStringLiteral("INSERT INTO %1 (`id`, `e`, `j`) VALUES (1, 'a,b', '[]')")
+                         .arg(db::quoteIdentifier(table)));
+    admin.execute(QStringLiteral("SET SESSION sql_mode = ") + admin.quoteString(adminMode));
+    const QString before = showCreate(table);
+    const QStringList columns = {"id", "e", "s", "j", "q",  "h", "g", "g2", "ts", "ts2", "c", "c2",
+                                 "w",  "d", "n", "b", "dd", "f", "p", "vc", "tx", "gx",  "ck"};
+    const qsizetype alters = sentLike(QStringLiteral("ALTER TABLE")).size();
     for (const QString& column : columns)
-        editColumn(QStringLiteral("ident"), column);
+        editColumn(table, column);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
-    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size(), columns.size());
-    EXPECT_EQ(showCreate(QStringLiteral("ident")), before);
-    EXPECT_EQ(queryRows(m_database->admin(), QStringLiteral("SELECT `e` FROM `ident`")),
-              QStringList{"a,b"});
+    EXPECT_EQ(sentLike(QStringLiteral("ALTER TABLE")).size() - alters, columns.size());
+    EXPECT_EQ(showCreate(table), before);
+    EXPECT_EQ(queryRows(m_database->admin(),
+                        QStringLiteral("SELECT `e`, `tx` FROM %1").arg(db::quoteIdentifier(table))),
+              QStringList{QStringLiteral("a,b|a'b\\c\n\u4e2d\u4e57")});
 
     const QList<ColumnEdit> edits = {
         {"e", [](QDialog* d) { addMember(d, "edValues", QStringLiteral("new, one")); },
@@ -448,15 +551,79 @@ TEST_F(DesignerDialogs, ColumnDialogKeepsEveryClauseAndChangesOnlyWhatWasEdited)
         {"c2", [](QDialog* d) { setText(d, "edLenght", QStringLiteral("120")); },
          "`c2` varchar(100) /*M!100301 COMPRESSED*/ CHARACTER SET utf8mb4 COLLATE utf8mb4_bin",
          "`c2` varchar(120) /*M!100301 COMPRESSED*/ CHARACTER SET utf8mb4 COLLATE utf8mb4_bin"},
+        {"tx", [](QDialog* d) { setText(d, "edLenght", QStringLiteral("25")); },
+         "`tx` varchar(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci DEFAULT "
+         "'a''b\\\\c\\n\u4e2d\u4e57'",
+         "`tx` varchar(25) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci DEFAULT "
+         "'a''b\\\\c\\n\u4e2d\u4e57'"},
+        {"gx", [](QDialog* d) { setText(d, "edComment", QStringLiteral("q\\'")); },
+         "`gx` varchar(30) GENERATED ALWAYS AS (concat(`w`,'q\\'\\\\')) VIRTUAL",
+         "`gx` varchar(30) GENERATED ALWAYS AS (concat(`w`,'q\\'\\\\')) VIRTUAL COMMENT "
+         "'q\\\\'''"},
     };
     QString expected = before;
     for (const ColumnEdit& edit : edits) {
         SCOPED_TRACE(edit.column);
         ASSERT_TRUE(expected.contains(QString::fromUtf8(edit.before))) << expected.toStdString();
         expected.replace(QString::fromUtf8(edit.before), QString::fromUtf8(edit.after));
-        editColumn(QStringLiteral("ident"), QString::fromUtf8(edit.column), edit.change);
+        editColumn(table, QString::fromUtf8(edit.column), edit.change);
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
-        EXPECT_EQ(showCreate(QStringLiteral("ident")), expected);
+        EXPECT_EQ(showCreate(table), expected);
+    }
+}
+
+TEST_P(SessionModes, ColumnDialogKeepsEveryClauseAndChangesOnlyWhatWasEdited)
+{
+    switchInEditor();
+    if (HasFatalFailure())
+        return;
+    checkColumnIdentity(QStringLiteral("ident"));
+}
+
+// The same under each sql_mode the server gives every new session, which the program never set:
+// on a server of the tests' own, held alone while its global mode is changed.
+class ColumnDialogServerModes : public DesignerDialogs
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_server.isReady())
+            GTEST_SKIP() << "no server of its own (the CTest fixture mode_server starts it)";
+        DesignerDialogs::SetUp();
+    }
+
+    test::GlobalsServer m_server{QStringLiteral(CALVENOR_MODE_SERVER_DIR)};
+};
+
+TEST_F(ColumnDialogServerModes, KeepEveryClauseAndChangeOnlyWhatWasEdited)
+{
+    // The last round also has the server write names without quotes where they need none.
+    const struct
+    {
+        const char* mode;
+        bool quoteNames;
+    } rounds[] = {{"ANSI_QUOTES", true},
+                  {"ANSI", true},
+                  {"NO_BACKSLASH_ESCAPES", true},
+                  {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", true},
+                  {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", false}};
+    int number = 0;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::string(round.mode) + (round.quoteNames ? "" : " names bare"));
+        m_database->exec(QStringLiteral("SET GLOBAL sql_mode = '%1', sql_quote_show_create = %2")
+                             .arg(QLatin1String(round.mode))
+                             .arg(int(round.quoteNames)));
+        // A session that starts now has the mode without ever sending it.
+        m_session.close();
+        db::ConnectionParams params = test::serverParams();
+        params.database = m_db;
+        m_session.open(params);
+        ASSERT_TRUE(queryRows(connection(), QStringLiteral("SELECT @@SESSION.sql_mode"))
+                        .value(0)
+                        .contains(QString::fromLatin1(round.mode).section(u',', 0, 0)));
+        checkColumnIdentity(QStringLiteral("ident%1").arg(++number));
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -605,6 +772,7 @@ struct Hostile
 {
     const char* label;
     QString name;
+    const char* mode = nullptr; // the session's sql_mode, set in an SQL editor first
 
     friend void PrintTo(const Hostile& h, std::ostream* os) { *os << h.label; }
 };
@@ -615,6 +783,12 @@ class HostileNames : public DesignerDialogs, public testing::WithParamInterface<
 
 TEST_P(HostileNames, EveryDialogQuotesThem)
 {
+    if (GetParam().mode) {
+        sqledit::SqlEditorWindow editor(m_session, nullptr);
+        runInEditor(
+            editor,
+            QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(GetParam().mode)));
+    }
     const QString n = GetParam().name;
     const QString q = db::quoteIdentifier(n);
     const QString n2 = n + QStringLiteral("2");
@@ -727,7 +901,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileNames,
                                          Hostile{"backquote", QStringLiteral("a`b")},
                                          Hostile{"blank", QStringLiteral("two words")},
                                          Hostile{"nonAscii", QStringLiteral("Größe")},
-                                         Hostile{"reserved", QStringLiteral("select")}),
+                                         Hostile{"reserved", QStringLiteral("select")},
+                                         Hostile{"doubleQuoteUnderAnsiQuotes",
+                                                 QStringLiteral("a\"b\\"),
+                                                 "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The ticked indexes are dropped in one go: a drop the server refuses is shown and the next one

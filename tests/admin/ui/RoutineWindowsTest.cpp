@@ -15,6 +15,7 @@
 #include "session/OptionsStore.h"
 #include "session/Session.h"
 #include "sqledit/ui/DataGridFrame.h"
+#include "sqledit/ui/SqlEditorWindow.h"
 #include "sqledit/ui/SqlTextFrame.h"
 #include "widgets/DocumentHost.h"
 
@@ -43,6 +44,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 using namespace calvenor;
 using namespace calvenor::admin;
@@ -225,6 +228,173 @@ TEST_P(BuilderKinds, EditCompileAndFailedCompileKeepsTheObject)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BuilderKinds, testing::ValuesIn(builderKinds),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+// --- the session's sql_mode ---
+
+// An object created under a sql_mode of its own.
+struct StoredCase
+{
+    const char* kind;
+    const char* name;
+    const char* mode;
+    const char* createText;
+};
+
+const StoredCase storedObjects[] = {
+    {"Procedures", "p_plain", "",
+     "CREATE PROCEDURE p_plain() SELECT \"dq\" AS a, 'b\\\\c''d' AS b"},
+    {"Functions", "f_ansi", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES",
+     "CREATE FUNCTION \"f_ansi\"() RETURNS VARCHAR(10) DETERMINISTIC RETURN 'x\\'"},
+    {"Triggers", "t_nbe", "NO_BACKSLASH_ESCAPES",
+     "CREATE TRIGGER t_nbe BEFORE INSERT ON items FOR EACH ROW "
+     "SET NEW.qty = NEW.qty + LENGTH('a\\b')"},
+};
+
+// The session's sql_mode and character set as the user sets them in an SQL editor.
+struct SessionMode
+{
+    const char* mode;
+    const char* charset; // empty: the connection's
+};
+
+void PrintTo(const SessionMode& m, std::ostream* os)
+{
+    *os << "'" << m.mode << "' " << m.charset;
+}
+
+// Opens the objects of storedObjects with Edit and compiles each unchanged from the session as
+// it is: each keeps its text, sql_mode and character sets, and the session's own come back.
+class StoredObjects : public RoutineWindows
+{
+protected:
+    void createStoredObjects()
+    {
+        db::Connection& admin = m_db->admin();
+        for (const StoredCase& c : storedObjects) {
+            admin.execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(c.mode)));
+            admin.execute(QString::fromUtf8(c.createText));
+        }
+        admin.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+    }
+
+    void compileEachUnchanged()
+    {
+        const QString session = QStringLiteral(
+            "SELECT @@SESSION.sql_mode, @@character_set_client, @@collation_connection");
+        const QStringList sessionBefore = queryRows(m_session.connection(), session);
+        for (const StoredCase& c : storedObjects) {
+            SCOPED_TRACE(c.name);
+            const QString before = stored(c.kind, c.name);
+            ASSERT_FALSE(before.isEmpty());
+            ProcedureBuilder* builder = openBuilder(QLatin1String(c.name), QLatin1String(c.kind),
+                                                    m_db->name(), /*editMode=*/true);
+            ASSERT_NE(builder, nullptr);
+            compile(*builder);
+            EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+            m_errors.clear();
+            EXPECT_EQ(stored(c.kind, c.name).toStdString(), before.toStdString());
+            EXPECT_EQ(queryRows(m_session.connection(), session), sessionBefore);
+            builder->fraSQL()->sySQLEdit()->setModified(false);
+        }
+        m_host.documentArea()->closeAllSubWindows();
+    }
+
+    // They do what they did: the function returns `x\`, the trigger adds 3.
+    void checkBehaviour()
+    {
+        EXPECT_EQ(
+            rows(QStringLiteral("SELECT %1()").arg(db::quoteIdentifier(QStringLiteral("f_ansi")))),
+            QStringList{QStringLiteral("x\\")});
+        m_db->exec(QStringLiteral("INSERT INTO items VALUES (1, 1)"));
+        EXPECT_EQ(rows(QStringLiteral("SELECT qty FROM items")), QStringList{QStringLiteral("4")});
+    }
+
+private:
+    // SHOW CREATE without the time a trigger was created.
+    QString stored(const char* kind, const char* name)
+    {
+        const QString keyword = routineKeyword(QString::fromLatin1(kind));
+        return rows(QStringLiteral("SHOW CREATE %1 %2")
+                        .arg(keyword, db::quoteQualified(m_db->name(), QLatin1String(name))))
+            .value(0)
+            .section(u'|', 0, 5);
+    }
+};
+
+class BuilderModes : public StoredObjects, public testing::WithParamInterface<SessionMode>
+{
+};
+
+// With the session's sql_mode and character set set in an SQL editor.
+TEST_P(BuilderModes, CompileUnchangedKeepsTheObjectAndTheSession)
+{
+    createStoredObjects();
+    sqledit::SqlEditorWindow editor(m_session, nullptr);
+    const auto runInEditor = [&editor](const QString& sql) {
+        editor.fraSQL()->sySQLEdit()->setText(sql);
+        editor.findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+        return waitUntil([&editor] { return !editor.isRunning(); });
+    };
+    if (*GetParam().charset) {
+        ASSERT_TRUE(runInEditor(QStringLiteral("SET NAMES ") + QLatin1String(GetParam().charset)));
+    }
+    ASSERT_TRUE(runInEditor(
+        QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(GetParam().mode))));
+    compileEachUnchanged();
+    checkBehaviour();
+}
+
+const SessionMode builderModes[] = {
+    {"", ""},
+    {"ANSI_QUOTES", ""},
+    {"ANSI", ""},
+    {"NO_BACKSLASH_ESCAPES", ""},
+    {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", ""},
+    {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", "gbk"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, BuilderModes, testing::ValuesIn(builderModes),
+                         [](const auto& info) {
+                             std::string name =
+                                 std::string("m") + info.param.mode + "_" + info.param.charset;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+// With each sql_mode set on the server for every new session, which the program never sent: on a
+// server of the tests' own, held alone while its global mode is changed.
+class BuilderServerModes : public StoredObjects
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_server.isReady())
+            GTEST_SKIP() << "no server of its own (the CTest fixture mode_server starts it)";
+        StoredObjects::SetUp();
+    }
+
+    GlobalsServer m_server{QStringLiteral(CALVENOR_MODE_SERVER_DIR)};
+};
+
+TEST_F(BuilderServerModes, CompileUnchangedKeepsTheObjectAndTheSession)
+{
+    createStoredObjects();
+    for (const char* mode :
+         {"ANSI_QUOTES", "ANSI", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"}) {
+        SCOPED_TRACE(mode);
+        m_db->exec(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(QLatin1String(mode)));
+        m_session.close();
+        db::ConnectionParams params = serverParams();
+        params.database = m_db->name();
+        m_session.open(params);
+        compileEachUnchanged();
+        if (HasFatalFailure())
+            return;
+    }
+    checkBehaviour();
+}
 
 TEST_F(RoutineWindows, ProcedureRunsWithInOutAndInOutParameters)
 {
