@@ -683,9 +683,13 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
 
 // A renamed routine or trigger is the object it was under another name: a procedure created
 // under PIPES_AS_CONCAT and latin1 keeps them (its text means what it meant) and its grant (the
-// granted account calls it), a trigger keeps its place in its event's firing order.
+// granted account calls it), a function written under ANSI_QUOTES is read as such, a trigger
+// keeps its place in its event's firing order. The user's session reads names and literals
+// otherwise (ANSI_QUOTES, NO_BACKSLASH_ESCAPES), and does so still afterwards.
 TEST_F(Navigator, RenameKeepsTheObject)
 {
+    const QString userMode = QStringLiteral("ANSI_QUOTES,NO_BACKSLASH_ESCAPES");
+    session().execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(userMode));
     db::Connection& admin = m_database->admin();
     const QString user = QStringLiteral("nav_exec_%1").arg(getpid());
     const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
@@ -699,6 +703,8 @@ TEST_F(Navigator, RenameKeepsTheObject)
         QStringLiteral(
             "CREATE PROCEDURE p_mode(a INT, OUT b VARCHAR(20)) SELECT '\u00e9' || a INTO b"),
         QStringLiteral("SET NAMES utf8mb4"),
+        QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,PIPES_AS_CONCAT'"),
+        QStringLiteral("CREATE FUNCTION \"f q\"() RETURNS VARCHAR(5) RETURN 'a' || 'b'"),
         QStringLiteral("SET SESSION sql_mode = DEFAULT"),
         QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + quotedDb() + QStringLiteral(".p_mode TO ") +
             account,
@@ -723,10 +729,13 @@ TEST_F(Navigator, RenameKeepsTheObject)
         const char* keyword;
         const char* node;
         const char* renamed;
-        const char* nameInText; // how the old name is written in its SHOW CREATE text
+        // How the old and the new name are written in their SHOW CREATE texts.
+        const char* nameInText;
+        const char* newNameInText;
     } cases[] = {
-        {"Procedures", "PROCEDURE", "p_mode", "p mode2", "`p_mode`"},
-        {"Triggers", "TRIGGER", "trg_a", "trg c", "trg_a"},
+        {"Procedures", "PROCEDURE", "p_mode", "p mode2", "`p_mode`", "`p mode2`"},
+        {"Functions", "FUNCTION", "f q", "f q2", "\"f q\"", "\"f q2\""},
+        {"Triggers", "TRIGGER", "trg_a", "trg c", "trg_a", "`trg c`"},
     };
     DialogDriver driver;
     for (const auto& c : cases) {
@@ -752,11 +761,13 @@ TEST_F(Navigator, RenameKeepsTheObject)
         QStringList after = showCreate(c.keyword, newName);
         ASSERT_GE(after.size(), 5);
         before[0] = newName;
-        before[2].replace(QString::fromLatin1(c.nameInText), db::quoteIdentifier(newName));
+        before[2].replace(QString::fromLatin1(c.nameInText), QString::fromLatin1(c.newNameInText));
         EXPECT_EQ(after.mid(0, 5), before.mid(0, 5));
         EXPECT_EQ(showCreate(c.keyword, name), QStringList());
     }
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT @@SESSION.sql_mode")),
+              QStringList{userMode});
 
     // The granted account calls the renamed procedure, which still concatenates.
     db::ConnectionParams params = test::serverParams();
@@ -771,6 +782,9 @@ TEST_F(Navigator, RenameKeepsTheObject)
     granted.close();
     admin.execute(QStringLiteral("DROP USER ") + account);
 
+    EXPECT_EQ(test::queryRows(admin,
+                              QStringLiteral("SELECT ") + quotedDb() + QStringLiteral(".`f q2`()")),
+              QStringList{"ab"});
     // The renamed trigger still fires first.
     admin.execute(QStringLiteral("INSERT INTO t_order VALUES (5)"));
     EXPECT_EQ(test::queryRows(admin, QStringLiteral("SELECT v FROM t_order")),
