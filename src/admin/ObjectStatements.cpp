@@ -70,14 +70,30 @@ QString dropUdfStatement(const QString& name)
     return QStringLiteral("DROP FUNCTION ") + db::quoteIdentifier(name);
 }
 
-QStringList cloneTableStatements(const QString& table, const QString& newName, bool withData)
+QStringList cloneTableStatements(const QString& table, const QString& newName,
+                                 const QStringList& copiedColumns)
 {
     const QString from = db::quoteIdentifier(table);
     const QString to = db::quoteIdentifier(newName);
     QStringList out{QStringLiteral("CREATE TABLE ") + to + QStringLiteral(" LIKE ") + from};
-    if (withData)
-        out.append(QStringLiteral("INSERT INTO ") + to + QStringLiteral(" SELECT * FROM ") + from);
+    if (copiedColumns.isEmpty())
+        return out;
+    QStringList names;
+    for (const QString& column : copiedColumns)
+        names.append(db::quoteIdentifier(column));
+    const QString list = names.join(QStringLiteral(", "));
+    out.append(QStringLiteral("INSERT INTO ") + to + QStringLiteral(" (") + list +
+               QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + from);
     return out;
+}
+
+QString copiedColumnsQuery(const QString& tableLiteral)
+{
+    // MariaDB leaves GENERATION_EXPRESSION NULL for a stored column, MySQL empty.
+    return QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                          "DATABASE() AND TABLE_NAME = %1 AND (GENERATION_EXPRESSION IS NULL OR "
+                          "GENERATION_EXPRESSION = '') ORDER BY ORDINAL_POSITION")
+        .arg(tableLiteral);
 }
 
 } // namespace calvenor::admin

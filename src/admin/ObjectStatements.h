@@ -31,7 +31,13 @@ QString createUdfStatement(const QString& name, int returns, bool aggregate,
 QString dropUdfStatement(const QString& name);
 
 // The copy of a table under a new name in the same database: CREATE TABLE `new` LIKE `old` and,
-// with data, INSERT INTO `new` SELECT * FROM `old`.
-QStringList cloneTableStatements(const QString& table, const QString& newName, bool withData);
+// with data (copiedColumns not empty), INSERT INTO `new` (`a`, ...) SELECT `a`, ... FROM `old`.
+// copiedColumns are the table's stored columns, invisible ones too: a generated column takes no
+// value, and SELECT * would leave invisible ones out.
+QStringList cloneTableStatements(const QString& table, const QString& newName,
+                                 const QStringList& copiedColumns);
+// The statement that lists a table's columns that take a value (not generated), in order, in
+// the current database; literals made by the caller (tableLiteral).
+QString copiedColumnsQuery(const QString& tableLiteral);
 
 } // namespace calvenor::admin

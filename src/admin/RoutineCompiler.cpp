@@ -196,22 +196,4 @@ void RoutineCompiler::compile(const QString& text)
     }
 }
 
-void renameObject(db::Connection& connection, const QString& kind, const QString& database,
-                  const QString& name, const QString& newName)
-{
-    if (kind == QLatin1String("Views")) {
-        connection.execute(QStringLiteral("RENAME TABLE ") + db::quoteQualified(database, name) +
-                           QStringLiteral(" TO ") + db::quoteQualified(database, newName));
-        return;
-    }
-    const QString text = loadRoutineSource(connection, kind, database, name);
-    const RoutineStart start = findRoutineStart(text);
-    if (!start.found)
-        throw Error(QStringLiteral("%1 %2 does not exist")
-                        .arg(routineKeyword(kind), db::quoteQualified(database, name)));
-    RoutineCompiler compiler(connection);
-    compiler.setObject(kind, database, name);
-    compiler.compile(withName(text, start, database, newName, false));
-}
-
 } // namespace calvenor::admin

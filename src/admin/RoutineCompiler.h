@@ -28,11 +28,14 @@ QString loadRoutineSource(db::Connection& connection, const QString& kind, const
 bool serverHasCreateOrReplace(const QString& serverVersion);
 
 // Gives a procedure, function or trigger another name in its database: its text as the server
-// keeps it is created under the new name, and the old object is dropped once that worked. A view
+// keeps it is created under the new name, under the sql_mode and character sets it was created
+// under; a routine's grants are given on the new name too, a trigger fires where the old one
+// did; the old object is dropped once all that worked (a refused grant drops the new object
+// again, unless skipRefusedGrants: the user was told the account may not give them). A view
 // ("Views") is renamed with RENAME TABLE. Server errors pass to the caller as db::DbError, an
-// object that does not exist as calvenor::Error.
+// object that does not exist as calvenor::Error. In RoutineRename.cpp.
 void renameObject(db::Connection& connection, const QString& kind, const QString& database,
-                  const QString& name, const QString& newName);
+                  const QString& name, const QString& newName, bool skipRefusedGrants = false);
 
 // Compiles the source of a procedure, function or trigger without ever losing the object it
 // replaces: on a server with CREATE OR REPLACE the statement gets OR REPLACE; elsewhere the text

@@ -20,7 +20,8 @@ struct Token
     Type type = Word;
     qsizetype start = 0;
     qsizetype end = 0;
-    QString text; // the word, the unquoted name or the punctuation character
+    QString text;              // the word, the unquoted name or the punctuation character
+    bool doubleQuoted = false; // a String in "": a name in text written under ANSI_QUOTES
 };
 
 bool isWordChar(QChar c)
@@ -82,6 +83,7 @@ QList<Token> tokenize(const QString& text, bool ansiQuotes = false)
             }
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             t.type = Token::String;
+            t.doubleQuoted = c == QLatin1Char('"');
             ++i;
             while (i < n) {
                 if (text[i] == QLatin1Char('\\') && i + 1 < n) {
@@ -138,9 +140,12 @@ bool isWord(const Token& t, const char* word)
     return t.type == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+// Where a name stands, "text" is one: the server writes names so for an object created under
+// ANSI_QUOTES, and in any other mode a string there makes no statement.
 bool isName(const Token& t)
 {
-    return t.type == Token::Word || t.type == Token::Quoted;
+    return t.type == Token::Word || t.type == Token::Quoted ||
+           (t.type == Token::String && t.doubleQuoted);
 }
 
 bool isPunct(const Token& t, char c)

@@ -918,6 +918,33 @@ void* currentThread()
 
 } // namespace
 
+void Connection::takeNewPassword(const QString& password)
+{
+    if (m_main) {
+        m_main->takeNewPassword(password);
+        return;
+    }
+    m_params.password = password;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelParams.password = password;
+    }
+    std::lock_guard lock(m_poolMutex);
+    m_sessionParams.password = password;
+    for (ReaderSlot& slot : m_readers) {
+        {
+            std::lock_guard cancel(slot.reader->m_cancelMutex);
+            slot.reader->m_cancelParams.password = password;
+        }
+        // A reader nobody holds, or one this thread keeps, is touched by nobody else; one in
+        // use elsewhere is not reused.
+        if (slot.lent || (slot.thread && slot.thread != currentThread()))
+            slot.stale = true;
+        else
+            slot.reader->m_params.password = password;
+    }
+}
+
 ReaderLease::ReaderLease(ReaderLease&& other) noexcept
     : m_main(std::exchange(other.m_main, nullptr)), m_reader(std::move(other.m_reader))
 {

@@ -101,6 +101,11 @@ public:
 
     const ConnectionParams& params() const { return m_params; }
     void setParams(const ConnectionParams& params) { m_params = params; }
+    // The session's account now logs in with another password (the user changed it on the
+    // server): what logs in from now on for this session (readers, a cancel's KILL, a
+    // reconnect, copies of the session) uses it. Open sessions stay as they are; a reader lent
+    // meanwhile is closed when it comes back. On the main connection's thread.
+    void takeNewPassword(const QString& password);
 
     // Connects with params(); throws DbError (code and message of the server or client library).
     void open();

@@ -217,6 +217,12 @@ void Job::setCancelHook(std::function<void()> hook)
     }
 }
 
+bool Job::hasCancelHook() const
+{
+    std::lock_guard lock(m_core->hookMutex);
+    return bool(m_core->hook);
+}
+
 void Job::start()
 {
     if (m_thread || !m_owner)

@@ -54,6 +54,8 @@ public:
     ~Job() override;
 
     void setCancelHook(std::function<void()> hook);
+    // A cancel hook is set: cancelling stops the work's waiting on others (a statement) itself.
+    bool hasCancelHook() const;
 
     // A detachable job destroyed while it runs returns at once: the work is cancelled and left
     // to end on its own worker; nothing is emitted any more. Set it before the job is destroyed.

@@ -132,6 +132,9 @@ void Session::close()
 {
     if (m_closing || !m_connection->isConnected())
         return;
+    // Work the user confirmed and that still waits its turn is not done (its window may go
+    // first): the user is told.
+    const QStringList notDone = m_queue->waitingWork();
     emit aboutToDisconnect(); // the windows go while the connection still works
     m_closing = true;
     QPointer<Job> names = m_tableNamesJob;
@@ -142,9 +145,11 @@ void Session::close()
     // Nothing may use the connection while it closes: the queue's work is cancelled and the
     // GUI thread's statements are refused. A statement that no cancel hook stops (the rest of a
     // grid's result read on the session, rows handed back) is killed here.
+    // A running job with a cancel hook has its statement killed by its cancel: once is enough.
+    const bool stopsItself = m_queue->runningStopsOnCancel();
     std::vector<WorkEnd> ends = m_queue->stopAll();
     db::Connection* connection = m_connection;
-    const bool kill = !ends.empty() || connection->streamOwner();
+    const bool kill = (!ends.empty() && !stopsItself) || connection->streamOwner();
     waitThenCloseWhenFree([connection, kill, ends = std::move(ends)] {
         if (kill)
             connection->cancelRunningStatement();
@@ -152,6 +157,8 @@ void Session::close()
             end.wait();
     });
     emit disconnected();
+    if (!notDone.isEmpty())
+        showError(mainText("session.workNotDone").arg(notDone.join(QLatin1Char('\n'))));
 }
 
 // The windows that went with the close have been deleted by now: what they and the navigator

@@ -113,7 +113,8 @@ void executeInSession(Session& session, QObject* context, const QString& SQL,
                 owner->showError(error);
             if (done)
                 done(error.isEmpty());
-        });
+        },
+        SQL);
 }
 
 void executeBesideSession(Session& session, QObject* context, const QString& SQL,

@@ -32,8 +32,13 @@ void SessionQueue::enqueue(Job* job, const db::Query* endsStream)
         setHeld(true);
 }
 
+namespace {
+// The property of a job that says what it does, for the user (run()'s `what`).
+constexpr char WorkProperty[] = "calvenorWork";
+} // namespace
+
 Job* SessionQueue::run(QObject* context, std::function<void(db::Connection&, Job&)> work,
-                       std::function<void(const QString&)> done)
+                       std::function<void(const QString&)> done, const QString& what)
 {
     db::Connection* main = &m_main;
     auto* job = new Job(
@@ -49,6 +54,8 @@ Job* SessionQueue::run(QObject* context, std::function<void(db::Connection&, Job
         },
         context);
     job->setDetachable(true);
+    if (!what.isEmpty())
+        job->setProperty(WorkProperty, what);
     connect(job, &Job::finished, context, [job, done = std::move(done)](const QString& error) {
         job->deleteLater();
         if (!job->isCancelled() && done)
@@ -56,6 +63,24 @@ Job* SessionQueue::run(QObject* context, std::function<void(db::Connection&, Job
     });
     enqueue(job);
     return job;
+}
+
+QStringList SessionQueue::waitingWork() const
+{
+    QStringList out;
+    for (const Waiting& w : m_waiting) {
+        if (w.job) {
+            const QString what = w.job->property(WorkProperty).toString();
+            if (!what.isEmpty())
+                out.append(what);
+        }
+    }
+    return out;
+}
+
+bool SessionQueue::runningStopsOnCancel() const
+{
+    return m_running && m_running->hasCancelHook();
 }
 
 bool SessionQueue::isBusy() const

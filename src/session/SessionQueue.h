@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <deque>
@@ -47,8 +48,14 @@ public:
     // Queues `work` on the main connection; `done` gets "" or the error's message on the
     // thread of `context`, unless the job was cancelled. The job is a detachable child of
     // `context`: `work` holds nothing of the window, only copies of what it needs.
+    // `what`: the work in the user's words (a statement), for the work the user asked for and
+    // was promised (a confirmed drop): a close before it started tells the user it was not done.
     Job* run(QObject* context, std::function<void(db::Connection& main, Job& job)> work,
-             std::function<void(const QString& error)> done = {});
+             std::function<void(const QString& error)> done = {}, const QString& what = {});
+    // What the jobs that wait (not started yet) do, those that were given a `what`, in order.
+    QStringList waitingWork() const;
+    // The running job's cancel stops its statement itself (its cancel hook kills it).
+    bool runningStopsOnCancel() const;
 
     // A job runs or waits.
     bool isBusy() const;

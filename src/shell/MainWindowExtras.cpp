@@ -21,6 +21,7 @@
 #include "shell/FileEditorWindow.h"
 #include "shell/WorkgroupMessageWindow.h"
 #include "shell/WorkgroupSlot.h"
+#include "sqledit/ui/SqlEditorWindow.h"
 #include "session/WorkgroupMessage.h"
 #include "platform/Error.h"
 #include "session/ShippedFiles.h"
@@ -141,15 +142,21 @@ void MainWindow::newFromTemplate()
     }
     const QString text = QString::fromUtf8(file.readAll());
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("sql")) {
+        // An SQL editor needs a current database, which the user may be asked for first (the
+        // change goes through the session's queue): the editor opens with the template then.
+        ensureCurrentDatabase([this, text](bool haveDatabase) {
+            if (haveDatabase)
+                sqledit::newSQLEditor(*m_session, *this, text);
+        });
+        return;
+    }
     const QList<QMdiSubWindow*> before = m_mdi->subWindowList();
-    if (suffix == QLatin1String("sql"))
-        action("actSqlEditor")->trigger();
-    else if (suffix == QLatin1String("java"))
+    if (suffix == QLatin1String("java"))
         openJavaEditor(QString());
     else
         openPHPEditor(QString());
-    // The template goes only into the window just opened: when none opened (no database was
-    // chosen for an SQL editor), every other editor stays as it was.
+    // The template goes only into the window just opened.
     QMdiSubWindow* opened = m_mdi->activeSubWindow();
     if (!opened || before.contains(opened))
         return;

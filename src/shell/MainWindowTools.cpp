@@ -33,6 +33,8 @@
 #include "widgets/TreeListHelpers.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -124,8 +126,13 @@ void MainWindow::connectToolWindows()
     inDatabase("actConstraint",
                [this] { admin::showConstraintManager(*m_session, {}, {}, 0, this); });
     inDatabase("actGenTableSQL", [this] {
-        // The text goes into the editor in front where it can be typed into, else into a new one.
-        QPointer<QsciScintilla> editor = activeEditor();
+        // The text goes into the SQL editor in front, else into a new one: never into a PHP or
+        // Java file.
+        QPointer<QsciScintilla> editor;
+        if (QMdiSubWindow* front = m_mdi->activeSubWindow()) {
+            if (auto* sql = qobject_cast<sqledit::SqlEditorWindow*>(front->widget()))
+                editor = sql->fraSQL()->sySQLEdit();
+        }
         const QString text =
             admin::runTableSqlGenerator(*m_session, toolDatabase(), selectedTableName(), this);
         if (text.isNull())

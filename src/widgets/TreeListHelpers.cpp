@@ -3,6 +3,7 @@
 #include "widgets/ListFillers.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -53,6 +54,20 @@ TreeListColumn treeListColumnClass(const QTreeWidget* TreeList, int column)
 bool isTreeListColumnReadOnly(const QTreeWidget* TreeList, int column)
 {
     return TreeList->headerItem()->data(column, ReadOnlyRole).toBool();
+}
+
+void widenColumnsToContents(QTreeWidget* TreeList)
+{
+    QHeaderView* header = TreeList->header();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < TreeList->columnCount(); ++column) {
+        // QTreeView keeps its override protected; the view's own answer is the one wanted.
+        const int wanted =
+            qMax(static_cast<QAbstractItemView*>(TreeList)->sizeHintForColumn(column),
+                 header->sectionSizeHint(column));
+        if (header->sectionSize(column) < wanted)
+            header->resizeSection(column, wanted);
+    }
 }
 
 void addMRUItem(QComboBox* MRUEdit, const QString& Text)

@@ -25,6 +25,10 @@ TreeListColumn treeListColumnClass(const QTreeWidget* TreeList, int column);
 bool isTreeListColumnReadOnly(const QTreeWidget* TreeList, int column);
 // Adds Text to the list unless an item equal to it ignoring case is there already.
 void addMRUItem(QComboBox* MRUEdit, const QString& Text);
+// Widens each column that is narrower than its header and rows need, so no text is cut; a
+// column is never narrowed. The last column stops stretching over the rest of the view, which
+// could not grow past it: a wide text gets a horizontal scroll bar instead of an ellipsis.
+void widenColumnsToContents(QTreeWidget* TreeList);
 // Appends the first-column texts of the selected nodes, in node order, separated by ",".
 void selectedRowsText(const QTreeWidget* TreeList, QString& Result);
 

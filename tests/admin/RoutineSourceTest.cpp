@@ -206,10 +206,12 @@ TEST(ObjectStatements, UdfTexts)
 
 TEST(ObjectStatements, CloneTexts)
 {
-    EXPECT_EQ(cloneTableStatements(QStringLiteral("t"), QStringLiteral("x`;y"), true),
+    EXPECT_EQ(cloneTableStatements(QStringLiteral("t"), QStringLiteral("x`;y"),
+                                   {QStringLiteral("a"), QStringLiteral("b`c")}),
               (QStringList{QStringLiteral("CREATE TABLE `x``;y` LIKE `t`"),
-                           QStringLiteral("INSERT INTO `x``;y` SELECT * FROM `t`")}));
-    EXPECT_EQ(cloneTableStatements(QStringLiteral("t"), QStringLiteral("n"), false).size(), 1);
+                           QStringLiteral("INSERT INTO `x``;y` (`a`, `b``c`) SELECT `a`, `b``c` "
+                                          "FROM `t`")}));
+    EXPECT_EQ(cloneTableStatements(QStringLiteral("t"), QStringLiteral("n"), {}).size(), 1);
 }
 
 } // namespace

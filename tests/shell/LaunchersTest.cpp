@@ -427,6 +427,55 @@ TEST_F(LaunchersTest, TableToolsTakeTheDatabaseOfTheSelection)
     EXPECT_EQ(m_window->selectedUserName(), test::serverParams().user);
 }
 
+// Generate table SQL writes into the SQL editor in front; with a PHP or Java editor in front it
+// opens a new SQL editor and leaves that file alone.
+TEST_F(LaunchersTest, GeneratedTableSqlGoesIntoAnSqlEditor)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE gen (id INT PRIMARY KEY)"));
+    refillTree();
+    const struct
+    {
+        const char* front; // the action that opens the editor in front
+        bool intoFront;
+    } cases[] = {{"actSqlEditor", true}, {"actShowPHPEditor", false}, {"actShowJavaEditor", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.front);
+        action(c.front)->trigger();
+        QMdiSubWindow* front = m_window->documentArea()->activeSubWindow();
+        ASSERT_NE(front, nullptr);
+        auto* frontText = front->findChild<QsciScintilla*>();
+        frontText->setText(QStringLiteral("kept "));
+        frontText->setCursorPosition(0, 5);
+        tree()->setCurrentItem(nullptr);
+        DialogDriver driver;
+        driver.on(QStringLiteral("Generate table SQL"), [](QDialog* d) {
+            auto* generator = qobject_cast<admin::TableSqlGeneratorDialog*>(d);
+            ASSERT_TRUE(generator &&
+                        test::waitUntil([generator] { return !generator->isLoading(); }));
+            EXPECT_EQ(
+                generator->findChild<QComboBox*>(QStringLiteral("UpdateTableName"))->currentText(),
+                QStringLiteral("gen"));
+            generator->findChild<QPushButton*>(QStringLiteral("GenerateButton"))->click();
+            generator->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+        });
+        const int windows = int(m_window->documentArea()->subWindowList().size());
+        action("actGenTableSQL")->trigger();
+        ASSERT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+        QMdiSubWindow* now = m_window->documentArea()->activeSubWindow();
+        auto* sql = qobject_cast<sqledit::SqlEditorWindow*>(now->widget());
+        ASSERT_NE(sql, nullptr);
+        const QString text = sql->fraSQL()->sySQLEdit()->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("update gen"))) << text.toStdString();
+        if (c.intoFront) {
+            EXPECT_EQ(now, front);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("kept update"))) << text.toStdString();
+        } else {
+            EXPECT_EQ(int(m_window->documentArea()->subWindowList().size()), windows + 1);
+            EXPECT_EQ(frontText->text(), QStringLiteral("kept "));
+        }
+    }
+}
+
 TEST_F(LaunchersTest, StatusAndVariablesWindowsListTheServersValues)
 {
     const QString status = QStringLiteral(" Database Status - ") + m_database->name();

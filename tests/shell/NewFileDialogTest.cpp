@@ -2,8 +2,10 @@
 
 #include "session/OptionsStore.h"
 #include "sqledit/ui/SqlEditorWindow.h"
+#include "widgets/ChooseDatabaseDialog.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -44,6 +46,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Chooses the shipped SQL template "Insert" in the New dialog and confirms.
+void chooseSqlInsert(QDialog* dialog)
+{
+    auto* tabBar = dialog->findChild<QTabBar*>(QStringLiteral("tabTemplates"));
+    tabBar->setCurrentIndex(int(tabTexts(tabBar).indexOf(QStringLiteral("SQL"))));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lvwTemplates"));
+    list->item(int(itemTexts(list).indexOf(QStringLiteral("Insert"))))->setSelected(true);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
 }
 
 using NewFileDialogTest = test::MainWindowFixture;
@@ -101,13 +113,7 @@ TEST_F(NewFileDialogTest, DecliningTheDatabaseLeavesTheEditorInFrontAlone)
     const int windows = int(m_window->documentArea()->subWindowList().size());
 
     DialogDriver driver;
-    driver.on(QStringLiteral("New"), [&](QDialog* dialog) {
-        auto* tabBar = dialog->findChild<QTabBar*>(QStringLiteral("tabTemplates"));
-        tabBar->setCurrentIndex(int(tabTexts(tabBar).indexOf(QStringLiteral("SQL"))));
-        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("lvwTemplates"));
-        list->item(int(itemTexts(list).indexOf(QStringLiteral("Insert"))))->setSelected(true);
-        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
-    });
+    driver.on(QStringLiteral("New"), chooseSqlInsert);
     driver.on(QStringLiteral("Choose database"), [](QDialog* dialog) {
         dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
     });
@@ -117,6 +123,34 @@ TEST_F(NewFileDialogTest, DecliningTheDatabaseLeavesTheEditorInFrontAlone)
     EXPECT_EQ(int(m_window->documentArea()->subWindowList().size()), windows);
     EXPECT_EQ(front->text(), QStringLiteral("<?php echo 1; ?>"));
     EXPECT_TRUE(front->isUndoAvailable());
+}
+
+// Chosen then, the database gets the new SQL editor, which holds the template.
+TEST_F(NewFileDialogTest, ChoosingTheDatabaseOpensTheTemplateInIt)
+{
+    session::regWriteString(MainKey, QStringLiteral("TemplateDir"), QString());
+    QFile shipped(QStringLiteral(":/session/templates/SQL/Insert.sql"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QString insertText = QString::fromUtf8(shipped.readAll());
+    ASSERT_TRUE(connectTo(QString()));
+    DialogDriver driver;
+    driver.on(QStringLiteral("New"), chooseSqlInsert);
+    driver.on(QStringLiteral("Choose database"), [&](QDialog* dialog) {
+        auto* choose = qobject_cast<widgets::ChooseDatabaseDialog*>(dialog);
+        ASSERT_TRUE(choose && test::waitUntil([&] { return !choose->isLoading(); }));
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("cobodb"));
+        combo->setCurrentIndex(combo->findText(m_database->name()));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    });
+    m_window->action("actNew")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QMdiSubWindow* sub = m_window->documentArea()->activeSubWindow();
+        return sub && qobject_cast<sqledit::SqlEditorWindow*>(sub->widget());
+    }));
+    EXPECT_EQ(driver.titles,
+              (QStringList{QStringLiteral("New"), QStringLiteral("Choose database")}));
+    EXPECT_EQ(session().database(), m_database->name());
+    EXPECT_EQ(m_window->activeEditor()->text(), insertText);
 }
 
 TEST_F(NewFileDialogTest, FolderOfSubFoldersOpensOnTheLastTabWithoutHiddenEntries)

@@ -1,8 +1,11 @@
 #include "MainWindowFixture.h"
 
 #include "widgets/ListFillers.h"
+#include "admin/ResultRows.h"
+#include "db/DbError.h"
 #include "shell/ObjectNavigator.h"
 #include "session/Session.h"
+#include "session/SessionQueue.h"
 #include "db/SqlMonitor.h"
 #include "db/SqlText.h"
 #include "sqledit/ui/DataGridFrame.h"
@@ -678,6 +681,175 @@ TEST_F(Navigator, RenameFollowsTheKindOfTheNode)
     }
 }
 
+// A renamed routine or trigger is the object it was under another name: a procedure created
+// under PIPES_AS_CONCAT and latin1 keeps them (its text means what it meant) and its grant (the
+// granted account calls it), a function written under ANSI_QUOTES is read as such, a trigger
+// keeps its place in its event's firing order. The user's session reads names and literals
+// otherwise (ANSI_QUOTES, NO_BACKSLASH_ESCAPES), and does so still afterwards.
+TEST_F(Navigator, RenameKeepsTheObject)
+{
+    const QString userMode = QStringLiteral("ANSI_QUOTES,NO_BACKSLASH_ESCAPES");
+    session().execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(userMode));
+    db::Connection& admin = m_database->admin();
+    const QString user = QStringLiteral("nav_exec_%1").arg(getpid());
+    const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
+    const QString password = QStringLiteral("pw'1");
+    admin.execute(QStringLiteral("DROP USER IF EXISTS ") + account);
+    m_database->execAll({
+        QStringLiteral("CREATE USER ") + account + QStringLiteral(" IDENTIFIED BY ") +
+            admin.quoteString(password),
+        QStringLiteral("SET SESSION sql_mode = 'PIPES_AS_CONCAT'"),
+        QStringLiteral("SET NAMES latin1"),
+        QStringLiteral(
+            "CREATE PROCEDURE p_mode(a INT, OUT b VARCHAR(20)) SELECT '\u00e9' || a INTO b"),
+        QStringLiteral("SET NAMES utf8mb4"),
+        QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,PIPES_AS_CONCAT'"),
+        QStringLiteral("CREATE FUNCTION \"f q\"() RETURNS VARCHAR(5) RETURN 'a' || 'b'"),
+        QStringLiteral("SET SESSION sql_mode = DEFAULT"),
+        QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + quotedDb() + QStringLiteral(".p_mode TO ") +
+            account,
+        QStringLiteral("CREATE TABLE t_order (v INT)"),
+        QStringLiteral("CREATE TRIGGER trg_a BEFORE INSERT ON t_order FOR EACH ROW SET NEW.v = 1"),
+        QStringLiteral("CREATE TRIGGER trg_b BEFORE INSERT ON t_order FOR EACH ROW FOLLOWS trg_a "
+                       "SET NEW.v = NEW.v * 10"),
+    });
+    const auto showCreate = [&](const char* keyword, const QString& name) {
+        try {
+            return admin::readRows(admin, QStringLiteral("SHOW CREATE %1 %2.%3")
+                                              .arg(QLatin1String(keyword), quotedDb(),
+                                                   db::quoteIdentifier(name)))
+                .rows.value(0);
+        } catch (const db::DbError&) {
+            return QStringList(); // no such object
+        }
+    };
+    const struct
+    {
+        const char* folder;
+        const char* keyword;
+        const char* node;
+        const char* renamed;
+        // How the old and the new name are written in their SHOW CREATE texts.
+        const char* nameInText;
+        const char* newNameInText;
+    } cases[] = {
+        {"Procedures", "PROCEDURE", "p_mode", "p mode2", "`p_mode`", "`p mode2`"},
+        {"Functions", "FUNCTION", "f q", "f q2", "\"f q\"", "\"f q2\""},
+        {"Triggers", "TRIGGER", "trg_a", "trg c", "trg_a", "`trg c`"},
+    };
+    DialogDriver driver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        const QString name = QString::fromLatin1(c.node);
+        const QString newName = QString::fromLatin1(c.renamed);
+        QStringList before = showCreate(c.keyword, name);
+        ASSERT_GE(before.size(), 5);
+        refillTree();
+        QTreeWidgetItem* folder = openFolder(m_database->name(), QString::fromLatin1(c.folder));
+        click(child(folder, name));
+        driver.on(QStringLiteral("Rename ") + name, [&](QDialog* dialog) {
+            auto* input = static_cast<QInputDialog*>(dialog);
+            // Every grant can follow: the question says nothing more.
+            EXPECT_EQ(input->labelText(), QStringLiteral("New Name"));
+            input->setTextValue(newName);
+            input->accept();
+        });
+        action("actRename")->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return child(folder, newName) != nullptr; }));
+        // Name, sql_mode, text, character_set_client, collation_connection: all as before but
+        // the name.
+        QStringList after = showCreate(c.keyword, newName);
+        ASSERT_GE(after.size(), 5);
+        before[0] = newName;
+        before[2].replace(QString::fromLatin1(c.nameInText), QString::fromLatin1(c.newNameInText));
+        EXPECT_EQ(after.mid(0, 5), before.mid(0, 5));
+        EXPECT_EQ(showCreate(c.keyword, name), QStringList());
+    }
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT @@SESSION.sql_mode")),
+              QStringList{userMode});
+
+    // The granted account calls the renamed procedure, which still concatenates.
+    db::ConnectionParams params = test::serverParams();
+    params.user = user;
+    params.password = password;
+    db::Connection granted;
+    granted.setParams(params);
+    granted.open();
+    granted.execute(QStringLiteral("CALL ") + quotedDb() + QStringLiteral(".`p mode2`(1, @b)"));
+    EXPECT_EQ(test::queryRows(granted, QStringLiteral("SELECT @b")),
+              QStringList{QStringLiteral("\u00e9") + QStringLiteral("1")});
+    granted.close();
+    admin.execute(QStringLiteral("DROP USER ") + account);
+
+    EXPECT_EQ(test::queryRows(admin,
+                              QStringLiteral("SELECT ") + quotedDb() + QStringLiteral(".`f q2`()")),
+              QStringList{"ab"});
+    // The renamed trigger still fires first.
+    admin.execute(QStringLiteral("INSERT INTO t_order VALUES (5)"));
+    EXPECT_EQ(test::queryRows(admin, QStringLiteral("SELECT v FROM t_order")),
+              QStringList{QStringLiteral("10")});
+    EXPECT_EQ(test::queryRows(admin, QStringLiteral("SELECT TRIGGER_NAME, ACTION_ORDER FROM "
+                                                    "information_schema.TRIGGERS WHERE "
+                                                    "TRIGGER_SCHEMA = %1 AND EVENT_OBJECT_TABLE = "
+                                                    "'t_order' ORDER BY ACTION_ORDER")
+                                         .arg(admin.quoteString(m_database->name()))),
+              (QStringList{QStringLiteral("trg c|1"), QStringLiteral("trg_b|2")}));
+}
+
+// An account that may not read a routine's grants is told so in the rename question, before
+// anything is sent; the rename then goes on without them.
+TEST_F(Navigator, RenameWithoutRightsToTheGrantsSaysSoFirst)
+{
+    db::Connection& admin = m_database->admin();
+    const QString user = QStringLiteral("nav_low_%1").arg(getpid());
+    const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
+    const QString other = admin.quoteString(user + QStringLiteral("_x")) + QStringLiteral("@'%'");
+    for (const QString& a : {account, other})
+        admin.execute(QStringLiteral("DROP USER IF EXISTS ") + a);
+    m_database->execAll(
+        {QStringLiteral("CREATE USER ") + account + QStringLiteral(" IDENTIFIED BY 'pw'"),
+         QStringLiteral("CREATE USER ") + other,
+         QStringLiteral("GRANT ALL PRIVILEGES ON ") + quotedDb() + QStringLiteral(".* TO ") +
+             account});
+    db::ConnectionParams params = test::serverParams();
+    params.user = user;
+    params.password = QStringLiteral("pw");
+    params.database = m_database->name();
+    ASSERT_TRUE(test::connectWindow(*m_window, params));
+    session().execute(QStringLiteral("CREATE PROCEDURE p_low() SELECT 1"));
+    admin.execute(QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + quotedDb() +
+                  QStringLiteral(".p_low TO ") + other);
+    refillTree();
+    QTreeWidgetItem* folder = openFolder(m_database->name(), QStringLiteral("Procedures"));
+    click(child(folder, QStringLiteral("p_low")));
+    DialogDriver driver;
+    QString question;
+    driver.on(QStringLiteral("Rename p_low"), [&](QDialog* dialog) {
+        auto* input = static_cast<QInputDialog*>(dialog);
+        question = input->labelText();
+        // Nothing was sent yet: the old procedure is all there is.
+        EXPECT_EQ(test::queryRows(admin, QStringLiteral("SELECT ROUTINE_NAME FROM "
+                                                        "information_schema.ROUTINES WHERE "
+                                                        "ROUTINE_SCHEMA = %1 AND "
+                                                        "ROUTINE_NAME LIKE 'p\\_low%'")
+                                             .arg(admin.quoteString(m_database->name()))),
+                  QStringList{"p_low"});
+        input->setTextValue(QStringLiteral("p_low2"));
+        input->accept();
+    });
+    action("actRename")->trigger();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return child(folder, QStringLiteral("p_low2")) != nullptr; }));
+    EXPECT_EQ(question,
+              QStringLiteral("This account may not read the privileges granted on "
+                             "p_low: the renamed object will not have them.\n\nNew Name"));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join(u'\n').toStdString();
+    m_window->closeConnection();
+    for (const QString& a : {account, other})
+        admin.execute(QStringLiteral("DROP USER ") + a);
+}
+
 // An editor's run holds the session's connection. Meanwhile the user drops a table from the
 // navigator, makes another database current, filters a table window and runs a second editor:
 // each waits its turn or goes to a reader, each ends with the right result, and the GUI thread
@@ -776,4 +948,52 @@ TEST_F(Navigator, WorkBesideAnEditorRunWaitsItsTurnAndNothingIsSentFromTheGuiThr
         return sql.contains(QStringLiteral("`Orders`")) &&
                sql.contains(QStringLiteral("where"), Qt::CaseInsensitive);
     })) << all.join(u'\n').toStdString();
+}
+
+// The user disconnects while an editor's run holds a table and a confirmed drop of it waits its
+// turn: the drop is not done and the user is told which; the run's stop is the user's own, not
+// an error, and its statement is killed once.
+TEST_F(Navigator, DisconnectTellsTheWorkItStoppedAndKillsTheRunOnce)
+{
+    m_database->exec(QStringLiteral("INSERT INTO `my table` VALUES (1)"));
+    QTreeWidgetItem* tables = openFolder(m_database->name(), QStringLiteral("Tables"));
+    DialogDriver driver;
+    driver.on(QStringLiteral("Confirm"), [](QDialog* dialog) {
+        static_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    action("actSqlEditor")->trigger();
+    auto* editor = qobject_cast<sqledit::SqlEditorWindow*>(
+        m_window->documentArea()->activeSubWindow()->widget());
+    ASSERT_NE(editor, nullptr);
+    editor->fraSQL()->sySQLEdit()->setText(QStringLiteral("select sleep(20) from `my table`"));
+    const unsigned long thread = session().threadId();
+    editor->findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return test::queryRows(m_database->admin(),
+                               QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                              "WHERE ID = %1 AND INFO LIKE 'select sleep(20)%'")
+                                   .arg(thread)) == QStringList{"1"};
+    }));
+    click(child(tables, QStringLiteral("my table")));
+    action("actDropProc")->trigger();
+    // Beside the run the table is locked: the drop waits its turn after it.
+    const QString drop = QStringLiteral("DROP TABLE ") + quotedDb() + ".`my table`";
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return m_window->session().queue().waitingWork() == QStringList{drop}; }));
+
+    action("actDisconect")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->isRunning() && !session().isConnected(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(driver.errors.size(), 1) << driver.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(driver.errors[0].contains(drop)) << driver.errors[0].toStdString();
+    EXPECT_FALSE(driver.errors[0].contains(QStringLiteral("1317")))
+        << driver.errors[0].toStdString();
+    EXPECT_EQ(
+        test::queryRows(m_database->admin(),
+                        QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
+                                       "command_type = 'Query' AND argument = 'KILL QUERY %1'")
+                            .arg(thread)),
+        QStringList{"1"});
+    EXPECT_EQ(test::queryRows(m_database->admin(), QStringLiteral("SHOW TABLES LIKE 'my table'")),
+              QStringList{"my table"});
 }

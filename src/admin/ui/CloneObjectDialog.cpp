@@ -104,12 +104,16 @@ void CloneObjectDialog::btnOkClick()
         return;
     const QString table = item->text(0);
     const QString newName = m_newName->text();
-    const QStringList statements = cloneTableStatements(table, newName, m_data->isChecked());
+    const bool withData = m_data->isChecked();
     // The copy is made in the user's session (its database), through the session's queue.
     m_ok->setEnabled(false);
     m_clone = m_session.queue().run(
         this,
-        [statements, newName](db::Connection& main, Job&) {
+        [table, newName, withData](db::Connection& main, Job&) {
+            const QStringList columns =
+                withData ? db::queryFirstColumn(main, copiedColumnsQuery(main.quoteString(table)))
+                         : QStringList();
+            const QStringList statements = cloneTableStatements(table, newName, columns);
             main.execute(statements.first());
             if (statements.size() < 2)
                 return;

@@ -102,6 +102,8 @@ void fillColumns(QTreeWidget* list, const std::vector<TableColumnRow>& columns)
     list->clear();
     for (const TableColumnRow& row : columns)
         checkRow(list, {row.name, row.type, row.null})->setData(1, Qt::UserRole, row.key);
+    // A long type ("enum('a','b',...)", "decimal(10,2) unsigned zerofill") shows whole.
+    widgets::widenColumnsToContents(list);
 }
 
 void showLoading(QComboBox* box)

@@ -17,7 +17,8 @@ namespace calvenor::admin {
 // once the new one exists. kind is the node's folder ("Procedures", "Functions", "Triggers",
 // "Views"). The rename runs beside the user's session, off the GUI thread; `renamed` comes on
 // the GUI thread once the server renamed the object. A failure is shown; a parent closed first
-// stops the rename and nothing is called.
+// stops the rename and nothing is called. A routine's grants are read before the question, which
+// says so when the account may not read them or give them all: the rename then goes without them.
 void renameObjectAsked(session::Session& session, QWidget* parent, const QString& kind,
                        const QString& database, const QString& name, std::function<void()> renamed);
 

@@ -11,6 +11,7 @@
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
 #include "admin/ui/UserAccounts.h"
+#include "admin/ui/OwnPasswordChange.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -20,6 +21,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace calvenor::admin {
 
@@ -130,6 +134,8 @@ void SetPasswordDialog::apply()
     const QString host = m_cobHost->currentText();
     const QString password = m_edPassword->text();
     const bool ownBySetPassword = m_session.serverMajorVersion() >= 10;
+    // Whether the account changed is the session's own (set by the worker).
+    auto ownAccount = std::make_shared<std::atomic<bool>>(user.isEmpty());
     m_btnOk->setEnabled(false);
     m_change = changeAccounts(
         m_session, this,
@@ -139,6 +145,10 @@ void SetPasswordDialog::apply()
             if (!user.isEmpty()) {
                 reader.executeInUtf8([&] { return sql.alterPassword(user, host, password); });
                 ++change.ran;
+                ownAccount->store(
+                    AccountSql::splitAccount(
+                        readRows(reader, QStringLiteral("SELECT CURRENT_USER()")).text(0, 0)) ==
+                    std::pair{user, host});
                 return;
             }
             // The own account, by the name the server took the login for: ALTER USER
@@ -158,9 +168,11 @@ void SetPasswordDialog::apply()
             }
             ++change.ran;
         },
-        [this](const AccountChange& change) {
+        [this, ownAccount, password](const AccountChange& change) {
             m_change = nullptr;
             if (change.error.isEmpty()) {
+                if (*ownAccount)
+                    followOwnPasswordChange(m_session, this, password);
                 accept();
                 return;
             }

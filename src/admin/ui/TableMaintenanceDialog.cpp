@@ -9,6 +9,7 @@
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/CheckListFrame.h"
+#include "widgets/TreeListHelpers.h"
 #include "admin/ResultRows.h"
 #include "admin/ui/LoadingState.h"
 #include "platform/Job.h"
@@ -296,6 +297,7 @@ void TableMaintenanceDialog::addResult(const QString& table, const QStringList& 
 {
     for (const QString& line : lines)
         m_result->addTopLevelItem(new QTreeWidgetItem(QStringList{table, line}));
+    widgets::widenColumnsToContents(m_result);
     m_prgrbar->setValue(m_prgrbar->value() + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "sqledit/ui/SqlEditorWindow.h"
 
+#include "sqledit/ui/RunIcons.h"
+
 #include "widgets/ThemeIcons.h"
 #include "widgets/WaitCursor.h"
 #include "session/OptionsStore.h"
@@ -69,6 +71,8 @@ struct SqlEditorWindow::RunState
     widgets::DisabledActions actions;
     std::optional<db::ErrorHandlerPause> pause;
     std::shared_ptr<qint64> workMs = std::make_shared<qint64>(0);
+    // The user disconnected the session during the run: its stop is no error to show.
+    bool stoppedByDisconnect = false;
 };
 
 // A statement of a script that failed, as the worker saw it.
@@ -97,12 +101,16 @@ struct RunActionIcon
     QStyle::StandardPixmap fallback;
 };
 constexpr RunActionIcon RunActionIcons[] = {
-    {"actRun", "media-playback-start", QStyle::SP_MediaPlay},
-    {"actRunSelec", "media-seek-forward", QStyle::SP_MediaSeekForward},
-    {"actRunScript", "media-skip-forward", QStyle::SP_MediaSkipForward},
-    {"actRunCurrentSQL", "go-jump", QStyle::SP_ArrowRight},
     {"actExplain", "dialog-question", QStyle::SP_MessageBoxQuestion},
     {"actClear", "edit-clear", QStyle::SP_DialogResetButton},
+};
+
+// The run actions' own icons (RunIcons.h).
+constexpr std::pair<const char*, RunGlyph> RunGlyphs[] = {
+    {"actRun", RunGlyph::Run},
+    {"actRunSelec", RunGlyph::RunSelected},
+    {"actRunScript", RunGlyph::RunScript},
+    {"actRunCurrentSQL", RunGlyph::RunCurrent},
 };
 
 bool fetchAllRows(const session::Session& session)
@@ -153,6 +161,10 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
 
     m_query = newQuery();
     m_script = newScriptRunner();
+    connect(&m_session, &session::Session::aboutToDisconnect, this, [this] {
+        if (m_run)
+            m_run->stoppedByDisconnect = true;
+    });
 
     m_toolBar->setObjectName(QStringLiteral("tbSQL"));
     using E = EditorText;
@@ -346,6 +358,10 @@ QAction* SqlEditorWindow::addRunAction(const char* name, int caption, int hint,
         if (qstrcmp(icon.action, name) == 0)
             widgets::setThemeIcon(act, icon.name, icon.fallback);
     }
+    for (const auto& [action, glyph] : RunGlyphs) {
+        if (qstrcmp(action, name) == 0)
+            act->setIcon(runIcon(glyph));
+    }
     return act;
 }
 
@@ -484,10 +500,11 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
     }
     connect(m_job.get(), &Job::finished, this, [this, done](const QString& error) {
         const bool cancelled = m_job->isCancelled();
+        const bool quiet = cancelled && m_run->stoppedByDisconnect;
         const qint64 ms = *m_run->workMs;
         m_job.release()->deleteLater();
         endRun();
-        done(error, cancelled);
+        done(quiet ? QString() : error, cancelled);
         showRunTime(ms);
         updateRecordPanel();
         emit runFinished();

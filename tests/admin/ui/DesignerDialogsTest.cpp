@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
+#include <vector>
 
 #include <algorithm>
 #include <cctype>
@@ -307,6 +309,26 @@ protected:
                 d->reject();
         });
         admin::showColumnDialog(m_session, m_db, table, column, nullptr);
+    }
+
+    // The index and constraint managers, opened on a table of the test database (empty: on
+    // what they choose themselves).
+    struct KeyManager
+    {
+        const char* title;
+        const char* frame; // the frame of its column list
+        std::function<void()> open;
+    };
+    std::vector<KeyManager> keyManagers(const QString& table)
+    {
+        const QString database = table.isEmpty() ? QString() : m_db;
+        return {{"Constraint Manager", "fraConstraint",
+                 [this, database, table] {
+                     admin::showConstraintManager(m_session, database, table, 0, nullptr);
+                 }},
+                {"Index Manager", "fraFields", [this, database, table] {
+                     admin::showIndexManager(m_session, database, table, {}, nullptr);
+                 }}};
     }
 
     QString m_db;
@@ -971,18 +993,7 @@ TEST_F(DesignerDialogs, ConstraintManagerListsCompositeKeysFromTheServer)
 TEST_F(DesignerDialogs, KeyManagersShowTheirColumnListsWhole)
 {
     m_database->exec(QStringLiteral("CREATE TABLE `t` (`id` int NOT NULL, `v` text)"));
-    const struct
-    {
-        const char* title;
-        const char* frame;
-        std::function<void()> open;
-    } managers[] = {
-        {"Constraint Manager", "fraConstraint",
-         [this] { admin::showConstraintManager(m_session, {}, {}, 0, nullptr); }},
-        {"Index Manager", "fraFields",
-         [this] { admin::showIndexManager(m_session, {}, {}, {}, nullptr); }},
-    };
-    for (const auto& manager : managers) {
+    for (const KeyManager& manager : keyManagers({})) {
         SCOPED_TRACE(manager.title);
         DialogDriver driver;
         int right = 0;
@@ -1000,6 +1011,35 @@ TEST_F(DesignerDialogs, KeyManagersShowTheirColumnListsWhole)
         manager.open();
         EXPECT_EQ(last, QStringLiteral("Null"));
         EXPECT_LE(right, visible);
+    }
+}
+
+// A long column type shows whole in the managers' column lists, which the user may widen still.
+TEST_F(DesignerDialogs, KeyManagersShowLongTypesWhole)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE `t` (`id` int NOT NULL, `choice` "
+                                    "enum('alpha','beta','gamma','delta','epsilon'), `amount` "
+                                    "decimal(12,4) unsigned zerofill)"));
+    for (const KeyManager& manager : keyManagers(QStringLiteral("t"))) {
+        SCOPED_TRACE(manager.title);
+        DialogDriver driver;
+        driver.on(QString::fromLatin1(manager.title), [&](QDialog* d) {
+            QTreeWidget* list = checkList(d, manager.frame);
+            ASSERT_TRUE(test::waitUntil([list] {
+                return list->topLevelItemCount() == 3 &&
+                       list->topLevelItem(0)->text(1) == QLatin1String("id");
+            }));
+            QHeaderView* header = list->header();
+            for (int column = 1; column < header->count(); ++column) {
+                EXPECT_GE(header->sectionSize(column),
+                          static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column))
+                    << list->headerItem()->text(column).toStdString();
+                EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive);
+            }
+            d->reject();
+        });
+        manager.open();
+        EXPECT_EQ(driver.titles, QStringList{QString::fromLatin1(manager.title)});
     }
 }
 

@@ -915,6 +915,38 @@ TEST_F(RoutineWindows, CloneKeepsColumnsAndDataThatHoldTheTableName)
               rows(QStringLiteral("SELECT * FROM tbl ORDER BY tbl_id")));
 }
 
+// Every stored column comes over, an invisible one too, and generated ones are computed again:
+// the copy's extended checksum is the original's.
+TEST_F(RoutineWindows, CloneCopiesInvisibleAndSkipsGeneratedColumns)
+{
+    m_db->execAll({QStringLiteral("CREATE TABLE wide (id INT PRIMARY KEY, hidden INT INVISIBLE "
+                                  "DEFAULT 5, flags BIT(5), doc JSON, pic BLOB, "
+                                  "twice INT AS (id * 2) VIRTUAL, label VARCHAR(20) AS "
+                                  "(CONCAT('n', id)) STORED, `a``b` TEXT)"),
+                   QStringLiteral("INSERT INTO wide (id, hidden, flags, doc, pic, `a``b`) VALUES "
+                                  "(1, 42, b'10101', '{\"k\": [1, 2]}', x'00ff27', 'x'), "
+                                  "(2, 43, NULL, NULL, NULL, NULL)")});
+    DialogDriver driver;
+    driver.on(QStringLiteral("Clone object"), [&](QDialog* d) {
+        auto* dialog = static_cast<CloneObjectDialog*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
+        QTreeWidget* list = dialog->fraListView();
+        list->setCurrentItem(list->findItems(QStringLiteral("wide"), Qt::MatchExactly).value(0));
+        dialog->btnOk()->click();
+        // A refused copy leaves the dialog open with the server's message.
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isRunning(); }));
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    EXPECT_EQ(CloneObjectDialog::run(m_session, &m_host), QDialog::Accepted);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    const QStringList sums = rows(QStringLiteral("CHECKSUM TABLE wide, wide_new EXTENDED"));
+    ASSERT_EQ(sums.size(), 2);
+    EXPECT_EQ(sums[0].section(QLatin1Char('|'), 1), sums[1].section(QLatin1Char('|'), 1));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id, hidden FROM wide_new ORDER BY id")),
+              (QStringList{QStringLiteral("1|42"), QStringLiteral("2|43")}));
+}
+
 TEST_F(RoutineWindows, CloneUnderAHostileNameAndStructureOnly)
 {
     m_db->execAll({QStringLiteral("CREATE TABLE src (id INT)"),

@@ -2,17 +2,23 @@
 
 #include "admin/StorageSizes.h"
 #include "admin/ui/DatabaseSizesWindow.h"
+#include "admin/ui/SetPasswordDialog.h"
 #include "admin/ui/TableMaintenanceDialog.h"
 #include "admin/ui/TableStatusWindow.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "session/AccountCipher.h"
+#include "session/AccountStore.h"
+#include "SettingsFolder.h"
 #include "SentByThread.h"
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 #include "widgets/DocumentHost.h"
 
 #include <algorithm>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -22,7 +28,12 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -181,6 +192,86 @@ TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGi
                        "argument LIKE '%BINARY TABLE_NAME IN%' AND argument LIKE ") +
             connection().quoteString(QLatin1Char('%') + m_database->name() + QLatin1Char('%')));
     EXPECT_GT(sessions.size(), 1);
+}
+
+// After the session's account set its own new password, the session logs in with it: the table
+// status reads on a new reader. The connection dialog's stored account that keeps a password
+// for this login is offered the new one and takes it on yes; one stored without a password is
+// left alone.
+TEST_F(StorageWindowsTest, OwnNewPasswordIsWhatTheSessionLogsInWithLater)
+{
+    QTemporaryDir settings(settingsFolderTemplate());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    db::Connection& admin = m_database->admin();
+    const QString user = QStringLiteral("calv_own_%1").arg(getpid());
+    const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
+    admin.execute(QStringLiteral("DROP USER IF EXISTS ") + account);
+    m_database->execAll(
+        {QStringLiteral("CREATE USER ") + account + QStringLiteral(" IDENTIFIED BY 'old pw'"),
+         QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO ") + account +
+             QStringLiteral(" WITH GRANT OPTION")});
+    db::ConnectionParams params = serverParams();
+    params.user = user;
+    params.password = QStringLiteral("old pw");
+    params.database = m_database->name();
+    const QString port = QString::number(params.port);
+    session::writeAccount(QStringLiteral("kept pw"), user, params.password, params.server, {}, port,
+                          false);
+    session::writeAccount(QStringLiteral("no pw"), user, {}, params.server, {}, port, false);
+    session::writeAccount(QStringLiteral("other login"), QStringLiteral("someone"), params.password,
+                          params.server, {}, port, false);
+
+    session::Session own;
+    QStringList errors;
+    own.setErrorDisplay([&](const QString& message) { errors.append(message); });
+    own.open(params);
+    DialogDriver driver;
+    driver.on(QStringLiteral("Change Database Password"), [&](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("edPassword"))
+            ->setText(QStringLiteral("new pw"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("edRePassword"))
+            ->setText(QStringLiteral("new pw"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        auto* setPassword = qobject_cast<admin::SetPasswordDialog*>(dialog);
+        EXPECT_TRUE(waitUntil([setPassword] { return !setPassword->isRunning(); }));
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QStringList asked;
+    driver.on(QStringLiteral("Stored account"), [&](QDialog* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        asked.append(box->text());
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(admin::SetPasswordDialog::run(own, nullptr), QDialog::Accepted);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.value(0).contains(QStringLiteral("\"kept pw\"")))
+        << asked.value(0).toStdString();
+    QHash<QString, QString> stored;
+    for (const session::StoredAccount& a : session::readAccounts())
+        stored.insert(a.name,
+                      a.password.isEmpty() ? QString() : session::decipherPassword(a.password));
+    EXPECT_EQ(stored.value(QStringLiteral("kept pw")), QStringLiteral("new pw"));
+    EXPECT_EQ(stored.value(QStringLiteral("no pw")), QString());
+    EXPECT_EQ(stored.value(QStringLiteral("other login")), QStringLiteral("old pw"));
+
+    // The reader the change went on stays busy: the table status needs a new one.
+    {
+        db::ReaderLease busy = own.connection().lendReader();
+        admin::TableStatusWindow* window =
+            admin::TableStatusWindow::show(own, m_host, m_database->name());
+        ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
+        EXPECT_EQ(listRows(window->list()).size(), 4);
+        // The window goes before the session it reads for.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            delete sub;
+        else
+            delete window;
+    }
+    EXPECT_EQ(own.connection().sessionCopy().params.password, QStringLiteral("new pw"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    own.close();
+    admin.execute(QStringLiteral("DROP USER ") + account);
 }
 
 TEST_F(StorageWindowsTest, TableStatusEqualsTheServersFiguresWithOneBarPerTable)
@@ -454,7 +545,13 @@ TEST_P(MaintenanceTest, ListsEveryResultRowAndGoesOnAfterAFailingTable)
         EXPECT_TRUE(waitUntil([&] { return !maintenance->isRunning(); }));
         EXPECT_TRUE(ok->isEnabled());
         EXPECT_EQ(dialog->findChild<QProgressBar*>(QStringLiteral("prgrbar"))->value(), 3);
-        results = listRows(dialog->findChild<QTreeWidget*>(QStringLiteral("fradxList")));
+        auto* resultList = dialog->findChild<QTreeWidget*>(QStringLiteral("fradxList"));
+        results = listRows(resultList);
+        // The server's texts show whole ("Table does not support optimize, doing recreate").
+        for (int column = 0; column < resultList->columnCount(); ++column)
+            EXPECT_GE(resultList->header()->sectionSize(column),
+                      static_cast<QAbstractItemView*>(resultList)->sizeHintForColumn(column))
+                << column;
         dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
     });
     admin::TableMaintenanceDialog::run(m_session, nullptr);

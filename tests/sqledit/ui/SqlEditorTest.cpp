@@ -25,6 +25,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMdiArea>
@@ -111,6 +113,37 @@ protected:
 
     QTemporaryDir m_data;
 };
+
+// The run actions' icons look enabled while they are: drawn in colour, greyed only when off.
+TEST_F(SqlEditor, RunIconsLookEnabledWhileTheyAre)
+{
+    SqlEditorWindow* editor = openEditor(QStringLiteral("select 1"));
+    ASSERT_NE(editor, nullptr);
+    // The mean colour saturation (0-255) of the pixels an icon paints.
+    const auto saturation = [](const QIcon& icon, QIcon::Mode mode) {
+        const QImage image = icon.pixmap(QSize(24, 24), 1.0, mode).toImage();
+        long sum = 0;
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 128)
+                    continue;
+                sum += c.hsvSaturation();
+                ++painted;
+            }
+        }
+        return painted ? int(sum / painted) : 0;
+    };
+    for (const char* name : {"actRun", "actRunSelec", "actRunScript", "actRunCurrentSQL"}) {
+        SCOPED_TRACE(name);
+        QAction* act = editor->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(act, nullptr);
+        EXPECT_TRUE(act->isEnabled());
+        EXPECT_GT(saturation(act->icon(), QIcon::Normal), 100);
+        EXPECT_LT(saturation(act->icon(), QIcon::Disabled), 40);
+    }
+}
 
 TEST_F(SqlEditor, RunShowsTheRowsInTheGridAndEveryStatementInTheOutputPane)
 {
