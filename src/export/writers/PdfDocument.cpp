@@ -2,6 +2,7 @@
 
 #include "export/ExportTexts.h"
 #include "export/writers/PdfEncodings.h"
+#include "export/writers/PdfStandardWidths.h"
 #include "export/writers/PdfTrueTypeFont.h"
 #include "platform/Error.h"
 
@@ -32,11 +33,6 @@ constexpr int Widths[256] = {
     389, 389,  389, 389,  611, 611, 275, 611, 722, 722, 722,  278,  278,  278, 278, 278, 278, 278,
     278, 278,  278, 278,
 };
-
-bool isCourier(PdfBaseFont f)
-{
-    return f >= PdfBaseFont::Courier && f <= PdfBaseFont::CourierBoldOblique;
-}
 
 QByteArray num(int v)
 {
@@ -79,27 +75,35 @@ QByteArray utf16Hex(char32_t c)
 
 } // namespace
 
-PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device) : ExportWriter(exporter, device) {}
+PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device) : ExportWriter(exporter, device)
+{
+    setFont(m_font);
+}
 
 const int* PdfDocument::standardWidths()
 {
     return Widths;
 }
 
-int PdfDocument::charWidth(PdfBaseFont font, uchar code)
-{
-    // Courier's glyphs are all as wide; the other fonts place by the shared table.
-    return isCourier(font) ? 600 : Widths[code];
-}
-
 int PdfDocument::charWidth(PdfBaseFont font, PdfEncoding encoding, uchar code)
 {
-    if (isCourier(font) || encoding == PdfEncoding::WinAnsi)
-        return charWidth(font, code);
-    // The table is laid out by WinAnsiEncoding: a character elsewhere takes its width there.
+    // Symbol and ZapfDingbats show their own encoding's glyphs; the Latin fonts the character
+    // the encoding gives the code.
+    const int builtIn = pdfBuiltInWidth(font, code);
+    if (builtIn >= 0)
+        return builtIn;
     const char32_t c = pdfEncodingChar(encoding, code);
-    const int win = c ? pdfEncodeChar(PdfEncoding::WinAnsi, c) : -1;
-    return Widths[win >= 0 ? win : code];
+    const int width = c ? pdfStandardWidth(font, c) : -1;
+    return std::max(width, 0);
+}
+
+void PdfDocument::setFont(const PdfFont& font)
+{
+    if (font.baseFont != m_font.baseFont || font.encoding != m_font.encoding || !m_widthsSet)
+        for (int code = 0; code < 256; ++code)
+            m_widths[std::size_t(code)] = charWidth(font.baseFont, font.encoding, uchar(code));
+    m_widthsSet = true;
+    m_font = font;
 }
 
 int PdfDocument::columnWidth(int size, double n)
@@ -217,14 +221,9 @@ int PdfDocument::embeddedFont(char32_t c)
     if (known != m_fontOf.constEnd())
         return known.value();
     const PdfTrueTypeFont* dejaVu = PdfTrueTypeFont::dejaVuSans();
-    const PdfTrueTypeFont* font = nullptr;
-    if (dejaVu && dejaVu->glyph(c))
-        font = dejaVu;
-    for (std::size_t i = 0; !font && i < m_embedded.size(); ++i)
-        if (m_embedded[i].font->glyph(c))
-            font = m_embedded[i].font;
-    if (!font)
-        font = PdfTrueTypeFont::withGlyph(c);
+    // The system's order of fonts decides (DejaVu Sans leads it on Debian); a font that fails
+    // the reader's checks is passed over for the next.
+    const PdfTrueTypeFont* font = PdfTrueTypeFont::withGlyph(c);
     // No font has the character: DejaVu Sans shows its missing-glyph box (the text still reads
     // back from the file).
     if (!font)
@@ -295,7 +294,7 @@ double PdfDocument::charUnits(char32_t c)
         }
         code = '?';
     }
-    return charWidth(m_font.baseFont, m_font.encoding, uchar(code));
+    return m_widths[std::size_t(code)];
 }
 
 int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
@@ -306,7 +305,7 @@ int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
             int units = 0; // standard runs hold no surrogates
             for (const QChar ch : run.text) {
                 const int code = encodeChar(m_font.encoding, ch.unicode());
-                units += charWidth(m_font.baseFont, m_font.encoding, uchar(code < 0 ? '?' : code));
+                units += m_widths[std::size_t(code < 0 ? '?' : code)];
             }
             width += double(size) * units / 1000.0;
             continue;
