@@ -93,6 +93,8 @@ def main():
         "",
         "// clang-format off",
     ]
+    seen = {}
+    tables = {}  # the identifier of each font's table; fonts of equal widths share one
     for ident, afm in LATIN:
         widths = {}
         for _, width, name in metrics(afm):
@@ -102,6 +104,12 @@ def main():
         missing = sorted(wanted - widths.keys())
         if missing:
             print(f"{afm}: no glyph for {[hex(c) for c in missing]}", file=sys.stderr)
+        same = [other for other, w in seen.items() if w == widths]
+        if same:
+            tables[ident] = same[0]
+            continue
+        seen[ident] = widths
+        tables[ident] = ident
         lines.append(f"constexpr CharWidth {ident}[] = {{")
         row = []
         for c in sorted(widths):
@@ -133,7 +141,7 @@ def main():
         "constexpr Table Latin[] = {",
     ]
     for ident, _ in LATIN:
-        lines.append(f"    {{std::begin({ident}), std::end({ident})}},")
+        lines.append(f"    {{std::begin({tables[ident]}), std::end({tables[ident]})}}, // {ident}")
     lines += [
         "};",
         "",

@@ -361,6 +361,21 @@ struct WordBox
     QString text;
 };
 
+// The vertical grid lines of a file, left to right.
+QList<double> gridColumns(const QByteArray& pdf)
+{
+    QList<double> columns;
+    const QRegularExpression line(
+        QStringLiteral("([0-9.]+) ([0-9.]+) m \\r([0-9.]+) ([0-9.]+) l \\r"));
+    for (auto it = line.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == m.captured(3) && !columns.contains(m.captured(1).toDouble()))
+            columns.append(m.captured(1).toDouble());
+    }
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
 // The words poppler finds, with their boxes (pdftotext -bbox).
 QList<WordBox> wordBoxes(const QString& file)
 {
@@ -418,16 +433,7 @@ TEST_F(PdfWriter, NoValueOrCaptionIsCutByItsColumn)
         writeFile(qEnvironmentVariable("CALVENOR_PDF_GOLDEN_OUT") + QStringLiteral(".cut.pdf"),
                   pdf);
 
-    // The grid's vertical lines.
-    QList<double> columns;
-    const QRegularExpression line(
-        QStringLiteral("([0-9.]+) ([0-9.]+) m \\r([0-9.]+) ([0-9.]+) l \\r"));
-    for (auto it = line.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) == m.captured(3) && !columns.contains(m.captured(1).toDouble()))
-            columns.append(m.captured(1).toDouble());
-    }
-    std::sort(columns.begin(), columns.end());
+    const QList<double> columns = gridColumns(pdf);
     ASSERT_EQ(columns.size(), 4) << pdf.toStdString();
 
     // Each column's words in reading order give its caption and values back.
@@ -564,21 +570,6 @@ TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
 }
 
 namespace {
-
-// The vertical grid lines of a file, left to right.
-QList<double> gridColumns(const QByteArray& pdf)
-{
-    QList<double> columns;
-    const QRegularExpression line(
-        QStringLiteral("([0-9.]+) ([0-9.]+) m \\r([0-9.]+) ([0-9.]+) l \\r"));
-    for (auto it = line.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) == m.captured(3) && !columns.contains(m.captured(1).toDouble()))
-            columns.append(m.captured(1).toDouble());
-    }
-    std::sort(columns.begin(), columns.end());
-    return columns;
-}
 
 // The widths of an AFM file's glyphs, by glyph name and by code.
 struct AfmWidths

@@ -83,8 +83,9 @@ public:
 
 private:
     void put(const QByteArray& bytes) { writeBytes(bytes); }
-    QByteArray textOperators(int x, int y, const QList<PdfTextRun>& runs);
-    QByteArray encodeRun(const PdfTextRun& run);
+    void appendRun(QByteArray& out, const PdfTextRun& run);
+    // The current font's code of c; -1 when its encoding has none.
+    int code(char32_t c) const { return c < 256 ? m_codes[c] : encodeChar(m_font.encoding, c); }
     // The embedded font that shows c (added on first use); -1 when none is installed.
     int embeddedFont(char32_t c);
 
@@ -102,14 +103,24 @@ private:
     QList<int> m_pages; // content object of each page
     QList<PdfFont> m_fonts;
     PdfFont m_font;
-    std::array<int, 256> m_widths{}; // charWidth() of the current font's codes
+    std::array<int, 256> m_widths{};  // charWidth() of the current font's codes
+    std::array<short, 256> m_codes{}; // encodeChar() of the first 256 characters
+    QByteArray m_fontResource;        // the current font's resource name
+    QByteArray m_textBuffer, m_runBytes;
     bool m_widthsSet = false;
     int m_objNumber = 0;
     qint64 m_contentStart = -1;
     ExportColor m_lineColor = clBlack;
     ExportColor m_fillColor = clBlack;
     std::vector<Embedded> m_embedded;
-    QHash<char32_t, int> m_fontOf; // character -> embedded font (-1: DejaVu Sans's box)
+    // A character no standard font's encoding shows: its embedded font (-1: none, shown as
+    // "?") and its width in thousandths of the size.
+    struct EmbeddedChar
+    {
+        int font = -1;
+        double units = 0;
+    };
+    QHash<char32_t, EmbeddedChar> m_fontOf;
 };
 
 } // namespace calvenor::exporter

@@ -358,11 +358,24 @@ void PdfExporter::dataRow(const QList<Cell>& cells)
     const int pad = PdfDocument::columnWidth(s, m_options.colSpacing / 2);
     const auto [first, end] = m_bands[std::size_t(m_band)];
     // A value wider than its column goes on as many lines as it needs; nothing is cut.
+    // A value that fits keeps the runs and width it was measured with.
     std::vector<QStringList> lines;
+    std::vector<QList<PdfTextRun>> oneLine;
+    std::vector<int> oneLineWidth;
     int count = 1;
     for (int i = first; i < end && i < cells.size(); ++i) {
         const int left = m_x[std::size_t(i - first)], right = m_x[std::size_t(i - first + 1)];
-        lines.push_back(cellLines(cells[i].text, s, right - left - 2 * pad));
+        const int room = right - left - 2 * pad;
+        QList<PdfTextRun> runs = d.runs(cells[i].text);
+        const int width = d.textWidth(runs, s);
+        if (width <= room) {
+            lines.push_back({cells[i].text});
+            oneLine.push_back(std::move(runs));
+        } else {
+            lines.push_back(wrap(cells[i].text, s, std::max(1, room)));
+            oneLine.emplace_back();
+        }
+        oneLineWidth.push_back(width);
         count = std::max(count, int(lines.back().size()));
     }
     for (int k = 0; k < count; ++k) {
@@ -388,8 +401,10 @@ void PdfExporter::dataRow(const QList<Cell>& cells)
             const QStringList& parts = lines[std::size_t(i - first)];
             if (k >= parts.size())
                 continue;
-            const QList<PdfTextRun> runs = d.runs(parts[k]);
-            const int width = d.textWidth(runs, s);
+            const std::size_t at = std::size_t(i - first);
+            const bool measured = !oneLine[at].isEmpty();
+            const QList<PdfTextRun> runs = measured ? oneLine[at] : d.runs(parts[k]);
+            const int width = measured ? oneLineWidth[at] : d.textWidth(runs, s);
             int x = left + pad;
             if (cell.align == ColumnAlignment::Center)
                 x += (right - left - 2 * pad - width) / 2;
