@@ -56,18 +56,32 @@ struct SystemFont
 {
     QByteArray file;
     int index = 0;
-    FcCharSet* chars = nullptr; // a reference of its own, kept for the program's life
+    FcCharSet* chars = nullptr; // a reference of its own
     bool tried = false;
     const PdfTrueTypeFont* font = nullptr;
+    std::unique_ptr<PdfTrueTypeFont> own; // the font when it is not DejaVu Sans's
+};
+
+struct SystemFonts
+{
+    std::vector<SystemFont> fonts;
+
+    SystemFonts() = default;
+    SystemFonts(const SystemFonts&) = delete;
+    SystemFonts& operator=(const SystemFonts&) = delete;
+    ~SystemFonts()
+    {
+        for (const SystemFont& f : fonts)
+            FcCharSetDestroy(f.chars);
+    }
 };
 
 // The system's sans-serif fonts in its order of preference (the user's own fonts and settings
 // included), read once.
-std::vector<SystemFont> systemFonts()
+void readSystemFonts(std::vector<SystemFont>& out)
 {
-    std::vector<SystemFont> out;
     if (!FcInit())
-        return out;
+        return;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
@@ -84,12 +98,11 @@ std::vector<SystemFont> systemFonts()
             continue;
         FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
         out.push_back(SystemFont{QByteArray(reinterpret_cast<const char*>(file)), index & 0xffff,
-                                 FcCharSetCopy(chars), false, nullptr});
+                                 FcCharSetCopy(chars), false, nullptr, nullptr});
     }
     if (fonts)
         FcFontSetDestroy(fonts);
     FcPatternDestroy(pattern);
-    return out;
 }
 
 } // namespace
@@ -114,8 +127,10 @@ const PdfTrueTypeFont* PdfTrueTypeFont::withGlyph(char32_t c)
 {
     static QMutex mutex;
     const QMutexLocker lock(&mutex);
-    static std::vector<SystemFont> fonts = systemFonts();
-    for (SystemFont& f : fonts) {
+    static SystemFonts system;
+    static const bool read = (readSystemFonts(system.fonts), true);
+    Q_UNUSED(read)
+    for (SystemFont& f : system.fonts) {
         if (!FcCharSetHasChar(f.chars, FcChar32(c)))
             continue;
         if (!f.tried) {
@@ -128,8 +143,10 @@ const PdfTrueTypeFont* PdfTrueTypeFont::withGlyph(char32_t c)
                 f.font = dejaVu;
             } else {
                 auto font = std::make_unique<PdfTrueTypeFont>();
-                if (font->load(path, f.index))
-                    f.font = font.release();
+                if (font->load(path, f.index)) {
+                    f.own = std::move(font);
+                    f.font = f.own.get();
+                }
             }
         }
         if (f.font && f.font->glyph(c) != 0)
