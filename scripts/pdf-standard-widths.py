@@ -66,8 +66,11 @@ def latin_characters():
     # PDFDocEncoding's accents, dashes, quotes and ligatures.
     chars.update([0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC, 0x2212,
                   0x2044, 0x2030, 0xFB01, 0xFB02, 0x0141, 0x0142, 0x0131])
-    # Neither control characters nor MacRoman's Apple logo, which no standard font has.
-    return {c for c in chars if 0x20 <= c < 0x7F or 0xA0 <= c < 0xF8FF or c > 0xF8FF}
+    # Neither control characters nor MacRoman's mathematical signs and Apple logo, which the
+    # standard Latin fonts do not have (the writer's MacRoman leaves them out).
+    math = {0x2260, 0x221E, 0x2264, 0x2265, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x03A9,
+            0x221A, 0x2248, 0x2206, 0x25CA, 0xF8FF}
+    return {c for c in chars if (0x20 <= c < 0x7F or c >= 0xA0) and c not in math}
 
 
 def main():
