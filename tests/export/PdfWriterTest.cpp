@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -360,6 +361,21 @@ struct WordBox
     QString text;
 };
 
+// The vertical grid lines of a file, left to right.
+QList<double> gridColumns(const QByteArray& pdf)
+{
+    QList<double> columns;
+    const QRegularExpression line(
+        QStringLiteral("([0-9.]+) ([0-9.]+) m \\r([0-9.]+) ([0-9.]+) l \\r"));
+    for (auto it = line.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == m.captured(3) && !columns.contains(m.captured(1).toDouble()))
+            columns.append(m.captured(1).toDouble());
+    }
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
 // The words poppler finds, with their boxes (pdftotext -bbox).
 QList<WordBox> wordBoxes(const QString& file)
 {
@@ -417,16 +433,7 @@ TEST_F(PdfWriter, NoValueOrCaptionIsCutByItsColumn)
         writeFile(qEnvironmentVariable("CALVENOR_PDF_GOLDEN_OUT") + QStringLiteral(".cut.pdf"),
                   pdf);
 
-    // The grid's vertical lines.
-    QList<double> columns;
-    const QRegularExpression line(
-        QStringLiteral("([0-9.]+) ([0-9.]+) m \\r([0-9.]+) ([0-9.]+) l \\r"));
-    for (auto it = line.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) == m.captured(3) && !columns.contains(m.captured(1).toDouble()))
-            columns.append(m.captured(1).toDouble());
-    }
-    std::sort(columns.begin(), columns.end());
+    const QList<double> columns = gridColumns(pdf);
     ASSERT_EQ(columns.size(), 4) << pdf.toStdString();
 
     // Each column's words in reading order give its caption and values back.
@@ -531,7 +538,7 @@ TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
     for (int r = 0; r < 3; ++r) {
         QVariantList row;
         for (int c = 0; c < 12; ++c)
-            row.append(QStringLiteral("r%1c%2").arg(r).arg(c));
+            row.append(QStringLiteral("r%1c%2").arg(r).arg(c).leftJustified(10, QLatin1Char('x')));
         rows.rows.append(row);
     }
     PdfExporter e;
@@ -542,7 +549,8 @@ TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
     const QByteArray pdf = run(e, rows);
     const QString file = dir.filePath(QStringLiteral("out.pdf"));
     expectValid(file);
-    // 12 columns of 62 dots do not fit 468 dots: 7 on the first page, 5 on the second.
+    // 12 columns of 65 dots (words of 10 letters) do not fit 468 dots: 7 on the first page, 5
+    // on the second.
     ASSERT_EQ(pages(file), 2);
     for (int page = 1; page <= 2; ++page) {
         const QString got = text(file, page, page);
@@ -550,7 +558,8 @@ TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
             const bool here = (c < 7) == (page == 1);
             EXPECT_EQ(got.contains(QRegularExpression(QStringLiteral("\\bCOL%1\\b").arg(c))), here)
                 << page << " " << c;
-            EXPECT_EQ(got.contains(QRegularExpression(QStringLiteral("\\br2c%1\\b").arg(c))), here)
+            EXPECT_EQ(got.contains(QRegularExpression(QStringLiteral("\\br2c%1x*\\b").arg(c))),
+                      here)
                 << page << " " << c;
         }
     }
@@ -558,6 +567,219 @@ TEST_F(PdfWriter, WideTableContinuesOnPagesOfItsOwnWithCaptions)
     const QRegularExpression move(QStringLiteral("([0-9.]+) [0-9.]+ (m|l) \\r"));
     for (auto it = move.globalMatch(QString::fromLatin1(pdf)); it.hasNext();)
         EXPECT_LE(it.next().captured(1).toDouble(), 552.0);
+}
+
+namespace {
+
+// The widths of an AFM file's glyphs, by glyph name and by code.
+struct AfmWidths
+{
+    QHash<QString, int> byName;
+    QHash<int, int> byCode;
+};
+
+AfmWidths readAfm(const QString& name)
+{
+    AfmWidths out;
+    QFile file(QStringLiteral("/usr/share/fonts/type1/urw-base35/") + name +
+               QStringLiteral(".afm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QRegularExpression metric(QStringLiteral("^C (-?\\d+) ; WX (\\d+) ; N (\\S+) ;"));
+    while (!file.atEnd()) {
+        const QRegularExpressionMatch m = metric.match(QString::fromLatin1(file.readLine()));
+        if (!m.hasMatch())
+            continue;
+        out.byName.insert(m.captured(3), m.captured(2).toInt());
+        if (m.captured(1).toInt() >= 0)
+            out.byCode.insert(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return out;
+}
+
+} // namespace
+
+// Each standard font declares its own glyphs' widths (read back against the AFM files of the
+// metric-compatible URW fonts), and text is placed with those widths: a right-aligned number
+// ends where poppler, measuring by the declared widths, finds it.
+TEST_F(PdfWriter, EachStandardFontDeclaresAndMeasuresItsOwnWidths)
+{
+    const struct
+    {
+        PdfBaseFont font;
+        const char* afm;
+    } fonts[] = {
+        {PdfBaseFont::Helvetica, "NimbusSans-Regular"},
+        {PdfBaseFont::HelveticaBold, "NimbusSans-Bold"},
+        {PdfBaseFont::CourierOblique, "NimbusMonoPS-Italic"},
+        {PdfBaseFont::TimesRoman, "NimbusRoman-Regular"},
+        {PdfBaseFont::TimesBoldItalic, "NimbusRoman-BoldItalic"},
+    };
+    Rows rows;
+    rows.columns = {{QStringLiteral("AMOUNT"), ColumnType::Integer},
+                    {QStringLiteral("TEXT"), ColumnType::String}};
+    rows.rows = {{1234567, QStringLiteral("‘quoted’ — Wave")}, {-8, QStringLiteral("ﬁne")}};
+    for (const auto& [font, afmName] : fonts) {
+        SCOPED_TRACE(afmName);
+        const AfmWidths afm = readAfm(QLatin1String(afmName));
+        ASSERT_FALSE(afm.byCode.isEmpty()) << "fonts-urw-base35 installed?";
+        PdfExporter e;
+        e.options().dataFont.baseFont = font;
+        e.formats().setIntegerFormat(QStringLiteral("#,##0"));
+        const QByteArray pdf = run(e, rows);
+        const QString file = dir.filePath(QStringLiteral("out.pdf"));
+        expectValid(file);
+        const qsizetype at = pdf.indexOf("/Name /DataFont\r");
+        ASSERT_GT(at, 0);
+        const qsizetype open = pdf.indexOf("/Widths [", at) + 9;
+        const QList<QByteArray> widths =
+            pdf.mid(open, pdf.indexOf(']', open) - open).trimmed().split(' ');
+        ASSERT_EQ(widths.size(), 256);
+        // WinAnsiEncoding: ASCII as the fonts' own encoding has it, but for the two quotes.
+        for (int code = 0x20; code < 0x7f; ++code) {
+            if (code == 0x27 || code == 0x60)
+                continue;
+            EXPECT_EQ(widths[code].toInt(), afm.byCode.value(code)) << code;
+        }
+        const std::pair<int, const char*> named[] = {
+            {0x27, "quotesingle"}, {0x60, "grave"},  {0x80, "Euro"},   {0x91, "quoteleft"},
+            {0x92, "quoteright"},  {0x97, "emdash"}, {0xE9, "eacute"}, {0xFF, "ydieresis"}};
+        for (const auto& [code, glyph] : named)
+            EXPECT_EQ(widths[code].toInt(), afm.byName.value(QLatin1String(glyph))) << glyph;
+
+        const QList<double> columns = gridColumns(pdf);
+        ASSERT_EQ(columns.size(), 3);
+        const int pad = PdfDocument::columnWidth(10, 1.5);
+        int numbers = 0;
+        for (const WordBox& w : wordBoxes(file)) {
+            if (w.text != QLatin1String("1,234,567") && w.text != QLatin1String("-8"))
+                continue;
+            ++numbers;
+            EXPECT_NEAR(w.xMax, columns[1] - pad + 0.5, 0.5) << w.text.toStdString();
+        }
+        EXPECT_EQ(numbers, 2);
+    }
+}
+
+// The columns are laid out on the page's width from the values: a date-time and a 20-digit
+// code are never split and take one line each, the width left goes to the text that would
+// wrap, and a text wider than its column wraps at its blanks, every word whole.
+TEST_F(PdfWriter, ColumnsFillThePageAndNeverSplitADateOrANumber)
+{
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    Rows rows;
+    rows.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("CREATED"), ColumnType::DateTime},
+                    {QStringLiteral("CODE"), ColumnType::String},
+                    {QStringLiteral("NOTE"), ColumnType::String}};
+    for (int r = 1; r <= 120; ++r)
+        rows.rows.append(
+            {r, QDateTime(QDate(2024, 2, 29), QTime(23, 59, r % 60)),
+             QStringLiteral("1234567890123456%1").arg(r, 4, 10, QLatin1Char('0')),
+             r == 1 ? words.join(QLatin1Char(' ')) : QStringLiteral("note %1").arg(r)});
+    PdfExporter e;
+    // The widths a server's columns give: DATETIME, VARCHAR(20), VARCHAR(30).
+    e.setColumnsWidth({QStringLiteral("ID=4"), QStringLiteral("CREATED=19"),
+                       QStringLiteral("CODE=20"), QStringLiteral("NOTE=30")});
+    const QByteArray pdf = run(e, rows);
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    expectValid(file);
+    const QList<double> columns = gridColumns(pdf);
+    ASSERT_EQ(columns.size(), 5);
+    EXPECT_EQ(columns.front(), 84);
+    EXPECT_EQ(columns.back(), 552); // the print box's right edge
+    const QString all = text(file);
+    for (int r = 1; r <= 120; ++r)
+        EXPECT_TRUE(
+            all.contains(QStringLiteral("1234567890123456%1").arg(r, 4, 10, QLatin1Char('0'))))
+            << r;
+    // Every row but the first takes one line: 35 rows a page with the caption row.
+    const QList<WordBox> boxes = wordBoxes(file);
+    QList<WordBox> firstPage;
+    for (const WordBox& w : boxes)
+        if (w.page == 1)
+            firstPage.append(w);
+    // Row 1's words in order, each whole, inside the NOTE column, on as many lines as they need.
+    QStringList note;
+    QList<double> noteLines;
+    for (const WordBox& w : firstPage)
+        if (w.text.startsWith(QLatin1String("word"))) {
+            note << w.text;
+            EXPECT_GE(w.xMin, columns[3]);
+            EXPECT_LE(w.xMax, columns[4]);
+            if (!noteLines.contains(w.yMin))
+                noteLines.append(w.yMin);
+        }
+    EXPECT_EQ(note, words);
+    EXPECT_GE(noteLines.size(), 2);
+    // Every other row takes one line: 35 lines a page below the caption row.
+    EXPECT_EQ(pages(file), (120 + int(noteLines.size()) - 1 + 34) / 35);
+    // Each date-time stands on its row's line, beside the row's code.
+    for (const WordBox& w : firstPage)
+        if (w.text.contains(QLatin1String("1234567890123456"))) {
+            int beside = 0;
+            for (const WordBox& v : firstPage)
+                if (v.xMin >= columns[1] && v.xMax <= columns[2] && std::abs(v.yMin - w.yMin) < 1)
+                    ++beside;
+            EXPECT_GE(beside, 2) << w.text.toStdString(); // a date and a time at least
+        }
+}
+
+// Emoji no other installed font has come from Symbola (fonts-symbola): its outlines are in the
+// file, and each draws as a picture of its own, unlike the missing-glyph box that a character
+// no font has gets.
+TEST_F(PdfWriter, EmojiDrawFromTheFallbackFont)
+{
+    const QString party = QStringLiteral("🎉"), rocket = QStringLiteral("🚀"),
+                  none = QStringLiteral("\U0010FFFD");
+    const QString value = QStringLiteral("go %1 and %2 or %3").arg(party, rocket, none);
+    Rows rows;
+    rows.columns = {{QStringLiteral("ID"), ColumnType::Integer},
+                    {QStringLiteral("VALUE"), ColumnType::String}};
+    rows.rows = {{1, value}};
+    PdfExporter e;
+    e.options().dataFont.size = 30;
+    run(e, rows);
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    expectValid(file);
+    const QString got = text(file);
+    EXPECT_TRUE(got.contains(value)) << got.toStdString();
+    const QString fonts = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {file}).out);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Z]{6}\\+Symbola +CID TrueType +"
+                                                  "Identity-H +yes +yes +yes"))
+                    .match(fonts)
+                    .hasMatch())
+        << fonts.toStdString() << "(fonts-symbola installed?)";
+
+    const ToolResult render =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                 QStringLiteral("-singlefile"), file, dir.filePath(QStringLiteral("page"))});
+    ASSERT_EQ(render.exitCode, 0) << render.out.toStdString();
+    const QImage page(dir.filePath(QStringLiteral("page.png")));
+    ASSERT_FALSE(page.isNull());
+    // Each glyph's box on the page, as a small grey picture.
+    QHash<QString, QImage> pictures;
+    for (const WordBox& w : wordBoxes(file))
+        if (w.text == party || w.text == rocket || w.text == none)
+            pictures.insert(
+                w.text,
+                page.copy(QRect(QPoint(int(w.xMin), int(w.yMin)), QPoint(int(w.xMax), int(w.yMax))))
+                    .convertToFormat(QImage::Format_Grayscale8)
+                    .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    ASSERT_EQ(pictures.size(), 3);
+    auto difference = [](const QImage& a, const QImage& b) {
+        int sum = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        return sum / 256;
+    };
+    for (const QString& emoji : {party, rocket})
+        EXPECT_GT(difference(pictures[emoji], pictures[none]), 15) << emoji.toStdString();
+    EXPECT_GT(difference(pictures[party], pictures[rocket]), 15);
 }
 
 TEST_F(PdfWriter, ManyRowsFillManyPagesEachWithTheCaptionRow)

@@ -2,12 +2,14 @@
 
 #include "export/ExportTexts.h"
 #include "export/writers/PdfEncodings.h"
+#include "export/writers/PdfStandardWidths.h"
 #include "export/writers/PdfTrueTypeFont.h"
 #include "platform/Error.h"
 
 #include <QStringConverter>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -33,14 +35,16 @@ constexpr int Widths[256] = {
     278, 278,  278, 278,
 };
 
-bool isCourier(PdfBaseFont f)
-{
-    return f >= PdfBaseFont::Courier && f <= PdfBaseFont::CourierBoldOblique;
-}
-
 QByteArray num(int v)
 {
     return QByteArray::number(v);
+}
+
+void appendNumber(QByteArray& out, int v)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end - digits);
 }
 
 QByteArray dec1(double v)
@@ -79,27 +83,39 @@ QByteArray utf16Hex(char32_t c)
 
 } // namespace
 
-PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device) : ExportWriter(exporter, device) {}
+PdfDocument::PdfDocument(Exporter& exporter, QIODevice* device) : ExportWriter(exporter, device)
+{
+    setFont(m_font);
+}
 
 const int* PdfDocument::standardWidths()
 {
     return Widths;
 }
 
-int PdfDocument::charWidth(PdfBaseFont font, uchar code)
-{
-    // Courier's glyphs are all as wide; the other fonts place by the shared table.
-    return isCourier(font) ? 600 : Widths[code];
-}
-
 int PdfDocument::charWidth(PdfBaseFont font, PdfEncoding encoding, uchar code)
 {
-    if (isCourier(font) || encoding == PdfEncoding::WinAnsi)
-        return charWidth(font, code);
-    // The table is laid out by WinAnsiEncoding: a character elsewhere takes its width there.
+    // Symbol and ZapfDingbats show their own encoding's glyphs; the Latin fonts the character
+    // the encoding gives the code.
+    const int builtIn = pdfBuiltInWidth(font, code);
+    if (builtIn >= 0)
+        return builtIn;
     const char32_t c = pdfEncodingChar(encoding, code);
-    const int win = c ? pdfEncodeChar(PdfEncoding::WinAnsi, c) : -1;
-    return Widths[win >= 0 ? win : code];
+    const int width = c ? pdfStandardWidth(font, c) : -1;
+    return std::max(width, 0);
+}
+
+void PdfDocument::setFont(const PdfFont& font)
+{
+    if (font.baseFont != m_font.baseFont || font.encoding != m_font.encoding || !m_widthsSet) {
+        for (int code = 0; code < 256; ++code)
+            m_widths[std::size_t(code)] = charWidth(font.baseFont, font.encoding, uchar(code));
+        for (char32_t c = 0; c < 256; ++c)
+            m_codes[c] = short(encodeChar(font.encoding, c));
+    }
+    m_widthsSet = true;
+    m_font = font;
+    m_fontResource = font.name.toLatin1();
 }
 
 int PdfDocument::columnWidth(int size, double n)
@@ -215,22 +231,17 @@ int PdfDocument::embeddedFont(char32_t c)
 {
     const auto known = m_fontOf.constFind(c);
     if (known != m_fontOf.constEnd())
-        return known.value();
+        return known->font;
     const PdfTrueTypeFont* dejaVu = PdfTrueTypeFont::dejaVuSans();
-    const PdfTrueTypeFont* font = nullptr;
-    if (dejaVu && dejaVu->glyph(c))
-        font = dejaVu;
-    for (std::size_t i = 0; !font && i < m_embedded.size(); ++i)
-        if (m_embedded[i].font->glyph(c))
-            font = m_embedded[i].font;
-    if (!font)
-        font = PdfTrueTypeFont::withGlyph(c);
+    // The system's order of fonts decides (DejaVu Sans leads it on Debian); a font that fails
+    // the reader's checks is passed over for the next.
+    const PdfTrueTypeFont* font = PdfTrueTypeFont::withGlyph(c);
     // No font has the character: DejaVu Sans shows its missing-glyph box (the text still reads
     // back from the file).
     if (!font)
         font = dejaVu;
     if (!font) {
-        m_fontOf.insert(c, -1);
+        m_fontOf.insert(c, EmbeddedChar{-1, 0});
         return -1;
     }
     int index = -1;
@@ -245,7 +256,8 @@ int PdfDocument::embeddedFont(char32_t c)
         m_embedded.push_back(
             Embedded{font, index ? "UniFont" + num(index + 1) : QByteArray("UniFont"), {}, {0}});
     }
-    m_fontOf.insert(c, index);
+    m_fontOf.insert(
+        c, EmbeddedChar{index, 1000.0 * font->advance(font->glyph(c)) / font->unitsPerEm()});
     return index;
 }
 
@@ -255,7 +267,7 @@ QList<PdfTextRun> PdfDocument::runs(const QString& text)
     bool plain = true;
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0x20 || ch.isSurrogate() || encodeChar(m_font.encoding, u) < 0) {
+        if (u < 0x20 || ch.isSurrogate() || code(u) < 0) {
             plain = false;
             break;
         }
@@ -268,7 +280,7 @@ QList<PdfTextRun> PdfDocument::runs(const QString& text)
         const char32_t c = raw < 0x20 ? U' ' : raw;
         int font = -1;
         QString piece = QString::fromUcs4(&c, 1);
-        if (encodeChar(m_font.encoding, c) < 0) {
+        if (code(c) < 0) {
             font = embeddedFont(c);
             if (font < 0)
                 piece = QStringLiteral("?");
@@ -286,16 +298,12 @@ double PdfDocument::charUnits(char32_t c)
 {
     if (c < 0x20)
         c = U' ';
-    int code = encodeChar(m_font.encoding, c);
-    if (code < 0) {
-        const int font = embeddedFont(c);
-        if (font >= 0) {
-            const PdfTrueTypeFont& f = *m_embedded[std::size_t(font)].font;
-            return 1000.0 * f.advance(f.glyph(c)) / f.unitsPerEm();
-        }
-        code = '?';
-    }
-    return charWidth(m_font.baseFont, m_font.encoding, uchar(code));
+    const int shown = code(c);
+    if (shown >= 0)
+        return m_widths[std::size_t(shown)];
+    embeddedFont(c);
+    const EmbeddedChar& e = *m_fontOf.constFind(c);
+    return e.font >= 0 ? e.units : m_widths['?']; // no font has it: shown as "?"
 }
 
 int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
@@ -305,61 +313,76 @@ int PdfDocument::textWidth(const QList<PdfTextRun>& runs, int size) const
         if (!run.embedded()) {
             int units = 0; // standard runs hold no surrogates
             for (const QChar ch : run.text) {
-                const int code = encodeChar(m_font.encoding, ch.unicode());
-                units += charWidth(m_font.baseFont, m_font.encoding, uchar(code < 0 ? '?' : code));
+                const int shown = code(ch.unicode());
+                units += m_widths[std::size_t(shown < 0 ? '?' : shown)];
             }
             width += double(size) * units / 1000.0;
             continue;
         }
-        const PdfTrueTypeFont& f = *m_embedded[std::size_t(run.font)].font;
         for (const char32_t c : run.text.toUcs4())
-            width += double(size) * f.advance(f.glyph(c)) / f.unitsPerEm();
+            width += double(size) * m_fontOf.constFind(c)->units / 1000.0;
     }
     return int(std::trunc(width));
 }
 
-QByteArray PdfDocument::encodeRun(const PdfTextRun& run)
+void PdfDocument::appendRun(QByteArray& out, const PdfTextRun& run)
 {
     if (!run.embedded()) {
-        QByteArray bytes(run.text.size(), Qt::Uninitialized);
-        char* out = bytes.data();
+        QByteArray& bytes = m_runBytes;
+        bytes.resize(run.text.size());
+        char* to = bytes.data();
         for (const QChar ch : run.text) {
-            const int code = encodeChar(m_font.encoding, ch.unicode());
-            *out++ = char(code < 0 ? '?' : code);
+            const int shown = code(ch.unicode());
+            *to++ = char(shown < 0 ? '?' : shown);
         }
-        return '(' + escapeString(bytes) + ')';
+        out += '(';
+        out += escapeString(bytes);
+        out += ')';
+        return;
     }
     Embedded& e = m_embedded[std::size_t(run.font)];
-    QByteArray hex = "<";
+    out += '<';
     for (const char32_t c : run.text.toUcs4()) {
         auto it = e.cids.constFind(c);
         if (it == e.cids.constEnd()) {
             it = e.cids.insert(c, int(e.cidChars.size()));
             e.cidChars.push_back(c);
         }
-        hex += hex4(it.value());
+        out += hex4(it.value());
     }
-    return hex + '>';
-}
-
-QByteArray PdfDocument::textOperators(int x, int y, const QList<PdfTextRun>& runs)
-{
-    const QByteArray size = num(m_font.size);
-    const QByteArray standard = '/' + m_font.name.toLatin1();
-    auto resource = [&](const PdfTextRun& run) {
-        return run.embedded() ? '/' + m_embedded[std::size_t(run.font)].resource : standard;
-    };
-    QByteArray out = "BT\r" + resource(runs[0]) + ' ' + size + " Tf\r" + num(x) + ' ' + num(y) +
-                     " Td " + encodeRun(runs[0]) + " Tj\r";
-    for (qsizetype i = 1; i < runs.size(); ++i)
-        out += resource(runs[i]) + ' ' + size + " Tf " + encodeRun(runs[i]) + " Tj\r";
-    return out + "ET\r";
+    out += '>';
 }
 
 void PdfDocument::drawText(int x, int y, const QList<PdfTextRun>& runs, ExportColor color)
 {
     setFillColor(color);
-    put(textOperators(x, y, runs));
+    // One buffer for every call: a table draws a text for each of its cells.
+    QByteArray& out = m_textBuffer;
+    out.clear();
+    auto resource = [&](const PdfTextRun& run) {
+        out += '/';
+        out += run.embedded() ? m_embedded[std::size_t(run.font)].resource : m_fontResource;
+        out += ' ';
+        appendNumber(out, m_font.size);
+        out += " Tf";
+    };
+    out += "BT\r";
+    resource(runs[0]);
+    out += '\r';
+    appendNumber(out, x);
+    out += ' ';
+    appendNumber(out, y);
+    out += " Td ";
+    appendRun(out, runs[0]);
+    out += " Tj\r";
+    for (qsizetype i = 1; i < runs.size(); ++i) {
+        resource(runs[i]);
+        out += ' ';
+        appendRun(out, runs[i]);
+        out += " Tj\r";
+    }
+    out += "ET\r";
+    put(out);
 }
 
 void PdfDocument::drawLine(ExportColor color, double x1, double y1, double x2, double y2)

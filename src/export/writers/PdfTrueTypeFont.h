@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/writers/FontBytes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,19 +12,29 @@ namespace calvenor::exporter {
 
 // A TrueType font file read far enough to place text with it: the glyph of a character (cmap
 // formats 4 and 12), each glyph's advance, and what a PDF font descriptor tells of the font.
+// The file is checked whole when it is loaded (every table inside the file, every glyph's
+// outline inside glyf, every component of a composite glyph a glyph of the font, the character
+// map's arrays inside their table), and every later read goes through a checked FontBytes: a
+// damaged file is refused by load() and never crashes, overruns or hangs a reader.
 class PdfTrueTypeFont
 {
 public:
+    PdfTrueTypeFont() = default;
+    // The checked views point into the font's own bytes.
+    PdfTrueTypeFont(const PdfTrueTypeFont&) = delete;
+    PdfTrueTypeFont& operator=(const PdfTrueTypeFont&) = delete;
+
     // DejaVu Sans from the system's fonts (Debian's fonts-dejavu-core), read once; nullptr when
-    // it is not installed.
+    // it is not installed or cannot be read. Its box stands for a glyph no font has.
     static const PdfTrueTypeFont* dejaVuSans();
 
-    // The first font in the system's order of sans-serif fonts (fontconfig) that has a glyph
-    // for c in TrueType outlines; nullptr when none has. Thread-safe; fonts stay loaded.
+    // The first font in the system's order of sans-serif fonts (fontconfig, read once) that has
+    // a glyph for c in TrueType outlines and passes load()'s checks; nullptr when none has.
+    // Thread-safe; fonts stay loaded.
     static const PdfTrueTypeFont* withGlyph(char32_t c);
 
-    // False when the file cannot be read or is no TrueType font; `index` picks a font of a
-    // collection (.ttc).
+    // False when the file cannot be read, is no TrueType font with outlines or is damaged;
+    // `index` picks a font of a collection (.ttc).
     bool load(const QString& path, int index = 0);
     // The font's PostScript name as a PDF name may hold it; empty when it has none.
     QString postScriptName() const;
@@ -44,19 +56,20 @@ public:
     QByteArray subset(const std::vector<int>& glyphs, std::map<int, int>& numbers) const;
 
 private:
-    quint16 u16(qsizetype at) const;
-    quint32 u32(qsizetype at) const;
-    qint16 s16(qsizetype at) const { return qint16(u16(at)); }
-    // Offset of a table, or -1.
-    qsizetype table(const char* tag) const;
+    void reset();
+    void read(int index);
+    void checkOutlines() const;
+    FontBytes outline(int glyph) const;
+    int lookUp(char32_t c) const;
 
     QByteArray m_data;
-    qsizetype m_base = 0; // the font's table directory
-    qsizetype m_cmap = -1;
+    FontBytes m_file;
+    std::map<QByteArray, FontBytes> m_tables;         // by tag, each inside the file
+    FontBytes m_head, m_hmtx, m_loca, m_glyf, m_cmap; // m_cmap: the Unicode subtable
     int m_cmapFormat = 0;
-    qsizetype m_hmtx = -1;
     int m_metrics = 0;
     int m_glyphs = 0;
+    bool m_longOffsets = false;
     int m_unitsPerEm = 1000;
     int m_ascent = 0;
     int m_descent = 0;
