@@ -3,6 +3,7 @@
 #include "admin/ResultRows.h"
 #include "admin/RoutineCompiler.h"
 #include "admin/RoutineSource.h"
+#include "admin/StoredObject.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ErrorHandlerPause.h"
@@ -19,98 +20,6 @@ namespace {
 // Server error codes of a read the account has no privilege for.
 constexpr unsigned TableAccessDenied = 1142;
 constexpr unsigned DatabaseAccessDenied = 1044;
-// SHOW CREATE of an object that does not exist.
-constexpr unsigned NoSuchRoutine = 1305;
-constexpr unsigned NoSuchTrigger = 1360;
-
-// An object's CREATE text with the session settings it was created under, as SHOW CREATE
-// PROCEDURE / FUNCTION / TRIGGER reports them.
-struct StoredDefinition
-{
-    QString text;
-    QString sqlMode;
-    QString clientCharset;
-    QString connectionCollation;
-};
-
-StoredDefinition readDefinition(db::Connection& connection, const QString& kind,
-                                const QString& database, const QString& name)
-{
-    const db::ErrorHandlerPause pause(connection);
-    try {
-        // Name, sql_mode, the text, character_set_client, collation_connection, ...
-        const ResultRows row = readRows(connection, showCreateStatement(kind, database, name));
-        if (row.rowCount() == 0 || row.columns.size() < 5)
-            return {};
-        return {row.text(0, 2), row.text(0, 1), row.text(0, 3), row.text(0, 4)};
-    } catch (const db::DbError& e) {
-        if (e.code() == NoSuchRoutine || e.code() == NoSuchTrigger)
-            return {};
-        throw;
-    }
-}
-
-// Creates under the sql_mode and character sets an object was created under, so that its text
-// means what it meant; the session's own settings are back afterwards, whatever happened.
-class CreatedAsBefore
-{
-public:
-    CreatedAsBefore(db::Connection& connection, const StoredDefinition& definition)
-        : m_connection(connection)
-    {
-        m_saved = readRows(
-            connection, QStringLiteral("SELECT @@SESSION.sql_mode, @@SESSION.character_set_client, "
-                                       "@@SESSION.collation_connection, "
-                                       "@@SESSION.character_set_results"));
-        try {
-            set(QStringLiteral("sql_mode"), definition.sqlMode);
-            // One by one: the connection follows a new client character set before the next
-            // statement, which may set the connection's collation to that set's default.
-            if (!definition.clientCharset.isEmpty())
-                set(QStringLiteral("character_set_client"), definition.clientCharset);
-            if (!definition.connectionCollation.isEmpty())
-                set(QStringLiteral("collation_connection"), definition.connectionCollation);
-        } catch (...) {
-            restore();
-            throw;
-        }
-    }
-    ~CreatedAsBefore()
-    {
-        try {
-            restore();
-        } catch (const Error&) {
-            // The statement's own error, if any, is the one to tell.
-        }
-    }
-    CreatedAsBefore(const CreatedAsBefore&) = delete;
-    CreatedAsBefore& operator=(const CreatedAsBefore&) = delete;
-
-private:
-    void set(const QString& variable, const QString& value)
-    {
-        m_connection.execute(QStringLiteral("SET SESSION ") + variable + QStringLiteral(" = ") +
-                             m_connection.quoteString(value));
-    }
-    void restore()
-    {
-        if (m_restored)
-            return;
-        m_restored = true;
-        set(QStringLiteral("character_set_client"), m_saved.text(0, 1));
-        const QString results = m_saved.text(0, 3);
-        m_connection.execute(
-            QStringLiteral("SET SESSION collation_connection = %1, character_set_results = %2, "
-                           "sql_mode = %3")
-                .arg(m_connection.quoteString(m_saved.text(0, 2)),
-                     results.isNull() ? QStringLiteral("NULL") : m_connection.quoteString(results),
-                     m_connection.quoteString(m_saved.text(0, 0))));
-    }
-
-    db::Connection& m_connection;
-    ResultRows m_saved;
-    bool m_restored = false;
-};
 
 // A trigger's text that places it right after `neighbour` in its event's firing order.
 QString followingTrigger(const QString& text, const RoutineStart& start, const QString& neighbour)
@@ -224,7 +133,7 @@ void renameObject(db::Connection& connection, const QString& kind, const QString
         return;
     }
     const QString keyword = routineKeyword(kind);
-    const StoredDefinition definition = readDefinition(connection, kind, database, name);
+    const StoredObject definition = loadStoredObject(connection, kind, database, name);
     const QString text = statementText(definition.text);
     const RoutineStart start = findRoutineStart(text);
     if (!start.found)
@@ -245,7 +154,7 @@ void renameObject(db::Connection& connection, const QString& kind, const QString
     if (keyword == QLatin1String("TRIGGER"))
         created = followingTrigger(created, findRoutineStart(created), name);
     {
-        const CreatedAsBefore settings(connection, definition);
+        const CreatedUnder settings(connection, definition);
         connection.execute(created);
     }
     try {
