@@ -207,7 +207,7 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{2, 7}, "B:0"},
         {{3, 2}, "E"},
         {{3, 3}, "S:0000-00-00"}, // no such day: the text is kept
-        {{3, 6}, "E"},
+        {{3, 6}, "S:"},           // the empty text is a text cell; NULL leaves none (or a blank)
         {{3, 7}, "B:1"},
         {{4, 2}, "F:4:1-3"}, // SUM over the data rows
     };

@@ -138,7 +138,9 @@ private:
     void writeCaptions();
     void readRow(ExportSource* src, int recNo);
     void writeDataRow();
-    void writeValue(int a, int row, int col, int xf, const QString& text);
+    // `null`: the value is NULL, which leaves the cell out (or, styled, a blank cell), where
+    // an empty text is a text cell.
+    void writeValue(int a, int row, int col, int xf, const QString& text, bool null);
     quint16 dataXF(int a);
     void writeAggregates();
     bool hasAggregateRow() const;
@@ -970,18 +972,28 @@ void XlsRun::writeDataRow()
         if (x.m_onAdvancedGetExportText)
             x.m_onAdvancedGetExportText(s, m_sheetIndex, a, text);
         const quint16 xf = dataXF(a);
-        writeValue(a, m_rowNo, col, xf, text);
+        writeValue(a, m_rowNo, col, xf, text, m_row[a].isNull && text.isEmpty());
         if (s.autoCalcColWidth)
             measure(a, text, xf);
     }
     ++m_rowNo;
 }
 
-void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
+void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text, bool null)
 {
     const ExportColumn& c = m_columns[a];
+    if (null) {
+        if (xf != kDefaultXF) {
+            m_out->blank(row, col, xf);
+            noteCell(row, col);
+        }
+        return;
+    }
     if (text.isEmpty()) {
-        m_out->blank(row, col, xf);
+        if (c.colType == ColumnType::String)
+            label(row, col, xf, text);
+        else
+            m_out->blank(row, col, xf);
         noteCell(row, col);
         return;
     }
