@@ -477,6 +477,20 @@ TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
     EXPECT_EQ(readFile(path), QByteArray("old"));
     XlsExporter noName;
     EXPECT_THROW(noName.runExport(), calvenor::Error);
+    // A text longer than a cell holds fails the run, naming field and record.
+    XlsExporter tooLong;
+    try {
+        exportRows(tooLong,
+                   Rows{{{"a", S}, {"long", S}},
+                        {{"1", "short"}, {"2", QString(XlsExporter::kMaxCellText + 1, u'x')}}},
+                   path);
+        ADD_FAILURE() << "a cut text";
+    } catch (const calvenor::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The value of field long in record 2 is longer than "
+                                              "the 32767 characters an Excel cell holds; leave "
+                                              "the field out of the export"));
+    }
+    EXPECT_EQ(readFile(path), QByteArray("old"));
 }
 
 TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)

@@ -34,7 +34,7 @@ enum : int
     TxtAborted = 34505,
     TxtFinished = 34506,
     TxtSpeedFormat = 34507,
-    TxtFailed = 35008,
+    TxtFailed = ExportText::RunFailed,
 };
 
 QLabel* makeLabel(QWidget* parent, const char* name, bool centred)
