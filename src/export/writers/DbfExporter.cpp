@@ -317,7 +317,14 @@ QByteArray DbfExporter::spooledText(int entry, const FieldDef& def, FieldNeeds& 
         } else {
             // No numeric field holds it: the column becomes a character field of the texts.
             needs.numeric = false;
-            text = plain && plain->size() <= kMaxCharWidth ? *plain : value.toLatin1();
+            if (plain && plain->size() <= kMaxCharWidth) {
+                text = *plain;
+            } else {
+                const std::optional<QByteArray> bytes = toCp1252(value);
+                if (!bytes)
+                    throw notInCodePage(entry);
+                text = *bytes;
+            }
         }
     } else if (def.type == 'D') {
         const auto dt = text::parseDateTime(value, sourceLocale());
