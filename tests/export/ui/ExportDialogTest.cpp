@@ -199,6 +199,24 @@ protected:
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
+    // The export dialog on a snapshot of the grid's rows, made with `settings` (their events
+    // too) as the grid's "Export Data" makes it.
+    static std::unique_ptr<ExportDialog> snapshotDialog(sqledit::DataGridFrame& frame,
+                                                        const ExportDialogSettings& settings)
+    {
+        std::shared_ptr<RowSnapshot> snapshot =
+            gridSnapshot(*frame.cxdbgrData(), *frame.mySqlTable());
+        return std::make_unique<ExportDialog>(
+            settings, dialogColumns(*snapshot, settings),
+            [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
+                auto s = std::make_shared<RowSnapshotSource>(snapshot);
+                writer.setExportSource(SourceKind::DBGrid);
+                writer.setDBGrid(s.get());
+                return s;
+            },
+            &frame);
+    }
+
     // Not the default template: it holds the application's name, and LibreOffice takes no
     // blank in its profile's URL.
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/calvenor-export-XXXXXX")};
@@ -358,17 +376,8 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
                 QThread::msleep(1);
         }
     };
-    std::shared_ptr<RowSnapshot> snapshot =
-        gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
-    ExportDialog dialog(
-        settings, dialogColumns(*snapshot, settings),
-        [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
-            auto s = std::make_shared<RowSnapshotSource>(snapshot);
-            writer.setExportSource(SourceKind::DBGrid);
-            writer.setDBGrid(s.get());
-            return s;
-        },
-        frame);
+    std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+    ExportDialog& dialog = *made;
     int questions = 0;
     dialog.setAbortQuestion([&] {
         ++questions;
@@ -515,6 +524,39 @@ TEST_F(ExportDialogTest, AFullDiskFailsTheRunWithTheSystemsReason)
             EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
         }
     });
+
+    // Aborted at row 4000, the run finishes its file with the rows so far; when the disk takes
+    // them no more, the run has failed and says so, where it showed "Aborted" without a word.
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([frame] { return !frame->isBusy(); }));
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.fileName = full + QStringLiteral("/aborted.csv");
+    std::atomic<bool> reached{false};
+    settings.events.onExportedRecord = [&](Exporter& writer, int recNo) {
+        if (recNo == 4000) {
+            reached = true;
+            while (!writer.aborted())
+                QThread::msleep(1);
+        }
+    };
+    std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+    ExportDialog& dialog = *made;
+    dialog.setAbortQuestion([] { return true; });
+    dialog.show();
+    dialog.chooseFormat(ExportFormat::Csv);
+    QString error = QStringLiteral("not finished");
+    QObject::connect(&dialog, &ExportDialog::exportFinished, [&](const QString& e, bool aborted) {
+        error = aborted ? QStringLiteral("aborted") : e;
+    });
+    messages.clear();
+    dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
+    dialog.progressWindow()->findChild<QPushButton*>(QStringLiteral("bButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return error != QLatin1String("not finished"); }));
+    EXPECT_TRUE(error.endsWith(reason)) << error.toStdString();
+    EXPECT_EQ(messages, QStringList{error});
+    EXPECT_EQ(dialog.progressWindow()->state(), ExportProgressWindow::State::Failed);
+    EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
