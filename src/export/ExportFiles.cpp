@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
 namespace calvenor::exporter {
@@ -34,6 +35,18 @@ void ExportFile::commit()
     if (!m_file->commit())
         throw Error(exportText(ExportText::CannotWriteFile, {m_path, m_file->errorString()}));
     m_committed = true;
+}
+
+bool writeAll(QIODevice& device, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += qsizetype(n);
+    }
+    return true;
 }
 
 void rewindTemporary(QFileDevice& file, const QString& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,11 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     bool m_committed = false;
 };
+
+// Writes all of `bytes`, going on after a short write: a disk that fills up takes part of a
+// write without an error, and only the next write tells why ("No space left on device"), which
+// is then the device's errorString(). False on a failure.
+bool writeAll(QIODevice& device, QByteArrayView bytes);
 
 // Writes out what a temporary file still buffers and goes back to its start to read it: a
 // write that failed on the way (a full disk, a file-size limit; a buffer hides it until now)

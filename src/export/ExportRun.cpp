@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "export/Exporter.h"
+#include "db/DbError.h"
 #include "export/FileExporter.h"
 #include "platform/Error.h"
 #include "platform/Job.h"
@@ -25,7 +26,10 @@ struct ExportRun::State
     std::mutex pauseMutex;
     std::condition_variable pauseChanged;
     bool wasAborted = false; // written by the worker, read after it ended
-    std::mutex ownerMutex;   // guards owner
+    // The writer failed after an abort for a reason of its own (its file could not be
+    // finished), not because the statement it waited on was stopped: a failure to tell.
+    bool failedAfterAbort = false;
+    std::mutex ownerMutex; // guards owner
     ExportRun* owner = nullptr;
 
     ~State()
@@ -181,7 +185,14 @@ void ExportRun::start()
             // Aborted before a row was read: no file is started.
             s.wasAborted = true;
         } else {
-            s.writer->runExport();
+            try {
+                s.writer->runExport();
+            } catch (const db::DbError&) {
+                throw; // an aborted run's stopped statement among them
+            } catch (const Error&) {
+                s.failedAfterAbort = s.aborting.load() || s.writer->aborted();
+                throw;
+            }
             s.wasAborted = s.writer->aborted() || s.aborting.load();
         }
     });
@@ -191,7 +202,8 @@ void ExportRun::start()
 
 void ExportRun::workEnded(const QString& error)
 {
-    const bool aborted = m_state->wasAborted || m_state->aborting.load();
+    const bool aborted =
+        (m_state->wasAborted || m_state->aborting.load()) && !m_state->failedAfterAbort;
     if (error.isEmpty() && !aborted) {
         if (auto* clip = qobject_cast<DeferredClipboardExporter*>(m_state->writer.get())) {
             if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -41,9 +41,10 @@ private:
 // lets it go on, abort() ends it before its next record: the writer finishes its file with the
 // rows written so far and puts it in place. A statement the source waits on is killed (on a
 // helper thread), so an abort that finds the run waiting for a row ends it as a failed read:
-// nothing is put in place. A failure leaves the target file as it was (the writers write to a
-// temporary file that only a finished run puts in place). Opening or printing the file
-// afterwards and the clipboard happen on the owner's thread when the run ended well.
+// nothing is put in place, and the run counts as aborted. An aborted run whose file cannot be
+// finished (a full disk) has failed, and says why. A failure leaves the target file as it was (the
+// writers write to a temporary file that only a finished run puts in place). Opening or printing
+// the file afterwards and the clipboard happen on the owner's thread when the run ended well.
 //
 // The run destroyed while it works is aborted and let go: the worker ends on its own (its file
 // finished or discarded as above), nothing reaches the owner any more, and the program's end

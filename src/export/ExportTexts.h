@@ -27,6 +27,8 @@ enum ExportText : int
     MemoNotStorable = 35005,
     NoClipboard = 35006,
     NotInCodePage = 35007,
+    RunFailed = 35008,
+    CellTextTooLong = 35009,
 };
 
 // The export texts by id. A hook may give other texts (translations); an empty answer of the

@@ -1,5 +1,6 @@
 #include "export/ExportWriter.h"
 
+#include "export/ExportFiles.h"
 #include "export/ExportTexts.h"
 #include "export/Exporter.h"
 
@@ -91,7 +92,7 @@ void ExportWriter::flush()
     if (m_buffer.isEmpty())
         return;
     if (m_device) {
-        if (m_device->write(m_buffer) != m_buffer.size())
+        if (!writeAll(*m_device, m_buffer))
             throw Error(failureText());
         m_flushed += m_buffer.size();
     }
@@ -108,7 +109,7 @@ void ExportWriter::handOver()
         m_behind = std::make_unique<WriteBehind<QByteArray>>(
             [this, file,
              from = qint64(-1)](const QByteArray& bytes) mutable -> std::optional<QString> {
-                if (m_device->write(bytes) != bytes.size())
+                if (!writeAll(*m_device, bytes))
                     return failureText();
                 if (file && !file->flush())
                     return failureText();

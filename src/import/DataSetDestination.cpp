@@ -582,6 +582,24 @@ void DataSetDestination::writeValue(int column, const QString& value)
     }
 }
 
+void DataSetDestination::writeNull(int column)
+{
+    if (m_action == Action::None || column < 0 || column >= m_cells.size())
+        return;
+    // A column that cannot hold NULL takes what an empty value gives it, as before NULLs
+    // were told apart.
+    if (m_query->field(column).notNull) {
+        writeValue(column, QString());
+        return;
+    }
+    Cell& cell = m_cells[column];
+    cell.quoted = false;
+    cell.bytes.resize(0);
+    cell.kind = m_classes.value(column, FieldTypeClass::NotWritten) == FieldTypeClass::NotWritten
+                    ? Cell::Kind::None
+                    : Cell::Kind::Null;
+}
+
 Destination::PostResult DataSetDestination::postRow()
 {
     const Action action = m_action;

@@ -82,6 +82,7 @@ public:
     void editRow() override;
     void deleteRow() override;
     void writeValue(int column, const QString& text) override;
+    void writeNull(int column) override;
     PostResult postRow() override;
     void cancelRow() override;
     // After beginRun: whether the table's engine keeps rows only at commits.

@@ -103,6 +103,9 @@ public:
     virtual void deleteRow() = 0;
     // Throws ImportError when the text cannot be stored in the column.
     virtual void writeValue(int column, const QString& text) = 0;
+    // A NULL from a source that tells it from the empty text; destinations without NULL take
+    // the empty text.
+    virtual void writeNull(int column) { writeValue(column, QString()); }
     virtual PostResult postRow() = 0;
     virtual void cancelRow() = 0;
 

@@ -46,12 +46,15 @@ void ImportRow::setValueAt(int mapIndex, const QString& value, bool raw)
     if (mapIndex < 0 || mapIndex >= m_columns.size())
         return;
     m_columns[mapIndex].value = raw ? value : trimControls(value);
+    m_columns[mapIndex].isNull = false;
 }
 
 void ImportRow::clearValues()
 {
-    for (ImportColumn& c : m_columns)
+    for (ImportColumn& c : m_columns) {
         c.value.clear();
+        c.isNull = false;
+    }
 }
 
 void ImportRow::clear()

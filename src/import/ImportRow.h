@@ -14,6 +14,9 @@ struct ImportColumn
     QString value;
     int columnIndex = -1; // destination column, -1 until set
     int formatIndex = -1; // the field format that applies to it, -1 none (set per run)
+    // The source holds NULL here (a reader that can tell NULL from the empty text says so);
+    // a value given to the column clears it.
+    bool isNull = false;
 };
 
 // The row being imported: its columns in map order, then those fed by field formats alone, and

@@ -738,7 +738,11 @@ void Importer::destinationWriteRow()
         return;
     for (int i = 0; i < m_importRow.count(); ++i) {
         const ImportColumn& col = m_importRow[i];
-        if (col.columnIndex >= 0)
+        if (col.columnIndex < 0)
+            continue;
+        if (col.isNull)
+            m_runDestination->writeNull(col.columnIndex);
+        else
             m_runDestination->writeValue(col.columnIndex, col.value);
     }
 }
@@ -774,9 +778,13 @@ void Importer::applyFieldFormat(ImportColumn& column)
         return;
     if (ValueGenerator* g = m_generators.findByName(column.name)) {
         column.value = QString::number(g->nextValue());
+        column.isNull = false;
         return;
     }
     column.value = importer::applyFieldFormat(column.value, m_fieldFormats[index]);
+    // A NULL that the format gave a value (a default, a constant) is that value.
+    if (!column.value.isEmpty())
+        column.isNull = false;
 }
 
 // --- dispatchers --------------------------------------------------------------------------

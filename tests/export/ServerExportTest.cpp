@@ -467,9 +467,11 @@ TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
     ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out.dbt"))));
 
     QJsonObject want = expected(kAllFields);
-    const QJsonArray kinds = {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("s"),
+    // Every value whole: the long note goes to the memo file, numbers keep every digit, times
+    // of day and times are character fields of their texts.
+    const QJsonArray kinds = {QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("m"),
                               QStringLiteral("f"), QStringLiteral("i"), QStringLiteral("f"),
-                              QStringLiteral("d"), QStringLiteral("d"), QStringLiteral("d"),
+                              QStringLiteral("d"), QStringLiteral("s"), QStringLiteral("s"),
                               QStringLiteral("l"), QStringLiteral("b"), QStringLiteral("m")};
     QJsonArray rows;
     db::Query q(conn.get());
@@ -483,17 +485,6 @@ TEST_F(ServerExport, DbfAndMemoReadBackWithPythonDbf)
             const QString text = q.text(i);
             if (q.isNull(i)) {
                 row.append(QJsonValue::Null);
-            } else if (f == QLatin1String("note")) {
-                QString cut = text.left(255); // a character field holds 255 characters
-                while (cut.endsWith(QLatin1Char(' ')))
-                    cut.chop(1);
-                row.append(cut);
-            } else if (f == QLatin1String("amount") || f == QLatin1String("ratio")) {
-                row.append(QString::asprintf("%.4f", text.toDouble()));
-            } else if (f == QLatin1String("born") || f == QLatin1String("stamp")) {
-                row.append(text.left(10));
-            } else if (f == QLatin1String("at_time")) {
-                row.append(QStringLiteral("1899-12-30"));
             } else if (f == QLatin1String("flag")) {
                 row.append(text == QLatin1String("1") ? QStringLiteral("T") : QStringLiteral("F"));
             } else if (f == QLatin1String("data")) {

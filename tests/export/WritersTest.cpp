@@ -524,14 +524,16 @@ TEST_F(Writers, DbfFieldsNamesAndValues)
     const QByteArray out = run(e, rows, QStringLiteral("t.dbf"));
     EXPECT_EQ(out.mid(32, 11), QByteArray("CUSTOMER_N\0", 11));
     EXPECT_EQ(out.mid(64, 11), QByteArray("CUSTOMER~1\0", 11));
+    // The field set to 10,2 widens to hold every value's digits: nothing is rounded or
+    // replaced by an overflow mark.
     EXPECT_EQ(out[32 + 11], 'N');
-    EXPECT_EQ(quint8(out[32 + 16]), 10);
-    EXPECT_EQ(quint8(out[32 + 17]), 2);
+    EXPECT_EQ(quint8(out[32 + 16]), 18);
+    EXPECT_EQ(quint8(out[32 + 17]), 5);
     const int start = 32 + 3 * 32 + 1;
-    EXPECT_EQ(out.mid(start, 1 + 10 + 1 + 8), QByteArray("       3.14T20240131"));
-    EXPECT_EQ(out.mid(start + 20, 20), QByteArray("           F        "))
+    EXPECT_EQ(out.mid(start, 1 + 18 + 1 + 8), QByteArray("            3.14159T20240131"));
+    EXPECT_EQ(out.mid(start + 28, 28), QByteArray("                   F        "))
         << "an empty number is blank";
-    EXPECT_EQ(out.mid(start + 40, 11), QByteArray(" **********")) << "no room: overflow mark";
+    EXPECT_EQ(out.mid(start + 56, 19), QByteArray(" 123456789012.00000"));
     EXPECT_EQ(out.mid(4, 4), QByteArray("\x03\0\0\0", 4));
     EXPECT_TRUE(out.endsWith('\x1a'));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("t.dbt"))));

@@ -207,7 +207,7 @@ TEST(XlsWorkbook, EachKindOfValueBecomesItsCell)
         {{2, 7}, "B:0"},
         {{3, 2}, "E"},
         {{3, 3}, "S:0000-00-00"}, // no such day: the text is kept
-        {{3, 6}, "E"},
+        {{3, 6}, "S:"},           // the empty text is a text cell; NULL leaves none (or a blank)
         {{3, 7}, "B:1"},
         {{4, 2}, "F:4:1-3"}, // SUM over the data rows
     };
@@ -477,6 +477,20 @@ TEST(XlsWorkbook, FailedRunLeavesTheTargetAsItWas)
     EXPECT_EQ(readFile(path), QByteArray("old"));
     XlsExporter noName;
     EXPECT_THROW(noName.runExport(), calvenor::Error);
+    // A text longer than a cell holds fails the run, naming field and record.
+    XlsExporter tooLong;
+    try {
+        exportRows(tooLong,
+                   Rows{{{"a", S}, {"long", S}},
+                        {{"1", "short"}, {"2", QString(XlsExporter::kMaxCellText + 1, u'x')}}},
+                   path);
+        ADD_FAILURE() << "a cut text";
+    } catch (const calvenor::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The value of field long in record 2 is longer than "
+                                              "the 32767 characters an Excel cell holds; leave "
+                                              "the field out of the export"));
+    }
+    EXPECT_EQ(readFile(path), QByteArray("old"));
 }
 
 TEST(XlsWorkbook, FieldFormatsStripsAndEventsPickTheCellXF)

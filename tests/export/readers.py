@@ -6,11 +6,14 @@ package and compares what it finds with the values the test expects.
     readers.py xml  FILE EXPECTED.json
     readers.py dbf  FILE EXPECTED.json
     readers.py html FILE EXPECTED.json
+    readers.py xls  FILE EXPECTED.json
 
 EXPECTED.json: {"kinds": [...], "rows": [[...], ...]} with one kind per column:
 "s" text, "i" integer, "f" floating number (compared as numbers), "n" decimal number
 (compared exactly, every digit), "d" date "yyyy-mm-dd",
-"l" Boolean ("T"/"F"/""), "m" memo text, "b" BLOB as hex; a null cell is null.
+"l" Boolean ("T"/"F"/""), "m" memo text, "b" BLOB as hex, "x" any value (only NULL or not is
+compared); a null cell is null. XML and XLS tell NULL (no attribute, no cell) from the empty
+text, and are held to it; the other formats write NULL as an empty value.
 Exits 1 with the differences on stderr.
 """
 import csv
@@ -25,9 +28,13 @@ def fail(messages):
     sys.exit(1)
 
 
-def same(kind, got, want):
+def same(kind, got, want, strict_null=False):
+    if strict_null and (want is None or got is None):
+        return want is None and got is None
     if want is None:
         return got in ("", None)
+    if kind == "x":
+        return got not in ("", None) or want == ""
     if kind == "i":
         return got not in ("", None) and int(got) == int(want)
     if kind == "f":
@@ -42,7 +49,7 @@ def same(kind, got, want):
     return got == want
 
 
-def compare(kinds, got_rows, want_rows, what):
+def compare(kinds, got_rows, want_rows, what, strict_null=False):
     errors = []
     if len(got_rows) != len(want_rows):
         errors.append("%s: %d rows, expected %d" % (what, len(got_rows), len(want_rows)))
@@ -51,7 +58,7 @@ def compare(kinds, got_rows, want_rows, what):
             errors.append("%s row %d: %d cells, expected %d: %r" % (what, r, len(got), len(want), got))
             continue
         for c, (g, w) in enumerate(zip(got, want)):
-            if not same(kinds[c], g, w):
+            if not same(kinds[c], g, w, strict_null):
                 errors.append("%s row %d col %d: %r, expected %r" % (what, r, c, g, w))
     return errors
 
@@ -68,7 +75,29 @@ def read_xml(path, expected):
     root = ET.parse(path).getroot()
     names = [f.get("FieldName") for f in root.iter("FIELD")]
     rows = [[row.get(n) for n in names] for row in root.iter("ROW")]
-    return compare(expected["kinds"], rows, expected["rows"], "xml")
+    return compare(expected["kinds"], rows, expected["rows"], "xml", strict_null=True)
+
+
+def read_xls(path, expected):
+    import xlrd
+
+    # The first sheet below its caption row; a missing or blank cell is NULL, a text cell its
+    # text (an empty one too), any other cell its value as text.
+    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    width = len(expected["kinds"])
+    rows = []
+    for r in range(1, sheet.nrows):
+        row = []
+        for c in range(width):
+            cell = sheet.cell(r, c) if c < sheet.ncols else None
+            if cell is None or cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                row.append(None)
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                row.append(cell.value)
+            else:
+                row.append(repr(cell.value))
+        rows.append(row)
+    return compare(expected["kinds"], rows, expected["rows"], "xls", strict_null=True)
 
 
 def read_html(path, expected):
@@ -124,6 +153,9 @@ def read_dbf(path, expected):
                     value = {True: "T", False: "F"}.get(value, "")
                 elif kind in ("i", "f"):
                     value = "" if value is None else str(value)
+                elif isinstance(value, str):
+                    # A number in a character field: its text without the field's blanks.
+                    value = value.strip()
                 row.append(value)
             rows.append(row)
     finally:
@@ -135,7 +167,8 @@ def main():
     kind, path, expected_path = sys.argv[1], sys.argv[2], sys.argv[3]
     with open(expected_path, encoding="utf-8") as f:
         expected = json.load(f)
-    reader = {"csv": read_csv, "xml": read_xml, "dbf": read_dbf, "html": read_html}[kind]
+    reader = {"csv": read_csv, "xml": read_xml, "dbf": read_dbf, "html": read_html,
+              "xls": read_xls}[kind]
     errors = reader(path, expected)
     if errors:
         fail(errors)

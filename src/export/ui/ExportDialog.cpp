@@ -1555,11 +1555,13 @@ void ExportDialog::runEnded(const QString& error, bool aborted)
     setRunning(false);
     if (m_progress) {
         const ExportProgress& p = m_run->lastProgress();
-        m_progress->setCounts(p.fetched, p.skipped, p.exported);
-        if (!error.isEmpty() || aborted)
+        if (!error.isEmpty())
+            m_progress->fail(error);
+        else if (aborted)
             m_progress->post(ExportProgressWindow::Abort);
         else
             m_progress->post(ExportProgressWindow::Finish);
+        m_progress->setCounts(p.fetched, p.skipped, p.exported);
         // An opened file takes the user's attention: the window goes; otherwise it waits for
         // its OK button.
         if (error.isEmpty() && !aborted && m_model->values().showFile &&

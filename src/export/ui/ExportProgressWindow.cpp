@@ -34,6 +34,7 @@ enum : int
     TxtAborted = 34505,
     TxtFinished = 34506,
     TxtSpeedFormat = 34507,
+    TxtFailed = ExportText::RunFailed,
 };
 
 QLabel* makeLabel(QWidget* parent, const char* name, bool centred)
@@ -75,6 +76,11 @@ ExportProgressWindow::ExportProgressWindow(QWidget* parent) : QDialog(parent)
     m_exportedLabel->setText(loadExportString(TxtExported));
     m_exportedValue->setText(QStringLiteral("0"));
 
+    m_reason = makeLabel(this, "laReason", false);
+    m_reason->setWordWrap(true);
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_reason->hide();
+
     auto* buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("paButtons"));
     auto* row = new QHBoxLayout(buttons);
@@ -87,6 +93,7 @@ ExportProgressWindow::ExportProgressWindow(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(info);
+    layout->addWidget(m_reason);
     layout->addWidget(buttons);
 
     m_timer = new QTimer(this);
@@ -149,7 +156,24 @@ void ExportProgressWindow::setState(State state)
         m_statusValue->setText(loadExportString(TxtFinished));
         m_button->setText(loadExportString(TxtOk));
         break;
+    case State::Failed:
+        m_statusValue->setText(loadExportString(TxtFailed));
+        m_button->setText(loadExportString(TxtOk));
+        break;
     }
+}
+
+void ExportProgressWindow::fail(const QString& reason)
+{
+    m_timer->stop();
+    setState(State::Failed);
+    m_reason->setText(reason);
+    m_reason->setVisible(!reason.isEmpty());
+}
+
+QString ExportProgressWindow::reason() const
+{
+    return m_reason->isVisible() ? m_reason->text() : QString();
 }
 
 void ExportProgressWindow::post(int code)
@@ -200,8 +224,18 @@ void ExportProgressWindow::post(int code)
 
 void ExportProgressWindow::setCounts(int fetched, int skipped, int exported)
 {
-    if (m_state == State::Paused || m_state == State::Aborted || m_state == State::Finished)
+    if (m_state == State::Paused || m_state == State::Aborted || m_state == State::Finished ||
+        m_state == State::Failed) {
+        // Rows written after the pause or the abort was shown count too.
+        if (exported > m_exported) {
+            m_exported = exported;
+            m_exportedLabel->setText(loadExportString(TxtExported));
+            m_exportedValue->setNum(m_exported);
+        }
+        m_fetched = qMax(m_fetched, fetched);
+        m_skipped = qMax(m_skipped, skipped);
         return;
+    }
     if (!m_timer->isActive())
         m_timer->start();
     const bool resumed = m_state == State::Resumed;

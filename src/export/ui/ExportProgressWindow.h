@@ -38,7 +38,8 @@ public:
         Paused,
         Resumed,
         Aborted,
-        Finished
+        Finished,
+        Failed
     };
 
     explicit ExportProgressWindow(QWidget* parent = nullptr);
@@ -46,8 +47,12 @@ public:
     // What a code does to the state, the timer and the counters.
     void post(int code);
     // Counts of a run reported in bulk (at most a few times a second) instead of one code per
-    // record: the state follows the counter that grew.
+    // record: the state follows the counter that grew. After a pause, an abort or the end the
+    // counts still follow (the rows the run wrote meanwhile), the state stays.
     void setCounts(int fetched, int skipped, int exported);
+    // The run failed: "Failed" with the reason.
+    void fail(const QString& reason);
+    QString reason() const;
     State state() const { return m_state; }
     int fetched() const { return m_fetched; }
     int skipped() const { return m_skipped; }
@@ -74,6 +79,7 @@ private:
     QLabel* m_exportedValue;
     QLabel* m_timeValue;
     QLabel* m_speedValue;
+    QLabel* m_reason;
     QPushButton* m_button;
     QTimer* m_timer;
     State m_state = State::Preparing;

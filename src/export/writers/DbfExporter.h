@@ -3,6 +3,8 @@
 #include "export/FileExporter.h"
 #include "platform/Error.h"
 
+class QTemporaryFile;
+
 namespace calvenor::exporter {
 
 class ExportFile;
@@ -20,9 +22,16 @@ private:
 
 // A dBASE III table; BLOB and memo columns go to a memo file (".dbt") in 512-byte blocks.
 // Numbers are written in the C form whatever the locale; NULL numbers are blanks. Text is
-// written in Windows-1252, the code page the header declares, and cut by characters; a value
-// with a character that code page lacks ends the run with an error naming field and record, and
-// so does a BLOB that holds the memo end mark.
+// written in Windows-1252, the code page the header declares; a value with a character that
+// code page lacks ends the run with an error naming field and record, and so does a BLOB that
+// holds the memo end mark.
+//
+// No value is cut or rounded: the records go to a spool first and the fields take their final
+// form at the end. A numeric field widens (width and decimals) to hold every value exactly; a
+// column whose values need more than a numeric field holds (20 characters, 15 decimals), a date
+// column with a time of day or a time column is written as a character field of the values'
+// texts; a character field widens to its longest value, and a text longer than a character
+// field holds (255) makes its column a memo column.
 class DbfExporter : public FileExporter
 {
     Q_OBJECT
@@ -59,16 +68,36 @@ private:
         int width = 0;
         int decimals = 0;
     };
+    // What the values of a field need, gathered while the rows are spooled.
+    struct FieldNeeds
+    {
+        int longest = 0;        // bytes of the longest spooled text
+        int intChars = 0;       // numbers: characters before the point, the sign included
+        int decimals = 0;       // numbers: digits after the point
+        bool numeric = true;    // numbers: every value has a plain form a numeric field holds
+        bool timeOfDay = false; // dates: a value with a time of day
+    };
     FieldDef fieldOf(const ExportColumn& column) const;
-    QByteArray fieldBytes(int entry, const FieldDef& def);
-    int writeMemo(const QByteArray& data, int entry);
+    // The text a value is spooled as (empty: a blank field); notes what it needs.
+    QByteArray spooledText(int entry, const FieldDef& def, FieldNeeds& needs);
+    // The final form of a field from what its values need.
+    static FieldDef finalField(const FieldDef& def, const FieldNeeds& needs);
+    // A spooled text in its final field.
+    QByteArray fieldBytes(const QByteArray& text, const FieldDef& spooled, const FieldDef& def,
+                          int column, quint32 record);
+    int writeMemo(const QByteArray& data, int column, quint32 record);
+    void openMemo();
+    void writeTable();
     Error notInCodePage(int entry) const;
 
     QStringList m_columnsPrecision;
     int m_defaultFloatSize = 15;
     int m_defaultFloatDecimal = 4;
 
-    QList<FieldDef> m_fields;
+    QList<FieldDef> m_fields; // as the rows are spooled
+    QList<FieldNeeds> m_needs;
+    std::unique_ptr<QTemporaryFile> m_spool;
+    QByteArray m_spoolBuffer;
     std::unique_ptr<ExportFile> m_memo;
     QString m_memoPath;
     quint32 m_nextBlock = 1;

@@ -308,7 +308,7 @@ void HtmlExporter::writeStyle(bool forPage)
     QByteArray bytes;
     for (const QString& line : m_styleSheet)
         bytes += line.toUtf8() + "\r\n";
-    if (m_files.back()->device()->write(bytes) != bytes.size())
+    if (!writeAll(*m_files.back()->device(), bytes))
         throw Error(exportText(ExportText::CannotWriteFile,
                                {cssPath, m_files.back()->device()->errorString()}));
     m_cssWritten = true;
@@ -564,7 +564,7 @@ void HtmlExporter::writeNavigation()
         }
         m_files.push_back(std::make_unique<ExportFile>(pageName(k)));
         QIODevice* out = m_files.back()->device();
-        if (out->write(content) != content.size())
+        if (!writeAll(*out, content))
             throw Error(exportText(ExportText::CannotWriteFile, {pageName(k), out->errorString()}));
         page.file.reset();
     }

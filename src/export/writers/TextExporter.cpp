@@ -2,6 +2,7 @@
 
 #include "export/ExportUtil.h"
 #include "export/ExportWriter.h"
+#include "export/ExportFiles.h"
 #include "export/ExportTexts.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -590,7 +591,7 @@ void TextExporter::patchTuples()
     const QByteArray written =
         QStringLiteral("%1").arg(m_dataRows, int(counted.size()), 10, QLatin1Char('0')).toLatin1();
     const qint64 end = out->pos();
-    if (!out->seek(m_tuplesAt) || out->write(written) != written.size() || !out->seek(end))
+    if (!out->seek(m_tuplesAt) || !writeAll(*out, written) || !out->seek(end))
         throw Error(exportText(ExportText::CannotWriteFile, {fileName(), out->errorString()}));
 }
 

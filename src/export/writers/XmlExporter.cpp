@@ -137,10 +137,14 @@ void XmlExporter::beforeRows()
 
 void XmlExporter::exportRow()
 {
-    QString line = QStringLiteral("<ROW ");
+    const bool nullOmitted = formats().nullString().isEmpty();
+    QString line = QStringLiteral("<ROW");
     for (int i = 0; i < m_row.count(); ++i) {
-        if (i)
-            line += QLatin1Char(' ');
+        // A NULL has no attribute (unless the user gave NULL a text of its own): the packet's
+        // readers take an absent attribute for NULL and an empty one for the empty text.
+        if (m_row[i].isNull && nullOmitted)
+            continue;
+        line += QLatin1Char(' ');
         line += m_names[m_row[i].columnIndex];
         line += QStringLiteral("=\"");
         line += colValueText(i, true);

@@ -14,6 +14,8 @@ struct XmlOptions
 // An XML data packet: the fields in METADATA, then one empty ROW element per record whose
 // attributes hold the values. Names are made valid (and unique) XML names, and every value is
 // escaped, line breaks and tabs included, so that a standard parser gives them back unchanged.
+// A NULL leaves its attribute out (an empty attribute is the empty text), unless the formats
+// give NULL a text.
 class XmlExporter : public FileExporter
 {
     Q_OBJECT

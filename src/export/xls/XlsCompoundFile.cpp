@@ -49,24 +49,41 @@ QString takeError(GError*& err)
     return s;
 }
 
+// Why a write or close failed: the first error the outputs hold (the file under the compound
+// file holds the system's, such as "No space left on device").
+QString outputError(std::initializer_list<GsfOutput*> outputs)
+{
+    for (GsfOutput* out : outputs) {
+        if (const GError* e = out ? gsf_output_error(out) : nullptr)
+            return QString::fromUtf8(e->message);
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // A write-only device over a libgsf output.
 class GsfDevice : public QIODevice
 {
 public:
-    explicit GsfDevice(GsfOutput* out) : m_out(out) { open(QIODevice::WriteOnly); }
+    GsfDevice(GsfOutput* out, GsfOutput* file) : m_out(out), m_file(file)
+    {
+        open(QIODevice::WriteOnly);
+    }
     bool isSequential() const override { return true; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 n) override
     {
-        if (n > 0 && !gsf_output_write(m_out, size_t(n), reinterpret_cast<const guint8*>(data)))
+        if (n > 0 && !gsf_output_write(m_out, size_t(n), reinterpret_cast<const guint8*>(data))) {
+            setErrorString(outputError({m_file, m_out}));
             return -1;
+        }
         return n;
     }
 
 private:
     GsfOutput* m_out;
+    GsfOutput* m_file;
 };
 
 } // namespace
@@ -109,10 +126,10 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
     auto put = [&](const char* data, qint64 n) {
         if (n > 0 &&
             !gsf_output_write(stream.get(), size_t(n), reinterpret_cast<const guint8*>(data)))
-            failWrite(path, QString());
+            failWrite(path, outputError({file.get(), stream.get()}));
     };
     {
-        GsfDevice device(stream.get());
+        GsfDevice device(stream.get(), file.get());
         writeHead(device);
     }
     if (tail) {
@@ -131,7 +148,7 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
     // Closing the compound file closes the file under it too.
     if (!gsf_output_close(stream.get()) || !gsf_output_close(GSF_OUTPUT(ole.get())) ||
         (!gsf_output_is_closed(file.get()) && !gsf_output_close(file.get())))
-        failWrite(path, QString());
+        failWrite(path, outputError({file.get(), GSF_OUTPUT(ole.get()), stream.get()}));
     stream.reset();
     ole.reset();
     file.reset();

@@ -138,7 +138,9 @@ private:
     void writeCaptions();
     void readRow(ExportSource* src, int recNo);
     void writeDataRow();
-    void writeValue(int a, int row, int col, int xf, const QString& text);
+    // `null`: the value is NULL, which leaves the cell out (or, styled, a blank cell), where
+    // an empty text is a text cell.
+    void writeValue(int a, int row, int col, int xf, const QString& text, bool null);
     quint16 dataXF(int a);
     void writeAggregates();
     bool hasAggregateRow() const;
@@ -189,6 +191,7 @@ private:
     int m_rowNo = 0;
     int m_firstDataRow = 0;
     int m_counter = 0;
+    int m_recNo = 0; // the source's record of the row being written
     qint64 m_colInfoPos = 0;
     bool m_invariant = true;
 };
@@ -920,6 +923,7 @@ void XlsRun::writeCaptions()
 
 void XlsRun::readRow(ExportSource* src, int recNo)
 {
+    m_recNo = recNo;
     for (int i = 0; i < m_columns.count(); ++i) {
         const ExportColumn& c = m_columns[i];
         ExportCell& col = m_row[i];
@@ -969,19 +973,35 @@ void XlsRun::writeDataRow()
         x.fireGetExportText(a, text);
         if (x.m_onAdvancedGetExportText)
             x.m_onAdvancedGetExportText(s, m_sheetIndex, a, text);
+        // A cell holds so many characters: a longer text is refused, never cut.
+        if (text.size() > XlsExporter::kMaxCellText) {
+            throw Error(exportText(ExportText::CellTextTooLong,
+                                   {m_columns[a].name, QString::number(m_recNo + 1),
+                                    QString::number(XlsExporter::kMaxCellText)}));
+        }
         const quint16 xf = dataXF(a);
-        writeValue(a, m_rowNo, col, xf, text);
+        writeValue(a, m_rowNo, col, xf, text, m_row[a].isNull && text.isEmpty());
         if (s.autoCalcColWidth)
             measure(a, text, xf);
     }
     ++m_rowNo;
 }
 
-void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text)
+void XlsRun::writeValue(int a, int row, int col, int xf, const QString& text, bool null)
 {
     const ExportColumn& c = m_columns[a];
+    if (null) {
+        if (xf != kDefaultXF) {
+            m_out->blank(row, col, xf);
+            noteCell(row, col);
+        }
+        return;
+    }
     if (text.isEmpty()) {
-        m_out->blank(row, col, xf);
+        if (c.colType == ColumnType::String)
+            label(row, col, xf, text);
+        else
+            m_out->blank(row, col, xf);
         noteCell(row, col);
         return;
     }

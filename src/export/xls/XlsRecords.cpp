@@ -1,5 +1,6 @@
 #include "export/xls/XlsRecords.h"
 
+#include "export/ExportFiles.h"
 #include "export/ExportTexts.h"
 #include "platform/Error.h"
 
@@ -77,7 +78,7 @@ void RecordStream::flush()
 {
     if (!m_device || m_buffer.isEmpty())
         return;
-    if (m_device->write(m_buffer) != m_buffer.size())
+    if (!writeAll(*m_device, m_buffer))
         fail();
     m_flushed += m_buffer.size();
     m_buffer.resize(0);
@@ -119,7 +120,7 @@ void RecordStream::raw(QByteArrayView bytes)
     }
     if (m_device && bytes.size() > kFlushAt) {
         flush();
-        if (m_device->write(bytes.data(), bytes.size()) != bytes.size())
+        if (!writeAll(*m_device, bytes))
             fail();
         m_flushed += bytes.size();
         return;
@@ -175,8 +176,7 @@ void RecordStream::patch(qint64 at, QByteArrayView bytes)
     }
     flush();
     const qint64 end = m_flushed;
-    if (!m_device->seek(at) || m_device->write(bytes.data(), bytes.size()) != bytes.size() ||
-        !m_device->seek(end))
+    if (!m_device->seek(at) || !writeAll(*m_device, bytes) || !m_device->seek(end))
         fail();
 }
 

@@ -133,15 +133,11 @@ void XmlTag::setAttribute(const QString& attributeName, const QString& value)
 {
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         if (attributes[i].first.compare(attributeName, Qt::CaseInsensitive) == 0) {
-            if (value.isEmpty())
-                attributes.removeAt(i);
-            else
-                attributes[i].second = value;
+            attributes[i].second = value;
             return;
         }
     }
-    if (!value.isEmpty())
-        attributes.append({attributeName, value});
+    attributes.append({attributeName, value});
 }
 
 const XmlTag* XmlTag::child(const QString& childName) const

@@ -29,7 +29,8 @@ struct XmlTag
     // The attribute's value as written, looked up ignoring case; empty when absent.
     QString attribute(const QString& attributeName) const;
     bool hasAttribute(const QString& attributeName) const;
-    // Stores name=value; an empty value is not kept, a repeated name keeps its last value.
+    // Stores name=value (an empty value too: it is the empty text, where an absent attribute
+    // is NULL); a repeated name keeps its last value.
     void setAttribute(const QString& attributeName, const QString& value);
     // The last child of that name (ignoring case); null when none.
     const XmlTag* child(const QString& childName) const;

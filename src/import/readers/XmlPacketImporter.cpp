@@ -107,6 +107,11 @@ void XmlPacketImporter::fillRow()
         for (int i = 0; i < row.count() && i < m_sources.size(); ++i) {
             if (m_sources[i].isEmpty())
                 continue;
+            // An absent attribute is NULL; an empty one the empty text.
+            if (!tag->hasAttribute(m_sources[i])) {
+                row[i].isNull = true;
+                continue;
+            }
             row[i].value = trimControls(XmlPacketFile::decodeValue(tag->attribute(m_sources[i])));
             const ValueKind kind = m_kinds.value(m_sources[i].toLower(), ValueKind::Plain);
             if (kind != ValueKind::Plain && !row[i].value.isEmpty())
@@ -120,7 +125,7 @@ void XmlPacketImporter::fillRow()
 void XmlPacketImporter::noteField(const XmlTag& field)
 {
     const QString name =
-        XmlPacketFile::decodeValue(field.hasAttribute(QStringLiteral("attrname"))
+        XmlPacketFile::decodeValue(!field.attribute(QStringLiteral("attrname")).isEmpty()
                                        ? field.attribute(QStringLiteral("attrname"))
                                        : field.attribute(QStringLiteral("FieldName")));
     // "fieldtype" and "FieldType" are one attribute name, ignoring case.

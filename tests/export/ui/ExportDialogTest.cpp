@@ -45,12 +45,17 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 using namespace calvenor;
 using namespace calvenor::exporter;
@@ -193,6 +198,24 @@ protected:
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // The export dialog on a snapshot of the grid's rows, made with `settings` (their events
+    // too) as the grid's "Export Data" makes it.
+    static std::unique_ptr<ExportDialog> snapshotDialog(sqledit::DataGridFrame& frame,
+                                                        const ExportDialogSettings& settings)
+    {
+        std::shared_ptr<RowSnapshot> snapshot =
+            gridSnapshot(*frame.cxdbgrData(), *frame.mySqlTable());
+        return std::make_unique<ExportDialog>(
+            settings, dialogColumns(*snapshot, settings),
+            [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
+                auto s = std::make_shared<RowSnapshotSource>(snapshot);
+                writer.setExportSource(SourceKind::DBGrid);
+                writer.setDBGrid(s.get());
+                return s;
+            },
+            &frame);
+    }
 
     // Not the default template: it holds the application's name, and LibreOffice takes no
     // blank in its profile's URL.
@@ -353,17 +376,8 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
                 QThread::msleep(1);
         }
     };
-    std::shared_ptr<RowSnapshot> snapshot =
-        gridSnapshot(*frame->cxdbgrData(), *frame->mySqlTable());
-    ExportDialog dialog(
-        settings, dialogColumns(*snapshot, settings),
-        [snapshot](Exporter& writer, Job&) -> std::shared_ptr<void> {
-            auto s = std::make_shared<RowSnapshotSource>(snapshot);
-            writer.setExportSource(SourceKind::DBGrid);
-            writer.setDBGrid(s.get());
-            return s;
-        },
-        frame);
+    std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+    ExportDialog& dialog = *made;
     int questions = 0;
     dialog.setAbortQuestion([&] {
         ++questions;
@@ -416,6 +430,10 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
             EXPECT_LE(lines.size(), 4003);
             EXPECT_EQ(lines.value(1), QByteArray("\"1\",\"name 1\",\"2000-01-02\"\r"));
             EXPECT_TRUE(lines.value(lines.size() - 2).startsWith("\"400"));
+            // The window counts the rows the file holds, those written after the abort was
+            // shown too.
+            EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laExportedValue"))->text(),
+                      QString::number(lines.size() - 2));
         } else {
             // A whole workbook, as LibreOffice reads it: the captions and the rows so far.
             const QList<QList<QStringList>> sheets =
@@ -427,6 +445,8 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
             EXPECT_EQ(sheets[0].value(3999).value(1), QStringLiteral("name 3999"));
             EXPECT_EQ(sheets[0].value(4000).value(0), QStringLiteral("4000"));
             EXPECT_EQ(sheets[0].value(4000).value(1), QString());
+            EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laExportedValue"))->text(),
+                      QString::number(sheets[0].size() - 1));
         }
         QFile::remove(target);
         QDir(path(QStringLiteral("lo"))).removeRecursively();
@@ -450,6 +470,93 @@ TEST_F(ExportDialogTest, AbortAsksOnceAndPutsTheRowsWrittenSoFarInPlace)
     const QList<QByteArray> lines = readFile(target).split('\n');
     EXPECT_GE(lines.size(), 4002);
     EXPECT_LE(lines.size(), 4003);
+}
+
+// A disk that fills up fails the run: the window shows "Failed" with the system's reason, the
+// message names the file and the reason, and nothing is left on the disk.
+TEST_F(ExportDialogTest, AFullDiskFailsTheRunWithTheSystemsReason)
+{
+    const QString full = path(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount
+    {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(full)};
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    QStringList messages;
+    QTimer errors;
+    QObject::connect(&errors, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->windowTitle() == QLatin1String("Error Manager")) {
+            messages.append(
+                w->findChild<QPlainTextEdit*>(QStringLiteral("memoError"))->toPlainText());
+            w->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        }
+    });
+    errors.start(20);
+    exportData(*frame, [&](ExportDialog& dialog) {
+        for (const auto& [format, name] :
+             {std::pair{ExportFormat::Csv, "out.csv"}, std::pair{ExportFormat::Html, "out.html"},
+              std::pair{ExportFormat::Xls, "out.xls"}, std::pair{ExportFormat::Dbf, "out.dbf"},
+              std::pair{ExportFormat::Sql, "out.sql"}}) {
+            SCOPED_TRACE(exportTypeName(format).toStdString());
+            messages.clear();
+            const QString file = full + QLatin1Char('/') + QLatin1String(name);
+            const QString error = runFormat(dialog, format, file);
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write the file \"%1").arg(full)))
+                << error.toStdString();
+            EXPECT_TRUE(error.endsWith(reason)) << error.toStdString();
+            EXPECT_EQ(messages, QStringList{error});
+            ExportProgressWindow* progress = dialog.progressWindow();
+            ASSERT_NE(progress, nullptr);
+            EXPECT_EQ(progress->state(), ExportProgressWindow::State::Failed);
+            EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laStatusValue"))->text(),
+                      QStringLiteral("Failed"));
+            EXPECT_EQ(progress->reason(), error);
+            progress->findChild<QPushButton*>(QStringLiteral("bButton"))->click();
+            EXPECT_FALSE(progress->isVisible());
+            EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    });
+
+    // Aborted at row 4000, the run finishes its file with the rows so far; when the disk takes
+    // them no more, the run has failed and says so, where it showed "Aborted" without a word.
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([frame] { return !frame->isBusy(); }));
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.fileName = full + QStringLiteral("/aborted.csv");
+    std::atomic<bool> reached{false};
+    settings.events.onExportedRecord = [&](Exporter& writer, int recNo) {
+        if (recNo == 4000) {
+            reached = true;
+            while (!writer.aborted())
+                QThread::msleep(1);
+        }
+    };
+    std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+    ExportDialog& dialog = *made;
+    dialog.setAbortQuestion([] { return true; });
+    dialog.show();
+    dialog.chooseFormat(ExportFormat::Csv);
+    QString error = QStringLiteral("not finished");
+    QObject::connect(&dialog, &ExportDialog::exportFinished, [&](const QString& e, bool aborted) {
+        error = aborted ? QStringLiteral("aborted") : e;
+    });
+    messages.clear();
+    dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
+    dialog.progressWindow()->findChild<QPushButton*>(QStringLiteral("bButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return error != QLatin1String("not finished"); }));
+    EXPECT_TRUE(error.endsWith(reason)) << error.toStdString();
+    EXPECT_EQ(messages, QStringList{error});
+    EXPECT_EQ(dialog.progressWindow()->state(), ExportProgressWindow::State::Failed);
+    EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)

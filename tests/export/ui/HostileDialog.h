@@ -73,11 +73,11 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // The data grid of the hostile table's window.
-    sqledit::DataGridFrame* openGrid()
+    // The data grid of the hostile table's window (or of another table's).
+    sqledit::DataGridFrame* openGrid(const QString& table = QStringLiteral("hostile"))
     {
-        sqledit::TableWindow* window = sqledit::openTableWindow(
-            m_window->tableWindowContext(), m_database->name(), QStringLiteral("hostile"));
+        sqledit::TableWindow* window =
+            sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;

@@ -574,13 +574,13 @@ QString RangeMaps::valueAt(int index, int n, const ImportFormats& formats) const
     return out;
 }
 
-void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QString& out) const
+bool RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QString& out) const
 {
     if (index < 0 || index >= count())
-        return;
+        return false;
     const MapRow& field = m_rows[size_t(index)];
     if (n <= 0 || n > field.total)
-        return;
+        return false;
     for (size_t i = 0; i < field.ranges.size(); ++i) {
         const MapRange& r = field.ranges[i];
         if (n > r.count) {
@@ -596,12 +596,15 @@ void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QStr
         else if (r.type == RangeType::Row)
             col = desc ? r.startCol - k : std::max(r.startCol, m_skipCols + 1) + k;
         if (row < 1 || row > MaxRow || col < 1 || col > MaxCol)
-            return;
+            return false;
         const Worksheet& sheet = *field.sheets[i];
-        if (const PackedCell* cell = sheet.packedAt(row - 1, col - 1))
-            m_workbook.appendCellText(out, sheet, *cell, formats);
-        return;
+        const PackedCell* cell = sheet.packedAt(row - 1, col - 1);
+        if (!cell)
+            return false;
+        m_workbook.appendCellText(out, sheet, *cell, formats);
+        return (cell->bits & PackedCell::FormulaFlag) || cell->type() != ValueType::Empty;
     }
+    return false;
 }
 
 } // namespace calvenor::importer::xls

@@ -99,8 +99,9 @@ public:
     // The n-th value (from 1) of field `index` as text; empty past its last value or where the
     // sheet has no cell.
     QString valueAt(int index, int n, const ImportFormats& formats) const;
-    // The same value appended to `out`.
-    void appendValue(int index, int n, const ImportFormats& formats, QString& out) const;
+    // The same value appended to `out`; false when no cell holds a value there (none, or a
+    // blank one), which is NULL where an empty text cell is the empty text.
+    bool appendValue(int index, int n, const ImportFormats& formats, QString& out) const;
     // The worksheet a range reads; fails for a sheet the workbook lacks.
     int sheetIndex(const MapRange& range) const;
     void resolve(MapRange& range) const;

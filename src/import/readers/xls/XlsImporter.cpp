@@ -89,8 +89,10 @@ void XlsImporter::fillRow()
         return;
     ImportColumn* columns = &row[0]; // the row's columns side by side, asked for once
     // Each value is written into the text the row already holds, without a text of its own.
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         emptyKeepingRoom(columns[i].value);
+        columns[i].isNull = false;
+    }
     // Which map line feeds each column, worked out once per run (the columns stay).
     if (m_columnLines.size() != size_t(count)) {
         m_lineTargets.clear();
@@ -113,7 +115,7 @@ void XlsImporter::fillRow()
             if (target >= 0 && target < count) {
                 QString& value = columns[target].value;
                 emptyKeepingRoom(value);
-                m_maps->appendValue(line, n, valueFormats, value);
+                columns[target].isNull = !m_maps->appendValue(line, n, valueFormats, value);
                 trimControlsInPlace(value);
             }
         }
