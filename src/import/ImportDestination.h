@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportRow.h"
 #include "import/ImportTexts.h"
 
 #include <QList>
@@ -103,6 +104,12 @@ public:
     virtual void deleteRow() = 0;
     // Throws ImportError when the text cannot be stored in the column.
     virtual void writeValue(int column, const QString& text) = 0;
+    // A value read with its type (see ValueKind). Destinations that keep texts take its text.
+    virtual void writeTypedValue(int column, const QString& text, ValueKind kind)
+    {
+        Q_UNUSED(kind)
+        writeValue(column, text);
+    }
     virtual PostResult postRow() = 0;
     virtual void cancelRow() = 0;
 

@@ -46,12 +46,23 @@ void ImportRow::setValueAt(int mapIndex, const QString& value, bool raw)
     if (mapIndex < 0 || mapIndex >= m_columns.size())
         return;
     m_columns[mapIndex].value = raw ? value : trimControls(value);
+    m_columns[mapIndex].kind = ValueKind::Text;
+}
+
+void ImportRow::setTypedValueAt(int mapIndex, const QString& value, ValueKind kind)
+{
+    if (mapIndex < 0 || mapIndex >= m_columns.size())
+        return;
+    m_columns[mapIndex].value = value;
+    m_columns[mapIndex].kind = kind;
 }
 
 void ImportRow::clearValues()
 {
-    for (ImportColumn& c : m_columns)
+    for (ImportColumn& c : m_columns) {
         c.value.clear();
+        c.kind = ValueKind::Text;
+    }
 }
 
 void ImportRow::clear()

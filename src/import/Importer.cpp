@@ -738,8 +738,12 @@ void Importer::destinationWriteRow()
         return;
     for (int i = 0; i < m_importRow.count(); ++i) {
         const ImportColumn& col = m_importRow[i];
-        if (col.columnIndex >= 0)
+        if (col.columnIndex < 0)
+            continue;
+        if (col.kind == ValueKind::Text)
             m_runDestination->writeValue(col.columnIndex, col.value);
+        else
+            m_runDestination->writeTypedValue(col.columnIndex, col.value, col.kind);
     }
 }
 
@@ -774,9 +778,14 @@ void Importer::applyFieldFormat(ImportColumn& column)
         return;
     if (ValueGenerator* g = m_generators.findByName(column.name)) {
         column.value = QString::number(g->nextValue());
+        column.kind = ValueKind::Text;
         return;
     }
-    column.value = importer::applyFieldFormat(column.value, m_fieldFormats[index]);
+    QString formatted = importer::applyFieldFormat(column.value, m_fieldFormats[index]);
+    // A value the settings changed is the user's text now.
+    if (formatted != column.value)
+        column.kind = ValueKind::Text;
+    column.value = std::move(formatted);
 }
 
 // --- dispatchers --------------------------------------------------------------------------

@@ -59,6 +59,17 @@ quint8 kindOf(int type)
     case MDB_MEMO:
     case MDB_OLE:
         return ar::MemoKind;
+    case MDB_BOOL:
+        return ar::BooleanKind;
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_NUMERIC:
+    case MDB_COMPLEX:
+        return ar::NumberKind;
     default:
         return ar::PlainKind;
     }

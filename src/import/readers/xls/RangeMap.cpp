@@ -569,18 +569,25 @@ int RangeMaps::longest() const
 
 QString RangeMaps::valueAt(int index, int n, const ImportFormats& formats) const
 {
-    QString out;
-    appendValue(index, n, formats, out);
-    return out;
+    const Worksheet* sheet = nullptr;
+    const PackedCell* cell = cellOf(index, n, sheet);
+    return cell ? m_workbook.cellText(*sheet, *cell, formats) : QString();
 }
 
-void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QString& out) const
+ValueKind RangeMaps::appendValue(int index, int n, QString& out) const
+{
+    const Worksheet* sheet = nullptr;
+    const PackedCell* cell = cellOf(index, n, sheet);
+    return cell ? m_workbook.appendCellValue(out, *sheet, *cell) : ValueKind::Text;
+}
+
+const PackedCell* RangeMaps::cellOf(int index, int n, const Worksheet*& sheet) const
 {
     if (index < 0 || index >= count())
-        return;
+        return nullptr;
     const MapRow& field = m_rows[size_t(index)];
     if (n <= 0 || n > field.total)
-        return;
+        return nullptr;
     for (size_t i = 0; i < field.ranges.size(); ++i) {
         const MapRange& r = field.ranges[i];
         if (n > r.count) {
@@ -596,12 +603,11 @@ void RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QStr
         else if (r.type == RangeType::Row)
             col = desc ? r.startCol - k : std::max(r.startCol, m_skipCols + 1) + k;
         if (row < 1 || row > MaxRow || col < 1 || col > MaxCol)
-            return;
-        const Worksheet& sheet = *field.sheets[i];
-        if (const PackedCell* cell = sheet.packedAt(row - 1, col - 1))
-            m_workbook.appendCellText(out, sheet, *cell, formats);
-        return;
+            return nullptr;
+        sheet = field.sheets[i];
+        return sheet->packedAt(row - 1, col - 1);
     }
+    return nullptr;
 }
 
 } // namespace calvenor::importer::xls

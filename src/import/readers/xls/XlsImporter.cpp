@@ -89,8 +89,10 @@ void XlsImporter::fillRow()
         return;
     ImportColumn* columns = &row[0]; // the row's columns side by side, asked for once
     // Each value is written into the text the row already holds, without a text of its own.
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         emptyKeepingRoom(columns[i].value);
+        columns[i].kind = ValueKind::Text;
+    }
     // Which map line feeds each column, worked out once per run (the columns stay).
     if (m_columnLines.size() != size_t(count)) {
         m_lineTargets.clear();
@@ -103,7 +105,6 @@ void XlsImporter::fillRow()
                     m_columnLines[size_t(i)] = k;
     }
     const bool userDefined = importDestination() == DestinationKind::UserDefined;
-    const ImportFormats& valueFormats = formats();
     const int n = m_current + 1;
     for (int i = 0; i < count; ++i) {
         ImportColumn& column = columns[i];
@@ -111,10 +112,10 @@ void XlsImporter::fillRow()
         if (line >= 0 && (column.columnIndex >= 0 || userDefined)) {
             const int target = m_lineTargets[size_t(line)];
             if (target >= 0 && target < count) {
-                QString& value = columns[target].value;
-                emptyKeepingRoom(value);
-                m_maps->appendValue(line, n, valueFormats, value);
-                trimControlsInPlace(value);
+                ImportColumn& into = columns[target];
+                emptyKeepingRoom(into.value);
+                into.kind = m_maps->appendValue(line, n, into.value);
+                trimControlsInPlace(into.value);
             }
         }
         if (column.formatIndex >= 0)
