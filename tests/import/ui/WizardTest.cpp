@@ -8,6 +8,7 @@
 #include "import/ui/ImportProgressDialog.h"
 #include "import/ui/ImportWizard.h"
 #include "import/ui/ImportWizardDialog.h"
+#include "import/ui/InfoPanel.h"
 #include "import/ui/XlsSourcePage.h"
 
 #include "export/xls/XlsExporter.h"
@@ -1466,6 +1467,48 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
                                      QStringLiteral("2|Year 1999|<null>|9999-01-01"),
                                      QStringLiteral("3|Pre-1900 years|<null>|1899-01-01")}));
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// At the wizard's first size, each source's first page shows its step label and its hint whole:
+// within the page, as wide and as tall as their texts need.
+TEST_F(ImportWizardTest, StepLabelsAndHintsFitTheFirstSize)
+{
+    const QString csv = write(QStringLiteral("fit.csv"), "1,a\n");
+    const QString txt = write(QStringLiteral("fit.txt"), "0001a\n");
+    const QString dbf = write(QStringLiteral("fit.dbf"), peopleDbf());
+    const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        const QSize first = w.size();
+        const QList<std::pair<const char*, QString>> sources = {
+            {"rbtCSV", csv},
+            {"rbtTXT", txt},
+            {"rbtDBF", dbf},
+            {"rbtXLS", xlsFixture("people.xls")},
+            {"rbtAccess", mdb}};
+        for (const auto& [source, file] : sources) {
+            SCOPED_TRACE(source);
+            firstPage(w, source, file);
+            EXPECT_EQ(w.size(), first);
+            auto* pages = w.findChild<QStackedWidget*>(QStringLiteral("pgImport"));
+            QWidget* page = pages->currentWidget();
+            QLabel* step = nullptr;
+            for (QLabel* l : page->findChildren<QLabel*>()) {
+                if (l->objectName().startsWith(QLatin1String("laStep")))
+                    step = l;
+            }
+            ASSERT_TRUE(step);
+            EXPECT_TRUE(step->text().startsWith(QLatin1String("Step 1 of ")))
+                << step->text().toStdString();
+            EXPECT_GE(step->width(), step->sizeHint().width());
+            EXPECT_GE(step->height(), step->sizeHint().height());
+            EXPECT_LE(step->geometry().right(), page->width() - 1);
+            if (auto* hint = page->findChild<InfoPanel*>(); hint && hint->isVisible()) {
+                EXPECT_LE(hint->geometry().right(), page->width() - 1);
+            }
+            click(w, "bBack");
+        }
+    });
 }
 
 // --- typed values: workbooks, dBASE tables and Access databases ------------------------------
