@@ -200,6 +200,20 @@ bool scanTime(QStringView s, qsizetype& pos, const ImportFormats& f, QTime& time
     return time.isValid();
 }
 
+// Exactly `count` digits at `from`.
+bool fixedDigits(QStringView text, qsizetype from, qsizetype count, int& value)
+{
+    if (from + count > text.size())
+        return false;
+    value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (!isDigit(text[i]))
+            return false;
+        value = value * 10 + (text[i].unicode() - '0');
+    }
+    return true;
+}
+
 int twoOrFour(QStringView v, qsizetype p, int n)
 {
     bool ok = false;
@@ -365,34 +379,12 @@ bool readPlainYearFirstDate(QStringView text, const ImportFormats& f, int& year,
         separator == QLatin1Char(' ')) {
         return false;
     }
-    auto digits = [&](qsizetype from, qsizetype count, int& value) {
-        value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            if (!isDigit(text[i]))
-                return false;
-            value = value * 10 + (text[i].unicode() - '0');
-        }
-        return true;
-    };
-    return digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day) &&
-           dateOrder(f.shortDateFormat) == DateOrder::YMD && QDate::isValid(year, month, day);
+    return fixedDigits(text, 0, 4, year) && fixedDigits(text, 5, 2, month) &&
+           fixedDigits(text, 8, 2, day) && dateOrder(f.shortDateFormat) == DateOrder::YMD &&
+           QDate::isValid(year, month, day);
 }
 
 namespace {
-
-// Exactly `count` digits at `from`.
-bool fixedDigits(QStringView text, qsizetype from, qsizetype count, int& value)
-{
-    if (from + count > text.size())
-        return false;
-    value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        if (!isDigit(text[i]))
-            return false;
-        value = value * 10 + (text[i].unicode() - '0');
-    }
-    return true;
-}
 
 // hh:mm:ss[.f{1,6}] from `from` to the end of the text.
 bool readIsoTime(QStringView text, qsizetype from, QTime& time)

@@ -159,6 +159,16 @@ protected:
         return waitUntil([&] { return !w.isLoading() && !(excel && excel->isFilling()); });
     }
 
+    // The CSV source with this separator; Next to its page.
+    static void csvFirstPage(ImportWizardDialog& w, const QString& file, QChar separator)
+    {
+        click(w, "rbtCSV");
+        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+        comma->setEditText(separator);
+        emit comma->lineEdit()->editingFinished();
+        firstPage(w, "rbtCSV", file);
+    }
+
     // Maps CSV column c (from 1) to the field of row r by clicking the preview grid.
     static void mapCsv(ImportWizardDialog& w, int row, int column)
     {
@@ -219,11 +229,7 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
         // Every source has its reader.
         EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
         EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(";"));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(';'));
         EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("sgrCSV"))->columnCount(), 4);
         for (int c = 1; c <= 4; ++c)
             mapCsv(w, c - 1, c);
@@ -309,11 +315,7 @@ TEST_P(ImportWizardBadRow, DoesWhatTheLastPageSays)
     const QString log = m_dir.filePath(QStringLiteral("errors.log"));
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(","));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(','));
         mapCsv(w, 0, 1);
         mapCsv(w, 1, 2);
         click(w, "bNext");
@@ -363,11 +365,7 @@ TEST_F(ImportWizardTest, RefusedRowsShowTheirReasonAndAFinishedRunLetsTheProgram
     sqledit::TableWindow* form = openPeople();
     QString reasons;
     importData(form, [&](ImportWizardDialog& w) {
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(","));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(','));
         mapCsv(w, 0, 1);
         mapCsv(w, 3, 2);
         EXPECT_FALSE(w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->isChecked());
@@ -395,11 +393,7 @@ TEST_F(ImportWizardTest, CloseAfterImportKeepsTheCountAndReasonsOfRefusedRows)
     const QString csv = write(QStringLiteral("some.csv"), "1,Ann,someday\n2,Bob,2024-01-03\n");
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(","));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(','));
         mapCsv(w, 0, 1);
         mapCsv(w, 1, 2);
         mapCsv(w, 3, 3);
@@ -444,11 +438,7 @@ TEST_F(ImportWizardTest, AbortAsksOnceAndKeepsOnlyWhatWasCommitted)
         int committed = -1;
         sqledit::TableWindow* form = openPeople();
         importData(form, [&](ImportWizardDialog& w) {
-            click(w, "rbtCSV");
-            auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-            comma->setEditText(QStringLiteral(","));
-            emit comma->lineEdit()->editingFinished();
-            firstPage(w, "rbtCSV", csv);
+            csvFirstPage(w, csv, QLatin1Char(','));
             mapCsv(w, 0, 1);
             mapCsv(w, 1, 2);
             click(w, "bNext");
@@ -1818,11 +1808,7 @@ TEST_P(TypedValuesWizard, TextFilesReadIsoDatesAndDateTimes)
         write(QStringLiteral("iso.csv"),
               "1,2024-01-02,2024-01-02 03:04:05\n2,0100-12-31,9999-12-31 23:59:59\n");
     importTyped([&](ImportWizardDialog& w) {
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(","));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(','));
         for (int c = 1; c <= 3; ++c)
             mapCsv(w, c - 1, c);
         click(w, "bNext");
