@@ -1608,6 +1608,15 @@ protected:
             [&](ImportWizardDialog& w) {
                 source(w);
                 ASSERT_TRUE(w.findChild<QWidget*>(QStringLiteral("tsFormats"))->isVisible());
+                // "system": the settings as the wizard found them (LANG decides; see the
+                // runs under other locales in CMakeLists.txt).
+                if (QLatin1String(GetParam()) == QLatin1String("system")) {
+                    click(w, "bNext");
+                    execute(w);
+                    EXPECT_EQ(w.lastRun()->errors(), 0)
+                        << w.lastRun()->firstErrors().join('\n').toStdString();
+                    return;
+                }
                 const ImportFormats f{QLocale(QLatin1String(GetParam()))};
                 auto set = [&w](const char* name, const QString& text) {
                     auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
@@ -1838,7 +1847,7 @@ TEST_P(TypedValuesWizard, TextFilesReadIsoDatesAndDateTimes)
     expectRows(rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, TypedValuesWizard, testing::Values("C", "en_US", "de_DE"),
+INSTANTIATE_TEST_SUITE_P(Locales, TypedValuesWizard, testing::Values("C", "en_US", "de_DE", "system"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
