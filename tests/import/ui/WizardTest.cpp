@@ -1847,7 +1847,8 @@ TEST_P(TypedValuesWizard, TextFilesReadIsoDatesAndDateTimes)
     expectRows(rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, TypedValuesWizard, testing::Values("C", "en_US", "de_DE", "system"),
+INSTANTIATE_TEST_SUITE_P(Locales, TypedValuesWizard,
+                         testing::Values("C", "en_US", "de_DE", "system"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
