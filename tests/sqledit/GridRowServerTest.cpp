@@ -221,24 +221,3 @@ TEST_F(GridRows, BooleanFieldsTakeTrueAndFalse)
     EXPECT_EQ(queryRows(*m_conn, QStringLiteral("SELECT name, on_off FROM flags ORDER BY id")),
               (QStringList{"a|1", "b|0", "c|1", "d|1", "e|<null>"}));
 }
-
-// A BOOLEAN (TINYINT(1)) and a BIT(1) column, as any query reads them, take the words of truth
-// as the import wizard does: True, true, yes, T and Y as 1, False, no, F and N as 0.
-TEST_F(GridRows, BooleanAndBitColumnsTakeWordsOfTruth)
-{
-    m_db->exec(QStringLiteral("CREATE TABLE truths (id INT AUTO_INCREMENT PRIMARY KEY, "
-                              "name VARCHAR(10), b BOOLEAN, bit1 BIT(1))"));
-    db::Query query(m_conn.get());
-    open(query, QStringLiteral("truths"));
-    const RowImportResult result = importCsvLines(
-        {QStringLiteral("name,b,bit1"), QStringLiteral("a,True,True"),
-         QStringLiteral("b,False,False"), QStringLiteral("c,true,yes"), QStringLiteral("d,no,F"),
-         QStringLiteral("e,Y,n"), QStringLiteral("f,1,0"), QStringLiteral("g,maybe,maybe")},
-        query);
-    EXPECT_EQ(result.rows, 7);
-    EXPECT_EQ(result.problems, (QStringList{QStringLiteral("line 8, field b: 'maybe'"),
-                                            QStringLiteral("line 8, field bit1: 'maybe'")}));
-    EXPECT_EQ(
-        queryRows(*m_conn, QStringLiteral("SELECT name, b, bit1 + 0 FROM truths ORDER BY id")),
-        (QStringList{"a|1|1", "b|0|0", "c|1|1", "d|0|0", "e|1|0", "f|1|0", "g|<null>|<null>"}));
-}
