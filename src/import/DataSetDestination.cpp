@@ -53,16 +53,7 @@ db::BulkStatement::Form bulkForm(const db::Field& f)
 void appendDigits(QByteArray& out, int value, int width)
 {
     char buf[12];
-    int n = 0;
-    do {
-        buf[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 || n < width);
-    const qsizetype start = out.size();
-    out.resize(start + n);
-    char* to = out.data() + start;
-    while (n > 0)
-        *to++ = buf[--n];
+    out.append(buf, writePaddedDigits(buf, value, width) - buf);
 }
 
 // yyyy-MM-dd, hh:mm:ss[.zzz] or both, as the column's type wants.

@@ -438,17 +438,24 @@ std::optional<QDateTime> readIsoDateTime(QStringView text)
     return makeDateTime(date, time);
 }
 
+char* writePaddedDigits(char* to, int value, int width)
+{
+    char reversed[12];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        *to++ = reversed[--n];
+    return to;
+}
+
 void appendIsoDateTime(QString& out, const QDate& date, const QTime& time, ValueKind kind)
 {
     auto digits = [&out](int value, int width) {
         char buf[12];
-        int n = 0;
-        do {
-            buf[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0 || n < width);
-        while (n > 0)
-            out += QLatin1Char(buf[--n]);
+        out += QLatin1StringView(buf, writePaddedDigits(buf, value, width) - buf);
     };
     if (kind != ValueKind::Time) {
         digits(date.year(), 4);

@@ -44,6 +44,9 @@ std::optional<QDateTime> readIsoDateTime(QStringView text);
 // Appends the form readIsoDateTime reads (years with four digits, milliseconds only when not
 // zero): the date for ValueKind::Date, the time for ValueKind::Time, else both.
 void appendIsoDateTime(QString& out, const QDate& date, const QTime& time, ValueKind kind);
+// Writes the decimal digits of a value from 0, at least `width` of them (zeros in front), at `to`
+// (room for 11 is enough) and gives their end.
+char* writePaddedDigits(char* to, int value, int width);
 // The truth of a typed Boolean value: "true", "t", "yes", "y" or a number other than 0.
 bool typedBooleanValue(QStringView text);
 // Appends a double as the shortest text that reads back as the same double, with "." as the
