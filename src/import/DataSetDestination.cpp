@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
+#include "text/DecimalNumber.h"
 
 #include <QRegularExpression>
 
@@ -52,16 +53,7 @@ db::BulkStatement::Form bulkForm(const db::Field& f)
 void appendDigits(QByteArray& out, int value, int width)
 {
     char buf[12];
-    int n = 0;
-    do {
-        buf[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 || n < width);
-    const qsizetype start = out.size();
-    out.resize(start + n);
-    char* to = out.data() + start;
-    while (n > 0)
-        *to++ = buf[--n];
+    out.append(buf, writePaddedDigits(buf, value, width) - buf);
 }
 
 // yyyy-MM-dd, hh:mm:ss[.zzz] or both, as the column's type wants.
@@ -471,6 +463,51 @@ bool DataSetDestination::convert(int column, const QString& value, Cell& cell) c
     return false;
 }
 
+bool DataSetDestination::convertTyped(int column, const QString& value, ValueKind kind,
+                                      Cell& cell) const
+{
+    const FieldTypeClass cls = m_classes.value(column, FieldTypeClass::NotWritten);
+    if (value.isEmpty())
+        return convert(column, value, cell);
+    cell.kind = Cell::Kind::Value;
+    cell.quoted = false;
+    cell.bytes.resize(0);
+    const bool dated =
+        kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::DateTime;
+    switch (cls) {
+    case FieldTypeClass::DateTime:
+        if (dated) {
+            if (const auto dt = readIsoDateTime(value)) {
+                cell.quoted = true;
+                appendDateText(cell.bytes, m_query->field(column), *dt);
+                return true;
+            }
+        }
+        break;
+    case FieldTypeClass::Integer:
+    case FieldTypeClass::Boolean:
+    case FieldTypeClass::Float:
+    case FieldTypeClass::Currency:
+        if (kind == ValueKind::Boolean) {
+            cell.bytes += typedBooleanValue(value) ? "1" : "0";
+            return true;
+        }
+        if (kind == ValueKind::Number) {
+            if (const auto n = text::parseNumber(value, QLatin1Char('.'))) {
+                cell.bytes += (cls == FieldTypeClass::Integer || cls == FieldTypeClass::Boolean
+                                   ? n->integerPartText()
+                                   : n->plainText())
+                                  .toLatin1();
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return convert(column, value, cell);
+}
+
 void DataSetDestination::appendLiteral(QByteArray& out, const Cell& cell) const
 {
     switch (cell.kind) {
@@ -576,10 +613,39 @@ void DataSetDestination::writeValue(int column, const QString& value)
 {
     if (m_action == Action::None || column < 0 || column >= m_cells.size())
         return;
-    if (!convert(column, value, m_cells[column])) {
-        throw ImportError(
-            importText(ids::ValueNotConvertible, {value, m_query->field(column).name}));
+    if (!convert(column, value, m_cells[column]))
+        refuse(column, value);
+}
+
+void DataSetDestination::refuse(int column, const QString& value) const
+{
+    const db::Field& f = m_query->field(column);
+    // A text that the settings do not read: say where they are set.
+    QString kind;
+    switch (m_classes.value(column, FieldTypeClass::NotWritten)) {
+    case FieldTypeClass::DateTime:
+        kind = importText(f.type == db::FieldType::Time   ? ids::KindTime
+                          : f.type == db::FieldType::Date ? ids::KindDate
+                                                          : ids::KindDateTime);
+        break;
+    case FieldTypeClass::Integer:
+    case FieldTypeClass::Boolean:
+    case FieldTypeClass::Float:
+    case FieldTypeClass::Currency:
+        kind = importText(ids::KindNumber);
+        break;
+    default:
+        throw ImportError(importText(ids::ValueNotConvertible, {value, f.name}));
     }
+    throw ImportError(importText(ids::ValueNotReadable, {value, f.name, kind}));
+}
+
+void DataSetDestination::writeTypedValue(int column, const QString& value, ValueKind kind)
+{
+    if (m_action == Action::None || column < 0 || column >= m_cells.size())
+        return;
+    if (!convertTyped(column, value, kind, m_cells[column]))
+        refuse(column, value);
 }
 
 void DataSetDestination::writeNull(int column)

@@ -83,6 +83,7 @@ public:
     void deleteRow() override;
     void writeValue(int column, const QString& text) override;
     void writeNull(int column) override;
+    void writeTypedValue(int column, const QString& text, ValueKind kind) override;
     PostResult postRow() override;
     void cancelRow() override;
     // After beginRun: whether the table's engine keeps rows only at commits.
@@ -116,6 +117,10 @@ private:
     QString text(const QByteArray& bytes) const;
     // False when the text cannot be stored in the column.
     bool convert(int column, const QString& text, Cell& cell) const;
+    // A typed value into a column of its type as it is; into any other column as a text.
+    bool convertTyped(int column, const QString& text, ValueKind kind, Cell& cell) const;
+    // Throws the error of a value the column cannot take.
+    [[noreturn]] void refuse(int column, const QString& text) const;
     void appendLiteral(QByteArray& out, const Cell& cell) const;
     void run(const QByteArray& sql);
     void ensureTransaction();

@@ -37,5 +37,10 @@ constexpr int ErrorLogOpenError = 24509;
 constexpr int LineError = 24510;
 constexpr int RecordError = 24511;
 constexpr int ImportStoppedRowsKept = 24512;
+constexpr int ValueNotReadable = 24513;
+constexpr int KindDate = 24514;
+constexpr int KindTime = 24515;
+constexpr int KindDateTime = 24516;
+constexpr int KindNumber = 24517;
 
 } // namespace calvenor::importer::ids

@@ -5,6 +5,7 @@
 #include "text/DecimalNumber.h"
 #include "text/DateTimeFormat.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace calvenor::importer {
@@ -199,6 +200,20 @@ bool scanTime(QStringView s, qsizetype& pos, const ImportFormats& f, QTime& time
     return time.isValid();
 }
 
+// Exactly `count` digits at `from`.
+bool fixedDigits(QStringView text, qsizetype from, qsizetype count, int& value)
+{
+    if (from + count > text.size())
+        return false;
+    value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (!isDigit(text[i]))
+            return false;
+        value = value * 10 + (text[i].unicode() - '0');
+    }
+    return true;
+}
+
 int twoOrFour(QStringView v, qsizetype p, int n)
 {
     bool ok = false;
@@ -364,21 +379,131 @@ bool readPlainYearFirstDate(QStringView text, const ImportFormats& f, int& year,
         separator == QLatin1Char(' ')) {
         return false;
     }
-    auto digits = [&](qsizetype from, qsizetype count, int& value) {
-        value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            if (!isDigit(text[i]))
-                return false;
-            value = value * 10 + (text[i].unicode() - '0');
-        }
-        return true;
+    return fixedDigits(text, 0, 4, year) && fixedDigits(text, 5, 2, month) &&
+           fixedDigits(text, 8, 2, day) && dateOrder(f.shortDateFormat) == DateOrder::YMD &&
+           QDate::isValid(year, month, day);
+}
+
+namespace {
+
+// hh:mm:ss[.f{1,6}] from `from` to the end of the text.
+bool readIsoTime(QStringView text, qsizetype from, QTime& time)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (!fixedDigits(text, from, 2, h) || text.size() < from + 8 ||
+        text[from + 2] != QLatin1Char(':') || !fixedDigits(text, from + 3, 2, m) ||
+        text[from + 5] != QLatin1Char(':') || !fixedDigits(text, from + 6, 2, sec))
+        return false;
+    qsizetype pos = from + 8;
+    if (pos < text.size()) {
+        const qsizetype digits = text.size() - pos - 1;
+        if (text[pos] != QLatin1Char('.') || digits < 1 || digits > 6)
+            return false;
+        int frac = 0;
+        if (!fixedDigits(text, pos + 1, digits, frac))
+            return false;
+        for (qsizetype k = digits; k < 3; ++k)
+            frac *= 10;
+        for (qsizetype k = digits; k > 3; --k)
+            frac /= 10;
+        ms = frac;
+    }
+    time = QTime(h, m, sec, ms);
+    return time.isValid();
+}
+
+} // namespace
+
+std::optional<QDateTime> readIsoDateTime(QStringView text)
+{
+    QTime time(0, 0);
+    if (text.size() >= 3 && text[2] == QLatin1Char(':')) {
+        if (!readIsoTime(text, 0, time))
+            return std::nullopt;
+        return makeDateTime(text::dayZero(), time);
+    }
+    int year = 0, month = 0, day = 0;
+    if (text.size() < 10 || !fixedDigits(text, 0, 4, year) || text[4] != QLatin1Char('-') ||
+        !fixedDigits(text, 5, 2, month) || text[7] != QLatin1Char('-') ||
+        !fixedDigits(text, 8, 2, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    if (text.size() > 10) {
+        if ((text[10] != QLatin1Char(' ') && text[10] != QLatin1Char('T')) ||
+            !readIsoTime(text, 11, time))
+            return std::nullopt;
+    }
+    return makeDateTime(date, time);
+}
+
+char* writePaddedDigits(char* to, int value, int width)
+{
+    char reversed[12];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        *to++ = reversed[--n];
+    return to;
+}
+
+void appendIsoDateTime(QString& out, const QDate& date, const QTime& time, ValueKind kind)
+{
+    auto digits = [&out](int value, int width) {
+        char buf[12];
+        out += QLatin1StringView(buf, writePaddedDigits(buf, value, width) - buf);
     };
-    return digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day) &&
-           dateOrder(f.shortDateFormat) == DateOrder::YMD && QDate::isValid(year, month, day);
+    if (kind != ValueKind::Time) {
+        digits(date.year(), 4);
+        out += QLatin1Char('-');
+        digits(date.month(), 2);
+        out += QLatin1Char('-');
+        digits(date.day(), 2);
+        if (kind == ValueKind::Date)
+            return;
+        out += QLatin1Char(' ');
+    }
+    digits(time.hour(), 2);
+    out += QLatin1Char(':');
+    digits(time.minute(), 2);
+    out += QLatin1Char(':');
+    digits(time.second(), 2);
+    if (time.msec()) {
+        out += QLatin1Char('.');
+        digits(time.msec(), 3);
+    }
+}
+
+bool typedBooleanValue(QStringView text)
+{
+    for (const char* truth : {"true", "t", "yes", "y"}) {
+        if (text.compare(QLatin1StringView(truth), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    const auto n = text::parseNumber(text, QLatin1Char('.'));
+    return n && !n->isZero();
+}
+
+void appendTypedNumber(QString& out, double value)
+{
+    char buf[40];
+    std::to_chars_result end;
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value) &&
+        !(value == 0 && std::signbit(value)))
+        end = std::to_chars(buf, buf + sizeof buf, qint64(value));
+    else
+        end = std::to_chars(buf, buf + sizeof buf, value);
+    out += QLatin1StringView(buf, end.ptr - buf);
 }
 
 std::optional<QDateTime> textToDateTime(QStringView text, const ImportFormats& f)
 {
+    if (auto dt = readIsoDateTime(text))
+        return dt;
     if (auto dt = strToDateTime(text, f))
         return dt;
     const QDateTime masked = parseDateByMask(text, f.shortDateFormat);

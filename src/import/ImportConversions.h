@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/ImportRow.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -35,7 +37,24 @@ std::optional<QDateTime> strToDateTime(QStringView text, const ImportFormats& fo
 // Reads a value laid out character for character like the mask (DD, MM, MMM, MMMM, YY, YYYY,
 // HH, MM, SS, AP); invalid when it cannot.
 QDateTime parseDateByMask(QStringView text, const QString& mask);
-// strToDateTime, else parseDateByMask with shortDateFormat, else a date-time serial.
+// The form every database client writes: yyyy-MM-dd, hh:mm:ss, or both with a blank or "T"
+// between, seconds with up to six decimals (cut to milliseconds); nullopt for anything else. A
+// time alone stands on day zero.
+std::optional<QDateTime> readIsoDateTime(QStringView text);
+// Appends the form readIsoDateTime reads (years with four digits, milliseconds only when not
+// zero): the date for ValueKind::Date, the time for ValueKind::Time, else both.
+void appendIsoDateTime(QString& out, const QDate& date, const QTime& time, ValueKind kind);
+// Writes the decimal digits of a value from 0, at least `width` of them (zeros in front), at `to`
+// (room for 11 is enough) and gives their end.
+char* writePaddedDigits(char* to, int value, int width);
+// The truth of a typed Boolean value: "true", "t", "yes", "y" or a number other than 0.
+bool typedBooleanValue(QStringView text);
+// Appends a double as the shortest text that reads back as the same double, with "." as the
+// point (whole numbers below 2^53 as their digits).
+void appendTypedNumber(QString& out, double value);
+
+// readIsoDateTime, strToDateTime, else parseDateByMask with shortDateFormat, else a date-time
+// serial.
 std::optional<QDateTime> textToDateTime(QStringView text, const ImportFormats& formats);
 // The common case of textToDateTime read without its general parse: a valid date of a
 // four-digit year, a two-digit month and a two-digit day with the date separator between them,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/ImportRow.h"
 #include "import/ImportTexts.h"
 
 #include <QList>
@@ -106,6 +107,12 @@ public:
     // A NULL from a source that tells it from the empty text; destinations without NULL take
     // the empty text.
     virtual void writeNull(int column) { writeValue(column, QString()); }
+    // A value read with its type (see ValueKind). Destinations that keep texts take its text.
+    virtual void writeTypedValue(int column, const QString& text, ValueKind kind)
+    {
+        Q_UNUSED(kind)
+        writeValue(column, text);
+    }
     virtual PostResult postRow() = 0;
     virtual void cancelRow() = 0;
 

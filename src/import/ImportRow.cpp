@@ -47,6 +47,16 @@ void ImportRow::setValueAt(int mapIndex, const QString& value, bool raw)
         return;
     m_columns[mapIndex].value = raw ? value : trimControls(value);
     m_columns[mapIndex].isNull = false;
+    m_columns[mapIndex].kind = ValueKind::Text;
+}
+
+void ImportRow::setTypedValueAt(int mapIndex, const QString& value, ValueKind kind)
+{
+    if (mapIndex < 0 || mapIndex >= m_columns.size())
+        return;
+    m_columns[mapIndex].value = value;
+    m_columns[mapIndex].kind = kind;
+    m_columns[mapIndex].isNull = false;
 }
 
 void ImportRow::clearValues()
@@ -54,6 +64,7 @@ void ImportRow::clearValues()
     for (ImportColumn& c : m_columns) {
         c.value.clear();
         c.isNull = false;
+        c.kind = ValueKind::Text;
     }
 }
 

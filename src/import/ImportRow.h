@@ -7,11 +7,27 @@
 
 namespace calvenor::importer {
 
+// What a value read from a typed source (a workbook cell, a dBASE field, an Access column) is.
+// Such a value is carried as a text that reads the same in every locale: numbers with "." as the
+// point, dates as yyyy-MM-dd, times as hh:mm:ss[.zzz], date-times as both with a blank between.
+// A destination column of the value's own type takes it as it is, without the import's text
+// formats, which are for text sources (Text).
+enum class ValueKind : quint8
+{
+    Text,
+    Number,
+    Boolean,
+    Date,
+    Time,
+    DateTime
+};
+
 // One column of the row being imported: the destination column it writes and its text value.
 struct ImportColumn
 {
     QString name; // trimmed
     QString value;
+    ValueKind kind = ValueKind::Text;
     int columnIndex = -1; // destination column, -1 until set
     int formatIndex = -1; // the field format that applies to it, -1 none (set per run)
     // The source holds NULL here (a reader that can tell NULL from the empty text says so);
@@ -41,6 +57,8 @@ public:
     void setValue(const QString& name, const QString& value, bool raw = false);
     // The same for the column of map line `mapIndex`.
     void setValueAt(int mapIndex, const QString& value, bool raw = false);
+    // A typed value (see ValueKind), stored as it is.
+    void setTypedValueAt(int mapIndex, const QString& value, ValueKind kind);
     void clearValues();
     void clear();
 

@@ -742,8 +742,10 @@ void Importer::destinationWriteRow()
             continue;
         if (col.isNull)
             m_runDestination->writeNull(col.columnIndex);
-        else
+        else if (col.kind == ValueKind::Text)
             m_runDestination->writeValue(col.columnIndex, col.value);
+        else
+            m_runDestination->writeTypedValue(col.columnIndex, col.value, col.kind);
     }
 }
 
@@ -779,9 +781,14 @@ void Importer::applyFieldFormat(ImportColumn& column)
     if (ValueGenerator* g = m_generators.findByName(column.name)) {
         column.value = QString::number(g->nextValue());
         column.isNull = false;
+        column.kind = ValueKind::Text;
         return;
     }
-    column.value = importer::applyFieldFormat(column.value, m_fieldFormats[index]);
+    QString formatted = importer::applyFieldFormat(column.value, m_fieldFormats[index]);
+    // A value the settings changed is the user's text now.
+    if (formatted != column.value)
+        column.kind = ValueKind::Text;
+    column.value = std::move(formatted);
     // A NULL that the format gave a value (a default, a constant) is that value.
     if (!column.value.isEmpty())
         column.isNull = false;

@@ -55,14 +55,26 @@ bool assignable(const db::Field& field, const QString& text)
     }
 }
 
-// The text a Boolean field stores: True and False (in any letter case) as 1 and 0, anything
-// else as it is.
+// Fields that hold a truth value: Boolean ones, TINYINT(1) (BOOLEAN) and BIT(1).
+bool holdsTruth(const db::Field& field)
+{
+    return field.type == db::FieldType::Boolean ||
+           (field.length == 1 &&
+            (field.serverType == db::ServerType::Tiny || field.serverType == db::ServerType::Bit));
+}
+
+// The text a truth field stores: true, yes, t and y (in any letter case) as 1, false, no, f and n
+// as 0, anything else as it is.
 QString booleanText(const QString& text)
 {
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("1");
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("0");
+    for (const char* word : {"true", "yes", "t", "y"}) {
+        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("1");
+    }
+    for (const char* word : {"false", "no", "f", "n"}) {
+        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("0");
+    }
     return text;
 }
 
@@ -103,7 +115,7 @@ RowImportResult importLines(const QStringList& lines, const Cutter& cut, db::Que
                 if (f < 0)
                     continue;
                 const db::Field& field = query.field(f);
-                if (field.type == db::FieldType::Boolean)
+                if (holdsTruth(field))
                     token = booleanText(token);
                 if (token.isEmpty() && !isTextField(field))
                     continue; // nothing to store: the column keeps its default

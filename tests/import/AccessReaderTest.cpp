@@ -335,8 +335,8 @@ TEST(AccessReader, TruncatedAndBitFlippedCopies)
 
 // Two damaged copies: one makes the library allocate without end while listing the tables, the
 // other crawls through a table while it grows. The wizard's calls (list the tables, list a
-// table's fields, import it) end with an error that says the file is damaged; the helper's
-// memory is capped, so neither run takes the machine's memory.
+// table's fields, import it) end with an error that says the file is damaged; the helper is
+// stopped once it grows without sending anything, so neither run takes the machine's memory.
 TEST(AccessReader, DamagedFilesEndWithAnErrorThatSaysSo)
 {
     for (const char* name : {"damaged/list-tables-grows.accdb", "damaged/read-table-slow.mdb"}) {
@@ -360,6 +360,10 @@ TEST(AccessReader, DamagedFilesEndWithAnErrorThatSaysSo)
         EXPECT_TRUE(error.endsWith(QStringLiteral("the file is damaged")) ||
                     error.contains(QStringLiteral(": the file is damaged or not")))
             << error.toStdString() << " after " << tables << " tables";
+        // Stopped as soon as it grew without sending anything, not when the address space ran
+        // out or its frame timed out.
+        EXPECT_TRUE(error.contains(QStringLiteral(" MiB of memory without sending anything")))
+            << error.toStdString();
     }
 }
 

@@ -214,8 +214,11 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
     EXPECT_EQ(errorsAt, QList<int>({1234, 2000}));
     EXPECT_EQ(
         run.errors(),
-        QStringList({QStringLiteral("Record 1234: 1062 Duplicate entry '1000' for key 'PRIMARY'"),
-                     QStringLiteral("Record 2000: Value \"abc\" cannot be stored in column qty")}));
+        QStringList(
+            {QStringLiteral("Record 1234: 1062 Duplicate entry '1000' for key 'PRIMARY'"),
+             QStringLiteral("Record 2000: Value \"abc\" cannot be stored in column qty: it does "
+                            "not read as a number with the settings of the wizard's "
+                            "Formats page")}));
     EXPECT_EQ(commitsAt, QList<int>({1000, 2000, 2500}));
     EXPECT_EQ(
         calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT COUNT(*), SUM(qty) FROM t")),
@@ -329,8 +332,10 @@ TEST(ImportIntoTable, YearFirstDatesReachEachKindOfDateColumn)
         {"3", "2023-02-29", "", "", ""},
     });
     run.reader.execute();
-    EXPECT_EQ(run.errors(), QStringList({QStringLiteral(
-                                "Record 3: Value \"2023-02-29\" cannot be stored in column d")}));
+    EXPECT_EQ(run.errors(),
+              QStringList({QStringLiteral(
+                  "Record 3: Value \"2023-02-29\" cannot be stored in column d: it does "
+                  "not read as a date with the settings of the wizard's Formats page")}));
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM w ORDER BY n")),
               QStringList({QStringLiteral("1|2024-02-29|2024-02-29 00:00:00|00:00:00|"
                                           "2024-02-29 00:00:00"),
@@ -535,10 +540,13 @@ TEST(ImportIntoTable, ACsvFileWithBrokenLinesImportsTheRestAndNamesTheLines)
     QStringList shown;
     reader.onImportError = [&](Importer& imp) { shown.append(imp.lastErrorText()); };
     reader.execute();
-    EXPECT_EQ(shown,
-              QStringList({QStringLiteral("Line 5: 1062 Duplicate entry '1' for key 'PRIMARY'"),
-                           QStringLiteral("Line 6 has 4 field(s) instead of 3"),
-                           QStringLiteral("Line 7: Value \"x\" cannot be stored in column id")}));
+    EXPECT_EQ(
+        shown,
+        QStringList({QStringLiteral("Line 5: 1062 Duplicate entry '1' for key 'PRIMARY'"),
+                     QStringLiteral("Line 6 has 4 field(s) instead of 3"),
+                     QStringLiteral(
+                         "Line 7: Value \"x\" cannot be stored in column id: it does not read as "
+                         "a number with the settings of the wizard's Formats page")}));
     EXPECT_EQ(reader.errorCount(), 3);
     EXPECT_EQ(calvenor::test::queryRows(db.admin(), QStringLiteral("SELECT * FROM t ORDER BY id")),
               QStringList(

@@ -227,10 +227,11 @@ TEST(XlsImporter, SkippedRowsDatesAndWorkbookErrors)
     EXPECT_EQ(rows.first(), QStringLiteral("1|Größe 1 x"));
     EXPECT_EQ(rows.last(), QStringLiteral("1200|Größe 1200 ЖЖЖЖЖЖЖЖЖЖ"));
 
+    // A date cell is a date, whatever the import's text formats say.
     XlsRun d(fixture("mixed.xls"), {QStringLiteral("when")}, {QStringLiteral("when=C2-C3")});
-    d.reader.formats().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    d.reader.formats().shortDateFormat = QStringLiteral("dd/mm/yy");
     d.reader.formats().dateSeparator = QLatin1Char('.');
-    EXPECT_EQ(d.rows(), QStringList({QStringLiteral("31.01.2024"), QStringLiteral("31.12.1999")}));
+    EXPECT_EQ(d.rows(), QStringList({QStringLiteral("2024-01-31"), QStringLiteral("1999-12-31")}));
 
     QTemporaryDir dir;
     const QString broken = dir.filePath(QStringLiteral("broken.xls"));

@@ -1,10 +1,12 @@
 // The Excel workbook reader, checked cell by cell against python3-xlrd on the same files.
 #include "BiffBuilder.h"
+#include "MemoryDestination.h"
 #include "TestPrint.h"
 
 #include "import/readers/xls/BiffRecords.h"
 #include "import/readers/xls/FormulaEvaluator.h"
 #include "import/readers/xls/Workbook.h"
+#include "import/readers/xls/XlsImporter.h"
 #include "import/readers/xls/XlsError.h"
 
 #include "export/CallbackSource.h"
@@ -347,6 +349,54 @@ TEST(XlsReader, DatesFollowTheWorkbooksDateSystemAndFormat)
     EXPECT_EQ(wb.serialToDateTime(59).date(), QDate(1900, 2, 28));
     EXPECT_EQ(wb.serialToDateTime(61).date(), QDate(1900, 3, 1));
     EXPECT_EQ(wb.serialToDateTime(0.5).time(), QTime(12, 0));
+}
+
+// A date-formatted number outside the years 1 to 9999 is shown as the number, before any
+// conversion; the boundary serials of both date systems are dates.
+TEST(XlsReader, DateSerialsOutsideTheYearsShowTheirNumber)
+{
+    const struct
+    {
+        bool date1904;
+        double serial;
+        const char* date; // "" for none
+    } cases[] = {
+        {false, 2958465.99998843, "9999-12-31 23:59:59"},
+        {false, 2958466.0, ""},
+        {false, -693595.0, "0001-01-01 00:00:00"},
+        {false, -693596.0, ""},
+        {false, 5.2e81, ""},
+        {false, -5.2e81, ""},
+        {true, 2957003.99998843, "9999-12-31 23:59:59"},
+        {true, 2957004.0, ""},
+        {true, -695057.0, "0001-01-01 00:00:00"},
+        {true, -695058.0, ""},
+        {true, 1e300, ""},
+    };
+    for (const auto& c : cases) {
+        Workbook wb;
+        wb.load(handBuiltWorkbook(c.date1904));
+        const QDateTime dt = wb.serialToDateTime(c.serial);
+        EXPECT_EQ(dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(),
+                  QString::fromLatin1(c.date))
+            << c.serial << " 1904=" << c.date1904;
+    }
+    // A workbook whose date-time cell holds 5.2e81: the preview and the import give the number.
+    Workbook wb;
+    wb.open(fixture("damaged/date-serial-out-of-range.biff"));
+    const Cell* cell = wb.sheet(0).cellAt(1, 3);
+    ASSERT_TRUE(cell && wb.isDateFormat(cell->xf));
+    EXPECT_EQ(wb.cellText(*cell, ImportFormats(QLocale::c())),
+              QStringLiteral("5.24799540763144e+81"));
+    MemoryDestination dest({QStringLiteral("stamp")});
+    XlsImporter reader;
+    reader.setImportDestination(DestinationKind::ListView);
+    reader.setListView(&dest);
+    reader.setFileName(fixture("damaged/date-serial-out-of-range.biff"));
+    reader.setMap({QStringLiteral("stamp=D2")});
+    reader.execute();
+    ASSERT_EQ(dest.rows.size(), 1);
+    EXPECT_EQ(dest.rows[0], QStringList(QStringLiteral("5.2479954076314365e+81")));
 }
 
 TEST(XlsReader, BadFilesEndWithTheirMessage)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace calvenor::importer {
 
@@ -52,12 +54,55 @@ QString helperPath()
 constexpr int FrameTimeoutSeconds = 20;
 // How often a wait for the helper asks whether to stop.
 constexpr int StopPollMs = 50;
+// A damaged file can also make the library allocate while it sends nothing: a helper that grows
+// by this much without sending a frame, or past the second bound, is stopped at once. Rows read
+// in place; the largest that grow the helper are memos of a few MiB.
+constexpr qint64 GrowthBound = qint64(64) << 20;
+constexpr qint64 ResidentBound = qint64(384) << 20;
+constexpr int MemoryPollMs = 200;
+
+// The resident memory of a process in bytes, -1 when it cannot be read.
+qint64 residentBytes(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readLine(128).split(' ');
+    bool ok = false;
+    const qint64 pages = fields.value(1).toLongLong(&ok);
+    return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
+}
 
 } // namespace
+
+// The memory of a helper, looked at while a frame is waited for.
+struct HelperWatch
+{
+    QElapsedTimer sinceCheck;
+    qint64 baseline = -1; // resident bytes when frames last came
+    bool framesCame = false;
+
+    // The resident bytes when the helper grew past the bounds, else 0.
+    qint64 overgrown(const QProcess& p)
+    {
+        if (sinceCheck.isValid() && sinceCheck.elapsed() < MemoryPollMs)
+            return 0;
+        sinceCheck.start();
+        const qint64 now = residentBytes(p.processId());
+        if (now < 0)
+            return 0;
+        if (baseline < 0 || framesCame) {
+            baseline = now;
+            framesCame = false;
+        }
+        return now > ResidentBound || now - baseline > GrowthBound ? now : 0;
+    }
+};
 
 struct AccessDatabase::State
 {
     std::unique_ptr<QProcess> rows;
+    HelperWatch watch;
     QStringList values;
     QList<bool> nulls;
     QList<QDateTime> dates;
@@ -86,7 +131,7 @@ static std::unique_ptr<QProcess> startHelper(const QStringList& args, const QStr
 // one, a "damaged" error when it sends no frame in time and a "cancelled" error when `stop` says
 // so while waiting (the helper is ended in both cases).
 static QByteArray readFrame(QProcess& p, const QString& fileName,
-                            const AccessDatabase::StopCheck& stop)
+                            const AccessDatabase::StopCheck& stop, HelperWatch& watch)
 {
     QDataStream s(&p);
     s.setVersion(ar::StreamVersion);
@@ -101,6 +146,12 @@ static QByteArray readFrame(QProcess& p, const QString& fileName,
             p.kill();
             p.waitForFinished(30000);
             throw ImportError(accessText("access.cancelled", {fileName}));
+        }
+        if (const qint64 grown = watch.overgrown(p)) {
+            p.kill();
+            p.waitForFinished(30000);
+            throw ImportError(
+                accessText("access.readerMemory", {QString::number(grown >> 20), fileName}));
         }
         const int slice = int(qBound<qint64>(1, deadline.remainingTime(), qint64(StopPollMs)));
         if (!p.waitForReadyRead(slice)) {
@@ -120,6 +171,7 @@ static QByteArray readFrame(QProcess& p, const QString& fileName,
             throw ImportError(accessText("access.readerStopped", {fileName}));
         }
     }
+    watch.framesCame = true;
     if (payload.isEmpty())
         throw ImportError(accessText("access.readerStopped", {fileName}));
     if (payload[0] == ar::Failure) {
@@ -132,6 +184,22 @@ static QByteArray readFrame(QProcess& p, const QString& fileName,
         throw ImportError(accessText(id, args));
     }
     return payload;
+}
+
+static AccessDatabase::ColumnKind columnKind(quint8 kind)
+{
+    switch (kind) {
+    case ar::DateTimeKind:
+        return AccessDatabase::ColumnKind::DateTime;
+    case ar::MemoKind:
+        return AccessDatabase::ColumnKind::Memo;
+    case ar::BooleanKind:
+        return AccessDatabase::ColumnKind::Boolean;
+    case ar::NumberKind:
+        return AccessDatabase::ColumnKind::Number;
+    default:
+        return AccessDatabase::ColumnKind::Plain;
+    }
 }
 
 static void stopHelper(std::unique_ptr<QProcess>& p)
@@ -153,9 +221,10 @@ AccessDatabase::AccessDatabase(const QString& fileName, const QString& password,
     if (!QFileInfo(fileName).isFile())
         throw ImportError(accessText("access.notFound", {fileName}));
     std::unique_ptr<QProcess> p = startHelper({QStringLiteral("--list"), fileName}, fileName);
+    HelperWatch watch;
     try {
         for (;;) {
-            const QByteArray frame = readFrame(*p, fileName, m_stop);
+            const QByteArray frame = readFrame(*p, fileName, m_stop, watch);
             if (frame[0] == ar::End)
                 break;
             if (frame[0] != ar::Object)
@@ -230,8 +299,9 @@ void AccessDatabase::openQuery(const QString& sql)
 void AccessDatabase::openRows(const QStringList& args)
 {
     m_state->rows = startHelper(args, m_fileName);
+    m_state->watch = HelperWatch();
     try {
-        const QByteArray frame = readFrame(*m_state->rows, m_fileName, m_stop);
+        const QByteArray frame = readFrame(*m_state->rows, m_fileName, m_stop, m_state->watch);
         if (frame[0] != ar::Columns)
             throw ImportError(accessText("access.readerStopped", {m_fileName}));
         QDataStream in(frame);
@@ -244,10 +314,7 @@ void AccessDatabase::openRows(const QStringList& args)
             qint32 type = 0;
             quint8 kind = 0;
             in >> name >> type >> kind;
-            m_columns.append({name, type,
-                              kind == ar::DateTimeKind ? ColumnKind::DateTime
-                              : kind == ar::MemoKind   ? ColumnKind::Memo
-                                                       : ColumnKind::Plain});
+            m_columns.append({name, type, columnKind(kind)});
         }
     } catch (...) {
         close();
@@ -281,7 +348,7 @@ bool AccessDatabase::fetch()
     State& s = *m_state;
     if (!s.rows)
         return false;
-    const QByteArray frame = readFrame(*s.rows, m_fileName, m_stop);
+    const QByteArray frame = readFrame(*s.rows, m_fileName, m_stop, s.watch);
     if (frame[0] == ar::End) {
         stopHelper(s.rows);
         return false;

@@ -36,6 +36,8 @@ public:
         Plain,
         DateTime,
         Memo, // memo and OLE values keep their blanks and line breaks
+        Boolean,
+        Number,
     };
     struct Column
     {

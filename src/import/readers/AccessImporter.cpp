@@ -1,7 +1,8 @@
 #include "import/readers/AccessImporter.h"
 
 #include "import/readers/AccessDatabase.h"
-#include "text/DateTimeFormat.h"
+#include "import/ImportConversions.h"
+#include "text/DecimalNumber.h"
 
 namespace calvenor::importer {
 
@@ -78,11 +79,18 @@ void AccessImporter::fillRow()
             break;
         case AccessDatabase::ColumnKind::DateTime: {
             const QDateTime dt = m_db->dateTime(c);
-            const text::DateTimeValue value{dt.date(), dt.time()};
-            const text::DateSymbols symbols = formats().dateSymbols();
-            row[i].value = text::DateTimeFormat(formats().shortDateFormat).format(value, symbols) +
-                           QLatin1Char(' ') +
-                           text::DateTimeFormat(formats().longTimeFormat).format(value, symbols);
+            row[i].value.clear();
+            appendIsoDateTime(row[i].value, dt.date(), dt.time(), ValueKind::DateTime);
+            row[i].kind = ValueKind::DateTime;
+            break;
+        }
+        case AccessDatabase::ColumnKind::Boolean:
+        case AccessDatabase::ColumnKind::Number: {
+            row[i].value = trimControls(m_db->text(c));
+            if (columns[c].kind == AccessDatabase::ColumnKind::Boolean)
+                row[i].kind = ValueKind::Boolean;
+            else if (text::parseNumber(row[i].value, QLatin1Char('.')))
+                row[i].kind = ValueKind::Number;
             break;
         }
         case AccessDatabase::ColumnKind::Plain:

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -59,6 +60,17 @@ quint8 kindOf(int type)
     case MDB_MEMO:
     case MDB_OLE:
         return ar::MemoKind;
+    case MDB_BOOL:
+        return ar::BooleanKind;
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_NUMERIC:
+    case MDB_COMPLEX:
+        return ar::NumberKind;
     default:
         return ar::PlainKind;
     }
@@ -103,7 +115,9 @@ void list(const QString& file)
 
 struct Bound
 {
-    std::vector<std::vector<char>> buffers;
+    // Left untouched where no value reaches: a table of many columns does not hold their whole
+    // size in memory (the program stops a reader that grows without sending anything).
+    std::vector<std::unique_ptr<char[]>> buffers;
     std::vector<int> lengths;
     std::vector<MdbColumn*> sources; // the table column of each result column
     std::vector<quint8> kinds;
@@ -124,7 +138,11 @@ void writeColumns(const QStringList& names, const std::vector<int>& types, Bound
 
 void allocate(Bound& b, unsigned count)
 {
-    b.buffers.assign(count, std::vector<char>(BindSize + 1, 0));
+    b.buffers.clear();
+    for (unsigned i = 0; i < count; ++i) {
+        b.buffers.push_back(std::make_unique_for_overwrite<char[]>(BindSize + 1));
+        b.buffers.back()[0] = 0;
+    }
     b.lengths.assign(count, 0);
 }
 
@@ -142,9 +160,9 @@ void writeRows(MdbHandle* rowHandle, Bound& b, const std::function<bool()>& fetc
         s.setVersion(ar::StreamVersion);
         s << qint8(ar::Row);
         for (size_t i = 0; i < b.buffers.size(); ++i) {
-            std::vector<char>& buffer = b.buffers[i];
+            char* buffer = b.buffers[i].get();
             buffer[BindSize] = 0;
-            const size_t length = std::strlen(buffer.data());
+            const size_t length = std::strlen(buffer);
             const bool null = b.lengths[i] == 0 && length == 0;
             MdbColumn* col = b.sources[i];
             if (b.kinds[i] == ar::DateTimeKind) {
@@ -159,7 +177,7 @@ void writeRows(MdbHandle* rowHandle, Bound& b, const std::function<bool()>& fetc
             } else if (null) {
                 s << ar::Null;
             } else {
-                s << ar::Text << QString::fromUtf8(buffer.data(), qsizetype(length));
+                s << ar::Text << QString::fromUtf8(buffer, qsizetype(length));
             }
         }
         writeFrame(payload);
@@ -187,7 +205,7 @@ void readTable(const QString& file, const QString& name)
         names.append(QString::fromUtf8(col->name));
         types.push_back(col->col_type);
         b.sources.push_back(col);
-        mdb_bind_column(table, int(i) + 1, b.buffers[i].data(), &b.lengths[i]);
+        mdb_bind_column(table, int(i) + 1, b.buffers[i].get(), &b.lengths[i]);
     }
     writeColumns(names, types, b);
     writeRows(mdb, b, [table] { return mdb_fetch_row(table) != 0; });
@@ -252,7 +270,7 @@ void runQuery(const QString& file, const QString& sql)
         names.append(source ? QString::fromUtf8(source->name) : name);
         types.push_back(source ? source->col_type : MDB_TEXT);
         b.sources.push_back(source);
-        mdb_sql_bind_column(run, int(i) + 1, b.buffers[i].data(), &b.lengths[i]);
+        mdb_sql_bind_column(run, int(i) + 1, b.buffers[i].get(), &b.lengths[i]);
     }
     writeColumns(names, types, b);
     writeRows(run->mdb, b, [run] { return mdb_sql_fetch_row(run, run->cur_table) != 0; });

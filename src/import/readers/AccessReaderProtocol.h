@@ -24,6 +24,8 @@ constexpr quint8 Date = 2;
 constexpr quint8 PlainKind = 0;
 constexpr quint8 DateTimeKind = 1;
 constexpr quint8 MemoKind = 2;
+constexpr quint8 BooleanKind = 3; // texts "1" and "0"
+constexpr quint8 NumberKind = 4;  // texts with "." as the point
 
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_0;
 

@@ -3,7 +3,9 @@
 #include "import/ImportTexts.h"
 #include "import/readers/DbfFile.h"
 #include "platform/IniFile.h"
+#include "import/ImportConversions.h"
 #include "text/DateTimeFormat.h"
+#include "text/DecimalNumber.h"
 
 namespace calvenor::importer {
 
@@ -64,18 +66,54 @@ void DbfImporter::fillRow()
             setRowError(e.message());
             continue;
         }
-        if (fields[i].type == 'D' && !value.isEmpty()) {
-            // A date that cannot be read is day zero, 30 December 1899.
-            QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
-            if (!date.isValid())
-                date = QDate(1899, 12, 30);
-            value = text::DateTimeFormat(formats().shortDateFormat)
-                        .format(text::DateTimeValue{date, {}}, formats().dateSymbols());
-        }
         row.setValueAt(*found, value);
+        if (!value.isEmpty())
+            typeValue(fields[i].type, row[*found]);
     }
     for (int c = 0; c < row.count(); ++c)
         applyFieldFormat(row[c]);
+}
+
+void DbfImporter::typeValue(char type, ImportColumn& column) const
+{
+    QString& value = column.value;
+    switch (type) {
+    case 'D': {
+        // A date that cannot be read is day zero, 30 December 1899.
+        QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
+        if (!date.isValid())
+            date = text::dayZero();
+        value.clear();
+        appendIsoDateTime(value, date, {}, ValueKind::Date);
+        column.kind = ValueKind::Date;
+        break;
+    }
+    case 'T': {
+        // "yyyyMMdd HH:mm:ss" as the file reader gives it (a wall-clock time: no time zone).
+        const QDate date = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+        const QTime time = QTime::fromString(value.mid(9), QStringLiteral("HH:mm:ss"));
+        if (value.size() != 17 || !date.isValid() || !time.isValid())
+            break;
+        value.clear();
+        appendIsoDateTime(value, date, time, ValueKind::DateTime);
+        column.kind = ValueKind::DateTime;
+        break;
+    }
+    case 'L':
+        // "?" and a blank (not set) stay characters.
+        if (QStringLiteral("TtFfYyNn").contains(value))
+            column.kind = ValueKind::Boolean;
+        break;
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+        if (text::parseNumber(value, QLatin1Char('.')))
+            column.kind = ValueKind::Number;
+        break;
+    default:
+        break;
+    }
 }
 
 void DbfImporter::closeSource()

@@ -13,8 +13,9 @@ class DbfFile;
 // Imports a dBase or FoxPro table (see DbfFile). Map values are field names of the table,
 // compared ignoring case; when several map lines name the same field, the first is fed. Records
 // among the first skipFirstRows() of the file and, with skipDeleted() on, deleted records are
-// skipped and count nowhere. A date field becomes the date text of the importer's short date
-// format; a blank one is empty, one that is no date is an error of its record. A damaged record
+// skipped and count nowhere. Date, date-time, number and logical fields are typed values (see
+// ValueKind), never read through the import's text formats; a blank one is empty, a date that is
+// no date is day zero (30 December 1899). A damaged record
 // stops the run with the record and the field named; a damaged memo is an error of its record.
 class DbfImporter : public Importer
 {
@@ -40,6 +41,9 @@ protected:
     void finishImport() override;
 
 private:
+    // Gives the value of a field of this type its kind (and typed text).
+    void typeValue(char type, ImportColumn& column) const;
+
     std::unique_ptr<DbfFile> m_file;
     QHash<QString, int> m_index; // upper-case field name -> map line
     bool m_skipDeleted = true;

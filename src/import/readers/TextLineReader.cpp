@@ -37,8 +37,15 @@ bool TextLineReader::fill()
 {
     if (m_eof)
         return false;
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
+    // The unread rest moves to the front of the buffer's own memory: removing the read part
+    // from the front would leave that room unused, and the buffer would grow with the file.
+    if (m_pos > 0) {
+        const qsizetype rest = m_buffer.size() - m_pos;
+        char* data = m_buffer.data();
+        std::memmove(data, data + m_pos, size_t(rest));
+        m_buffer.truncate(rest);
+        m_pos = 0;
+    }
     const qsizetype old = m_buffer.size();
     m_buffer.resize(old + BlockSize);
     const qint64 n = m_file.read(m_buffer.data() + old, BlockSize);

@@ -1,4 +1,5 @@
 #include "import/ui/AccessTablePage.h"
+#include "import/ui/StepLabel.h"
 
 #include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
@@ -34,10 +35,7 @@ AccessTablePage::AccessTablePage(ImportWizardModel& model, QWidget* parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tsAccessOptions_01"));
-    m_step = new QLabel(this);
-    m_step->setObjectName(QStringLiteral("laStep"));
-    m_step->setAlignment(Qt::AlignRight);
-    m_step->setGeometry(400, 2, 160, 16);
+    m_step = addPlacedStepLabel(this);
 
     m_fromTable = new QRadioButton(wizardText("access.fromTable"), this);
     m_fromTable->setObjectName(QStringLiteral("rbtAccessTable"));

@@ -1,4 +1,5 @@
 #include "import/ui/FieldMapPage.h"
+#include "import/ui/StepLabel.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -41,10 +42,7 @@ FieldMapPage::FieldMapPage(const Names& names, SourceFieldMap& lists, QStringLis
     : QWidget(parent), m_lists(lists), m_columns(std::move(columns))
 {
     setObjectName(QLatin1String(names.page));
-    m_step = new QLabel(this);
-    m_step->setObjectName(QStringLiteral("laStep"));
-    m_step->setAlignment(Qt::AlignRight);
-    m_step->setGeometry(400, 2, 160, 16);
+    m_step = addPlacedStepLabel(this);
 
     m_dataSet = list(names.dataSet, this);
     m_dataSet->setHeaderLabels({wizardText("dbf.dataSet")});

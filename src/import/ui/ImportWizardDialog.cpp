@@ -1,4 +1,5 @@
 #include "import/ui/ImportWizardDialog.h"
+#include "import/ui/StepLabel.h"
 
 #include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
@@ -161,7 +162,11 @@ ImportWizardDialog::ImportWizardDialog(ImportWizard& component, QWidget* parent)
     m_btnLoadTemplate->setVisible(component.settings.showSaveLoadButtons);
     m_btnSaveTemplate->setVisible(component.settings.showSaveLoadButtons);
 
+    // The pages are laid out by hand for the whole width of the window: no margin beside them.
     auto* layout = new QVBoxLayout(this);
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(0, 0, 0, margins.bottom());
+    bar->setContentsMargins(margins.left(), 0, margins.right(), 0);
     layout->addWidget(m_pages, 1);
     layout->addLayout(bar);
     resize(569, 422);
@@ -435,8 +440,7 @@ void ImportWizardDialog::showFirstPage()
 void ImportWizardDialog::createTextPage()
 {
     m_tsTXTOptions = addPage("tsTXTOptions");
-    m_txtStep = addStepLabel(m_tsTXTOptions);
-    m_txtStep->setGeometry(400, 2, 160, 16);
+    m_txtStep = addPlacedStepLabel(m_tsTXTOptions);
     m_lvTXTFields = new QTreeWidget(m_tsTXTOptions);
     m_lvTXTFields->setObjectName(QStringLiteral("lvTXTFields"));
     m_lvTXTFields->setHeaderLabels(
@@ -571,8 +575,7 @@ void ImportWizardDialog::viewerSelectionChanged()
 void ImportWizardDialog::createCsvPage()
 {
     m_tsCSVOptions = addPage("tsCSVOptions");
-    m_csvStep = addStepLabel(m_tsCSVOptions);
-    m_csvStep->setGeometry(400, 2, 160, 16);
+    m_csvStep = addPlacedStepLabel(m_tsCSVOptions);
     m_lvCSVFields = new QTreeWidget(m_tsCSVOptions);
     m_lvCSVFields->setObjectName(QStringLiteral("lvCSVFields"));
     m_lvCSVFields->setHeaderLabels({wizardText("wizard.fields"), wizardText("wizard.colNumber")});
@@ -1925,6 +1928,7 @@ void ImportWizardDialog::execute()
         widgets::showErrorMessage(importText(ids::DataSetNotWritable));
         return;
     }
+    m_closeWithProgress = false;
     m_run = std::make_unique<ImportWizardRun>(*m_model, target);
     m_run->askAbort = [this] {
         QWidget* parent = m_progress ? static_cast<QWidget*>(m_progress) : this;
@@ -1946,6 +1950,8 @@ void ImportWizardDialog::execute()
         connect(m_progress.data(), &QDialog::finished, this, [this] {
             if (!m_run || !m_run->isRunning())
                 endRun();
+            if (std::exchange(m_closeWithProgress, false))
+                QDialog::reject();
         });
         m_progress->show();
         m_progress->message(ImportProgressDialog::State, ImportProgressDialog::Preparing);
@@ -1967,6 +1973,18 @@ void ImportWizardDialog::runFinished(const QString& error)
         widgets::showErrorMessage(error);
     if (m_component.onAfterImport)
         m_component.onAfterImport();
+    const bool refused = m_run && m_run->errors() > 0;
+    if (m_model->closeAfterImport && (refused || !error.isEmpty()) && m_progress &&
+        !m_progress->isHidden()) {
+        // The count and the reasons stay on the progress window; its OK closes the wizard.
+        m_closeWithProgress = true;
+        return;
+    }
+    if (m_model->closeAfterImport && refused) {
+        widgets::showErrorMessage(
+            wizardText("wizard.rowsRefused", {QString::number(m_run->errors()),
+                                              m_run->firstErrors().join(QLatin1Char('\n'))}));
+    }
     if (!m_progress || m_progress->isHidden() || m_model->closeAfterImport)
         endRun();
     if (m_model->closeAfterImport) {

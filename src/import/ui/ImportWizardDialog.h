@@ -266,6 +266,8 @@ private:
     std::unique_ptr<ImportWizardRun> m_run;
     QPointer<ImportProgressDialog> m_progress;
     bool m_running = false;
+    // A run that closes the wizard had errors: the wizard closes with its progress window.
+    bool m_closeWithProgress = false;
 };
 
 } // namespace calvenor::importer

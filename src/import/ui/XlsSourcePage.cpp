@@ -1,4 +1,5 @@
 #include "import/ui/XlsSourcePage.h"
+#include "import/ui/StepLabel.h"
 
 #include "import/ImportTexts.h"
 #include "import/readers/xls/BiffRecords.h"
@@ -78,10 +79,7 @@ XlsSourcePage::XlsSourcePage(ImportWizardModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_workbook(std::make_unique<xls::Workbook>())
 {
     setObjectName(QStringLiteral("tsExcelOptions"));
-    m_step = new QLabel(this);
-    m_step->setObjectName(QStringLiteral("laStep_04"));
-    m_step->setAlignment(Qt::AlignRight);
-    m_step->setGeometry(400, 2, 160, 16);
+    m_step = addPlacedStepLabel(this, "laStep_04");
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pcXLSFile"));

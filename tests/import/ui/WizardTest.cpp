@@ -1,4 +1,5 @@
 #include "../BiffBuilder.h"
+#include "../TestPrint.h"
 #include "GapMeter.h"
 #include "MainWindowFixture.h"
 
@@ -7,8 +8,10 @@
 #include "import/ui/ImportProgressDialog.h"
 #include "import/ui/ImportWizard.h"
 #include "import/ui/ImportWizardDialog.h"
+#include "import/ui/InfoPanel.h"
 #include "import/ui/XlsSourcePage.h"
 
+#include "export/xls/XlsExporter.h"
 #include "sqledit/ui/DataGridFrame.h"
 #include "sqledit/ui/TableWindow.h"
 #include "db/Query.h"
@@ -40,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtEndian>
 
 #include <functional>
 #include <utility>
@@ -93,14 +97,15 @@ protected:
 
     // Triggers "Import Data" of the table window and drives the wizard while it is open.
     void importData(sqledit::TableWindow* form,
-                    const std::function<void(ImportWizardDialog&)>& walk)
+                    const std::function<void(ImportWizardDialog&)>& walk,
+                    const QString& table = QStringLiteral("people"))
     {
         QAction* action = form->findChild<QAction*>(QStringLiteral("actImportData"));
         ASSERT_TRUE(action);
         ASSERT_TRUE(action->isEnabled());
         bool walked = false;
-        // The wizard opens on its first source, Excel, with the grid's file name, people.xls.
-        m_driver.on(QStringLiteral("Import data wizard - Import from people.xls"),
+        // The wizard opens on its first source, Excel, with the grid's file name (people.xls).
+        m_driver.on(QStringLiteral("Import data wizard - Import from %1.xls").arg(table),
                     [&](QDialog* dialog) {
                         auto* wizard = qobject_cast<ImportWizardDialog*>(dialog);
                         ASSERT_TRUE(wizard);
@@ -152,6 +157,16 @@ protected:
     {
         const XlsSourcePage* excel = w.findChild<XlsSourcePage*>();
         return waitUntil([&] { return !w.isLoading() && !(excel && excel->isFilling()); });
+    }
+
+    // The CSV source with this separator; Next to its page.
+    static void csvFirstPage(ImportWizardDialog& w, const QString& file, QChar separator)
+    {
+        click(w, "rbtCSV");
+        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
+        comma->setEditText(separator);
+        emit comma->lineEdit()->editingFinished();
+        firstPage(w, "rbtCSV", file);
     }
 
     // Maps CSV column c (from 1) to the field of row r by clicking the preview grid.
@@ -214,11 +229,7 @@ TEST_F(ImportWizardTest, CsvFileThroughTheWizardLandsInTheTableAndTheGrid)
         // Every source has its reader.
         EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtXLS"))->isEnabled());
         EXPECT_TRUE(w.findChild<QRadioButton*>(QStringLiteral("rbtAccess"))->isEnabled());
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(";"));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(';'));
         EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("sgrCSV"))->columnCount(), 4);
         for (int c = 1; c <= 4; ++c)
             mapCsv(w, c - 1, c);
@@ -304,11 +315,7 @@ TEST_P(ImportWizardBadRow, DoesWhatTheLastPageSays)
     const QString log = m_dir.filePath(QStringLiteral("errors.log"));
     sqledit::TableWindow* form = openPeople();
     importData(form, [&](ImportWizardDialog& w) {
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(","));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(','));
         mapCsv(w, 0, 1);
         mapCsv(w, 1, 2);
         click(w, "bNext");
@@ -349,20 +356,16 @@ INSTANTIATE_TEST_SUITE_P(
                     BadRowCase{"stopKeepsCommitted", false, true, 2, "1,2", false}),
     [](const testing::TestParamInfo<BadRowCase>& info) { return std::string(info.param.name); });
 
-// With the default date format ("d mmm yyyy") an ISO date is refused: the progress window says
-// why for each refused row although the error log is off; and while it shows the finished run,
-// closing every window (what quitting the program does) is not refused.
+// A day that no calendar has is refused: the progress window says why for each refused row
+// although the error log is off; and while it shows the finished run, closing every window (what
+// quitting the program does) is not refused.
 TEST_F(ImportWizardTest, RefusedRowsShowTheirReasonAndAFinishedRunLetsTheProgramQuit)
 {
-    const QString csv = write(QStringLiteral("iso.csv"), "1,2024-01-02\n2,2024-01-03\n");
+    const QString csv = write(QStringLiteral("iso.csv"), "1,2024-01-32\n2,2024-02-30\n");
     sqledit::TableWindow* form = openPeople();
     QString reasons;
     importData(form, [&](ImportWizardDialog& w) {
-        click(w, "rbtCSV");
-        auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-        comma->setEditText(QStringLiteral(","));
-        emit comma->lineEdit()->editingFinished();
-        firstPage(w, "rbtCSV", csv);
+        csvFirstPage(w, csv, QLatin1Char(','));
         mapCsv(w, 0, 1);
         mapCsv(w, 3, 2);
         EXPECT_FALSE(w.findChild<QCheckBox*>(QStringLiteral("chEnableErrorLog"))->isChecked());
@@ -379,8 +382,43 @@ TEST_F(ImportWizardTest, RefusedRowsShowTheirReasonAndAFinishedRunLetsTheProgram
     });
     const QStringList lines = reasons.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << reasons.toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("2024-01-02"))) << reasons.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("2024-01-32"))) << reasons.toStdString();
     EXPECT_TRUE(people().isEmpty());
+}
+
+// With "Close wizard after import" ticked, a run that refused rows leaves its progress window
+// open with the count and the reasons, which point at the Formats page; its OK closes both.
+TEST_F(ImportWizardTest, CloseAfterImportKeepsTheCountAndReasonsOfRefusedRows)
+{
+    const QString csv = write(QStringLiteral("some.csv"), "1,Ann,someday\n2,Bob,2024-01-03\n");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        csvFirstPage(w, csv, QLatin1Char(','));
+        mapCsv(w, 0, 1);
+        mapCsv(w, 1, 2);
+        mapCsv(w, 3, 3);
+        click(w, "bNext");
+        click(w, "bNext");
+        auto* close = w.findChild<QCheckBox*>(QStringLiteral("chCloseAfterImport"));
+        if (!close->isChecked())
+            close->click();
+        click(w, "bOk");
+        ASSERT_TRUE(waitUntil([&] { return w.lastRun() && !w.lastRun()->isRunning(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return w.progressDialog() && w.progressDialog()->isFinished(); }));
+        QTest::qWait(300);
+        ASSERT_TRUE(w.progressDialog());
+        EXPECT_TRUE(w.progressDialog()->isVisible());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.progressDialog()->valueText("Errors"), QStringLiteral("1"));
+        const QString reasons = w.progressDialog()->errorReasonsText();
+        EXPECT_TRUE(reasons.contains(QStringLiteral("Line 1: Value \"someday\"")) &&
+                    reasons.contains(QStringLiteral("Formats page")))
+            << reasons.toStdString();
+        w.progressDialog()->button()->click();
+        EXPECT_TRUE(waitUntil([&] { return !w.isVisible(); }));
+    });
+    EXPECT_EQ(people(), QStringList{QStringLiteral("2|Bob|<null>|2024-01-03")});
 }
 
 TEST_F(ImportWizardTest, AbortAsksOnceAndKeepsOnlyWhatWasCommitted)
@@ -400,11 +438,7 @@ TEST_F(ImportWizardTest, AbortAsksOnceAndKeepsOnlyWhatWasCommitted)
         int committed = -1;
         sqledit::TableWindow* form = openPeople();
         importData(form, [&](ImportWizardDialog& w) {
-            click(w, "rbtCSV");
-            auto* comma = w.findChild<QComboBox*>(QStringLiteral("cbComma"));
-            comma->setEditText(QStringLiteral(","));
-            emit comma->lineEdit()->editingFinished();
-            firstPage(w, "rbtCSV", csv);
+            csvFirstPage(w, csv, QLatin1Char(','));
             mapCsv(w, 0, 1);
             mapCsv(w, 1, 2);
             click(w, "bNext");
@@ -1424,3 +1458,397 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
                                      QStringLiteral("3|Pre-1900 years|<null>|1899-01-01")}));
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }
+
+// At the wizard's first size, each source's first page shows its step label and its hint whole:
+// within the page, as wide and as tall as their texts need.
+TEST_F(ImportWizardTest, StepLabelsAndHintsFitTheFirstSize)
+{
+    const QString csv = write(QStringLiteral("fit.csv"), "1,a\n");
+    const QString txt = write(QStringLiteral("fit.txt"), "0001a\n");
+    const QString dbf = write(QStringLiteral("fit.dbf"), peopleDbf());
+    const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb");
+    sqledit::TableWindow* form = openPeople();
+    importData(form, [&](ImportWizardDialog& w) {
+        const QSize first = w.size();
+        const QList<std::pair<const char*, QString>> sources = {
+            {"rbtCSV", csv},
+            {"rbtTXT", txt},
+            {"rbtDBF", dbf},
+            {"rbtXLS", xlsFixture("people.xls")},
+            {"rbtAccess", mdb}};
+        for (const auto& [source, file] : sources) {
+            SCOPED_TRACE(source);
+            firstPage(w, source, file);
+            EXPECT_EQ(w.size(), first);
+            auto* pages = w.findChild<QStackedWidget*>(QStringLiteral("pgImport"));
+            QWidget* page = pages->currentWidget();
+            QLabel* step = nullptr;
+            for (QLabel* l : page->findChildren<QLabel*>()) {
+                if (l->objectName().startsWith(QLatin1String("laStep")))
+                    step = l;
+            }
+            ASSERT_TRUE(step);
+            EXPECT_TRUE(step->text().startsWith(QLatin1String("Step 1 of ")))
+                << step->text().toStdString();
+            EXPECT_GE(step->width(), step->sizeHint().width());
+            EXPECT_GE(step->height(), step->sizeHint().height());
+            EXPECT_LE(step->geometry().right(), page->width() - 1);
+            if (auto* hint = page->findChild<InfoPanel*>(); hint && hint->isVisible()) {
+                EXPECT_LE(hint->geometry().right(), page->width() - 1);
+            }
+            click(w, "bBack");
+        }
+    });
+}
+
+// --- typed values: workbooks, dBASE tables and Access databases ------------------------------
+
+namespace {
+
+// A dBASE table of typed fields: ID N(5), DAY D, STAMP T (day and milliseconds), AMOUNT N(20,7),
+// FLAG L, LABEL C(20), and STAMPTEXT T as STAMP. Each record: id, yyyyMMdd, the stamp, amount,
+// flag, label.
+struct TypedRecord
+{
+    int id;
+    const char* day;
+    QDateTime stamp;
+    const char* amount;
+    char flag;
+    const char* label;
+};
+
+QByteArray typedDbf(const QList<TypedRecord>& records)
+{
+    struct F
+    {
+        const char* name;
+        char type;
+        int length;
+        int decimals;
+    };
+    const F fields[] = {{"ID", 'N', 5, 0},       {"DAY", 'D', 8, 0},  {"STAMP", 'T', 8, 0},
+                        {"AMOUNT", 'N', 20, 7},  {"FLAG", 'L', 1, 0}, {"LABEL", 'C', 20, 0},
+                        {"STAMPTEXT", 'T', 8, 0}};
+    const int headerLength = 32 + 32 * 7 + 1;
+    const int recordLength = 1 + 5 + 8 + 8 + 20 + 1 + 20 + 8;
+    QByteArray out(32, '\0');
+    out[0] = '\x03';
+    qToLittleEndian<quint32>(quint32(records.size()), out.data() + 4);
+    qToLittleEndian<quint16>(quint16(headerLength), out.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), out.data() + 10);
+    out[29] = '\x03';
+    int offset = 1;
+    for (const F& f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(f.name), f.name);
+        d[11] = f.type;
+        qToLittleEndian<quint32>(quint32(offset), d.data() + 12);
+        d[16] = char(f.length);
+        d[17] = char(f.decimals);
+        out += d;
+        offset += f.length;
+    }
+    out += '\x0D';
+    for (const TypedRecord& r : records) {
+        out += ' ';
+        out += QByteArray::number(r.id).rightJustified(5, ' ');
+        out += QByteArray(r.day).leftJustified(8, ' ');
+        QByteArray stamp(8, '\0');
+        qToLittleEndian<qint32>(qint32(r.stamp.date().toJulianDay()), stamp.data());
+        qToLittleEndian<qint32>(r.stamp.time().msecsSinceStartOfDay(), stamp.data() + 4);
+        out += stamp;
+        out += QByteArray(r.amount).rightJustified(20, ' ');
+        out += r.flag;
+        out += QByteArray(r.label).leftJustified(20, ' ');
+        out += stamp;
+    }
+    out += '\x1A';
+    return out;
+}
+
+// The rows of a table, and its checksum.
+QString checksumOf(db::Connection& admin, const QString& table)
+{
+    return queryRows(admin, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(table))
+        .value(0)
+        .section(QLatin1Char('|'), 1);
+}
+
+// Values typed in a workbook, a dBASE table or an Access database reach the columns of their
+// type as they are, whatever the date and number settings of the Formats page say: those of
+// the C, English (US) and German locales, as a user of each finds them. Into a text column a
+// date goes as yyyy-MM-dd (hh:mm:ss). Each import equals the same rows loaded with SQL.
+class TypedValuesWizard : public ImportWizardTest, public testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        ImportWizardTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_database->execAll(
+            {QStringLiteral("CREATE TABLE typed (id INT PRIMARY KEY, day DATE, stamp DATETIME, "
+                            "hour TIME, amount DOUBLE, flag BOOLEAN, label VARCHAR(40), "
+                            "stamptext VARCHAR(40)) ENGINE=InnoDB"),
+             QStringLiteral("CREATE TABLE expected LIKE typed")});
+    }
+
+    // Walks the wizard of table `typed`: `source` fills the source pages up to the Formats
+    // page, where the locale's settings are typed; then Execute.
+    void importTyped(const std::function<void(ImportWizardDialog&)>& source)
+    {
+        m_database->exec(QStringLiteral("TRUNCATE typed"));
+        sqledit::TableWindow* form = sqledit::openTableWindow(
+            m_window->tableWindowContext(), m_database->name(), QStringLiteral("typed"));
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+        importData(
+            form,
+            [&](ImportWizardDialog& w) {
+                source(w);
+                ASSERT_TRUE(w.findChild<QWidget*>(QStringLiteral("tsFormats"))->isVisible());
+                // "system": the settings as the wizard found them (LANG decides; see the
+                // runs under other locales in CMakeLists.txt).
+                if (QLatin1String(GetParam()) == QLatin1String("system")) {
+                    click(w, "bNext");
+                    execute(w);
+                    EXPECT_EQ(w.lastRun()->errors(), 0)
+                        << w.lastRun()->firstErrors().join('\n').toStdString();
+                    return;
+                }
+                const ImportFormats f{QLocale(QLatin1String(GetParam()))};
+                auto set = [&w](const char* name, const QString& text) {
+                    auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
+                    e->setText(text);
+                    emit e->editingFinished();
+                };
+                set("edtShortDateFormat", f.shortDateFormat);
+                set("edtLongDateFormat", f.longDateFormat);
+                set("edtShortTimeFormat", f.shortTimeFormat);
+                set("edtLongTimeFormat", f.longTimeFormat);
+                set("edtDecimalSeparator", f.decimalSeparator);
+                set("edtThousandSeparator", f.thousandSeparator);
+                set("edtDateSeparator", f.dateSeparator);
+                set("edtTimeSeparator", f.timeSeparator);
+                click(w, "bNext");
+                execute(w);
+                EXPECT_EQ(w.lastRun()->errors(), 0)
+                    << w.lastRun()->firstErrors().join('\n').toStdString();
+            },
+            QStringLiteral("typed"));
+        form->close();
+    }
+
+    // `typed` holds what `values` ("(...), (...)") loaded into `expected` holds.
+    void expectRows(const QString& values)
+    {
+        m_database->exec(QStringLiteral("TRUNCATE expected"));
+        m_database->exec(QStringLiteral("INSERT INTO expected VALUES ") + values);
+        const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY id");
+        EXPECT_EQ(queryRows(m_database->admin(), select.arg(QStringLiteral("typed"))),
+                  queryRows(m_database->admin(), select.arg(QStringLiteral("expected"))));
+        EXPECT_EQ(checksumOf(m_database->admin(), QStringLiteral("typed")),
+                  checksumOf(m_database->admin(), QStringLiteral("expected")));
+    }
+
+    // Maps destination columns to source fields on a field map page ("DBF", "Access").
+    static void mapFields(ImportWizardDialog& w, const QString& page,
+                          const QList<std::pair<const char*, const char*>>& pairs)
+    {
+        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lst%1DataSet").arg(page));
+        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lst%1").arg(page));
+        ASSERT_TRUE(columns && source);
+        for (const auto& [column, field] : pairs) {
+            const QList<QTreeWidgetItem*> c =
+                columns->findItems(QLatin1String(column), Qt::MatchExactly);
+            const QList<QTreeWidgetItem*> f =
+                source->findItems(QLatin1String(field), Qt::MatchExactly);
+            ASSERT_EQ(c.size(), 1) << column;
+            ASSERT_EQ(f.size(), 1) << field;
+            columns->setCurrentItem(c.first());
+            source->setCurrentItem(f.first());
+            click(w, QStringLiteral("b%1Add").arg(page).toLatin1().constData());
+        }
+    }
+};
+
+// The rows of dates.csv, from which LibreOffice wrote both workbooks, as SQL values.
+QString workbookRows()
+{
+    QFile csv(xlsFixture("dates.csv"));
+    EXPECT_TRUE(csv.open(QIODevice::ReadOnly));
+    QStringList rows;
+    const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList v = QString::fromUtf8(lines[i]).split(QLatin1Char(','));
+        for (int c : {1, 2, 3, 6, 7})
+            v[c] = QLatin1Char('\'') + v[c] + QLatin1Char('\'');
+        v[5] = v[5] == QLatin1String("TRUE") ? QStringLiteral("1") : QStringLiteral("0");
+        rows.append(QLatin1Char('(') + v.join(QLatin1Char(',')) + QLatin1Char(')'));
+    }
+    return rows.join(QLatin1Char(','));
+}
+
+} // namespace
+
+TEST_P(TypedValuesWizard, WorkbooksOfBothDateSystems)
+{
+    for (const char* file : {"dates.xls", "dates1904.xls"}) {
+        SCOPED_TRACE(file);
+        importTyped([&](ImportWizardDialog& w) {
+            firstPage(w, "rbtXLS", xlsFixture(file));
+            click(w, "tbtXLSAutoFillCols");
+            w.findChild<QLineEdit*>(QStringLiteral("edXLSSkipRows"))->setText(QStringLiteral("1"));
+            click(w, "bNext");
+        });
+        expectRows(workbookRows());
+    }
+}
+
+TEST_P(TypedValuesWizard, DbaseDatesDateTimesNumbersAndLogicals)
+{
+    const QList<TypedRecord> records = {
+        {1, "01000101", QDateTime(QDate(100, 1, 1), QTime(0, 0, 1)), "0.5000000", 'T', "year 100"},
+        {2, "10000101", QDateTime(QDate(1000, 1, 1), QTime(12, 0)), "-3.5000000", 'F', "year 1000"},
+        {3, "18980101", QDateTime(QDate(1898, 1, 1), QTime(6, 30)), "1234567.1250000", 'Y', "1898"},
+        {4, "18991230", QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "0.1000000", 'N', "day zero"},
+        {5, "19000301", QDateTime(QDate(1900, 3, 1), QTime(0, 0)), "12.0000000", 't', "1900"},
+        {6, "19691231", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59)), "-0.2500000", 'f',
+         "1969"},
+        {7, "19700101", QDateTime(QDate(1970, 1, 1), QTime(0, 0)), "2.0000000", 'T', "1970"},
+        {8, "19991231", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), "3.0000000", 'F',
+         "1999"},
+        {9, "20000229", QDateTime(QDate(2000, 2, 29), QTime(6, 0, 30)), "4.0000000", 'T', "2000"},
+        {10, "99991231", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "5.0000000", 'F',
+         "9999"},
+    };
+    const QString dbf = write(QStringLiteral("typed.dbf"), typedDbf(records));
+    importTyped([&](ImportWizardDialog& w) {
+        firstPage(w, "rbtDBF", dbf);
+        mapFields(w, QStringLiteral("DBF"),
+                  {{"id", "ID"},
+                   {"day", "DAY"},
+                   {"stamp", "STAMP"},
+                   {"amount", "AMOUNT"},
+                   {"flag", "FLAG"},
+                   {"label", "LABEL"},
+                   {"stamptext", "STAMPTEXT"}});
+        click(w, "bNext");
+    });
+    QStringList values;
+    for (const TypedRecord& r : records) {
+        const QString stamp = r.stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        values.append(QStringLiteral("(%1,'%2','%3',NULL,%4,%5,'%6','%3')")
+                          .arg(r.id)
+                          .arg(QDate::fromString(QLatin1String(r.day), QStringLiteral("yyyyMMdd"))
+                                   .toString(Qt::ISODate),
+                               stamp, QLatin1String(r.amount),
+                               QStringLiteral("TtYy").contains(QLatin1Char(r.flag))
+                                   ? QStringLiteral("1")
+                                   : QStringLiteral("0"),
+                               QLatin1String(r.label)));
+    }
+    expectRows(values.join(QLatin1Char(',')));
+}
+
+TEST_P(TypedValuesWizard, AccessDateTimesFrom0632To9999)
+{
+    const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/DateTestDatabase.mdb");
+    ASSERT_TRUE(QFile::exists(mdb)) << "the Access fixtures are missing";
+    importTyped([&](ImportWizardDialog& w) {
+        firstPage(w, "rbtAccess", mdb);
+        click(w, "bNext");
+        ASSERT_TRUE(loaded(w));
+        mapFields(w, QStringLiteral("Access"),
+                  {{"id", "IDCol"},
+                   {"day", "DateCol"},
+                   {"stamp", "DateTimeCol"},
+                   {"hour", "TimeCol"},
+                   {"label", "ShortTextCol"},
+                   {"stamptext", "DateTimeCol"}});
+        click(w, "bNext");
+    });
+    const QString day = QStringLiteral("2021-12-02");
+    QStringList values;
+    auto row = [&values](int id, const QString& day, const QString& stamp, const char* label) {
+        values.append(QStringLiteral("(%1,'%2','%3','00:00:00',NULL,NULL,'%4','%3')")
+                          .arg(QString::number(id), day, stamp, QLatin1String(label)));
+    };
+    row(1, day, day + QStringLiteral(" 00:00:00"), "Hello");
+    row(2, QStringLiteral("9999-01-01"), QStringLiteral("9999-01-01 00:00:00"), "Year 1999");
+    row(3, QStringLiteral("1899-01-01"), QStringLiteral("1898-01-01 00:00:00"), "Pre-1900 years");
+    row(4, QStringLiteral("0633-01-01"), QStringLiteral("0632-01-01 00:00:00"), "Pre-1000 years");
+    row(5, day, day + QStringLiteral(" 00:00:00"), "Escaped new line \\\\r\\\\n in field");
+    row(6, day, day + QStringLiteral(" 00:00:00"), "No new line");
+    expectRows(values.join(QLatin1Char(',')));
+}
+
+// The program's own workbook of a table (what "Export Data" writes) imports back to the same
+// rows, its last second of 9999 included.
+TEST_P(TypedValuesWizard, OwnWorkbookOfATableImportsBack)
+{
+    m_database->exec(QStringLiteral("INSERT INTO expected VALUES ") + workbookRows());
+    const QString file = m_dir.filePath(QStringLiteral("typed.xls"));
+    {
+        auto conn = calvenor::test::connect(m_database->name());
+        db::Query query(conn.get());
+        query.setSql(QStringLiteral("SELECT * FROM expected ORDER BY id"));
+        query.open();
+        exporter::XlsExporter x;
+        x.setDataSet(&query);
+        x.setFileName(file);
+        x.runExport();
+    }
+    importTyped([&](ImportWizardDialog& w) {
+        firstPage(w, "rbtXLS", file);
+        click(w, "tbtXLSAutoFillCols");
+        w.findChild<QLineEdit*>(QStringLiteral("edXLSSkipRows"))->setText(QStringLiteral("1"));
+        click(w, "bNext");
+    });
+    expectRows(workbookRows());
+}
+
+// CSV and fixed-width files read ISO dates and date-times (what every database client writes)
+// with the settings as they stand.
+TEST_P(TypedValuesWizard, TextFilesReadIsoDatesAndDateTimes)
+{
+    const QString csv =
+        write(QStringLiteral("iso.csv"),
+              "1,2024-01-02,2024-01-02 03:04:05\n2,0100-12-31,9999-12-31 23:59:59\n");
+    importTyped([&](ImportWizardDialog& w) {
+        csvFirstPage(w, csv, QLatin1Char(','));
+        for (int c = 1; c <= 3; ++c)
+            mapCsv(w, c - 1, c);
+        click(w, "bNext");
+    });
+    const QString rows =
+        QStringLiteral("(1,'2024-01-02','2024-01-02 03:04:05',NULL,NULL,NULL,NULL,NULL),"
+                       "(2,'0100-12-31','9999-12-31 23:59:59',NULL,NULL,NULL,NULL,NULL)");
+    expectRows(rows);
+
+    const QString txt = write(QStringLiteral("iso.txt"), "00012024-01-022024-01-02 03:04:05\n"
+                                                         "00020100-12-319999-12-31 23:59:59\n");
+    importTyped([&](ImportWizardDialog& w) {
+        firstPage(w, "rbtTXT", txt);
+        FixedWidthViewer* viewer = w.viewer();
+        QWidget* port = viewer->viewport();
+        for (int p : {0, 4, 14, 33})
+            QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(viewer->arrowX(p) + 1, 40));
+        auto* fields = w.findChild<QTreeWidget*>(QStringLiteral("lvTXTFields"));
+        const int columnsAt[] = {0, 4, 14};
+        for (int row = 0; row < 3; ++row) {
+            fields->setCurrentItem(fields->topLevelItem(row));
+            QTest::mouseClick(port, Qt::LeftButton, {},
+                              QPoint(viewer->arrowX(columnsAt[row] + 1) + 2, 40));
+        }
+        click(w, "bNext");
+    });
+    expectRows(rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TypedValuesWizard,
+                         testing::Values("C", "en_US", "de_DE", "system"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });

@@ -211,6 +211,30 @@ TEST_F(GridPeriphery, CsvFileImportsThroughItsDialog)
     EXPECT_EQ(driver.titles, QStringList{QStringLiteral("Import records from CSV ")});
 }
 
+// A BOOLEAN (TINYINT(1)) and a BIT(1) column take the words of truth as the import wizard does:
+// True, true, yes, T and Y as 1, False, no, F and N as 0; other words are left empty.
+TEST_F(GridPeriphery, CsvFileGivesTruthColumnsTheirWords)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE truths (id INT AUTO_INCREMENT PRIMARY KEY, "
+                                    "name VARCHAR(10), b BOOLEAN, bit1 BIT(1))"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("truths.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("name,b,bit1\na,True,True\nb,False,False\nc,true,yes\nd,no,F\ne,Y,n\nf,1,0\n"
+               "g,maybe,maybe\n");
+    file.close();
+    auto frame = frameOn(QStringLiteral("truths"));
+    DialogDriver driver;
+    driver.on(QStringLiteral("Import records from CSV "), chooseFile(path));
+    frame->action(QStringLiteral("actImportCsv"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !frame->isBusy(); }));
+    EXPECT_EQ(
+        queryRows(m_database->admin(),
+                  QStringLiteral("SELECT name, b, bit1 + 0 FROM truths ORDER BY id")),
+        (QStringList{"a|1|1", "b|0|0", "c|1|1", "d|0|0", "e|1|0", "f|1|0", "g|<null>|<null>"}));
+}
+
 // --- BLOB viewer ----------------------------------------------------------------------------
 
 namespace {

@@ -569,18 +569,30 @@ int RangeMaps::longest() const
 
 QString RangeMaps::valueAt(int index, int n, const ImportFormats& formats) const
 {
-    QString out;
-    appendValue(index, n, formats, out);
-    return out;
+    const Worksheet* sheet = nullptr;
+    const PackedCell* cell = cellOf(index, n, sheet);
+    return cell ? m_workbook.cellText(*sheet, *cell, formats) : QString();
 }
 
-bool RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QString& out) const
+std::optional<ValueKind> RangeMaps::appendValue(int index, int n, QString& out) const
+{
+    const Worksheet* sheet = nullptr;
+    const PackedCell* cell = cellOf(index, n, sheet);
+    if (!cell)
+        return std::nullopt;
+    const ValueKind kind = m_workbook.appendCellValue(out, *sheet, *cell);
+    if (!(cell->bits & PackedCell::FormulaFlag) && cell->type() == ValueType::Empty)
+        return std::nullopt;
+    return kind;
+}
+
+const PackedCell* RangeMaps::cellOf(int index, int n, const Worksheet*& sheet) const
 {
     if (index < 0 || index >= count())
-        return false;
+        return nullptr;
     const MapRow& field = m_rows[size_t(index)];
     if (n <= 0 || n > field.total)
-        return false;
+        return nullptr;
     for (size_t i = 0; i < field.ranges.size(); ++i) {
         const MapRange& r = field.ranges[i];
         if (n > r.count) {
@@ -596,15 +608,11 @@ bool RangeMaps::appendValue(int index, int n, const ImportFormats& formats, QStr
         else if (r.type == RangeType::Row)
             col = desc ? r.startCol - k : std::max(r.startCol, m_skipCols + 1) + k;
         if (row < 1 || row > MaxRow || col < 1 || col > MaxCol)
-            return false;
-        const Worksheet& sheet = *field.sheets[i];
-        const PackedCell* cell = sheet.packedAt(row - 1, col - 1);
-        if (!cell)
-            return false;
-        m_workbook.appendCellText(out, sheet, *cell, formats);
-        return (cell->bits & PackedCell::FormulaFlag) || cell->type() != ValueType::Empty;
+            return nullptr;
+        sheet = field.sheets[i];
+        return sheet->packedAt(row - 1, col - 1);
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace calvenor::importer::xls

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "import/ImportFormats.h"
+#include "import/ImportRow.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace calvenor::importer::xls {
 
 class Workbook;
 class Worksheet;
+struct PackedCell;
 
 enum class RangeType
 {
@@ -99,14 +102,18 @@ public:
     // The n-th value (from 1) of field `index` as text; empty past its last value or where the
     // sheet has no cell.
     QString valueAt(int index, int n, const ImportFormats& formats) const;
-    // The same value appended to `out`; false when no cell holds a value there (none, or a
-    // blank one), which is NULL where an empty text cell is the empty text.
-    bool appendValue(int index, int n, const ImportFormats& formats, QString& out) const;
+    // The same value as the import takes it (Workbook::appendCellValue) appended to `out`, with
+    // its kind; none when no cell holds a value there (none, or a blank one), which is NULL
+    // where an empty text cell is the empty text.
+    std::optional<ValueKind> appendValue(int index, int n, QString& out) const;
     // The worksheet a range reads; fails for a sheet the workbook lacks.
     int sheetIndex(const MapRange& range) const;
     void resolve(MapRange& range) const;
 
 private:
+    // The cell of the n-th value of field `index` and its sheet; null where there is none.
+    const PackedCell* cellOf(int index, int n, const Worksheet*& sheet) const;
+
     const Workbook& m_workbook;
     int m_skipRows = 0;
     int m_skipCols = 0;

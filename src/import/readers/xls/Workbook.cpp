@@ -6,8 +6,11 @@
 #include "import/readers/xls/GeneralNumber.h"
 #include "import/readers/xls/XlsError.h"
 
+#include "import/ImportConversions.h"
+
 #include "text/DateTimeFormat.h"
 
+#include <QCalendar>
 #include <QFileInfo>
 
 #include <sys/mman.h>
@@ -1070,31 +1073,42 @@ void Workbook::indexDateFormats()
 {
     m_xfIsDate.resize(m_xfFormats.size());
     for (size_t xf = 0; xf < m_xfFormats.size(); ++xf)
-        m_xfIsDate[xf] = computeDateFormat(quint16(xf)) ? 1 : 0;
+        m_xfIsDate[xf] = computeDateParts(quint16(xf));
 }
 
 bool Workbook::isDateFormat(quint16 xf) const
 {
-    if (xf >= m_xfFormats.size())
-        return false;
-    if (m_xfIsDate.size() == m_xfFormats.size())
-        return m_xfIsDate[xf] != 0;
-    return computeDateFormat(xf);
+    return dateParts(xf) != 0;
 }
 
-bool Workbook::computeDateFormat(quint16 xf) const
+quint8 Workbook::dateParts(quint16 xf) const
+{
+    if (xf >= m_xfFormats.size())
+        return 0;
+    if (m_xfIsDate.size() == m_xfFormats.size())
+        return m_xfIsDate[xf];
+    return computeDateParts(xf);
+}
+
+quint8 Workbook::computeDateParts(quint16 xf) const
 {
     const quint16 index = m_xfFormats[xf];
     for (const auto& [number, text] : m_formats) {
         if (number != index)
             continue;
         const QString letters = formatLetters(text).toLower();
-        return std::any_of(letters.cbegin(), letters.cend(), [](QChar c) {
-            return c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u's';
-        });
+        auto has = [&letters](char16_t c) { return letters.contains(QChar(c)); };
+        const bool date = has(u'y') || has(u'd');
+        const bool time = has(u'h') || has(u's');
+        // "mmm" alone is a month; beside hours or seconds "m" is the minutes.
+        return quint8((date || (!time && has(u'm')) ? DatePart : 0) | (time ? TimePart : 0));
     }
     // Built-in formats: the dates and times, and the minute:second forms.
-    return (index >= 14 && index <= 22) || (index >= 45 && index <= 47);
+    if (index >= 14 && index <= 17)
+        return DatePart;
+    if (index == 22)
+        return DatePart | TimePart;
+    return (index >= 18 && index <= 21) || (index >= 45 && index <= 47) ? TimePart : 0;
 }
 
 CellKind Workbook::kind(const Cell& cell) const
@@ -1115,28 +1129,114 @@ CellKind Workbook::kind(const Cell& cell) const
     return CellKind::Other;
 }
 
-QDateTime Workbook::serialToDateTime(double serial) const
+namespace {
+
+void appendAnyText(QString& out, QAnyStringView text)
 {
-    const text::DateTimeValue v = serialToValue(serial);
-    return QDateTime(v.date, v.time);
+    text.visit([&out](auto chars) {
+        if constexpr (std::is_same_v<decltype(chars), QUtf8StringView>)
+            out.append(QString::fromUtf8(chars.data(), chars.size())); // never made here
+        else if constexpr (std::is_same_v<decltype(chars), QLatin1StringView>)
+            appendLatin1(out, chars);
+        else
+            out.append(chars);
+    });
 }
 
-text::DateTimeValue Workbook::serialToValue(double serial) const
+} // namespace
+
+QDateTime Workbook::serialToDateTime(double serial) const
 {
+    const auto v = serialToValue(serial);
+    return v ? QDateTime(v->date, v->time) : QDateTime();
+}
+
+std::optional<text::DateTimeValue> Workbook::serialToValue(double serial) const
+{
+    // Far outside any date: shown as the number, before any conversion.
+    if (!(serial > -1e7 && serial < 1e7))
+        return std::nullopt;
     double days = std::floor(serial);
     qint64 ms = std::llround((serial - days) * 86400000.0);
     if (ms >= 86400000) {
         ms -= 86400000;
         days += 1;
     }
-    QDate base;
-    if (m_date1904)
-        base = QDate(1904, 1, 1);
-    else if (days >= 1 && days < 61)
-        base = QDate(1899, 12, 31); // serials before the year's fictitious 29 February
-    else
-        base = QDate(1899, 12, 30);
-    return {base.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(ms))};
+    const QDate base = m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    QDate date;
+    if (!m_date1904 && days >= 1 && days < 61) {
+        date = QDate(1899, 12, 31).addDays(qint64(days)); // before the fictitious 29 February
+    } else {
+        date = base.addDays(qint64(days));
+        // Excel keeps no day before its first; other writers of this format (LibreOffice) give
+        // them negative serials, and days before the Gregorian calendar's first (15 October
+        // 1582) their Julian calendar date, as they show them.
+        static const QDate gregorianStart(1582, 10, 15);
+        if (date < gregorianStart) {
+            const QCalendar julian(QCalendar::System::Julian);
+            const QCalendar::YearMonthDay ymd = julian.partsFromDate(date);
+            date = ymd.isValid() ? QDate(ymd.year, ymd.month, ymd.day) : QDate();
+        }
+    }
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    return text::DateTimeValue{date, QTime::fromMSecsSinceStartOfDay(int(ms))};
+}
+
+ValueKind Workbook::appendCellValue(QString& out, const Worksheet& sheet,
+                                    const PackedCell& cell) const
+{
+    ValueType type = cell.type();
+    bool boolean = cell.value != 0;
+    quint8 errorCode = quint8(cell.value);
+    double number = 0;
+    bool formula = false;
+    QAnyStringView text;
+    if (cell.bits & PackedCell::FormulaFlag) {
+        const FormulaEntry& f = sheet.formulaOf(cell);
+        formula = true;
+        type = f.type;
+        boolean = f.boolean;
+        errorCode = f.errorCode;
+        number = f.number;
+        if (f.text >= 0)
+            text = QStringView(sheet.m_texts[f.text]);
+    } else if (type == ValueType::Number) {
+        number = sheet.numberOf(cell);
+    } else if (type == ValueType::Text) {
+        text = sheet.textView(cell);
+    }
+    switch (type) {
+    case ValueType::Empty:
+        return ValueKind::Text;
+    case ValueType::Text:
+        appendAnyText(out, text);
+        return ValueKind::Text;
+    case ValueType::Error:
+        out.append(errorCodeText(errorCode));
+        return ValueKind::Text;
+    case ValueType::Boolean:
+        appendLatin1(out, boolean ? QLatin1StringView("true") : QLatin1StringView("false"));
+        return ValueKind::Boolean;
+    case ValueType::Number:
+        break;
+    }
+    const quint8 parts = formula ? 0 : dateParts(cell.xf);
+    if (parts) {
+        if (const auto value = serialToValue(number)) {
+            // What the cell's format shows, widened where the number holds more (a time of day
+            // under a date format, days under a time format).
+            const bool date = (parts & DatePart) || std::floor(number) != 0;
+            const bool time = (parts & TimePart) || number != std::floor(number);
+            const ValueKind kind = date && time ? ValueKind::DateTime
+                                   : date       ? ValueKind::Date
+                                                : ValueKind::Time;
+            appendIsoDateTime(out, value->date, value->time, kind);
+            return kind;
+        }
+    }
+    appendTypedNumber(out, number);
+    return ValueKind::Number;
 }
 
 QString Workbook::cellText(const Cell& cell, const ImportFormats& formats) const
@@ -1186,14 +1286,7 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
     case ValueType::Empty:
         return;
     case ValueType::Text:
-        text.visit([&out](auto chars) {
-            if constexpr (std::is_same_v<decltype(chars), QUtf8StringView>)
-                out.append(QString::fromUtf8(chars.data(), chars.size())); // never made here
-            else if constexpr (std::is_same_v<decltype(chars), QLatin1StringView>)
-                appendLatin1(out, chars);
-            else
-                out.append(chars);
-        });
+        appendAnyText(out, text);
         return;
     case ValueType::Boolean:
         appendLatin1(out, boolean ? QLatin1StringView("true") : QLatin1StringView("false"));
@@ -1217,7 +1310,12 @@ void Workbook::appendValueText(QString& out, ValueType type, bool formula, bool 
         return;
     }
     // The serial is a wall-clock value: no time zone comes into it.
-    const text::DateTimeValue value = serialToValue(number);
+    const auto dated = serialToValue(number);
+    if (!dated) {
+        appendGeneralNumber(out, number, formats.decimalSeparator);
+        return;
+    }
+    const text::DateTimeValue& value = *dated;
     const text::DateSymbols& symbols = cache.symbols;
     const bool dateOnly = number == std::floor(number);
     const bool timeOnly = !dateOnly && std::floor(number) == 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ImportFormats.h"
+#include "import/ImportRow.h"
 #include "text/DateTimeFormat.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace calvenor::importer::xls {
@@ -274,17 +276,30 @@ public:
     // The same text appended to `out`, which keeps its room from one value to the next.
     void appendCellText(QString& out, const Worksheet& sheet, const PackedCell& cell,
                         const ImportFormats& formats) const;
-    // A date serial of this workbook as a point in time (1900 or 1904 system).
+    // The cell's value as the import takes it, with its kind (see ValueKind): texts and errors
+    // as their text, numbers, date-formatted numbers as dates, times or date-times, booleans
+    // "true" and "false"; no display format comes into it. Appended to `out`.
+    ValueKind appendCellValue(QString& out, const Worksheet& sheet, const PackedCell& cell) const;
+    // A date serial of this workbook as a point in time (1900 or 1904 system; negative serials,
+    // which LibreOffice writes, as it reads them); invalid for a serial outside the years 1 to
+    // 9999 (which a date-formatted cell then shows as its number).
     QDateTime serialToDateTime(double serial) const;
 
 private:
     void loadGlobals(class BiffStream& stream);
     void loadSheet(class BiffStream& stream, Worksheet& sheet);
-    bool computeDateFormat(quint16 xf) const;
+    // What a cell format shows of a date serial: DatePart, TimePart, both or 0 (no date format).
+    enum : quint8
+    {
+        DatePart = 1,
+        TimePart = 2
+    };
+    quint8 dateParts(quint16 xf) const;
+    quint8 computeDateParts(quint16 xf) const;
     void appendValueText(QString& out, ValueType type, bool formula, bool boolean, quint8 errorCode,
                          double number, quint16 xf, QAnyStringView text,
                          const ImportFormats& formats) const;
-    text::DateTimeValue serialToValue(double serial) const;
+    std::optional<text::DateTimeValue> serialToValue(double serial) const;
     void indexDateFormats();
 
     // The date formats of the last cellText call, kept while the formats stay the same.
@@ -321,7 +336,7 @@ private:
     QStringList m_sheetNames;
     QStringList m_names;
     std::vector<quint16> m_xfFormats;
-    std::vector<quint8> m_xfIsDate; // per cell format once loaded: 1 a date format
+    std::vector<quint8> m_xfIsDate; // per cell format once loaded: its dateParts
     mutable DateCache m_dateCache;
     std::vector<std::pair<quint16, QString>> m_formats;
     std::vector<Worksheet> m_sheets;

@@ -92,6 +92,7 @@ void XlsImporter::fillRow()
     for (int i = 0; i < count; ++i) {
         emptyKeepingRoom(columns[i].value);
         columns[i].isNull = false;
+        columns[i].kind = ValueKind::Text;
     }
     // Which map line feeds each column, worked out once per run (the columns stay).
     if (m_columnLines.size() != size_t(count)) {
@@ -105,7 +106,6 @@ void XlsImporter::fillRow()
                     m_columnLines[size_t(i)] = k;
     }
     const bool userDefined = importDestination() == DestinationKind::UserDefined;
-    const ImportFormats& valueFormats = formats();
     const int n = m_current + 1;
     for (int i = 0; i < count; ++i) {
         ImportColumn& column = columns[i];
@@ -113,10 +113,12 @@ void XlsImporter::fillRow()
         if (line >= 0 && (column.columnIndex >= 0 || userDefined)) {
             const int target = m_lineTargets[size_t(line)];
             if (target >= 0 && target < count) {
-                QString& value = columns[target].value;
-                emptyKeepingRoom(value);
-                columns[target].isNull = !m_maps->appendValue(line, n, valueFormats, value);
-                trimControlsInPlace(value);
+                ImportColumn& into = columns[target];
+                emptyKeepingRoom(into.value);
+                const std::optional<ValueKind> kind = m_maps->appendValue(line, n, into.value);
+                into.isNull = !kind;
+                into.kind = kind.value_or(ValueKind::Text);
+                trimControlsInPlace(into.value);
             }
         }
         if (column.formatIndex >= 0)

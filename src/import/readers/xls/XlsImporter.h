@@ -11,8 +11,9 @@ namespace calvenor::importer {
 
 // Imports an Excel 97-2003 workbook. Each map value is a range map ("[SALES]A2-A100;B2-COLFINISH;")
 // whose cells feed that destination column, one value per imported row; a range without a sheet
-// reads the first worksheet. Values come as text: numbers in general format, dates in the
-// import's short date and long time formats, booleans "true"/"false", formulas their cached value.
+// reads the first worksheet. Values come typed (Workbook::appendCellValue): numbers, dates, times
+// and booleans as values of their kind, never through the import's text formats; formulas give
+// their cached value.
 class XlsImporter : public Importer
 {
     Q_OBJECT
