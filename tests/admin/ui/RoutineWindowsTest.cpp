@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -650,6 +651,35 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("no_such'udf.so")))
         << m_errors.first().toStdString();
+}
+
+// An account that may not read the server's functions is told so, never shown an empty form.
+TEST_F(UdfWindows, AFunctionThatCannotBeReadShowsTheError)
+{
+    const QString user = QStringLiteral("calv_udf%1").arg(QCoreApplication::applicationPid());
+    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
+    m_db->exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw'").arg(account));
+    session::Session restricted;
+    QStringList errors;
+    restricted.setErrorDisplay([&](const QString& message) { errors.append(message); });
+    db::ConnectionParams params = serverParams();
+    params.user = user;
+    params.password = QStringLiteral("pw");
+    restricted.open(params);
+    DialogDriver driver;
+    bool okEnabled = true;
+    driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
+        auto* dialog = static_cast<UdfManager*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
+        okEnabled = dialog->btnOK()->isEnabled();
+        dialog->reject();
+    });
+    UdfManager::run(restricted, &m_host, QStringLiteral("calvenor_udf_agg"));
+    restricted.close();
+    m_db->exec(QStringLiteral("DROP USER ") + account);
+    EXPECT_FALSE(okEnabled);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QLatin1String("1142"))) << errors.first().toStdString();
 }
 
 TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)
