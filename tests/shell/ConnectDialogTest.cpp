@@ -10,6 +10,7 @@
 #include "session/OptionsStore.h"
 #include "shell/ConnectDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/ObjectNavigator.h"
 #include "db/Connection.h"
 #include "session/Session.h"
 
@@ -647,6 +648,11 @@ TEST_F(ConnectDialog, NamesLogInInTheConnectionsCharacterSet)
                                                                     "@@character_set_client")),
                           QStringList{user + QLatin1Char('@') + host + QLatin1Char('|') +
                                       c.database + QLatin1Char('|') + charset});
+                // The navigator lists the database on a reader: a login of its own.
+                QTreeWidgetItem* top = m_window->trvObjects()->topLevelItem(0);
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return !m_window->objectNavigator()->isLoading(top); }));
+                EXPECT_TRUE(test::childTexts(top).contains(c.database));
                 m_window->closeConnection();
                 // A wrong password is refused, and the refusal names the account.
                 const QString refused = login({user, QStringLiteral("wrong"), c.database, charset});
