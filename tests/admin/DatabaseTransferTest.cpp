@@ -124,6 +124,17 @@ protected:
         return out;
     }
 
+    // A table `big` on the source whose rows take a few seconds to copy; returns its CREATE.
+    QString makeBigSourceTable()
+    {
+        const QString create =
+            QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
+        m_source->exec(create);
+        m_source->exec(QStringLiteral("INSERT INTO big SELECT seq, REPEAT('x', 200) "
+                                      "FROM seq_1_to_300000"));
+        return create;
+    }
+
     db::ConnectionParams m_second;
     std::unique_ptr<test::TestDatabase> m_source;
     std::unique_ptr<TargetDatabase> m_target;
@@ -211,11 +222,7 @@ TEST_F(DatabaseTransferTest, AMissingTargetDatabaseIsCreated)
 // table, and the target keeps its old table and rows, with no copy left beside them.
 TEST_F(DatabaseTransferTest, AKilledConnectionLeavesTheOldTable)
 {
-    const QString create =
-        QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
-    m_source->exec(create);
-    m_source->exec(QStringLiteral("INSERT INTO big SELECT seq, REPEAT('x', 200) "
-                                  "FROM seq_1_to_300000"));
+    const QString create = makeBigSourceTable();
     db::Connection& target = m_target->connection();
     const struct
     {
@@ -306,11 +313,7 @@ TEST_F(DatabaseTransferTest, TheCopyNeverTakesATableOfTheTarget)
 // which the target holds beside its old table.
 TEST_F(DatabaseTransferTest, ATargetThatStopsNamesTheCopyLeftOnIt)
 {
-    const QString create =
-        QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
-    m_source->exec(create);
-    m_source->exec(QStringLiteral("INSERT INTO big SELECT seq, REPEAT('x', 200) "
-                                  "FROM seq_1_to_300000"));
+    const QString create = makeBigSourceTable();
     db::Connection& target = m_target->connection();
     target.execute(create);
     target.execute(QStringLiteral("INSERT INTO big VALUES (1, 'old'), (2, 'old'), (3, 'old')"));

@@ -1,3 +1,4 @@
+#include "OwnAccount.h"
 #include "TestServer.h"
 #include "WidgetTestSupport.h"
 
@@ -24,7 +25,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -656,16 +656,7 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
 // An account that may not read the server's functions is told so, never shown an empty form.
 TEST_F(UdfWindows, AFunctionThatCannotBeReadShowsTheError)
 {
-    const QString user = QStringLiteral("calv_udf%1").arg(QCoreApplication::applicationPid());
-    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
-    m_db->exec(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw'").arg(account));
-    session::Session restricted;
-    QStringList errors;
-    restricted.setErrorDisplay([&](const QString& message) { errors.append(message); });
-    db::ConnectionParams params = serverParams();
-    params.user = user;
-    params.password = QStringLiteral("pw");
-    restricted.open(params);
+    test::OwnAccount own(m_db->admin(), QStringLiteral("calv_udf"));
     DialogDriver driver;
     bool okEnabled = true;
     driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
@@ -674,12 +665,11 @@ TEST_F(UdfWindows, AFunctionThatCannotBeReadShowsTheError)
         okEnabled = dialog->btnOK()->isEnabled();
         dialog->reject();
     });
-    UdfManager::run(restricted, &m_host, QStringLiteral("calvenor_udf_agg"));
-    restricted.close();
-    m_db->exec(QStringLiteral("DROP USER ") + account);
+    UdfManager::run(own.open(), &m_host, QStringLiteral("calvenor_udf_agg"));
     EXPECT_FALSE(okEnabled);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().contains(QLatin1String("1142"))) << errors.first().toStdString();
+    ASSERT_EQ(own.errors.size(), 1);
+    EXPECT_TRUE(own.errors.first().contains(QLatin1String("1142")))
+        << own.errors.first().toStdString();
 }
 
 TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)

@@ -1,4 +1,5 @@
 #include "CaseName.h"
+#include "OwnAccount.h"
 
 #include "admin/StorageSizes.h"
 #include "admin/ui/DatabaseSizesWindow.h"
@@ -421,20 +422,11 @@ TEST_F(StorageWindowsTest, NamesShowAsTheServerHasThem)
 // tables: a database dropped under the window, an account whose privileges were revoked.
 TEST_F(StorageWindowsTest, TableStatusShowsTheErrorOfARefusedRead)
 {
-    const QString user = QStringLiteral("calv_st%1").arg(QCoreApplication::applicationPid());
     db::Connection& admin = m_database->admin();
-    const QString account = admin.quoteString(user) + QStringLiteral("@'127.0.0.1'");
-    admin.execute(QStringLiteral("CREATE USER ") + account + QStringLiteral(" IDENTIFIED BY 'pw'"));
+    OwnAccount own(admin, QStringLiteral("calv_st"));
     admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
-                      .arg(db::quoteIdentifier(m_database->name()), account));
-    session::Session restricted;
-    QStringList restrictedErrors;
-    restricted.setErrorDisplay([&](const QString& message) { restrictedErrors.append(message); });
-    db::ConnectionParams params = serverParams();
-    params.user = user;
-    params.password = QStringLiteral("pw");
-    params.database = m_database->name();
-    restricted.open(params);
+                      .arg(db::quoteIdentifier(m_database->name()), own.account()));
+    session::Session& restricted = own.open(m_database->name());
     struct Case
     {
         const char* what;
@@ -448,10 +440,10 @@ TEST_F(StorageWindowsTest, TableStatusShowsTheErrorOfARefusedRead)
     const QString goneName = gone->name();
     const Case cases[] = {
         {"database dropped", &m_session, &m_errors, goneName, [&] { gone.reset(); }, "1049"},
-        {"privileges revoked", &restricted, &restrictedErrors, m_database->name(),
+        {"privileges revoked", &restricted, &own.errors, m_database->name(),
          [&] {
              admin.execute(QStringLiteral("REVOKE SELECT ON %1.* FROM %2")
-                               .arg(db::quoteIdentifier(m_database->name()), account));
+                               .arg(db::quoteIdentifier(m_database->name()), own.account()));
          },
          "1044"},
     };
@@ -466,8 +458,6 @@ TEST_F(StorageWindowsTest, TableStatusShowsTheErrorOfARefusedRead)
             << c.errors->first().toStdString();
         EXPECT_EQ(window->list()->model()->rowCount(), 0);
     }
-    restricted.close();
-    admin.execute(QStringLiteral("DROP USER ") + account);
 }
 
 TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)

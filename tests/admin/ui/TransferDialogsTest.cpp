@@ -3,6 +3,7 @@
 #include "admin/ui/TransferDialog.h"
 
 #include "../TransferSupport.h"
+#include "OwnAccount.h"
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -409,26 +409,18 @@ protected:
 // instead of a table without columns.
 TEST_F(TableDataTest, ColumnsThatCannotBeReadShowTheError)
 {
-    const QString user = QStringLiteral("calv_td%1").arg(QCoreApplication::applicationPid());
-    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
     const QString db = db::quoteIdentifier(m_database->name());
     db::Connection& admin = m_database->admin();
-    admin.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw'").arg(account));
+    test::OwnAccount own(admin, QStringLiteral("calv_td"));
     for (const char* table : {"`t,1`", "`t;2`"})
-        admin.execute(
-            QStringLiteral("GRANT SELECT ON %1.%2 TO %3").arg(db, QLatin1String(table), account));
-    session::Session restricted;
-    db::ConnectionParams params = test::serverParams();
-    params.user = user;
-    params.password = QStringLiteral("pw");
-    params.database = m_database->name();
-    restricted.open(params);
+        admin.execute(QStringLiteral("GRANT SELECT ON %1.%2 TO %3")
+                          .arg(db, QLatin1String(table), own.account()));
     DialogDriver driver;
     QStringList fields;
     driver.on(QStringLiteral("Table data export"), [&](QDialog* d) {
         auto* dialog = qobject_cast<TableDataDialog*>(d);
         ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
-        admin.execute(QStringLiteral("REVOKE SELECT ON %1.`t;2` FROM %2").arg(db, account));
+        admin.execute(QStringLiteral("REVOKE SELECT ON %1.`t;2` FROM %2").arg(db, own.account()));
         child<QComboBox>(d, "coboTables")->setCurrentText(QStringLiteral("t;2"));
         ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
         auto* list = child<QListWidget>(d, "liboFields");
@@ -436,9 +428,7 @@ TEST_F(TableDataTest, ColumnsThatCannotBeReadShowTheError)
             fields.append(list->item(i)->text());
         d->reject();
     });
-    showTableDataExport(restricted, m_database->name(), nullptr);
-    restricted.close();
-    admin.execute(QStringLiteral("DROP USER ") + account);
+    showTableDataExport(own.open(m_database->name()), m_database->name(), nullptr);
     EXPECT_TRUE(fields.isEmpty()) << fields.join(u',').toStdString();
     ASSERT_EQ(driver.errors.size(), 1) << driver.titles.join(u',').toStdString();
     EXPECT_TRUE(driver.errors.first().contains(QLatin1String("1142")))
