@@ -152,14 +152,23 @@ int status(shell::MainWindow& window, int tables)
     QElapsedTimer timer;
     timer.start();
     admin::TableStatus read;
+    QString failed;
     // The read alone, as the client does it: a connection of its own on a thread of its own.
     std::thread reader([&] {
-        db::Connection c;
-        c.setParams(bench::benchServerParams());
-        c.open();
-        read = admin::readTableStatus(c, db);
+        try {
+            db::Connection c;
+            c.setParams(bench::benchServerParams());
+            c.open();
+            read = admin::readTableStatus(c, db);
+        } catch (const Error& e) {
+            failed = e.message();
+        }
     });
     reader.join();
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "the status read failed: %s\n", qPrintable(failed));
+        return 1;
+    }
     const double readMs = timer.nsecsElapsed() / 1e6;
 
     // The window as the user opens it: it reads in the background on the session's reader and

@@ -10,7 +10,8 @@
 #     thread's part (the window made, the list and chart filled and painted).
 # The table status runs twice: on the server as installed (its table caches far smaller than
 # the table count, so every read opens each table anew) and on the server set up for this many
-# tables (table_definition_cache and table_open_cache above the count, filled by one read).
+# tables (table_definition_cache and table_open_cache above the count, filled by one read;
+# InnoDB only).
 # Every run checks that one node or line per table is shown. Targets at 10,000 tables: the
 # folder within 200 ms of GUI-thread time and linear in the count (time per table at most 1.5
 # times that at 2,000); the table status shown within 1 s of opening the window (on either
@@ -95,9 +96,11 @@ for engine in InnoDB MyISAM; do
 done
 # The server set up as one that holds this many tables would be: caches larger than the
 # table count. One read of each database first fills them, as the server's own use would.
+# InnoDB only: MyISAM keeps two files open per cached table, past what the benchmark's server
+# may open.
 sql -e "SET GLOBAL table_definition_cache = $((large + 1000)), table_open_cache = $((large + 1000))"
 tuned_caches=$(caches)
-for engine in InnoDB MyISAM; do
+for engine in InnoDB; do
     for n in "$small" "$large"; do
         sql -e "SHOW TABLE STATUS FROM $(database "$n" "$engine")" >/dev/null
         status_round "$n" "$n/$engine/tuned" "$engine"
@@ -112,6 +115,7 @@ row "expand Tables (GUI thread, wall)" "${expand_ms[$small]}" "${expand_ms[$larg
 row "expand Tables (GUI thread, CPU)" "${expand_cpu[$small]}" "${expand_cpu[$large]}"
 for engine in InnoDB MyISAM; do
     for k in "" /tuned; do
+        [ "$engine/$k" = MyISAM//tuned ] && continue
         if [ -z "$k" ]; then
             echo "table status, $engine, server's table caches as installed ($default_caches):"
         else
@@ -136,12 +140,12 @@ for engine in InnoDB MyISAM; do
     e=/$engine
     target "table status, $engine, at $large tables (window opened to status shown), ms" \
         "${total_ms[$large$e]}" "<=" 1000
-    target "table status, $engine, at $large tables, caches above the table count, ms" \
-        "${total_ms[$large$e/tuned]}" "<=" 1000
     target "table status, $engine: GUI thread's part at $large tables (list and chart shown), ms" \
         "${show_ms[$large$e]}" "<=" 100
     target "table status, $engine, read at $large tables / mariadb -e 'SHOW TABLE STATUS'" \
         "$(quotient "${read_ms[$large$e]}" "${client_ms[$large$e]}")" "<=" 1.0
-    target "the same, caches above the table count" \
-        "$(quotient "${read_ms[$large$e/tuned]}" "${client_ms[$large$e/tuned]}")" "<=" 1.0
 done
+target "table status, InnoDB, at $large tables, caches above the table count, ms" \
+    "${total_ms[$large/InnoDB/tuned]}" "<=" 1000
+target "table status, InnoDB, read at $large tables / mariadb, caches above the table count" \
+    "$(quotient "${read_ms[$large/InnoDB/tuned]}" "${client_ms[$large/InnoDB/tuned]}")" "<=" 1.0
