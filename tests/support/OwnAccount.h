@@ -17,8 +17,7 @@ class OwnAccount
 {
 public:
     OwnAccount(db::Connection& admin, const QString& stem)
-        : m_admin(admin),
-          m_user(stem + QString::number(QCoreApplication::applicationPid())),
+        : m_admin(admin), m_user(stem + QString::number(QCoreApplication::applicationPid())),
           m_account(admin.quoteString(m_user) + QStringLiteral("@'127.0.0.1'"))
     {
         m_admin.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw'").arg(m_account));
