@@ -1,10 +1,13 @@
 // The main window (offscreen) on a database of many small tables; prints one line of figures.
-//   bench_navigator setup TABLES    create bench_nav_<TABLES> holding that many tables
+//   bench_navigator setup TABLES [ENGINE]
+//                                   create the database of that many tables of the engine
+//                                   (InnoDB, or MyISAM: bench_nav_myisam_<TABLES>)
 //   bench_navigator expand TABLES   expand the database's "Tables" folder in the navigator as a
 //                                   user does: the GUI thread's own time for the expansion and
 //                                   for the folder's rows made and painted once they were read
 //                                   in the background, and the nodes shown
-//   bench_navigator status TABLES   "Table status" of the database: the read of the status on a
+//   bench_navigator status TABLES [ENGINE]
+//                                   "Table status" of the database: the read of the status on a
 //                                   thread of its own (as the client reads it), then the window
 //                                   as the user opens it (reading in the background, then the
 //                                   list and chart shown): its whole time and the GUI thread's
@@ -39,8 +42,13 @@ using namespace calvenor;
 
 namespace {
 
+// The engine of the tables: InnoDB unless the command line names MyISAM.
+QString g_engine = QStringLiteral("InnoDB");
+
 QString databaseOf(int tables)
 {
+    if (g_engine.compare(u"MyISAM", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("bench_nav_myisam_%1").arg(tables);
     return QStringLiteral("bench_nav_%1").arg(tables);
 }
 
@@ -62,8 +70,9 @@ int setup(int tables)
     c.setDatabase(db);
     for (int i = 0; i < tables; ++i)
         c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS tenant_%1_orders (id INT PRIMARY "
-                                 "KEY, note VARCHAR(20))")
-                      .arg(i, 5, 10, QLatin1Char('0')));
+                                 "KEY, note VARCHAR(20)) ENGINE=%2")
+                      .arg(i, 5, 10, QLatin1Char('0'))
+                      .arg(g_engine));
     return 0;
 }
 
@@ -143,14 +152,23 @@ int status(shell::MainWindow& window, int tables)
     QElapsedTimer timer;
     timer.start();
     admin::TableStatus read;
+    QString failed;
     // The read alone, as the client does it: a connection of its own on a thread of its own.
     std::thread reader([&] {
-        db::Connection c;
-        c.setParams(bench::benchServerParams());
-        c.open();
-        read = admin::readTableStatus(c, db);
+        try {
+            db::Connection c;
+            c.setParams(bench::benchServerParams());
+            c.open();
+            read = admin::readTableStatus(c, db);
+        } catch (const Error& e) {
+            failed = e.message();
+        }
     });
     reader.join();
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "the status read failed: %s\n", qPrintable(failed));
+        return 1;
+    }
     const double readMs = timer.nsecsElapsed() / 1e6;
 
     // The window as the user opens it: it reads in the background on the session's reader and
@@ -197,10 +215,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_navigator setup|expand|status TABLES\n");
+        std::fprintf(stderr, "usage: bench_navigator setup|expand|status TABLES [ENGINE]\n");
         return 2;
     }
     const int tables = QString::fromLocal8Bit(argv[2]).toInt();
+    if (argc > 3)
+        g_engine = QString::fromLocal8Bit(argv[3]);
     if (bench::benchServerParams().port == 0) {
         std::fprintf(stderr, "no test server: run scripts/test-server.sh start, source its env\n");
         return 2;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main window (offscreen) on one database of 2,000 and one of 10,000 small tables, each run
-# its own process under /usr/bin/time -v, RUNS runs (default 3):
+# The main window (offscreen) on one database of 2,000 and one of 10,000 small tables (InnoDB,
+# and for the table status MyISAM as well), each run its own process under /usr/bin/time -v,
+# RUNS runs (default 3):
 #   - expanding the database's "Tables" folder in the navigator: the GUI thread's own time for
 #     the expansion and for the folder's rows made and painted (the names are read on a worker);
 #   - "Table status" of the database: the read of the status (on a thread of its own, beside
@@ -9,12 +10,13 @@
 #     thread's part (the window made, the list and chart filled and painted).
 # The table status runs twice: on the server as installed (its table caches far smaller than
 # the table count, so every read opens each table anew) and on the server set up for this many
-# tables (table_definition_cache and table_open_cache above the count, filled by one read).
+# tables (table_definition_cache and table_open_cache above the count, filled by one read;
+# InnoDB only).
 # Every run checks that one node or line per table is shown. Targets at 10,000 tables: the
 # folder within 200 ms of GUI-thread time and linear in the count (time per table at most 1.5
 # times that at 2,000); the table status shown within 1 s of opening the window (on either
 # server), the GUI thread's part of showing it within 100 ms, its read within the client's
-# time.
+# time, for either engine.
 #   bench/navigator/run.sh [SMALL [LARGE]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,27 +33,32 @@ bench_cleanup+=("rm -rf '$runtime'")
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen
 exec 2> >(grep -v --line-buffered propagateSizeHints >&2)
 
-"$bin" setup "$small"
-"$bin" setup "$large"
+for engine in InnoDB MyISAM; do
+    "$bin" setup "$small" $engine
+    "$bin" setup "$large" $engine
+done
 echo "$small and $large tables, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 declare -A expand_ms expand_cpu read_ms show_ms show_cpu window_ms total_ms client_ms
-# One round of table status at N tables: RUNS runs of the window's process beside the client,
-# the medians kept under KEY.
+# The database of N tables of ENGINE.
+database() { if [ "$2" = MyISAM ]; then echo "bench_nav_myisam_$1"; else echo "bench_nav_$1"; fi; }
+# One round of table status at N tables of ENGINE: RUNS runs of the window's process beside the
+# client, the medians kept under KEY.
 status_round() {
-    local n=$1 key=$2 out
+    local n=$1 key=$2 engine=$3 out db
+    db=$(database "$n" "$engine")
     local r=() s=() sc=() w=() t=() c=()
     # The server's caches favour whichever reads second: the client and the window take turns
     # at going first.
     client() {
         to=/dev/null measure "mariadb, SHOW TABLE STATUS ($n, $key)" \
-            mariadb --defaults-extra-file="$cnf" --batch -e "SHOW TABLE STATUS FROM bench_nav_$n"
+            mariadb --defaults-extra-file="$cnf" --batch -e "SHOW TABLE STATUS FROM $db"
         c+=("$wall_ms")
     }
     for ((i = 0; i < runs; i++)); do
         out=$(mktemp)
         ((i % 2)) && client
-        to=$out measure "table status ($n, $key)" "$bin" status "$n"
+        to=$out measure "table status ($n, $key)" "$bin" status "$n" "$engine"
         r+=("$(sed -n 's/.*read_ms=\([0-9.]*\).*/\1/p' "$out")")
         s+=("$(sed -n 's/.*show_ms=\([0-9.]*\).*/\1/p' "$out")")
         sc+=("$(sed -n 's/.*show_cpu_ms=\([0-9.]*\).*/\1/p' "$out")")
@@ -84,14 +91,20 @@ done
 # far fewer tables than the database has, so every status read opens each table anew.
 caches() { sql -N -e "SELECT @@table_definition_cache, @@table_open_cache" | tr '\t' '/'; }
 default_caches=$(caches)
-for n in "$small" "$large"; do status_round "$n" "$n"; done
+for engine in InnoDB MyISAM; do
+    for n in "$small" "$large"; do status_round "$n" "$n/$engine" "$engine"; done
+done
 # The server set up as one that holds this many tables would be: caches larger than the
 # table count. One read of each database first fills them, as the server's own use would.
+# InnoDB only: MyISAM keeps two files open per cached table, past what the benchmark's server
+# may open.
 sql -e "SET GLOBAL table_definition_cache = $((large + 1000)), table_open_cache = $((large + 1000))"
 tuned_caches=$(caches)
-for n in "$small" "$large"; do
-    sql -e "SHOW TABLE STATUS FROM bench_nav_$n" >/dev/null
-    status_round "$n" "$n/tuned"
+for engine in InnoDB; do
+    for n in "$small" "$large"; do
+        sql -e "SHOW TABLE STATUS FROM $(database "$n" "$engine")" >/dev/null
+        status_round "$n" "$n/$engine/tuned" "$engine"
+    done
 done
 echo "load after the runs $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -100,18 +113,22 @@ printf '%-60s %10s %10s\n' "medians of $runs runs, ms" "$small" "$large"
 row() { printf '%-60s %10s %10s\n' "$1" "$2" "$3"; }
 row "expand Tables (GUI thread, wall)" "${expand_ms[$small]}" "${expand_ms[$large]}"
 row "expand Tables (GUI thread, CPU)" "${expand_cpu[$small]}" "${expand_cpu[$large]}"
-for k in "" /tuned; do
-    if [ -z "$k" ]; then
-        echo "table status, server's table caches as installed ($default_caches):"
-    else
-        echo "table status, server's table caches above the table count ($tuned_caches):"
-    fi
-    row "  read (own thread)" "${read_ms[$small$k]}" "${read_ms[$large$k]}"
-    row "  mariadb -e 'SHOW TABLE STATUS' (process)" "${client_ms[$small$k]}" "${client_ms[$large$k]}"
-    row "  window made and painted (GUI thread)" "${window_ms[$small$k]}" "${window_ms[$large$k]}"
-    row "  list and chart shown (GUI thread, wall)" "${show_ms[$small$k]}" "${show_ms[$large$k]}"
-    row "  list and chart shown (GUI thread, CPU)" "${show_cpu[$small$k]}" "${show_cpu[$large$k]}"
-    row "  window opened to status shown" "${total_ms[$small$k]}" "${total_ms[$large$k]}"
+for engine in InnoDB MyISAM; do
+    for k in "" /tuned; do
+        [ "$engine/$k" = MyISAM//tuned ] && continue
+        if [ -z "$k" ]; then
+            echo "table status, $engine, server's table caches as installed ($default_caches):"
+        else
+            echo "table status, $engine, server's table caches above the table count ($tuned_caches):"
+        fi
+        e=/$engine$k
+        row "  read (own thread)" "${read_ms[$small$e]}" "${read_ms[$large$e]}"
+        row "  mariadb -e 'SHOW TABLE STATUS' (process)" "${client_ms[$small$e]}" "${client_ms[$large$e]}"
+        row "  window made and painted (GUI thread)" "${window_ms[$small$e]}" "${window_ms[$large$e]}"
+        row "  list and chart shown (GUI thread, wall)" "${show_ms[$small$e]}" "${show_ms[$large$e]}"
+        row "  list and chart shown (GUI thread, CPU)" "${show_cpu[$small$e]}" "${show_cpu[$large$e]}"
+        row "  window opened to status shown" "${total_ms[$small$e]}" "${total_ms[$large$e]}"
+    done
 done
 echo
 per_table() { echo "$1 $2" | awk '{printf "%.4f", $1 / $2}'; }
@@ -119,13 +136,16 @@ target "expand Tables at $large tables, GUI-thread ms" "${expand_ms[$large]}" "<
 target "expand Tables, time per table at $large / at $small" \
     "$(quotient "$(per_table "${expand_ms[$large]}" "$large")" \
         "$(per_table "${expand_ms[$small]}" "$small")")" "<=" 1.5
-target "table status at $large tables (window opened to status shown), ms" \
-    "${total_ms[$large]}" "<=" 1000
-target "table status at $large tables, caches above the table count, ms" \
-    "${total_ms[$large/tuned]}" "<=" 1000
-target "table status: GUI thread's part at $large tables (list and chart shown), ms" \
-    "${show_ms[$large]}" "<=" 100
-target "table status read at $large tables / mariadb -e 'SHOW TABLE STATUS'" \
-    "$(quotient "${read_ms[$large]}" "${client_ms[$large]}")" "<=" 1.0
-target "the same, caches above the table count" \
-    "$(quotient "${read_ms[$large/tuned]}" "${client_ms[$large/tuned]}")" "<=" 1.0
+for engine in InnoDB MyISAM; do
+    e=/$engine
+    target "table status, $engine, at $large tables (window opened to status shown), ms" \
+        "${total_ms[$large$e]}" "<=" 1000
+    target "table status, $engine: GUI thread's part at $large tables (list and chart shown), ms" \
+        "${show_ms[$large$e]}" "<=" 100
+    target "table status, $engine, read at $large tables / mariadb -e 'SHOW TABLE STATUS'" \
+        "$(quotient "${read_ms[$large$e]}" "${client_ms[$large$e]}")" "<=" 1.0
+done
+target "table status, InnoDB, at $large tables, caches above the table count, ms" \
+    "${total_ms[$large/InnoDB/tuned]}" "<=" 1000
+target "table status, InnoDB, read at $large tables / mariadb, caches above the table count" \
+    "$(quotient "${read_ms[$large/InnoDB/tuned]}" "${client_ms[$large/InnoDB/tuned]}")" "<=" 1.0

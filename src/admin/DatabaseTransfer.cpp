@@ -9,6 +9,8 @@
 #include "db/SqlText.h"
 #include "platform/Job.h"
 
+#include <QHash>
+
 #include <mutex>
 
 namespace calvenor::admin {
@@ -16,7 +18,7 @@ namespace calvenor::admin {
 namespace {
 
 // Undoes what a stopped copy left in the target's session and database.
-void discardPartialCopy(db::Connection& target, const QStringList& tables)
+void discardPartialCopy(db::Connection& target, const QStringList& staging)
 {
     if (target.hasPendingExecute()) {
         try {
@@ -31,32 +33,68 @@ void discardPartialCopy(db::Connection& target, const QStringList& tables)
         target.execute(QStringLiteral("UNLOCK TABLES"));
         target.execute(
             QStringLiteral("SET autocommit = 1, FOREIGN_KEY_CHECKS = 1, UNIQUE_CHECKS = 1"));
-        for (const QString& table : tables) {
-            target.execute(QStringLiteral("DROP TABLE IF EXISTS ") +
-                           db::quoteIdentifier(DumpWriter::stagingName(table)));
-        }
+        for (const QString& name : staging)
+            target.execute(QStringLiteral("DROP TABLE IF EXISTS ") + db::quoteIdentifier(name));
     } catch (const db::DbError&) {
         // the session is gone: the server dropped the transaction and the locks with it
     }
 }
 
 // After the target's session was lost: drops the staging tables from a session of its own
-// (the server rolled back the rest with the lost session).
-void dropStagingTables(const db::Connection& lost, const QStringList& tables)
+// (the server rolled back the rest with the lost session). Returns the names it could not
+// drop: the server cannot be reached, and a copy may be left there under that name.
+QStringList dropStagingTables(const db::Connection& lost, const QStringList& staging)
 {
+    if (staging.isEmpty())
+        return {};
     try {
         db::ConnectionParams params = lost.params();
         params.database = lost.database();
         db::Connection fresh;
         fresh.setParams(params);
         fresh.open();
-        for (const QString& table : tables) {
-            fresh.execute(QStringLiteral("DROP TABLE IF EXISTS ") +
-                          db::quoteIdentifier(DumpWriter::stagingName(table)));
-        }
+        for (const QString& name : staging)
+            fresh.execute(QStringLiteral("DROP TABLE IF EXISTS ") + db::quoteIdentifier(name));
     } catch (const Error&) {
-        // the server cannot be reached: the copy keeps its staging name
+        return staging;
     }
+    return {};
+}
+
+// What a run tells of the copies it may have left on a target it could no longer reach.
+QString leftOnTargetText(const db::Connection& target, const QStringList& staging)
+{
+    QStringList names;
+    for (const QString& name : staging)
+        names.append(db::quoteIdentifier(name));
+    return adminText("transfer.leftOnTarget")
+        .arg(db::quoteIdentifier(target.database()), names.join(QStringLiteral(", ")));
+}
+
+// Names for the copies of `tables` that no table of the target's current database holds (the
+// server compares them as it compares table names): "#copy#<n>#<table>" with the lowest n that
+// is free, within the 64 characters of a name. The copies are made under these names and
+// dropped when they do not complete: never a table the run did not make.
+QHash<QString, QString> freeStagingNames(db::Connection& target, const QStringList& tables)
+{
+    QHash<QString, QString> names;
+    for (const QString& table : tables) {
+        for (int n = 1;; ++n) {
+            const QString name = (QStringLiteral("#copy#%1#").arg(n) + table).left(64);
+            db::Query taken(&target);
+            taken.setMacroCheck(false);
+            taken.setFetchAll(true);
+            taken.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
+                         target.quoteString(name));
+            taken.open();
+            if (taken.text(0, 0) == QLatin1String("0")) {
+                names.insert(table, name);
+                break;
+            }
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -89,28 +127,36 @@ TableTransferResult transferTable(DumpWriter& dump, db::Connection& target,
     for (const QString& table : tables)
         names.append(QStringList{table});
     dump.setTableNameList(names);
+    const bool staged = dump.replaceWhenComplete() && dump.objects().testFlag(DumpObject::Tables);
+    const QHash<QString, QString> stagingNames =
+        staged ? freeStagingNames(target, tables) : QHash<QString, QString>();
+    dump.setStagingNames(stagingNames);
+    const QStringList staging = stagingNames.values();
     ScriptSink sink(target);
     try {
         dump.backup(sink);
         sink.finish();
-    } catch (const Error&) {
+    } catch (const Error& e) {
         if (!sink.error()) {
             // the source failed, or the run was cancelled
-            if (target.isConnected())
-                discardPartialCopy(target, tables);
-            else
-                dropStagingTables(target, tables);
-            throw;
+            if (target.isConnected()) {
+                discardPartialCopy(target, staging);
+                throw;
+            }
+            const QStringList left = dropStagingTables(target, staging);
+            if (left.isEmpty())
+                throw;
+            throw Error(e.message() + QLatin1Char('\n') + leftOnTargetText(target, left));
         }
     }
     if (!sink.error())
         return {};
-    TableTransferResult result{false, sink.error()->message(), false};
+    TableTransferResult result{false, sink.error()->message(), false, {}};
     result.connectionLost = !target.isConnected() || sink.error()->isConnectionLost();
     if (result.connectionLost)
-        dropStagingTables(target, tables);
+        result.leftOnTarget = dropStagingTables(target, staging);
     else
-        discardPartialCopy(target, tables);
+        discardPartialCopy(target, staging);
     return result;
 }
 
@@ -309,6 +355,9 @@ void DatabaseTransfer::run(Shared& shared, Job& job)
             failed.append(step);
             for (const QString& name : step)
                 shared.tableDone(name, false, done, total);
+            if (result.connectionLost && !result.leftOnTarget.isEmpty())
+                throw Error(result.error + QLatin1Char('\n') +
+                            leftOnTargetText(target, result.leftOnTarget));
             if (result.connectionLost)
                 throw Error(result.error);
         }

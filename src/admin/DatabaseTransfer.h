@@ -36,6 +36,7 @@ struct TableTransferResult
     bool ok = true;
     QString error;               // the failing statement's message when not ok
     bool connectionLost = false; // the target's connection is gone
+    QStringList leftOnTarget;    // copies the target may still hold: it could not be reached
 };
 
 // Copies tables (or views) from the dump's connection to `target` by running their dump script

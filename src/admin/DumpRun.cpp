@@ -558,10 +558,9 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
 void DumpRun::writeStagedTable(const TableEntry& table, const QString& t, int num, int count)
 {
     QStringList stagingParts = table.parts;
-    stagingParts.last() = DumpWriter::stagingName(table.name);
+    stagingParts.last() = m_dump.stagingName(table.name);
     const QString staging = db::quoteQualified(stagingParts);
     commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
-    m_out.line(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(staging));
     const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable)
                                  .arg(db::quoteQualified(table.database, table.name)));
     const QString text = create.value(0).value(1);

@@ -75,11 +75,14 @@ void DumpWriter::assign(const DumpWriter& other)
     m_database = other.m_database;
     m_lineBreak = other.m_lineBreak;
     m_replaceWhenComplete = other.m_replaceWhenComplete;
+    m_stagingNames = other.m_stagingNames;
     m_statementLength = other.m_statementLength;
 }
 
-QString DumpWriter::stagingName(const QString& table)
+QString DumpWriter::stagingName(const QString& table) const
 {
+    if (const auto it = m_stagingNames.constFind(table); it != m_stagingNames.cend())
+        return *it;
     // At most 64 characters, the longest name a table may have.
     return (QStringLiteral("#copy#") + table).left(64);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFlags>
 #include <QPointer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -133,8 +134,12 @@ public:
     // ones written in one transaction (autocommit off, no DISABLE KEYS, which would commit).
     bool replaceWhenComplete() const { return m_replaceWhenComplete; }
     void setReplaceWhenComplete(bool on) { m_replaceWhenComplete = on; }
-    // The name a table is copied under before it replaces `table`.
-    static QString stagingName(const QString& table);
+    // The name a table is copied under before it replaces `table`: the one given for it (by a
+    // caller that made sure the target holds no table of that name), else "#copy#<table>". The
+    // script creates it without dropping anything of that name first: a table that is there
+    // already stops the copy.
+    QString stagingName(const QString& table) const;
+    void setStagingNames(QHash<QString, QString> names) { m_stagingNames = std::move(names); }
 
     // The length in bytes a multi-row INSERT grows to before the next one starts (a single row
     // longer than that still makes one statement). The server that runs the script must take
@@ -192,6 +197,7 @@ private:
     QByteArray m_lineBreak = "\n";
     TMyBackupProgressEvent m_onProgress;
     bool m_replaceWhenComplete = false;
+    QHash<QString, QString> m_stagingNames; // table → its staging name
     qint64 m_statementLength = 16384;
 
     std::atomic<bool> m_cancelled{false};

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -122,16 +123,36 @@ std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
 {
     QStringList names;
     {
+        // The names with their engines: the server reads no more than each table's definition
+        // for them, as it does for SHOW TABLES.
         db::Query query(&connection);
-        // SHOW TABLES sorts the names as SHOW TABLE STATUS does; a SELECT from
-        // information_schema leaves them in no order.
-        openStatus(query, QStringLiteral("SHOW TABLES FROM ") + db::quoteIdentifier(databaseName));
+        openStatus(query, QStringLiteral("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES "
+                                         "WHERE TABLE_SCHEMA = ") +
+                              connection.quoteString(databaseName));
         const int count = query.rowCount();
         if (count < 2 * TablesPerPart)
             return std::nullopt;
+        // Engines that open their tables one at a time whatever the sessions (MyISAM and Aria
+        // hold a lock of the whole engine while they open a table): parts read side by side
+        // only wait for each other, and one statement is quicker.
+        int openedInTurn = 0;
+        std::vector<QByteArray> sorted;
+        sorted.reserve(size_t(count));
+        for (int r = 0; r < count; ++r) {
+            sorted.push_back(query.text(r, 0).toUtf8());
+            const QString engine = query.text(r, 1);
+            if (engine.compare(u"MyISAM", Qt::CaseInsensitive) == 0 ||
+                engine.compare(u"Aria", Qt::CaseInsensitive) == 0 ||
+                engine.compare(u"MRG_MyISAM", Qt::CaseInsensitive) == 0)
+                ++openedInTurn;
+        }
+        if (openedInTurn * 2 >= count)
+            return std::nullopt;
+        // SHOW TABLE STATUS lists the tables in the byte order of their names.
+        std::sort(sorted.begin(), sorted.end());
         names.reserve(count);
-        for (int r = 0; r < count; ++r)
-            names.append(query.text(r, 0));
+        for (const QByteArray& name : sorted)
+            names.append(QString::fromUtf8(name));
     }
     const qsizetype parts = qMin(MaxParts, names.size() / TablesPerPart);
     const db::Connection::SessionCopy session = connection.sessionCopy();
@@ -198,15 +219,12 @@ TableStatus readTableStatus(db::Connection& connection, const QString& databaseN
         }
     }
     if (!lines) {
+        // A status the server refuses is its error, never an empty database.
         db::Query query(&connection);
-        try {
-            openStatus(query, QStringLiteral("SHOW TABLE STATUS") +
-                                  (databaseName.isEmpty() ? QString()
-                                                          : QStringLiteral(" FROM ") +
-                                                                db::quoteIdentifier(databaseName)));
-        } catch (const Error&) {
-            return status;
-        }
+        openStatus(query, QStringLiteral("SHOW TABLE STATUS") +
+                              (databaseName.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName)));
         lines = statusLines(query);
     }
     for (const TableStatusLine& line : *lines) {

@@ -43,7 +43,7 @@ struct TableStatus
 
 // Reads "SHOW TABLE STATUS" of a database (of the connection's current one when the name is
 // empty) on `connection`, on the thread that owns it: it touches no widget, so a background
-// job can call it. A statement the server refuses gives an empty status.
+// job can call it. Throws the server's error when it refuses the status.
 TableStatus readTableStatus(db::Connection& connection, const QString& databaseName);
 
 } // namespace calvenor::admin

@@ -164,11 +164,39 @@ const DbError& cancelledConnect()
     return error;
 }
 
+enum class NameKind
+{
+    User,
+    Database
+};
+
+// A name of the login in the bytes of the session's character set, or an error before anything
+// is sent when the set cannot hold it (the server would read another name).
+QByteArray loginName(const TextCodec* codec, const QString& name, NameKind kind)
+{
+    const QByteArray bytes = codec->encode(name);
+    if (codec->decode(bytes) == name && !name.contains(QChar(0)))
+        return bytes;
+    const QString what =
+        kind == NameKind::User ? QStringLiteral("user name") : QStringLiteral("database name");
+    throw DbError(0, QStringLiteral("The %1 %2 cannot be written in the character set %3 of "
+                                    "this connection; nothing was sent to the server. Choose a "
+                                    "character set that holds it, such as utf8mb4.")
+                         .arg(what, name, codec->serverName()));
+}
+
 // Opens a handle with the given parameters or throws the client's error. With `cancelled`
 // the handshake runs on the library's non-blocking calls and gives up once it holds.
 MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connection* localFiles,
                    const std::function<bool()>* cancelled = nullptr)
 {
+    const QByteArray charset = p.charset.isEmpty() ? QByteArray("utf8mb4") : p.charset.toLatin1();
+    // The server reads the user and database names in the session's character set; the
+    // password goes as every client sends it (and as this program sets it): in UTF-8.
+    const TextCodec* codec = TextCodec::forCharset(QString::fromLatin1(charset));
+    const QByteArray user = loginName(codec, p.user, NameKind::User);
+    const QByteArray db =
+        database.isEmpty() ? QByteArray() : loginName(codec, database, NameKind::Database);
     initLibrary();
     mysql_thread_init();
     MYSQL* m = mysql_init(nullptr);
@@ -185,7 +213,6 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
     unsigned timeout = unsigned(qMax(0, p.connectTimeout));
     if (timeout)
         mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    const QByteArray charset = p.charset.isEmpty() ? QByteArray("utf8mb4") : p.charset.toLatin1();
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, charset.constData());
     if (p.compress)
         mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
@@ -208,8 +235,7 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
             mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     }
 
-    const QByteArray host = p.server.toUtf8(), user = p.user.toUtf8(),
-                     password = p.password.toUtf8(), db = orNull(database),
+    const QByteArray host = p.server.toUtf8(), password = p.password.toUtf8(),
                      socket = orNull(p.unixSocket);
     MYSQL* connected = nullptr;
     if (cancelled) {
@@ -228,7 +254,7 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
                                        cstr(db), p.port, cstr(socket), CLIENT_MULTI_RESULTS);
     }
     if (!connected) {
-        DbError e = errorOf(m);
+        DbError e = errorOf(m, codec); // it names the account in the session's character set
         mysql_close(m);
         throw e;
     }

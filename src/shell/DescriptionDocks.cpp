@@ -26,6 +26,7 @@ public:
     {
         setObjectName(QStringLiteral("titleBar"));
         auto* caption = new QLabel(view->windowTitle(), this);
+        caption->setTextFormat(Qt::PlainText); // it names a server's object
         caption->setObjectName(QStringLiteral("lblCaption"));
         connect(view, &QWidget::windowTitleChanged, caption, &QLabel::setText);
         auto* close = new QToolButton(this);

@@ -31,6 +31,7 @@
 #include "widgets/ListFillers.h"
 #include "widgets/ObjectSelectionDialog.h"
 #include "widgets/FileDialogFilter.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -708,10 +709,10 @@ void MainWindow::dropUsers()
     auto confirm = [this](const QStringList& accounts) {
         if (accounts.isEmpty())
             return true; // the failures list says what went wrong
-        return QMessageBox::question(
-                   this, session::navigatorText(session::NavigatorText::ConfirmCaption),
-                   session::mainText("select.UsersConfirm").arg(accounts.join(QLatin1Char('\n'))),
-                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return widgets::askPlain(this,
+                                 session::navigatorText(session::NavigatorText::ConfirmCaption),
+                                 session::mainText("select.UsersConfirm")
+                                     .arg(accounts.join(QLatin1Char('\n')))) == QMessageBox::Yes;
     };
     showObjectSelection(mainText("select.UsersSql"), QString(), QString(), QString(), preselect,
                         mainText("select.UsersCaption"), mainText("select.UsersColumn"),

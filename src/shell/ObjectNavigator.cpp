@@ -14,6 +14,7 @@
 #include "session/ProjectStrings.h"
 #include "session/ReaderJob.h"
 #include "session/SqlTemplates.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -672,9 +673,9 @@ void ObjectNavigator::dropSelected()
     const session::DropStatement drop =
         session::dropStatementFor(*object, textOf(databaseNodeOf(node)),
                                   ofTable ? textOf(tableOfIndex(node)) : QString(), node->text(0));
-    const auto answer = QMessageBox::question(
-        &m_main, session::navigatorText(session::NavigatorText::ConfirmCaption),
-        session::DropQuestion(drop.kind, node->text(0)), QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        widgets::askPlain(&m_main, session::navigatorText(session::NavigatorText::ConfirmCaption),
+                          session::DropQuestion(drop.kind, node->text(0)));
     if (answer != QMessageBox::Yes)
         return;
     // Beside an editor's run that holds the session; the node goes once the server has

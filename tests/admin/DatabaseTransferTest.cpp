@@ -1,6 +1,7 @@
 #include "admin/DatabaseTransfer.h"
 #include "TestServer.h"
 #include "TransferSupport.h"
+#include "DelayProxy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -123,6 +124,17 @@ protected:
         return out;
     }
 
+    // A table `big` on the source whose rows take a few seconds to copy; returns its CREATE.
+    QString makeBigSourceTable()
+    {
+        const QString create =
+            QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
+        m_source->exec(create);
+        m_source->exec(QStringLiteral("INSERT INTO big SELECT seq, REPEAT('x', 200) "
+                                      "FROM seq_1_to_300000"));
+        return create;
+    }
+
     db::ConnectionParams m_second;
     std::unique_ptr<test::TestDatabase> m_source;
     std::unique_ptr<TargetDatabase> m_target;
@@ -210,11 +222,7 @@ TEST_F(DatabaseTransferTest, AMissingTargetDatabaseIsCreated)
 // table, and the target keeps its old table and rows, with no copy left beside them.
 TEST_F(DatabaseTransferTest, AKilledConnectionLeavesTheOldTable)
 {
-    const QString create =
-        QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, pad VARCHAR(200)) ENGINE=InnoDB");
-    m_source->exec(create);
-    m_source->exec(QStringLiteral("INSERT INTO big SELECT seq, REPEAT('x', 200) "
-                                  "FROM seq_1_to_300000"));
+    const QString create = makeBigSourceTable();
     db::Connection& target = m_target->connection();
     const struct
     {
@@ -264,6 +272,76 @@ TEST_F(DatabaseTransferTest, AKilledConnectionLeavesTheOldTable)
                   (QStringList{"1|old", "2|old", "3|old"}));
         EXPECT_EQ(test::queryRows(target, QStringLiteral("SHOW TABLES")), QStringList{"big"});
     }
+}
+
+// The copy of a table is made under a name that no table of the target holds: tables named
+// like copies (the user's own, on either side) are transferred or left as they are, never
+// dropped.
+TEST_F(DatabaseTransferTest, TheCopyNeverTakesATableOfTheTarget)
+{
+    m_source->execAll({QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(20))"),
+                       QStringLiteral("INSERT INTO t VALUES (1, 'source t'), (2, 'two')"),
+                       QStringLiteral("CREATE TABLE `#copy#t` (id INT PRIMARY KEY, n INT)"),
+                       QStringLiteral("INSERT INTO `#copy#t` VALUES (7, 70), (8, 80)")});
+    db::Connection& target = m_target->connection();
+    // The user's own tables on the target, one of them under the first name a copy of t
+    // would take.
+    for (const QString& name : {QStringLiteral("#copy#1#t"), QStringLiteral("#copy#t2")}) {
+        target.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, s VARCHAR(20))")
+                           .arg(db::quoteIdentifier(name)));
+        target.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 'mine'), (3, 'mine too')")
+                           .arg(db::quoteIdentifier(name)));
+    }
+    QMap<QString, QStringList> expected = test::contentsOf(target);
+    const QMap<QString, QStringList> source = test::contentsOf(m_source->admin());
+    for (const QString& name : {QStringLiteral("t"), QStringLiteral("#copy#t")})
+        expected.insert(name, source.value(name));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome out = runTransfer(settings({QStringLiteral("#copy#t"), QStringLiteral("t")}));
+        EXPECT_EQ(out.error, QString());
+        EXPECT_EQ(test::contentsOf(target), expected);
+    }
+    // t was copied under the next free name.
+    EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
+                                                     "WHERE command_type = 'Query' AND argument "
+                                                     "LIKE 'CREATE TABLE `#copy#2#t` %'")),
+              QStringList{"2"});
+}
+
+// A target that stops during a copy: the run's error names the copy it may have left there,
+// which the target holds beside its old table.
+TEST_F(DatabaseTransferTest, ATargetThatStopsNamesTheCopyLeftOnIt)
+{
+    const QString create = makeBigSourceTable();
+    db::Connection& target = m_target->connection();
+    target.execute(create);
+    target.execute(QStringLiteral("INSERT INTO big VALUES (1, 'old'), (2, 'old'), (3, 'old')"));
+    const QStringList before =
+        test::queryRows(target, QStringLiteral("CHECKSUM TABLE big EXTENDED"));
+    // The run reaches the target through a proxy, which stops as the rows flow: for the run the
+    // server is gone.
+    auto proxy = std::make_unique<test::DelayProxy>(m_second.server, quint16(m_second.port), 0);
+    TransferSettings s = settings({QStringLiteral("big")});
+    s.target.port = proxy->port();
+    const QString busy =
+        QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = %1 AND "
+                       "INFO LIKE 'INSERT INTO %' AND ID <> CONNECTION_ID()")
+            .arg(target.quoteString(m_target->name()));
+    const Outcome out = runTransfer(s, [&] {
+        if (proxy && !test::queryRows(target, busy).isEmpty())
+            proxy.reset();
+    });
+    ASSERT_FALSE(proxy) << out.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(out.error.endsWith(
+        QStringLiteral("The target could not be reached to remove what this run left: the "
+                       "database `%1` may still hold its unfinished copy `#copy#1#big`. Drop it "
+                       "once the server is back.")
+            .arg(m_target->name())))
+        << out.error.toStdString();
+    EXPECT_EQ(test::queryRows(target, QStringLiteral("SHOW TABLES")),
+              (QStringList{"#copy#1#big", "big"}));
+    EXPECT_EQ(test::queryRows(target, QStringLiteral("CHECKSUM TABLE big EXTENDED")), before);
 }
 
 // Data only empties each table first and fills it again.
@@ -332,7 +410,7 @@ TEST_F(DatabaseTransferTest, ALongTableGoesInFewStatementsTheTargetTakes)
         m_target->connection(),
         QStringLiteral("SELECT COUNT(*), MAX(LENGTH(argument)) <= @@max_allowed_packet, "
                        "SUM(LENGTH(argument)) FROM mysql.general_log WHERE command_type = 'Query' "
-                       "AND argument LIKE 'INSERT INTO `#copy#%1` VALUES%'")
+                       "AND argument LIKE 'INSERT INTO `#copy#1#%1` VALUES%'")
             .arg(table));
     ASSERT_EQ(sent.size(), 1);
     const QStringList figures = sent[0].split(QLatin1Char('|'));

@@ -1,12 +1,16 @@
 #include "ConnectWindow.h"
+#include "DelayProxy.h"
 #include "WidgetTestSupport.h"
 #include "TestServer.h"
 
+#include "admin/ui/SetPasswordDialog.h"
+#include "admin/ui/UserManager.h"
 #include "session/AccountCipher.h"
 #include "session/AccountStore.h"
 #include "session/OptionsStore.h"
 #include "shell/ConnectDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/ObjectNavigator.h"
 #include "db/Connection.h"
 #include "session/Session.h"
 
@@ -14,8 +18,10 @@
 #include <QThread>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSet>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -553,6 +559,212 @@ TEST_F(ConnectDialog, TenConnectsAndDisconnectsLeaveNoSessionBehind)
             QTest::qWait(50); // the last close ends in the background
     } while (!left.isEmpty() && !deadline.hasExpired());
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// What a user types into the Connect dialog to log in.
+struct Login
+{
+    QString user;
+    QString password;
+    QString database;
+    QString charset;
+    quint16 port = 0; // the test server's when 0
+};
+
+// Account names and database names travel in the connection's character set (the server reads
+// them so); a name the set cannot hold is refused before anything reaches the server. The
+// password goes in UTF-8, as the program sets passwords.
+TEST_F(ConnectDialog, NamesLogInInTheConnectionsCharacterSet)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    db::Connection& admin = m_database->admin();
+    const QString host = test::serverParams().server;
+    // Names whose last character ends in the byte 0x5C in one character set.
+    const QString inGbk = QStringLiteral("u\u4E57"), inSjis = QStringLiteral("u\u5341"),
+                  inBig5 = QStringLiteral("u\u529F");
+    const QStringList passwords = {QStringLiteral("Pw1'x"), QStringLiteral("p\u00E4\u8868\\w")};
+    const QString cjkDb = QStringLiteral("d") + pid + QStringLiteral("\u8868"),
+                  latinDb = QStringLiteral("d") + pid + QStringLiteral("\u00E9");
+    QStringList cleanup;
+    for (const QString& db : {cjkDb, latinDb}) {
+        admin.execute(QStringLiteral("CREATE DATABASE ") + db::quoteIdentifier(db));
+        cleanup.append(QStringLiteral("DROP DATABASE ") + db::quoteIdentifier(db));
+    }
+    QSet<QString> created;
+    const auto account = [&](const QString& name, int password) {
+        const QString user = QStringLiteral("c%1_%2").arg(pid).arg(password) + name;
+        if (created.contains(user))
+            return user;
+        created.insert(user);
+        const QString quoted = admin.quoteString(user) + QLatin1Char('@') + admin.quoteString(host);
+        admin.execute(QStringLiteral("CREATE USER ") + quoted + QStringLiteral(" IDENTIFIED BY ") +
+                      admin.quoteString(passwords[password]));
+        cleanup.prepend(QStringLiteral("DROP USER ") + quoted);
+        for (const QString& db : {cjkDb, latinDb})
+            admin.execute(
+                QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(db::quoteIdentifier(db), quoted));
+        return user;
+    };
+    struct Case
+    {
+        const char* charset;
+        QString database;
+        QStringList names;   // held by the set
+        QStringList notHeld; // refused before the login
+    };
+    const Case cases[] = {
+        {"utf8mb4", cjkDb, {"ascii", "u\u8868", "\u00FC'x", inGbk}, {}},
+        {"latin1", latinDb, {"ascii", "\u00FC'x"}, {"u\u8868", inGbk}},
+        {"gbk", cjkDb, {"ascii", "u\u8868", "\u00FC'x", inGbk}, {}},
+        {"sjis", cjkDb, {"ascii", "u\u8868", inSjis}, {"\u00FC'x"}},
+        {"cp932", cjkDb, {"ascii", "u\u8868", inSjis}, {"\u00FC'x"}},
+        {"big5", cjkDb, {"ascii", "u\u8868", inBig5}, {"\u00FC'x"}},
+    };
+    // Logs in through the dialog; the error it showed, or "" when the session came.
+    const auto login = [&](const Login& l) {
+        m_driver = std::make_unique<DialogDriver>();
+        showDialog([&](QDialog* dialog) {
+            type(dialog, "edLogin", l.user);
+            type(dialog, "edPassword", l.password);
+            type(dialog, "cobohost", host);
+            type(dialog, "edPort", QString::number(l.port ? l.port : test::serverParams().port));
+            type(dialog, "cobodb", l.database);
+            child<QComboBox>(dialog, "coboCharset")->setCurrentText(l.charset);
+            test::clickConnect(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return m_driver->errors.join(QLatin1Char('\n'));
+    };
+    for (const Case& c : cases) {
+        const QString charset = QLatin1String(c.charset);
+        for (int p = 0; p < passwords.size(); ++p) {
+            for (const QString& name : c.names) {
+                const QString user = account(name, p);
+                SCOPED_TRACE((charset + QLatin1Char(' ') + user).toStdString());
+                EXPECT_EQ(login({user, passwords[p], c.database, charset}), QString());
+                ASSERT_TRUE(session().isConnected());
+                EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT USER(), DATABASE(), "
+                                                                    "@@character_set_client")),
+                          QStringList{user + QLatin1Char('@') + host + QLatin1Char('|') +
+                                      c.database + QLatin1Char('|') + charset});
+                // The navigator lists the database on a reader: a login of its own.
+                QTreeWidgetItem* top = m_window->trvObjects()->topLevelItem(0);
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return !m_window->objectNavigator()->isLoading(top); }));
+                EXPECT_TRUE(test::childTexts(top).contains(c.database));
+                m_window->closeConnection();
+                // A wrong password is refused, and the refusal names the account.
+                const QString refused = login({user, QStringLiteral("wrong"), c.database, charset});
+                EXPECT_TRUE(refused.contains(QLatin1String("1045"))) << refused.toStdString();
+                EXPECT_TRUE(refused.contains(user)) << refused.toStdString();
+                EXPECT_FALSE(session().isConnected());
+            }
+        }
+        // Names the set cannot hold: a clear message, and no connection reached the server.
+        const auto refusedUnsent = [&](const QString& user, const QString& database,
+                                       const QString& named) {
+            SCOPED_TRACE((charset + QLatin1Char(' ') + named).toStdString());
+            test::DelayProxy proxy(host, quint16(test::serverParams().port), 0);
+            const QString error = login({user, passwords[0], database, charset, proxy.port()});
+            EXPECT_TRUE(error.contains(named +
+                                       QStringLiteral(" cannot be written in the "
+                                                      "character set ") +
+                                       charset))
+                << error.toStdString();
+            EXPECT_EQ(proxy.connectionCount(), 0);
+            EXPECT_FALSE(session().isConnected());
+        };
+        for (const QString& name : c.notHeld) {
+            const QString user = account(name, 0);
+            refusedUnsent(user, c.database, QStringLiteral("user name ") + user);
+        }
+        if (charset == QLatin1String("latin1"))
+            refusedUnsent(account(QStringLiteral("ascii"), 0), cjkDb,
+                          QStringLiteral("database name ") + cjkDb);
+    }
+    for (const QString& sql : cleanup)
+        admin.execute(sql);
+}
+
+// An account the user manager creates over a session in a character set, and whose password the
+// account then changes itself, logs in through the dialog in that character set.
+TEST_F(ConnectDialog, AccountsMadeOverACharacterSetLogInWithIt)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    db::Connection& admin = m_database->admin();
+    const QString host = test::serverParams().server;
+    const struct
+    {
+        const char* charset;
+        QString name;
+    } cases[] = {
+        {"gbk", QStringLiteral("u\u8868\u4E57")},  // ends in 0x5C in gbk
+        {"sjis", QStringLiteral("u\u00F7\u8868")}, // ends in 0x5C in sjis
+        {"big5", QStringLiteral("u\u8868\u529F")}, // ends in 0x5C in big5
+        {"latin1", QStringLiteral("\u00FC'x\\")},
+    };
+    const QString first = QStringLiteral("p\u00E4\u8868'1"), second = QStringLiteral("\u00DF\\2");
+    const auto login = [&](const QString& user, const QString& password, const char* charset) {
+        m_driver = std::make_unique<DialogDriver>();
+        showDialog([&](QDialog* dialog) {
+            typeAccount(dialog, password);
+            type(dialog, "edLogin", user);
+            child<QComboBox>(dialog, "coboCharset")->setCurrentText(QLatin1String(charset));
+            test::clickConnect(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+        return session().isConnected();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const QString user = QStringLiteral("m") + pid + c.name;
+        const QString account =
+            admin.quoteString(user) + QLatin1Char('@') + admin.quoteString(host);
+        ASSERT_TRUE(login(test::serverParams().user, test::serverParams().password, c.charset));
+        m_driver->on(QStringLiteral("New User"), [&](QDialog* dialog) {
+            child<QLineEdit>(dialog, "edName")->setText(user);
+            child<QLineEdit>(dialog, "edHost")->setText(host);
+            child<QLineEdit>(dialog, "edpassword")->setText(first);
+            child<QLineEdit>(dialog, "edRePassword")->setText(first);
+            child<QPushButton>(dialog, "btnOk")->click();
+            auto* manager = qobject_cast<admin::UserManager*>(dialog);
+            ASSERT_NE(manager, nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return !manager->isRunning(); }));
+            child<QPushButton>(dialog, "btnClose")->click();
+        });
+        m_window->action("actaddUser")->trigger();
+        EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+        EXPECT_EQ(
+            test::queryRows(admin, QStringLiteral("SELECT User FROM mysql.user WHERE "
+                                                  "User = %1 AND Host = %2")
+                                       .arg(admin.quoteString(user), admin.quoteString(host))),
+            QStringList{user});
+        admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                          .arg(db::quoteIdentifier(m_database->name()), account));
+        m_window->closeConnection();
+
+        EXPECT_TRUE(login(user, first, c.charset));
+        m_driver->on(QStringLiteral("Change Database Password"), [&](QDialog* dialog) {
+            child<QLineEdit>(dialog, "edPassword")->setText(second);
+            child<QLineEdit>(dialog, "edRePassword")->setText(second);
+            child<QPushButton>(dialog, "btnOk")->click();
+            auto* setPassword = qobject_cast<admin::SetPasswordDialog*>(dialog);
+            ASSERT_NE(setPassword, nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return !setPassword->isRunning(); }));
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_window->action("actChangeCurrentPass")->trigger();
+        m_window->closeConnection();
+        EXPECT_TRUE(login(user, second, c.charset));
+        EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT CURRENT_USER()")),
+                  QStringList{user + QLatin1Char('@') + host});
+        m_window->closeConnection();
+        admin.execute(QStringLiteral("DROP USER ") + account);
+    }
 }
 
 TEST(DatabaseFilter, IsTheDatabaseUnlessAllDatabasesAreShown)

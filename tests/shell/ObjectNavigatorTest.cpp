@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -491,6 +492,33 @@ TEST_F(Navigator, DropAsksAndRemovesTheNodeOnlyWhenTheServerAgreed)
     EXPECT_TRUE(
         test::queryRows(m_database->admin(), "SHOW INDEX FROM `Orders` WHERE key_name = 'ix comp'")
             .isEmpty());
+}
+
+// A name that looks like markup is asked about as it is: the user drops the table named.
+TEST_F(Navigator, TheDropQuestionShowsTheNameAsItIs)
+{
+    m_database->exec(QStringLiteral("CREATE TABLE `<i>x` (x INT)"));
+    refillTree();
+    DialogDriver driver;
+    QString shown;
+    driver.on(QStringLiteral("Confirm"), [&](QDialog* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        // What the label draws: its text as it is, or that text read as rich text.
+        QTextDocument drawn;
+        if (label->textFormat() == Qt::PlainText ||
+            (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+            drawn.setPlainText(label->text());
+        else
+            drawn.setHtml(label->text());
+        shown = drawn.toPlainText();
+        box->button(QMessageBox::No)->click();
+    });
+    QTreeWidgetItem* tables = openFolder(m_database->name(), QStringLiteral("Tables"));
+    ASSERT_NE(tables, nullptr);
+    click(child(tables, QStringLiteral("<i>x")));
+    action("actDropProc")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("Drop TABLE <i>x ?"));
 }
 
 TEST_F(Navigator, AFailingFolderIsShownAndLeftEmpty)

@@ -5,12 +5,14 @@
 #include "WidgetTestSupport.h"
 
 #include "db/Connection.h"
+#include "db/SqlText.h"
 #include "session/Session.h"
 #include "session/SshTunnel.h"
 #include "shell/MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -166,6 +168,39 @@ TEST_F(TunnelDialog, UnknownKeyIsAskedThenTheSessionConnectsThroughTheTunnelUnti
     EXPECT_FALSE(session().tunnelActive());
     // The tunnel closes once its connections did, in the background.
     EXPECT_TRUE(test::waitUntil([&] { return !test::acceptsOnLoopback(m_localPort); }));
+}
+
+// The tunnel's database login sends the account's name in the connection's character set, as
+// every login does.
+TEST_F(TunnelDialog, AnAccountNamedInTheConnectionsCharacterSetLogsInThroughTheTunnel)
+{
+    db::Connection& admin = m_database->admin();
+    const QString user = QStringLiteral("t%1u\u8868").arg(QCoreApplication::applicationPid());
+    const QString account = admin.quoteString(user) + QStringLiteral("@'127.0.0.1'");
+    admin.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw'").arg(account));
+    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                      .arg(db::quoteIdentifier(m_database->name()), account));
+    m_driver->on(HostKeyCaption, [&](QDialog* box) {
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+    });
+    m_driver->on(ConnectCaption, [&](QDialog* dialog) {
+        typeTunnel(dialog, m_ssh.password);
+        type(dialog, "edLogin", user);
+        type(dialog, "edPassword", QStringLiteral("pw"));
+        dialog->findChild<QComboBox*>(QStringLiteral("coboCharset"))
+            ->setCurrentText(QStringLiteral("sjis"));
+        test::clickConnect(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    m_window->showConnectDialog();
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    ASSERT_TRUE(session().isConnected());
+    EXPECT_TRUE(session().tunnelActive());
+    EXPECT_EQ(test::queryRows(session().connection(), QStringLiteral("SELECT CURRENT_USER()")),
+              QStringList{user + QStringLiteral("@127.0.0.1")});
+    m_window->closeConnection();
+    admin.execute(QStringLiteral("DROP USER ") + account);
 }
 
 struct FailureCase

@@ -13,6 +13,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/TreeListFrame.h"
 #include "widgets/TreeListHelpers.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -401,8 +402,8 @@ void IndexManagerDialog::run()
             m_ok->setEnabled(!isLoading());
             if (refused > 0)
                 return;
-            QMessageBox::information(this, windowTitle(),
-                                     designerText("designer.indexCreated").arg(name));
+            widgets::showPlainMessage(this, QMessageBox::Information, windowTitle(),
+                                      designerText("designer.indexCreated").arg(name));
             setAllChecked(m_columns, false);
             m_indexName->clear();
         });

@@ -25,6 +25,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/JobProgressBar.h"
 #include "widgets/WaitCursor.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -214,6 +215,7 @@ ProcedureBuilder::ProcedureBuilder(session::Session& session, widgets::DocumentH
     const int widths[4] = {80, 180, 120, 50};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(m_stbaSQL);
+        m_panels[i]->setTextFormat(Qt::PlainText); // the routine's name as it is
         m_panels[i]->setMinimumWidth(widths[i]);
         m_stbaSQL->addWidget(m_panels[i], i == 3 ? 1 : 0);
     }
@@ -495,7 +497,7 @@ void ProcedureBuilder::loadParameters()
             m_runWhenRead = false;
             m_params->setEnabled(true);
             m_buExecute->setEnabled(true);
-            QMessageBox::critical(this, windowTitle(), error);
+            widgets::showPlainMessage(this, QMessageBox::Critical, windowTitle(), error);
         });
 }
 

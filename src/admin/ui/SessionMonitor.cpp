@@ -10,6 +10,7 @@
 #include "session/Session.h"
 #include "session/SessionQueries.h"
 #include "widgets/DocumentHost.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QChart>
 #include <QChartView>
@@ -412,7 +413,7 @@ void SessionMonitor::kill(bool queryOnly)
         m_userColumn >= 0 ? m_fradata->currentItem()->text(m_userColumn) : QString();
     const QString question =
         adminText(queryOnly ? "monitor.confirmKillQuery" : "monitor.confirmKill").arg(id).arg(user);
-    if (QMessageBox::question(this, windowTitle(), question) != QMessageBox::Yes)
+    if (widgets::askPlain(this, windowTitle(), question) != QMessageBox::Yes)
         return;
     // Another session's kill does not depend on this session's state: a reader sends it.
     const QString sql =

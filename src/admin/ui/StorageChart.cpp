@@ -47,18 +47,20 @@ void showStorageBars(QChartView* view, const QList<StorageBar>& bars)
     // is empty in every other category: the bars stand side by side, full width, and each label
     // sits on its own bar. A series of one category holding every set would squeeze the bars into
     // one slot and pile their labels on each other.
+    // The chart draws its legend and axis labels as rich text: names (a table's, a database's)
+    // are escaped so that each shows as the server has it.
     auto* series = new QStackedBarSeries;
     QStringList categories;
     for (qsizetype i = 0; i < bars.size(); ++i) {
         const StorageBar& bar = bars[i];
         // The legend names each bar with its share of the total.
-        auto* set = new QBarSet(bar.label + QStringLiteral(" (") + percentText(bar.kb, total) +
-                                QLatin1Char(')'));
+        auto* set = new QBarSet(bar.label.toHtmlEscaped() + QStringLiteral(" (") +
+                                percentText(bar.kb, total) + QLatin1Char(')'));
         for (qsizetype j = 0; j < bars.size(); ++j)
             set->append(j == i ? double(bar.kb) : 0.0);
         set->setLabelColor(Qt::black);
         series->append(set);
-        categories.append(bar.label);
+        categories.append(bar.label.toHtmlEscaped());
     }
     series->setBarWidth(0.8);
     series->setLabelsVisible(true);

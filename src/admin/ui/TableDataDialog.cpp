@@ -4,6 +4,7 @@
 #include "admin/ServerBackup.h"
 #include "admin/ui/BackgroundRead.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
@@ -177,10 +178,19 @@ QString TableDataDialog::logPath()
 
 namespace {
 
+// The columns of a table; none for a table that does not exist (a name typed by hand). Any
+// other failure is the server's error, never an empty list.
 QStringList readFields(db::Connection& reader, const QString& database, const QString& table)
 {
-    return db::queryFirstColumn(
-        reader, QStringLiteral("SHOW FIELDS FROM %1").arg(db::quoteQualified(database, table)));
+    constexpr unsigned NoSuchTable = 1146;
+    try {
+        return db::queryFirstColumn(
+            reader, QStringLiteral("SHOW FIELDS FROM %1").arg(db::quoteQualified(database, table)));
+    } catch (const db::DbError& e) {
+        if (e.code() == NoSuchTable)
+            return {};
+        throw;
+    }
 }
 
 } // namespace
@@ -203,12 +213,8 @@ void TableDataDialog::loadTables()
             lists.tables = db::queryFirstColumn(
                 reader, QStringLiteral("SHOW FULL TABLES FROM %1 WHERE Table_type <> 'VIEW'")
                             .arg(db::quoteIdentifier(database)));
-            if (!lists.tables.isEmpty()) {
-                try {
-                    lists.fields = readFields(reader, database, lists.tables.first());
-                } catch (const Error&) {
-                }
-            }
+            if (!lists.tables.isEmpty())
+                lists.fields = readFields(reader, database, lists.tables.first());
             // The one folder the server may read and write when it is restricted to one.
             lists.folder =
                 db::queryFirstColumn(reader, QStringLiteral("SELECT @@secure_file_priv")).value(0);
@@ -260,18 +266,17 @@ void TableDataDialog::loadFields()
     m_read = readInBackground<QStringList>(
         m_session.connection(), this,
         [database = m_database, table](db::Connection& reader, Job&) {
-            try {
-                return readFields(reader, database, table);
-            } catch (const Error&) {
-                return QStringList();
-            }
+            return readFields(reader, database, table);
         },
         [this](QStringList fields) {
             listsRead();
             m_liboFields->addItems(fields);
             m_liboFields->selectAll();
         },
-        [this](const QString&) { listsRead(); });
+        [this](const QString& error) {
+            listsRead();
+            widgets::showErrorMessage(error);
+        });
 }
 
 void TableDataDialog::moveField(int step)

@@ -233,6 +233,7 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
     status->setSizeGripEnabled(false);
     for (int i = 0; i < 5; ++i) {
         auto* label = new QLabel(status);
+        label->setTextFormat(Qt::PlainText); // the database's name as it is
         status->addWidget(label, 1);
         m_panels.append(label);
     }

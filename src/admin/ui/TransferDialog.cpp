@@ -15,6 +15,7 @@
 #include "widgets/ErrorDisplay.h"
 #include "widgets/JobProgressBar.h"
 #include "widgets/ListFillers.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -246,7 +247,7 @@ void TransferDialog::transfer()
             return;
         }
         if (!replaced->isEmpty()) {
-            const auto answer = QMessageBox::question(
+            const auto answer = widgets::askPlain(
                 this, windowTitle(),
                 adminText("transfer.confirmDrop")
                     .arg(settings.target.database, replaced->join(QLatin1Char('\n'))));

@@ -113,7 +113,11 @@ void UdfManager::loadFunction()
                 m_ok->setEnabled(true);
             }
         },
-        [this](const QString&) { m_read = nullptr; });
+        [this](const QString& error) {
+            // A function that cannot be read is not an empty one: say why.
+            m_read = nullptr;
+            m_session.showError(error);
+        });
 }
 
 QString UdfManager::createStatement(bool orReplace) const

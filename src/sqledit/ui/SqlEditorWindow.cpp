@@ -215,6 +215,7 @@ SqlEditorWindow::SqlEditorWindow(session::Session& session, widgets::DocumentHos
     m_stbaSQL->setSizeGripEnabled(false);
     for (int i = 0; i < 5; ++i) {
         m_panels[i] = new QLabel(m_stbaSQL);
+        m_panels[i]->setTextFormat(Qt::PlainText); // a file's path as it is
         m_panels[i]->setObjectName(QStringLiteral("panel%1").arg(i));
         m_panels[i]->setMinimumWidth(PanelWidths[i]);
         m_stbaSQL->addWidget(m_panels[i], i == 3 ? 1 : 0);

@@ -1,3 +1,4 @@
+#include "OwnAccount.h"
 #include "TestServer.h"
 #include "WidgetTestSupport.h"
 
@@ -820,6 +821,25 @@ TEST_F(UdfWindows, NewFunctionStatementAndMissingLibrary)
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_TRUE(m_errors.first().contains(QStringLiteral("no_such'udf.so")))
         << m_errors.first().toStdString();
+}
+
+// An account that may not read the server's functions is told so, never shown an empty form.
+TEST_F(UdfWindows, AFunctionThatCannotBeReadShowsTheError)
+{
+    test::OwnAccount own(m_db->admin(), QStringLiteral("calv_udf"));
+    DialogDriver driver;
+    bool okEnabled = true;
+    driver.on(QStringLiteral("UDF manager"), [&](QDialog* d) {
+        auto* dialog = static_cast<UdfManager*>(d);
+        ASSERT_TRUE(waitUntil([dialog] { return !dialog->isLoading(); }));
+        okEnabled = dialog->btnOK()->isEnabled();
+        dialog->reject();
+    });
+    UdfManager::run(own.open(), &m_host, QStringLiteral("calvenor_udf_agg"));
+    EXPECT_FALSE(okEnabled);
+    ASSERT_EQ(own.errors.size(), 1);
+    EXPECT_TRUE(own.errors.first().contains(QLatin1String("1142")))
+        << own.errors.first().toStdString();
 }
 
 TEST_F(UdfWindows, ExistingFunctionIsLoadedAndReplaced)

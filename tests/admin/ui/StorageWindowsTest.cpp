@@ -1,4 +1,5 @@
 #include "CaseName.h"
+#include "OwnAccount.h"
 
 #include "admin/StorageSizes.h"
 #include "admin/ui/DatabaseSizesWindow.h"
@@ -27,6 +28,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -454,6 +459,96 @@ TEST_F(StorageWindowsTest, ManyTablesChartTheLargestAndTheRestAsOneBar)
     EXPECT_TRUE(labels.last().startsWith(QStringLiteral("Other tables (5) (")))
         << labels.last().toStdString();
     EXPECT_EQ(lastValue, othersKb);
+}
+
+// The texts the chart draws (titles, axis labels, legend), as the user reads them.
+QStringList drawnTexts(QChartView* view)
+{
+    QStringList out;
+    QApplication::processEvents();
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            out.append(text->toPlainText());
+    return out;
+}
+
+// A QLabel shows its text as it is: plain text, or text that Qt would not take for rich text.
+bool showsAsItIs(const QLabel* label)
+{
+    return label->textFormat() == Qt::PlainText ||
+           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+}
+
+// Names the server sends are shown as they are, markup and all: in the chart's legend and on
+// its axis, and in the panels.
+TEST_F(StorageWindowsTest, NamesShowAsTheServerHasThem)
+{
+    const QString table = QStringLiteral("a<b&c`d");
+    TestDatabase markup(QStringLiteral("<i>x&y"));
+    markup.exec(QStringLiteral("CREATE TABLE %1 (id INT)").arg(db::quoteIdentifier(table)));
+    m_host.m_area.resize(1600, 1000);
+    m_host.m_area.show();
+    admin::TableStatusWindow* window =
+        admin::TableStatusWindow::show(m_session, m_host, markup.name());
+    ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
+    const QStringList drawn = drawnTexts(window->chart());
+    EXPECT_TRUE(drawn.contains(table)) << drawn.join(u'\n').toStdString(); // the axis
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const QString& text) {
+        return text.startsWith(table + QStringLiteral(" (")); // the legend
+    })) << drawn.join(u'\n').toStdString();
+    for (const QLabel* panel : window->findChildren<QLabel*>())
+        EXPECT_TRUE(showsAsItIs(panel)) << panel->text().toStdString();
+    EXPECT_TRUE(window->panelTexts().contains(QStringLiteral("Database : ") + markup.name()));
+
+    admin::DatabaseSizesWindow* sizes = admin::DatabaseSizesWindow::show(m_session, m_host);
+    ASSERT_TRUE(waitUntil([&] { return !sizes->isLoading(); }));
+    // Among the other tests' databases the label may be cut short, never read as markup.
+    const QStringList databases = drawnTexts(sizes->chart());
+    EXPECT_TRUE(std::any_of(databases.begin(), databases.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("<i>x"));
+    })) << databases.join(u'\n').toStdString();
+}
+
+// A status the server refuses shows its error, never an empty list as if the database had no
+// tables: a database dropped under the window, an account whose privileges were revoked.
+TEST_F(StorageWindowsTest, TableStatusShowsTheErrorOfARefusedRead)
+{
+    db::Connection& admin = m_database->admin();
+    OwnAccount own(admin, QStringLiteral("calv_st"));
+    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                      .arg(db::quoteIdentifier(m_database->name()), own.account()));
+    session::Session& restricted = own.open(m_database->name());
+    struct Case
+    {
+        const char* what;
+        session::Session* session;
+        QStringList* errors;
+        QString database;
+        std::function<void()> spoil;
+        const char* error;
+    };
+    std::unique_ptr<TestDatabase> gone = std::make_unique<TestDatabase>(QStringLiteral("gone"));
+    const QString goneName = gone->name();
+    const Case cases[] = {
+        {"database dropped", &m_session, &m_errors, goneName, [&] { gone.reset(); }, "1049"},
+        {"privileges revoked", &restricted, &own.errors, m_database->name(),
+         [&] {
+             admin.execute(QStringLiteral("REVOKE SELECT ON %1.* FROM %2")
+                               .arg(db::quoteIdentifier(m_database->name()), own.account()));
+         },
+         "1044"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        admin::TableStatusWindow* window =
+            admin::TableStatusWindow::show(*c.session, m_host, c.database);
+        ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
+        ASSERT_EQ(c.errors->size(), 1);
+        EXPECT_TRUE(c.errors->first().contains(QLatin1String(c.error)))
+            << c.errors->first().toStdString();
+        EXPECT_EQ(window->list()->model()->rowCount(), 0);
+    }
 }
 
 TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)

@@ -3,6 +3,7 @@
 #include "admin/ui/TransferDialog.h"
 
 #include "../TransferSupport.h"
+#include "OwnAccount.h"
 #include "SessionFixture.h"
 #include "WidgetTestSupport.h"
 
@@ -403,6 +404,36 @@ protected:
     std::optional<QByteArray> m_dataHome;
     bool m_ownDataHome = false;
 };
+
+// A table whose columns the account may no longer read: the dialog shows the server's error
+// instead of a table without columns.
+TEST_F(TableDataTest, ColumnsThatCannotBeReadShowTheError)
+{
+    const QString db = db::quoteIdentifier(m_database->name());
+    db::Connection& admin = m_database->admin();
+    test::OwnAccount own(admin, QStringLiteral("calv_td"));
+    for (const char* table : {"`t,1`", "`t;2`"})
+        admin.execute(QStringLiteral("GRANT SELECT ON %1.%2 TO %3")
+                          .arg(db, QLatin1String(table), own.account()));
+    DialogDriver driver;
+    QStringList fields;
+    driver.on(QStringLiteral("Table data export"), [&](QDialog* d) {
+        auto* dialog = qobject_cast<TableDataDialog*>(d);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
+        admin.execute(QStringLiteral("REVOKE SELECT ON %1.`t;2` FROM %2").arg(db, own.account()));
+        child<QComboBox>(d, "coboTables")->setCurrentText(QStringLiteral("t;2"));
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
+        auto* list = child<QListWidget>(d, "liboFields");
+        for (int i = 0; i < list->count(); ++i)
+            fields.append(list->item(i)->text());
+        d->reject();
+    });
+    showTableDataExport(own.open(m_database->name()), m_database->name(), nullptr);
+    EXPECT_TRUE(fields.isEmpty()) << fields.join(u',').toStdString();
+    ASSERT_EQ(driver.errors.size(), 1) << driver.titles.join(u',').toStdString();
+    EXPECT_TRUE(driver.errors.first().contains(QLatin1String("1142")))
+        << driver.errors.first().toStdString();
+}
 
 // All tables out with the dialogs' separators and back in, read on the server or on this
 // computer: every table round trips with its own columns, and the log is written here.
