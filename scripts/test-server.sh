@@ -34,8 +34,10 @@ start() {
     rm -rf "$dir/data" "$dir/tmp"
     # Its own temporary folder: servers of parallel test runs never share one.
     mkdir -p "$dir/data" "$dir/tmp"
+    # Its own temporary folder from the start: installs of parallel servers never share one.
     mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
-        --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
+        --auth-root-authentication-method=normal --skip-test-db --tmpdir="$dir/tmp" \
+        >"$dir/install.log" 2>&1
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     general=${CALVENOR_GENERAL_LOG:-1}
     setsid mariadbd --no-defaults --datadir="$dir/data" --user="$(id -un)" \
