@@ -75,6 +75,7 @@ void DumpWriter::assign(const DumpWriter& other)
     m_database = other.m_database;
     m_lineBreak = other.m_lineBreak;
     m_replaceWhenComplete = other.m_replaceWhenComplete;
+    m_target = other.m_target;
     m_statementLength = other.m_statementLength;
 }
 

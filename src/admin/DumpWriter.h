@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerDialect.h"
+
 #include <QByteArray>
 #include <QFlags>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QIODevice;
 
@@ -136,6 +139,16 @@ public:
     // The name a table is copied under before it replaces `table`.
     static QString stagingName(const QString& table);
 
+    // The server the script is written for, when known (a transfer's target): sql_mode names
+    // it does not know are left out, collations it lacks are mapped to its nearest ones and,
+    // where CHECK names are unique in a database, a staged table gets its checks after the
+    // swap as it gets its foreign keys. Unknown (a script file): a routine's or trigger's
+    // modes that MySQL 8 removed are set for MariaDB alone.
+    void setTargetServer(std::optional<db::ServerDialect> target) { m_target = target; }
+    // Told of every change made for the target server ("from -> to" of a collation mapped),
+    // on the dump's thread.
+    void setOnNote(std::function<void(const QString& note)> note) { m_onNote = std::move(note); }
+
     // The length in bytes a multi-row INSERT grows to before the next one starts (a single row
     // longer than that still makes one statement). The server that runs the script must take
     // statements of this length (its max_allowed_packet).
@@ -192,6 +205,8 @@ private:
     QByteArray m_lineBreak = "\n";
     TMyBackupProgressEvent m_onProgress;
     bool m_replaceWhenComplete = false;
+    std::optional<db::ServerDialect> m_target;
+    std::function<void(const QString&)> m_onNote;
     qint64 m_statementLength = 16384;
 
     std::atomic<bool> m_cancelled{false};
