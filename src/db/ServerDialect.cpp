@@ -12,19 +12,38 @@ namespace calvenor::db {
 namespace {
 
 // sql_mode names both MariaDB and MySQL 8 know.
-constexpr std::array CommonModes = {
-    "REAL_AS_FLOAT",        "PIPES_AS_CONCAT",         "ANSI_QUOTES",
-    "IGNORE_SPACE",         "ONLY_FULL_GROUP_BY",      "NO_UNSIGNED_SUBTRACTION",
-    "NO_DIR_IN_CREATE",     "ANSI",                    "NO_AUTO_VALUE_ON_ZERO",
-    "NO_BACKSLASH_ESCAPES", "STRICT_TRANS_TABLES",     "STRICT_ALL_TABLES",
-    "NO_ZERO_IN_DATE",      "NO_ZERO_DATE",            "ALLOW_INVALID_DATES",
-    "TRADITIONAL",          "ERROR_FOR_DIVISION_BY_ZERO", "HIGH_NOT_PRECEDENCE",
-    "NO_ENGINE_SUBSTITUTION", "PAD_CHAR_TO_FULL_LENGTH"};
+constexpr std::array CommonModes = {"REAL_AS_FLOAT",
+                                    "PIPES_AS_CONCAT",
+                                    "ANSI_QUOTES",
+                                    "IGNORE_SPACE",
+                                    "ONLY_FULL_GROUP_BY",
+                                    "NO_UNSIGNED_SUBTRACTION",
+                                    "NO_DIR_IN_CREATE",
+                                    "ANSI",
+                                    "NO_AUTO_VALUE_ON_ZERO",
+                                    "NO_BACKSLASH_ESCAPES",
+                                    "STRICT_TRANS_TABLES",
+                                    "STRICT_ALL_TABLES",
+                                    "NO_ZERO_IN_DATE",
+                                    "NO_ZERO_DATE",
+                                    "ALLOW_INVALID_DATES",
+                                    "TRADITIONAL",
+                                    "ERROR_FOR_DIVISION_BY_ZERO",
+                                    "HIGH_NOT_PRECEDENCE",
+                                    "NO_ENGINE_SUBSTITUTION",
+                                    "PAD_CHAR_TO_FULL_LENGTH"};
 // Modes MariaDB keeps and MySQL removed in 8.0.
-constexpr std::array RemovedInMySql8 = {
-    "POSTGRESQL",       "ORACLE",           "MSSQL",    "DB2",     "MAXDB",
-    "NO_KEY_OPTIONS",   "NO_TABLE_OPTIONS", "NO_FIELD_OPTIONS", "MYSQL323", "MYSQL40",
-    "NO_AUTO_CREATE_USER"};
+constexpr std::array RemovedInMySql8 = {"POSTGRESQL",
+                                        "ORACLE",
+                                        "MSSQL",
+                                        "DB2",
+                                        "MAXDB",
+                                        "NO_KEY_OPTIONS",
+                                        "NO_TABLE_OPTIONS",
+                                        "NO_FIELD_OPTIONS",
+                                        "MYSQL323",
+                                        "MYSQL40",
+                                        "NO_AUTO_CREATE_USER"};
 // MariaDB's own modes with the version that brought each.
 struct VersionedMode
 {
@@ -50,7 +69,8 @@ template <typename List> bool listed(const List& list, QStringView mode)
 
 ServerDialect ServerDialect::fromVersionText(QStringView text)
 {
-    static const QRegularExpression number(QStringLiteral("^(?:5\\.5\\.5-)?(\\d+)\\.(\\d+)\\.(\\d+)"));
+    static const QRegularExpression number(
+        QStringLiteral("^(?:5\\.5\\.5-)?(\\d+)\\.(\\d+)\\.(\\d+)"));
     const QString s = text.toString();
     const QRegularExpressionMatch m = number.match(s);
     const ServerKind kind = s.contains(QLatin1String("mariadb"), Qt::CaseInsensitive)
@@ -133,8 +153,8 @@ QString ServerDialect::collationFor(const QString& collation) const
         if (isMariaDb() && atLeast(101001) && kind != QLatin1String("bin"))
             return charset + QStringLiteral("_uca1400_nopad_") + kind;
         if (isMariaDb() && atLeast(100200))
-            return charset + (bytes ? QStringLiteral("_nopad_bin")
-                                    : QStringLiteral("_unicode_520_nopad_ci"));
+            return charset +
+                   (bytes ? QStringLiteral("_nopad_bin") : QStringLiteral("_unicode_520_nopad_ci"));
         return charset + (bytes ? QStringLiteral("_bin") : QStringLiteral("_unicode_520_ci"));
     }
     if (isMySql() && name.contains(QLatin1String("_uca1400_"))) {
@@ -253,18 +273,24 @@ bool ServerDialect::rolesInUserTable() const
     return isMariaDb() && atLeast(100005);
 }
 
+QString ServerDialect::reservedAccountsLeftOut() const
+{
+    if (isMariaDb())
+        return QStringLiteral("user.User <> 'mariadb.sys'");
+    return QStringLiteral("NOT (user.User IN ('mysql.sys', 'mysql.session', 'mysql.infoschema') "
+                          "AND user.Host = 'localhost')");
+}
+
 QString ServerDialect::userAccountsCondition() const
 {
+    QString condition = reservedAccountsLeftOut();
     if (isMariaDb()) {
         // is_role is a latin1 text computed by the server: a literal in the session's own
         // character set (sjis, big5) would be an illegal mix of collations.
-        return rolesInUserTable()
-                   ? QStringLiteral("user.User <> 'mariadb.sys' AND user.is_role = _latin1'N'")
-                   : QStringLiteral("user.User <> 'mariadb.sys'");
+        if (rolesInUserTable())
+            condition += QStringLiteral(" AND user.is_role = _latin1'N'");
+        return condition;
     }
-    QString condition = QStringLiteral(
-        "NOT (user.User IN ('mysql.sys', 'mysql.session', 'mysql.infoschema') AND "
-        "user.Host = 'localhost')");
     if (atLeast(80000)) {
         // A role is an account that is granted to another one, or one made by CREATE ROLE and
         // not granted yet: locked, expired and without a password.

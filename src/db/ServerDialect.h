@@ -84,6 +84,8 @@ public:
     // A condition on mysql.user (columns User, Host) that keeps the accounts a user manages:
     // no reserved system accounts and no roles.
     QString userAccountsCondition() const;
+    // The part of it that leaves out the reserved system accounts (roles kept).
+    QString reservedAccountsLeftOut() const;
     // SHOW CREATE USER (MariaDB 10.2, MySQL 5.7.6).
     bool showsCreateUser() const;
     // SET PASSWORD = PASSWORD('...') sets the session account's own password without the

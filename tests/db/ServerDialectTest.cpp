@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <map>
+#include <string>
 
 using namespace calvenor::db;
 
@@ -40,9 +43,13 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
              return d.sqlModeFor(QStringLiteral("ONLY_FULL_GROUP_BY,TIME_TRUNCATE_FRACTIONAL"));
          }},
         {"0900_ai_ci",
-         [](const ServerDialect& d) { return d.collationFor(QStringLiteral("utf8mb4_0900_ai_ci")); }},
+         [](const ServerDialect& d) {
+             return d.collationFor(QStringLiteral("utf8mb4_0900_ai_ci"));
+         }},
         {"0900_as_cs",
-         [](const ServerDialect& d) { return d.collationFor(QStringLiteral("utf8mb4_0900_as_cs")); }},
+         [](const ServerDialect& d) {
+             return d.collationFor(QStringLiteral("utf8mb4_0900_as_cs"));
+         }},
         {"0900_bin",
          [](const ServerDialect& d) { return d.collationFor(QStringLiteral("utf8mb4_0900_bin")); }},
         {"uca1400",
@@ -51,7 +58,8 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
          }},
         {"nopad",
          [](const ServerDialect& d) { return d.collationFor(QStringLiteral("latin1_nopad_bin")); }},
-        {"general", [](const ServerDialect& d) {
+        {"general",
+         [](const ServerDialect& d) {
              return d.collationFor(QStringLiteral("utf8mb4_general_ci"));
          }},
         {"json", [](const ServerDialect& d) { return d.jsonComparand(QStringLiteral("'{}'")); }},
@@ -64,6 +72,7 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
         {"tracking", [](const ServerDialect& d) { return yesNo(d.tracksSessionVariables()); }},
         {"roleColumn", [](const ServerDialect& d) { return yesNo(d.rolesInUserTable()); }},
         {"showCreateUser", [](const ServerDialect& d) { return yesNo(d.showsCreateUser()); }},
+        {"users", [](const ServerDialect& d) { return d.userAccountsCondition(); }},
         {"passwordFunction",
          [](const ServerDialect& d) { return yesNo(d.setsOwnPasswordByFunction()); }},
     };
@@ -115,7 +124,8 @@ const Case Cases[] = {
     {MySql, 80036, "mariaDbDump",
      "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION"},
     {MySql, 80400, "oracleModes", "PIPES_AS_CONCAT,ANSI_QUOTES,FUTURE_MODE"},
-    {MariaDb, 100302, "oracleModes", "PIPES_AS_CONCAT,ANSI_QUOTES,ORACLE,NO_KEY_OPTIONS,FUTURE_MODE"},
+    {MariaDb, 100302, "oracleModes",
+     "PIPES_AS_CONCAT,ANSI_QUOTES,ORACLE,NO_KEY_OPTIONS,FUTURE_MODE"},
     {MariaDb, 101106, "oracleModes",
      "PIPES_AS_CONCAT,ANSI_QUOTES,ORACLE,SIMULTANEOUS_ASSIGNMENT,NO_KEY_OPTIONS,"
      "TIME_ROUND_FRACTIONAL,FUTURE_MODE"},
@@ -165,11 +175,31 @@ const Case Cases[] = {
     {MariaDb, 100200, "showCreateUser", "yes"},
     {MariaDb, 100138, "showCreateUser", "no"},
     {MySql, 50706, "showCreateUser", "yes"},
+    {MariaDb, 101106, "users", "user.User <> 'mariadb.sys' AND user.is_role = _latin1'N'"},
+    {MySql, 50744, "users",
+     "NOT (user.User IN ('mysql.sys', 'mysql.session', 'mysql.infoschema') AND user.Host = "
+     "'localhost')"},
+    {MySql, 80036, "users",
+     "NOT (user.User IN ('mysql.sys', 'mysql.session', 'mysql.infoschema') AND user.Host = "
+     "'localhost') AND NOT EXISTS (SELECT 1 FROM mysql.role_edges AS e WHERE e.FROM_USER = "
+     "user.User AND e.FROM_HOST = user.Host) AND NOT (user.account_locked = 'Y' AND "
+     "user.password_expired = 'Y' AND user.authentication_string = '')"},
     {MariaDb, 101106, "passwordFunction", "yes"},
     {MySql, 80036, "passwordFunction", "no"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Servers, ServerDialectTable, testing::ValuesIn(Cases));
+INSTANTIATE_TEST_SUITE_P(Servers, ServerDialectTable, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             const Case& c = info.param;
+                             std::string name =
+                                 std::string(c.kind == MariaDb ? "MariaDB" : "MySQL") +
+                                 std::to_string(c.version) + '_' + c.choice;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name + '_' + std::to_string(info.index);
+                         });
 
 TEST(ServerDialect, ReadsTheServersVersionText)
 {
@@ -179,11 +209,11 @@ TEST(ServerDialect, ReadsTheServersVersionText)
         ServerKind kind;
         unsigned long version;
     };
-    for (const Text& t : {Text{"10.11.6-MariaDB-0+deb12u1", MariaDb, 101106},
-                          Text{"5.5.5-10.4.8-MariaDB-log", MariaDb, 100408},
-                          Text{"11.4.2-MariaDB", MariaDb, 110402},
-                          Text{"8.0.36", MySql, 80036}, Text{"8.4.0-commercial", MySql, 80400},
-                          Text{"not a version", MySql, 0}}) {
+    for (const Text& t :
+         {Text{"10.11.6-MariaDB-0+deb12u1", MariaDb, 101106},
+          Text{"5.5.5-10.4.8-MariaDB-log", MariaDb, 100408},
+          Text{"11.4.2-MariaDB", MariaDb, 110402}, Text{"8.0.36", MySql, 80036},
+          Text{"8.4.0-commercial", MySql, 80400}, Text{"not a version", MySql, 0}}) {
         const ServerDialect d = ServerDialect::fromVersionText(QString::fromLatin1(t.text));
         EXPECT_EQ(d.kind(), t.kind) << t.text;
         EXPECT_EQ(d.version(), t.version) << t.text;
@@ -196,7 +226,8 @@ TEST(ServerDialect, TellsWhichModesItLeftOut)
     EXPECT_EQ(ServerDialect(MySql, 80036)
                   .sqlModeFor(QStringLiteral("NO_AUTO_CREATE_USER, ANSI_QUOTES,MSSQL"), &dropped),
               QStringLiteral("ANSI_QUOTES"));
-    EXPECT_EQ(dropped, (QStringList{QStringLiteral("NO_AUTO_CREATE_USER"), QStringLiteral("MSSQL")}));
+    EXPECT_EQ(dropped,
+              (QStringList{QStringLiteral("NO_AUTO_CREATE_USER"), QStringLiteral("MSSQL")}));
 }
 
 // A MySQL 8 table for MariaDB 10.11: every COLLATE name is mapped, once noted; the same text in
@@ -218,8 +249,9 @@ TEST(ServerDialect, MapsTheCollationsOfACreateText)
                   "  `b` text CHARACTER SET utf8mb4 COLLATE `utf8mb4_nopad_bin`,\n"
                   "  `c` varchar(5) DEFAULT 'it''s COLLATE utf8mb4_0900_as_cs'\n"
                   ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_uca1400_nopad_ai_ci"));
-    EXPECT_EQ(mapped, (QStringList{QStringLiteral("utf8mb4_0900_ai_ci -> utf8mb4_uca1400_nopad_ai_ci"),
-                                   QStringLiteral("utf8mb4_0900_bin -> utf8mb4_nopad_bin")}));
+    EXPECT_EQ(mapped,
+              (QStringList{QStringLiteral("utf8mb4_0900_ai_ci -> utf8mb4_uca1400_nopad_ai_ci"),
+                           QStringLiteral("utf8mb4_0900_bin -> utf8mb4_nopad_bin")}));
     mapped.clear();
     EXPECT_EQ(ServerDialect(MySql, 80036).withCollationsFor(create, &mapped), create);
     EXPECT_EQ(mapped, QStringList());
@@ -229,8 +261,8 @@ TEST(ServerDialect, MapsTheCollationsOfACreateText)
 // utf8mb4_0900_bin, id 309) still gives utf8mb4's four bytes a character.
 TEST(ServerDialect, BytesOfACharacterOfEachCollation)
 {
-    const std::pair<unsigned, unsigned> cases[] = {
-        {8, 1}, {33, 3}, {45, 4}, {255, 4}, {309, 4}, {323, 4}, {63, 1}, {60000, 1}};
+    const std::pair<unsigned, unsigned> cases[] = {{8, 1},   {33, 3},  {45, 4}, {255, 4},
+                                                   {309, 4}, {323, 4}, {63, 1}, {60000, 1}};
     for (const auto& [id, bytes] : cases)
         EXPECT_EQ(ServerDialect::maxCharBytes(id), bytes) << id;
 }
