@@ -175,7 +175,7 @@ qint64 transferStatementLength(db::Connection& target)
 }
 
 bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
-                          db::Connection& target, const QString& database)
+                          db::Connection& target, const QString& database, QStringList* mapped)
 {
     if (database.isEmpty())
         return false;
@@ -195,9 +195,12 @@ bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
         target.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS ") +
                        db::quoteIdentifier(database));
     } else {
+        const QString collation = target.dialect().collationFor(charset[1]);
+        if (collation != charset[1] && mapped)
+            mapped->append(charset[1] + QStringLiteral(" -> ") + collation);
         target.execute(QString::fromLatin1(catalog::CreateDatabaseLike)
                            .arg(db::quoteIdentifier(database), target.quoteString(charset[0]),
-                                target.quoteString(charset[1])));
+                                target.quoteString(collation)));
     }
     return true;
 }
@@ -278,7 +281,15 @@ void DatabaseTransfer::run(Shared& shared, Job& job)
     target.setParams(targetParams);
     target.open();
     const QString targetDatabase = shared.settings.target.database;
-    if (ensureTargetDatabase(source, source.database(), target, targetDatabase))
+    QStringList mapped;
+    const bool created =
+        ensureTargetDatabase(source, source.database(), target, targetDatabase, &mapped);
+    auto logMapped = [&shared, dots](const QString& note) {
+        shared.logLine(adminText("transfer.logCollation") + dots + note);
+    };
+    for (const QString& note : mapped)
+        logMapped(note);
+    if (created)
         shared.logLine(adminText("transfer.logCreatedDatabase") + dots + targetDatabase);
     target.setDatabase(targetDatabase);
     shared.logLine(adminText("transfer.logConnected") + dots + targetDatabase);
@@ -325,6 +336,8 @@ void DatabaseTransfer::run(Shared& shared, Job& job)
     prepareTransferDump(shared.dump, shared.settings.structure, shared.settings.data);
     shared.dump.setStatementLength(transferStatementLength(target));
     shared.dump.setConnection(&source);
+    shared.dump.setTargetServer(target.dialect());
+    shared.dump.setOnNote(logMapped);
     const int total = int(tables.size() + views.size());
     int done = 0;
     QStringList failed;

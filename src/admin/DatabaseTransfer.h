@@ -59,9 +59,11 @@ void prepareTransferDump(DumpWriter& dump, bool structure, bool data);
 qint64 transferStatementLength(db::Connection& target);
 
 // Makes `database` exist on the target, with the source database's character set and collation
-// when it is created. Returns whether it was created.
+// when it is created (a collation the target lacks mapped to its nearest one: "from -> to" is
+// added to `mapped`). Returns whether it was created.
 bool ensureTargetDatabase(db::Connection& source, const QString& sourceDatabase,
-                          db::Connection& target, const QString& database);
+                          db::Connection& target, const QString& database,
+                          QStringList* mapped = nullptr);
 
 // A transfer in a worker thread with connections of its own: the tables in their order, then
 // the views (each after the views it reads), creating the target database when it is missing.

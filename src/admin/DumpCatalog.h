@@ -50,6 +50,7 @@ inline constexpr char CreateDatabaseLike[] =
 
 inline constexpr char Users[] = "SELECT * FROM mysql.user";
 inline constexpr char ShowGrants[] = "SHOW GRANTS FOR %1";
+inline constexpr char ShowCreateUser[] = "SHOW CREATE USER %1";
 inline constexpr char ShowCreateDatabase[] = "SHOW CREATE DATABASE %1";
 inline constexpr char ShowCreateTable[] = "SHOW CREATE TABLE %1";
 inline constexpr char ShowCreateView[] = "SHOW CREATE VIEW %1";

@@ -96,15 +96,21 @@ qsizetype quotedNameEnd(const QString& text, qsizetype start)
 }
 
 // Takes the foreign-key clauses out of a SHOW CREATE TABLE text (each on a line of its own,
-// "  CONSTRAINT `name` FOREIGN KEY ...") into `clauses`, keeping the commas between the rest.
-QString withoutForeignKeys(const QString& create, QStringList& clauses)
+// "  CONSTRAINT `name` FOREIGN KEY ...") into `clauses`, keeping the commas between the rest;
+// with `checks`, the CHECK clauses ("  CONSTRAINT `name` CHECK ...") too, before them.
+QString withoutConstraints(const QString& create, QStringList& clauses, bool checks)
 {
     const QString prefix = QStringLiteral("  CONSTRAINT ");
     QStringList kept;
+    QStringList checkClauses;
     for (const QString& line : create.split(QLatin1Char('\n'))) {
         const qsizetype end =
             line.startsWith(prefix) ? quotedNameEnd(line, prefix.size()) : qsizetype(-1);
-        if (end < 0 || !QStringView(line).sliced(end).startsWith(u" FOREIGN KEY ")) {
+        const bool foreignKey =
+            end >= 0 && QStringView(line).sliced(end).startsWith(u" FOREIGN KEY ");
+        const bool check =
+            checks && end >= 0 && QStringView(line).sliced(end).startsWith(u" CHECK ");
+        if (!foreignKey && !check) {
             kept.append(line);
             continue;
         }
@@ -113,8 +119,9 @@ QString withoutForeignKeys(const QString& create, QStringList& clauses)
             clause.chop(1);
         else if (!kept.isEmpty() && kept.last().endsWith(QLatin1Char(',')))
             kept.last().chop(1); // it was the last item of the list
-        clauses.append(clause);
+        (check ? checkClauses : clauses).append(clause);
     }
+    clauses = checkClauses + clauses;
     return kept.join(QLatin1Char('\n'));
 }
 
@@ -300,18 +307,37 @@ void DumpRun::writeUsers()
     const int userCol = users.fieldIndexOf(u"User");
     const int hostCol = users.fieldIndexOf(u"Host");
     const int roleCol = users.fieldIndex(u"is_role");
-    QStringList accounts;
+    struct Account
+    {
+        QString name;
+        bool role;
+    };
+    QList<Account> accounts;
     for (int r = 0; r < users.rowCount(); ++r) {
         // A role has no host: its grants are asked for by its name alone.
         const bool role = roleCol >= 0 && users.text(r, roleCol) == QLatin1String("Y");
-        accounts.append(role ? db::quoteIdentifier(users.text(r, userCol))
+        accounts.append({role
+                             ? db::quoteIdentifier(users.text(r, userCol))
                              : db::scriptFileAccount(users.text(r, userCol), users.text(r, hostCol),
-                                                     db::AccountQuotes::BackQuotes));
+                                                     db::AccountQuotes::BackQuotes),
+                         role});
     }
     users.close();
-    for (const QString& account : accounts) {
+    // The grants alone make no account on MySQL 8 and carry no password on either server: the
+    // account is created first, as the server shows it, unless the restoring server has it.
+    const bool createUsers = m_c.dialect().showsCreateUser();
+    const QString createUser = QStringLiteral("CREATE USER ");
+    for (const auto& [account, role] : accounts) {
         Rows grants;
+        QString create;
         try {
+            if (createUsers && !role) {
+                create = rows(QString::fromLatin1(catalog::ShowCreateUser).arg(account))
+                             .value(0)
+                             .value(0);
+                if (create.startsWith(createUser))
+                    create.insert(createUser.size(), QStringLiteral("IF NOT EXISTS "));
+            }
             grants = rows(QString::fromLatin1(catalog::ShowGrants).arg(account));
         } catch (const db::DbError& e) {
             if (e.isConnectionLost() || m_dump.isCancelled())
@@ -321,6 +347,8 @@ void DumpRun::writeUsers()
                        commentSafe(adminText("dump.grantsSkipped").arg(account, e.message())));
             continue;
         }
+        if (!create.isEmpty())
+            m_out.line(create + QLatin1Char(';'));
         for (const QStringList& grant : grants)
             m_out.line(grant.value(0) + QLatin1Char(';'));
     }
@@ -334,12 +362,39 @@ void DumpRun::writeDefinition(const QString& definition, const QString& sqlMode)
         return;
     }
     m_out.line("/*!50003 SET @saved_sql_mode = @@sql_mode */;");
-    m_out.line(
-        QStringLiteral("/*!50003 SET sql_mode = %1 */;").arg(db::scriptFileLiteral(sqlMode)));
+    if (m_dump.m_target) {
+        m_out.line(QStringLiteral("/*!50003 SET sql_mode = %1 */;")
+                       .arg(db::scriptFileLiteral(m_dump.m_target->sqlModeFor(sqlMode))));
+    } else {
+        // MySQL 8 refuses the modes it removed (NO_AUTO_CREATE_USER, ...), which MariaDB and
+        // MySQL 5.7 keep with their routines: MySQL reads the first assignment alone, MariaDB
+        // both.
+        const QString portable =
+            db::ServerDialect(db::ServerKind::MySql, 80000).sqlModeFor(sqlMode);
+        if (portable == sqlMode)
+            m_out.line(QStringLiteral("/*!50003 SET sql_mode = %1 */;")
+                           .arg(db::scriptFileLiteral(sqlMode)));
+        else
+            m_out.line(QStringLiteral("/*!50003 SET sql_mode = %1 */ /*M!50003 , sql_mode = %2 */;")
+                           .arg(db::scriptFileLiteral(portable), db::scriptFileLiteral(sqlMode)));
+    }
     m_out.line("DELIMITER ;;");
     m_out.line(terminated(definition, ";;"));
     m_out.line("DELIMITER ;");
     m_out.line("/*!50003 SET sql_mode = @saved_sql_mode */;");
+}
+
+QString DumpRun::forTarget(const QString& createText)
+{
+    if (!m_dump.m_target)
+        return createText;
+    QStringList mapped;
+    const QString text = m_dump.m_target->withCollationsFor(createText, &mapped);
+    if (m_dump.m_onNote) {
+        for (const QString& note : mapped)
+            m_dump.m_onNote(note);
+    }
+    return text;
 }
 
 void DumpRun::useDatabase(const QString& database)
@@ -527,7 +582,7 @@ void DumpRun::writeTable(const TableEntry& table, int num, int count)
             m_out.line(QStringLiteral("DROP TABLE IF EXISTS %1;").arg(t));
         const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable)
                                      .arg(db::quoteQualified(table.database, table.name)));
-        m_out.line(create.value(0).value(1) + QLatin1Char(';'));
+        m_out.line(forTarget(create.value(0).value(1)) + QLatin1Char(';'));
         m_out.line("");
         progress(t, num, count, 0);
     }
@@ -563,14 +618,17 @@ void DumpRun::writeStagedTable(const TableEntry& table, const QString& t, int nu
     commentBlock(QStringLiteral("-- Table structure for table  %1").arg(t));
     const Rows create = rows(QString::fromLatin1(catalog::ShowCreateTable)
                                  .arg(db::quoteQualified(table.database, table.name)));
-    const QString text = create.value(0).value(1);
+    const QString text = forTarget(create.value(0).value(1));
     const QString head = QStringLiteral("CREATE TABLE ");
     const qsizetype nameEnd = text.startsWith(head) ? quotedNameEnd(text, head.size()) : -1;
     if (nameEnd < 0)
         throw Error(adminText("dump.noDefinition").arg(t));
+    // Foreign key names are unique in a database, and so are CHECK names on some servers: the
+    // copy gets them once it has the table's name.
     QStringList foreignKeys;
+    const bool moveChecks = m_dump.m_target && m_dump.m_target->checkNamesPerDatabase();
     m_out.line(head + db::quoteIdentifier(stagingParts.last()) +
-               withoutForeignKeys(text.mid(nameEnd), foreignKeys) + QLatin1Char(';'));
+               withoutConstraints(text.mid(nameEnd), foreignKeys, moveChecks) + QLatin1Char(';'));
     m_out.line("");
     if (m_objects.testFlag(DumpObject::Data)) {
         commentBlock(QStringLiteral("-- Dumping data for table %1").arg(t));
@@ -630,8 +688,10 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             .arg(plain && !anyFloat ? QStringLiteral("*") : selectList.join(QLatin1String(", ")),
                  source);
 
-    const bool delayed =
-        m_options.UseDelayedIns && !m_options.AddLock && takesDelayedInserts(table.engine);
+    // MySQL 5.7 and later turn INSERT DELAYED into INSERT with a warning.
+    const bool delayed = m_options.UseDelayedIns && !m_options.AddLock &&
+                         takesDelayedInserts(table.engine) &&
+                         (m_dump.m_target ? *m_dump.m_target : m_c.dialect()).takesDelayedInserts();
     QString headText =
         delayed ? QStringLiteral("INSERT DELAYED INTO ") : QStringLiteral("INSERT INTO ");
     headText += t;
@@ -651,11 +711,14 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
     q.setSql(select);
     q.open();
     QList<ValueForm> forms;
-    for (int c = 0; c < q.fieldCount(); ++c)
+    // The session's character set stays as it is while the rows stream; each column's text is
+    // in it, but a JSON value of MySQL comes in UTF-8 whatever the session's set (no codec).
+    QList<const db::TextCodec*> codecs;
+    for (int c = 0; c < q.fieldCount(); ++c) {
         forms.append(valueFormFor(q.field(c), c < floatAsDouble.size() && floatAsDouble[c]));
+        codecs.append(q.field(c).codec);
+    }
     const int columns = q.fieldCount();
-    // The session's character set stays as it is while the rows stream.
-    const db::TextCodec* const codec = m_c.codec();
 
     const bool extended = m_options.UseExtSyntax;
     const qint64 statementLength = m_dump.m_statementLength;
@@ -704,7 +767,7 @@ void DumpRun::writeRows(const TableEntry& table, const QString& t, int num, int 
             if (row.isNull(c))
                 out.append("NULL", 4);
             else
-                appendValue(out, forms[c], row.cell(c), codec);
+                appendValue(out, forms[c], row.cell(c), codecs[c]);
         }
         out.push_back(')');
         if (extended) {

@@ -58,6 +58,8 @@ private:
     void writeTriggers(const TableEntry& table, const QString& quoted);
     // A routine or trigger definition with its own sql_mode.
     void writeDefinition(const QString& definition, const QString& sqlMode);
+    // A CREATE text as the target server takes it (its collations); notes what changed.
+    QString forTarget(const QString& createText);
     // Makes `database` the connection's current one, so that the server's CREATE texts of views,
     // routines and triggers name no database of their own; finish() puts the first one back.
     void useDatabase(const QString& database);

@@ -76,6 +76,7 @@ void DumpWriter::assign(const DumpWriter& other)
     m_lineBreak = other.m_lineBreak;
     m_replaceWhenComplete = other.m_replaceWhenComplete;
     m_stagingNames = other.m_stagingNames;
+    m_target = other.m_target;
     m_statementLength = other.m_statementLength;
 }
 

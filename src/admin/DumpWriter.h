@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerDialect.h"
+
 #include <QByteArray>
 #include <QFlags>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class QIODevice;
 
@@ -141,6 +144,16 @@ public:
     QString stagingName(const QString& table) const;
     void setStagingNames(QHash<QString, QString> names) { m_stagingNames = std::move(names); }
 
+    // The server the script is written for, when known (a transfer's target): sql_mode names
+    // it does not know are left out, collations it lacks are mapped to its nearest ones and,
+    // where CHECK names are unique in a database, a staged table gets its checks after the
+    // swap as it gets its foreign keys. Unknown (a script file): a routine's or trigger's
+    // modes that MySQL 8 removed are set for MariaDB alone.
+    void setTargetServer(std::optional<db::ServerDialect> target) { m_target = target; }
+    // Told of every change made for the target server ("from -> to" of a collation mapped),
+    // on the dump's thread.
+    void setOnNote(std::function<void(const QString& note)> note) { m_onNote = std::move(note); }
+
     // The length in bytes a multi-row INSERT grows to before the next one starts (a single row
     // longer than that still makes one statement). The server that runs the script must take
     // statements of this length (its max_allowed_packet).
@@ -198,6 +211,8 @@ private:
     TMyBackupProgressEvent m_onProgress;
     bool m_replaceWhenComplete = false;
     QHash<QString, QString> m_stagingNames; // table → its staging name
+    std::optional<db::ServerDialect> m_target;
+    std::function<void(const QString&)> m_onNote;
     qint64 m_statementLength = 16384;
 
     std::atomic<bool> m_cancelled{false};

@@ -68,23 +68,12 @@ QString loadRoutineSource(db::Connection& connection, const QString& kind, const
 
 bool serverHasCreateOrReplace(const QString& serverVersion)
 {
-    if (!serverVersion.contains(QLatin1String("mariadb"), Qt::CaseInsensitive))
-        return false;
-    static const QRegularExpression number(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)"));
-    const QRegularExpressionMatch m = number.match(serverVersion);
-    if (!m.hasMatch())
-        return false;
-    const int major = m.captured(1).toInt();
-    const int minor = m.captured(2).toInt();
-    const int patch = m.captured(3).toInt();
-    if (major != 10)
-        return major > 10;
-    return minor > 1 || (minor == 1 && patch >= 4);
+    return db::ServerDialect::fromVersionText(serverVersion).replacesRoutines();
 }
 
 RoutineCompiler::RoutineCompiler(db::Connection& connection)
-    : m_connection(connection), m_useOrReplace(connection.isConnected() &&
-                                               serverHasCreateOrReplace(connection.serverVersion()))
+    : m_connection(connection),
+      m_useOrReplace(connection.isConnected() && connection.dialect().replacesRoutines())
 {
 }
 

@@ -393,8 +393,8 @@ QString templateHead(const char* fileName)
 QString procedureTemplate()
 {
     return templateHead("my_procedure.sql") +
-           QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER(10), OUT param2 "
-                          "INTEGER(11))\n"
+           QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER, OUT param2 "
+                          "INTEGER)\n"
                           "    NOT DETERMINISTIC\n"
                           "    SQL SECURITY DEFINER\n"
                           "    COMMENT ''\n"
@@ -406,9 +406,10 @@ QString procedureTemplate()
 QString functionTemplate()
 {
     return templateHead("my_function.sql") +
-           QStringLiteral("CREATE FUNCTION `my_function`(param1 INT(11))\n"
+           QStringLiteral("CREATE FUNCTION `my_function`(param1 INT)\n"
                           "    RETURNS INT\n"
                           "    NOT DETERMINISTIC\n"
+                          "    READS SQL DATA\n"
                           "    SQL SECURITY DEFINER\n"
                           "    COMMENT ''\n"
                           "BEGIN\n"

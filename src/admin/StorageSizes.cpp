@@ -94,14 +94,15 @@ QList<TableStatusLine> statusLines(const db::Query& query)
 
 // The status of every `step`th of the tables `names` of a database from `first` on, read on
 // `connection`. The names are matched byte for byte: the server then tells at once which tables
-// to open, where a match by the names' collation costs it as much as opening them all.
+// to open, where a match by the names' collation costs it as much as opening them all. (CAST:
+// MySQL 8 warns of the older BINARY operator.)
 QList<TableStatusLine> readPart(db::Connection& connection, const QString& databaseName,
                                 const QStringList& names, qsizetype first, qsizetype step)
 {
     QString sql = QStringLiteral("SELECT ") + StatusColumns +
                   QStringLiteral(" FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") +
                   connection.quoteString(databaseName) +
-                  QStringLiteral(" AND BINARY TABLE_NAME IN (");
+                  QStringLiteral(" AND CAST(TABLE_NAME AS BINARY) IN (");
     for (qsizetype i = first; i < names.size(); i += step) {
         if (i != first)
             sql += QLatin1Char(',');

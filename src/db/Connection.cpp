@@ -185,10 +185,57 @@ QByteArray loginName(const TextCodec* codec, const QString& name, NameKind kind)
                          .arg(what, name, codec->serverName()));
 }
 
+ServerDialect dialectOf(MYSQL* m)
+{
+    return ServerDialect(mariadb_connection(m) ? ServerKind::MariaDb : ServerKind::MySql,
+                         mysql_get_server_version(m));
+}
+
+// Runs one statement on a new session; with `cancelled`, gives up once it holds (the session is
+// then cut off). False when it failed or was cancelled.
+bool runOnNewSession(MYSQL* m, const QByteArray& sql, const std::function<bool()>* cancelled)
+{
+    const auto length = static_cast<unsigned long>(sql.size());
+    if (!cancelled)
+        return mysql_real_query(m, sql.constData(), length) == 0;
+    int failed = 1;
+    const int first = mysql_real_query_start(&failed, m, sql.constData(), length);
+    const bool ran = runToEnd(
+        m, first, [&](int ready) { return mysql_real_query_cont(&failed, m, ready); }, *cancelled);
+    return ran && failed == 0;
+}
+
+// The settings this server's sessions need (ServerDialect::sessionSetup). Throws the server's
+// error.
+void setUpSession(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
+{
+    for (const QString& sql : dialectOf(m).sessionSetup()) {
+        if (!runOnNewSession(m, sql.toLatin1(), cancelled)) {
+            DbError e = cancelled && (*cancelled)() ? cancelledConnect() : errorOf(m);
+            mysql_close(m);
+            throw e;
+        }
+    }
+}
+
+// An account whose password has expired is let in, but its session takes nothing except SET
+// statements and the password change until it set one (the set-up above ran): asks with a
+// statement of no effect, and throws the server's refusal (error 1820), closing the handle.
+void refuseExpiredPassword(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
+{
+    if (runOnNewSession(m, "DO 0", cancelled))
+        return;
+    DbError e = cancelled && (*cancelled)() ? cancelledConnect() : errorOf(m);
+    mysql_close(m);
+    throw e;
+}
+
 // Opens a handle with the given parameters or throws the client's error. With `cancelled`
-// the handshake runs on the library's non-blocking calls and gives up once it holds.
+// the handshake runs on the library's non-blocking calls and gives up once it holds. An
+// account whose password has expired is let in to set a new one, no more (a main session asks
+// refuseExpiredPassword). With `bare`, no statement is sent at all (for that password change).
 MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connection* localFiles,
-                   const std::function<bool()>* cancelled = nullptr)
+                   const std::function<bool()>* cancelled = nullptr, bool bare = false)
 {
     const QByteArray charset = p.charset.isEmpty() ? QByteArray("utf8mb4") : p.charset.toLatin1();
     // The server reads the user and database names in the session's character set; the
@@ -222,7 +269,10 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     if (localFiles)
         installLocalInfileGate(m, localFiles);
-    mysql_optionsv(m, MYSQL_INIT_COMMAND, SessionInit);
+    if (!bare)
+        mysql_optionsv(m, MYSQL_INIT_COMMAND, SessionInit);
+    my_bool expiredPasswords = 1;
+    mysql_optionsv(m, MYSQL_OPT_CAN_HANDLE_EXPIRED_PASSWORDS, &expiredPasswords);
 
     const QByteArray key = orNull(p.ssl.key), cert = orNull(p.ssl.cert), ca = orNull(p.ssl.ca),
                      caPath = orNull(p.ssl.caPath), cipher = orNull(p.ssl.cipher);
@@ -265,6 +315,8 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
         throw DbError(2026, QStringLiteral("TLS/SSL error: SSL is required, but the server does "
                                            "not support it"));
     }
+    if (!bare)
+        setUpSession(m, cancelled);
     return m;
 }
 
@@ -278,22 +330,14 @@ constexpr const char* FollowedVariables[] = {"sql_mode", "time_zone", "character
 // cut off).
 bool trackSessionVariables(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
 {
-    const unsigned long version = mysql_get_server_version(m);
-    if (mariadb_connection(m) ? version < 100202 : version < 50707)
+    if (!dialectOf(m).tracksSessionVariables())
         return false;
     QByteArray sql = "SET SESSION session_track_system_variables = '";
     for (const char* name : FollowedVariables)
         sql += QByteArray(name) + ',';
     sql.chop(1);
     sql += '\'';
-    const auto length = static_cast<unsigned long>(sql.size());
-    if (!cancelled)
-        return mysql_real_query(m, sql.constData(), length) == 0;
-    int failed = 1;
-    const int first = mysql_real_query_start(&failed, m, sql.constData(), length);
-    const bool ran = runToEnd(
-        m, first, [&](int ready) { return mysql_real_query_cont(&failed, m, ready); }, *cancelled);
-    return ran && failed == 0;
+    return runOnNewSession(m, sql, cancelled);
 }
 
 } // namespace
@@ -344,8 +388,15 @@ void Connection::connectHandle()
         raise(e);
     }
     session.m_params = m_params;
-    if (!m_main)
+    if (!m_main) {
         session.m_tracksVariables = trackSessionVariables(session.m_mysql);
+        try {
+            refuseExpiredPassword(session.m_mysql);
+        } catch (const DbError& e) {
+            session.m_mysql = nullptr; // closed
+            raise(e);
+        }
+    }
     takeSession(std::move(session));
 }
 
@@ -356,6 +407,12 @@ LoggedInSession Connection::login(const ConnectionParams& params, Connection* lo
     session.m_params = params;
     session.m_mysql = connectWith(params, params.database, localFiles, &cancelled);
     session.m_tracksVariables = trackSessionVariables(session.m_mysql, &cancelled);
+    try {
+        refuseExpiredPassword(session.m_mysql, &cancelled);
+    } catch (const DbError&) {
+        session.m_mysql = nullptr; // closed
+        throw;
+    }
     if (cancelled())
         throw cancelledConnect(); // the session closes with `session`
     return session;
@@ -459,7 +516,7 @@ void Connection::waitIdle()
 
 bool Connection::supportsBulkBinding() const
 {
-    return m_mysql && mariadb_connection(m_mysql) && mysql_get_server_version(m_mysql) >= 100200;
+    return m_mysql && dialect().bindsArrays();
 }
 
 void Connection::closeHandle()
@@ -515,6 +572,34 @@ void Connection::ping()
 QString Connection::serverVersion() const
 {
     return m_mysql ? QString::fromUtf8(mysql_get_server_info(m_mysql)) : QString();
+}
+
+void Connection::changeExpiredPassword(const ConnectionParams& params, const QString& password)
+{
+    // The password literal reaches the server as UTF-8, as a login sends it.
+    ConnectionParams p = params;
+    p.charset = QStringLiteral("utf8mb4");
+    MYSQL* m = connectWith(p, QString(), nullptr, nullptr, true);
+    const QByteArray bytes = password.toUtf8();
+    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
+    escaped.resize(
+        qsizetype(mysql_real_escape_string(m, escaped.data(), bytes.constData(), bytes.size())));
+    const QByteArray sql =
+        dialectOf(m)
+            .expiredPasswordStatement(QLatin1Char('\'') + QString::fromUtf8(escaped) +
+                                      QLatin1Char('\''))
+            .toUtf8();
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size()))) {
+        DbError e = errorOf(m);
+        mysql_close(m);
+        throw e;
+    }
+    mysql_close(m);
+}
+
+ServerDialect Connection::dialect() const
+{
+    return m_mysql ? dialectOf(m_mysql) : m_offlineDialect;
 }
 
 QString Connection::clientVersion()

@@ -2,6 +2,7 @@
 
 #include "db/ConnectionParams.h"
 #include "db/DbError.h"
+#include "db/ServerDialect.h"
 #include "db/SqlText.h"
 
 #include <QObject>
@@ -131,6 +132,15 @@ public:
     void ping();
 
     QString serverVersion() const;
+    // Sets a new password for the account of `params`, whose password has expired (the login
+    // failed with ServerDialect::mustChangePassword), on a session of its own that sends
+    // nothing else. Throws DbError.
+    static void changeExpiredPassword(const ConnectionParams& params, const QString& password);
+    // What this server takes: every choice that depends on the server is asked of it. While
+    // not connected, the server set by setOfflineDialect (a current MariaDB unless set).
+    ServerDialect dialect() const;
+    // The server statements are made for while there is no session (tests of statements).
+    void setOfflineDialect(const ServerDialect& dialect) { m_offlineDialect = dialect; }
     static QString clientVersion();
     unsigned long threadId() const;
     QString userName() const { return m_params.user; }
@@ -342,6 +352,7 @@ private:
     void checkClientCharset();
 
     ConnectionParams m_params;
+    ServerDialect m_offlineDialect;
     st_mysql* m_mysql = nullptr;
     mutable const TextCodec* m_codec;
     mutable const char* m_codecSource = nullptr; // the library's name of m_codec's character set

@@ -1,5 +1,7 @@
 #include "db/RowStream.h"
 
+#include "db/ServerDialect.h"
+
 #include "db/Connection.h"
 #include "db/TextCodec.h"
 
@@ -48,15 +50,13 @@ FieldList fieldsOf(MYSQL_RES* result, const ValueOptions& options, const TextCod
         field.table = text(f[i].table, f[i].table_length);
         field.originalTable = text(f[i].org_table, f[i].org_table_length);
         field.database = text(f[i].db, f[i].db_length);
-        field.codec = codec->isUtf8() ? nullptr : codec;
         field.serverType = ServerType(f[i].type);
+        // MySQL sends JSON in UTF-8 (marked binary) whatever the session's character set.
+        field.codec = codec->isUtf8() || field.serverType == ServerType::Json ? nullptr : codec;
         field.binary = f[i].charsetnr == 63 && isStringType(field.serverType);
         unsigned long length = f[i].length;
-        if (isStringType(field.serverType) && !field.binary) {
-            const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(f[i].charsetnr);
-            if (cs && cs->char_maxlen > 1)
-                length /= cs->char_maxlen;
-        }
+        if (isStringType(field.serverType) && !field.binary)
+            length /= ServerDialect::maxCharBytes(f[i].charsetnr);
         field.length = int(qMin<unsigned long>(length, INT_MAX));
         field.decimals = int(f[i].decimals);
         const unsigned flags = f[i].flags;

@@ -36,6 +36,10 @@ QString cellLiteral(const Field& f, const Row& row, int col, const Connection& c
     if (row.isNull(col))
         return QStringLiteral("NULL");
     const QByteArrayView bytes = row.cell(col);
+    // A JSON value of MySQL is UTF-8 text, whatever the session's character set.
+    if (f.serverType == ServerType::Json)
+        return QStringLiteral("CONVERT(X'") + QString::fromLatin1(bytes.toByteArray().toHex()) +
+               QStringLiteral("' USING utf8mb4)");
     switch (f.type) {
     case FieldType::Bytes:
     case FieldType::Blob:
@@ -58,6 +62,16 @@ QString cellLiteral(const Field& f, const Row& row, int col, const Connection& c
         break;
     }
     return connection.quoteString(connection.decode(bytes));
+}
+
+// "column <=> value" for a row found by all its columns; a JSON column is compared with a JSON
+// value (a text literal is a JSON string there, which never equals an object).
+QString matchTerm(const Field& f, const Row& row, int col, const Connection& connection)
+{
+    QString value = cellLiteral(f, row, col, connection);
+    if (f.serverType == ServerType::Json && !row.isNull(col))
+        value = connection.dialect().jsonComparand(value);
+    return columnName(f) + QStringLiteral(" <=> ") + value;
 }
 
 } // namespace
@@ -186,8 +200,7 @@ QString RowWriter::whereForRow(const FieldList& fields, const Row& row,
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].originalTable.isEmpty() && fields[i].originalName.isEmpty())
             continue;
-        terms.append(columnName(fields[i]) + QStringLiteral(" <=> ") +
-                     cellLiteral(fields[i], row, i, connection));
+        terms.append(matchTerm(fields[i], row, i, connection));
     }
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) +
            QStringLiteral(" LIMIT 1");
@@ -245,8 +258,7 @@ QString RowWriter::rereadSql(const FieldList& fields, const Row& row, const QLis
         QStringList terms;
         for (int i = 0; i < fields.size(); ++i) {
             if (i < match.size() && match[i])
-                terms.append(columnName(fields[i]) + QStringLiteral(" <=> ") +
-                             cellLiteral(fields[i], row, i, connection));
+                terms.append(matchTerm(fields[i], row, i, connection));
         }
         if (terms.isEmpty())
             return {};

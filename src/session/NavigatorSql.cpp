@@ -51,7 +51,9 @@ QString folderStatement(NavigatorFolder folder, int majorVersion, const FolderPl
         return sqlTemplate(SQLTemplate::ShowIndexFrom) + db::quoteIdentifier(place.table) +
                from(place.database);
     case NavigatorFolder::Users:
-        return sqlTemplate(SQLTemplate::SelectUserNames);
+        // Reserved system accounts and roles are not users to manage.
+        return sqlTemplate(SQLTemplate::SelectUserNames) + QStringLiteral(" AND ") +
+               connection.dialect().userAccountsCondition();
     case NavigatorFolder::Procedures:
         return sqlTemplate(SQLTemplate::ShowProcedureStatusOfDb) + exactName(place.database);
     case NavigatorFolder::Functions:

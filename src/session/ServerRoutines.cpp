@@ -52,13 +52,6 @@ bool executeQuietly(db::Connection& session, const QString& sql)
     }
 }
 
-bool userTableIsView(db::Connection& session)
-{
-    const auto query = openQuietly(session, navigatorText(NavigatorText::UserTableIsView));
-    return query->isActive() && !query->eof() &&
-           query->text(0).contains(QLatin1String("VIEW"), Qt::CaseInsensitive);
-}
-
 // MySQL and MariaDB: the lock wait timed out.
 constexpr unsigned LockWaitTimeout = 1205;
 
@@ -108,23 +101,20 @@ bool executeOnReader(db::Connection& reader, const QString& sql)
 
 bool DeleteUser(db::Connection& session, const QString& QuotedUser)
 {
+    // DROP USER removes the account from every grant table (deleting rows of some of them
+    // would leave the others); reserved accounts and roles of that name stay.
     bool allRan = true;
-    if (userTableIsView(session)) {
-        const QStringList hosts =
-            queryFieldList(session, navigatorText(NavigatorText::SelectUserHosts) + QuotedUser,
-                           QStringLiteral("Host"));
-        for (const QString& host : hosts) {
-            allRan = executeQuietly(session, navigatorText(NavigatorText::DropUser) + QuotedUser +
-                                                 QLatin1Char('@') + session.quoteString(host)) &&
-                     allRan;
-        }
-        return allRan;
+    const QStringList hosts =
+        queryFieldList(session,
+                       navigatorText(NavigatorText::SelectUserHosts) + QuotedUser +
+                           QStringLiteral(" AND ") + session.dialect().userAccountsCondition(),
+                       QStringLiteral("Host"));
+    for (const QString& host : hosts) {
+        allRan = executeQuietly(session, navigatorText(NavigatorText::DropUser) + QuotedUser +
+                                             QLatin1Char('@') + session.quoteString(host)) &&
+                 allRan;
     }
-    for (SQLTemplate statement :
-         {SQLTemplate::DeleteUser, SQLTemplate::DeleteUserDb, SQLTemplate::DeleteUserTablesPriv,
-          SQLTemplate::DeleteUserColumnsPriv})
-        allRan = executeQuietly(session, sqlTemplate(statement) + QuotedUser) && allRan;
-    return executeQuietly(session, sqlTemplate(SQLTemplate::FlushPrivileges)) && allRan;
+    return allRan;
 }
 
 QStringList queryFieldList(db::Connection& session, const QString& SQL, const QString& FieldName)

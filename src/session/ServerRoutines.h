@@ -27,10 +27,8 @@ void executeBesideStreams(db::Connection& session, const QString& sql);
 // Throws DbError for any other failure.
 bool executeOnReader(db::Connection& reader, const QString& sql);
 
-// Deletes a user (QuotedUser: the name as an SQL string literal) for every host. Where
-// mysql.user is a table, the user's rows of mysql.user, mysql.db, mysql.tables_priv and
-// mysql.columns_priv are deleted and the privileges flushed; where it is a view (servers of
-// today), each user@host is dropped with DROP USER. False when a statement failed.
+// Drops a user (QuotedUser: the name as an SQL string literal) for every host with DROP USER,
+// on every server. False when a statement failed.
 bool DeleteUser(db::Connection& session, const QString& QuotedUser);
 
 // That field of every row.

@@ -106,6 +106,12 @@ void Session::takeLogin(const std::shared_ptr<db::LoggedInSession>& session,
                         const std::function<void(const Error*)>& done)
 {
     try {
+        // An expired password is the caller's to handle (it offers to set a new one).
+        if (*failure && db::ServerDialect::mustChangePassword((*failure)->code())) {
+            if (done)
+                done(&**failure);
+            return;
+        }
         if (*failure)
             m_connection->failOpen(**failure);
         m_connection->open(std::move(*session));
@@ -245,6 +251,7 @@ void Session::afterConnect()
         // the navigator reads it again and shows why
         m_serverMajorVersion = 0;
         m_serverVersion.clear();
+        m_dialect = m_connection->dialect();
     }
     emit connected();
 }
@@ -257,6 +264,7 @@ void Session::readServerVersion()
         throw Error(appText(AppText::NotAnInteger).arg(text.left(1)));
     m_serverMajorVersion = *major;
     m_serverVersion = versionDigits(text);
+    m_dialect = m_connection->dialect();
 }
 
 QString Session::currentDatabase() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ServerDialect.h"
 #include "session/ErrorReport.h"
 
 #include <QObject>
@@ -58,8 +59,8 @@ public:
     // session's set-up run on a worker, and the connection takes the new session back on the
     // GUI thread as open() does (connected() comes from there), once a close in progress has
     // ended. `done` gets nullptr once connected, else the error (the server's error has been
-    // shown through the error display); after cancelOpen(), or another openInBackground, it is
-    // not called.
+    // shown through the error display, except an expired password's, which `done` handles);
+    // after cancelOpen(), or another openInBackground, it is not called.
     void openInBackground(const db::ConnectionParams& params,
                           std::function<void(const Error* error)> done);
     bool isOpening() const { return !m_openJob.isNull() || m_openAfterClose != nullptr; }
@@ -79,6 +80,8 @@ public:
     // the version text with only digits and "." kept; read at every connect.
     int serverMajorVersion() const { return m_serverMajorVersion; }
     const QString& serverVersion() const { return m_serverVersion; }
+    // What the server takes (read at every connect, with the version).
+    const db::ServerDialect& dialect() const { return m_dialect; }
     // Reads both again from the connection. Throws calvenor::Error when the text does not start
     // with a number (the values stay as they were).
     void readServerVersion();
@@ -176,6 +179,7 @@ private:
     SqlHistory* m_sqlHistory;
     int m_serverMajorVersion = 0;
     QString m_serverVersion;
+    db::ServerDialect m_dialect;
     bool m_tunnelActive = false;
     std::unique_ptr<SshTunnel> m_tunnel;
     std::unique_ptr<SshTunnel> m_pendingTunnel;

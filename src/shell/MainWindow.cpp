@@ -32,6 +32,7 @@
 #include "platform/Error.h"
 #include "session/AppTexts.h"
 #include "session/ProjectStrings.h"
+#include "session/SessionQueries.h"
 #include "session/SqlTemplates.h"
 #include "sqledit/EditorStrings.h"
 #include "session/SqlHistory.h"
@@ -561,7 +562,11 @@ void MainWindow::connectActions()
     });
 
     // Tools, FLUSH and object lists.
-    on("actFlushHost", [this] { flush("flush.Hosts"); });
+    on("actFlushHost", [this] {
+        session::executeInSession(
+            *m_session, this,
+            m_session->dialect().flushHostsStatement(session::mainText("flush.Hosts")));
+    });
     on("actFlushLogs", [this] { flush("flush.Logs"); });
     on("actFlushPrivs", [this] { flush("flush.Privileges"); });
     on("actFlushTables", [this] { flush("flush.Tables"); });
@@ -983,7 +988,11 @@ bool MainWindow::startConnect(const db::ConnectionParams& params,
 {
     if (m_session->isConnected() && !closeDataWindows())
         return false;
-    m_session->openInBackground(params, [this, done = std::move(done)](const Error* error) {
+    m_session->openInBackground(params, [this, params, done = std::move(done)](const Error* error) {
+        const auto* refused = dynamic_cast<const db::DbError*>(error);
+        if (refused && db::ServerDialect::mustChangePassword(refused->code()) &&
+            offerNewPassword(params, done))
+            return;
         if (error) {
             widgets::showErrorMessage(*error);
             if (!m_session->isConnected())

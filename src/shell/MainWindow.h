@@ -108,6 +108,11 @@ public:
     bool startConnect(const db::ConnectionParams& params,
                       std::function<void(bool connected)> done = {});
     bool isConnecting() const;
+    // The login of `params` was refused because the account's password has expired: asks the
+    // user whether to set a new one and for it, sets it and connects again (`done` as for
+    // startConnect). False when the user declined (nothing was done).
+    bool offerNewPassword(const db::ConnectionParams& params,
+                          const std::function<void(bool connected)>& done);
     // Stops the connect in progress; nothing stays connected.
     void cancelConnect();
     // Makes the node's database current through the session's queue (after a run that holds the

@@ -21,6 +21,7 @@
 #include "session/SessionQueries.h"
 #include "shell/AboutDialog.h"
 #include "shell/EditorClipboard.h"
+#include "shell/ExpiredPasswordDialog.h"
 #include "shell/FileEditorWindow.h"
 #include "shell/ObjectNavigator.h"
 #include "shell/QueryBuilderDialog.h"
@@ -679,6 +680,39 @@ void MainWindow::deleteTableData()
     showTableSelection(false);
 }
 
+bool MainWindow::offerNewPassword(const db::ConnectionParams& params,
+                                  const std::function<void(bool connected)>& done)
+{
+    using session::mainText;
+    const QString account = params.user + QLatin1Char('@') + params.server;
+    if (QMessageBox::question(this, mainText("expiredPassword.caption"),
+                              mainText("expiredPassword.ask").arg(account),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    ExpiredPasswordDialog dialog(account, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    db::ConnectionParams renewed = params;
+    renewed.password = dialog.password();
+    auto* job =
+        new Job([params, renewed](
+                    Job&) { db::Connection::changeExpiredPassword(params, renewed.password); },
+                this);
+    connect(job, &Job::finished, this, [this, job, renewed, done](const QString& error) {
+        job->deleteLater();
+        if (!error.isEmpty()) {
+            widgets::showErrorMessage(error);
+            if (done)
+                done(false);
+            return;
+        }
+        if (!startConnect(renewed, done) && done)
+            done(false);
+    });
+    job->start();
+    return true;
+}
+
 void MainWindow::dropUsers()
 {
     using session::mainText;
@@ -697,7 +731,9 @@ void MainWindow::dropUsers()
         query.setMacroCheck(false);
         query.setFetchAll(true);
         query.setSql(QStringLiteral("SELECT User, Host FROM mysql.user WHERE User IN (") +
-                     literals.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY User, Host"));
+                     literals.join(QStringLiteral(", ")) + QStringLiteral(") AND ") +
+                     reader.dialect().userAccountsCondition() +
+                     QStringLiteral(" ORDER BY User, Host"));
         query.open();
         QStringList accounts;
         if (query.isActive()) {
@@ -714,9 +750,12 @@ void MainWindow::dropUsers()
                                  session::mainText("select.UsersConfirm")
                                      .arg(accounts.join(QLatin1Char('\n')))) == QMessageBox::Yes;
     };
-    showObjectSelection(mainText("select.UsersSql"), QString(), QString(), QString(), preselect,
-                        mainText("select.UsersCaption"), mainText("select.UsersColumn"),
-                        mainText("select.UsersField"), accountsOf, confirm);
+    // Reserved system accounts and roles are not users to drop here.
+    showObjectSelection(mainText("select.UsersSql") + QStringLiteral(" AND ") +
+                            m_session->dialect().userAccountsCondition(),
+                        QString(), QString(), QString(), preselect, mainText("select.UsersCaption"),
+                        mainText("select.UsersColumn"), mainText("select.UsersField"), accountsOf,
+                        confirm);
 }
 
 // --- tools

@@ -1,4 +1,5 @@
 #include "admin/DatabaseTransfer.h"
+#include "admin/DumpWriter.h"
 #include "TestServer.h"
 #include "TransferSupport.h"
 #include "DelayProxy.h"
@@ -419,6 +420,60 @@ TEST_F(DatabaseTransferTest, ALongTableGoesInFewStatementsTheTargetTakes)
     EXPECT_GE(figures[0].toInt(), 1);
     EXPECT_LE(figures[0].toInt(), 8) << sent[0].toStdString();
     EXPECT_EQ(figures[1], QStringLiteral("1"));
+}
+
+// A copy written for MySQL 8 (whose CHECK names are unique in a database, and which removed
+// NO_AUTO_CREATE_USER): the staging table holds no named CHECK, which comes back with the
+// table's name after the swap (a column's own check has no name and stays), and the trigger's
+// sql_mode leaves out the removed mode. Run on a MariaDB target whose old table holds the same
+// CHECK name, the table arrives equal.
+TEST_F(DatabaseTransferTest, ACopyForMySql8MovesItsChecksAndLeavesOutRemovedModes)
+{
+    m_source->execAll(
+        {QStringLiteral("CREATE TABLE chk (a INT, CONSTRAINT `posi``tive` CHECK (a > 0), "
+                        "b INT CHECK (b < 5)) DEFAULT CHARSET=latin1"),
+         QStringLiteral("INSERT INTO chk VALUES (1, 2), (3, 4)"),
+         QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER'"),
+         QStringLiteral("CREATE TRIGGER chk_t BEFORE INSERT ON chk FOR EACH ROW SET NEW.a = 1"),
+         QStringLiteral("SET SESSION sql_mode = DEFAULT")});
+    db::Connection& target = m_target->connection();
+    target.execute(
+        QStringLiteral("CREATE TABLE chk (a INT, CONSTRAINT `posi``tive` CHECK (a > 0))"));
+
+    db::Connection source;
+    db::ConnectionParams p = test::serverParams();
+    p.database = m_source->name();
+    source.setParams(p);
+    source.open();
+    DumpWriter dump;
+    prepareTransferDump(dump, true, true);
+    dump.setConnection(&source);
+    dump.setTargetServer(db::ServerDialect(db::ServerKind::MySql, 80036));
+    dump.setTableNameList({{QStringLiteral("chk")}});
+    dump.backup();
+    const QString script = dump.Text();
+    const qsizetype staging = script.indexOf(QStringLiteral("CREATE TABLE `#copy#chk`"));
+    const qsizetype rename = script.indexOf(QStringLiteral("RENAME TABLE `#copy#chk` TO `chk`;"));
+    const qsizetype check = script.indexOf(
+        QStringLiteral("ALTER TABLE `chk` ADD CONSTRAINT `posi``tive` CHECK (`a` > 0);"));
+    ASSERT_GE(staging, 0) << script.toStdString();
+    EXPECT_GT(rename, staging);
+    EXPECT_GT(check, rename) << script.toStdString();
+    EXPECT_FALSE(script.sliced(staging, rename - staging).contains(QStringLiteral("tive`")));
+    EXPECT_TRUE(
+        script.contains(QStringLiteral("/*!50003 SET sql_mode = 'STRICT_TRANS_TABLES' */;")))
+        << script.toStdString();
+
+    const TableTransferResult result = transferTable(dump, target, {QStringLiteral("chk")});
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    const QString create = QStringLiteral("SHOW CREATE TABLE chk");
+    EXPECT_EQ(test::queryRows(target, create), test::queryRows(m_source->admin(), create));
+    EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT * FROM chk")),
+              test::queryRows(m_source->admin(), QStringLiteral("SELECT * FROM chk")));
+    EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT SQL_MODE FROM "
+                                                     "information_schema.TRIGGERS WHERE "
+                                                     "TRIGGER_SCHEMA = DATABASE()")),
+              QStringList{QStringLiteral("STRICT_TRANS_TABLES")});
 }
 
 } // namespace

@@ -98,6 +98,8 @@ void createHostileDatabase(test::TestDatabase& db)
                        "  SELECT s, x; -- a comment; with semicolons\n"
                        "  UPDATE `par``ent ë` SET name = 'x' WHERE id = -1;\n"
                        "END"),
+        // A mode MySQL 8 removed, which MariaDB keeps with the routine.
+        QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_CREATE_USER')"),
         QStringLiteral("CREATE FUNCTION `fn 'f'`(a INT) RETURNS INT DETERMINISTIC RETURN a + 1"),
         QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,PIPES_AS_CONCAT'"),
         QStringLiteral("CREATE TRIGGER `trg;x` BEFORE INSERT ON `par``ent ë` FOR EACH ROW "

@@ -387,6 +387,25 @@ TEST(MyDump, DefinitionsForTheWindows)
     EXPECT_THROW(DumpWriter::procedureDDL(c, QString(), QStringLiteral("missing")), db::DbError);
 }
 
+// A routine's modes that MySQL 8 removed (MariaDB keeps them) are set for MariaDB alone: MySQL
+// reads the first assignment, MariaDB both.
+TEST(MyDump, ModesMySql8RemovedAreSetForMariaDbAlone)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase db(QStringLiteral("dump_modes"));
+    db.execAll({QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER'"),
+                QStringLiteral("CREATE PROCEDURE old_modes() SELECT 1"),
+                QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES'"),
+                QStringLiteral("CREATE PROCEDURE new_modes() SELECT 1")});
+    const QString text = dumpOf(db.admin(), DumpObject::StoredProcs,
+                                [](DumpWriter& d) { d.options().ClientScript = true; });
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\n/*!50003 SET sql_mode = 'STRICT_TRANS_TABLES' */ /*M!50003 , sql_mode = "
+                       "'STRICT_TRANS_TABLES,NO_AUTO_CREATE_USER' */;\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n/*!50003 SET sql_mode = 'ANSI_QUOTES' */;\n")));
+}
+
 // Every statement of the catalogue runs on the server as the dump fills it in.
 TEST(MyDump, CatalogueStatementsRun)
 {
@@ -413,6 +432,7 @@ TEST(MyDump, CatalogueStatementsRun)
         QString::fromLatin1(TriggersOf).arg(dbLiteral, c.quoteString(QStringLiteral("t"))),
         QLatin1String(Users),
         QString::fromLatin1(ShowGrants).arg(QStringLiteral("CURRENT_USER")),
+        QString::fromLatin1(ShowCreateUser).arg(QStringLiteral("CURRENT_USER")),
         QString::fromLatin1(ShowCreateDatabase).arg(db::quoteIdentifier(db.name())),
         QString::fromLatin1(ShowCreateTable).arg(QStringLiteral("`t`")),
         QString::fromLatin1(ShowCreateView).arg(QStringLiteral("`v`")),
@@ -463,6 +483,60 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\n-- Grants of `root`@`localhost` not dumped: 1044")))
         << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The users section makes each account before its grants, password included: an account
+// dropped and restored from it logs in with its old password. An account the restoring server
+// has already stays as it is.
+TEST(MyDump, UsersSectionRecreatesAccountsWithTheirPasswords)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase db(QStringLiteral("dump_accounts"));
+    const QString user = db.name() + QStringLiteral("_a");
+    const QString account = db::quoteIdentifier(user) + QStringLiteral("@'%'");
+    db.execAll({QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw-%2'").arg(account, user),
+                QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                    .arg(db::quoteIdentifier(db.name()), account)});
+    struct Drop
+    {
+        test::TestDatabase& db;
+        QString account;
+        ~Drop() { db.exec(QStringLiteral("DROP USER IF EXISTS ") + account); }
+    } drop{db, account};
+
+    DumpWriter dump(&db.admin());
+    dump.setObjects(DumpObject::Users);
+    dump.options().ClientScript = false;
+    dump.backup();
+    const QString quoted = db::quoteIdentifier(user) + QStringLiteral("@`%`");
+    QStringList lines;
+    for (const QString& line : dump.SQL()) {
+        if (line.contains(quoted))
+            lines.append(line);
+    }
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("CREATE USER IF NOT EXISTS ") + quoted +
+                                    QStringLiteral(" IDENTIFIED BY PASSWORD '*")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("GRANT USAGE ON *.* TO ") + quoted));
+
+    // Restored over the account it leaves it; restored without it, it is made again.
+    for (const QString& line : lines)
+        EXPECT_NO_THROW(db.exec(line.chopped(1))) << line.toStdString();
+    db.exec(QStringLiteral("DROP USER ") + account);
+    for (const QString& line : lines)
+        db.exec(line.chopped(1));
+    db::ConnectionParams p = test::serverParams();
+    p.user = user;
+    p.password = QStringLiteral("pw-") + user;
+    p.database = db.name();
+    db::Connection c;
+    c.setParams(p);
+    EXPECT_NO_THROW(c.open());
 }
 
 } // namespace

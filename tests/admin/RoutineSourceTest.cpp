@@ -93,17 +93,21 @@ TEST(RoutineSource, TemplatesHaveTheirHeaderAndBody)
     EXPECT_EQ(proc[2], QStringLiteral("--* Author       : Drovane"));
     EXPECT_EQ(proc[3], QStringLiteral("--* Description  : FUNCTION example code. "));
     EXPECT_EQ(proc[4], QString(77, QLatin1Char('*')) + QLatin1Char('/'));
-    EXPECT_EQ(proc[7], QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER(10), OUT "
-                                      "param2 INTEGER(11))"));
+    // No display widths: MySQL 8 warns of them.
+    EXPECT_EQ(proc[7], QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER, OUT "
+                                      "param2 INTEGER)"));
     EXPECT_EQ(proc.mid(8, 5), (QStringList{QStringLiteral("    NOT DETERMINISTIC"),
                                            QStringLiteral("    SQL SECURITY DEFINER"),
                                            QStringLiteral("    COMMENT ''"),
                                            QStringLiteral("BEGIN"), QStringLiteral("END;")}));
     const QStringList func = functionTemplate().split(QLatin1Char('\n'));
     EXPECT_EQ(func[1], QStringLiteral("--* File Name    : my_function.sql"));
-    EXPECT_EQ(func[7], QStringLiteral("CREATE FUNCTION `my_function`(param1 INT(11))"));
+    EXPECT_EQ(func[7], QStringLiteral("CREATE FUNCTION `my_function`(param1 INT)"));
     EXPECT_EQ(func[8], QStringLiteral("    RETURNS INT"));
-    EXPECT_EQ(func.mid(12, 3), (QStringList{QStringLiteral("BEGIN"), QStringLiteral("RETURN 0;"),
+    // With binary logging on (MySQL 8's default) a function must say what it does with data.
+    EXPECT_EQ(func.mid(9, 2), (QStringList{QStringLiteral("    NOT DETERMINISTIC"),
+                                           QStringLiteral("    READS SQL DATA")}));
+    EXPECT_EQ(func.mid(13, 3), (QStringList{QStringLiteral("BEGIN"), QStringLiteral("RETURN 0;"),
                                             QStringLiteral("END;")}));
 }
 

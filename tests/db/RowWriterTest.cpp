@@ -129,6 +129,32 @@ TEST(RowWriter, InsertsTheChangedColumnsOfTheTableTakenFromTheFields)
     EXPECT_FALSE(writer.hasTable(joined));
 }
 
+// A row of a MySQL table without a key that has a JSON column: the JSON cell (UTF-8 whatever
+// the session's set, here gbk) is compared as JSON, since a text literal is a JSON string
+// there; MariaDB's JSON is text and is compared as such.
+TEST(RowWriter, FindsARowByItsJsonValueAsJson)
+{
+    Field json = column(QStringLiteral("j"), FieldType::Memo);
+    json.serverType = ServerType::Json;
+    const FieldList fields = {column(QStringLiteral("i`d"), FieldType::Integer), json};
+    const Row original = row({1, QByteArray("{\"k\": \"\xc3\xa9\"}")});
+    RowWriter writer;
+    writer.setTable(QStringLiteral("d"), QStringLiteral("t"));
+    writer.setKeyColumns({});
+    Connection mySql;
+    mySql.setOfflineDialect(ServerDialect(ServerKind::MySql, 80036));
+    EXPECT_EQ(writer.deleteSql(fields, original, mySql),
+              QStringLiteral("DELETE FROM `d`.`t` WHERE `i``d` <=> 1 AND `j` <=> "
+                             "CAST(CONVERT(X'7b226b223a2022c3a9227d' USING utf8mb4) AS JSON) "
+                             "LIMIT 1"));
+    EXPECT_EQ(writer.deleteSql(fields, row({1, QVariant()}), mySql),
+              QStringLiteral("DELETE FROM `d`.`t` WHERE `i``d` <=> 1 AND `j` <=> NULL LIMIT 1"));
+    const Connection mariaDb;
+    EXPECT_EQ(writer.deleteSql(fields, original, mariaDb),
+              QStringLiteral("DELETE FROM `d`.`t` WHERE `i``d` <=> 1 AND `j` <=> "
+                             "CONVERT(X'7b226b223a2022c3a9227d' USING utf8mb4) LIMIT 1"));
+}
+
 TEST(RowWriter, AnUpdateThatMatchedNoRowIsTold)
 {
     const std::pair<QString, bool> cases[] = {

@@ -34,7 +34,8 @@ TEST(NavigatorSql, FolderStatementsKeepTheirBlanksAndQuoteEveryName)
         {NavigatorFolder::Users,
          10,
          {},
-         " SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0"},
+         " SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0 AND user.User <> "
+         "'mariadb.sys'"},
         {NavigatorFolder::Procedures,
          10,
          {"Shop", "", ""},

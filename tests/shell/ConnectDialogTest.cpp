@@ -12,6 +12,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ObjectNavigator.h"
 #include "db/Connection.h"
+#include "db/SqlText.h"
 #include "session/Session.h"
 
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
@@ -296,6 +298,59 @@ TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
         EXPECT_TRUE(session().isConnected());
         m_window->closeConnection();
     }
+}
+
+// An account whose password has expired (a fresh MySQL root, or ALTER USER ... PASSWORD
+// EXPIRE) is refused at login: the program offers to set a new password, sets it through the
+// session the server lets such an account have, and connects with it.
+TEST_F(ConnectDialog, AnExpiredPasswordIsRenewedAndTheAccountConnects)
+{
+    db::Connection& admin = m_database->admin();
+    const QString user = QStringLiteral("calv_exp_%1").arg(QCoreApplication::applicationPid());
+    const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
+    admin.execute(
+        QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
+    struct Drop
+    {
+        db::Connection& c;
+        QString account;
+        ~Drop() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
+    } drop{admin, account};
+    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                      .arg(db::quoteIdentifier(m_database->name()), account));
+
+    QStringList asked;
+    m_driver->on(QStringLiteral("Set password"), [&](QDialog* d) {
+        if (auto* box = qobject_cast<QMessageBox*>(d)) {
+            asked.append(box->text());
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        type(d, "edPassword", QStringLiteral("new-pw ü"));
+        type(d, "edRePassword", QStringLiteral("new-pw ü"));
+        click(d, "btnOk");
+    });
+    bool closed = false;
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, QStringLiteral("old-pw"));
+        type(dialog, "edLogin", user);
+        test::clickConnect(dialog);
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The password of ") + user))
+        << asked[0].toStdString();
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(session().isConnected());
+    EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT CURRENT_USER()")),
+              QStringList{user + QStringLiteral("@%")});
+    EXPECT_EQ(test::queryRows(admin, QStringLiteral("SELECT password_expired FROM mysql.user "
+                                                    "WHERE User = ") +
+                                         admin.quoteString(user)),
+              QStringList{QStringLiteral("N")});
 }
 
 TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)

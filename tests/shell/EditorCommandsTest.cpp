@@ -331,13 +331,14 @@ TEST(RoutineTemplates, AreTheBuiltInTextsWithCrLf)
                            QString(77, QLatin1Char('*')) + QStringLiteral("/\r\n\r\n\r\n");
     EXPECT_EQ(routineTemplate(0),
               header.arg(QStringLiteral("my_procedure.sql")) +
-                  QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER(10), OUT param2 "
-                                 "INTEGER(11))\r\n    NOT DETERMINISTIC\r\n    SQL SECURITY "
+                  QStringLiteral("CREATE PROCEDURE `new_procedure`(param1 INTEGER, OUT param2 "
+                                 "INTEGER)\r\n    NOT DETERMINISTIC\r\n    SQL SECURITY "
                                  "DEFINER\r\n    COMMENT ''\r\nBEGIN\r\nEND;\r\n\r\n\r\n"));
     EXPECT_EQ(routineTemplate(1),
               header.arg(QStringLiteral("my_function.sql")) +
-                  QStringLiteral("CREATE FUNCTION `my_function`(param1 INT(11))\r\n    RETURNS "
-                                 "INT\r\n    NOT DETERMINISTIC\r\n    SQL SECURITY DEFINER\r\n"
+                  QStringLiteral("CREATE FUNCTION `my_function`(param1 INT)\r\n    RETURNS "
+                                 "INT\r\n    NOT DETERMINISTIC\r\n    READS SQL DATA\r\n    SQL "
+                                 "SECURITY DEFINER\r\n"
                                  "    COMMENT ''\r\nBEGIN\r\nRETURN 0;\r\nEND;\r\n\r\n"));
     EXPECT_TRUE(routineTemplate(2).isEmpty());
 }

@@ -358,6 +358,33 @@ TEST_F(LaunchersTest, DropDatabaseAndDropUserUseTheEscapedNames)
     EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
 }
 
+// The users to drop are accounts: neither roles nor the server's own reserved account are
+// offered, and a role of a dropped user's name stays.
+TEST_F(LaunchersTest, DropUsersOffersNeitherRolesNorReservedAccounts)
+{
+    const QString role =
+        QStringLiteral("w3role") + QString::number(QCoreApplication::applicationPid());
+    auto& admin = m_database->admin();
+    admin.execute(QStringLiteral("CREATE ROLE ") + admin.quoteString(role));
+    struct Drop
+    {
+        db::Connection& c;
+        QString role;
+        ~Drop() { c.execute(QStringLiteral("DROP ROLE IF EXISTS ") + c.quoteString(role)); }
+    } drop{admin, role};
+    QStringList offered;
+    DialogDriver driver;
+    driver.on(QStringLiteral("Delete Database Users "), [&](QDialog* dialog) {
+        offered = captions(dialog);
+        dialog->reject();
+    });
+    action("actDeleteUser")->trigger();
+    EXPECT_TRUE(offered.contains(QStringLiteral("calvenor"))) << offered.join(u' ').toStdString();
+    EXPECT_FALSE(offered.contains(role));
+    EXPECT_FALSE(offered.contains(QStringLiteral("mariadb.sys")));
+    EXPECT_TRUE(driver.errors.isEmpty()) << driver.errors.join('\n').toStdString();
+}
+
 // Table data export, Table data import and Generate table SQL work in the selected database
 // node's database, in the database of a selected "Index" folder, and otherwise in the current
 // database: what their table lists show tells which one they got.

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -78,7 +79,7 @@ void SetPasswordDialog::setUserName(const QString& user, const QString& host)
         m_hostLabel->show();
         m_cobHost->show();
         m_btnOk->setEnabled(false);
-        const bool roles = m_session.serverMajorVersion() >= 10;
+        const bool roles = m_session.dialect().rolesInUserTable();
         m_read = readInBackground<ResultRows>(
             m_session.connection(), this,
             [user, roles](db::Connection& reader, Job&) {
@@ -133,9 +134,14 @@ void SetPasswordDialog::apply()
     }
     const QString host = m_cobHost->currentText();
     const QString password = m_edPassword->text();
-    const bool ownBySetPassword = m_session.serverMajorVersion() >= 10;
+    const bool ownBySetPassword = m_session.dialect().setsOwnPasswordByFunction();
     // Whether the account changed is the session's own (set by the worker).
     auto ownAccount = std::make_shared<std::atomic<bool>>(user.isEmpty());
+    // MySQL's password_require_current: the own password changes only with the current one,
+    // asked for once the server said so.
+    const db::ServerDialect dialect = m_session.dialect();
+    const QString current = m_currentPassword;
+    auto askedForCurrent = std::make_shared<bool>(false);
     m_btnOk->setEnabled(false);
     m_change = changeAccounts(
         m_session, this,
@@ -157,9 +163,17 @@ void SetPasswordDialog::apply()
             const auto account = AccountSql::splitAccount(
                 readRows(reader, QStringLiteral("SELECT CURRENT_USER()")).text(0, 0));
             try {
-                reader.executeInUtf8(
-                    [&] { return sql.alterPassword(account.first, account.second, password); });
+                reader.executeInUtf8([&] {
+                    return sql.alterPassword(account.first, account.second, password) +
+                           (current.isNull()
+                                ? QString()
+                                : dialect.currentPasswordClause(reader.quoteString(current)));
+                });
             } catch (const db::DbError& e) {
+                if (db::ServerDialect::asksCurrentPassword(e.code())) {
+                    *askedForCurrent = true;
+                    return;
+                }
                 // Without CREATE USER, MariaDB lets an account set its own password this way
                 // only.
                 if (e.code() != AccessDeniedNeedsPrivilege || !ownBySetPassword)
@@ -168,8 +182,20 @@ void SetPasswordDialog::apply()
             }
             ++change.ran;
         },
-        [this, ownAccount, password](const AccountChange& change) {
+        [this, ownAccount, password, askedForCurrent](const AccountChange& change) {
             m_change = nullptr;
+            if (*askedForCurrent) {
+                bool given = false;
+                const QString current =
+                    QInputDialog::getText(this, windowTitle(), adminText("users.currentPassword"),
+                                          QLineEdit::Password, QString(), &given);
+                m_btnOk->setEnabled(true);
+                if (given) {
+                    m_currentPassword = current.isNull() ? QStringLiteral("") : current;
+                    apply();
+                }
+                return;
+            }
             if (change.error.isEmpty()) {
                 if (*ownAccount)
                     followOwnPasswordChange(m_session, this, password);

@@ -55,6 +55,7 @@ private:
     QPushButton* m_btnClose;
     QPointer<Job> m_read;
     QPointer<Job> m_change;
+    QString m_currentPassword; // null until the server asked for it
 };
 
 } // namespace calvenor::admin

@@ -110,6 +110,11 @@ TableDataDialog::TableDataDialog(Direction direction, session::Session& session,
         m_radiLocalFile->setObjectName(QStringLiteral("radiLocalFile"));
         folderLayout->addWidget(m_radiServerFile);
         folderLayout->addWidget(m_radiLocalFile);
+        m_lblLocalOff = new QLabel(adminText("textdata.localOff"), folderGroup);
+        m_lblLocalOff->setObjectName(QStringLiteral("lblLocalOff"));
+        m_lblLocalOff->setWordWrap(true);
+        m_lblLocalOff->hide();
+        folderLayout->addWidget(m_lblLocalOff);
     }
     auto* note = new QLabel(adminText("textdata.folderNote"), folderGroup);
     note->setWordWrap(true);
@@ -202,6 +207,7 @@ void TableDataDialog::loadTables()
         QStringList tables;
         QStringList fields;
         QString folder;
+        bool localFiles = true; // the server takes files sent by this computer
     };
     m_btnOk->setEnabled(false);
     m_coboTables->setEnabled(false);
@@ -221,6 +227,10 @@ void TableDataDialog::loadTables()
             if (lists.folder.isEmpty())
                 lists.folder =
                     db::queryFirstColumn(reader, QStringLiteral("SELECT @@tmpdir")).value(0);
+            // Off by default on MySQL 8: a LOAD DATA LOCAL would fail for every table.
+            lists.localFiles =
+                db::queryFirstColumn(reader, db::ServerDialect::localInfileQuery()).value(0) !=
+                QLatin1String("0");
             return lists;
         },
         [this](Lists lists) {
@@ -235,6 +245,13 @@ void TableDataDialog::loadTables()
             m_liboFields->addItems(lists.fields);
             m_liboFields->selectAll();
             m_rxfiedFile->setText(lists.folder);
+            if (m_radiLocalFile && !lists.localFiles) {
+                if (m_radiLocalFile->isChecked())
+                    m_radiServerFile->setChecked(true);
+                m_radiLocalFile->setEnabled(false);
+                m_radiLocalFile->setToolTip(m_lblLocalOff->text());
+                m_lblLocalOff->show();
+            }
         },
         [this](const QString& error) {
             listsRead();

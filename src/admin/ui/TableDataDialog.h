@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -81,6 +82,7 @@ private:
     QLineEdit* m_rxfiedFile;
     QRadioButton* m_radiServerFile = nullptr;
     QRadioButton* m_radiLocalFile = nullptr;
+    QLabel* m_lblLocalOff = nullptr; // why the files of this computer cannot be read
     QProgressBar* m_prgbar;
     QPushButton* m_btnOk;
     QPushButton* m_btnClose;

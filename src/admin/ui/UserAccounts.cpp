@@ -35,7 +35,7 @@ Job* changeAccounts(session::Session& session, QObject* context, AccountWork wor
 void dropUser(session::Session& session, QObject* context, const QString& user, const QString& host,
               std::function<void(bool dropped)> done)
 {
-    const bool roles = session.serverMajorVersion() >= 10;
+    const bool roles = session.dialect().rolesInUserTable();
     session::Session* owner = &session;
     changeAccounts(
         session, context,

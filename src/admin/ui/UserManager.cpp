@@ -308,7 +308,7 @@ void UserManager::readThen(Read read, std::function<void(const QList<ResultRows>
 
 void UserManager::loadUser()
 {
-    const bool roles = m_session.serverMajorVersion() >= 10;
+    const bool roles = m_session.dialect().rolesInUserTable();
     m_edName->setText(m_userName);
     m_tabUser->setEnabled(false);
     readThen(

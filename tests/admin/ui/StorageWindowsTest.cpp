@@ -194,7 +194,7 @@ TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGi
     const QStringList sessions = queryRows(
         connection(),
         QStringLiteral("SELECT DISTINCT thread_id FROM mysql.general_log WHERE "
-                       "argument LIKE '%BINARY TABLE_NAME IN%' AND argument LIKE ") +
+                       "argument LIKE '%CAST(TABLE_NAME AS BINARY) IN%' AND argument LIKE ") +
             connection().quoteString(QLatin1Char('%') + m_database->name() + QLatin1Char('%')));
     EXPECT_GT(sessions.size(), 1);
 }

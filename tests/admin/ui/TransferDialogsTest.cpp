@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -698,6 +699,52 @@ TEST_F(TransferDialogTest, ABadPortStopsBeforeConnecting)
     });
     showTransferDatabase(m_session, nullptr);
     EXPECT_EQ(driver.errors, QStringList{QStringLiteral("'33x' is not a valid integer value")});
+}
+
+// A server that takes no files from its clients (local_infile OFF, the default of MySQL 8; set
+// on the second server, which no test loads local files into): the import offers reading on
+// the server alone and says why.
+TEST_F(TransferDialogTest, AServerWithoutLocalFilesDisablesReadingThem)
+{
+    const QString was =
+        test::queryRows(m_target, QStringLiteral("SELECT @@GLOBAL.local_infile")).value(0);
+    m_target.execute(QStringLiteral("SET GLOBAL local_infile = 0"));
+    struct Restore
+    {
+        db::Connection& c;
+        QString was;
+        ~Restore() { c.execute(QStringLiteral("SET GLOBAL local_infile = ") + was); }
+    } restore{m_target, was};
+    m_target.execute(QStringLiteral("CREATE TABLE t (id INT)"));
+    session::Session second;
+    db::ConnectionParams params = m_second;
+    params.database = m_targetDb;
+    second.open(params);
+
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        m_target.execute(QStringLiteral("SET GLOBAL local_infile = ") +
+                         QLatin1String(off ? "0" : "1"));
+        bool shown = false;
+        DialogDriver driver;
+        driver.on(QStringLiteral("Table data import"), [&](QDialog* d) {
+            auto* dialog = qobject_cast<TableDataDialog*>(d);
+            ASSERT_TRUE(test::waitUntil([&] { return !dialog->isLoading(); }));
+            auto* local = child<QRadioButton>(d, "radiLocalFile");
+            EXPECT_EQ(local->isEnabled(), !off);
+            auto* reason = child<QLabel>(d, "lblLocalOff");
+            EXPECT_EQ(reason->isVisibleTo(d), off);
+            EXPECT_EQ(reason->text(), QStringLiteral("The server does not take files sent by "
+                                                     "this computer (local_infile is OFF)."));
+            EXPECT_TRUE(child<QRadioButton>(d, "radiServerFile")->isChecked());
+            shown = true;
+            d->reject();
+        });
+        showTableDataImport(second, m_targetDb, nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(driver.errors, QStringList());
+    }
+    second.close();
 }
 
 } // namespace
