@@ -247,7 +247,9 @@ TEST_F(Navigator, EachFolderSendsItsStatementAndShowsItsObjects)
     ASSERT_NE(usersFolder, nullptr);
     EXPECT_EQ(describe(usersFolder), "Users 36 -500");
     expand(usersFolder);
-    EXPECT_EQ(lastStatement(), "SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0");
+    // Neither the server's reserved account nor roles are users to list.
+    EXPECT_EQ(lastStatement(), "SELECT distinct user FROM mysql.user WHERE LENGTH(user)> 0 AND "
+                               "user.User <> 'mariadb.sys' AND user.is_role = _latin1'N'");
     const QStringList userNodes = describeChildren(usersFolder);
     EXPECT_TRUE(userNodes.contains(QStringLiteral("nav_one_%1 37 -600").arg(getpid())));
     EXPECT_TRUE(userNodes.contains(QStringLiteral("nav two %1 37 -600").arg(getpid())));
