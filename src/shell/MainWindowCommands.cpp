@@ -4,6 +4,7 @@
 #include "shell/MainWindow.h"
 
 #include "admin/ui/NewDatabaseDialog.h"
+#include "admin/ui/OwnPasswordChange.h"
 #include "admin/ui/ProcedureBuilder.h"
 #include "admin/ui/ReportWindow.h"
 #include "db/Connection.h"
@@ -706,6 +707,7 @@ bool MainWindow::offerNewPassword(const db::ConnectionParams& params,
                 done(false);
             return;
         }
+        admin::offerNewStoredPassword(renewed, this, renewed.password);
         if (!startConnect(renewed, done) && done)
             done(false);
     });

@@ -353,6 +353,67 @@ TEST_F(ConnectDialog, AnExpiredPasswordIsRenewedAndTheAccountConnects)
               QStringList{QStringLiteral("N")});
 }
 
+// After the renewal the connection dialog's stored account for that login that keeps a password
+// is offered the new one and changed only on Yes; one stored without a password is never asked.
+TEST_F(ConnectDialog, AnExpiredPasswordRenewalOffersTheNewPasswordToTheStoredAccount)
+{
+    const db::ConnectionParams p = test::serverParams();
+    db::Connection& admin = m_database->admin();
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        const QString user =
+            QStringLiteral("calv_exps_%1_%2").arg(QCoreApplication::applicationPid()).arg(yes);
+        const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
+        admin.execute(
+            QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
+        struct Drop
+        {
+            db::Connection& c;
+            QString account;
+            ~Drop() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
+        } drop{admin, account};
+        writeAccount(QStringLiteral("Expiring"), user, QStringLiteral("old-pw"), p.server,
+                     QString(), QString::number(p.port), true);
+        writeAccount(QStringLiteral("No password"), user, QString(), p.server, QString(),
+                     QString::number(p.port), true);
+
+        QStringList stored;
+        m_driver->on(QStringLiteral("Set password"), [&](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            type(d, "edPassword", QStringLiteral("new-pw ü"));
+            type(d, "edRePassword", QStringLiteral("new-pw ü"));
+            click(d, "btnOk");
+        });
+        m_driver->on(QStringLiteral("Stored account"), [&](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            stored.append(box->text());
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        showDialog([&](QDialog* dialog) {
+            clickAccount(dialog, QStringLiteral("Expiring"));
+            test::clickConnect(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+        ASSERT_TRUE(session().isConnected());
+        EXPECT_EQ(test::queryRows(session(), QStringLiteral("SELECT CURRENT_USER()")),
+                  QStringList{user + QStringLiteral("@%")});
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_TRUE(stored[0].contains(QStringLiteral("\"Expiring\""))) << stored[0].toStdString();
+        QMap<QString, QString> passwords;
+        for (const StoredAccount& a : readAccounts())
+            passwords.insert(a.name, decipherPassword(a.password));
+        EXPECT_EQ(passwords.value(QStringLiteral("Expiring")),
+                  yes ? QStringLiteral("new-pw ü") : QStringLiteral("old-pw"));
+        EXPECT_EQ(passwords.value(QStringLiteral("No password")), QString());
+        m_window->closeConnection();
+    }
+}
+
 TEST_F(ConnectDialog, StoredAccountFillsTheFieldsAndConnects)
 {
     const db::ConnectionParams p = test::serverParams();

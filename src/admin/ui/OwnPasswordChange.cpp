@@ -28,7 +28,12 @@ bool sameLogin(const session::StoredAccount& stored, const db::ConnectionParams&
 void followOwnPasswordChange(session::Session& session, QWidget* parent, const QString& password)
 {
     session.connection().takeNewPassword(password);
-    const db::ConnectionParams params = session.connection().params();
+    offerNewStoredPassword(session.connection().params(), parent, password);
+}
+
+void offerNewStoredPassword(const db::ConnectionParams& params, QWidget* parent,
+                            const QString& password)
+{
     try {
         for (const session::StoredAccount& stored : session::readAccounts()) {
             if (stored.password.isEmpty() || !sameLogin(stored, params))
