@@ -302,36 +302,26 @@ void DumpRun::writeUsers()
     db::Query users(&m_c);
     users.setMacroCheck(false);
     users.setFetchAll(true);
-    users.setSql(QLatin1String(catalog::Users));
+    // The server's reserved accounts and roles are not accounts a restore should make.
+    users.setSql(QLatin1String(catalog::Users) + QStringLiteral(" WHERE ") +
+                 m_c.dialect().userAccountsCondition());
     users.open();
     const int userCol = users.fieldIndexOf(u"User");
     const int hostCol = users.fieldIndexOf(u"Host");
-    const int roleCol = users.fieldIndex(u"is_role");
-    struct Account
-    {
-        QString name;
-        bool role;
-    };
-    QList<Account> accounts;
-    for (int r = 0; r < users.rowCount(); ++r) {
-        // A role has no host: its grants are asked for by its name alone.
-        const bool role = roleCol >= 0 && users.text(r, roleCol) == QLatin1String("Y");
-        accounts.append({role
-                             ? db::quoteIdentifier(users.text(r, userCol))
-                             : db::scriptFileAccount(users.text(r, userCol), users.text(r, hostCol),
-                                                     db::AccountQuotes::BackQuotes),
-                         role});
-    }
+    QStringList accounts;
+    for (int r = 0; r < users.rowCount(); ++r)
+        accounts.append(db::scriptFileAccount(users.text(r, userCol), users.text(r, hostCol),
+                                              db::AccountQuotes::BackQuotes));
     users.close();
     // The grants alone make no account on MySQL 8 and carry no password on either server: the
     // account is created first, as the server shows it, unless the restoring server has it.
     const bool createUsers = m_c.dialect().showsCreateUser();
     const QString createUser = QStringLiteral("CREATE USER ");
-    for (const auto& [account, role] : accounts) {
+    for (const QString& account : accounts) {
         Rows grants;
         QString create;
         try {
-            if (createUsers && !role) {
+            if (createUsers) {
                 create = rows(QString::fromLatin1(catalog::ShowCreateUser).arg(account))
                              .value(0)
                              .value(0);

@@ -226,8 +226,7 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
         QStringLiteral("CREATE DATABASE %1 ").arg(q),
         QStringLiteral("USE %1;").arg(q),
         QStringLiteral("-- User permissions"),
-        QStringLiteral("GRANT USAGE ON *.* TO `mariadb.sys`@`localhost`"),
-        QStringLiteral("GRANT USAGE ON *.* TO %1;").arg(db::quoteIdentifier(role)),
+        QStringLiteral(" TO `root`@`localhost`"),
         QStringLiteral("-- StoredProc  `p`"),
         QStringLiteral("DROP PROCEDURE IF EXISTS `p`;"),
         QStringLiteral("DELIMITER ;;"),
@@ -244,6 +243,9 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
             at = found;
     }
     EXPECT_TRUE(text.contains(QStringLiteral("-- \n-- Table structure for table  `t`\n-- \n\n")));
+    // The server's reserved account and roles are no users to restore.
+    for (const QString& left : {QStringLiteral("`mariadb.sys`"), db::quoteIdentifier(role)})
+        EXPECT_FALSE(text.contains(QStringLiteral(" TO ") + left)) << left.toStdString();
 }
 
 TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
