@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 namespace calvenor::widgets {
 
@@ -22,5 +23,10 @@ askPlain(QWidget* parent, const QString& title, const QString& text,
 {
     return showPlainMessage(parent, QMessageBox::Question, title, text, buttons, defaultButton);
 }
+
+// One of `items` chosen from a list that cannot be edited, under a label shown as it is (it
+// may hold a name from the server). `ok` tells whether the user chose.
+QString choosePlainItem(QWidget* parent, const QString& title, const QString& label,
+                        const QStringList& items, bool* ok);
 
 } // namespace calvenor::widgets

@@ -9,13 +9,13 @@
 #include "admin/ui/BackgroundRead.h"
 #include "session/Session.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -330,9 +330,8 @@ void UserManager::showUser(const ResultRows& accounts)
         for (int r = 0; r < query->rowCount(); ++r)
             hosts.append(query->text(r, 0));
         bool ok = false;
-        m_requestedHost =
-            QInputDialog::getItem(this, adminText("users.chooseHostCaption"),
-                                  m_userName + QLatin1Char('@'), hosts, 0, false, &ok);
+        m_requestedHost = widgets::choosePlainItem(this, adminText("users.chooseHostCaption"),
+                                                   m_userName + QLatin1Char('@'), hosts, &ok);
         if (!ok) {
             reject();
             return;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -633,9 +634,10 @@ TEST_F(UserManagerTest, AllPrivilegesWithGrantOptionAndAnEmptyLimitOnSave)
     EXPECT_NO_THROW(login(user, QString()));
 }
 
+// The name comes from the server and is shown as it is, markup and all.
 TEST_F(UserManagerTest, AUserNameWithSeveralHostsAsksWhichAccount)
 {
-    const QString user = pidName("calv_h");
+    const QString user = pidName("calv_h") + QStringLiteral("<b>x</b>&amp;");
     m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("%")) +
                      QStringLiteral(" WITH MAX_QUERIES_PER_HOUR 3"));
     m_admin->execute(QStringLiteral("CREATE USER ") + account(user, QStringLiteral("127.0.0.1")) +
@@ -649,6 +651,10 @@ TEST_F(UserManagerTest, AUserNameWithSeveralHostsAsksWhichAccount)
         auto* input = qobject_cast<QInputDialog*>(dialog);
         ASSERT_NE(input, nullptr);
         offered = input->comboBoxItems();
+        auto* label = input->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), user + QLatin1Char('@'));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
         input->setTextValue(QStringLiteral("127.0.0.1"));
         input->accept();
     });
