@@ -81,6 +81,21 @@ QString text(QWidget* dialog, const char* name)
 }
 
 // Clicks the accounts list's row of that name, as the mouse does.
+// An account made with an expired password 'old-pw', dropped when the test ends.
+struct ExpiredAccount
+{
+    ExpiredAccount(db::Connection& admin, const QString& user)
+        : c(admin), account(admin.quoteString(user) + QStringLiteral("@'%'"))
+    {
+        c.execute(
+            QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
+    }
+    ~ExpiredAccount() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
+
+    db::Connection& c;
+    QString account;
+};
+
 void clickAccount(QWidget* dialog, const QString& name)
 {
     auto* list = child<QTreeWidget>(dialog, "dxtrAccounts");
@@ -221,6 +236,23 @@ protected:
     }
 
     // Fills the connection fields with the test server's account.
+    // Says Yes to the offer to set a new password (its question kept in `asked`) and types
+    // 'new-pw ü' twice.
+    void renewExpiredPassword(QStringList* asked = nullptr)
+    {
+        m_driver->on(QStringLiteral("Set password"), [asked](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                if (asked)
+                    asked->append(box->text());
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            type(d, "edPassword", QStringLiteral("new-pw ü"));
+            type(d, "edRePassword", QStringLiteral("new-pw ü"));
+            click(d, "btnOk");
+        });
+    }
+
     void typeAccount(QDialog* dialog, const QString& password)
     {
         const db::ConnectionParams p = test::serverParams();
@@ -307,29 +339,12 @@ TEST_F(ConnectDialog, AnExpiredPasswordIsRenewedAndTheAccountConnects)
 {
     db::Connection& admin = m_database->admin();
     const QString user = QStringLiteral("calv_exp_%1").arg(QCoreApplication::applicationPid());
-    const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
-    admin.execute(
-        QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
-    struct Drop
-    {
-        db::Connection& c;
-        QString account;
-        ~Drop() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
-    } drop{admin, account};
+    const ExpiredAccount expired(admin, user);
     admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
-                      .arg(db::quoteIdentifier(m_database->name()), account));
+                      .arg(db::quoteIdentifier(m_database->name()), expired.account));
 
     QStringList asked;
-    m_driver->on(QStringLiteral("Set password"), [&](QDialog* d) {
-        if (auto* box = qobject_cast<QMessageBox*>(d)) {
-            asked.append(box->text());
-            box->button(QMessageBox::Yes)->click();
-            return;
-        }
-        type(d, "edPassword", QStringLiteral("new-pw ü"));
-        type(d, "edRePassword", QStringLiteral("new-pw ü"));
-        click(d, "btnOk");
-    });
+    renewExpiredPassword(&asked);
     bool closed = false;
     showDialog([&](QDialog* dialog) {
         typeAccount(dialog, QStringLiteral("old-pw"));
@@ -363,30 +378,14 @@ TEST_F(ConnectDialog, AnExpiredPasswordRenewalOffersTheNewPasswordToTheStoredAcc
         SCOPED_TRACE(yes ? "Yes" : "No");
         const QString user =
             QStringLiteral("calv_exps_%1_%2").arg(QCoreApplication::applicationPid()).arg(yes);
-        const QString account = admin.quoteString(user) + QStringLiteral("@'%'");
-        admin.execute(
-            QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
-        struct Drop
-        {
-            db::Connection& c;
-            QString account;
-            ~Drop() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
-        } drop{admin, account};
+        const ExpiredAccount expired(admin, user);
         writeAccount(QStringLiteral("Expiring"), user, QStringLiteral("old-pw"), p.server,
                      QString(), QString::number(p.port), true);
         writeAccount(QStringLiteral("No password"), user, QString(), p.server, QString(),
                      QString::number(p.port), true);
 
         QStringList stored;
-        m_driver->on(QStringLiteral("Set password"), [&](QDialog* d) {
-            if (auto* box = qobject_cast<QMessageBox*>(d)) {
-                box->button(QMessageBox::Yes)->click();
-                return;
-            }
-            type(d, "edPassword", QStringLiteral("new-pw ü"));
-            type(d, "edRePassword", QStringLiteral("new-pw ü"));
-            click(d, "btnOk");
-        });
+        renewExpiredPassword();
         m_driver->on(QStringLiteral("Stored account"), [&](QDialog* d) {
             auto* box = qobject_cast<QMessageBox*>(d);
             stored.append(box->text());
