@@ -285,6 +285,11 @@ TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
     EXPECT_EQ(driver.errors, QStringList());
     const QString file = m_dir.filePath(m_database->name() + QStringLiteral(".sql"));
     ASSERT_TRUE(QFile::exists(file));
+    // The server's reserved account is no user to restore.
+    QFile script(file);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(script.readAll().contains("`mariadb.sys`"));
+    script.close();
     auto before = test::contentsOf(connection());
     const QStringList routines = routinesOf(connection());
     m_session.close();
