@@ -50,15 +50,6 @@ void ImportRow::setValueAt(int mapIndex, const QString& value, bool raw)
     m_columns[mapIndex].kind = ValueKind::Text;
 }
 
-void ImportRow::setTypedValueAt(int mapIndex, const QString& value, ValueKind kind)
-{
-    if (mapIndex < 0 || mapIndex >= m_columns.size())
-        return;
-    m_columns[mapIndex].value = value;
-    m_columns[mapIndex].kind = kind;
-    m_columns[mapIndex].isNull = false;
-}
-
 void ImportRow::clearValues()
 {
     for (ImportColumn& c : m_columns) {

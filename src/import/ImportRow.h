@@ -57,8 +57,6 @@ public:
     void setValue(const QString& name, const QString& value, bool raw = false);
     // The same for the column of map line `mapIndex`.
     void setValueAt(int mapIndex, const QString& value, bool raw = false);
-    // A typed value (see ValueKind), stored as it is.
-    void setTypedValueAt(int mapIndex, const QString& value, ValueKind kind);
     void clearValues();
     void clear();
 

@@ -461,3 +461,22 @@ TEST(XmlPacketReader, PacketDatesNeedNoTypedFormat)
         EXPECT_EQ(rows[1][1], QStringLiteral("not a date"));
     }
 }
+
+// A packet's date-time is handed on as the typed value it is, whatever the importer's formats
+// say, with its milliseconds.
+TEST(XmlPacketReader, PacketDateTimesKeepTheirMilliseconds)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("moments.xml"));
+    writeAll(file, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"DT\" fieldtype=\"dateTime\"/><FIELD attrname=\"T\" "
+                   "fieldtype=\"time\"/></FIELDS></METADATA><ROWDATA>"
+                   "<ROW DT=\"20240229T10:11:12345\" T=\"10:11:12.5\"/>"
+                   "<ROW DT=\"0100-01-02T00:00:00\" T=\"23:59:59\"/></ROWDATA></DATAPACKET>");
+    XmlRun t(file, {QStringLiteral("dt"), QStringLiteral("t")},
+             {QStringLiteral("dt=DT"), QStringLiteral("t=T")});
+    const QList<QStringList> rows = t.run();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{"2024-02-29 10:11:12.345", "10:11:12.500"}));
+    EXPECT_EQ(rows[1], (QStringList{"0100-01-02 00:00:00", "23:59:59"}));
+}

@@ -489,10 +489,13 @@ QStringList XmlPacketFile::fieldNames() const
         throw ImportError(xmlText("xmlreader.fieldListEmpty"));
     QStringList names;
     for (const auto& f : fields->children) {
-        if (f->hasAttribute(QStringLiteral("attrname")))
+        // An empty attrname gives way to FieldName, as the row reader takes the field.
+        if (!f->attribute(QStringLiteral("attrname")).isEmpty())
             names.append(decodeValue(f->attribute(QStringLiteral("attrname"))));
         else if (f->hasAttribute(QStringLiteral("FieldName")))
             names.append(decodeValue(f->attribute(QStringLiteral("FieldName"))));
+        else if (f->hasAttribute(QStringLiteral("attrname")))
+            names.append(QString());
         else
             throw ImportError(xmlText("xmlreader.readErrors"));
     }

@@ -1,5 +1,6 @@
 #include "import/readers/XmlPacketImporter.h"
 
+#include "import/ImportConversions.h"
 #include "import/ImportFormats.h"
 #include "import/readers/XmlPacketFile.h"
 #include "platform/IniFile.h"
@@ -113,9 +114,9 @@ void XmlPacketImporter::fillRow()
                 continue;
             }
             row[i].value = trimControls(XmlPacketFile::decodeValue(tag->attribute(m_sources[i])));
-            const ValueKind kind = m_kinds.value(m_sources[i].toLower(), ValueKind::Plain);
-            if (kind != ValueKind::Plain && !row[i].value.isEmpty())
-                row[i].value = packetValue(kind, row[i].value);
+            const ValueKind kind = m_kinds.value(m_sources[i].toLower(), ValueKind::Text);
+            if (kind != ValueKind::Text && !row[i].value.isEmpty())
+                takePacketValue(kind, row[i]);
         }
     }
     for (int i = 0; i < row.count(); ++i)
@@ -130,73 +131,46 @@ void XmlPacketImporter::noteField(const XmlTag& field)
                                        : field.attribute(QStringLiteral("FieldName")));
     // "fieldtype" and "FieldType" are one attribute name, ignoring case.
     const QString type = field.attribute(QStringLiteral("fieldtype")).toLower();
-    ValueKind kind = ValueKind::Plain;
+    ValueKind kind = ValueKind::Text;
     if (type == QLatin1String("date"))
         kind = ValueKind::Date;
     else if (type == QLatin1String("datetime") || type == QLatin1String("sqldatetime"))
         kind = ValueKind::DateTime;
     else if (type == QLatin1String("time"))
         kind = ValueKind::Time;
-    if (kind != ValueKind::Plain && !name.isEmpty())
+    if (kind != ValueKind::Text && !name.isEmpty())
         m_kinds.insert(name.toLower(), kind);
 }
 
-QString XmlPacketImporter::packetValue(ValueKind kind, const QString& value) const
+void XmlPacketImporter::takePacketValue(ValueKind kind, ImportColumn& column)
 {
     // yyyymmdd or yyyy-mm-dd; then, after T or a blank, hh:mm[:ss] with an optional fraction
     // (milliseconds written straight after the seconds in the packet form).
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^(?:(\d{4})-?(\d{2})-?(\d{2}))?(?:(?:^|[T ])(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]?\d+)?)?)?$)"));
-    const QRegularExpressionMatch m = pattern.match(value);
+        R"(^(?:(\d{4})-?(\d{2})-?(\d{2}))?(?:(?:^|[T ])(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]?(\d+))?)?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(column.value);
     if (!m.hasMatch())
-        return value;
+        return;
     const bool hasDate = m.hasCaptured(1);
     const bool hasTime = m.hasCaptured(4);
     const QDate date =
         hasDate ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
                 : QDate();
+    const int msec = m.hasCaptured(7) ? m.captured(7).left(3).leftJustified(3, u'0').toInt() : 0;
     const QTime time =
-        hasTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
+        hasTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec)
                 : QTime(0, 0);
     if ((hasDate && !date.isValid()) || !time.isValid())
-        return value;
-    // In the form the importer reads back: the day, month and year as numbers in the order of
-    // the short date format, with the date separator; the time with the time separator.
-    const ImportFormats& f = formats();
-    QString dateText;
-    if (hasDate) {
-        const QString pattern = f.shortDateFormat.toLower();
-        const std::pair<char, int> fields[] = {
-            {'d', date.day()}, {'m', date.month()}, {'y', date.year()}};
-        QList<std::pair<qsizetype, int>> parts;
-        for (const auto& [letter, number] : fields) {
-            const qsizetype at = pattern.indexOf(QLatin1Char(letter));
-            parts.append(
-                std::pair<qsizetype, int>(at < 0 ? pattern.size() + parts.size() : at, number));
-        }
-        std::sort(parts.begin(), parts.end());
-        QStringList numbers;
-        for (const auto& part : parts)
-            numbers.append(QString::number(part.second));
-        dateText = numbers.join(f.dateSeparator);
-    }
-    const QString timeText =
-        QStringList{QString::number(time.hour()), QString::number(time.minute()),
-                    QString::number(time.second())}
-            .join(f.timeSeparator);
-    switch (kind) {
-    case ValueKind::Date:
-        return hasDate ? dateText : value;
-    case ValueKind::Time:
-        return hasTime && !hasDate ? timeText : value;
-    case ValueKind::DateTime:
-        if (!hasDate)
-            return value;
-        return hasTime ? dateText + QLatin1Char(' ') + timeText : dateText;
-    case ValueKind::Plain:
-        break;
-    }
-    return value;
+        return;
+    // A date field holds a date, a time field a time alone; a date-time field a date with or
+    // without its time.
+    if ((kind == ValueKind::Date || kind == ValueKind::DateTime) && !hasDate)
+        return;
+    if (kind == ValueKind::Time && (hasDate || !hasTime))
+        return;
+    column.value.clear();
+    appendIsoDateTime(column.value, date, time, kind);
+    column.kind = kind;
 }
 
 void XmlPacketImporter::nextRow()

@@ -46,18 +46,12 @@ protected:
     void finishImport() override;
 
 private:
-    enum class ValueKind
-    {
-        Plain,
-        Date,
-        DateTime,
-        Time
-    };
     const XmlTag* currentRow() const;
     // Notes the kind of a FIELD of the packet's FIELDS.
     void noteField(const XmlTag& field);
-    // A packet date, date-time or time in the importer's formats; as it is when unreadable.
-    QString packetValue(ValueKind kind, const QString& value) const;
+    // A packet date, date-time or time (of the field's `kind`) becomes that typed value, which
+    // no text format of the import reads again; an unreadable one stays the text it is.
+    static void takePacketValue(ValueKind kind, ImportColumn& column);
 
     std::unique_ptr<XmlPacketFile> m_file;
     std::unique_ptr<XmlTag> m_row; // the current row, tag by tag
