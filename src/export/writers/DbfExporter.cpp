@@ -13,6 +13,8 @@
 #include <QTemporaryFile>
 #include <QTime>
 
+#include <exception>
+
 namespace calvenor::exporter {
 
 namespace {
@@ -516,6 +518,11 @@ void DbfExporter::finishExport()
         std::unique_ptr<QTemporaryFile>& spool;
         ~DropSpool() { spool.reset(); }
     } dropSpool{m_spool};
+    // After a failure the file is given up: the spooled records are not written out.
+    if (std::current_exception()) {
+        FileExporter::finishExport();
+        return;
+    }
     if (m_spool)
         writeTable();
     writer()->flush();

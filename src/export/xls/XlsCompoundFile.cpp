@@ -57,7 +57,10 @@ QString outputError(std::initializer_list<GsfOutput*> outputs)
         if (const GError* e = out ? gsf_output_error(out) : nullptr)
             return QString::fromUtf8(e->message);
     }
-    return QString::fromLocal8Bit(std::strerror(errno));
+    // The library kept no reason: the system's, when the failing call left one.
+    const int error = errno;
+    return error ? QString::fromLocal8Bit(std::strerror(error))
+                 : QStringLiteral("the file could not be written");
 }
 
 // A write-only device over a libgsf output.
