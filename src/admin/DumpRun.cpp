@@ -320,14 +320,23 @@ void DumpRun::writeUsers()
     for (const QString& account : accounts) {
         Rows grants;
         QString create;
-        try {
-            if (createUsers) {
+        if (createUsers) {
+            // An account the server does not show this way keeps its grants in the dump.
+            try {
                 create = rows(QString::fromLatin1(catalog::ShowCreateUser).arg(account))
                              .value(0)
                              .value(0);
                 if (create.startsWith(createUser))
                     create.insert(createUser.size(), QStringLiteral("IF NOT EXISTS "));
+            } catch (const db::DbError& e) {
+                if (e.isConnectionLost() || m_dump.isCancelled())
+                    throw;
+                m_out.line(
+                    QStringLiteral("-- ") +
+                    commentSafe(adminText("dump.createUserSkipped").arg(account, e.message())));
             }
+        }
+        try {
             grants = rows(QString::fromLatin1(catalog::ShowGrants).arg(account));
         } catch (const db::DbError& e) {
             if (e.isConnectionLost() || m_dump.isCancelled())
