@@ -331,7 +331,8 @@ bool ServerDialect::mustChangePassword(unsigned errorCode)
 
 QString ServerDialect::expiredPasswordStatement(const QString& password) const
 {
-    if (isMySql())
+    // ALTER USER came with MySQL 5.7.6; PASSWORD() went with 8.0.
+    if (isMySql() && atLeast(50706))
         return QStringLiteral("ALTER USER USER() IDENTIFIED BY ") + password;
     return QStringLiteral("SET PASSWORD = PASSWORD(") + password + QLatin1Char(')');
 }

@@ -103,12 +103,17 @@ bool DeleteUser(db::Connection& session, const QString& QuotedUser)
 {
     // DROP USER removes the account from every grant table (deleting rows of some of them
     // would leave the others); reserved accounts and roles of that name stay.
+    const auto query = openQuietly(session, navigatorText(NavigatorText::SelectUserHosts) +
+                                                QuotedUser + QStringLiteral(" AND ") +
+                                                session.dialect().userAccountsCondition());
+    // A read that failed, or found no account of that name to drop, drops nothing.
+    if (!query->isActive())
+        return false;
+    QStringList hosts;
+    forEachRow(*query, [&] { hosts.append(query->text(QStringLiteral("Host"))); });
+    if (hosts.isEmpty())
+        return false;
     bool allRan = true;
-    const QStringList hosts =
-        queryFieldList(session,
-                       navigatorText(NavigatorText::SelectUserHosts) + QuotedUser +
-                           QStringLiteral(" AND ") + session.dialect().userAccountsCondition(),
-                       QStringLiteral("Host"));
     for (const QString& host : hosts) {
         allRan = executeQuietly(session, navigatorText(NavigatorText::DropUser) + QuotedUser +
                                              QLatin1Char('@') + session.quoteString(host)) &&

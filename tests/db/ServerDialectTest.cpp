@@ -75,6 +75,8 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
         {"users", [](const ServerDialect& d) { return d.userAccountsCondition(); }},
         {"passwordFunction",
          [](const ServerDialect& d) { return yesNo(d.setsOwnPasswordByFunction()); }},
+        {"expiredPassword",
+         [](const ServerDialect& d) { return d.expiredPasswordStatement(QStringLiteral("'n'")); }},
     };
     return map;
 }
@@ -105,6 +107,11 @@ TEST_P(ServerDialectTable, ChoosesForTheServer)
 }
 
 const Case Cases[] = {
+    {MariaDb, 101106, "expiredPassword", "SET PASSWORD = PASSWORD('n')"},
+    {MySql, 50644, "expiredPassword", "SET PASSWORD = PASSWORD('n')"},
+    {MySql, 50706, "expiredPassword", "ALTER USER USER() IDENTIFIED BY 'n'"},
+    {MySql, 80400, "expiredPassword", "ALTER USER USER() IDENTIFIED BY 'n'"},
+
     {MariaDb, 101106, "flushHosts", "FLUSH HOSTS"},
     {MySql, 80022, "flushHosts", "FLUSH HOSTS"},
     {MySql, 80023, "flushHosts", "TRUNCATE TABLE performance_schema.host_cache"},

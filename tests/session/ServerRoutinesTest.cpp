@@ -114,6 +114,8 @@ TEST_F(ServerRoutines, DeleteUserRemovesItForEveryHost)
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(test::queryRows(*m_session, count + m_session->quoteString(other)),
               QStringList{QStringLiteral("1")});
+    // Nothing of that name is left to drop: not done, never told as done.
+    EXPECT_FALSE(DeleteUser(*m_session, m_session->quoteString(user)));
     m_database->exec(QStringLiteral("DROP USER ") + m_session->quoteString(other) + "@'localhost'");
 }
 
