@@ -6,6 +6,7 @@
 #include "session/AppTexts.h"
 #include "platform/AppPaths.h"
 #include "sqledit/EditorStrings.h"
+#include "sqledit/ui/CompletionList.h"
 #include "sqledit/ui/EditorAppearance.h"
 
 #include <Qsci/qscilexer.h>
@@ -17,11 +18,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,29 +27,19 @@ namespace calvenor::shell {
 
 namespace {
 
-constexpr int CompletionListId = 1;
 // How long after a typed "." the completion list opens.
 constexpr int CompletionDelay = 1000;
-// The completion list's size: lines in view, and its width in pixels.
-constexpr int CompletionLines = 10;
-constexpr int CompletionWidth = 260;
 
 // The host's shared actions the popup carries, in popup order.
 constexpr const char* SharedPopupActions[] = {
     "EditCopy",   "EditPaste", "EditCut",        "EditSelectAll",    "EditUndo",
     "dxEditRedo", "actFind",   "actSearchAgain", "actSearchPrevius", "actSearchReplace"};
 
-// Whether a completion item's leading text (before the tab) goes on from the typed word.
-bool goesOnFrom(const QString& item, const QString& typed)
-{
-    return item.section(QLatin1Char('\t'), 0, 0).startsWith(typed, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 FileEditorWindow::FileEditorWindow(Kind kind, QWidget* parent)
     : QWidget(parent), m_editor(new QsciScintilla(this)), m_popup(new QMenu(this)),
-      m_completionTimer(new QTimer(this))
+      m_completionTimer(new QTimer(this)), m_completion(new sqledit::CompletionList(*m_editor))
 {
     setObjectName(QStringLiteral("formPHPEditor"));
     setProperty(widgets::KeepAcrossConnections, true);
@@ -93,16 +81,7 @@ FileEditorWindow::FileEditorWindow(Kind kind, QWidget* parent)
     connect(m_editor, &QsciScintilla::SCN_CHARADDED, this, [this](int character) {
         if (character == '.')
             m_completionTimer->start();
-        // A letter typed into the open list narrows it to the items that still match, once the
-        // editor has taken the letter.
-        else if (m_editor->isListActive() && QChar(character).isLetterOrNumber())
-            QTimer::singleShot(0, this, &FileEditorWindow::showCompletion);
     });
-    connect(m_editor, &QsciScintilla::userListActivated, this,
-            [this](int id, const QString& chosen) {
-                if (id == CompletionListId)
-                    chooseCompletion(int(m_items.indexOf(chosen)));
-            });
 }
 
 void FileEditorWindow::loadCodeTemplates()
@@ -123,73 +102,30 @@ void FileEditorWindow::addHostActions(QWidget* host)
 
 void FileEditorWindow::showTemplateList()
 {
-    m_items.clear();
-    m_inserts.clear();
+    QStringList items;
+    QStringList inserts;
     for (const sqledit::CodeTemplate& item : m_templates) {
-        m_items.append(item.shortcut + QLatin1Char('\t') + item.description);
-        m_inserts.append(item.body);
+        items.append(item.shortcut + QLatin1Char('\t') + item.description);
+        inserts.append(item.body);
     }
-    showCompletion();
-}
-
-QString FileEditorWindow::typedWord(long* start, long* caret) const
-{
-    const long at = m_editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    const long from = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION,
-                                              static_cast<unsigned long>(at), true);
-    if (start)
-        *start = from;
-    if (caret)
-        *caret = at;
-    return from < at ? m_editor->text(int(from), int(at)) : QString();
+    m_completionTimer->stop();
+    m_completion->show(items, inserts, sqledit::CompletionList::MatchOn::LeadingText);
 }
 
 void FileEditorWindow::showCompletion()
 {
     m_completionTimer->stop();
-    // Only the items whose leading text goes on from the word being typed.
-    const QString typed = typedWord();
-    QStringList shown;
-    for (const QString& item : std::as_const(m_items)) {
-        if (goesOnFrom(item, typed))
-            shown.append(item);
-    }
-    // The list box places itself on the editor's screen: an editor that is not on one (hidden)
-    // keeps the items without the box.
-    const QPoint centre = m_editor->mapToGlobal(m_editor->rect().center());
-    if (shown.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
-        m_editor->cancelList();
-        return;
-    }
-    const QFont font = m_editor->lexer() ? m_editor->lexer()->defaultFont() : m_editor->font();
-    const int charWidth = qMax(1, QFontMetrics(font).averageCharWidth());
-    m_editor->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, CompletionLines);
-    m_editor->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXWIDTH, CompletionWidth / charWidth);
-    m_editor->showUserList(CompletionListId, shown);
+    m_completion->showAgain();
+}
+
+const QStringList& FileEditorWindow::completionItems() const
+{
+    return m_completion->items();
 }
 
 void FileEditorWindow::chooseCompletion(int index)
 {
-    if (index < 0 || index >= m_inserts.size())
-        return;
-    // The item takes the place of the word it was matched with.
-    long start = 0;
-    long caret = 0;
-    const QString typed = typedWord(&start, &caret);
-    if (!typed.isEmpty() && goesOnFrom(m_items.value(index), typed))
-        m_editor->SendScintilla(QsciScintilla::SCI_DELETERANGE, static_cast<unsigned long>(start),
-                                caret - start);
-    int line = 0;
-    int column = 0;
-    m_editor->getCursorPosition(&line, &column);
-    m_editor->insert(m_inserts[index]);
-    // The caret goes behind the inserted text.
-    const int position =
-        m_editor->positionFromLineIndex(line, column) + int(m_inserts[index].toUtf8().size());
-    int endLine = 0;
-    int endColumn = 0;
-    m_editor->lineIndexFromPosition(position, &endLine, &endColumn);
-    m_editor->setCursorPosition(endLine, endColumn);
+    m_completion->choose(index);
 }
 
 FileEditorWindow::FileEditorWindow(const QString& path, QWidget* parent)

@@ -11,6 +11,10 @@ class QMenu;
 class QTimer;
 class QsciScintilla;
 
+namespace calvenor::sqledit {
+class CompletionList;
+}
+
 namespace calvenor::shell {
 
 // The PHP/Java editor document window: an editable text with PHP (HTML) or Java highlighting,
@@ -58,7 +62,7 @@ public:
     // template's shortcut) goes on from the word left of the caret; typing narrows it further.
     void showCompletion();
     // The completion list's lines and what choosing each inserts (in place of the word typed).
-    const QStringList& completionItems() const { return m_items; }
+    const QStringList& completionItems() const;
     void chooseCompletion(int index);
 
 protected:
@@ -66,17 +70,13 @@ protected:
 
 private:
     void setKind(Kind kind);
-    // The word left of the caret, which the completion list is limited to; where it starts and
-    // the caret's position when asked.
-    QString typedWord(long* start = nullptr, long* caret = nullptr) const;
     void loadCodeTemplates();
 
     QsciScintilla* m_editor;
     QMenu* m_popup;
     QTimer* m_completionTimer;
     QList<sqledit::CodeTemplate> m_templates;
-    QStringList m_items;
-    QStringList m_inserts;
+    sqledit::CompletionList* m_completion;
     Kind m_kind = Kind::Php;
     std::function<bool()> m_saveHandler;
 };

@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "sqledit/EditorStrings.h"
 #include "sqledit/TableSql.h"
+#include "sqledit/ui/CompletionList.h"
 #include "sqledit/ui/EditorAppearance.h"
 #include "sqledit/ui/EditorOptionValues.h"
 
@@ -23,7 +24,6 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -35,7 +35,6 @@ namespace {
 
 constexpr int ErrorMarker = 1;
 constexpr int ErrorIndicator = 9;
-constexpr int CompletionListId = 1;
 constexpr int CodeInsightInterval = 700;
 
 // The shared editor actions of the host that the popup carries, in popup order; an
@@ -90,7 +89,8 @@ QList<CodeTemplate> parseCodeTemplates(const QString& text)
 
 SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* host, QWidget* parent)
     : QWidget(parent), m_session(session), m_editor(new QsciScintilla(this)),
-      m_popup(new QMenu(this)), m_tmrCodeInsight(new QTimer(this))
+      m_popup(new QMenu(this)), m_tmrCodeInsight(new QTimer(this)),
+      m_completion(new CompletionList(*m_editor))
 {
     setObjectName(QStringLiteral("fraSQL"));
     m_editor->setObjectName(QStringLiteral("sySQLEdit"));
@@ -119,11 +119,6 @@ SqlTextFrame::SqlTextFrame(session::Session& session, widgets::DocumentHost* hos
     m_tmrCodeInsight->setInterval(CodeInsightInterval);
     connect(m_tmrCodeInsight, &QTimer::timeout, this, &SqlTextFrame::tmrCodeInsightTimer);
     connect(m_editor, &QsciScintilla::SCN_CHARADDED, this, &SqlTextFrame::keyTyped);
-    connect(m_editor, &QsciScintilla::userListActivated, this,
-            [this](int id, const QString& chosen) {
-                if (id == CompletionListId)
-                    chooseCompletion(int(m_items.indexOf(chosen)));
-            });
     connect(m_editor, &QsciScintilla::linesChanged, this, &SqlTextFrame::paintErrorLine);
 
     // Popup: the host's shared actions, then the frame's own.
@@ -201,7 +196,7 @@ void SqlTextFrame::showTemplateCompletion()
         items.append(item.shortcut + QLatin1Char('\t') + item.description);
         inserts.append(item.body);
     }
-    showList(items, inserts);
+    m_completion->show(items, inserts, CompletionList::MatchOn::LeadingText);
 }
 
 void SqlTextFrame::showColumnCompletion(const QString& table)
@@ -221,7 +216,7 @@ void SqlTextFrame::showColumnCompletion(const QString& table)
         QStringList items;
         for (qsizetype i = 0; i < m_columnNames.size(); ++i)
             items.append(m_columnTypes.value(i) + QLatin1Char('\t') + m_columnNames[i]);
-        showList(items, m_columnNames);
+        m_completion->show(items, m_columnNames, CompletionList::MatchOn::Insert);
     };
     m_columnRead = session::readOnReader<Columns>(
         m_session.connection(), this,
@@ -253,32 +248,22 @@ void SqlTextFrame::showCompletion()
         items.append(kinds.value(i) + QLatin1Char('\t') + names[i]);
         inserts.append(names[i]);
     }
-    showList(items, inserts);
+    m_completion->show(items, inserts, CompletionList::MatchOn::Insert);
 }
 
-void SqlTextFrame::showList(const QStringList& items, const QStringList& inserts)
+const QStringList& SqlTextFrame::completionItems() const
 {
-    m_items = items;
-    m_inserts = inserts;
-    // The list box places itself on the editor's screen: an editor that is not on one (hidden)
-    // gets the items without the box.
-    const QPoint centre = m_editor->mapToGlobal(m_editor->rect().center());
-    if (items.isEmpty() || !m_editor->isVisible() || !QGuiApplication::screenAt(centre)) {
-        m_editor->cancelList();
-        return;
-    }
-    m_editor->showUserList(CompletionListId, items);
+    return m_completion->items();
+}
+
+const QStringList& SqlTextFrame::completionInserts() const
+{
+    return m_completion->inserts();
 }
 
 void SqlTextFrame::chooseCompletion(int index)
 {
-    if (index < 0 || index >= m_inserts.size())
-        return;
-    m_editor->insert(m_inserts[index]);
-    int line = 0;
-    int column = 0;
-    m_editor->getCursorPosition(&line, &column);
-    m_editor->setCursorPosition(line, column + int(m_inserts[index].size()));
+    m_completion->choose(index);
 }
 
 void SqlTextFrame::loadAutoCorrect(const QString& path)

@@ -24,6 +24,8 @@ class DocumentHost;
 
 namespace calvenor::sqledit {
 
+class CompletionList;
+
 // A code template of the "Sql List": shortcut, description and the text it inserts.
 struct CodeTemplate
 {
@@ -85,12 +87,14 @@ public:
     // Off while the window runs a statement on the main connection: the columns after
     // "table." are then not asked for.
     void setServerLookups(bool on) { m_serverLookups = on; }
-    // The completion list with the current database's tables, unless a prepared list (columns
-    // or templates) is pending: that one is shown once instead.
+    // The completion list with the current database's tables and views ("kind<TAB>name").
+    // Each list holds the items that go on from the word left of the caret (for tables and
+    // columns their names, for templates their shortcuts); typing narrows it, and the choice
+    // takes the word's place.
     void showCompletion();
-    // Items of the list shown last (display texts) and what each one inserts.
-    const QStringList& completionItems() const { return m_items; }
-    const QStringList& completionInserts() const { return m_inserts; }
+    // Items of the list shown last, before narrowing (display texts), and what each inserts.
+    const QStringList& completionItems() const;
+    const QStringList& completionInserts() const;
     // Inserts what the item of the last list at this index stands for, as choosing it does.
     void chooseCompletion(int index);
 
@@ -125,7 +129,6 @@ public:
 
 private:
     void keyTyped(int character);
-    void showList(const QStringList& items, const QStringList& inserts);
     void caseSelection(bool upper);
     void paintErrorLine();
     void autoCorrectBefore(long position);
@@ -137,12 +140,8 @@ private:
     QTimer* m_tmrCodeInsight;
     QString m_sqlText;
     QChar m_lastKey;
-    bool m_listPrepared = false;
     bool m_serverLookups = true;
-    QStringList m_preparedItems;
-    QStringList m_preparedInserts;
-    QStringList m_items;
-    QStringList m_inserts;
+    CompletionList* m_completion;
     QStringList m_columnNames;
     QStringList m_columnTypes;
     QList<CodeTemplate> m_templates;

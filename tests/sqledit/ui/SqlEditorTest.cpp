@@ -17,6 +17,7 @@
 #include "sqledit/GridSql.h"
 #include "widgets/JobProgressBar.h"
 
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -25,9 +26,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -539,6 +542,64 @@ TEST_F(SqlEditor, ColumnInsightAfterAKnownTableNameFollowedByADot)
     // Ctrl+Space after a column list shows the tables again.
     frame->showCompletion();
     EXPECT_EQ(frame->completionItems(), QStringList{QStringLiteral("Table\tt")});
+}
+
+// Ctrl+Space lists the tables whose names go on from the word being typed (letter case aside),
+// in a box of ten lines and at most 260 pixels; typing narrows it, and the chosen name takes the
+// word's place with the caret behind it, a name with letters beyond ASCII too.
+TEST_F(SqlEditor, TheCompletionListIsLimitedToTheTypedWord)
+{
+    m_database->execAll({QStringLiteral("CREATE TABLE `tab_\u00fc\u8868` (id INT)"),
+                         QStringLiteral("CREATE TABLE tally (id INT)"),
+                         QStringLiteral("CREATE TABLE other (id INT)")});
+    SqlEditorWindow* editor = openEditor(QString());
+    ASSERT_NE(editor, nullptr);
+    QsciScintilla* text = editor->fraSQL()->sySQLEdit();
+    m_window->session().loadTableNames();
+    ASSERT_TRUE(waitUntil([&] { return m_window->session().tableNames().size() == 4; }));
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    text->setFocus();
+    auto listed = [text] {
+        QStringList names;
+        for (auto* list : text->findChildren<QListWidget*>()) {
+            for (int i = 0; list->isVisible() && i < list->count(); ++i)
+                names.append(list->item(i)->text().section(QLatin1Char('\t'), 1));
+        }
+        names.sort();
+        return names;
+    };
+    const QString name = QStringLiteral("tab_\u00fc\u8868");
+
+    QTest::keyClicks(text, QStringLiteral("select T"));
+    QTest::keyClick(text, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return text->isListActive(); }));
+    EXPECT_EQ(listed(), (QStringList{"t", name, "tally"}));
+    EXPECT_EQ(text->SendScintilla(QsciScintillaBase::SCI_AUTOCGETMAXHEIGHT), 10);
+    const long widthInCharacters = text->SendScintilla(QsciScintillaBase::SCI_AUTOCGETMAXWIDTH);
+    EXPECT_GT(widthInCharacters, 0);
+    EXPECT_LE(widthInCharacters *
+                  QFontMetrics(text->lexer() ? text->lexer()->defaultFont() : text->font())
+                      .averageCharWidth(),
+              260);
+    QTest::keyClick(text, Qt::Key_A);
+    EXPECT_TRUE(waitUntil([&] {
+        return listed() == QStringList{name, "tally"};
+    })) << listed().join(',').toStdString();
+    QTest::keyClick(text, Qt::Key_B);
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{name}; }))
+        << listed().join(',').toStdString();
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_FALSE(text->isListActive());
+    QTest::keyClicks(text, QStringLiteral(" x"));
+    EXPECT_EQ(text->text(), QStringLiteral("select ") + name + QStringLiteral(" x"));
+
+    // A word no name goes on from opens no list.
+    text->clear();
+    QTest::keyClicks(text, QStringLiteral("select zz"));
+    QTest::keyClick(text, Qt::Key_Space, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_FALSE(text->isListActive());
 }
 
 TEST_F(SqlEditor, CancelStopsTheRunningStatementWhileTheWindowGoesOn)
