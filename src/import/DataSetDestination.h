@@ -55,8 +55,8 @@ public:
     // bookkeeping), which also stay below the server's max_allowed_packet. A run's batches start
     // small and grow to it, so the server has rows to work on early. The bytes bound what a run
     // holds (a few batches: one built, two at the server, one kept to run again if it fails)
-    // whatever the width of a row, and make an import of a few thousand rows reach that peak
-    // as a long one does, so memory does not grow with the rows.
+    // whatever the width of a row, and make an import of some ten thousand rows reach that
+    // peak as a long one does, so memory does not grow with the rows.
     void setBatchLimits(int rows, int bytes);
     // Off: batches are multi-row INSERT statements even where array binding works.
     void setBulkBinding(bool on) { m_allowBulk = on; }
