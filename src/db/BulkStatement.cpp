@@ -85,6 +85,7 @@ void BulkStatement::Rows::reset(int params)
     }
     count = 0;
     pending = 0;
+    bytes = 0;
 }
 
 BulkStatement::BulkStatement(Connection* connection) : m_connection(connection) {}
@@ -173,6 +174,7 @@ void BulkStatement::add(Kind kind, QByteArrayView bytes)
     data.insert(data.end(), bytes.data(), bytes.data() + bytes.size());
     m_rows.lengths[p].push_back(static_cast<unsigned long>(bytes.size()));
     m_rows.indicators[p].push_back(char(kind));
+    m_rows.bytes += bytes.size() + qsizetype(sizeof(qsizetype) + sizeof(unsigned long) + 1);
     if (kind != Kind::Text)
         m_rows.marked[p] = 1;
     if (++m_rows.pending == m_paramCount) {

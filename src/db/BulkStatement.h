@@ -77,6 +77,9 @@ public:
     void addNull() { add(Kind::Null, {}); }
     void addDefault() { add(Kind::Default, {}); }
     int rowCount() const { return m_rows.count; }
+    // Memory the rows added so far take in the statement's buffers: their values' bytes and the
+    // bookkeeping of each value. What a run holds while it waits and goes out grows with it.
+    qsizetype bufferedBytes() const { return m_rows.bytes; }
 
     // Runs the complete rows added so far and takes them out; returns the rows affected. Runs
     // handed off before are taken first (their errors are thrown).
@@ -105,7 +108,8 @@ private:
         // without its indicators, which the client library then does not read row by row.
         std::vector<char> marked;
         int count = 0;
-        int pending = 0; // values of the row being added
+        int pending = 0;     // values of the row being added
+        qsizetype bytes = 0; // see bufferedBytes
         void reset(int params);
     };
     struct Run

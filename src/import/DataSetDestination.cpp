@@ -327,7 +327,6 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         // A failed batch leaves no row behind only where the engine undoes statements.
         m_batching = Batching::None;
         m_bulk.reset();
-        m_bulkBytes = 0;
         if (settings.mode == ImportMode::InsertAll && transactional && !m_insertColumns.isEmpty()) {
             m_batching = Batching::MultiRow;
             if (m_allowBulk && m_conn->supportsBulkBinding()) {
@@ -680,10 +679,9 @@ Destination::PostResult DataSetDestination::postRow()
                     m_bulk->addNull();
                 } else {
                     m_bulk->addText(cell.bytes);
-                    m_bulkBytes += cell.bytes.size();
                 }
             }
-            if (m_bulk->rowCount() >= m_rowLimit || m_bulkBytes >= m_maxBytes)
+            if (m_bulk->rowCount() >= m_rowLimit || m_bulk->bufferedBytes() >= m_maxBytes)
                 dispatch();
             return PostResult::Queued;
         }
@@ -747,7 +745,6 @@ void DataSetDestination::dispatch()
         while (m_bulk->runsInFlight() >= BulkRunsInFlight)
             collectBulkRun();
         ensureTransaction();
-        m_bulkBytes = 0;
         try {
             m_bulk->beginExecute();
         } catch (const db::DbError& e) {

@@ -51,9 +51,12 @@ public:
     ~DataSetDestination() override;
 
     db::Query* query() const;
-    // Largest batch (rows, statement bytes); the statement limit also stays below the server's
-    // max_allowed_packet. A run's batches start small and grow to it, so the server has rows
-    // to work on early.
+    // Largest batch: rows, and bytes (of the statement, or of the bound values with their
+    // bookkeeping), which also stay below the server's max_allowed_packet. A run's batches start
+    // small and grow to it, so the server has rows to work on early. The bytes bound what a run
+    // holds (a few batches: one built, two at the server, one kept to run again if it fails)
+    // whatever the width of a row, and make an import of some ten thousand rows reach that
+    // peak as a long one does, so memory does not grow with the rows.
     void setBatchLimits(int rows, int bytes);
     // Off: batches are multi-row INSERT statements even where array binding works.
     void setBulkBinding(bool on) { m_allowBulk = on; }
@@ -145,7 +148,6 @@ private:
     Batching m_batching = Batching::None;
     bool m_allowBulk = true;
     std::unique_ptr<db::BulkStatement> m_bulk;
-    qsizetype m_bulkBytes = 0;
     bool m_inTransaction = false;
     bool m_transactional = true;
     bool m_broken = false;
@@ -153,7 +155,7 @@ private:
     bool m_running = false;
     int m_maxRows = 10000;
     int m_rowLimit = 10000; // rows of the batch being built
-    int m_maxBytes = 4 << 20;
+    int m_maxBytes = 512 << 10;
 
     Action m_action = Action::None;
     QList<Cell> m_cells; // per field

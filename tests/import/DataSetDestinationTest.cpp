@@ -183,6 +183,25 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
 
 class BatchedInserts : public testing::TestWithParam<bool>
 {
+protected:
+    // Batches the run's connection sent: bound runs of the prepared INSERT, or multi-row INSERT
+    // statements.
+    static int batchesSent(TestDatabase& db, const TableRun& run, bool bulk)
+    {
+        if (!bulk) {
+            return int(calvenor::test::loggedStatements(run.conn->threadId())
+                           .filter(QRegularExpression(
+                               QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")))
+                           .size());
+        }
+        return calvenor::test::queryRows(db.admin(),
+                                         QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
+                                                        "WHERE thread_id = %1 AND command_type = "
+                                                        "'Execute'")
+                                             .arg(run.conn->threadId()))
+            .value(0)
+            .toInt();
+    }
 };
 
 // Batches go out bound to one prepared INSERT (MariaDB), or as multi-row INSERT statements.
@@ -232,22 +251,43 @@ TEST_P(BatchedInserts, ReportEveryRowAndCommitAtTheirPoints)
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^COMMIT$"))).size(), 3);
     // Four batches: a first one of 500 rows, then one up to each commit point (a commit sends
     // the rows waiting); the one with the taken key once more row by row.
-    const int batches =
-        bulk ? calvenor::test::queryRows(db.admin(),
-                                         QStringLiteral("SELECT COUNT(*) FROM mysql.general_log "
-                                                        "WHERE thread_id = %1 AND command_type = "
-                                                        "'Execute'")
-                                             .arg(run.conn->threadId()))
-                   .value(0)
-                   .toInt()
-             : int(log.filter(QRegularExpression(
-                                  QStringLiteral("^INSERT INTO .* VALUES \\(.*\\), \\(")))
-                       .size());
-    EXPECT_EQ(batches, 4);
+    EXPECT_EQ(batchesSent(db, run, bulk), 4);
     EXPECT_EQ(log.filter(QRegularExpression(
                              QStringLiteral("^INSERT INTO .* VALUES \\('?\\d+'?, '?\\d+'?\\)$")))
                   .size(),
               999);
+}
+
+// What a run holds is a few batches: a batch of wide rows ends at its bytes long before its rows
+// would end it, so an import's memory stays that of its first batches however many rows follow.
+TEST_P(BatchedInserts, WideRowsGoOutInBatchesOfBoundedBytes)
+{
+    CALVENOR_REQUIRE_SERVER();
+    const bool bulk = GetParam();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, txt TEXT) ENGINE=InnoDB"));
+    TableRun run(db.name(), QStringLiteral("t"), {QStringLiteral("id=1"), QStringLiteral("txt=2")});
+    auto* dest = qobject_cast<DataSetDestination*>(run.reader.destination());
+    ASSERT_TRUE(dest);
+    dest->setBulkBinding(bulk);
+    constexpr int Rows = 1000, Width = 4000;
+    QList<QStringList> rows;
+    for (int i = 1; i <= Rows; ++i)
+        rows.append(
+            {QString::number(i), QString::number(i).rightJustified(Width, QLatin1Char('x'))});
+    run.reader.setRows(rows);
+    run.reader.execute();
+
+    EXPECT_EQ(run.reader.insertedCount(), Rows);
+    EXPECT_EQ(calvenor::test::queryRows(
+                  db.admin(), QStringLiteral("SELECT COUNT(*), SUM(LENGTH(txt)), "
+                                             "SUM(CAST(TRIM(LEADING 'x' FROM txt) AS SIGNED) = id) "
+                                             "FROM t")),
+              QStringList{QStringLiteral("%1|%2|%1").arg(Rows).arg(Rows * Width)});
+    // Half a MiB of values at most in a batch, and still batches of many rows.
+    const int batches = batchesSent(db, run, bulk);
+    EXPECT_GE(batches, Rows * Width / (512 << 10) + 1);
+    EXPECT_LE(batches, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImportIntoTable, BatchedInserts, testing::Bool(),
