@@ -243,9 +243,13 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
             at = found;
     }
     EXPECT_TRUE(text.contains(QStringLiteral("-- \n-- Table structure for table  `t`\n-- \n\n")));
-    // The server's reserved account and roles are no users to restore.
-    for (const QString& left : {QStringLiteral("`mariadb.sys`"), db::quoteIdentifier(role)})
-        EXPECT_FALSE(text.contains(QStringLiteral(" TO ") + left)) << left.toStdString();
+    // The server's reserved account is no user to restore; a role is made as a role (the
+    // account that made it holds it), never as a user.
+    EXPECT_FALSE(text.contains(QStringLiteral(" TO `mariadb.sys`")));
+    EXPECT_FALSE(
+        text.contains(QStringLiteral("CREATE USER IF NOT EXISTS ") + db::quoteIdentifier(role)));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nCREATE ROLE IF NOT EXISTS ") +
+                              db::quoteIdentifier(role) + QStringLiteral(";\n")));
 }
 
 TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
