@@ -433,6 +433,8 @@ TEST(MyDump, CatalogueStatementsRun)
         QLatin1String(RepeatableRead),
         QString::fromLatin1(TablesOf).arg(dbLiteral),
         QString::fromLatin1(TableOf).arg(dbLiteral, c.quoteString(QStringLiteral("t"))),
+        QString::fromLatin1(StagingNamesOf)
+            .arg(dbLiteral, c.quoteString(QStringLiteral("#copy#%"))),
         QString::fromLatin1(RoutinesOf).arg(dbLiteral),
         QString::fromLatin1(RoutineTypes).arg(dbLiteral, c.quoteString(QStringLiteral("p"))),
         QString::fromLatin1(TriggersOf).arg(dbLiteral, c.quoteString(QStringLiteral("t"))),
@@ -489,6 +491,8 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\n-- Grants of `root`@`localhost` not dumped: 1044")))
         << text.toStdString();
+    // The roles the accounts hold, which it may not read either.
+    EXPECT_TRUE(text.contains(QStringLiteral("\n-- Roles not dumped: 1142")));
 }
 
 } // namespace
