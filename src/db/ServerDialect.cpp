@@ -358,6 +358,17 @@ QString ServerDialect::setDefaultRolesStatement(const QStringList& roles,
            QStringLiteral(" TO ") + account;
 }
 
+QString ServerDialect::enabledRolesQuery() const
+{
+    if (isMariaDb())
+        return hasRoles()
+                   ? QStringLiteral("SELECT ROLE_NAME, '' FROM information_schema.ENABLED_ROLES")
+                   : QString();
+    if (atLeast(80019))
+        return QStringLiteral("SELECT ROLE_NAME, ROLE_HOST FROM information_schema.ENABLED_ROLES");
+    return {};
+}
+
 bool ServerDialect::setsOwnPasswordByFunction() const
 {
     return isMariaDb();

@@ -104,6 +104,9 @@ public:
     QString defaultRolesQuery() const;
     // Makes `roles` (as roleName gives them) the account's default roles.
     QString setDefaultRolesStatement(const QStringList& roles, const QString& account) const;
+    // The roles the session has on, nested ones included: name and host (empty on MariaDB), one
+    // row each. Empty when the server cannot tell (no roles, or MySQL before 8.0.19).
+    QString enabledRolesQuery() const;
 
     // SET PASSWORD = PASSWORD('...') sets the session account's own password without the
     // privilege ALTER USER asks for (MariaDB; MySQL 8 has no PASSWORD()).

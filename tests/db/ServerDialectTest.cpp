@@ -84,6 +84,7 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
                  d.roleName(QStringLiteral("r'\\x\u00fc`"), QStringLiteral("%")));
          }},
         {"defaultRoles", [](const ServerDialect& d) { return d.defaultRolesQuery(); }},
+        {"enabledRoles", [](const ServerDialect& d) { return d.enabledRolesQuery(); }},
         {"setDefaultRoles",
          [](const ServerDialect& d) {
              return d.setDefaultRolesStatement(
@@ -224,6 +225,13 @@ const Case Cases[] = {
     {MariaDb, 101106, "setDefaultRoles", "SET DEFAULT ROLE `a` FOR `u`@`%`"},
     {MySql, 80036, "setDefaultRoles", "SET DEFAULT ROLE `a`@`%`, `b`@`h` TO `u`@`%`"},
     {MySql, 80400, "setDefaultRoles", "SET DEFAULT ROLE `a`@`%`, `b`@`h` TO `u`@`%`"},
+    {MariaDb, 100004, "enabledRoles", ""},
+    {MariaDb, 101106, "enabledRoles", "SELECT ROLE_NAME, '' FROM information_schema.ENABLED_ROLES"},
+    {MySql, 80018, "enabledRoles", ""},
+    {MySql, 80019, "enabledRoles",
+     "SELECT ROLE_NAME, ROLE_HOST FROM information_schema.ENABLED_ROLES"},
+    {MySql, 80400, "enabledRoles",
+     "SELECT ROLE_NAME, ROLE_HOST FROM information_schema.ENABLED_ROLES"},
     {MariaDb, 101106, "passwordFunction", "yes"},
     {MySql, 80036, "passwordFunction", "no"},
 };
