@@ -1,5 +1,6 @@
 #include "admin/DumpWriter.h"
 #include "sqledit/ScriptRunner.h"
+#include "RoleChain.h"
 #include "TestServer.h"
 
 #include "db/Query.h"
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace calvenor;
 using namespace calvenor::admin;
@@ -349,44 +348,12 @@ TEST_P(UsersWithRoles, RestoreWithTheClientMakesTheRolesAgain)
     test::TestDatabase db(QStringLiteral("dump_roles"));
     db.execAll({QStringLiteral("CREATE TABLE t (id INT)"),
                 QStringLiteral("INSERT INTO t VALUES (1), (2)")});
-    const QString tag = db.name().section(QLatin1Char('_'), 2);
-    const QString reader = QStringLiteral("rd'\\角 ") + tag;
-    const QString outer = QStringLiteral("ou\"ü` ") + tag;
-    const QString user = QStringLiteral("u'\\ ") + tag;
-    const QString password = QStringLiteral("pw-'\\x");
-    auto& admin = db.admin();
-    const QString qReader = db::quoteIdentifier(reader);
-    const QString qOuter = db::quoteIdentifier(outer);
-    const QString account = db::quoteIdentifier(user) + QStringLiteral("@`%`");
-    auto dropAll = [&] {
-        admin.execute(QStringLiteral("DROP USER IF EXISTS ") + account);
-        admin.execute(QStringLiteral("DROP ROLE IF EXISTS ") + qOuter);
-        admin.execute(QStringLiteral("DROP ROLE IF EXISTS ") + qReader);
-    };
-    struct Cleanup
-    {
-        std::function<void()> drop;
-        ~Cleanup()
-        {
-            try {
-                drop();
-            } catch (const Error&) {
-            }
-        }
-    } cleanup{dropAll};
-    db.execAll(
-        {QStringLiteral("CREATE ROLE ") + qReader,
-         QStringLiteral("GRANT SELECT ON %1.t TO %2").arg(db::quoteIdentifier(db.name()), qReader),
-         QStringLiteral("CREATE ROLE ") + qOuter,
-         QStringLiteral("GRANT %1 TO %2").arg(qReader, qOuter),
-         QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
-             .arg(account, admin.quoteString(password)),
-         QStringLiteral("GRANT %1 TO %2").arg(qOuter, account),
-         QStringLiteral("SET DEFAULT ROLE %1 FOR %2").arg(qOuter, account)});
-    auto grantsOf = [&](const QString& grantee) {
-        return rowsOf(admin, QStringLiteral("SHOW GRANTS FOR ") + grantee);
-    };
-    const Cells before[] = {grantsOf(account), grantsOf(qOuter), grantsOf(qReader)};
+    test::RoleChain chain(db.admin(), db.name().section(QLatin1Char('_'), 2),
+                          QStringLiteral("SELECT ON %1.t").arg(db::quoteIdentifier(db.name())));
+    const QString& qReader = chain.inner;
+    const QString& qOuter = chain.outer;
+    const QString& account = chain.account;
+    const QStringList before = chain.grants();
 
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("users.sql"));
@@ -434,19 +401,18 @@ TEST_P(UsersWithRoles, RestoreWithTheClientMakesTheRolesAgain)
         out.write(joined.toUtf8());
     }
 
-    dropAll();
+    chain.drop();
     restoreWithClient(filtered, db.name());
-    EXPECT_EQ(grantsOf(account), before[0]);
-    EXPECT_EQ(grantsOf(qOuter), before[1]);
-    EXPECT_EQ(grantsOf(qReader), before[2]);
+    EXPECT_EQ(chain.grants(), before);
 
     db::ConnectionParams login = test::serverParams();
-    login.user = user;
-    login.password = password;
+    login.user = chain.user;
+    login.password = chain.password;
     db::Connection c;
     c.setParams(login);
     ASSERT_NO_THROW(c.open());
-    EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT CURRENT_ROLE()")), (Cells{{outer.toStdString()}}));
+    EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT CURRENT_ROLE()")),
+              (Cells{{chain.outerName.toStdString()}}));
     EXPECT_EQ(
         rowsOf(c, QStringLiteral("SELECT COUNT(*) FROM %1.t").arg(db::quoteIdentifier(db.name()))),
         (Cells{{"2"}}));

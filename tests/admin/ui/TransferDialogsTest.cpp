@@ -2,6 +2,7 @@
 #include "admin/ui/TableDataDialog.h"
 #include "admin/ui/TransferDialog.h"
 
+#include "../RoleChain.h"
 #include "../TransferSupport.h"
 #include "OwnAccount.h"
 #include "SessionFixture.h"
@@ -29,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 
 using namespace calvenor;
@@ -283,43 +283,10 @@ TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
 {
     // A user whose role reaches the database through another role: the script makes the roles
     // again before the user.
-    db::Connection& admin = m_database->admin();
-    const QString tag = m_database->name().section(QLatin1Char('_'), -2);
-    const QString reader = db::quoteIdentifier(QStringLiteral("xrd'\\角 ") + tag);
-    const QString outer = db::quoteIdentifier(QStringLiteral("xou\"ü` ") + tag);
-    const QString account =
-        db::quoteIdentifier(QStringLiteral("xu'\\ ") + tag) + QStringLiteral("@`%`");
-    auto dropAccounts = [&] {
-        admin.execute(QStringLiteral("DROP USER IF EXISTS ") + account);
-        admin.execute(QStringLiteral("DROP ROLE IF EXISTS ") + outer);
-        admin.execute(QStringLiteral("DROP ROLE IF EXISTS ") + reader);
-    };
-    struct Cleanup
-    {
-        std::function<void()> drop;
-        ~Cleanup()
-        {
-            try {
-                drop();
-            } catch (const Error&) {
-            }
-        }
-    } cleanup{dropAccounts};
-    m_database->execAll({QStringLiteral("CREATE ROLE ") + reader,
-                         QStringLiteral("GRANT SELECT ON %1.* TO %2")
-                             .arg(db::quoteIdentifier(m_database->name()), reader),
-                         QStringLiteral("CREATE ROLE ") + outer,
-                         QStringLiteral("GRANT %1 TO %2").arg(reader, outer),
-                         QStringLiteral("CREATE USER %1 IDENTIFIED BY 'pw'").arg(account),
-                         QStringLiteral("GRANT %1 TO %2").arg(outer, account),
-                         QStringLiteral("SET DEFAULT ROLE %1 FOR %2").arg(outer, account)});
-    auto grants = [&] {
-        QStringList out;
-        for (const QString& grantee : {account, outer, reader})
-            out += test::queryRows(admin, QStringLiteral("SHOW GRANTS FOR ") + grantee);
-        return out;
-    };
-    const QStringList grantsBefore = grants();
+    test::RoleChain chain(
+        m_database->admin(), QStringLiteral("x") + m_database->name().section(u'_', -2),
+        QStringLiteral("SELECT ON %1.*").arg(db::quoteIdentifier(m_database->name())));
+    const QStringList grantsBefore = chain.grants();
 
     DialogDriver driver;
     runExport([](QDialog* d) { setChecked(d, "chkfull", true); }, driver);
@@ -338,12 +305,12 @@ TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
         QStringLiteral("DROP DATABASE %1").arg(db::quoteIdentifier(m_database->name())));
     // The users section grants what the server's own accounts hold (PROXY of root among them),
     // which this account may not grant: those statements fail and the rest goes on.
-    dropAccounts();
+    chain.drop();
     test::runClient(test::serverParams(), QString(), file, true);
     auto c = test::connect(m_database->name());
     EXPECT_EQ(test::contentsOf(*c), before);
     EXPECT_EQ(routinesOf(*c), routines);
-    EXPECT_EQ(grants(), grantsBefore);
+    EXPECT_EQ(chain.grants(), grantsBefore);
 }
 
 // A database other than the current one: its script says which database it fills, so run from
