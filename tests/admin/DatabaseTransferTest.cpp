@@ -319,23 +319,39 @@ TEST_F(DatabaseTransferTest, StagingNamesAreReadOncePerRun)
     for (const QString& table : tables)
         m_source->execAll({QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY)").arg(table),
                            QStringLiteral("INSERT INTO %1 VALUES (1), (2)").arg(table)});
+    // A target database whose name the run's literals must carry through a gbk session.
     db::Connection& target = m_target->connection();
+    const QString database = QStringLiteral("tgt '\\角 %1").arg(QCoreApplication::applicationPid());
+    target.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(database));
+    target.execute(QStringLiteral("CREATE DATABASE ") + db::quoteIdentifier(database));
+    struct Drop
+    {
+        db::Connection& c;
+        QString database;
+        ~Drop()
+        {
+            c.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(database));
+        }
+    } drop{target, database};
     for (const QString& name : {QStringLiteral("#copy#1#b"), QStringLiteral("#COPY#1#c")})
-        target.execute(
-            QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY)").arg(db::quoteIdentifier(name)));
-    const Outcome out = runTransfer(settings(tables));
+        target.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY)")
+                           .arg(db::quoteQualified(database, name)));
+    TransferSettings s = settings(tables);
+    s.source.charset = QStringLiteral("gbk");
+    s.target.database = database;
+    const Outcome out = runTransfer(s);
     EXPECT_EQ(out.error, QString());
     for (const QString& table : tables)
-        EXPECT_EQ(
-            test::queryRows(target, QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)),
-            (QStringList{"1", "2"}));
-    // The run's own session on the target: the other one that made the target database current.
-    const QString session =
-        QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE command_type = 'Query' AND "
-                       "thread_id <> CONNECTION_ID() AND argument = %1")
-            .arg(
-                target.quoteString(QStringLiteral("USE ") + db::quoteIdentifier(m_target->name())));
-    const QString runThread = test::queryRows(target, session).value(0);
+        EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT id FROM %1 ORDER BY id")
+                                              .arg(db::quoteQualified(database, table))),
+                  (QStringList{"1", "2"}));
+    // The run's own session on the target: the one that made the copy a taken name pushed on.
+    const QString runThread =
+        test::queryRows(target,
+                        QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE argument "
+                                       "LIKE 'CREATE TABLE `#copy#2#c` %' ORDER BY event_time "
+                                       "DESC LIMIT 1"))
+            .value(0);
     ASSERT_FALSE(runThread.isEmpty());
     EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
                                                      "thread_id = %1 AND argument LIKE "

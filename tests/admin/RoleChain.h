@@ -20,8 +20,7 @@ class RoleChain
 public:
     // `privilege` ("SELECT ON `db`.*") is granted to the inner role.
     RoleChain(db::Connection& admin, const QString& tag, const QString& privilege)
-        : m_admin(admin), user(QStringLiteral("u'\\ ") + tag),
-          password(QStringLiteral("pw-'\\x")),
+        : m_admin(admin), user(QStringLiteral("u'\\ ") + tag), password(QStringLiteral("pw-'\\x")),
           inner(db::quoteIdentifier(QStringLiteral("rd'\\角 ") + tag)),
           outerName(QStringLiteral("ou\"ü` ") + tag), outer(db::quoteIdentifier(outerName)),
           account(db::quoteIdentifier(user) + QStringLiteral("@`%`"))
@@ -29,7 +28,8 @@ public:
         for (const QString& sql :
              {QStringLiteral("CREATE ROLE ") + inner,
               QStringLiteral("GRANT %1 TO %2").arg(privilege, inner),
-              QStringLiteral("CREATE ROLE ") + outer, QStringLiteral("GRANT %1 TO %2").arg(inner, outer),
+              QStringLiteral("CREATE ROLE ") + outer,
+              QStringLiteral("GRANT %1 TO %2").arg(inner, outer),
               QStringLiteral("CREATE USER %1 IDENTIFIED BY %2")
                   .arg(account, admin.quoteString(password)),
               QStringLiteral("GRANT %1 TO %2").arg(outer, account),
