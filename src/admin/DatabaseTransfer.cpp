@@ -71,27 +71,40 @@ QString leftOnTargetText(const db::Connection& target, const QStringList& stagin
         .arg(db::quoteIdentifier(target.database()), names.join(QStringLiteral(", ")));
 }
 
-// Names for the copies of `tables` that no table of the target's current database holds (the
-// server compares them as it compares table names): "#copy#<n>#<table>" with the lowest n that
-// is free, within the 64 characters of a name. The copies are made under these names and
-// dropped when they do not complete: never a table the run did not make.
-QHash<QString, QString> freeStagingNames(db::Connection& target, const QStringList& tables)
+// Names for the copies of `tables` that no table of the target's current database holds:
+// "#copy#<n>#<table>" with the lowest n that is free, within the 64 characters of a name. The
+// copies are made under these names and dropped when they do not complete: never a table the
+// run did not make. The names taken are read once per database; a name is free when it differs
+// from each of them in more than letter case (however the server compares table names).
+QHash<QString, QString> freeStagingNames(db::Connection& target, const QStringList& tables,
+                                         TakenStagingNames& taken)
 {
+    const QString database = target.database();
+    if (!taken.read || taken.database != database) {
+        db::Query q(&target);
+        q.setMacroCheck(false);
+        q.setFetchAll(true);
+        q.setSql(
+            QString::fromLatin1(catalog::StagingNamesOf)
+                .arg(target.quoteString(database), target.quoteString(QStringLiteral("#copy#%"))));
+        q.open();
+        taken.names.clear();
+        for (int r = 0; r < q.rowCount(); ++r)
+            taken.names.insert(q.text(r, 0).toCaseFolded());
+        taken.database = database;
+        taken.read = true;
+    }
     QHash<QString, QString> names;
     for (const QString& table : tables) {
         for (int n = 1;; ++n) {
             const QString name = (QStringLiteral("#copy#%1#").arg(n) + table).left(64);
-            db::Query taken(&target);
-            taken.setMacroCheck(false);
-            taken.setFetchAll(true);
-            taken.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
-                                        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
-                         target.quoteString(name));
-            taken.open();
-            if (taken.text(0, 0) == QLatin1String("0")) {
-                names.insert(table, name);
-                break;
-            }
+            const QString folded = name.toCaseFolded();
+            if (taken.names.contains(folded))
+                continue;
+            // Taken from here on: a copy that could not be dropped may still hold it.
+            taken.names.insert(folded);
+            names.insert(table, name);
+            break;
         }
     }
     return names;
@@ -121,15 +134,17 @@ void prepareTransferDump(DumpWriter& dump, bool structure, bool data)
 }
 
 TableTransferResult transferTable(DumpWriter& dump, db::Connection& target,
-                                  const QStringList& tables)
+                                  const QStringList& tables, TakenStagingNames* taken)
 {
+    TakenStagingNames ownTaken;
     QList<QStringList> names;
     for (const QString& table : tables)
         names.append(QStringList{table});
     dump.setTableNameList(names);
     const bool staged = dump.replaceWhenComplete() && dump.objects().testFlag(DumpObject::Tables);
     const QHash<QString, QString> stagingNames =
-        staged ? freeStagingNames(target, tables) : QHash<QString, QString>();
+        staged ? freeStagingNames(target, tables, taken ? *taken : ownTaken)
+               : QHash<QString, QString>();
     dump.setStagingNames(stagingNames);
     const QStringList staging = stagingNames.values();
     ScriptSink sink(target);
@@ -341,6 +356,7 @@ void DatabaseTransfer::run(Shared& shared, Job& job)
     const int total = int(tables.size() + views.size());
     int done = 0;
     QStringList failed;
+    TakenStagingNames taken;
     try {
         for (const QStringList& step : steps) {
             if (job.isCancelled())
@@ -348,7 +364,7 @@ void DatabaseTransfer::run(Shared& shared, Job& job)
             const QString names = step.join(QStringLiteral(", "));
             TableTransferResult result;
             try {
-                result = transferTable(shared.dump, target, step);
+                result = transferTable(shared.dump, target, step, &taken);
             } catch (const Error& e) {
                 shared.logLine(adminText("transfer.logFailed") + dots + names +
                                QStringLiteral(": ") + e.message());

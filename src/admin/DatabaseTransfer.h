@@ -3,6 +3,7 @@
 #include "db/ConnectionParams.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,14 +40,24 @@ struct TableTransferResult
     QStringList leftOnTarget;    // copies the target may still hold: it could not be reached
 };
 
+// The staging names ("#copy#...") a target database holds, read once and kept for the copies
+// of one run.
+struct TakenStagingNames
+{
+    bool read = false;
+    QString database;
+    QSet<QString> names; // case-folded
+};
+
 // Copies tables (or views) from the dump's connection to `target` by running their dump script
 // there as it is written. A statement that fails on the target stops the copy and is returned
 // as the failure; a failure on the source is thrown. Either way what the copy left on the
 // target is undone while the target's session lives (the staging table dropped, an open
 // transaction rolled back, locks and the script's session settings released), so the tables of
 // the target stay as they were.
+// `taken` (when given) keeps the staging names the target holds from one call to the next.
 TableTransferResult transferTable(DumpWriter& dump, db::Connection& target,
-                                  const QStringList& tables);
+                                  const QStringList& tables, TakenStagingNames* taken = nullptr);
 
 // The dump settings of a transfer: structure and/or data of one table at a time, with DROP and
 // LOCK statements, keys disabled around the rows, multi-row inserts, the script's session

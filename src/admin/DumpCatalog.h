@@ -24,6 +24,10 @@ inline constexpr char TablesOf[] =
 inline constexpr char TableOf[] =
     "SELECT TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_ROWS FROM information_schema.TABLES "
     "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2";
+// %1 database, %2 a LIKE pattern (literals): the names of its tables that match.
+inline constexpr char StagingNamesOf[] =
+    "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 AND TABLE_NAME "
+    "LIKE %2";
 // %1 database (literal). Columns: name, type.
 inline constexpr char RoutinesOf[] =
     "SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES "

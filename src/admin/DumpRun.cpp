@@ -7,11 +7,15 @@
 #include "admin/DumpOutput.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/ServerDialect.h"
 #include "db/SqlText.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+
+#include <algorithm>
+#include <optional>
 
 #include <string>
 
@@ -296,29 +300,108 @@ void DumpRun::writeDatabase()
     m_out.line("");
 }
 
+namespace {
+
+// The roles that `holders` hold, directly or through other roles, in name order; `edges` are
+// the server's role grants (grantee user, grantee host, role name, role host).
+QList<QStringList> heldRoles(const QList<QStringList>& holders, const Rows& edges)
+{
+    QList<QStringList> found;
+    QList<QStringList> pending = holders;
+    while (!pending.isEmpty()) {
+        const QStringList holder = pending.takeFirst();
+        for (const QStringList& edge : edges) {
+            const QStringList role{edge.value(2), edge.value(3)};
+            if (edge.value(0) != holder.value(0) || edge.value(1) != holder.value(1) ||
+                found.contains(role))
+                continue;
+            found.append(role);
+            pending.append(role);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+std::optional<Rows> DumpRun::grantsOf(const QString& account)
+{
+    try {
+        return rows(QString::fromLatin1(catalog::ShowGrants).arg(account));
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost() || m_dump.isCancelled())
+            throw;
+        // An account the server shows no grants for is left out, not the whole dump.
+        m_out.line(QStringLiteral("-- ") +
+                   commentSafe(adminText("dump.grantsSkipped").arg(account, e.message())));
+        return std::nullopt;
+    }
+}
+
+void DumpRun::writeGrants(const Rows& grants)
+{
+    for (const QStringList& grant : grants)
+        m_out.line(grant.value(0) + QLatin1Char(';'));
+}
+
 void DumpRun::writeUsers()
 {
     commentBlock(QStringLiteral("-- User permissions"));
+    const db::ServerDialect dialect = m_c.dialect();
     db::Query users(&m_c);
     users.setMacroCheck(false);
     users.setFetchAll(true);
     // The server's reserved accounts and roles are not accounts a restore should make.
     users.setSql(QLatin1String(catalog::Users) + QStringLiteral(" WHERE ") +
-                 m_c.dialect().userAccountsCondition());
+                 dialect.userAccountsCondition());
     users.open();
     const int userCol = users.fieldIndexOf(u"User");
     const int hostCol = users.fieldIndexOf(u"Host");
-    QStringList accounts;
+    QList<QStringList> holders;
     for (int r = 0; r < users.rowCount(); ++r)
-        accounts.append(db::scriptFileAccount(users.text(r, userCol), users.text(r, hostCol),
-                                              db::AccountQuotes::BackQuotes));
+        holders.append({users.text(r, userCol), users.text(r, hostCol)});
     users.close();
+
+    // The roles the accounts hold come first, each with its grants: a GRANT of a role or a SET
+    // DEFAULT ROLE of an account fails where the role is missing.
+    QStringList roles;
+    // Default roles SHOW GRANTS does not write (MySQL), by account.
+    QHash<QString, QStringList> defaultRoles;
+    if (dialect.hasRoles()) {
+        try {
+            for (const QStringList& role : heldRoles(holders, rows(dialect.roleGrantsQuery())))
+                roles.append(dialect.roleName(role.value(0), role.value(1)));
+            if (const QString query = dialect.defaultRolesQuery(); !query.isEmpty()) {
+                for (const QStringList& row : rows(query))
+                    defaultRoles[db::scriptFileAccount(row.value(0), row.value(1),
+                                                       db::AccountQuotes::BackQuotes)]
+                        .append(dialect.roleName(row.value(2), row.value(3)));
+            }
+        } catch (const db::DbError& e) {
+            if (e.isConnectionLost() || m_dump.isCancelled())
+                throw;
+            roles.clear();
+            defaultRoles.clear();
+            m_out.line(QStringLiteral("-- ") +
+                       commentSafe(adminText("dump.rolesSkipped").arg(e.message())));
+        }
+    }
+    // Every role exists before any is granted to another.
+    for (const QString& role : roles)
+        m_out.line(dialect.createRoleStatement(role) + QLatin1Char(';'));
+    for (const QString& role : roles) {
+        if (const std::optional<Rows> grants = grantsOf(role))
+            writeGrants(*grants);
+    }
+
     // The grants alone make no account on MySQL 8 and carry no password on either server: the
     // account is created first, as the server shows it, unless the restoring server has it.
-    const bool createUsers = m_c.dialect().showsCreateUser();
+    const bool createUsers = dialect.showsCreateUser();
     const QString createUser = QStringLiteral("CREATE USER ");
-    for (const QString& account : accounts) {
-        Rows grants;
+    for (const QStringList& holder : holders) {
+        const QString account =
+            db::scriptFileAccount(holder.value(0), holder.value(1), db::AccountQuotes::BackQuotes);
         QString create;
         if (createUsers) {
             // An account the server does not show this way keeps its grants in the dump.
@@ -336,20 +419,15 @@ void DumpRun::writeUsers()
                     commentSafe(adminText("dump.createUserSkipped").arg(account, e.message())));
             }
         }
-        try {
-            grants = rows(QString::fromLatin1(catalog::ShowGrants).arg(account));
-        } catch (const db::DbError& e) {
-            if (e.isConnectionLost() || m_dump.isCancelled())
-                throw;
-            // An account the server shows no grants for is left out, not the whole dump.
-            m_out.line(QStringLiteral("-- ") +
-                       commentSafe(adminText("dump.grantsSkipped").arg(account, e.message())));
+        const std::optional<Rows> grants = grantsOf(account);
+        if (!grants)
             continue;
-        }
         if (!create.isEmpty())
             m_out.line(create + QLatin1Char(';'));
-        for (const QStringList& grant : grants)
-            m_out.line(grant.value(0) + QLatin1Char(';'));
+        writeGrants(*grants);
+        if (defaultRoles.contains(account))
+            m_out.line(dialect.setDefaultRolesStatement(defaultRoles.value(account), account) +
+                       QLatin1Char(';'));
     }
     m_out.line("");
 }

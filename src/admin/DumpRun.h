@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace calvenor::db {
 class Connection;
 }
@@ -44,6 +46,10 @@ private:
     void writeHeader();
     void writeDatabase();
     void writeUsers();
+    // SHOW GRANTS of an account or role; none (and a comment saying why) when the server
+    // refuses it.
+    std::optional<QList<QStringList>> grantsOf(const QString& account);
+    void writeGrants(const QList<QStringList>& grants);
     void writeRoutines();
     void writeTables();
     QList<TableEntry> tableEntries();

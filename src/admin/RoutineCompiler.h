@@ -12,6 +12,8 @@ class Connection;
 
 namespace calvenor::admin {
 
+struct RoutineGrants;
+
 // The statement that reads an object's CREATE text, and the column that holds it: SHOW CREATE
 // PROCEDURE / FUNCTION / TRIGGER with `database`.`name` (database empty: the name alone).
 QString showCreateStatement(const QString& kind, const QString& database, const QString& name);
@@ -33,9 +35,11 @@ bool serverHasCreateOrReplace(const QString& serverVersion);
 // did; the old object is dropped once all that worked (a refused grant drops the new object
 // again, unless skipRefusedGrants: the user was told the account may not give them). A view
 // ("Views") is renamed with RENAME TABLE. Server errors pass to the caller as db::DbError, an
-// object that does not exist as calvenor::Error. In RoutineRename.cpp.
+// object that does not exist as calvenor::Error. `grantsRead`: the routine's grants as the
+// caller read them (readRoutineGrants), else they are read here. In RoutineRename.cpp.
 void renameObject(db::Connection& connection, const QString& kind, const QString& database,
-                  const QString& name, const QString& newName, bool skipRefusedGrants = false);
+                  const QString& name, const QString& newName, bool skipRefusedGrants = false,
+                  const RoutineGrants* grantsRead = nullptr);
 
 // Compiles the source of a procedure, function or trigger without ever losing the object it
 // replaces: on a server with CREATE OR REPLACE the statement gets OR REPLACE; elsewhere the text

@@ -11,7 +11,10 @@
 #include "db/SqlText.h"
 #include "platform/Error.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <limits>
 
 namespace calvenor::admin {
 
@@ -43,6 +46,70 @@ QString currentGrantee(db::Connection& connection)
     const QString user = at < 0 ? account : account.left(at);
     const QString host = at < 0 ? QString() : account.mid(at + 1);
     return QStringLiteral("'%1'@'%2'").arg(user, host);
+}
+
+// The grantees whose privileges the session acts with: its account and the roles it has on
+// (nested ones included), as information_schema names them.
+QStringList sessionGrantees(db::Connection& connection)
+{
+    QStringList grantees{currentGrantee(connection)};
+    const QString roles = connection.dialect().enabledRolesQuery();
+    if (roles.isEmpty())
+        return grantees;
+    const ResultRows enabled = readRows(connection, roles);
+    for (int r = 0; r < enabled.rowCount(); ++r)
+        grantees.append(QStringLiteral("'%1'@'%2'").arg(enabled.text(r, 0), enabled.text(r, 1)));
+    return grantees;
+}
+
+// Whether the database name pattern of a grant covers `database`: "_" stands for one character,
+// "%" for any run of them, "\" makes the next character plain; letter case counts.
+bool patternCovers(QStringView pattern, QStringView database)
+{
+    qsizetype p = 0;
+    qsizetype d = 0;
+    // Where the last "%" was, and the text position it has been tried up to.
+    qsizetype starP = -1;
+    qsizetype starD = 0;
+    while (d < database.size()) {
+        if (p < pattern.size() && pattern[p] == u'%') {
+            starP = p++;
+            starD = d;
+            continue;
+        }
+        if (p < pattern.size()) {
+            const bool escaped = pattern[p] == u'\\' && p + 1 < pattern.size();
+            const QChar c = escaped ? pattern[p + 1] : pattern[p];
+            if ((!escaped && c == u'_') || c == database[d]) {
+                p += escaped ? 2 : 1;
+                ++d;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        d = ++starD;
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
+// How the server orders the database grants of one account: a name without wildcards first,
+// then patterns by how far their first wildcard comes.
+qsizetype patternRank(QStringView pattern)
+{
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
+            ++i;
+        } else if (pattern[i] == u'_' || pattern[i] == u'%') {
+            return plain;
+        }
+        ++plain;
+    }
+    return std::numeric_limits<qsizetype>::max();
 }
 
 } // namespace
@@ -89,16 +156,36 @@ RoutineGrants readRoutineGrants(db::Connection& connection, const QString& kind,
     }
     if (out.grants.isEmpty())
         return out;
-    // What the account may give further: privileges it holds with GRANT OPTION for every
-    // database or for this one.
-    const QString grantee = connection.quoteString(currentGrantee(connection));
-    const QStringList grantable = db::queryFirstColumn(
+    // What the account may give further: privileges it (or a role it has on) holds with GRANT
+    // OPTION for every database, or for the database: by the one database grant of each grantee
+    // that the server takes for it (the database's own name before any pattern that covers it).
+    QStringList grantees;
+    for (const QString& grantee : sessionGrantees(connection))
+        grantees.append(connection.quoteString(grantee));
+    const ResultRows held = readRows(
         connection,
-        QStringLiteral("SELECT PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES WHERE "
-                       "GRANTEE = %1 AND IS_GRANTABLE = 'YES' UNION SELECT PRIVILEGE_TYPE FROM "
-                       "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE = %1 AND "
-                       "IS_GRANTABLE = 'YES' AND TABLE_SCHEMA = %2")
-            .arg(grantee, connection.quoteString(database)));
+        QStringLiteral("SELECT GRANTEE, NULL, PRIVILEGE_TYPE, IS_GRANTABLE FROM "
+                       "information_schema.USER_PRIVILEGES WHERE GRANTEE IN (%1) UNION ALL "
+                       "SELECT GRANTEE, TABLE_SCHEMA, PRIVILEGE_TYPE, IS_GRANTABLE FROM "
+                       "information_schema.SCHEMA_PRIVILEGES WHERE GRANTEE IN (%1)")
+            .arg(grantees.join(QStringLiteral(", "))));
+    QHash<QString, QString> takenPattern; // by grantee
+    for (int r = 0; r < held.rowCount(); ++r) {
+        const QString pattern = held.text(r, 1);
+        if (pattern.isNull() || !patternCovers(pattern, database))
+            continue;
+        QString& taken = takenPattern[held.text(r, 0)];
+        if (taken.isNull() || patternRank(pattern) > patternRank(taken))
+            taken = pattern;
+    }
+    QStringList grantable;
+    for (int r = 0; r < held.rowCount(); ++r) {
+        const QString pattern = held.text(r, 1);
+        if (held.text(r, 3) != QLatin1String("YES"))
+            continue;
+        if (pattern.isNull() || pattern == takenPattern.value(held.text(r, 0)))
+            grantable.append(held.text(r, 2));
+    }
     for (const QString& privilege : wanted) {
         const bool given = privilege == QLatin1String("GRANT OPTION")
                                ? !grantable.isEmpty()
@@ -125,7 +212,8 @@ QString routineGrantStatement(const db::Connection& connection, const RoutineGra
 }
 
 void renameObject(db::Connection& connection, const QString& kind, const QString& database,
-                  const QString& name, const QString& newName, bool skipRefusedGrants)
+                  const QString& name, const QString& newName, bool skipRefusedGrants,
+                  const RoutineGrants* grantsRead)
 {
     if (kind == QLatin1String("Views")) {
         connection.execute(QStringLiteral("RENAME TABLE ") + db::quoteQualified(database, name) +
@@ -139,8 +227,10 @@ void renameObject(db::Connection& connection, const QString& kind, const QString
     if (!start.found)
         throw Error(QStringLiteral("%1 %2 does not exist")
                         .arg(keyword, db::quoteQualified(database, name)));
-    // The grants go with the old routine when it is dropped: read them first.
-    const RoutineGrants grants = readRoutineGrants(connection, kind, database, name);
+    // The grants go with the old routine when it is dropped: read them first (unless the
+    // caller did, to ask the user).
+    const RoutineGrants grants =
+        grantsRead ? *grantsRead : readRoutineGrants(connection, kind, database, name);
 
     // Only the name changes: the server keeps a trigger's text as it was written. A trigger's
     // table is taken from the trigger's database, whatever the current one.

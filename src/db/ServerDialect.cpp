@@ -1,5 +1,7 @@
 #include "db/ServerDialect.h"
 
+#include "db/SqlText.h"
+
 #include <QRegularExpression>
 
 #include <mariadb_ctype.h>
@@ -305,6 +307,66 @@ QString ServerDialect::userAccountsCondition() const
 bool ServerDialect::showsCreateUser() const
 {
     return isMariaDb() ? atLeast(100200) : atLeast(50706);
+}
+
+bool ServerDialect::hasRoles() const
+{
+    return isMariaDb() ? atLeast(100005) : atLeast(80000);
+}
+
+QString ServerDialect::roleGrantsQuery() const
+{
+    if (!hasRoles())
+        return {};
+    if (isMariaDb())
+        return QStringLiteral("SELECT User, Host, Role, '' FROM mysql.roles_mapping");
+    return QStringLiteral("SELECT TO_USER, TO_HOST, FROM_USER, FROM_HOST FROM mysql.role_edges");
+}
+
+QString ServerDialect::roleName(const QString& name, const QString& host) const
+{
+    if (isMariaDb())
+        return quoteIdentifier(name);
+    return quoteIdentifier(name) + QLatin1Char('@') + quoteIdentifier(host);
+}
+
+QString ServerDialect::createRoleStatement(const QString& role) const
+{
+    // IF NOT EXISTS came to CREATE ROLE with MariaDB 10.1.3.
+    if (isMariaDb() && !atLeast(100103))
+        return QStringLiteral("CREATE ROLE ") + role;
+    return QStringLiteral("CREATE ROLE IF NOT EXISTS ") + role;
+}
+
+QString ServerDialect::defaultRolesQuery() const
+{
+    if (isMariaDb() || !hasRoles())
+        return {};
+    return QStringLiteral("SELECT USER, HOST, DEFAULT_ROLE_USER, DEFAULT_ROLE_HOST FROM "
+                          "mysql.default_roles ORDER BY USER, HOST, DEFAULT_ROLE_USER, "
+                          "DEFAULT_ROLE_HOST");
+}
+
+QString ServerDialect::setDefaultRolesStatement(const QStringList& roles,
+                                                const QString& account) const
+{
+    // MariaDB takes one default role, for an account named with FOR.
+    if (isMariaDb())
+        return QStringLiteral("SET DEFAULT ROLE ") + roles.value(0) + QStringLiteral(" FOR ") +
+               account;
+    return QStringLiteral("SET DEFAULT ROLE ") + roles.join(QStringLiteral(", ")) +
+           QStringLiteral(" TO ") + account;
+}
+
+QString ServerDialect::enabledRolesQuery() const
+{
+    if (isMariaDb())
+        return hasRoles()
+                   ? QStringLiteral("SELECT ROLE_NAME, '' FROM information_schema.ENABLED_ROLES")
+                   : QString();
+    if (atLeast(80019))
+        return QStringLiteral("SELECT ROLE_NAME, ROLE_HOST FROM information_schema.ENABLED_ROLES");
+    return {};
 }
 
 bool ServerDialect::setsOwnPasswordByFunction() const

@@ -88,6 +88,26 @@ public:
     QString reservedAccountsLeftOut() const;
     // SHOW CREATE USER (MariaDB 10.2, MySQL 5.7.6).
     bool showsCreateUser() const;
+    // --- roles ---
+    // The server has roles (MariaDB 10.0.5, MySQL 8.0).
+    bool hasRoles() const;
+    // Every grant of a role, one row each: the grantee's user and host, the role's name and
+    // host (a role's host is empty on MariaDB, where a grantee with an empty host is a role).
+    // Empty when the server has no roles.
+    QString roleGrantsQuery() const;
+    // A role as statements name it: `name` on MariaDB, `name`@`host` on MySQL.
+    QString roleName(const QString& name, const QString& host) const;
+    // Creates the role unless the server has it (`role` as roleName gives it).
+    QString createRoleStatement(const QString& role) const;
+    // The default roles of accounts where SHOW GRANTS does not write them (MySQL: user, host,
+    // role name, role host, one row per role); empty where SHOW GRANTS writes SET DEFAULT ROLE.
+    QString defaultRolesQuery() const;
+    // Makes `roles` (as roleName gives them) the account's default roles.
+    QString setDefaultRolesStatement(const QStringList& roles, const QString& account) const;
+    // The roles the session has on, nested ones included: name and host (empty on MariaDB), one
+    // row each. Empty when the server cannot tell (no roles, or MySQL before 8.0.19).
+    QString enabledRolesQuery() const;
+
     // SET PASSWORD = PASSWORD('...') sets the session account's own password without the
     // privilege ALTER USER asks for (MariaDB; MySQL 8 has no PASSWORD()).
     bool setsOwnPasswordByFunction() const;

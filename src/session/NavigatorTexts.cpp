@@ -10,11 +10,11 @@ namespace {
 
 // The names of the ids in the order of NavigatorText.
 constexpr const char* Ids[] = {
-    "ActRefresh",       "ActDrop",      "ActEdit",           "ActRename",       "ActDropIndex",
-    "ActExplorerTable", "ActCopyTree",  "ActChangeDatabase", "MenuTables",      "MenuFlush",
-    "MenuDatabase",     "MenuManager",  "FilterButton",      "FilterRefresh",   "LikePiece",
-    "ConfirmCaption",   "DropQuestion", "QuestionEnd",       "OnPiece",         "AlterTable",
-    "DropPrimaryKey",   "DropUser",     "SelectUserHosts",   "UserTableIsView",
+    "ActRefresh",       "ActDrop",      "ActEdit",           "ActRename",     "ActDropIndex",
+    "ActExplorerTable", "ActCopyTree",  "ActChangeDatabase", "MenuTables",    "MenuFlush",
+    "MenuDatabase",     "MenuManager",  "FilterButton",      "FilterRefresh", "LikePiece",
+    "ConfirmCaption",   "DropQuestion", "QuestionEnd",       "OnPiece",       "AlterTable",
+    "DropPrimaryKey",   "DropUser",     "SelectUserHosts",
 };
 static_assert(std::size(Ids) == std::size_t(NavigatorText::Count));
 

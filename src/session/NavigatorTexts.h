@@ -34,7 +34,6 @@ enum class NavigatorText
     DropPrimaryKey,
     DropUser,
     SelectUserHosts,
-    UserTableIsView,
     Count // number of entries, not a text
 };
 

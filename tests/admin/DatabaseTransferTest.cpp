@@ -310,6 +310,65 @@ TEST_F(DatabaseTransferTest, TheCopyNeverTakesATableOfTheTarget)
               QStringList{"2"});
 }
 
+// A run of several tables reads the names its copies could take once, and still passes over
+// the names the target's tables hold (in any letter case).
+TEST_F(DatabaseTransferTest, StagingNamesAreReadOncePerRun)
+{
+    const QStringList tables = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                QStringLiteral("d")};
+    for (const QString& table : tables)
+        m_source->execAll({QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY)").arg(table),
+                           QStringLiteral("INSERT INTO %1 VALUES (1), (2)").arg(table)});
+    // A target database whose name the run's literals must carry through a gbk session.
+    db::Connection& target = m_target->connection();
+    const QString database = QStringLiteral("tgt '\\角 %1").arg(QCoreApplication::applicationPid());
+    target.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(database));
+    target.execute(QStringLiteral("CREATE DATABASE ") + db::quoteIdentifier(database));
+    struct Drop
+    {
+        db::Connection& c;
+        QString database;
+        ~Drop()
+        {
+            c.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + db::quoteIdentifier(database));
+        }
+    } drop{target, database};
+    for (const QString& name : {QStringLiteral("#copy#1#b"), QStringLiteral("#COPY#1#c")})
+        target.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY)")
+                           .arg(db::quoteQualified(database, name)));
+    TransferSettings s = settings(tables);
+    s.source.charset = QStringLiteral("gbk");
+    s.target.database = database;
+    const Outcome out = runTransfer(s);
+    EXPECT_EQ(out.error, QString());
+    for (const QString& table : tables)
+        EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT id FROM %1 ORDER BY id")
+                                              .arg(db::quoteQualified(database, table))),
+                  (QStringList{"1", "2"}));
+    // The run's own session on the target: the one that made the copy a taken name pushed on.
+    const QString runThread =
+        test::queryRows(target,
+                        QStringLiteral("SELECT thread_id FROM mysql.general_log WHERE argument "
+                                       "LIKE 'CREATE TABLE `#copy#2#c` %' ORDER BY event_time "
+                                       "DESC LIMIT 1"))
+            .value(0);
+    ASSERT_FALSE(runThread.isEmpty());
+    EXPECT_EQ(test::queryRows(target, QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
+                                                     "thread_id = %1 AND argument LIKE "
+                                                     "'%information_schema.TABLES%'")
+                                          .arg(runThread)),
+              QStringList{"1"});
+    for (const char* created : {"#copy#1#a", "#copy#2#b", "#copy#2#c", "#copy#1#d"})
+        EXPECT_EQ(
+            test::queryRows(
+                target, QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE "
+                                       "thread_id = %1 AND argument LIKE %2")
+                            .arg(runThread, target.quoteString(QStringLiteral("CREATE TABLE `%1` %")
+                                                                   .arg(QLatin1String(created))))),
+            QStringList{"1"})
+            << created;
+}
+
 // A target that stops during a copy: the run's error names the copy it may have left there,
 // which the target holds beside its old table.
 TEST_F(DatabaseTransferTest, ATargetThatStopsNamesTheCopyLeftOnIt)

@@ -1,11 +1,13 @@
 #include "admin/DumpWriter.h"
 #include "sqledit/ScriptRunner.h"
+#include "RoleChain.h"
 #include "TestServer.h"
 
 #include "db/Query.h"
 #include "db/SqlText.h"
 #include "db/TextCodec.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -318,6 +320,108 @@ TEST(DumpOfManyRows, ReadsInTheBinaryProtocolAndRestoresEveryValue)
 INSTANTIATE_TEST_SUITE_P(Paths, DumpRoundTrip,
                          ::testing::Values(RestorePath{"MariadbClient", restoreWithClient},
                                            RestorePath{"ScriptRunner", restoreWithScriptRunner}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How the dumping session is set: the dump must not depend on it.
+struct SessionSetting
+{
+    const char* name;
+    const char* charset;
+    const char* sqlMode;
+};
+
+void PrintTo(const SessionSetting& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class UsersWithRoles : public ::testing::TestWithParam<SessionSetting>
+{
+};
+
+// A user whose default role reaches a table through a role granted to it: the users section
+// makes the roles before the user, so that the script restores with the client over a server
+// without them, and the user logs in with its role and reads the table.
+TEST_P(UsersWithRoles, RestoreWithTheClientMakesTheRolesAgain)
+{
+    CALVENOR_REQUIRE_SERVER();
+    test::TestDatabase db(QStringLiteral("dump_roles"));
+    db.execAll({QStringLiteral("CREATE TABLE t (id INT)"),
+                QStringLiteral("INSERT INTO t VALUES (1), (2)")});
+    test::RoleChain chain(db.admin(), db.name().section(QLatin1Char('_'), 2),
+                          QStringLiteral("SELECT ON %1.t").arg(db::quoteIdentifier(db.name())));
+    const QString& qReader = chain.inner;
+    const QString& qOuter = chain.outer;
+    const QString& account = chain.account;
+    const QStringList before = chain.grants();
+
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("users.sql"));
+    {
+        db::ConnectionParams params = test::serverParams();
+        params.charset = QString::fromLatin1(GetParam().charset);
+        db::Connection c;
+        c.setParams(params);
+        c.open();
+        c.execute(QStringLiteral("SET SESSION sql_mode = %1")
+                      .arg(c.quoteString(QString::fromLatin1(GetParam().sqlMode))));
+        DumpWriter dump(&c);
+        dump.setObjects(DumpObject::Users);
+        dump.backupToFile(script);
+    }
+    // The lines of this test's accounts and the script's settings: other tests make and drop
+    // accounts of their own meanwhile.
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList kept;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("/*!")) || line.contains(qReader) ||
+            line.contains(qOuter) || line.contains(account))
+            kept.append(line);
+    }
+    file.close();
+    const QString joined = kept.join(QLatin1Char('\n'));
+    // The roles first, the one granted to the other before it is granted.
+    const qsizetype createReader =
+        joined.indexOf(QStringLiteral("CREATE ROLE IF NOT EXISTS ") + qReader + QLatin1Char(';'));
+    const qsizetype createOuter =
+        joined.indexOf(QStringLiteral("CREATE ROLE IF NOT EXISTS ") + qOuter + QLatin1Char(';'));
+    const qsizetype grantToOuter =
+        joined.indexOf(QStringLiteral("GRANT %1 TO %2;").arg(qReader, qOuter));
+    const qsizetype createUser =
+        joined.indexOf(QStringLiteral("CREATE USER IF NOT EXISTS ") + account);
+    EXPECT_GE(createReader, 0) << joined.toStdString();
+    EXPECT_GE(createOuter, 0);
+    EXPECT_GT(grantToOuter, qMax(createReader, createOuter));
+    EXPECT_GT(createUser, grantToOuter);
+    const QString filtered = dir.filePath(QStringLiteral("filtered.sql"));
+    {
+        QFile out(filtered);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(joined.toUtf8());
+    }
+
+    chain.drop();
+    restoreWithClient(filtered, db.name());
+    EXPECT_EQ(chain.grants(), before);
+
+    db::ConnectionParams login = test::serverParams();
+    login.user = chain.user;
+    login.password = chain.password;
+    db::Connection c;
+    c.setParams(login);
+    ASSERT_NO_THROW(c.open());
+    EXPECT_EQ(rowsOf(c, QStringLiteral("SELECT CURRENT_ROLE()")),
+              (Cells{{chain.outerName.toStdString()}}));
+    EXPECT_EQ(
+        rowsOf(c, QStringLiteral("SELECT COUNT(*) FROM %1.t").arg(db::quoteIdentifier(db.name()))),
+        (Cells{{"2"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, UsersWithRoles,
+                         ::testing::Values(SessionSetting{"Utf8mb4", "utf8mb4", ""},
+                                           SessionSetting{"GbkAnsiQuotesNoBackslashEscapes", "gbk",
+                                                          "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Characters of a multi-byte character set whose second byte is 0x5C, the back-slash.

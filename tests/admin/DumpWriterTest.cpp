@@ -243,9 +243,13 @@ TEST(MyDump, HeaderCommentsAndSectionsComeInTheirOrder)
             at = found;
     }
     EXPECT_TRUE(text.contains(QStringLiteral("-- \n-- Table structure for table  `t`\n-- \n\n")));
-    // The server's reserved account and roles are no users to restore.
-    for (const QString& left : {QStringLiteral("`mariadb.sys`"), db::quoteIdentifier(role)})
-        EXPECT_FALSE(text.contains(QStringLiteral(" TO ") + left)) << left.toStdString();
+    // The server's reserved account is no user to restore; a role is made as a role (the
+    // account that made it holds it), never as a user.
+    EXPECT_FALSE(text.contains(QStringLiteral(" TO `mariadb.sys`")));
+    EXPECT_FALSE(
+        text.contains(QStringLiteral("CREATE USER IF NOT EXISTS ") + db::quoteIdentifier(role)));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nCREATE ROLE IF NOT EXISTS ") +
+                              db::quoteIdentifier(role) + QStringLiteral(";\n")));
 }
 
 TEST(MyDump, ReadsDataInOneSnapshotAndPutsTheSessionBack)
@@ -429,6 +433,8 @@ TEST(MyDump, CatalogueStatementsRun)
         QLatin1String(RepeatableRead),
         QString::fromLatin1(TablesOf).arg(dbLiteral),
         QString::fromLatin1(TableOf).arg(dbLiteral, c.quoteString(QStringLiteral("t"))),
+        QString::fromLatin1(StagingNamesOf)
+            .arg(dbLiteral, c.quoteString(QStringLiteral("#copy#%"))),
         QString::fromLatin1(RoutinesOf).arg(dbLiteral),
         QString::fromLatin1(RoutineTypes).arg(dbLiteral, c.quoteString(QStringLiteral("p"))),
         QString::fromLatin1(TriggersOf).arg(dbLiteral, c.quoteString(QStringLiteral("t"))),
@@ -485,6 +491,8 @@ TEST(MyDump, UsersSectionSkipsAccountsItCannotShow)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\n-- Grants of `root`@`localhost` not dumped: 1044")))
         << text.toStdString();
+    // The roles the accounts hold, which it may not read either.
+    EXPECT_TRUE(text.contains(QStringLiteral("\n-- Roles not dumped: 1142")));
 }
 
 } // namespace

@@ -77,6 +77,21 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
          [](const ServerDialect& d) { return yesNo(d.setsOwnPasswordByFunction()); }},
         {"expiredPassword",
          [](const ServerDialect& d) { return d.expiredPasswordStatement(QStringLiteral("'n'")); }},
+        {"roleGrants", [](const ServerDialect& d) { return d.roleGrantsQuery(); }},
+        {"createRole",
+         [](const ServerDialect& d) {
+             return d.createRoleStatement(
+                 d.roleName(QStringLiteral("r'\\x\u00fc`"), QStringLiteral("%")));
+         }},
+        {"defaultRoles", [](const ServerDialect& d) { return d.defaultRolesQuery(); }},
+        {"enabledRoles", [](const ServerDialect& d) { return d.enabledRolesQuery(); }},
+        {"setDefaultRoles",
+         [](const ServerDialect& d) {
+             return d.setDefaultRolesStatement(
+                 {d.roleName(QStringLiteral("a"), QStringLiteral("%")),
+                  d.roleName(QStringLiteral("b"), QStringLiteral("h"))},
+                 QStringLiteral("`u`@`%`"));
+         }},
     };
     return map;
 }
@@ -191,6 +206,32 @@ const Case Cases[] = {
      "'localhost') AND NOT EXISTS (SELECT 1 FROM mysql.role_edges AS e WHERE e.FROM_USER = "
      "user.User AND e.FROM_HOST = user.Host) AND NOT (user.account_locked = 'Y' AND "
      "user.password_expired = 'Y' AND user.authentication_string = '')"},
+    {MariaDb, 100004, "roleGrants", ""},
+    {MariaDb, 100005, "roleGrants", "SELECT User, Host, Role, '' FROM mysql.roles_mapping"},
+    {MySql, 50744, "roleGrants", ""},
+    {MySql, 80000, "roleGrants",
+     "SELECT TO_USER, TO_HOST, FROM_USER, FROM_HOST FROM mysql.role_edges"},
+    {MySql, 80400, "roleGrants",
+     "SELECT TO_USER, TO_HOST, FROM_USER, FROM_HOST FROM mysql.role_edges"},
+    {MariaDb, 100102, "createRole", "CREATE ROLE `r'\\x\u00fc```"},
+    {MariaDb, 101106, "createRole", "CREATE ROLE IF NOT EXISTS `r'\\x\u00fc```"},
+    {MySql, 80036, "createRole", "CREATE ROLE IF NOT EXISTS `r'\\x\u00fc```@`%`"},
+    {MySql, 80400, "createRole", "CREATE ROLE IF NOT EXISTS `r'\\x\u00fc```@`%`"},
+    {MariaDb, 101106, "defaultRoles", ""},
+    {MySql, 50744, "defaultRoles", ""},
+    {MySql, 80036, "defaultRoles",
+     "SELECT USER, HOST, DEFAULT_ROLE_USER, DEFAULT_ROLE_HOST FROM mysql.default_roles ORDER BY "
+     "USER, HOST, DEFAULT_ROLE_USER, DEFAULT_ROLE_HOST"},
+    {MariaDb, 101106, "setDefaultRoles", "SET DEFAULT ROLE `a` FOR `u`@`%`"},
+    {MySql, 80036, "setDefaultRoles", "SET DEFAULT ROLE `a`@`%`, `b`@`h` TO `u`@`%`"},
+    {MySql, 80400, "setDefaultRoles", "SET DEFAULT ROLE `a`@`%`, `b`@`h` TO `u`@`%`"},
+    {MariaDb, 100004, "enabledRoles", ""},
+    {MariaDb, 101106, "enabledRoles", "SELECT ROLE_NAME, '' FROM information_schema.ENABLED_ROLES"},
+    {MySql, 80018, "enabledRoles", ""},
+    {MySql, 80019, "enabledRoles",
+     "SELECT ROLE_NAME, ROLE_HOST FROM information_schema.ENABLED_ROLES"},
+    {MySql, 80400, "enabledRoles",
+     "SELECT ROLE_NAME, ROLE_HOST FROM information_schema.ENABLED_ROLES"},
     {MariaDb, 101106, "passwordFunction", "yes"},
     {MySql, 80036, "passwordFunction", "no"},
 };

@@ -20,7 +20,7 @@ namespace {
 
 TEST(SQLTemplates, EveryEntryHasItsText)
 {
-    EXPECT_EQ(int(SQLTemplate::Count), 98);
+    EXPECT_EQ(int(SQLTemplate::Count), 94);
     for (int i = 0; i < int(SQLTemplate::Count); ++i)
         EXPECT_FALSE(sqlTemplate(SQLTemplate(i)).isEmpty()) << i;
     for (int i = 0; i < int(ProjectString::Count); ++i)
@@ -93,12 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                      " UPDATE mysql.user SET Host =&nhost , max_questions=&max_q, \r "
                      "max_updates=&max_u, max_connections=&max_c \r WHERE User=&user AND "
                      "Host=&host "},
-        TemplateCase{SQLTemplate::DeleteUser, "DELETE FROM mysql.user WHERE User= "},
-        TemplateCase{SQLTemplate::DeleteUserDb, "DELETE FROM mysql.db WHERE User=  "},
-        TemplateCase{SQLTemplate::DeleteUserTablesPriv,
-                     "DELETE FROM mysql.tables_priv WHERE User=  "},
-        TemplateCase{SQLTemplate::DeleteUserColumnsPriv,
-                     "DELETE FROM mysql.columns_priv WHERE User= "},
         TemplateCase{SQLTemplate::ChangeColumnWithDefault,
                      "Alter table &table change &field  &newfield &type &default &null "
                      "&autoinc "},

@@ -10,6 +10,8 @@
 
 #include <QInputDialog>
 
+#include <optional>
+
 namespace calvenor::admin {
 
 namespace {
@@ -25,10 +27,12 @@ QString grantsNote(const RoutineGrants& grants, const QString& name)
     return {};
 }
 
+// `grants`: a routine's grants as read for the question, which the rename gives again.
 void askAndRename(session::Session& session, QWidget* parent, const QString& kind,
-                  const QString& owner, const QString& name, const QString& note,
+                  const QString& owner, const QString& name, std::optional<RoutineGrants> grants,
                   std::function<void()> renamed)
 {
+    const QString note = grants ? grantsNote(*grants, name) : QString();
     QInputDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("formRenameObject"));
     dialog.setWindowTitle(adminText("routines.renameCaption").arg(name));
@@ -60,8 +64,8 @@ void askAndRename(session::Session& session, QWidget* parent, const QString& kin
     const bool warned = !note.isEmpty();
     readInBackground<bool>(
         session.connection(), context,
-        [kind, owner, name, newName, warned](db::Connection& reader, Job&) {
-            renameObject(reader, kind, owner, name, newName, warned);
+        [kind, owner, name, newName, warned, grants](db::Connection& reader, Job&) {
+            renameObject(reader, kind, owner, name, newName, warned, grants ? &*grants : nullptr);
             return true;
         },
         [renamed = std::move(renamed)](bool) {
@@ -78,7 +82,7 @@ void renameObjectAsked(session::Session& session, QWidget* parent, const QString
 {
     const QString owner = database.isEmpty() ? session.currentDatabase() : database;
     if (kind != QLatin1String("Procedures") && kind != QLatin1String("Functions")) {
-        askAndRename(session, parent, kind, owner, name, {}, std::move(renamed));
+        askAndRename(session, parent, kind, owner, name, std::nullopt, std::move(renamed));
         return;
     }
     // A routine's grants go with it: the question tells first what of them cannot follow.
@@ -91,8 +95,7 @@ void renameObjectAsked(session::Session& session, QWidget* parent, const QString
         },
         // A parent closed meanwhile stops the read: no question comes.
         [=, renamed = std::move(renamed)](RoutineGrants grants) mutable {
-            askAndRename(*asking, parent, kind, owner, name, grantsNote(grants, name),
-                         std::move(renamed));
+            askAndRename(*asking, parent, kind, owner, name, std::move(grants), std::move(renamed));
         },
         [asking](const QString& error) { asking->showError(error); });
 }

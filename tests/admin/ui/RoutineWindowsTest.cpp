@@ -625,6 +625,117 @@ TEST_F(RoutineWindows, RenameAsksTheNewNameForRoutinesAndViews)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// The rename question judges what the renaming account may give on the routine's database as
+// the server does: a grant on a name pattern (escaped or bare wildcards) covers it, a grant on
+// the database's own name wins over a pattern, and the roles the account has on count. The
+// routine's grants are read once, and go with the routine where the account may give them.
+TEST_F(RoutineWindows, RenameJudgesPatternAndRoleGrants)
+{
+    db::Connection& admin = m_db->admin();
+    const QString database = m_db->name();
+    const QString escapedName =
+        db::quoteIdentifier(QString(database).replace(QLatin1Char('_'), QStringLiteral("\\_")));
+    const QString barePattern = db::quoteIdentifier(database.section(u'_', 0, 1) + u'%');
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString grantee =
+        admin.quoteString(QStringLiteral("g'\\") + pid) + QStringLiteral("@'%'");
+    const QString role = db::quoteIdentifier(QStringLiteral("rr'\\角") + pid);
+    const QString routinePrivileges = QStringLiteral("CREATE ROUTINE, ALTER ROUTINE, EXECUTE");
+    admin.execute(QStringLiteral("CREATE USER ") + grantee);
+    admin.execute(QStringLiteral("CREATE ROLE ") + role);
+    struct Drop
+    {
+        db::Connection& admin;
+        QString grantee, role;
+        ~Drop()
+        {
+            admin.execute(QStringLiteral("DROP USER IF EXISTS ") + grantee);
+            admin.execute(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+        }
+    } drop{admin, grantee, role};
+    admin.execute(QStringLiteral("GRANT %1 ON %2.* TO %3 WITH GRANT OPTION")
+                      .arg(routinePrivileges, db::quoteIdentifier(database), role));
+
+    struct Case
+    {
+        const char* procedure;
+        QStringList grants; // %1: the renaming account
+        bool warned;
+    };
+    const QString withGrantOption = QStringLiteral("GRANT %1 ON %2.* TO %3 WITH GRANT OPTION");
+    const Case cases[] = {
+        {"p_escaped",
+         {withGrantOption.arg(routinePrivileges, escapedName, QStringLiteral("%1"))},
+         false},
+        {"p_bare",
+         {withGrantOption.arg(routinePrivileges, barePattern, QStringLiteral("%1"))},
+         false},
+        {"p_own_wins",
+         {withGrantOption.arg(routinePrivileges, barePattern, QStringLiteral("%1")),
+          QStringLiteral("GRANT %1 ON %2.* TO %3")
+              .arg(routinePrivileges, db::quoteIdentifier(database), QStringLiteral("%1"))},
+         true},
+        {"p_role",
+         {QStringLiteral("GRANT %1 TO %2").arg(role, QStringLiteral("%1")),
+          QStringLiteral("SET DEFAULT ROLE %1 FOR %2").arg(role, QStringLiteral("%1"))},
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        const QString name = QString::fromLatin1(c.procedure);
+        const QString newName = name + QStringLiteral(" new'\\");
+        OwnAccount renaming(admin, QStringLiteral("ren'\\%1_").arg(++n));
+        // Its own routine: the rename makes it again under the same definer.
+        m_db->execAll({QStringLiteral("CREATE DEFINER = %1 PROCEDURE %2() SELECT 1")
+                           .arg(renaming.account(), name),
+                       QStringLiteral("GRANT EXECUTE, ALTER ROUTINE ON PROCEDURE %1 TO %2")
+                           .arg(db::quoteQualified(database, name), grantee)});
+        admin.execute(QStringLiteral("GRANT SELECT ON mysql.* TO ") + renaming.account());
+        for (const QString& grant : c.grants)
+            admin.execute(grant.arg(renaming.account()));
+        session::Session& session = renaming.open(database);
+        {
+            // The session's own settings, which the reads beside it take over.
+            sqledit::SqlEditorWindow editor(session, nullptr);
+            for (const char* sql :
+                 {"SET NAMES gbk", "SET SESSION sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"}) {
+                editor.fraSQL()->sySQLEdit()->setText(QString::fromLatin1(sql));
+                editor.findChild<QAction*>(QStringLiteral("actRun"))->trigger();
+                ASSERT_TRUE(waitUntil([&editor] { return !editor.isRunning(); }));
+            }
+        }
+        QString question;
+        DialogDriver driver;
+        driver.on(QStringLiteral("Rename ") + name, [&](QDialog* d) {
+            auto* dialog = static_cast<QInputDialog*>(d);
+            question = dialog->labelText();
+            dialog->setTextValue(newName);
+            dialog->accept();
+        });
+        bool renamed = false;
+        renameObjectAsked(session, &m_host, QStringLiteral("Procedures"), database, name,
+                          [&] { renamed = true; });
+        ASSERT_TRUE(waitUntil([&] { return renamed || !renaming.errors.isEmpty(); }));
+        EXPECT_TRUE(renaming.errors.isEmpty()) << renaming.errors.join(u'\n').toStdString();
+        EXPECT_EQ(question.contains(QStringLiteral("may not grant")), c.warned)
+            << question.toStdString();
+        // The rename's reads, not the test's own.
+        EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM mysql.general_log WHERE thread_id <> "
+                                      "CONNECTION_ID() AND argument LIKE '%FROM mysql.procs_priv%' "
+                                      "AND argument LIKE %1")
+                           .arg(literal(QLatin1Char('%') + database + QStringLiteral("%'") + name +
+                                        QLatin1Char('%')))),
+                  QStringList{QStringLiteral("1")});
+        EXPECT_EQ(rows(QStringLiteral("SELECT Routine_name, Proc_priv FROM mysql.procs_priv WHERE "
+                                      "Db = %1 AND User = %2 AND Routine_name LIKE %3")
+                           .arg(literal(database), literal(QStringLiteral("g'\\") + pid),
+                                literal(name + u'%'))),
+                  c.warned ? QStringList()
+                           : QStringList{newName + QStringLiteral("|Execute,Alter Routine")});
+    }
+}
+
 // --- new view ---
 
 TEST_F(RoutineWindows, NewViewWithAHostileName)

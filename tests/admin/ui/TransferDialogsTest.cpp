@@ -2,6 +2,7 @@
 #include "admin/ui/TableDataDialog.h"
 #include "admin/ui/TransferDialog.h"
 
+#include "../RoleChain.h"
 #include "../TransferSupport.h"
 #include "OwnAccount.h"
 #include "SessionFixture.h"
@@ -280,6 +281,13 @@ TEST_F(ExportManagerTest, CancelStopsThePerObjectRunAndNamesTheWrittenFiles)
 // the script brings it back equal.
 TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
 {
+    // A user whose role reaches the database through another role: the script makes the roles
+    // again before the user.
+    test::RoleChain chain(
+        m_database->admin(), QStringLiteral("x") + m_database->name().section(u'_', -2),
+        QStringLiteral("SELECT ON %1.*").arg(db::quoteIdentifier(m_database->name())));
+    const QStringList grantsBefore = chain.grants();
+
     DialogDriver driver;
     runExport([](QDialog* d) { setChecked(d, "chkfull", true); }, driver);
     EXPECT_EQ(driver.errors, QStringList());
@@ -297,10 +305,12 @@ TEST_F(ExportManagerTest, FullExportRecreatesTheDatabase)
         QStringLiteral("DROP DATABASE %1").arg(db::quoteIdentifier(m_database->name())));
     // The users section grants what the server's own accounts hold (PROXY of root among them),
     // which this account may not grant: those statements fail and the rest goes on.
+    chain.drop();
     test::runClient(test::serverParams(), QString(), file, true);
     auto c = test::connect(m_database->name());
     EXPECT_EQ(test::contentsOf(*c), before);
     EXPECT_EQ(routinesOf(*c), routines);
+    EXPECT_EQ(chain.grants(), grantsBefore);
 }
 
 // A database other than the current one: its script says which database it fills, so run from
