@@ -71,8 +71,12 @@ void AccessImporter::fillRow()
     const QList<AccessDatabase::Column>& columns = m_db->columns();
     for (int i = 0; i < row.count() && i < m_sources.size(); ++i) {
         const int c = m_sources[i];
-        if (c < 0 || m_db->isNull(c))
+        if (c < 0)
             continue;
+        if (m_db->isNull(c)) {
+            row[i].isNull = true;
+            continue;
+        }
         switch (columns[c].kind) {
         case AccessDatabase::ColumnKind::Memo:
             row[i].value = m_db->text(c);

@@ -11,9 +11,10 @@ class AccessDatabase;
 
 // Imports a table of a Microsoft Access database, or the result of a query written by the user
 // (see AccessDatabase). Map values are source field names, found ignoring case; a name that
-// names no field leaves its column empty. Memo values are taken as they are, other values
-// trimmed; date-times become the date and time texts of the importer's formats. The first
-// skipFirstRows() rows of the result are skipped.
+// names no field leaves its column empty; a NULL field arrives as NULL, a zero-length text as
+// the empty text. Memo values are taken as they are, other values trimmed; date-times become
+// the date and time texts of the importer's formats. The first skipFirstRows() rows of the
+// result are skipped.
 class AccessImporter : public Importer
 {
     Q_OBJECT

@@ -1459,6 +1459,84 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A NULL field of an Access table (number, date-time, text, memo) reaches the server as NULL, and
+// a zero-length text as the empty text, through the table and through a query, on a gbk session
+// without backslash escapes (a memo holds backslashes).
+TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
+{
+    const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/NullsAndEmpty.mdb");
+    ASSERT_TRUE(QFile::exists(mdb)) << "the Access fixtures are missing";
+    db::ConnectionParams params = calvenor::test::serverParams();
+    params.database = m_database->name();
+    params.charset = QStringLiteral("gbk");
+    ASSERT_TRUE(calvenor::test::connectWindow(*m_window, params));
+    session().execute(QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"));
+    m_database->exec(QStringLiteral("CREATE TABLE nulls (id INT, stamp DATETIME, day DATE, "
+                                    "note TEXT, label VARCHAR(40)) ENGINE=InnoDB"));
+    auto run = [&](const QString& query) {
+        m_database->exec(QStringLiteral("TRUNCATE nulls"));
+        sqledit::TableWindow* form = sqledit::openTableWindow(
+            m_window->tableWindowContext(), m_database->name(), QStringLiteral("nulls"));
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+        importData(
+            form,
+            [&](ImportWizardDialog& w) {
+                firstPage(w, "rbtAccess", mdb);
+                if (!query.isEmpty()) {
+                    click(w, "rbtAccessSQL");
+                    w.findChild<QPlainTextEdit*>(QStringLiteral("memAccessSQL"))
+                        ->setPlainText(query);
+                }
+                click(w, "bNext");
+                ASSERT_TRUE(loaded(w));
+                auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lstAccessDataSet"));
+                auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lstAccess"));
+                for (const auto& [column, field] :
+                     {std::pair{"id", "IDCol"}, std::pair{"stamp", "DateTimeCol"},
+                      std::pair{"day", "DateCol"}, std::pair{"note", "LongTextCol"},
+                      std::pair{"label", "ShortTextCol"}}) {
+                    columns->setCurrentItem(
+                        columns->findItems(QLatin1String(column), Qt::MatchExactly).value(0));
+                    source->setCurrentItem(
+                        source->findItems(QLatin1String(field), Qt::MatchExactly).value(0));
+                    click(w, "bAccessAdd");
+                }
+                click(w, "bNext");
+                click(w, "bNext");
+                execute(w);
+                EXPECT_EQ(w.lastRun()->inserted(), 6);
+                EXPECT_EQ(w.lastRun()->errors(), 0)
+                    << w.lastRun()->firstErrors().join('\n').toStdString();
+            },
+            QStringLiteral("nulls"));
+        form->close();
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT id, stamp, day, note, label, label = '' "
+                                           "FROM nulls WHERE stamp < '2000-01-01' OR stamp IS "
+                                           "NULL ORDER BY COALESCE(id, 3)")),
+                  QStringList({QStringLiteral("2|<null>|9999-01-01|Year 9999||1"),
+                               QStringLiteral("<null>|1898-01-01 00:00:00|1899-01-01|"
+                                              "Pre-1900 years|<null>|<null>"),
+                               QStringLiteral("4|0632-01-01 00:00:00|<null>|<null>|"
+                                              "Pre-1000 years|0")}));
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT note, label FROM nulls WHERE id = 5")),
+                  QStringList(QStringLiteral("Escaped new line \\r\\n in field|"
+                                             "Escaped new line \\r\\n in field")));
+    };
+    {
+        SCOPED_TRACE("table");
+        run(QString());
+    }
+    {
+        SCOPED_TRACE("query");
+        run(QStringLiteral("select IDCol, DateTimeCol, DateCol, LongTextCol, ShortTextCol "
+                           "from DateTest"));
+    }
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // At the wizard's first size, each source's first page shows its step label and its hint whole:
 // within the page, as wide and as tall as their texts need.
 TEST_F(ImportWizardTest, StepLabelsAndHintsFitTheFirstSize)
