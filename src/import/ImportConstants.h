@@ -42,5 +42,6 @@ constexpr int KindDate = 24514;
 constexpr int KindTime = 24515;
 constexpr int KindDateTime = 24516;
 constexpr int KindNumber = 24517;
+constexpr int DbfDateUnreadable = 24540;
 
 } // namespace calvenor::importer::ids

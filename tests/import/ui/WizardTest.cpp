@@ -179,6 +179,49 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    // Maps destination columns to source fields on a field map page ("DBF", "Access").
+    static void mapFields(ImportWizardDialog& w, const QString& page,
+                          const QList<std::pair<const char*, const char*>>& pairs)
+    {
+        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lst%1DataSet").arg(page));
+        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lst%1").arg(page));
+        ASSERT_TRUE(columns && source);
+        for (const auto& [column, field] : pairs) {
+            const QList<QTreeWidgetItem*> c =
+                columns->findItems(QLatin1String(column), Qt::MatchExactly);
+            const QList<QTreeWidgetItem*> f =
+                source->findItems(QLatin1String(field), Qt::MatchExactly);
+            ASSERT_EQ(c.size(), 1) << column;
+            ASSERT_EQ(f.size(), 1) << field;
+            columns->setCurrentItem(c.first());
+            source->setCurrentItem(f.first());
+            click(w, QStringLiteral("b%1Add").arg(page).toLatin1().constData());
+        }
+    }
+
+    // The session on a gbk connection with ANSI_QUOTES and NO_BACKSLASH_ESCAPES: what the
+    // import writes must not lean on utf8 or on backslashes.
+    void useGbkWithoutBackslashEscapes()
+    {
+        db::ConnectionParams params = calvenor::test::serverParams();
+        params.database = m_database->name();
+        params.charset = QStringLiteral("gbk");
+        ASSERT_TRUE(calvenor::test::connectWindow(*m_window, params));
+        session().execute(
+            QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"));
+    }
+
+    // Opens the table window of `table` and walks the import wizard on it.
+    void importInto(const QString& table, const std::function<void(ImportWizardDialog&)>& walk)
+    {
+        sqledit::TableWindow* form =
+            sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+        importData(form, walk, table);
+        form->close();
+    }
+
     static void setFormats(ImportWizardDialog& w)
     {
         auto set = [&w](const char* name, const QString& text) {
@@ -1466,51 +1509,32 @@ TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
 {
     const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/NullsAndEmpty.mdb");
     ASSERT_TRUE(QFile::exists(mdb)) << "the Access fixtures are missing";
-    db::ConnectionParams params = calvenor::test::serverParams();
-    params.database = m_database->name();
-    params.charset = QStringLiteral("gbk");
-    ASSERT_TRUE(calvenor::test::connectWindow(*m_window, params));
-    session().execute(QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"));
+    useGbkWithoutBackslashEscapes();
     m_database->exec(QStringLiteral("CREATE TABLE nulls (id INT, stamp DATETIME, day DATE, "
                                     "note TEXT, label VARCHAR(40)) ENGINE=InnoDB"));
     auto run = [&](const QString& query) {
         m_database->exec(QStringLiteral("TRUNCATE nulls"));
-        sqledit::TableWindow* form = sqledit::openTableWindow(
-            m_window->tableWindowContext(), m_database->name(), QStringLiteral("nulls"));
-        ASSERT_TRUE(form);
-        ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
-        importData(
-            form,
-            [&](ImportWizardDialog& w) {
-                firstPage(w, "rbtAccess", mdb);
-                if (!query.isEmpty()) {
-                    click(w, "rbtAccessSQL");
-                    w.findChild<QPlainTextEdit*>(QStringLiteral("memAccessSQL"))
-                        ->setPlainText(query);
-                }
-                click(w, "bNext");
-                ASSERT_TRUE(loaded(w));
-                auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lstAccessDataSet"));
-                auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lstAccess"));
-                for (const auto& [column, field] :
-                     {std::pair{"id", "IDCol"}, std::pair{"stamp", "DateTimeCol"},
-                      std::pair{"day", "DateCol"}, std::pair{"note", "LongTextCol"},
-                      std::pair{"label", "ShortTextCol"}}) {
-                    columns->setCurrentItem(
-                        columns->findItems(QLatin1String(column), Qt::MatchExactly).value(0));
-                    source->setCurrentItem(
-                        source->findItems(QLatin1String(field), Qt::MatchExactly).value(0));
-                    click(w, "bAccessAdd");
-                }
-                click(w, "bNext");
-                click(w, "bNext");
-                execute(w);
-                EXPECT_EQ(w.lastRun()->inserted(), 6);
-                EXPECT_EQ(w.lastRun()->errors(), 0)
-                    << w.lastRun()->firstErrors().join('\n').toStdString();
-            },
-            QStringLiteral("nulls"));
-        form->close();
+        importInto(QStringLiteral("nulls"), [&](ImportWizardDialog& w) {
+            firstPage(w, "rbtAccess", mdb);
+            if (!query.isEmpty()) {
+                click(w, "rbtAccessSQL");
+                w.findChild<QPlainTextEdit*>(QStringLiteral("memAccessSQL"))->setPlainText(query);
+            }
+            click(w, "bNext");
+            ASSERT_TRUE(loaded(w));
+            mapFields(w, QStringLiteral("Access"),
+                      {{"id", "IDCol"},
+                       {"stamp", "DateTimeCol"},
+                       {"day", "DateCol"},
+                       {"note", "LongTextCol"},
+                       {"label", "ShortTextCol"}});
+            click(w, "bNext");
+            click(w, "bNext");
+            execute(w);
+            EXPECT_EQ(w.lastRun()->inserted(), 6);
+            EXPECT_EQ(w.lastRun()->errors(), 0)
+                << w.lastRun()->firstErrors().join('\n').toStdString();
+        });
         EXPECT_EQ(queryRows(m_database->admin(),
                             QStringLiteral("SELECT id, stamp, day, note, label, label = '' "
                                            "FROM nulls WHERE stamp < '2000-01-01' OR stamp IS "
@@ -1535,6 +1559,92 @@ TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
                            "from DateTest"));
     }
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A Visual FoxPro table: a field its null flags mark is NULL whatever its bytes hold, a blank
+// date or date-time is NULL and a blank text the empty text; a date field that holds no date
+// refuses its record with a reason, never becoming a date of the program's making.
+TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
+{
+    struct F
+    {
+        const char* name;
+        char type;
+        int length;
+        quint8 flags;
+    };
+    // NAME, AMOUNT, BORN and STAMP may be NULL (null flag bits 0 to 3), PLAIN may not.
+    const F fields[] = {{"NAME", 'C', 10, 2}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 2},
+                        {"STAMP", 'T', 8, 2}, {"PLAIN", 'C', 5, 0},  {"_NullFlags", '0', 1, 5}};
+    struct R
+    {
+        const char* name;
+        const char* amount;
+        const char* born;
+        QDateTime stamp;
+        const char* plain;
+        char nulls;
+    };
+    const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const R records[] = {{"Ann", "1.50", "20200102", stamp, "a", 0},
+                         {"Bob", "2.00", "20200103", stamp, "b", 0x0F},
+                         {"", "", "        ", {}, "c", 0},
+                         {"Dora", "4.00", "2021xx01", stamp, "d", 0}};
+    QByteArray dbf(32, '\0');
+    dbf[0] = '\x30';
+    qToLittleEndian<quint32>(4, dbf.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 32 * 6 + 1), dbf.data() + 8);
+    qToLittleEndian<quint16>(1 + 10 + 8 + 8 + 8 + 5 + 1, dbf.data() + 10);
+    dbf[29] = '\x03';
+    for (const F& f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(f.name), f.name);
+        d[11] = f.type;
+        d[16] = char(f.length);
+        d[18] = char(f.flags);
+        dbf += d;
+    }
+    dbf += '\x0D';
+    for (const R& r : records) {
+        QByteArray day(8, '\0');
+        if (r.stamp.isValid()) {
+            qToLittleEndian<qint32>(qint32(r.stamp.date().toJulianDay()), day.data());
+            qToLittleEndian<qint32>(r.stamp.time().msecsSinceStartOfDay(), day.data() + 4);
+        }
+        dbf += ' ' + QByteArray(r.name).leftJustified(10, ' ') +
+               QByteArray(r.amount).rightJustified(8, ' ') + r.born + day +
+               QByteArray(r.plain).leftJustified(5, ' ') + r.nulls;
+    }
+    dbf += '\x1A';
+    const QString file = write(QStringLiteral("nulls.dbf"), dbf);
+
+    useGbkWithoutBackslashEscapes();
+    m_database->exec(QStringLiteral("CREATE TABLE dnull (plain VARCHAR(5) PRIMARY KEY, name "
+                                    "VARCHAR(10), amount DECIMAL(8,2), born DATE, stamp "
+                                    "DATETIME) ENGINE=InnoDB"));
+    importInto(QStringLiteral("dnull"), [&](ImportWizardDialog& w) {
+        firstPage(w, "rbtDBF", file);
+        mapFields(w, QStringLiteral("DBF"),
+                  {{"plain", "PLAIN"},
+                   {"name", "NAME"},
+                   {"amount", "AMOUNT"},
+                   {"born", "BORN"},
+                   {"stamp", "STAMP"}});
+        click(w, "bNext");
+        click(w, "bNext");
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+        EXPECT_EQ(w.lastRun()->firstErrors(),
+                  QStringList(QStringLiteral(
+                      "Record 4: Value \"2021xx01\" of field BORN cannot be stored in column "
+                      "born: it is not a date (a dBASE date is written yyyymmdd)")));
+    });
+    EXPECT_EQ(queryRows(m_database->admin(),
+                        QStringLiteral("SELECT plain, name, amount, born, stamp FROM dnull "
+                                       "ORDER BY plain")),
+              QStringList({QStringLiteral("a|Ann|1.50|2020-01-02|2020-01-02 03:04:05"),
+                           QStringLiteral("b|<null>|<null>|<null>|<null>"),
+                           QStringLiteral("c||<null>|<null>|<null>")}));
 }
 
 // At the wizard's first size, each source's first page shows its step label and its hint whole:
@@ -1728,26 +1838,6 @@ protected:
                   queryRows(m_database->admin(), select.arg(QStringLiteral("expected"))));
         EXPECT_EQ(checksumOf(m_database->admin(), QStringLiteral("typed")),
                   checksumOf(m_database->admin(), QStringLiteral("expected")));
-    }
-
-    // Maps destination columns to source fields on a field map page ("DBF", "Access").
-    static void mapFields(ImportWizardDialog& w, const QString& page,
-                          const QList<std::pair<const char*, const char*>>& pairs)
-    {
-        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lst%1DataSet").arg(page));
-        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lst%1").arg(page));
-        ASSERT_TRUE(columns && source);
-        for (const auto& [column, field] : pairs) {
-            const QList<QTreeWidgetItem*> c =
-                columns->findItems(QLatin1String(column), Qt::MatchExactly);
-            const QList<QTreeWidgetItem*> f =
-                source->findItems(QLatin1String(field), Qt::MatchExactly);
-            ASSERT_EQ(c.size(), 1) << column;
-            ASSERT_EQ(f.size(), 1) << field;
-            columns->setCurrentItem(c.first());
-            source->setCurrentItem(f.first());
-            click(w, QStringLiteral("b%1Add").arg(page).toLatin1().constData());
-        }
     }
 };
 
