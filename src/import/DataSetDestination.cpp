@@ -529,6 +529,15 @@ void DataSetDestination::appendLiteral(QByteArray& out, const Cell& cell) const
 bool DataSetDestination::locate(const QList<int>& columns, const QStringList& values,
                                 bool caseSensitive)
 {
+    QList<ImportColumn> texts(values.size());
+    for (qsizetype k = 0; k < values.size(); ++k)
+        texts[k].value = values[k];
+    return locate(columns, texts, caseSensitive);
+}
+
+bool DataSetDestination::locate(const QList<int>& columns, const QList<ImportColumn>& values,
+                                bool caseSensitive)
+{
     if (m_broken || columns.isEmpty())
         return false;
     flush(); // rows still queued must be found too
@@ -538,7 +547,13 @@ bool DataSetDestination::locate(const QList<int>& columns, const QStringList& va
         const int c = columns[k];
         if (c < 0 || c >= m_names.size() || m_names[c].isEmpty())
             return false;
-        if (!convert(c, values.value(k), cell))
+        // The key is read as the row's writes read it; a value not given is the empty text.
+        static const ImportColumn none;
+        const ImportColumn& v = k < values.size() ? values[k] : none;
+        if (v.isNull)
+            cell.kind = Cell::Kind::Null;
+        else if (!(v.kind == ValueKind::Text ? convert(c, v.value, cell)
+                                             : convertTyped(c, v.value, v.kind, cell)))
             return false;
         if (cell.kind != Cell::Kind::Value) {
             terms.append(m_names[c] + " IS NULL");

@@ -78,6 +78,8 @@ public:
     void enableUpdates() override;
 
     bool locate(const QList<int>& columns, const QStringList& values, bool caseSensitive) override;
+    bool locate(const QList<int>& columns, const QList<ImportColumn>& values,
+                bool caseSensitive) override;
     void insertRow() override;
     void editRow() override;
     void deleteRow() override;

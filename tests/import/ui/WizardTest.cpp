@@ -1647,6 +1647,76 @@ TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
                            QStringLiteral("c||<null>|<null>|<null>")}));
 }
 
+// "Update or Insert" finds a row by keys read as the row's writes read them: a dBASE number
+// 12.0 finds id 12 although the Formats page takes "." as the thousand separator, and a logical
+// T finds a true flag. The record that finds its row updates it, the other is inserted; texts
+// in gbk with a byte of a backslash arrive whole.
+TEST_F(ImportWizardTest, UpdateOrInsertFindsRowsByTypedKeys)
+{
+    const QList<std::tuple<const char*, char, int>> fields = {
+        {"ID", 'N', 6}, {"FLAG", 'L', 1}, {"NAME", 'C', 20}};
+    QByteArray dbf(32, '\0');
+    dbf[0] = '\x03';
+    qToLittleEndian<quint32>(2, dbf.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 32 * 3 + 1), dbf.data() + 8);
+    qToLittleEndian<quint16>(1 + 6 + 1 + 20, dbf.data() + 10);
+    dbf[29] = '\x4D'; // GBK
+    for (const auto& [name, type, length] : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(name), name);
+        d[11] = type;
+        d[16] = char(length);
+        d[17] = type == 'N' ? 1 : 0;
+        dbf += d;
+    }
+    dbf += '\x0D';
+    dbf += QByteArray(" ") + "  12.0" + 'T' + QByteArray("new \x81\\ a\\b").leftJustified(20, ' ');
+    dbf += QByteArray(" ") + "  13.0" + 'F' + QByteArray("added").leftJustified(20, ' ');
+    dbf += '\x1A';
+    const QString file = write(QStringLiteral("keys.dbf"), dbf);
+
+    useGbkWithoutBackslashEscapes();
+    m_database->execAll(
+        {QStringLiteral("CREATE TABLE stock (id INT, flag BOOLEAN, name "
+                        "VARCHAR(20), PRIMARY KEY (id, flag)) ENGINE=InnoDB"),
+         QStringLiteral("INSERT INTO stock VALUES (12, 1, 'old'), (12, 0, 'kept')")});
+    importInto(QStringLiteral("stock"), [&](ImportWizardDialog& w) {
+        firstPage(w, "rbtDBF", file);
+        mapFields(w, QStringLiteral("DBF"), {{"id", "ID"}, {"flag", "FLAG"}, {"name", "NAME"}});
+        click(w, "bNext");
+        auto set = [&w](const char* name, const QString& text) {
+            auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
+            e->setText(text);
+            emit e->editingFinished();
+        };
+        set("edtThousandSeparator", QStringLiteral("."));
+        set("edtDecimalSeparator", QStringLiteral(","));
+        click(w, "bNext");
+        for (QRadioButton* b :
+             w.findChild<QWidget*>(QStringLiteral("rgImportMode"))->findChildren<QRadioButton*>()) {
+            if (b->text() == QLatin1String("Update or Insert"))
+                b->click();
+        }
+        ASSERT_EQ(w.model().importMode, ImportMode::UpdateOrInsert);
+        auto* available = w.findChild<QListWidget*>(QStringLiteral("lvAvailableColumns"));
+        available->clearSelection();
+        for (const char* key : {"id", "flag"})
+            available->findItems(QLatin1String(key), Qt::MatchExactly).value(0)->setSelected(true);
+        w.findChild<QPushButton*>(QStringLiteral("bOneToRirght"))->click();
+        ASSERT_EQ(w.model().keyColumns,
+                  QStringList({QStringLiteral("id"), QStringLiteral("flag")}));
+        execute(w);
+        EXPECT_EQ(w.lastRun()->errors(), 0) << w.lastRun()->firstErrors().join('\n').toStdString();
+    });
+    EXPECT_EQ(
+        queryRows(m_database->admin(),
+                  QStringLiteral("SELECT id, flag, name, HEX(name) FROM stock ORDER BY id, flag")),
+        QStringList({QStringLiteral("12|0|kept|6B657074"),
+                     QStringLiteral("12|1|new 乗 a\\b|") +
+                         QString::fromLatin1(QByteArray("new 乗 a\\b").toHex().toUpper()),
+                     QStringLiteral("13|0|added|6164646564")}));
+}
+
 // At the wizard's first size, each source's first page shows its step label and its hint whole:
 // within the page, as wide and as tall as their texts need.
 TEST_F(ImportWizardTest, StepLabelsAndHintsFitTheFirstSize)
