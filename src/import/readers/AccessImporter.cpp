@@ -2,7 +2,6 @@
 
 #include "import/readers/AccessDatabase.h"
 #include "import/ImportConversions.h"
-#include "text/DecimalNumber.h"
 
 namespace calvenor::importer {
 
@@ -91,10 +90,10 @@ void AccessImporter::fillRow()
         case AccessDatabase::ColumnKind::Boolean:
         case AccessDatabase::ColumnKind::Number: {
             row[i].value = trimControls(m_db->text(c));
-            if (columns[c].kind == AccessDatabase::ColumnKind::Boolean)
-                row[i].kind = ValueKind::Boolean;
-            else if (text::parseNumber(row[i].value, QLatin1Char('.')))
-                row[i].kind = ValueKind::Number;
+            // Numbers are read once, where they are written.
+            row[i].kind = columns[c].kind == AccessDatabase::ColumnKind::Boolean
+                              ? ValueKind::Boolean
+                              : ValueKind::Number;
             break;
         }
         case AccessDatabase::ColumnKind::Plain:

@@ -5,7 +5,7 @@
 #include "import/readers/DbfFile.h"
 #include "platform/IniFile.h"
 #include "import/ImportConversions.h"
-#include "text/DecimalNumber.h"
+#include "text/TruthWords.h"
 
 namespace calvenor::importer {
 
@@ -132,15 +132,15 @@ void DbfImporter::typeValue(char type, ImportColumn& column) const
     }
     case 'L':
         // "?" and a blank (not set) stay characters.
-        if (QStringLiteral("TtFfYyNn").contains(value))
+        if (text::truthOfWord(value))
             column.kind = ValueKind::Boolean;
         break;
     case 'N':
     case 'F':
     case 'I':
     case 'Y':
-        if (text::parseNumber(value, QLatin1Char('.')))
-            column.kind = ValueKind::Number;
+        // Read once, where it is written: a field that holds no number is refused there.
+        column.kind = ValueKind::Number;
         break;
     default:
         break;

@@ -1853,8 +1853,9 @@ protected:
     }
 
     // Walks the wizard of table `typed`: `source` fills the source pages up to the Formats
-    // page, where the locale's settings are typed; then Execute.
-    void importTyped(const std::function<void(ImportWizardDialog&)>& source)
+    // page, where the locale's settings are typed; then Execute, which tells `errors`.
+    void importTyped(const std::function<void(ImportWizardDialog&)>& source,
+                     const QStringList& errors = {})
     {
         m_database->exec(QStringLiteral("TRUNCATE typed"));
         sqledit::TableWindow* form = sqledit::openTableWindow(
@@ -1871,8 +1872,7 @@ protected:
                 if (QLatin1String(GetParam()) == QLatin1String("system")) {
                     click(w, "bNext");
                     execute(w);
-                    EXPECT_EQ(w.lastRun()->errors(), 0)
-                        << w.lastRun()->firstErrors().join('\n').toStdString();
+                    EXPECT_EQ(w.lastRun()->firstErrors(), errors);
                     return;
                 }
                 const ImportFormats f{QLocale(QLatin1String(GetParam()))};
@@ -1891,8 +1891,7 @@ protected:
                 set("edtTimeSeparator", f.timeSeparator);
                 click(w, "bNext");
                 execute(w);
-                EXPECT_EQ(w.lastRun()->errors(), 0)
-                    << w.lastRun()->firstErrors().join('\n').toStdString();
+                EXPECT_EQ(w.lastRun()->firstErrors(), errors);
             },
             QStringLiteral("typed"));
         form->close();
@@ -2045,6 +2044,49 @@ TEST_P(TypedValuesWizard, OwnWorkbookOfATableImportsBack)
         click(w, "bNext");
     });
     expectRows(workbookRows());
+}
+
+// A number of a workbook that is not formatted as a date is no date: into a date, time or
+// date-time column it is refused with a reason in every locale, never read as a serial of the
+// text formats (which know neither the workbook's date system nor its locale); into a number
+// or text column it goes as it is.
+TEST_P(TypedValuesWizard, WorkbookNumbersAreNoDates)
+{
+    const QString file = m_dir.filePath(QStringLiteral("numbers.xls"));
+    {
+        auto conn = calvenor::test::connect(m_database->name());
+        conn->execute(QStringLiteral(
+            "CREATE TABLE numbers (id INT, day DOUBLE, stamp DOUBLE, hour DOUBLE, amount DOUBLE)"));
+        conn->execute(QStringLiteral("INSERT INTO numbers VALUES (1, 45000, NULL, NULL, 1), "
+                                     "(2, NULL, 45000.5, NULL, 2), (3, NULL, NULL, 0.25, 3), "
+                                     "(4, NULL, NULL, NULL, 45000.5)"));
+        db::Query query(conn.get());
+        query.setSql(QStringLiteral("SELECT id, day, stamp, hour, amount, NULL AS flag, amount "
+                                    "AS label FROM numbers ORDER BY id"));
+        query.open();
+        exporter::XlsExporter x;
+        x.setDataSet(&query);
+        x.setFileName(file);
+        x.runExport();
+    }
+    const QString reason =
+        QStringLiteral("Value \"%1\" cannot be stored in column %2: the source holds a number "
+                       "there, not a %3");
+    importTyped(
+        [&](ImportWizardDialog& w) {
+            firstPage(w, "rbtXLS", file);
+            click(w, "tbtXLSAutoFillCols");
+            w.findChild<QLineEdit*>(QStringLiteral("edXLSSkipRows"))->setText(QStringLiteral("1"));
+            click(w, "bNext");
+        },
+        {QStringLiteral("Record 1: ") +
+             reason.arg(QStringLiteral("45000"), QStringLiteral("day"), QStringLiteral("date")),
+         QStringLiteral("Record 2: ") + reason.arg(QStringLiteral("45000.5"),
+                                                   QStringLiteral("stamp"),
+                                                   QStringLiteral("date and time")),
+         QStringLiteral("Record 3: ") +
+             reason.arg(QStringLiteral("0.25"), QStringLiteral("hour"), QStringLiteral("time"))});
+    expectRows(QStringLiteral("(4,NULL,NULL,NULL,45000.5,NULL,'45000.5',NULL)"));
 }
 
 // CSV and fixed-width files read ISO dates and date-times (what every database client writes)
