@@ -45,5 +45,6 @@ constexpr int KindNumber = 24517;
 constexpr int DbfDateUnreadable = 24540;
 constexpr int TypedValueOfOtherKind = 24541;
 constexpr int KindBoolean = 24542;
+constexpr int AccessDateUnreadable = 24543;
 
 } // namespace calvenor::importer::ids

@@ -11,9 +11,9 @@ std::optional<bool> truthOfWord(QStringView text)
         const char* text;
         bool truth;
     };
-    static constexpr Word words[] = {{"true", true},   {"yes", true}, {"t", true}, {"y", true},
-                                     {"1", true},      {"false", false}, {"no", false},
-                                     {"f", false},     {"n", false},  {"0", false}};
+    static constexpr Word words[] = {{"true", true}, {"yes", true},    {"t", true},   {"y", true},
+                                     {"1", true},    {"false", false}, {"no", false}, {"f", false},
+                                     {"n", false},   {"0", false}};
     for (const Word& w : words) {
         if (text.compare(QLatin1StringView(w.text), Qt::CaseInsensitive) == 0)
             return w.truth;

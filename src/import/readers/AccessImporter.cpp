@@ -1,6 +1,7 @@
 #include "import/readers/AccessImporter.h"
 
 #include "import/readers/AccessDatabase.h"
+#include "import/ImportConstants.h"
 #include "import/ImportConversions.h"
 
 namespace calvenor::importer {
@@ -50,7 +51,15 @@ void AccessImporter::openSource()
         }
         m_sources.append(source);
     }
+    m_record = 0;
+    fetch();
+}
+
+void AccessImporter::fetch()
+{
     m_hasRow = m_db->fetch();
+    if (m_hasRow)
+        ++m_record;
 }
 
 bool AccessImporter::hasMoreRows()
@@ -68,6 +77,7 @@ void AccessImporter::fillRow()
     ImportRow& row = importRow();
     row.clearValues();
     const QList<AccessDatabase::Column>& columns = m_db->columns();
+    bool refused = false;
     for (int i = 0; i < row.count() && i < m_sources.size(); ++i) {
         const int c = m_sources[i];
         if (c < 0)
@@ -82,6 +92,17 @@ void AccessImporter::fillRow()
             break;
         case AccessDatabase::ColumnKind::DateTime: {
             const QDateTime dt = m_db->dateTime(c);
+            if (!dt.isValid()) {
+                // Never a date of our own making: the record is refused.
+                row[i].value = m_db->text(c);
+                if (!refused) {
+                    const QString reason = importText(ids::AccessDateUnreadable,
+                                                      {row[i].value, columns[c].name, row[i].name});
+                    setRowError(importText(ids::RecordError, {QString::number(m_record), reason}));
+                    refused = true;
+                }
+                break;
+            }
             row[i].value.clear();
             appendIsoDateTime(row[i].value, dt.date(), dt.time(), ValueKind::DateTime);
             row[i].kind = ValueKind::DateTime;
@@ -109,7 +130,7 @@ void AccessImporter::nextRow()
 {
     if (m_toSkip > 0)
         --m_toSkip;
-    m_hasRow = m_db->fetch();
+    fetch();
 }
 
 void AccessImporter::closeSource()

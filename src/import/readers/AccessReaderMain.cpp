@@ -193,17 +193,18 @@ void writeRows(MdbHandle* rowHandle, MdbTableDef* table, Bound& b,
             const bool known =
                 source >= 0 && size_t(source) < nulls.size() && b.kinds[i] != ar::BooleanKind;
             const bool null = known ? nulls[size_t(source)] != 0 : b.lengths[i] == 0 && length == 0;
-            if (b.kinds[i] == ar::DateTimeKind) {
-                // mdbtools prints no date before 1900 or after 9998: the value is sent as it is.
-                if (!null && col && col->cur_value_len == 8 && col->cur_value_start >= 0 &&
+            if (null) {
+                s << ar::Null;
+            } else if (b.kinds[i] == ar::DateTimeKind) {
+                // mdbtools prints no date before 1900 or after 9998: the value is sent as it is,
+                // and one that is no date-time as the library's text (the program refuses it).
+                if (col && col->cur_value_len == 8 && col->cur_value_start >= 0 &&
                     size_t(col->cur_value_start) + 8 <= sizeof rowHandle->pg_buf) {
                     s << ar::Date
                       << qFromLittleEndian<double>(rowHandle->pg_buf + col->cur_value_start);
                 } else {
-                    s << ar::Null;
+                    s << ar::Text << QString::fromUtf8(buffer, qsizetype(length));
                 }
-            } else if (null) {
-                s << ar::Null;
             } else {
                 s << ar::Text << QString::fromUtf8(buffer, qsizetype(length));
             }

@@ -1504,7 +1504,8 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
 
 // A NULL field of an Access table (number, date-time, text, memo) reaches the server as NULL, and
 // a zero-length text as the empty text, through the table and through a query, on a gbk session
-// without backslash escapes (a memo holds backslashes).
+// without backslash escapes (a memo holds backslashes). A date-time past the year 9999 (a
+// damaged value) refuses its record with a reason.
 TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
 {
     const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/NullsAndEmpty.mdb");
@@ -1531,9 +1532,12 @@ TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
             click(w, "bNext");
             click(w, "bNext");
             execute(w);
-            EXPECT_EQ(w.lastRun()->inserted(), 6);
-            EXPECT_EQ(w.lastRun()->errors(), 0)
-                << w.lastRun()->firstErrors().join('\n').toStdString();
+            EXPECT_EQ(w.lastRun()->inserted(), 5);
+            EXPECT_EQ(w.lastRun()->firstErrors(),
+                      QStringList(QStringLiteral(
+                          "Record 6: Value \"10000000\" of field DateTimeCol cannot be stored in "
+                          "column stamp: it is no date and time of the years 100 to 9999 that "
+                          "Access keeps")));
         });
         EXPECT_EQ(queryRows(m_database->admin(),
                             QStringLiteral("SELECT id, stamp, day, note, label, label = '' "
