@@ -222,16 +222,19 @@ protected:
         form->close();
     }
 
+    // Types a setting into a box of the Formats page, as a user leaves it.
+    static void setFormat(ImportWizardDialog& w, const char* name, const QString& text)
+    {
+        auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
+        e->setText(text);
+        emit e->editingFinished();
+    }
+
     static void setFormats(ImportWizardDialog& w)
     {
-        auto set = [&w](const char* name, const QString& text) {
-            auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
-            e->setText(text);
-            emit e->editingFinished();
-        };
-        set("edtDecimalSeparator", QStringLiteral("."));
-        set("edtDateSeparator", QStringLiteral("-"));
-        set("edtShortDateFormat", QStringLiteral("yyyy-mm-dd"));
+        setFormat(w, "edtDecimalSeparator", QStringLiteral("."));
+        setFormat(w, "edtDateSeparator", QStringLiteral("-"));
+        setFormat(w, "edtShortDateFormat", QStringLiteral("yyyy-mm-dd"));
     }
 
     // Runs Execute, waits for the run's end and presses the progress window's OK.
@@ -1688,13 +1691,8 @@ TEST_F(ImportWizardTest, UpdateOrInsertFindsRowsByTypedKeys)
         firstPage(w, "rbtDBF", file);
         mapFields(w, QStringLiteral("DBF"), {{"id", "ID"}, {"flag", "FLAG"}, {"name", "NAME"}});
         click(w, "bNext");
-        auto set = [&w](const char* name, const QString& text) {
-            auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
-            e->setText(text);
-            emit e->editingFinished();
-        };
-        set("edtThousandSeparator", QStringLiteral("."));
-        set("edtDecimalSeparator", QStringLiteral(","));
+        setFormat(w, "edtThousandSeparator", QStringLiteral("."));
+        setFormat(w, "edtDecimalSeparator", QStringLiteral(","));
         click(w, "bNext");
         for (QRadioButton* b :
              w.findChild<QWidget*>(QStringLiteral("rgImportMode"))->findChildren<QRadioButton*>()) {
@@ -1881,9 +1879,7 @@ protected:
                 }
                 const ImportFormats f{QLocale(QLatin1String(GetParam()))};
                 auto set = [&w](const char* name, const QString& text) {
-                    auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
-                    e->setText(text);
-                    emit e->editingFinished();
+                    setFormat(w, name, text);
                 };
                 set("edtShortDateFormat", f.shortDateFormat);
                 set("edtLongDateFormat", f.longDateFormat);
