@@ -2049,7 +2049,7 @@ TEST_P(TypedValuesWizard, OwnWorkbookOfATableImportsBack)
 // A number of a workbook that is not formatted as a date is no date: into a date, time or
 // date-time column it is refused with a reason in every locale, never read as a serial of the
 // text formats (which know neither the workbook's date system nor its locale); into a number
-// or text column it goes as it is.
+// or text column it goes as it is. A date cell is no number either.
 TEST_P(TypedValuesWizard, WorkbookNumbersAreNoDates)
 {
     const QString file = m_dir.filePath(QStringLiteral("numbers.xls"));
@@ -2059,10 +2059,11 @@ TEST_P(TypedValuesWizard, WorkbookNumbersAreNoDates)
             "CREATE TABLE numbers (id INT, day DOUBLE, stamp DOUBLE, hour DOUBLE, amount DOUBLE)"));
         conn->execute(QStringLiteral("INSERT INTO numbers VALUES (1, 45000, NULL, NULL, 1), "
                                      "(2, NULL, 45000.5, NULL, 2), (3, NULL, NULL, 0.25, 3), "
-                                     "(4, NULL, NULL, NULL, 45000.5)"));
+                                     "(4, NULL, NULL, NULL, 45000.5), (5, NULL, NULL, NULL, 5)"));
         db::Query query(conn.get());
-        query.setSql(QStringLiteral("SELECT id, day, stamp, hour, amount, NULL AS flag, amount "
-                                    "AS label FROM numbers ORDER BY id"));
+        query.setSql(QStringLiteral("SELECT id, day, stamp, hour, amount, IF(id = 5, DATE "
+                                    "'2024-01-02', NULL) AS flag, amount AS label FROM numbers "
+                                    "ORDER BY id"));
         query.open();
         exporter::XlsExporter x;
         x.setDataSet(&query);
@@ -2085,7 +2086,9 @@ TEST_P(TypedValuesWizard, WorkbookNumbersAreNoDates)
                                                    QStringLiteral("stamp"),
                                                    QStringLiteral("date and time")),
          QStringLiteral("Record 3: ") +
-             reason.arg(QStringLiteral("0.25"), QStringLiteral("hour"), QStringLiteral("time"))});
+             reason.arg(QStringLiteral("0.25"), QStringLiteral("hour"), QStringLiteral("time")),
+         QStringLiteral("Record 5: Value \"2024-01-02\" cannot be stored in column flag: the "
+                        "source holds a date there, not a number")});
     expectRows(QStringLiteral("(4,NULL,NULL,NULL,45000.5,NULL,'45000.5',NULL)"));
 }
 
