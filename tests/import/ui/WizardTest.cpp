@@ -1569,8 +1569,9 @@ TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
 }
 
 // A Visual FoxPro table: a field its null flags mark is NULL whatever its bytes hold, a blank
-// date or date-time is NULL and a blank text the empty text; a date field that holds no date
-// refuses its record with a reason, never becoming a date of the program's making.
+// date or date-time is NULL and a blank text the empty text; a date field that holds no date,
+// and a number field that holds no number (the stars of an overflow), refuse their records with
+// a reason, never becoming a value of the program's making.
 TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
 {
     struct F
@@ -1596,10 +1597,11 @@ TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
     const R records[] = {{"Ann", "1.50", "20200102", stamp, "a", 0},
                          {"Bob", "2.00", "20200103", stamp, "b", 0x0F},
                          {"", "", "        ", {}, "c", 0},
-                         {"Dora", "4.00", "2021xx01", stamp, "d", 0}};
+                         {"Dora", "4.00", "2021xx01", stamp, "d", 0},
+                         {"Emil", "********", "20200105", stamp, "e", 0}};
     QByteArray dbf(32, '\0');
     dbf[0] = '\x30';
-    qToLittleEndian<quint32>(4, dbf.data() + 4);
+    qToLittleEndian<quint32>(5, dbf.data() + 4);
     qToLittleEndian<quint16>(quint16(32 + 32 * 6 + 1), dbf.data() + 8);
     qToLittleEndian<quint16>(1 + 10 + 8 + 8 + 8 + 5 + 1, dbf.data() + 10);
     dbf[29] = '\x03';
@@ -1642,9 +1644,11 @@ TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
         execute(w);
         EXPECT_EQ(w.lastRun()->inserted(), 3);
         EXPECT_EQ(w.lastRun()->firstErrors(),
-                  QStringList(QStringLiteral(
-                      "Record 4: Value \"2021xx01\" of field BORN cannot be stored in column "
-                      "born: it is not a date (a dBASE date is written yyyymmdd)")));
+                  QStringList({QStringLiteral("Record 4: Value \"2021xx01\" of field BORN cannot "
+                                              "be stored in column born: it is not a date (a "
+                                              "dBASE date is written yyyymmdd)"),
+                               QStringLiteral("Record 5: Value \"********\" cannot be stored in "
+                                              "column amount")}));
     });
     EXPECT_EQ(queryRows(m_database->admin(),
                         QStringLiteral("SELECT plain, name, amount, born, stamp FROM dnull "
