@@ -118,6 +118,20 @@ bool isPlainNumber(QStringView text, bool allowPoint)
     return digits && text.back() != QLatin1Char('.');
 }
 
+// Columns whose type a typed value must match (texts take any value as its text).
+bool takesKindOf(FieldTypeClass cls)
+{
+    return cls != FieldTypeClass::Text && cls != FieldTypeClass::NotWritten;
+}
+
+// Whether a column of this class takes a typed value of that kind.
+bool takesKind(FieldTypeClass cls, ValueKind kind)
+{
+    if (cls == FieldTypeClass::DateTime)
+        return kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::DateTime;
+    return kind == ValueKind::Number || kind == ValueKind::Boolean;
+}
+
 } // namespace
 
 FieldTypeClass fieldTypeClass(const db::Field& field)
@@ -466,45 +480,33 @@ bool DataSetDestination::convertTyped(int column, const QString& value, ValueKin
                                       Cell& cell) const
 {
     const FieldTypeClass cls = m_classes.value(column, FieldTypeClass::NotWritten);
-    if (value.isEmpty())
+    if (value.isEmpty() || !takesKindOf(cls))
         return convert(column, value, cell);
     cell.kind = Cell::Kind::Value;
     cell.quoted = false;
     cell.bytes.resize(0);
-    const bool dated =
-        kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::DateTime;
-    switch (cls) {
-    case FieldTypeClass::DateTime:
-        if (dated) {
+    // A typed value never goes through the text formats: a column of another type refuses it
+    // (a plain number is no date: the workbook's own date cells arrive as dates).
+    if (takesKind(cls, kind)) {
+        if (cls == FieldTypeClass::DateTime) {
             if (const auto dt = readIsoDateTime(value)) {
                 cell.quoted = true;
                 appendDateText(cell.bytes, m_query->field(column), *dt);
                 return true;
             }
-        }
-        break;
-    case FieldTypeClass::Integer:
-    case FieldTypeClass::Boolean:
-    case FieldTypeClass::Float:
-    case FieldTypeClass::Currency:
-        if (kind == ValueKind::Boolean) {
+        } else if (kind == ValueKind::Boolean) {
             cell.bytes += typedBooleanValue(value) ? "1" : "0";
             return true;
+        } else if (const auto n = text::parseNumber(value, QLatin1Char('.'))) {
+            cell.bytes += (cls == FieldTypeClass::Integer || cls == FieldTypeClass::Boolean
+                               ? n->integerPartText()
+                               : n->plainText())
+                              .toLatin1();
+            return true;
         }
-        if (kind == ValueKind::Number) {
-            if (const auto n = text::parseNumber(value, QLatin1Char('.'))) {
-                cell.bytes += (cls == FieldTypeClass::Integer || cls == FieldTypeClass::Boolean
-                                   ? n->integerPartText()
-                                   : n->plainText())
-                                  .toLatin1();
-                return true;
-            }
-        }
-        break;
-    default:
-        break;
     }
-    return convert(column, value, cell);
+    cell.kind = Cell::Kind::None;
+    return false;
 }
 
 void DataSetDestination::appendLiteral(QByteArray& out, const Cell& cell) const
@@ -528,6 +530,15 @@ void DataSetDestination::appendLiteral(QByteArray& out, const Cell& cell) const
 bool DataSetDestination::locate(const QList<int>& columns, const QStringList& values,
                                 bool caseSensitive)
 {
+    QList<ImportColumn> texts(values.size());
+    for (qsizetype k = 0; k < values.size(); ++k)
+        texts[k].value = values[k];
+    return locate(columns, texts, caseSensitive);
+}
+
+bool DataSetDestination::locate(const QList<int>& columns, const QList<ImportColumn>& values,
+                                bool caseSensitive)
+{
     if (m_broken || columns.isEmpty())
         return false;
     flush(); // rows still queued must be found too
@@ -537,7 +548,13 @@ bool DataSetDestination::locate(const QList<int>& columns, const QStringList& va
         const int c = columns[k];
         if (c < 0 || c >= m_names.size() || m_names[c].isEmpty())
             return false;
-        if (!convert(c, values.value(k), cell))
+        // The key is read as the row's writes read it; a value not given is the empty text.
+        static const ImportColumn none;
+        const ImportColumn& v = k < values.size() ? values[k] : none;
+        if (v.isNull)
+            cell.kind = Cell::Kind::Null;
+        else if (!(v.kind == ValueKind::Text ? convert(c, v.value, cell)
+                                             : convertTyped(c, v.value, v.kind, cell)))
             return false;
         if (cell.kind != Cell::Kind::Value) {
             terms.append(m_names[c] + " IS NULL");
@@ -616,26 +633,50 @@ void DataSetDestination::writeValue(int column, const QString& value)
         refuse(column, value);
 }
 
-void DataSetDestination::refuse(int column, const QString& value) const
+QString DataSetDestination::columnKindText(int column) const
 {
     const db::Field& f = m_query->field(column);
-    // A text that the settings do not read: say where they are set.
-    QString kind;
     switch (m_classes.value(column, FieldTypeClass::NotWritten)) {
     case FieldTypeClass::DateTime:
-        kind = importText(f.type == db::FieldType::Time   ? ids::KindTime
+        return importText(f.type == db::FieldType::Time   ? ids::KindTime
                           : f.type == db::FieldType::Date ? ids::KindDate
                                                           : ids::KindDateTime);
-        break;
     case FieldTypeClass::Integer:
     case FieldTypeClass::Boolean:
     case FieldTypeClass::Float:
     case FieldTypeClass::Currency:
-        kind = importText(ids::KindNumber);
-        break;
+        return importText(ids::KindNumber);
     default:
-        throw ImportError(importText(ids::ValueNotConvertible, {value, f.name}));
+        return {};
     }
+}
+
+QString DataSetDestination::kindText(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Number:
+        return importText(ids::KindNumber);
+    case ValueKind::Boolean:
+        return importText(ids::KindBoolean);
+    case ValueKind::Date:
+        return importText(ids::KindDate);
+    case ValueKind::Time:
+        return importText(ids::KindTime);
+    case ValueKind::DateTime:
+        return importText(ids::KindDateTime);
+    case ValueKind::Text:
+        break;
+    }
+    return {};
+}
+
+void DataSetDestination::refuse(int column, const QString& value) const
+{
+    const db::Field& f = m_query->field(column);
+    // A text that the settings do not read: say where they are set.
+    const QString kind = columnKindText(column);
+    if (kind.isEmpty())
+        throw ImportError(importText(ids::ValueNotConvertible, {value, f.name}));
     throw ImportError(importText(ids::ValueNotReadable, {value, f.name, kind}));
 }
 
@@ -643,8 +684,16 @@ void DataSetDestination::writeTypedValue(int column, const QString& value, Value
 {
     if (m_action == Action::None || column < 0 || column >= m_cells.size())
         return;
-    if (!convertTyped(column, value, kind, m_cells[column]))
+    if (convertTyped(column, value, kind, m_cells[column]))
+        return;
+    const FieldTypeClass cls = m_classes.value(column, FieldTypeClass::NotWritten);
+    if (!takesKindOf(cls))
         refuse(column, value);
+    const db::Field& f = m_query->field(column);
+    if (takesKind(cls, kind))
+        throw ImportError(importText(ids::ValueNotConvertible, {value, f.name}));
+    throw ImportError(importText(ids::TypedValueOfOtherKind,
+                                 {value, f.name, kindText(kind), columnKindText(column)}));
 }
 
 void DataSetDestination::writeNull(int column)

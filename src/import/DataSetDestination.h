@@ -81,6 +81,8 @@ public:
     void enableUpdates() override;
 
     bool locate(const QList<int>& columns, const QStringList& values, bool caseSensitive) override;
+    bool locate(const QList<int>& columns, const QList<ImportColumn>& values,
+                bool caseSensitive) override;
     void insertRow() override;
     void editRow() override;
     void deleteRow() override;
@@ -120,10 +122,15 @@ private:
     QString text(const QByteArray& bytes) const;
     // False when the text cannot be stored in the column.
     bool convert(int column, const QString& text, Cell& cell) const;
-    // A typed value into a column of its type as it is; into any other column as a text.
+    // A typed value into a column of its type as it is, into a text column as its text; false
+    // for a column of another type.
     bool convertTyped(int column, const QString& text, ValueKind kind, Cell& cell) const;
-    // Throws the error of a value the column cannot take.
+    // Throws the error of a text the column cannot take.
     [[noreturn]] void refuse(int column, const QString& text) const;
+    // What a column of this field's class holds ("date", "number"), empty for texts; and what a
+    // typed value is.
+    QString columnKindText(int column) const;
+    static QString kindText(ValueKind kind);
     void appendLiteral(QByteArray& out, const Cell& cell) const;
     void run(const QByteArray& sql);
     void ensureTransaction();

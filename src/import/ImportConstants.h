@@ -42,5 +42,9 @@ constexpr int KindDate = 24514;
 constexpr int KindTime = 24515;
 constexpr int KindDateTime = 24516;
 constexpr int KindNumber = 24517;
+constexpr int DbfDateUnreadable = 24540;
+constexpr int TypedValueOfOtherKind = 24541;
+constexpr int KindBoolean = 24542;
+constexpr int AccessDateUnreadable = 24543;
 
 } // namespace calvenor::importer::ids

@@ -4,6 +4,7 @@
 #include "import/ImportFormats.h"
 #include "text/DecimalNumber.h"
 #include "text/DateTimeFormat.h"
+#include "text/TruthWords.h"
 
 #include <charconv>
 #include <cmath>
@@ -480,10 +481,8 @@ void appendIsoDateTime(QString& out, const QDate& date, const QTime& time, Value
 
 bool typedBooleanValue(QStringView text)
 {
-    for (const char* truth : {"true", "t", "yes", "y"}) {
-        if (text.compare(QLatin1StringView(truth), Qt::CaseInsensitive) == 0)
-            return true;
-    }
+    if (const auto truth = text::truthOfWord(text))
+        return *truth;
     const auto n = text::parseNumber(text, QLatin1Char('.'));
     return n && !n->isZero();
 }

@@ -47,7 +47,7 @@ void appendIsoDateTime(QString& out, const QDate& date, const QTime& time, Value
 // Writes the decimal digits of a value from 0, at least `width` of them (zeros in front), at `to`
 // (room for 11 is enough) and gives their end.
 char* writePaddedDigits(char* to, int value, int width);
-// The truth of a typed Boolean value: "true", "t", "yes", "y" or a number other than 0.
+// The truth of a typed Boolean value: a word of text::truthOfWord, else a number other than 0.
 bool typedBooleanValue(QStringView text);
 // Appends a double as the shortest text that reads back as the same double, with "." as the
 // point (whole numbers below 2^53 as their digits).

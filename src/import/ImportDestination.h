@@ -99,6 +99,18 @@ public:
     // Finds the first row whose columns hold the values; case decides letter case for texts.
     virtual bool locate(const QList<int>& columns, const QStringList& values,
                         bool caseSensitive) = 0;
+    // The same with the values as the row holds them (see ImportColumn: kind and NULL), so that
+    // a key is read as its writes read it. Destinations that keep texts compare the texts (a
+    // NULL as the empty text).
+    virtual bool locate(const QList<int>& columns, const QList<ImportColumn>& values,
+                        bool caseSensitive)
+    {
+        QStringList texts;
+        texts.reserve(values.size());
+        for (const ImportColumn& v : values)
+            texts.append(v.isNull ? QString() : v.value);
+        return locate(columns, texts, caseSensitive);
+    }
     virtual void insertRow() = 0;
     virtual void editRow() = 0;
     virtual void deleteRow() = 0;

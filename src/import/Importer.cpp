@@ -654,39 +654,46 @@ bool Importer::locateBy(const QStringList& names, bool withEvent, bool caseSensi
     if (!m_runDestination || names.isEmpty())
         return false;
     QList<int> columns;
-    QStringList values;
+    QList<ImportColumn> values; // as the row holds them: kinds and NULLs as the writes see them
     for (const QString& name : names) {
         const ImportColumn* col = m_importRow.columnByName(name);
         if (!col || col->columnIndex < 0)
             return false;
         columns.append(col->columnIndex);
-        values.append(col->value);
+        values.append(*col);
     }
     if (withEvent && onDestinationLocate && m_importDestination == DestinationKind::DataSet) {
-        QString keyFields = names.join(QLatin1Char(';'));
+        const QString fields = names.join(QLatin1Char(';'));
+        QString keyFields = fields;
         QVariant keyValues;
         if (values.size() == 1) {
-            keyValues = values.first();
+            keyValues = values.first().value;
         } else {
             QVariantList list;
-            for (const QString& v : values)
-                list.append(v);
+            for (const ImportColumn& v : values)
+                list.append(v.value);
             keyValues = list;
         }
+        const QVariant given = keyValues;
         onDestinationLocate(*this, m_keyColumns, m_importRow, keyFields, keyValues);
-        columns.clear();
-        values.clear();
-        for (const QString& field : keyFields.split(QLatin1Char(';'))) {
-            const int index = m_runDestination->columnIndex(field.trimmed());
-            if (index < 0)
-                return false;
-            columns.append(index);
-        }
-        if (keyValues.typeId() == QMetaType::QVariantList) {
-            for (const QVariant& v : keyValues.toList())
-                values.append(v.toString());
-        } else {
-            values.append(keyValues.toString());
+        // Keys the handler changed are its texts.
+        if (keyFields != fields || keyValues != given) {
+            columns.clear();
+            values.clear();
+            for (const QString& field : keyFields.split(QLatin1Char(';'))) {
+                const int index = m_runDestination->columnIndex(field.trimmed());
+                if (index < 0)
+                    return false;
+                columns.append(index);
+            }
+            const QVariantList texts = keyValues.typeId() == QMetaType::QVariantList
+                                           ? keyValues.toList()
+                                           : QVariantList{keyValues};
+            for (const QVariant& v : texts) {
+                ImportColumn text;
+                text.value = v.toString();
+                values.append(text);
+            }
         }
     }
     try {

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "platform/Error.h"
+#include "text/TruthWords.h"
 
 #include <QDate>
 #include <QFile>
@@ -63,18 +64,12 @@ bool holdsTruth(const db::Field& field)
             (field.serverType == db::ServerType::Tiny || field.serverType == db::ServerType::Bit));
 }
 
-// The text a truth field stores: true, yes, t and y (in any letter case) as 1, false, no, f and n
-// as 0, anything else as it is.
+// The text a truth field stores: a truth word (text::truthOfWord) as 1 or 0, anything else as it
+// is.
 QString booleanText(const QString& text)
 {
-    for (const char* word : {"true", "yes", "t", "y"}) {
-        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("1");
-    }
-    for (const char* word : {"false", "no", "f", "n"}) {
-        if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("0");
-    }
+    if (const auto truth = text::truthOfWord(text))
+        return *truth ? QStringLiteral("1") : QStringLiteral("0");
     return text;
 }
 

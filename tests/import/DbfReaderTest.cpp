@@ -438,29 +438,37 @@ QString writeSmallTable(const QString& dir, const QList<SmallRecord>& records,
 
 } // namespace
 
-// Dates that cannot be read are day zero, a memo ends at the pair 0x1A 0x1A (a single 0x1A is
-// part of its text), a soft line break 0x8D is a carriage return, and a logical field arrives
-// as its character.
+// A date field that holds no date refuses its record with the field and the column named (no
+// made-up date stands in for it); blanks or zeros are an empty date. A memo ends at the pair
+// 0x1A 0x1A (a single 0x1A is part of its text), a soft line break 0x8D is a carriage return,
+// and a logical field arrives as its character.
 TEST(DbfValues, DatesMemoEndsSoftBreaksAndLogicals)
 {
     QTemporaryDir dir;
     QByteArray straddling(511, 'z');
     straddling += "\x1A\x1A"; // the end mark across two blocks
-    const QString file = writeSmallTable(
-        dir.path(),
-        {{"20210315", 'T', 1}, {"20210230", '?', 2}, {"abcdefgh", ' ', 3}, {"        ", 'F', 0}},
-        {QByteArray("one\x1Atwo\x1A\x1A"),
-         QByteArray("soft\x8D"
-                    "break\x1A\x1A"),
-         straddling});
+    const QString file = writeSmallTable(dir.path(),
+                                         {{"20210315", 'T', 1},
+                                          {"19000301", '?', 2},
+                                          {"00000000", ' ', 3},
+                                          {"        ", 'F', 0},
+                                          {"20210230", 'T', 0},
+                                          {"abcdefgh", 'F', 0}},
+                                         {QByteArray("one\x1Atwo\x1A\x1A"),
+                                          QByteArray("soft\x8D"
+                                                     "break\x1A\x1A"),
+                                          straddling});
     DbfRun t(file, {QStringLiteral("born"), QStringLiteral("active"), QStringLiteral("note")},
              {QStringLiteral("born=BORN"), QStringLiteral("active=ACTIVE"),
               QStringLiteral("note=NOTE")});
     t.run();
-    EXPECT_EQ(t.errors, QStringList());
-    EXPECT_EQ(t.rows(),
-              (QStringList{QStringLiteral("2021-03-15|T|one\x1Atwo"),
-                           QStringLiteral("1899-12-30|?|soft\rbreak"),
-                           QStringLiteral("1899-12-30||") + QString(511, QLatin1Char('z')),
-                           QStringLiteral("|F|")}));
+    const QString reason = QStringLiteral(
+        "Record %1: Value \"%2\" of field BORN cannot be stored in column born: it is not a date "
+        "(a dBASE date is written yyyymmdd)");
+    EXPECT_EQ(t.errors, QStringList({reason.arg(5).arg(QStringLiteral("20210230")),
+                                     reason.arg(6).arg(QStringLiteral("abcdefgh"))}));
+    EXPECT_EQ(t.rows(), (QStringList{QStringLiteral("2021-03-15|T|one\x1Atwo"),
+                                     QStringLiteral("1900-03-01|?|soft\rbreak"),
+                                     QStringLiteral("||") + QString(511, QLatin1Char('z')),
+                                     QStringLiteral("|F|")}));
 }

@@ -372,9 +372,11 @@ bool AccessDatabase::fetch()
             double serial = 0;
             in >> serial;
             s.dates[i] = fromSerial(serial);
-            s.nulls[i] = !s.dates[i].isValid();
-            if (!s.nulls[i])
-                s.values[i] = s.dates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            s.nulls[i] = false;
+            // A serial outside Access's years keeps its number, for the reason that refuses it.
+            s.values[i] = s.dates[i].isValid()
+                              ? s.dates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                              : QString::number(serial, 'g', 17);
         }
     }
     if (in.status() != QDataStream::Ok)

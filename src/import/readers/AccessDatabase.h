@@ -78,7 +78,8 @@ public:
     // The value as text: numbers and texts as the library gives them, date-times as
     // "yyyy-MM-dd HH:mm:ss", memos whole.
     QString text(int column) const;
-    // The date-time of a DateTime column (invalid for a null).
+    // The date-time of a DateTime column (invalid for a null, and for a value that is no
+    // date-time of the years Access keeps: text() then gives what the file holds).
     QDateTime dateTime(int column) const;
 
     // Days since 30 December 1899 (the fraction the time of day) as a date-time in UTC, to the

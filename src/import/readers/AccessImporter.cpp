@@ -1,8 +1,8 @@
 #include "import/readers/AccessImporter.h"
 
 #include "import/readers/AccessDatabase.h"
+#include "import/ImportConstants.h"
 #include "import/ImportConversions.h"
-#include "text/DecimalNumber.h"
 
 namespace calvenor::importer {
 
@@ -51,7 +51,15 @@ void AccessImporter::openSource()
         }
         m_sources.append(source);
     }
+    m_record = 0;
+    fetch();
+}
+
+void AccessImporter::fetch()
+{
     m_hasRow = m_db->fetch();
+    if (m_hasRow)
+        ++m_record;
 }
 
 bool AccessImporter::hasMoreRows()
@@ -69,16 +77,32 @@ void AccessImporter::fillRow()
     ImportRow& row = importRow();
     row.clearValues();
     const QList<AccessDatabase::Column>& columns = m_db->columns();
+    bool refused = false;
     for (int i = 0; i < row.count() && i < m_sources.size(); ++i) {
         const int c = m_sources[i];
-        if (c < 0 || m_db->isNull(c))
+        if (c < 0)
             continue;
+        if (m_db->isNull(c)) {
+            row[i].isNull = true;
+            continue;
+        }
         switch (columns[c].kind) {
         case AccessDatabase::ColumnKind::Memo:
             row[i].value = m_db->text(c);
             break;
         case AccessDatabase::ColumnKind::DateTime: {
             const QDateTime dt = m_db->dateTime(c);
+            if (!dt.isValid()) {
+                // Never a date of our own making: the record is refused.
+                row[i].value = m_db->text(c);
+                if (!refused) {
+                    const QString reason = importText(ids::AccessDateUnreadable,
+                                                      {row[i].value, columns[c].name, row[i].name});
+                    setRowError(importText(ids::RecordError, {QString::number(m_record), reason}));
+                    refused = true;
+                }
+                break;
+            }
             row[i].value.clear();
             appendIsoDateTime(row[i].value, dt.date(), dt.time(), ValueKind::DateTime);
             row[i].kind = ValueKind::DateTime;
@@ -87,10 +111,10 @@ void AccessImporter::fillRow()
         case AccessDatabase::ColumnKind::Boolean:
         case AccessDatabase::ColumnKind::Number: {
             row[i].value = trimControls(m_db->text(c));
-            if (columns[c].kind == AccessDatabase::ColumnKind::Boolean)
-                row[i].kind = ValueKind::Boolean;
-            else if (text::parseNumber(row[i].value, QLatin1Char('.')))
-                row[i].kind = ValueKind::Number;
+            // Numbers are read once, where they are written.
+            row[i].kind = columns[c].kind == AccessDatabase::ColumnKind::Boolean
+                              ? ValueKind::Boolean
+                              : ValueKind::Number;
             break;
         }
         case AccessDatabase::ColumnKind::Plain:
@@ -106,7 +130,7 @@ void AccessImporter::nextRow()
 {
     if (m_toSkip > 0)
         --m_toSkip;
-    m_hasRow = m_db->fetch();
+    fetch();
 }
 
 void AccessImporter::closeSource()

@@ -11,8 +11,9 @@ class AccessDatabase;
 
 // Imports a table of a Microsoft Access database, or the result of a query written by the user
 // (see AccessDatabase). Map values are source field names, found ignoring case; a name that
-// names no field leaves its column empty. Memo values are taken as they are, other values
-// trimmed; date-times become the date and time texts of the importer's formats. The first
+// names no field leaves its column empty; a NULL field arrives as NULL, a zero-length text as
+// the empty text. Memo values are taken as they are, other values trimmed; date-times are
+// typed values, and one outside the years Access keeps refuses its record. The first
 // skipFirstRows() rows of the result are skipped.
 class AccessImporter : public Importer
 {
@@ -52,6 +53,7 @@ protected:
 
 private:
     void openRows(AccessDatabase& db) const;
+    void fetch();
 
     SourceType m_sourceType = SourceType::Table;
     QString m_tableName;
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<AccessDatabase> m_db;
     QList<int> m_sources; // per row column: the source field, -1 none
     bool m_hasRow = false;
+    int m_record = 0; // the record read last, from 1
     int m_toSkip = 0;
 };
 

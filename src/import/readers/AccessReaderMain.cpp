@@ -120,8 +120,30 @@ struct Bound
     std::vector<std::unique_ptr<char[]>> buffers;
     std::vector<int> lengths;
     std::vector<MdbColumn*> sources; // the table column of each result column
+    std::vector<int> sourceIndexes;  // its place in the table, -1 none
     std::vector<quint8> kinds;
 };
+
+// The library binds a NULL and a zero-length text alike, as the empty string: the null mask of
+// the row just fetched (the table's row before cur_row, on the page in pg_buf) tells them
+// apart. Per table column, 1 for NULL; empty when the row cannot be read again.
+std::vector<char> fetchedNulls(MdbHandle* mdb, MdbTableDef* table)
+{
+    int start = 0;
+    size_t size = 0;
+    if (!table || table->cur_row == 0 || table->num_cols == 0 ||
+        mdb_find_row(mdb, int(table->cur_row) - 1, &start, &size) != 0)
+        return {};
+    std::vector<MdbField> fields(table->num_cols);
+    if (mdb_crack_row(table, start & 0x1fff, size, fields.data()) < 0)
+        return {};
+    std::vector<char> nulls(table->num_cols, 0);
+    for (const MdbField& f : fields) {
+        if (f.colnum >= 0 && unsigned(f.colnum) < table->num_cols)
+            nulls[size_t(f.colnum)] = char(f.is_null);
+    }
+    return nulls;
+}
 
 void writeColumns(const QStringList& names, const std::vector<int>& types, Bound& b)
 {
@@ -146,7 +168,8 @@ void allocate(Bound& b, unsigned count)
     b.lengths.assign(count, 0);
 }
 
-void writeRows(MdbHandle* rowHandle, Bound& b, const std::function<bool()>& fetch)
+void writeRows(MdbHandle* rowHandle, MdbTableDef* table, Bound& b,
+               const std::function<bool()>& fetch)
 {
     for (;;) {
         for (size_t i = 0; i < b.buffers.size(); ++i) {
@@ -155,6 +178,7 @@ void writeRows(MdbHandle* rowHandle, Bound& b, const std::function<bool()>& fetc
         }
         if (!fetch())
             break;
+        const std::vector<char> nulls = fetchedNulls(rowHandle, table);
         QByteArray payload;
         QDataStream s(&payload, QIODevice::WriteOnly);
         s.setVersion(ar::StreamVersion);
@@ -163,19 +187,24 @@ void writeRows(MdbHandle* rowHandle, Bound& b, const std::function<bool()>& fetc
             char* buffer = b.buffers[i].get();
             buffer[BindSize] = 0;
             const size_t length = std::strlen(buffer);
-            const bool null = b.lengths[i] == 0 && length == 0;
             MdbColumn* col = b.sources[i];
-            if (b.kinds[i] == ar::DateTimeKind) {
-                // mdbtools prints no date before 1900 or after 9998: the value is sent as it is.
-                if (!null && col && col->cur_value_len == 8 && col->cur_value_start >= 0 &&
+            const int source = b.sourceIndexes[i];
+            // A Yes/No field keeps its value in the null mask and is never NULL.
+            const bool known =
+                source >= 0 && size_t(source) < nulls.size() && b.kinds[i] != ar::BooleanKind;
+            const bool null = known ? nulls[size_t(source)] != 0 : b.lengths[i] == 0 && length == 0;
+            if (null) {
+                s << ar::Null;
+            } else if (b.kinds[i] == ar::DateTimeKind) {
+                // mdbtools prints no date before 1900 or after 9998: the value is sent as it is,
+                // and one that is no date-time as the library's text (the program refuses it).
+                if (col && col->cur_value_len == 8 && col->cur_value_start >= 0 &&
                     size_t(col->cur_value_start) + 8 <= sizeof rowHandle->pg_buf) {
                     s << ar::Date
                       << qFromLittleEndian<double>(rowHandle->pg_buf + col->cur_value_start);
                 } else {
-                    s << ar::Null;
+                    s << ar::Text << QString::fromUtf8(buffer, qsizetype(length));
                 }
-            } else if (null) {
-                s << ar::Null;
             } else {
                 s << ar::Text << QString::fromUtf8(buffer, qsizetype(length));
             }
@@ -205,10 +234,11 @@ void readTable(const QString& file, const QString& name)
         names.append(QString::fromUtf8(col->name));
         types.push_back(col->col_type);
         b.sources.push_back(col);
+        b.sourceIndexes.push_back(int(i));
         mdb_bind_column(table, int(i) + 1, b.buffers[i].get(), &b.lengths[i]);
     }
     writeColumns(names, types, b);
-    writeRows(mdb, b, [table] { return mdb_fetch_row(table) != 0; });
+    writeRows(mdb, table, b, [table] { return mdb_fetch_row(table) != 0; });
     mdb_free_tabledef(table);
     mdb_close(mdb);
 }
@@ -260,20 +290,23 @@ void runQuery(const QString& file, const QString& sql)
         auto* sqlColumn = static_cast<MdbSQLColumn*>(g_ptr_array_index(run->columns, i));
         const QString name = QString::fromUtf8(sqlColumn->name);
         MdbColumn* source = nullptr;
+        int sourceIndex = -1;
         for (unsigned j = 0; j < table->num_cols; ++j) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, j));
             if (name.compare(QString::fromUtf8(col->name), Qt::CaseInsensitive) == 0) {
                 source = col;
+                sourceIndex = int(j);
                 break;
             }
         }
         names.append(source ? QString::fromUtf8(source->name) : name);
         types.push_back(source ? source->col_type : MDB_TEXT);
         b.sources.push_back(source);
+        b.sourceIndexes.push_back(sourceIndex);
         mdb_sql_bind_column(run, int(i) + 1, b.buffers[i].get(), &b.lengths[i]);
     }
     writeColumns(names, types, b);
-    writeRows(run->mdb, b, [run] { return mdb_sql_fetch_row(run, run->cur_table) != 0; });
+    writeRows(run->mdb, table, b, [run] { return mdb_sql_fetch_row(run, run->cur_table) != 0; });
     mdb_sql_exit(run);
 }
 

@@ -191,6 +191,10 @@ DbfFile::DbfFile(const QString& name)
     if (descriptors.size() != m_headerLength - 32)
         throw ImportError(dbfText("dbf.error.read"));
     int offset = 1;
+    // Visual FoxPro numbers the bits of its null flags field in field order: one for each
+    // Varchar or Varbinary field (whether its value is shorter than the field), then one for
+    // each field that may hold NULL.
+    int nextFlagBit = 0;
     for (qsizetype at = 0; at + 32 <= descriptors.size(); at += 32) {
         if (quint8(descriptors[at]) == 0x0D)
             break;
@@ -207,8 +211,24 @@ DbfFile::DbfFile(const QString& name)
         f.offset = offset;
         offset += f.length;
         // Visual FoxPro's null flags are a system field, not data.
-        if (f.type != '0')
-            m_fields.append(f);
+        if (f.type == '0') {
+            if (f.name == QLatin1String("_NULLFLAGS"))
+                m_nullFlags = f;
+            continue;
+        }
+        if (isVisualFoxPro()) {
+            const quint8 flags = d[18];
+            if (f.type == 'V' || f.type == 'Q')
+                ++nextFlagBit;
+            if (flags & 0x02)
+                f.nullBit = nextFlagBit++;
+        }
+        m_fields.append(f);
+    }
+    // A bit the flags field does not hold marks nothing.
+    for (Field& f : m_fields) {
+        if (f.nullBit >= m_nullFlags.length * 8)
+            f.nullBit = -1;
     }
     if (offset > m_recordLength) {
         damaged(dbfText("dbf.damaged.recordLength",
@@ -297,6 +317,16 @@ void DbfFile::readRecord()
         damaged(dbfText("dbf.damaged.recordField", {QString::number(m_recordNumber), field}));
     }
     m_deleted = m_record.at(0) == '*';
+}
+
+bool DbfFile::isNull(int i) const
+{
+    if (i < 0 || i >= m_fields.size() || m_fields[i].nullBit < 0 || m_record.isEmpty())
+        return false;
+    const int bit = m_fields[i].nullBit;
+    // The record's length was checked against every field's end, the flags field included.
+    const auto byte = quint8(m_record.at(m_nullFlags.offset + bit / 8));
+    return (byte >> (bit % 8)) & 1;
 }
 
 QString DbfFile::decode(QByteArrayView bytes)

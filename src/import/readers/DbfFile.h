@@ -27,7 +27,8 @@ public:
         char type = 0; // upper case
         int length = 0;
         int decimals = 0;
-        int offset = 0; // in the record, after the flag byte
+        int offset = 0;   // in the record, after the flag byte
+        int nullBit = -1; // its bit in Visual FoxPro's null flags, -1 when it cannot be NULL
     };
     enum class MemoKind
     {
@@ -73,6 +74,8 @@ public:
     // values as their character; binary numbers of Visual FoxPro as decimal text. Throws
     // ImportError for a memo pointer past the end of the memo file.
     QString value(int i);
+    // True when the null flags of Visual FoxPro mark field i of the record last read as NULL.
+    bool isNull(int i) const;
     // The memo text at a block of the memo file; throws ImportError (with the field and record
     // names given) when it lies past the end.
     QString readMemo(quint32 block, const QString& fieldName);
@@ -92,6 +95,7 @@ private:
     int m_headerLength = 0;
     int m_recordLength = 0;
     QList<Field> m_fields;
+    Field m_nullFlags; // length 0: none
     QByteArray m_codePage;
     std::unique_ptr<QStringDecoder> m_decoder;
 

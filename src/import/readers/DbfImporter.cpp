@@ -1,11 +1,11 @@
 #include "import/readers/DbfImporter.h"
 
+#include "import/ImportConstants.h"
 #include "import/ImportTexts.h"
 #include "import/readers/DbfFile.h"
 #include "platform/IniFile.h"
 #include "import/ImportConversions.h"
-#include "text/DateTimeFormat.h"
-#include "text/DecimalNumber.h"
+#include "text/TruthWords.h"
 
 namespace calvenor::importer {
 
@@ -50,25 +50,59 @@ bool DbfImporter::skipCurrentRow()
     return m_skipDeleted && m_file->deleted();
 }
 
+namespace {
+
+// dBASE writes an empty date as blanks; some writers use zeros.
+bool isEmptyDate(QStringView value)
+{
+    for (const QChar c : value) {
+        if (c != QLatin1Char('0') && c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void DbfImporter::fillRow()
 {
     ImportRow& row = importRow();
     row.clearValues();
     const QList<DbfFile::Field>& fields = m_file->fields();
+    bool refused = false;
     for (int i = 0; i < fields.size(); ++i) {
         const auto found = m_index.constFind(fields[i].name);
         if (found == m_index.constEnd() || *found >= row.count())
             continue;
+        ImportColumn& column = row[*found];
+        if (m_file->isNull(i)) {
+            column.isNull = true;
+            continue;
+        }
         QString value;
         try {
             value = trimControls(m_file->value(i));
         } catch (const ImportError& e) {
             setRowError(e.message());
+            refused = true;
             continue;
         }
         row.setValueAt(*found, value);
-        if (!value.isEmpty())
-            typeValue(fields[i].type, row[*found]);
+        const char type = fields[i].type;
+        if ((type == 'D' || type == 'T') && isEmptyDate(value)) {
+            column.isNull = true;
+        } else if (type == 'D' && !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid()) {
+            // Never a date of our own making: the record is refused.
+            if (!refused) {
+                const QString reason =
+                    importText(ids::DbfDateUnreadable, {value, fields[i].name, column.name});
+                setRowError(importText(ids::RecordError,
+                                       {QString::number(m_file->recordNumber()), reason}));
+                refused = true;
+            }
+        } else if (!value.isEmpty()) {
+            typeValue(type, column);
+        }
     }
     for (int c = 0; c < row.count(); ++c)
         applyFieldFormat(row[c]);
@@ -79,10 +113,7 @@ void DbfImporter::typeValue(char type, ImportColumn& column) const
     QString& value = column.value;
     switch (type) {
     case 'D': {
-        // A date that cannot be read is day zero, 30 December 1899.
-        QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
-        if (!date.isValid())
-            date = text::dayZero();
+        const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
         value.clear();
         appendIsoDateTime(value, date, {}, ValueKind::Date);
         column.kind = ValueKind::Date;
@@ -101,15 +132,15 @@ void DbfImporter::typeValue(char type, ImportColumn& column) const
     }
     case 'L':
         // "?" and a blank (not set) stay characters.
-        if (QStringLiteral("TtFfYyNn").contains(value))
+        if (text::truthOfWord(value))
             column.kind = ValueKind::Boolean;
         break;
     case 'N':
     case 'F':
     case 'I':
     case 'Y':
-        if (text::parseNumber(value, QLatin1Char('.')))
-            column.kind = ValueKind::Number;
+        // Read once, where it is written: a field that holds no number is refused there.
+        column.kind = ValueKind::Number;
         break;
     default:
         break;

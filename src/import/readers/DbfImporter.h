@@ -14,9 +14,10 @@ class DbfFile;
 // compared ignoring case; when several map lines name the same field, the first is fed. Records
 // among the first skipFirstRows() of the file and, with skipDeleted() on, deleted records are
 // skipped and count nowhere. Date, date-time, number and logical fields are typed values (see
-// ValueKind), never read through the import's text formats; a blank one is empty, a date that is
-// no date is day zero (30 December 1899). A damaged record
-// stops the run with the record and the field named; a damaged memo is an error of its record.
+// ValueKind), never read through the import's text formats. A blank date or date-time (zeros
+// too) is NULL, as is a field the null flags of Visual FoxPro mark; a date field that holds no
+// date refuses its record, naming the field and the column. A damaged record stops the run with
+// the record and the field named; a damaged memo is an error of its record.
 class DbfImporter : public Importer
 {
     Q_OBJECT

@@ -179,16 +179,62 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    // Maps destination columns to source fields on a field map page ("DBF", "Access").
+    static void mapFields(ImportWizardDialog& w, const QString& page,
+                          const QList<std::pair<const char*, const char*>>& pairs)
+    {
+        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lst%1DataSet").arg(page));
+        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lst%1").arg(page));
+        ASSERT_TRUE(columns && source);
+        for (const auto& [column, field] : pairs) {
+            const QList<QTreeWidgetItem*> c =
+                columns->findItems(QLatin1String(column), Qt::MatchExactly);
+            const QList<QTreeWidgetItem*> f =
+                source->findItems(QLatin1String(field), Qt::MatchExactly);
+            ASSERT_EQ(c.size(), 1) << column;
+            ASSERT_EQ(f.size(), 1) << field;
+            columns->setCurrentItem(c.first());
+            source->setCurrentItem(f.first());
+            click(w, QStringLiteral("b%1Add").arg(page).toLatin1().constData());
+        }
+    }
+
+    // The session on a gbk connection with ANSI_QUOTES and NO_BACKSLASH_ESCAPES: what the
+    // import writes must not lean on utf8 or on backslashes.
+    void useGbkWithoutBackslashEscapes()
+    {
+        db::ConnectionParams params = calvenor::test::serverParams();
+        params.database = m_database->name();
+        params.charset = QStringLiteral("gbk");
+        ASSERT_TRUE(calvenor::test::connectWindow(*m_window, params));
+        session().execute(
+            QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"));
+    }
+
+    // Opens the table window of `table` and walks the import wizard on it.
+    void importInto(const QString& table, const std::function<void(ImportWizardDialog&)>& walk)
+    {
+        sqledit::TableWindow* form =
+            sqledit::openTableWindow(m_window->tableWindowContext(), m_database->name(), table);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(waitUntil([form] { return !form->fraData()->isBusy(); }));
+        importData(form, walk, table);
+        form->close();
+    }
+
+    // Types a setting into a box of the Formats page, as a user leaves it.
+    static void setFormat(ImportWizardDialog& w, const char* name, const QString& text)
+    {
+        auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
+        e->setText(text);
+        emit e->editingFinished();
+    }
+
     static void setFormats(ImportWizardDialog& w)
     {
-        auto set = [&w](const char* name, const QString& text) {
-            auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
-            e->setText(text);
-            emit e->editingFinished();
-        };
-        set("edtDecimalSeparator", QStringLiteral("."));
-        set("edtDateSeparator", QStringLiteral("-"));
-        set("edtShortDateFormat", QStringLiteral("yyyy-mm-dd"));
+        setFormat(w, "edtDecimalSeparator", QStringLiteral("."));
+        setFormat(w, "edtDateSeparator", QStringLiteral("-"));
+        setFormat(w, "edtShortDateFormat", QStringLiteral("yyyy-mm-dd"));
     }
 
     // Runs Execute, waits for the run's end and presses the progress window's OK.
@@ -1459,6 +1505,224 @@ TEST_F(ImportWizardTest, AccessQueryThroughBothPagesWithDatesPast1900And9999)
     EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A NULL field of an Access table (number, date-time, text, memo) reaches the server as NULL, and
+// a zero-length text as the empty text, through the table and through a query, on a gbk session
+// without backslash escapes (a memo holds backslashes). A date-time past the year 9999 (a
+// damaged value) refuses its record with a reason.
+TEST_F(ImportWizardTest, AccessNullsStayNullAndEmptyTextsStayEmpty)
+{
+    const QString mdb = QStringLiteral(CALVENOR_ACCESS_FIXTURES "/NullsAndEmpty.mdb");
+    ASSERT_TRUE(QFile::exists(mdb)) << "the Access fixtures are missing";
+    useGbkWithoutBackslashEscapes();
+    m_database->exec(QStringLiteral("CREATE TABLE nulls (id INT, stamp DATETIME, day DATE, "
+                                    "note TEXT, label VARCHAR(40)) ENGINE=InnoDB"));
+    auto run = [&](const QString& query) {
+        m_database->exec(QStringLiteral("TRUNCATE nulls"));
+        importInto(QStringLiteral("nulls"), [&](ImportWizardDialog& w) {
+            firstPage(w, "rbtAccess", mdb);
+            if (!query.isEmpty()) {
+                click(w, "rbtAccessSQL");
+                w.findChild<QPlainTextEdit*>(QStringLiteral("memAccessSQL"))->setPlainText(query);
+            }
+            click(w, "bNext");
+            ASSERT_TRUE(loaded(w));
+            mapFields(w, QStringLiteral("Access"),
+                      {{"id", "IDCol"},
+                       {"stamp", "DateTimeCol"},
+                       {"day", "DateCol"},
+                       {"note", "LongTextCol"},
+                       {"label", "ShortTextCol"}});
+            click(w, "bNext");
+            click(w, "bNext");
+            execute(w);
+            EXPECT_EQ(w.lastRun()->inserted(), 5);
+            EXPECT_EQ(w.lastRun()->firstErrors(),
+                      QStringList(QStringLiteral(
+                          "Record 6: Value \"10000000\" of field DateTimeCol cannot be stored in "
+                          "column stamp: it is no date and time of the years 100 to 9999 that "
+                          "Access keeps")));
+        });
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT id, stamp, day, note, label, label = '' "
+                                           "FROM nulls WHERE stamp < '2000-01-01' OR stamp IS "
+                                           "NULL ORDER BY COALESCE(id, 3)")),
+                  QStringList({QStringLiteral("2|<null>|9999-01-01|Year 9999||1"),
+                               QStringLiteral("<null>|1898-01-01 00:00:00|1899-01-01|"
+                                              "Pre-1900 years|<null>|<null>"),
+                               QStringLiteral("4|0632-01-01 00:00:00|<null>|<null>|"
+                                              "Pre-1000 years|0")}));
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT note, label FROM nulls WHERE id = 5")),
+                  QStringList(QStringLiteral("Escaped new line \\r\\n in field|"
+                                             "Escaped new line \\r\\n in field")));
+    };
+    {
+        SCOPED_TRACE("table");
+        run(QString());
+    }
+    {
+        SCOPED_TRACE("query");
+        run(QStringLiteral("select IDCol, DateTimeCol, DateCol, LongTextCol, ShortTextCol "
+                           "from DateTest"));
+    }
+    EXPECT_TRUE(m_driver.errors.isEmpty()) << m_driver.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A Visual FoxPro table: a field its null flags mark is NULL whatever its bytes hold, a blank
+// date or date-time is NULL and a blank text the empty text; a date field that holds no date,
+// and a number field that holds no number (the stars of an overflow), refuse their records with
+// a reason, never becoming a value of the program's making.
+TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
+{
+    struct F
+    {
+        const char* name;
+        char type;
+        int length;
+        quint8 flags;
+    };
+    // NAME, AMOUNT, BORN and STAMP may be NULL (null flag bits 0 to 3), PLAIN may not.
+    const F fields[] = {{"NAME", 'C', 10, 2}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 2},
+                        {"STAMP", 'T', 8, 2}, {"PLAIN", 'C', 5, 0},  {"_NullFlags", '0', 1, 5}};
+    struct R
+    {
+        const char* name;
+        const char* amount;
+        const char* born;
+        QDateTime stamp;
+        const char* plain;
+        char nulls;
+    };
+    const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const R records[] = {{"Ann", "1.50", "20200102", stamp, "a", 0},
+                         {"Bob", "2.00", "20200103", stamp, "b", 0x0F},
+                         {"", "", "        ", {}, "c", 0},
+                         {"Dora", "4.00", "2021xx01", stamp, "d", 0},
+                         {"Emil", "********", "20200105", stamp, "e", 0}};
+    QByteArray dbf(32, '\0');
+    dbf[0] = '\x30';
+    qToLittleEndian<quint32>(5, dbf.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 32 * 6 + 1), dbf.data() + 8);
+    qToLittleEndian<quint16>(1 + 10 + 8 + 8 + 8 + 5 + 1, dbf.data() + 10);
+    dbf[29] = '\x03';
+    for (const F& f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(f.name), f.name);
+        d[11] = f.type;
+        d[16] = char(f.length);
+        d[18] = char(f.flags);
+        dbf += d;
+    }
+    dbf += '\x0D';
+    for (const R& r : records) {
+        QByteArray day(8, '\0');
+        if (r.stamp.isValid()) {
+            qToLittleEndian<qint32>(qint32(r.stamp.date().toJulianDay()), day.data());
+            qToLittleEndian<qint32>(r.stamp.time().msecsSinceStartOfDay(), day.data() + 4);
+        }
+        dbf += ' ' + QByteArray(r.name).leftJustified(10, ' ') +
+               QByteArray(r.amount).rightJustified(8, ' ') + r.born + day +
+               QByteArray(r.plain).leftJustified(5, ' ') + r.nulls;
+    }
+    dbf += '\x1A';
+    const QString file = write(QStringLiteral("nulls.dbf"), dbf);
+
+    useGbkWithoutBackslashEscapes();
+    m_database->exec(QStringLiteral("CREATE TABLE dnull (plain VARCHAR(5) PRIMARY KEY, name "
+                                    "VARCHAR(10), amount DECIMAL(8,2), born DATE, stamp "
+                                    "DATETIME) ENGINE=InnoDB"));
+    importInto(QStringLiteral("dnull"), [&](ImportWizardDialog& w) {
+        firstPage(w, "rbtDBF", file);
+        mapFields(w, QStringLiteral("DBF"),
+                  {{"plain", "PLAIN"},
+                   {"name", "NAME"},
+                   {"amount", "AMOUNT"},
+                   {"born", "BORN"},
+                   {"stamp", "STAMP"}});
+        click(w, "bNext");
+        click(w, "bNext");
+        execute(w);
+        EXPECT_EQ(w.lastRun()->inserted(), 3);
+        EXPECT_EQ(w.lastRun()->firstErrors(),
+                  QStringList({QStringLiteral("Record 4: Value \"2021xx01\" of field BORN cannot "
+                                              "be stored in column born: it is not a date (a "
+                                              "dBASE date is written yyyymmdd)"),
+                               QStringLiteral("Record 5: Value \"********\" cannot be stored in "
+                                              "column amount")}));
+    });
+    EXPECT_EQ(queryRows(m_database->admin(),
+                        QStringLiteral("SELECT plain, name, amount, born, stamp FROM dnull "
+                                       "ORDER BY plain")),
+              QStringList({QStringLiteral("a|Ann|1.50|2020-01-02|2020-01-02 03:04:05"),
+                           QStringLiteral("b|<null>|<null>|<null>|<null>"),
+                           QStringLiteral("c||<null>|<null>|<null>")}));
+}
+
+// "Update or Insert" finds a row by keys read as the row's writes read them: a dBASE number
+// 12.0 finds id 12 although the Formats page takes "." as the thousand separator, and a logical
+// T finds a true flag. The record that finds its row updates it, the other is inserted; texts
+// in gbk with a byte of a backslash arrive whole.
+TEST_F(ImportWizardTest, UpdateOrInsertFindsRowsByTypedKeys)
+{
+    const QList<std::tuple<const char*, char, int>> fields = {
+        {"ID", 'N', 6}, {"FLAG", 'L', 1}, {"NAME", 'C', 20}};
+    QByteArray dbf(32, '\0');
+    dbf[0] = '\x03';
+    qToLittleEndian<quint32>(2, dbf.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 32 * 3 + 1), dbf.data() + 8);
+    qToLittleEndian<quint16>(1 + 6 + 1 + 20, dbf.data() + 10);
+    dbf[29] = '\x4D'; // GBK
+    for (const auto& [name, type, length] : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(name), name);
+        d[11] = type;
+        d[16] = char(length);
+        d[17] = type == 'N' ? 1 : 0;
+        dbf += d;
+    }
+    dbf += '\x0D';
+    dbf += QByteArray(" ") + "  12.0" + 'T' + QByteArray("new \x81\\ a\\b").leftJustified(20, ' ');
+    dbf += QByteArray(" ") + "  13.0" + 'F' + QByteArray("added").leftJustified(20, ' ');
+    dbf += '\x1A';
+    const QString file = write(QStringLiteral("keys.dbf"), dbf);
+
+    useGbkWithoutBackslashEscapes();
+    m_database->execAll(
+        {QStringLiteral("CREATE TABLE stock (id INT, flag BOOLEAN, name "
+                        "VARCHAR(20), PRIMARY KEY (id, flag)) ENGINE=InnoDB"),
+         QStringLiteral("INSERT INTO stock VALUES (12, 1, 'old'), (12, 0, 'kept')")});
+    importInto(QStringLiteral("stock"), [&](ImportWizardDialog& w) {
+        firstPage(w, "rbtDBF", file);
+        mapFields(w, QStringLiteral("DBF"), {{"id", "ID"}, {"flag", "FLAG"}, {"name", "NAME"}});
+        click(w, "bNext");
+        setFormat(w, "edtThousandSeparator", QStringLiteral("."));
+        setFormat(w, "edtDecimalSeparator", QStringLiteral(","));
+        click(w, "bNext");
+        for (QRadioButton* b :
+             w.findChild<QWidget*>(QStringLiteral("rgImportMode"))->findChildren<QRadioButton*>()) {
+            if (b->text() == QLatin1String("Update or Insert"))
+                b->click();
+        }
+        ASSERT_EQ(w.model().importMode, ImportMode::UpdateOrInsert);
+        auto* available = w.findChild<QListWidget*>(QStringLiteral("lvAvailableColumns"));
+        available->clearSelection();
+        for (const char* key : {"id", "flag"})
+            available->findItems(QLatin1String(key), Qt::MatchExactly).value(0)->setSelected(true);
+        w.findChild<QPushButton*>(QStringLiteral("bOneToRirght"))->click();
+        ASSERT_EQ(w.model().keyColumns,
+                  QStringList({QStringLiteral("id"), QStringLiteral("flag")}));
+        execute(w);
+        EXPECT_EQ(w.lastRun()->errors(), 0) << w.lastRun()->firstErrors().join('\n').toStdString();
+    });
+    EXPECT_EQ(
+        queryRows(m_database->admin(),
+                  QStringLiteral("SELECT id, flag, name, HEX(name) FROM stock ORDER BY id, flag")),
+        QStringList({QStringLiteral("12|0|kept|6B657074"),
+                     QStringLiteral("12|1|new 乗 a\\b|") +
+                         QString::fromLatin1(QByteArray("new 乗 a\\b").toHex().toUpper()),
+                     QStringLiteral("13|0|added|6164646564")}));
+}
+
 // At the wizard's first size, each source's first page shows its step label and its hint whole:
 // within the page, as wide and as tall as their texts need.
 TEST_F(ImportWizardTest, StepLabelsAndHintsFitTheFirstSize)
@@ -1595,8 +1859,9 @@ protected:
     }
 
     // Walks the wizard of table `typed`: `source` fills the source pages up to the Formats
-    // page, where the locale's settings are typed; then Execute.
-    void importTyped(const std::function<void(ImportWizardDialog&)>& source)
+    // page, where the locale's settings are typed; then Execute, which tells `errors`.
+    void importTyped(const std::function<void(ImportWizardDialog&)>& source,
+                     const QStringList& errors = {})
     {
         m_database->exec(QStringLiteral("TRUNCATE typed"));
         sqledit::TableWindow* form = sqledit::openTableWindow(
@@ -1613,15 +1878,12 @@ protected:
                 if (QLatin1String(GetParam()) == QLatin1String("system")) {
                     click(w, "bNext");
                     execute(w);
-                    EXPECT_EQ(w.lastRun()->errors(), 0)
-                        << w.lastRun()->firstErrors().join('\n').toStdString();
+                    EXPECT_EQ(w.lastRun()->firstErrors(), errors);
                     return;
                 }
                 const ImportFormats f{QLocale(QLatin1String(GetParam()))};
                 auto set = [&w](const char* name, const QString& text) {
-                    auto* e = w.findChild<QLineEdit*>(QLatin1String(name));
-                    e->setText(text);
-                    emit e->editingFinished();
+                    setFormat(w, name, text);
                 };
                 set("edtShortDateFormat", f.shortDateFormat);
                 set("edtLongDateFormat", f.longDateFormat);
@@ -1633,8 +1895,7 @@ protected:
                 set("edtTimeSeparator", f.timeSeparator);
                 click(w, "bNext");
                 execute(w);
-                EXPECT_EQ(w.lastRun()->errors(), 0)
-                    << w.lastRun()->firstErrors().join('\n').toStdString();
+                EXPECT_EQ(w.lastRun()->firstErrors(), errors);
             },
             QStringLiteral("typed"));
         form->close();
@@ -1650,26 +1911,6 @@ protected:
                   queryRows(m_database->admin(), select.arg(QStringLiteral("expected"))));
         EXPECT_EQ(checksumOf(m_database->admin(), QStringLiteral("typed")),
                   checksumOf(m_database->admin(), QStringLiteral("expected")));
-    }
-
-    // Maps destination columns to source fields on a field map page ("DBF", "Access").
-    static void mapFields(ImportWizardDialog& w, const QString& page,
-                          const QList<std::pair<const char*, const char*>>& pairs)
-    {
-        auto* columns = w.findChild<QTreeWidget*>(QStringLiteral("lst%1DataSet").arg(page));
-        auto* source = w.findChild<QTreeWidget*>(QStringLiteral("lst%1").arg(page));
-        ASSERT_TRUE(columns && source);
-        for (const auto& [column, field] : pairs) {
-            const QList<QTreeWidgetItem*> c =
-                columns->findItems(QLatin1String(column), Qt::MatchExactly);
-            const QList<QTreeWidgetItem*> f =
-                source->findItems(QLatin1String(field), Qt::MatchExactly);
-            ASSERT_EQ(c.size(), 1) << column;
-            ASSERT_EQ(f.size(), 1) << field;
-            columns->setCurrentItem(c.first());
-            source->setCurrentItem(f.first());
-            click(w, QStringLiteral("b%1Add").arg(page).toLatin1().constData());
-        }
     }
 };
 
@@ -1807,6 +2048,52 @@ TEST_P(TypedValuesWizard, OwnWorkbookOfATableImportsBack)
         click(w, "bNext");
     });
     expectRows(workbookRows());
+}
+
+// A number of a workbook that is not formatted as a date is no date: into a date, time or
+// date-time column it is refused with a reason in every locale, never read as a serial of the
+// text formats (which know neither the workbook's date system nor its locale); into a number
+// or text column it goes as it is. A date cell is no number either.
+TEST_P(TypedValuesWizard, WorkbookNumbersAreNoDates)
+{
+    const QString file = m_dir.filePath(QStringLiteral("numbers.xls"));
+    {
+        auto conn = calvenor::test::connect(m_database->name());
+        conn->execute(QStringLiteral(
+            "CREATE TABLE numbers (id INT, day DOUBLE, stamp DOUBLE, hour DOUBLE, amount DOUBLE)"));
+        conn->execute(QStringLiteral("INSERT INTO numbers VALUES (1, 45000, NULL, NULL, 1), "
+                                     "(2, NULL, 45000.5, NULL, 2), (3, NULL, NULL, 0.25, 3), "
+                                     "(4, NULL, NULL, NULL, 45000.5), (5, NULL, NULL, NULL, 5)"));
+        db::Query query(conn.get());
+        query.setSql(QStringLiteral("SELECT id, day, stamp, hour, amount, IF(id = 5, DATE "
+                                    "'2024-01-02', NULL) AS flag, amount AS label FROM numbers "
+                                    "ORDER BY id"));
+        query.open();
+        exporter::XlsExporter x;
+        x.setDataSet(&query);
+        x.setFileName(file);
+        x.runExport();
+    }
+    const QString reason =
+        QStringLiteral("Value \"%1\" cannot be stored in column %2: the source holds a number "
+                       "there, not a %3");
+    importTyped(
+        [&](ImportWizardDialog& w) {
+            firstPage(w, "rbtXLS", file);
+            click(w, "tbtXLSAutoFillCols");
+            w.findChild<QLineEdit*>(QStringLiteral("edXLSSkipRows"))->setText(QStringLiteral("1"));
+            click(w, "bNext");
+        },
+        {QStringLiteral("Record 1: ") +
+             reason.arg(QStringLiteral("45000"), QStringLiteral("day"), QStringLiteral("date")),
+         QStringLiteral("Record 2: ") + reason.arg(QStringLiteral("45000.5"),
+                                                   QStringLiteral("stamp"),
+                                                   QStringLiteral("date and time")),
+         QStringLiteral("Record 3: ") +
+             reason.arg(QStringLiteral("0.25"), QStringLiteral("hour"), QStringLiteral("time")),
+         QStringLiteral("Record 5: Value \"2024-01-02\" cannot be stored in column flag: the "
+                        "source holds a date there, not a number")});
+    expectRows(QStringLiteral("(4,NULL,NULL,NULL,45000.5,NULL,'45000.5',NULL)"));
 }
 
 // CSV and fixed-width files read ISO dates and date-times (what every database client writes)
