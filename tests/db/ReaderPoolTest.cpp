@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <thread>
 
@@ -169,6 +170,36 @@ TEST_F(ReaderPool, ReadersServeSeveralThreadsAtOnceEachItsOwn)
     QStringList first{ids[0], ids[1]};
     first.sort();
     EXPECT_EQ(again, first);
+}
+
+// The user changed the session's password (the connection's thread takes it) while a worker
+// copies the session for connections of its own, as the table status does: the worker reads the
+// parameters as they were or as they are, never half-written ones (a data race the thread
+// sanitizer reports).
+TEST_F(ReaderPool, ANewPasswordIsTakenWhileAWorkerCopiesTheSession)
+{
+    const QString password = serverParams().password;
+    // The same text in two strings of their own: each change swaps the string the copy reads.
+    const QString one = QString::fromUtf8(password.toUtf8()),
+                  other = QString::fromUtf8(password.toUtf8());
+    std::atomic<bool> stop{false};
+    std::atomic<int> copies{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const Connection::SessionCopy copy = m_session->sessionCopy();
+            if (copy.params.password == password)
+                ++copies;
+        }
+    });
+    // Until the worker made a few thousand copies meanwhile.
+    for (int i = 0; i < 2'000'000 && copies.load() < 5000; ++i)
+        m_session->takeNewPassword(i % 2 ? one : other);
+    stop = true;
+    worker.join();
+    EXPECT_GE(copies.load(), 5000);
+    // A reader logs in with the password taken.
+    ReaderLease reader = m_session->lendReader();
+    EXPECT_EQ(firstCell(*reader, QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
 
 TEST_F(ReaderPool, ClosingTheSessionStopsAndWaitsForLentReaders)
