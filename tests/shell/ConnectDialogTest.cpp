@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <pwd.h>
@@ -239,10 +240,10 @@ protected:
 
     // Fills the connection fields with the test server's account.
     // Says Yes to the offer to set a new password (its question kept in `asked`) and types
-    // 'new-pw ü' twice.
-    void renewExpiredPassword(QStringList* asked = nullptr)
+    // 'new-pw ü' twice; `beforeOk` runs before it clicks OK.
+    void renewExpiredPassword(QStringList* asked = nullptr, std::function<void()> beforeOk = {})
     {
-        m_driver->on(QStringLiteral("Set password"), [asked](QDialog* d) {
+        m_driver->on(QStringLiteral("Set password"), [asked, beforeOk](QDialog* d) {
             if (auto* box = qobject_cast<QMessageBox*>(d)) {
                 if (asked)
                     asked->append(box->text());
@@ -251,6 +252,8 @@ protected:
             }
             type(d, "edPassword", QStringLiteral("new-pw ü"));
             type(d, "edRePassword", QStringLiteral("new-pw ü"));
+            if (beforeOk)
+                beforeOk();
             click(d, "btnOk");
         });
     }
@@ -411,16 +414,7 @@ TEST_F(ConnectDialog, CancelStopsTheRenewalOfAnExpiredPassword)
     const db::ConnectionParams server = test::serverParams();
     test::DelayProxy proxy(server.server, quint16(server.port), 0);
     constexpr int HeldMs = 300; // each way: the renewal's statement would reach the server in 1.2 s
-    m_driver->on(QStringLiteral("Set password"), [&proxy](QDialog* d) {
-        if (auto* box = qobject_cast<QMessageBox*>(d)) {
-            box->button(QMessageBox::Yes)->click();
-            return;
-        }
-        type(d, "edPassword", QStringLiteral("new-pw"));
-        type(d, "edRePassword", QStringLiteral("new-pw"));
-        proxy.setDelay(HeldMs);
-        click(d, "btnOk");
-    });
+    renewExpiredPassword(nullptr, [&proxy] { proxy.setDelay(HeldMs); });
     bool renewing = false, stillOpen = false;
     showDialog([&](QDialog* dialog) {
         typeAccount(dialog, QStringLiteral("old-pw"));
