@@ -174,30 +174,28 @@ TEST_F(ReaderPool, ReadersServeSeveralThreadsAtOnceEachItsOwn)
 
 // The user changed the session's password (the connection's thread takes it) while a worker
 // copies the session for connections of its own, as the table status does: the worker reads the
-// parameters as they were or as they are, never half-written ones (a data race the thread
-// sanitizer reports).
+// parameters as they were or as they are, never a string the change is freeing (which damaged
+// the heap: the program aborted).
 TEST_F(ReaderPool, ANewPasswordIsTakenWhileAWorkerCopiesTheSession)
 {
-    const QString password = serverParams().password;
-    // The same text in two strings of their own: each change swaps the string the copy reads.
-    const QString one = QString::fromUtf8(password.toUtf8()),
-                  other = QString::fromUtf8(password.toUtf8());
     std::atomic<bool> stop{false};
     std::atomic<int> copies{0};
     std::thread worker([&] {
         while (!stop.load()) {
             const Connection::SessionCopy copy = m_session->sessionCopy();
-            if (copy.params.password == password)
+            if (!copy.params.password.isNull())
                 ++copies;
         }
     });
-    // Until the worker made a few thousand copies meanwhile.
-    for (int i = 0; i < 2'000'000 && copies.load() < 5000; ++i)
-        m_session->takeNewPassword(i % 2 ? one : other);
+    // Each password a string of its own that the connection alone holds: the change frees the
+    // one before, which a copy made meanwhile may still be reading.
+    for (int i = 0; i < 20'000'000 && copies.load() < 500'000; ++i)
+        m_session->takeNewPassword(QStringLiteral("pw %1").arg(i));
     stop = true;
     worker.join();
-    EXPECT_GE(copies.load(), 5000);
-    // A reader logs in with the password taken.
+    EXPECT_GE(copies.load(), 500'000);
+    // A reader logs in with the password taken last.
+    m_session->takeNewPassword(serverParams().password);
     ReaderLease reader = m_session->lendReader();
     EXPECT_EQ(firstCell(*reader, QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
