@@ -84,14 +84,18 @@ QString text(QWidget* dialog, const char* name)
 }
 
 // Clicks the accounts list's row of that name, as the mouse does.
-// An account made with an expired password 'old-pw', dropped when the test ends.
+// An account made with an expired password 'old-pw' (that may read `database` when given),
+// dropped when the test ends.
 struct ExpiredAccount
 {
-    ExpiredAccount(db::Connection& admin, const QString& user)
+    ExpiredAccount(db::Connection& admin, const QString& user, const QString& database = {})
         : c(admin), account(admin.quoteString(user) + QStringLiteral("@'%'"))
     {
         c.execute(
             QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
+        if (!database.isEmpty())
+            c.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                          .arg(db::quoteIdentifier(database), account));
     }
     ~ExpiredAccount() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
 
@@ -372,9 +376,7 @@ TEST_F(ConnectDialog, AnExpiredPasswordIsRenewedAndTheAccountConnects)
 {
     db::Connection& admin = m_database->admin();
     const QString user = QStringLiteral("calv_exp_%1").arg(QCoreApplication::applicationPid());
-    const ExpiredAccount expired(admin, user);
-    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
-                      .arg(db::quoteIdentifier(m_database->name()), expired.account));
+    const ExpiredAccount expired(admin, user, m_database->name());
 
     QStringList asked;
     renewExpiredPassword(&asked);
@@ -408,9 +410,7 @@ TEST_F(ConnectDialog, CancelStopsTheRenewalOfAnExpiredPassword)
 {
     db::Connection& admin = m_database->admin();
     const QString user = QStringLiteral("calv_expc_%1").arg(QCoreApplication::applicationPid());
-    const ExpiredAccount expired(admin, user);
-    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
-                      .arg(db::quoteIdentifier(m_database->name()), expired.account));
+    const ExpiredAccount expired(admin, user, m_database->name());
     const db::ConnectionParams server = test::serverParams();
     test::DelayProxy proxy(server.server, quint16(server.port), 0);
     constexpr int HeldMs = 300; // each way: the renewal's statement would reach the server in 1.2 s
