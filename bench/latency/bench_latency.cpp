@@ -91,7 +91,7 @@ public:
 
     // Runs `act` from the event loop (so an action that opens a modal dialog may block in it),
     // polls `ready` every few ms, and once it holds runs `after` (which closes a modal dialog)
-    // and prints the longest GUI-thread gap from the action to then.
+    // and prints the longest GUI-thread gap from the action to then, and the time it took.
     void step(const char* name, const std::function<void()>& act,
               const std::function<bool()>& ready, const std::function<void()>& after = {})
     {
@@ -99,7 +99,7 @@ public:
         QEventLoop loop;
         QElapsedTimer elapsed;
         bool done = false;
-        double gap = -1;
+        double gap = -1, tookMs = 0;
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -114,6 +114,7 @@ public:
                 return;
             done = true;
             gap = ok ? meter.stop() : -1;
+            tookMs = double(elapsed.nsecsElapsed()) / 1e6;
             poll.stop();
             if (after)
                 after();
@@ -132,7 +133,7 @@ public:
         if (gap < 0)
             std::printf("%s\tfailed\n", name);
         else
-            std::printf("%s\t%.1f\n", name, gap);
+            std::printf("%s\t%.1f\t%.1f\n", name, gap, tookMs);
         std::fflush(stdout);
     }
 

@@ -7,6 +7,7 @@
 # through the SSH tunnel with the SSH server at the round trip's distance) it prints the longest
 # gap between ticks of a timer on the GUI thread, from the user's action until the window shows
 # what it read: how long the window stood frozen. RUNS runs per round trip (default 3), the largest gap kept.
+# For the two connects it also prints the time they took (the mean of the runs).
 # Target: no gap above 100 ms at 100 ms round trip, for every step.
 #   bench/latency/run.sh
 set -euo pipefail
@@ -59,6 +60,18 @@ echo
 for step in "${steps[@]}"; do
     printf '%-34s' "$step"
     for rtt in "${rtts[@]}"; do printf '%12s' "$(largest "$step" "$rtt")"; done
+    echo
+done
+echo
+# The time a connect takes, from "&Ok" until the navigator lists the database: the login's
+# round trips. The mean of the runs, in ms.
+for step in connect "connect through the SSH tunnel"; do
+    printf '%-34s' "$step (time)"
+    for rtt in "${rtts[@]}"; do
+        printf '%12s' "$(awk -F'\t' -v step="$step" '$1 == step && $2 != "failed" {
+            sum += $3; n++ } END { if (n) printf "%.0f", sum / n; else print "-" }' \
+            "$work/rtt$rtt.tsv")"
+    done
     echo
 done
 echo

@@ -7,6 +7,8 @@
 #include "db/ErrorHandlerPause.h"
 #include "platform/Error.h"
 
+#include <atomic>
+
 namespace calvenor::admin {
 
 namespace {
@@ -43,30 +45,39 @@ StoredObject loadStoredObject(db::Connection& connection, const QString& kind,
     }
 }
 
+namespace {
+
+// The session's own settings that CreatedUnder keeps on the server while it runs, in the order
+// they go back (the client character set first: it may change the connection's collation).
+constexpr const char* KeptSettings[] = {"character_set_client", "collation_connection",
+                                        "character_set_results", "sql_mode"};
+
+} // namespace
+
 CreatedUnder::CreatedUnder(db::Connection& connection, const StoredObject& object)
     : m_connection(connection)
 {
-    const ResultRows now = readRows(connection, QStringLiteral("SELECT @@SESSION.sql_mode, "
-                                                               "@@SESSION.character_set_client, "
-                                                               "@@SESSION.collation_connection, "
-                                                               "@@SESSION.character_set_results"));
-    m_sqlMode = now.text(0, 0);
-    m_clientCharset = now.text(0, 1);
-    m_connectionCollation = now.text(0, 2);
-    m_resultsCharset = now.text(0, 3);
-    try {
-        if (!object.sqlMode.isNull())
-            set("sql_mode", object.sqlMode);
-        // One at a time: the connection writes the next statement in the new client character
-        // set, and a new client character set may change the connection's collation.
-        if (!object.clientCharset.isEmpty())
-            set("character_set_client", object.clientCharset);
-        if (!object.connectionCollation.isEmpty())
-            set("collation_connection", object.connectionCollation);
-    } catch (...) {
-        restore();
-        throw;
-    }
+    // The session's settings are kept in user variables of its own, read and changed in one
+    // statement; the server checks every assignment before it makes any, so a refused one
+    // leaves the session as it was.
+    static std::atomic<unsigned> instances{0};
+    m_keptPrefix = QStringLiteral("@calvenor_kept%1_").arg(++instances);
+    QStringList assignments;
+    for (const char* variable : KeptSettings)
+        assignments.append(kept(variable) + QStringLiteral(" = @@SESSION.") +
+                           QLatin1String(variable));
+    const auto change = [&](const char* variable, const QString& value) {
+        assignments.append(QStringLiteral("SESSION ") + QLatin1String(variable) +
+                           QStringLiteral(" = ") + m_connection.quoteString(value));
+    };
+    if (!object.sqlMode.isNull())
+        change("sql_mode", object.sqlMode);
+    // In this order: a new client character set may change the connection's collation.
+    if (!object.clientCharset.isEmpty())
+        change("character_set_client", object.clientCharset);
+    if (!object.connectionCollation.isEmpty())
+        change("collation_connection", object.connectionCollation);
+    m_connection.execute(QStringLiteral("SET ") + assignments.join(QStringLiteral(", ")));
 }
 
 CreatedUnder::~CreatedUnder()
@@ -78,11 +89,9 @@ CreatedUnder::~CreatedUnder()
     }
 }
 
-void CreatedUnder::set(const char* variable, const QString& value)
+QString CreatedUnder::kept(const char* variable) const
 {
-    m_connection.execute(
-        QStringLiteral("SET SESSION ") + QLatin1String(variable) + QStringLiteral(" = ") +
-        (value.isNull() ? QStringLiteral("NULL") : m_connection.quoteString(value)));
+    return m_keptPrefix + QLatin1String(variable);
 }
 
 void CreatedUnder::restore()
@@ -90,10 +99,14 @@ void CreatedUnder::restore()
     if (m_restored)
         return;
     m_restored = true;
-    set("character_set_client", m_clientCharset);
-    set("collation_connection", m_connectionCollation);
-    set("character_set_results", m_resultsCharset);
-    set("sql_mode", m_sqlMode);
+    // The values are read before any assignment is made: the variables go in the same statement.
+    QStringList assignments;
+    for (const char* variable : KeptSettings)
+        assignments.append(QStringLiteral("SESSION ") + QLatin1String(variable) +
+                           QStringLiteral(" = ") + kept(variable));
+    for (const char* variable : KeptSettings)
+        assignments.append(kept(variable) + QStringLiteral(" = NULL"));
+    m_connection.execute(QStringLiteral("SET ") + assignments.join(QStringLiteral(", ")));
 }
 
 } // namespace calvenor::admin

@@ -28,7 +28,8 @@ StoredObject loadStoredObject(db::Connection& connection, const QString& kind,
 
 // While it lives, the session runs under the sql_mode and character sets an object was created
 // under (those the object names), so that a text of it means what it meant; the session's own
-// come back afterwards, whatever happened. Throws db::DbError when they cannot be set.
+// come back afterwards, whatever happened. One statement each way. Throws db::DbError when they
+// cannot be set (the session then stays as it was).
 class CreatedUnder
 {
 public:
@@ -38,14 +39,12 @@ public:
     CreatedUnder& operator=(const CreatedUnder&) = delete;
 
 private:
-    void set(const char* variable, const QString& value);
+    // The user variable that keeps the session's own value of `variable` meanwhile.
+    QString kept(const char* variable) const;
     void restore();
 
     db::Connection& m_connection;
-    QString m_sqlMode;
-    QString m_clientCharset;
-    QString m_connectionCollation;
-    QString m_resultsCharset;
+    QString m_keptPrefix;
     bool m_restored = false;
 };
 

@@ -67,7 +67,7 @@ bool mayChangeCharset(const QString& sql)
 
 // A streamed result may sit unread while the user looks at the first page; without this the
 // server gives up on the client after net_write_timeout (60 s by default).
-const char* const SessionInit = "SET SESSION net_write_timeout = 31536000";
+const char* const KeepStreamsOpen = "net_write_timeout = 31536000";
 
 // Waits, in slices of a few milliseconds, for what a non-blocking call of the client library
 // waits for; returns what came (MYSQL_WAIT_ bits), or 0 as soon as `cancelled` holds.
@@ -191,51 +191,155 @@ ServerDialect dialectOf(MYSQL* m)
                          mysql_get_server_version(m));
 }
 
+// Runs one call of the client library on a new session: `blocking` alone, or with `cancelled`
+// the non-blocking `start` and `resume` (which take the library's wait bits) to their end,
+// giving up once it holds (the session is then cut off). False when it was cancelled.
+bool runCall(MYSQL* m, const std::function<bool()>* cancelled,
+             const std::function<void()>& blocking, const std::function<int()>& start,
+             const std::function<int(int ready)>& resume)
+{
+    if (!cancelled) {
+        blocking();
+        return true;
+    }
+    return runToEnd(m, start(), resume, *cancelled);
+}
+
 // Runs one statement on a new session; with `cancelled`, gives up once it holds (the session is
 // then cut off). False when it failed or was cancelled.
 bool runOnNewSession(MYSQL* m, const QByteArray& sql, const std::function<bool()>* cancelled)
 {
     const auto length = static_cast<unsigned long>(sql.size());
-    if (!cancelled)
-        return mysql_real_query(m, sql.constData(), length) == 0;
     int failed = 1;
-    const int first = mysql_real_query_start(&failed, m, sql.constData(), length);
-    const bool ran = runToEnd(
-        m, first, [&](int ready) { return mysql_real_query_cont(&failed, m, ready); }, *cancelled);
+    const bool ran = runCall(
+        m, cancelled, [&] { failed = mysql_real_query(m, sql.constData(), length); },
+        [&] { return mysql_real_query_start(&failed, m, sql.constData(), length); },
+        [&](int ready) { return mysql_real_query_cont(&failed, m, ready); });
     return ran && failed == 0;
 }
 
-// The settings this server's sessions need (ServerDialect::sessionSetup). Throws the server's
-// error.
-void setUpSession(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
+// Sends one statement without waiting for its answer (readAnswer takes it): statements sent in
+// a row reach the server together and their answers come back together, one round trip for all.
+bool sendOnNewSession(MYSQL* m, const QByteArray& sql, const std::function<bool()>* cancelled)
 {
-    for (const QString& sql : dialectOf(m).sessionSetup()) {
-        if (!runOnNewSession(m, sql.toLatin1(), cancelled)) {
-            DbError e = cancelled && (*cancelled)() ? cancelledConnect() : errorOf(m);
-            mysql_close(m);
-            throw e;
-        }
-    }
+    const auto length = static_cast<unsigned long>(sql.size());
+    int failed = 1;
+    const bool ran = runCall(
+        m, cancelled, [&] { failed = mysql_send_query(m, sql.constData(), length); },
+        [&] { return mysql_send_query_start(&failed, m, sql.constData(), length); },
+        [&](int ready) { return mysql_send_query_cont(&failed, m, ready); });
+    return ran && failed == 0;
 }
 
-// An account whose password has expired is let in, but its session takes nothing except SET
-// statements and the password change until it set one (the set-up above ran): asks with a
-// statement of no effect, and throws the server's refusal (error 1820), closing the handle.
-void refuseExpiredPassword(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
+// The answer of the oldest statement sendOnNewSession sent that returns no rows. False when it
+// failed (the server's error stays on the handle) or was cancelled.
+bool readAnswer(MYSQL* m, const std::function<bool()>* cancelled)
 {
-    if (runOnNewSession(m, "DO 0", cancelled))
-        return;
+    my_bool failed = 1;
+    const bool ran = runCall(
+        m, cancelled, [&] { failed = mysql_read_query_result(m); },
+        [&] { return mysql_read_query_result_start(&failed, m); },
+        [&](int ready) { return mysql_read_query_result_cont(&failed, m, ready); });
+    return ran && !failed;
+}
+
+// The session variables a reader takes from its main connection, as the server names them.
+constexpr const char* FollowedVariables[] = {"sql_mode", "time_zone", "character_set_client",
+                                             "character_set_results", "character_set_connection"};
+
+// Asks the server to report every change of the followed variables with its answer, so readers
+// can follow the session without asking it.
+QString trackingSetting()
+{
+    QString setting = QStringLiteral("session_track_system_variables = '");
+    for (const char* name : FollowedVariables)
+        setting += QLatin1String(name) + QLatin1Char(',');
+    setting.chop(1);
+    return setting + QLatin1Char('\'');
+}
+
+// The server reported a change of the session variable `name` with its last answer.
+bool reportsChange(MYSQL* m, QByteArrayView name)
+{
+    const char* data = nullptr;
+    size_t length = 0;
+    if (mysql_session_track_get_first(m, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length))
+        return false;
+    // Names and values come in turn.
+    do {
+        if (QByteArrayView(data, qsizetype(length)).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        if (mysql_session_track_get_next(m, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length))
+            break;
+    } while (mysql_session_track_get_next(m, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length) == 0);
+    return false;
+}
+
+enum class SessionRole
+{
+    Main,   // the user's session: followed by readers, and refused while its password expired
+    Helper, // a reader or another session of the program's own
+};
+
+// Throws the error of the last call on `m` (or that the connect was cancelled), closing it.
+[[noreturn]] void closeAndThrow(MYSQL* m, const std::function<bool()>* cancelled)
+{
     DbError e = cancelled && (*cancelled)() ? cancelledConnect() : errorOf(m);
     mysql_close(m);
     throw e;
 }
 
+// Sets up a new session in one round trip: one SET of everything it needs (streams kept open,
+// what this server needs of every session, ServerDialect::sessionSettings, and on a main
+// session the tracking of the followed variables, where the server can), and on a main session
+// a statement of no effect sent with it. An account whose password has expired is let in, but
+// its session takes nothing except SET statements and the password change until it set one:
+// the second statement's refusal (error 1820) tells that, and is thrown. Returns whether the
+// server reports changes of the followed variables (not before MariaDB 10.2.2 or MySQL 5.7.7,
+// nor where it refused to). Throws the server's error, closing the handle.
+bool setUpSession(MYSQL* m, SessionRole role, const std::function<bool()>* cancelled = nullptr)
+{
+    const ServerDialect dialect = dialectOf(m);
+    QStringList settings{QLatin1String(KeepStreamsOpen)};
+    settings += dialect.sessionSettings();
+    const bool main = role == SessionRole::Main;
+    const bool track = main && dialect.tracksSessionVariables();
+    if (track)
+        settings.append(trackingSetting());
+    const QByteArray set =
+        (QStringLiteral("SET SESSION ") + settings.join(QStringLiteral(", "))).toLatin1();
+    if (!sendOnNewSession(m, set, cancelled) || (main && !sendOnNewSession(m, "DO 0", cancelled)))
+        closeAndThrow(m, cancelled);
+    const bool setDone = readAnswer(m, cancelled);
+    std::optional<DbError> setError;
+    if (!setDone) {
+        if (cancelled && (*cancelled)())
+            closeAndThrow(m, cancelled);
+        setError = errorOf(m);
+    }
+    if (main && !readAnswer(m, cancelled))
+        closeAndThrow(m, cancelled); // an expired password, or the session lost
+    if (!setError)
+        return track;
+    // Without the tracking, which a server may refuse, the settings alone must go through.
+    if (!track || setError->isConnectionLost()) {
+        mysql_close(m);
+        throw *setError;
+    }
+    settings.removeLast();
+    const QByteArray untracked =
+        (QStringLiteral("SET SESSION ") + settings.join(QStringLiteral(", "))).toLatin1();
+    if (!runOnNewSession(m, untracked, cancelled))
+        closeAndThrow(m, cancelled);
+    return false;
+}
+
 // Opens a handle with the given parameters or throws the client's error. With `cancelled`
 // the handshake runs on the library's non-blocking calls and gives up once it holds. An
-// account whose password has expired is let in to set a new one, no more (a main session asks
-// refuseExpiredPassword). With `bare`, no statement is sent at all (for that password change).
+// account whose password has expired is let in to set a new one, no more. The session is not
+// set up yet (setUpSession).
 MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connection* localFiles,
-                   const std::function<bool()>* cancelled = nullptr, bool bare = false)
+                   const std::function<bool()>* cancelled = nullptr)
 {
     const QByteArray charset = p.charset.isEmpty() ? QByteArray("utf8mb4") : p.charset.toLatin1();
     // The server reads the user and database names in the session's character set; the
@@ -269,8 +373,6 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     if (localFiles)
         installLocalInfileGate(m, localFiles);
-    if (!bare)
-        mysql_optionsv(m, MYSQL_INIT_COMMAND, SessionInit);
     my_bool expiredPasswords = 1;
     mysql_optionsv(m, MYSQL_OPT_CAN_HANDLE_EXPIRED_PASSWORDS, &expiredPasswords);
 
@@ -315,29 +417,7 @@ MYSQL* connectWith(const ConnectionParams& p, const QString& database, Connectio
         throw DbError(2026, QStringLiteral("TLS/SSL error: SSL is required, but the server does "
                                            "not support it"));
     }
-    if (!bare)
-        setUpSession(m, cancelled);
     return m;
-}
-
-// The session variables a reader takes from its main connection, as the server names them.
-constexpr const char* FollowedVariables[] = {"sql_mode", "time_zone", "character_set_client",
-                                             "character_set_results", "character_set_connection"};
-
-// Asks the server to report every change of the followed variables with its answer, so readers
-// can follow the session without asking it. False when the server cannot (older than MariaDB
-// 10.2.2 or MySQL 5.7.7) or refused; with `cancelled`, also when it held (the session is then
-// cut off).
-bool trackSessionVariables(MYSQL* m, const std::function<bool()>* cancelled = nullptr)
-{
-    if (!dialectOf(m).tracksSessionVariables())
-        return false;
-    QByteArray sql = "SET SESSION session_track_system_variables = '";
-    for (const char* name : FollowedVariables)
-        sql += QByteArray(name) + ',';
-    sql.chop(1);
-    sql += '\'';
-    return runOnNewSession(m, sql, cancelled);
 }
 
 } // namespace
@@ -381,23 +461,23 @@ Connection::~Connection()
 void Connection::connectHandle()
 {
     LoggedInSession session;
+    session.m_params = currentParams();
     try {
-        session.m_mysql =
-            connectWith(m_params, m_database, m_localFiles && !m_main ? this : nullptr);
+        MYSQL* m =
+            connectWith(session.m_params, m_database, m_localFiles && !m_main ? this : nullptr);
+        session.m_tracksVariables =
+            setUpSession(m, m_main ? SessionRole::Helper : SessionRole::Main); // closes m if not
+        session.m_mysql = m;
     } catch (const DbError& e) {
         raise(e);
     }
-    session.m_params = m_params;
-    if (!m_main) {
-        session.m_tracksVariables = trackSessionVariables(session.m_mysql);
-        try {
-            refuseExpiredPassword(session.m_mysql);
-        } catch (const DbError& e) {
-            session.m_mysql = nullptr; // closed
-            raise(e);
-        }
-    }
     takeSession(std::move(session));
+}
+
+ConnectionParams Connection::currentParams() const
+{
+    std::lock_guard lock((m_main ? m_main : this)->m_poolMutex);
+    return m_params;
 }
 
 LoggedInSession Connection::login(const ConnectionParams& params, Connection* localFiles,
@@ -405,14 +485,9 @@ LoggedInSession Connection::login(const ConnectionParams& params, Connection* lo
 {
     LoggedInSession session;
     session.m_params = params;
-    session.m_mysql = connectWith(params, params.database, localFiles, &cancelled);
-    session.m_tracksVariables = trackSessionVariables(session.m_mysql, &cancelled);
-    try {
-        refuseExpiredPassword(session.m_mysql, &cancelled);
-    } catch (const DbError&) {
-        session.m_mysql = nullptr; // closed
-        throw;
-    }
+    MYSQL* m = connectWith(params, params.database, localFiles, &cancelled);
+    session.m_tracksVariables = setUpSession(m, SessionRole::Main, &cancelled); // closes m if not
+    session.m_mysql = m;
     if (cancelled())
         throw cancelledConnect(); // the session closes with `session`
     return session;
@@ -472,7 +547,7 @@ void Connection::open()
 Connection::SessionCopy Connection::sessionCopy() const
 {
     const Connection& main = m_main ? *m_main : *this;
-    SessionCopy copy{main.m_params, main.m_database, QString(), QString(), {}};
+    SessionCopy copy{main.currentParams(), main.m_database, QString(), QString(), {}};
     if (!main.m_tracksVariables)
         return copy;
     {
@@ -574,12 +649,15 @@ QString Connection::serverVersion() const
     return m_mysql ? QString::fromUtf8(mysql_get_server_info(m_mysql)) : QString();
 }
 
-void Connection::changeExpiredPassword(const ConnectionParams& params, const QString& password)
+void Connection::changeExpiredPassword(const ConnectionParams& params, const QString& password,
+                                       const std::function<bool()>& cancelled)
 {
+    const std::function<bool()> never = [] { return false; };
+    const std::function<bool()>& stop = cancelled ? cancelled : never;
     // The password literal reaches the server as UTF-8, as a login sends it.
     ConnectionParams p = params;
     p.charset = QStringLiteral("utf8mb4");
-    MYSQL* m = connectWith(p, QString(), nullptr, nullptr, true);
+    MYSQL* m = connectWith(p, QString(), nullptr, &stop); // sends nothing but the change
     const QByteArray bytes = password.toUtf8();
     QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
     escaped.resize(
@@ -589,11 +667,9 @@ void Connection::changeExpiredPassword(const ConnectionParams& params, const QSt
             .expiredPasswordStatement(QLatin1Char('\'') + QString::fromUtf8(escaped) +
                                       QLatin1Char('\''))
             .toUtf8();
-    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size()))) {
-        DbError e = errorOf(m);
-        mysql_close(m);
-        throw e;
-    }
+    // Stopped before the statement went out, the password stays as it was.
+    if (stop() || !runOnNewSession(m, sql, &stop))
+        closeAndThrow(m, &stop);
     mysql_close(m);
 }
 
@@ -719,6 +795,9 @@ void Connection::notifyMonitor(const QString& sql)
 
 void Connection::rememberOutcome()
 {
+    // The server told the new character set with its answer: no need to ask.
+    if (m_charsetUnsure && reportsChange(m_mysql, "character_set_client"))
+        m_charsetUnsure = false;
     m_lastInsertId = mysql_insert_id(m_mysql);
     const char* info = mysql_info(m_mysql);
     m_lastInfo = info ? decode(info) : QString();
@@ -1035,12 +1114,14 @@ void Connection::takeNewPassword(const QString& password)
         m_main->takeNewPassword(password);
         return;
     }
-    m_params.password = password;
     {
         std::lock_guard lock(m_cancelMutex);
         m_cancelParams.password = password;
     }
+    // A worker may log in again with this connection meanwhile (a reconnect, a copy of the
+    // session): the parameters change under the lock its reads take (currentParams).
     std::lock_guard lock(m_poolMutex);
+    m_params.password = password;
     m_sessionParams.password = password;
     for (ReaderSlot& slot : m_readers) {
         {
@@ -1381,7 +1462,7 @@ Connection* Connection::readerConnection()
     }
     reader = std::make_shared<Connection>();
     reader->m_main = this;
-    reader->m_params = m_params;
+    reader->m_params = currentParams();
     reader->m_database = m_database;
     reader->connectHandle();
     std::lock_guard lock(m_poolMutex);

@@ -105,7 +105,8 @@ public:
     // The session's account now logs in with another password (the user changed it on the
     // server): what logs in from now on for this session (readers, a cancel's KILL, a
     // reconnect, copies of the session) uses it. Open sessions stay as they are; a reader lent
-    // meanwhile is closed when it comes back. On the main connection's thread.
+    // meanwhile is closed when it comes back. On the main connection's thread, also while a
+    // worker uses the connection.
     void takeNewPassword(const QString& password);
 
     // Connects with params(); throws DbError (code and message of the server or client library).
@@ -134,8 +135,11 @@ public:
     QString serverVersion() const;
     // Sets a new password for the account of `params`, whose password has expired (the login
     // failed with ServerDialect::mustChangePassword), on a session of its own that sends
-    // nothing else. Throws DbError.
-    static void changeExpiredPassword(const ConnectionParams& params, const QString& password);
+    // nothing else. Gives up soon after `cancelled` returns true (asked every few milliseconds
+    // while it waits for the server); the password is then unchanged unless the statement had
+    // gone out. Throws DbError.
+    static void changeExpiredPassword(const ConnectionParams& params, const QString& password,
+                                      const std::function<bool()>& cancelled = {});
     // What this server takes: every choice that depends on the server is asked of it. While
     // not connected, the server set by setOfflineDialect (a current MariaDB unless set).
     ServerDialect dialect() const;
@@ -329,6 +333,9 @@ signals:
 
 private:
     void connectHandle();
+    // params(), read where a worker may log in with them: takeNewPassword changes them from the
+    // main connection's thread.
+    ConnectionParams currentParams() const;
     void takeSession(LoggedInSession session);
     void closeHandle();
     void releaseStream();

@@ -106,6 +106,15 @@ QStringList ServerDialect::sessionSetup() const
     return setup;
 }
 
+QStringList ServerDialect::sessionSettings() const
+{
+    const QLatin1String set("SET SESSION ");
+    QStringList settings;
+    for (const QString& statement : sessionSetup())
+        settings.append(statement.mid(set.size()));
+    return settings;
+}
+
 bool ServerDialect::replacesRoutines() const
 {
     return isMariaDb() && atLeast(100104);

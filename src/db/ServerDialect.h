@@ -41,6 +41,9 @@ public:
     // engines (MySQL 8 caches them for a day by default, so a just-filled table shows 0 rows),
     // password hashes shown by SHOW CREATE USER as hex.
     QStringList sessionSetup() const;
+    // The same settings as assignments ("name = value"), to be sent in one SET SESSION with
+    // others.
+    QStringList sessionSettings() const;
 
     // --- routines, triggers, sql_mode ---
     // CREATE OR REPLACE for routines and triggers (MariaDB 10.1.4).

@@ -14,6 +14,7 @@
 #include "session/SessionQueue.h"
 #include "session/AccountCipher.h"
 #include "session/OptionsStore.h"
+#include "platform/Job.h"
 #include "platform/SystemInfo.h"
 #include "widgets/ErrorDisplay.h"
 #include "shell/FileEditorWindow.h"
@@ -988,6 +989,7 @@ bool MainWindow::startConnect(const db::ConnectionParams& params,
 {
     if (m_session->isConnected() && !closeDataWindows())
         return false;
+    stopRenewal();
     m_session->openInBackground(params, [this, params, done = std::move(done)](const Error* error) {
         const auto* refused = dynamic_cast<const db::DbError*>(error);
         if (refused && db::ServerDialect::mustChangePassword(refused->code()) &&
@@ -1006,12 +1008,22 @@ bool MainWindow::startConnect(const db::ConnectionParams& params,
 
 bool MainWindow::isConnecting() const
 {
-    return m_session->isOpening();
+    return m_session->isOpening() || !m_renewal.isNull();
 }
 
 void MainWindow::cancelConnect()
 {
+    stopRenewal();
     m_session->cancelOpen();
+}
+
+void MainWindow::stopRenewal()
+{
+    if (Job* job = m_renewal) {
+        m_renewal = nullptr;
+        job->cancel();
+        delete job; // detachable: returns at once
+    }
 }
 
 bool MainWindow::closeDataWindows()

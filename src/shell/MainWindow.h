@@ -24,6 +24,10 @@ class QToolBox;
 class QsciScintilla;
 class QsciLexerSQL;
 
+namespace calvenor {
+class Job;
+}
+
 namespace calvenor::db {
 class Connection;
 struct ConnectionParams;
@@ -317,7 +321,13 @@ private:
     void sessionBeforeDisconnect();
     QString productCaption() const;
 
+    // Stops the renewal of an expired password that offerNewPassword started, if one runs: the
+    // password stays as it was unless its statement had gone out, and nothing connects.
+    void stopRenewal();
+
     session::Session* m_session;
+    // The renewal of an expired password on its way (offerNewPassword).
+    QPointer<Job> m_renewal;
     QMdiArea* m_mdi;
     QDockWidget* m_paneSideBar = nullptr;
     QToolBox* m_intmsBar = nullptr;

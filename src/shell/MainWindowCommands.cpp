@@ -695,12 +695,21 @@ bool MainWindow::offerNewPassword(const db::ConnectionParams& params,
         return false;
     db::ConnectionParams renewed = params;
     renewed.password = dialog.password();
-    auto* job =
-        new Job([params, renewed](
-                    Job&) { db::Connection::changeExpiredPassword(params, renewed.password); },
-                this);
+    stopRenewal();
+    auto* job = new Job(
+        [params, renewed](Job& job) {
+            db::Connection::changeExpiredPassword(params, renewed.password,
+                                                  [&job] { return job.isCancelled(); });
+        },
+        this);
+    // Cancelled (the connect dialog's Cancel), it leaves at once; its worker ends on its own.
+    job->setDetachable(true);
+    m_renewal = job;
     connect(job, &Job::finished, this, [this, job, renewed, done](const QString& error) {
         job->deleteLater();
+        if (job->isCancelled())
+            return;
+        m_renewal = nullptr;
         if (!error.isEmpty()) {
             widgets::showErrorMessage(error);
             if (done)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <thread>
 
@@ -169,6 +170,34 @@ TEST_F(ReaderPool, ReadersServeSeveralThreadsAtOnceEachItsOwn)
     QStringList first{ids[0], ids[1]};
     first.sort();
     EXPECT_EQ(again, first);
+}
+
+// The user changed the session's password (the connection's thread takes it) while a worker
+// copies the session for connections of its own, as the table status does: the worker reads the
+// parameters as they were or as they are, never a string the change is freeing (which damaged
+// the heap: the program aborted).
+TEST_F(ReaderPool, ANewPasswordIsTakenWhileAWorkerCopiesTheSession)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> copies{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const Connection::SessionCopy copy = m_session->sessionCopy();
+            if (!copy.params.password.isNull())
+                ++copies;
+        }
+    });
+    // Each password a string of its own that the connection alone holds: the change frees the
+    // one before, which a copy made meanwhile may still be reading.
+    for (int i = 0; i < 20'000'000 && copies.load() < 500'000; ++i)
+        m_session->takeNewPassword(QStringLiteral("pw %1").arg(i));
+    stop = true;
+    worker.join();
+    EXPECT_GE(copies.load(), 500'000);
+    // A reader logs in with the password taken last.
+    m_session->takeNewPassword(serverParams().password);
+    ReaderLease reader = m_session->lendReader();
+    EXPECT_EQ(firstCell(*reader, QStringLiteral("SELECT 1")), QStringLiteral("1"));
 }
 
 TEST_F(ReaderPool, ClosingTheSessionStopsAndWaitsForLentReaders)

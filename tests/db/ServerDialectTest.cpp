@@ -26,6 +26,8 @@ const std::map<std::string, std::function<QString(const ServerDialect&)>>& choic
         {"flushHosts", [](const ServerDialect& d) { return d.flushHostsStatement(); }},
         {"sessionSetup",
          [](const ServerDialect& d) { return d.sessionSetup().join(QLatin1Char(';')); }},
+        {"sessionSettings",
+         [](const ServerDialect& d) { return d.sessionSettings().join(QLatin1Char(';')); }},
         {"mariaDbDump",
          [](const ServerDialect& d) {
              // The sql_mode MariaDB 10.x stores with a routine made under its default mode.
@@ -138,6 +140,9 @@ const Case Cases[] = {
     {MySql, 80400, "sessionSetup",
      "SET SESSION information_schema_stats_expiry = 0;"
      "SET SESSION print_identified_with_as_hex = ON"},
+    {MariaDb, 101106, "sessionSettings", ""},
+    {MySql, 80400, "sessionSettings",
+     "information_schema_stats_expiry = 0;print_identified_with_as_hex = ON"},
 
     {MariaDb, 101106, "mariaDbDump",
      "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"},

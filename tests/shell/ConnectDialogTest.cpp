@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -36,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <pwd.h>
@@ -81,14 +84,18 @@ QString text(QWidget* dialog, const char* name)
 }
 
 // Clicks the accounts list's row of that name, as the mouse does.
-// An account made with an expired password 'old-pw', dropped when the test ends.
+// An account made with an expired password 'old-pw' (that may read `database` when given),
+// dropped when the test ends.
 struct ExpiredAccount
 {
-    ExpiredAccount(db::Connection& admin, const QString& user)
+    ExpiredAccount(db::Connection& admin, const QString& user, const QString& database = {})
         : c(admin), account(admin.quoteString(user) + QStringLiteral("@'%'"))
     {
         c.execute(
             QStringLiteral("CREATE USER %1 IDENTIFIED BY 'old-pw' PASSWORD EXPIRE").arg(account));
+        if (!database.isEmpty())
+            c.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
+                          .arg(db::quoteIdentifier(database), account));
     }
     ~ExpiredAccount() { c.execute(QStringLiteral("DROP USER IF EXISTS ") + account); }
 
@@ -237,10 +244,10 @@ protected:
 
     // Fills the connection fields with the test server's account.
     // Says Yes to the offer to set a new password (its question kept in `asked`) and types
-    // 'new-pw ü' twice.
-    void renewExpiredPassword(QStringList* asked = nullptr)
+    // 'new-pw ü' twice; `beforeOk` runs before it clicks OK.
+    void renewExpiredPassword(QStringList* asked = nullptr, std::function<void()> beforeOk = {})
     {
-        m_driver->on(QStringLiteral("Set password"), [asked](QDialog* d) {
+        m_driver->on(QStringLiteral("Set password"), [asked, beforeOk](QDialog* d) {
             if (auto* box = qobject_cast<QMessageBox*>(d)) {
                 if (asked)
                     asked->append(box->text());
@@ -249,6 +256,8 @@ protected:
             }
             type(d, "edPassword", QStringLiteral("new-pw ü"));
             type(d, "edRePassword", QStringLiteral("new-pw ü"));
+            if (beforeOk)
+                beforeOk();
             click(d, "btnOk");
         });
     }
@@ -287,6 +296,34 @@ TEST_F(ConnectDialog, TypedAccountConnectsAndClosesTheDialog)
               QString::number(test::serverParams().port));
     // "Show all databases" off: the navigator shows the account's database alone.
     EXPECT_EQ(m_window->session().databaseFilter(), m_database->name());
+}
+
+// The session is set up in one round trip after the login: one SET of all it needs, and a
+// statement of no effect sent with it, which a session whose password expired cannot run. The
+// server then reports what the user changes, so the session's settings are known.
+TEST_F(ConnectDialog, TheLoginSetsUpTheSessionWithOneSet)
+{
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, test::serverParams().password);
+        test::clickConnect(dialog);
+    });
+    ASSERT_TRUE(session().isConnected());
+    const QStringList logged = test::loggedStatements(session().threadId());
+    ASSERT_GE(logged.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("SET SESSION net_write_timeout = 31536000, ")))
+        << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("session_track_system_variables = '")))
+        << logged[0].toStdString();
+    EXPECT_EQ(logged[1], QStringLiteral("DO 0"));
+    EXPECT_EQ(logged.filter(QRegularExpression(QStringLiteral("^SET "))).size(), 1)
+        << logged.join('\n').toStdString();
+
+    session().execute(QStringLiteral("SET NAMES gbk"));
+    session().execute(QStringLiteral("SET SESSION sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"));
+    const db::Connection::SessionCopy copy = session().sessionCopy();
+    EXPECT_EQ(copy.sqlMode, QStringLiteral("ANSI_QUOTES,NO_BACKSLASH_ESCAPES"));
+    ASSERT_TRUE(copy.variables.count("character_set_client"));
+    EXPECT_EQ(copy.variables.at("character_set_client"), QStringLiteral("gbk"));
 }
 
 TEST_F(ConnectDialog, FailuresShowTheirErrorAndKeepTheDialogOpen)
@@ -339,9 +376,7 @@ TEST_F(ConnectDialog, AnExpiredPasswordIsRenewedAndTheAccountConnects)
 {
     db::Connection& admin = m_database->admin();
     const QString user = QStringLiteral("calv_exp_%1").arg(QCoreApplication::applicationPid());
-    const ExpiredAccount expired(admin, user);
-    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2")
-                      .arg(db::quoteIdentifier(m_database->name()), expired.account));
+    const ExpiredAccount expired(admin, user, m_database->name());
 
     QStringList asked;
     renewExpiredPassword(&asked);
@@ -366,6 +401,45 @@ TEST_F(ConnectDialog, AnExpiredPasswordIsRenewedAndTheAccountConnects)
                                                     "WHERE User = ") +
                                          admin.quoteString(user)),
               QStringList{QStringLiteral("N")});
+}
+
+// Cancel while the renewal of an expired password is on its way (the server far away from the
+// moment the new password was typed): the renewal stops, the password stays as it was, nothing
+// connects and the dialog stays open.
+TEST_F(ConnectDialog, CancelStopsTheRenewalOfAnExpiredPassword)
+{
+    db::Connection& admin = m_database->admin();
+    const QString user = QStringLiteral("calv_expc_%1").arg(QCoreApplication::applicationPid());
+    const ExpiredAccount expired(admin, user, m_database->name());
+    const db::ConnectionParams server = test::serverParams();
+    test::DelayProxy proxy(server.server, quint16(server.port), 0);
+    constexpr int HeldMs = 300; // each way: the renewal's statement would reach the server in 1.2 s
+    renewExpiredPassword(nullptr, [&proxy] { proxy.setDelay(HeldMs); });
+    bool renewing = false, stillOpen = false;
+    showDialog([&](QDialog* dialog) {
+        typeAccount(dialog, QStringLiteral("old-pw"));
+        type(dialog, "edLogin", user);
+        type(dialog, "edPort", QString::number(proxy.port()));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        // Refused at login, the new password typed: the renewal connects.
+        renewing = test::waitUntil([&] { return proxy.connectionCount() >= 2; });
+        EXPECT_TRUE(m_window->isConnecting());
+        click(dialog, "btnCancel");
+        EXPECT_FALSE(m_window->isConnecting());
+        // Time for the renewal to set the password and connect, had it gone on.
+        QTest::qWait(12 * HeldMs);
+        stillOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    EXPECT_TRUE(renewing);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(session().isConnected());
+    EXPECT_FALSE(m_window->isConnecting());
+    EXPECT_TRUE(m_driver->errors.isEmpty()) << m_driver->errors.join('\n').toStdString();
+    EXPECT_EQ(test::queryRows(admin, QStringLiteral("SELECT password_expired FROM mysql.user "
+                                                    "WHERE User = ") +
+                                         admin.quoteString(user)),
+              QStringList{QStringLiteral("Y")});
 }
 
 // After the renewal the connection dialog's stored account for that login that keeps a password

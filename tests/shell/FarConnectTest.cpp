@@ -125,7 +125,8 @@ TEST_F(FarConnect, ConnectsInTheBackgroundAndFillsTheNavigator)
     EXPECT_EQ(test::queryRows(session().connection(), QStringLiteral("SELECT DATABASE()")),
               QStringList{m_database->name()});
     const QStringList logged = test::loggedStatements(session().connection().threadId());
-    EXPECT_TRUE(logged.contains(QStringLiteral("SET SESSION net_write_timeout = 31536000")))
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged[0].startsWith(QStringLiteral("SET SESSION net_write_timeout = 31536000, ")))
         << logged.join('\n').toStdString();
     EXPECT_EQ(logged.filter(QStringLiteral("session_track_system_variables")).size(), 1)
         << logged.join('\n').toStdString();

@@ -290,10 +290,18 @@ protected:
             ProcedureBuilder* builder = openBuilder(QLatin1String(c.name), QLatin1String(c.kind),
                                                     m_db->name(), /*editMode=*/true);
             ASSERT_NE(builder, nullptr);
+            const qsizetype sentBefore = sent().size();
             compile(*builder);
             EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
             m_errors.clear();
             EXPECT_EQ(stored(c.kind, c.name).toStdString(), before.toStdString());
+            // The object's settings go in and the session's come back with one statement each,
+            // the session's own kept on the server meanwhile (nothing read back first).
+            const QStringList settings =
+                sent()
+                    .mid(sentBefore)
+                    .filter(QRegularExpression(QStringLiteral("^(SET|SELECT @@)")));
+            EXPECT_EQ(settings.size(), 2) << settings.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(queryRows(m_session.connection(), session), sessionBefore);
             builder->fraSQL()->sySQLEdit()->setModified(false);
         }
