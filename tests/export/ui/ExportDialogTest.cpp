@@ -653,6 +653,58 @@ TEST_F(ExportDialogTest, AFailureMeetingAnAbortIsToldAsTheFailure)
     }
 }
 
+// The run ends while the user is asked whether to abort it: its end stands whatever the answer,
+// and the file it finished is in place, whole.
+TEST_F(ExportDialogTest, AnAbortConfirmedAfterTheRunEndedChangesNothing)
+{
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([frame] { return !frame->isBusy(); }));
+    std::atomic<bool> reached{false};
+    std::atomic<bool> asked{false};
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.fileName = path(QStringLiteral("whole.csv"));
+    // The run holds after its last record, where nothing stops it any more, until the user is
+    // asked.
+    settings.events.onEndExport = [&](Exporter&) {
+        reached = true;
+        while (!asked)
+            QThread::msleep(1);
+    };
+    std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+    ExportDialog& dialog = *made;
+    bool ended = false;
+    bool aborted = true;
+    QString error = QStringLiteral("not finished");
+    QObject::connect(&dialog, &ExportDialog::exportFinished, [&](const QString& e, bool a) {
+        ended = true;
+        error = e;
+        aborted = a;
+    });
+    dialog.setAbortQuestion([&] {
+        asked = true;
+        EXPECT_TRUE(waitUntil([&] { return ended; }));
+        return true;
+    });
+    dialog.show();
+    dialog.chooseFormat(ExportFormat::Csv);
+    dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
+    ExportProgressWindow* progress = dialog.progressWindow();
+    progress->findChild<QPushButton*>(QStringLiteral("bButton"))->click();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(progress->state(), ExportProgressWindow::State::Finished);
+    EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laStatusValue"))->text(),
+              QStringLiteral("Finished"));
+    EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laExportedValue"))->text(),
+              QString::number(kRows));
+    // The caption line, every row and the empty rest after the last line end.
+    EXPECT_EQ(readFile(settings.fileName).split('\n').size(), kRows + 2);
+}
+
 // A header or extra cell text longer than a workbook's cell holds fails the run naming the
 // cell, where it was cut in silence; nothing is left on the disk.
 TEST_F(ExportDialogTest, AnXlsCellTextTooLongFailsTheRunNamingTheCell)
