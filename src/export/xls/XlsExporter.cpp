@@ -359,7 +359,8 @@ void XlsRun::execute()
             }
         // So are extra cells whose text no cell holds.
         for (const XlsCell& c : s->cells)
-            if (c.isValid() && c.cellType() == XlsCellType::String)
+            if (c.isValid() && c.row <= XlsExporter::kMaxRows && c.col <= XlsExporter::kMaxCols &&
+                c.cellType() == XlsCellType::String)
                 checkCellText(c.row - 1, c.col - 1, c.value().toString());
         for (const XlsNote& n : s->notes)
             if (n.isValid() && n.text().size() > kMaxNoteText)
