@@ -17,6 +17,17 @@
 
 namespace calvenor::exporter {
 
+namespace {
+
+// The error of a statement that KILL QUERY stopped (or whose connection it took).
+bool stoppedByKill(const db::DbError& e)
+{
+    constexpr unsigned kQueryInterrupted = 1317;
+    return e.code() == kQueryInterrupted || e.isConnectionLost();
+}
+
+} // namespace
+
 struct ExportRun::State
 {
     std::unique_ptr<Exporter> writer;
@@ -26,10 +37,7 @@ struct ExportRun::State
     std::mutex pauseMutex;
     std::condition_variable pauseChanged;
     bool wasAborted = false; // written by the worker, read after it ended
-    // The writer failed after an abort for a reason of its own (its file could not be
-    // finished), not because the statement it waited on was stopped: a failure to tell.
-    bool failedAfterAbort = false;
-    std::mutex ownerMutex; // guards owner
+    std::mutex ownerMutex;   // guards owner
     ExportRun* owner = nullptr;
 
     ~State()
@@ -178,22 +186,23 @@ void ExportRun::start()
             Job& job;
             ~Unhook() { job.setCancelHook({}); }
         } unhook{job};
-        if (s.source)
-            source = s.source(*s.writer, job);
-        s.checkpoint();
-        if (s.aborting.load()) {
-            // Aborted before a row was read: no file is started.
-            s.wasAborted = true;
-        } else {
-            try {
-                s.writer->runExport();
-            } catch (const db::DbError&) {
-                throw; // an aborted run's stopped statement among them
-            } catch (const Error&) {
-                s.failedAfterAbort = s.aborting.load() || s.writer->aborted();
-                throw;
+        try {
+            if (s.source)
+                source = s.source(*s.writer, job);
+            s.checkpoint();
+            if (s.aborting.load()) {
+                // Aborted before a row was read: no file is started.
+                s.wasAborted = true;
+                return;
             }
+            s.writer->runExport();
             s.wasAborted = s.writer->aborted() || s.aborting.load();
+        } catch (const db::DbError& e) {
+            // The statement the abort stopped ends the run as aborted (nothing is put in
+            // place); any other error is a failure, whenever the abort came.
+            if (!s.aborting.load() || !stoppedByKill(e))
+                throw;
+            s.wasAborted = true;
         }
     });
     connect(m_job.get(), &Job::finished, this, &ExportRun::workEnded);
@@ -202,8 +211,9 @@ void ExportRun::start()
 
 void ExportRun::workEnded(const QString& error)
 {
-    const bool aborted =
-        (m_state->wasAborted || m_state->aborting.load()) && !m_state->failedAfterAbort;
+    // A failure is told as one whether the abort came before or after it: the file is not the
+    // one the user asked for in either case. Without a failure, a confirmed abort stands.
+    const bool aborted = error.isEmpty() && (m_state->wasAborted || m_state->aborting.load());
     if (error.isEmpty() && !aborted) {
         if (auto* clip = qobject_cast<DeferredClipboardExporter*>(m_state->writer.get())) {
             if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

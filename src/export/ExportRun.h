@@ -41,10 +41,12 @@ private:
 // lets it go on, abort() ends it before its next record: the writer finishes its file with the
 // rows written so far and puts it in place. A statement the source waits on is killed (on a
 // helper thread), so an abort that finds the run waiting for a row ends it as a failed read:
-// nothing is put in place, and the run counts as aborted. An aborted run whose file cannot be
-// finished (a full disk) has failed, and says why. A failure leaves the target file as it was (the
-// writers write to a temporary file that only a finished run puts in place). Opening or printing
-// the file afterwards and the clipboard happen on the owner's thread when the run ended well.
+// nothing is put in place, and the run counts as aborted. Any other failure is told as one
+// whether it came before or after the abort (a value the writer refused, a file the full disk
+// did not take): the run has failed, with its reason. A failure leaves the target file as it
+// was (the writers write to a temporary file that only a run that did not fail puts in place).
+// Opening or printing the file afterwards and the clipboard happen on the owner's thread when
+// the run ended well.
 //
 // The run destroyed while it works is aborted and let go: the worker ends on its own (its file
 // finished or discarded as above), nothing reaches the owner any more, and the program's end
@@ -78,7 +80,8 @@ public:
 
 signals:
     void progress(const calvenor::exporter::ExportProgress& progress);
-    // `error` empty when the run ended well or was aborted.
+    // `error` empty when the run ended well or was aborted; a run that failed is never
+    // `aborted`.
     void finished(const QString& error, bool aborted);
 
 private:

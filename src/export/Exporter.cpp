@@ -10,7 +10,21 @@
 #include "platform/IniFile.h"
 #include "platform/TextTable.h"
 
+#include <ctime>
+
 namespace calvenor::exporter {
+
+namespace {
+
+// Milliseconds of a monotonic clock with a few milliseconds' resolution, cheap to read.
+qint64 coarseMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
 
 // --- the exporter -------------------------------------------------------------------------
 
@@ -77,7 +91,9 @@ void Exporter::reportProgress(ExportProgress::State state, bool force)
 {
     if (!m_progressHandler)
         return;
-    const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
+    // A coarse clock: it is read once a record, and the precise one costs more than the
+    // record's cells on some machines (a virtual one reads its clock source each time).
+    const qint64 now = m_clockStart >= 0 ? coarseMs() - m_clockStart : 0;
     if (!force && state == m_progress.state && now - m_lastReport < m_progressInterval)
         return;
     m_progress.state = state;
@@ -412,7 +428,7 @@ void Exporter::exportLoop()
     checkSource();
     ExportSource* src = source();
     m_progress = ExportProgress();
-    m_clock.start();
+    m_clockStart = coarseMs();
     m_lastReport = 0;
 
     src->disableControls();
@@ -523,7 +539,7 @@ void Exporter::recordExported()
 void Exporter::startProgress()
 {
     m_progress = ExportProgress();
-    m_clock.start();
+    m_clockStart = coarseMs();
     m_lastReport = 0;
 }
 

@@ -292,7 +292,7 @@ private:
     ProgressHandler m_progressHandler;
     int m_progressInterval = 100;
     ExportProgress m_progress;
-    QElapsedTimer m_clock;
+    qint64 m_clockStart = -1; // the coarse clock's time at the start of the run
     qint64 m_lastReport = 0;
 
     std::atomic<bool> m_aborted{false};

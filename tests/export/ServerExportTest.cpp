@@ -871,7 +871,8 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         "CREATE TABLE raw (id INT NOT NULL PRIMARY KEY, n DECIMAL(65,30), u BIGINT UNSIGNED, "
         "i BIGINT, dbl DOUBLE, f FLOAT, d DATE, dt DATETIME(6), t TIME(6), flag TINYINT(1), "
         "b BIT(7), s VARCHAR(200), l VARCHAR(60) CHARACTER SET latin1, e ENUM('a', 'b''q'), "
-        "bin VARBINARY(300), blb BLOB, txt TEXT, j JSON) DEFAULT CHARSET=utf8mb4"));
+        "bin VARBINARY(300), blb BLOB, txt TEXT, j JSON, z INT(5) UNSIGNED ZEROFILL) "
+        "DEFAULT CHARSET=utf8mb4"));
     db->exec(QStringLiteral(
         "INSERT INTO raw VALUES "
         "(1, '99999999999999999999999999999999999.999999999999999999999999999999', "
@@ -880,13 +881,13 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         "'O''Brien \"q\" \\\\ back\\0nul \\Z end\\r\\nCR LF', '\u00e9 \u00ff \u00a3', 'b''q', "
         "X'00', X'0D0A1A5C27225C30FF', "
         "'emoji \U0001F600 \u4E2D\u6587 \u65E5\u672C\u8A9E \uFEFFbom \uFFFD', "
-        "'{\"k\": \"\u00fc \\\\\\\" \\\\n\"}'),"
+        "'{\"k\": \"\u00fc \\\\\\\" \\\\n\"}', 42),"
         "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-        "NULL, NULL, NULL),"
+        "NULL, NULL, NULL, NULL),"
         "(3, '-0.000000000000000000000000000001', 0, 9007199254740993, 0.1, -0, '1000-01-01', "
-        "'0001-01-01 00:00:00', '00:00:00', 0, b'0', '', '', 'a', X'', X'', '\"', '[]'),"
+        "'0001-01-01 00:00:00', '00:00:00', 0, b'0', '', '', 'a', X'', X'', '\"', '[]', 0),"
         "(4, 0, 1, -1, 1e-300, 1.5, '9999-12-31', '9999-12-31 23:59:59.999999', '838:59:59', "
-        "1, b'1111111', '''', '\\\\', 'a', NULL, NULL, '\\\\', 'null')"));
+        "1, b'1111111', '''', '\\\\', 'a', NULL, NULL, '\\\\', 'null', 12345)"));
     // Every byte value, in the byte columns.
     db->exec(QStringLiteral("UPDATE raw SET bin = (SELECT UNHEX(GROUP_CONCAT(LPAD(HEX(seq), 2, "
                             "'0') ORDER BY seq SEPARATOR '')) FROM seq_0_to_255) WHERE id = 3"));
@@ -899,6 +900,8 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         // TINYINT(1) read as a Boolean ("True", "False"); without it a forward-only CSV takes
         // the server's cells as they come, every column made from its bytes.
         bool booleans = true;
+        // The integers' format, where not the default (which leaves them as they are).
+        const char* integerFormat = nullptr;
     };
     const Case cases[] = {
         {"utf8mb4", false, true},
@@ -912,10 +915,14 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         {"utf8mb4", true, false, false},
         {"latin1", true, false, false},
         {"sjis", true, false, false},
+        {"utf8mb4", true, false, false, "#,##0"},
+        {"utf8mb4", true, false, false, "00000000"},
+        {"utf8mb4", true, false, false, "0.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.charset) + (c.forwardOnly ? " forward only" : " buffered") +
-                     (c.sql ? " SQL" : " CSV") + (c.booleans ? "" : ", TINYINT(1) a number"));
+                     (c.sql ? " SQL" : " CSV") + (c.booleans ? "" : ", TINYINT(1) a number") +
+                     (c.integerFormat ? std::string(", integers ") + c.integerFormat : ""));
         db::ConnectionParams p = calvenor::test::serverParams();
         p.database = db->name();
         p.charset = QLatin1String(c.charset);
@@ -944,6 +951,8 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
                 e = std::move(csv);
             }
             e->setLocale(QLocale::c());
+            if (c.integerFormat)
+                e->formats().setIntegerFormat(QLatin1String(c.integerFormat));
             e->setDataSet(&q);
             e->setFileName(file);
             // Text and BLOB columns go only when named.
@@ -952,8 +961,8 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
                                   QStringLiteral("d"), QStringLiteral("dt"), QStringLiteral("t"),
                                   QStringLiteral("flag"), QStringLiteral("b"), QStringLiteral("s"),
                                   QStringLiteral("l"), QStringLiteral("e"), QStringLiteral("bin"),
-                                  QStringLiteral("blb"), QStringLiteral("txt"),
-                                  QStringLiteral("j")});
+                                  QStringLiteral("blb"), QStringLiteral("txt"), QStringLiteral("j"),
+                                  QStringLiteral("z")});
             // A handler that looks at each value has it made as text first.
             if (asText)
                 e->setOnGetExportText([](Exporter&, int, QString&) {});
@@ -974,7 +983,7 @@ TEST_F(ServerExport, ValuesCarriedAsBytesGiveTheFileOfValuesMadeAsText)
         ASSERT_EQ(restore(fromBytes, db->name()), QString()) << bytes.toStdString();
         const QString select = QStringLiteral(
             "SELECT id, n, u, i, dbl, f, d, dt, t, flag, b + 0, HEX(s), HEX(l), e, HEX(bin), "
-            "HEX(blb), HEX(txt), j FROM %1 ORDER BY id");
+            "HEX(blb), HEX(txt), j, z FROM %1 ORDER BY id");
         const QStringList original =
             calvenor::test::queryRows(db->admin(), select.arg(QStringLiteral("raw")));
         ASSERT_EQ(original.size(), 4);

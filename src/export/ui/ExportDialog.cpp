@@ -1537,7 +1537,9 @@ void ExportDialog::askAbort()
     m_progress->post(ExportProgressWindow::Pause);
     m_run->pause();
     const bool abort = m_askAbort();
-    if (!m_run)
+    // The run may have ended while the user was asked (the question runs the event loop): its
+    // end is told already and stands, whatever the answer.
+    if (!isExporting())
         return;
     if (abort) {
         m_run->abort();

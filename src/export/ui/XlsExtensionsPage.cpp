@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace calvenor::exporter {
 
@@ -534,6 +535,9 @@ QWidget* XlsExtensionsPage::createCellPage()
     f->addRow(st("cellType"), type);
     auto* value = new QLineEdit(base);
     value->setObjectName(QStringLiteral("edXLSCellValue"));
+    // The edit takes a text whole (its own limit would cut a pasted one in silence): the
+    // workbook refuses one that no cell holds, saying so.
+    value->setMaxLength(std::numeric_limits<int>::max());
     f->addRow(st("value"), value);
     m_cellDateFormat = new QLineEdit(base);
     m_cellDateFormat->setObjectName(QStringLiteral("edXLSCellDateTimeFormat"));

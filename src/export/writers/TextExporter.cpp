@@ -286,6 +286,8 @@ void TextExporter::startCsvBytes()
         if (plain && (c.colType == ColumnType::Float || c.colType == ColumnType::Currency) &&
             c.format.isEmpty())
             route = CsvRoute::Shortest;
+        else if (plain && keepsServerText(c, type))
+            route = CsvRoute::Verbatim;
         else if (plain && c.isFormatted())
             route = CsvRoute::Formatted;
         else if (plain && c.isString() && arrivesInUtf8(*at.field))
@@ -313,6 +315,52 @@ void TextExporter::fetchRow()
     // The bytes are read where they are written.
     if (!m_csvFromBytes)
         FormattedExporter::fetchRow();
+}
+
+bool TextExporter::keepsServerText(const ExportColumn& c, db::FieldType type) const
+{
+    switch (c.colType) {
+    case ColumnType::Date:
+    case ColumnType::Time:
+    case ColumnType::DateTime:
+        // Without a format the server's text is the value's text (no locale reads it here).
+        return c.format.isEmpty() &&
+               (type == db::FieldType::Date || type == db::FieldType::Time ||
+                type == db::FieldType::DateTime || type == db::FieldType::TimeStamp);
+    case ColumnType::Integer:
+    case ColumnType::Bigint: {
+        if (type != db::FieldType::SmallInt && type != db::FieldType::Integer &&
+            type != db::FieldType::LargeInt)
+            return false;
+        // A format without grouping, places, padding or text of its own writes an integer's
+        // digits as they are: such a format is found by what it makes of a few integers.
+        const text::NumberFormat& format = c.numberFormat();
+        for (const char* sample : {"0", "7", "-7", "1234567", "-1234567", "18446744073709551615",
+                                   "-9223372036854775808"}) {
+            const QString text = QString::fromLatin1(sample);
+            QString out;
+            if (!format.formatPlain(text, numberSymbols(), out) || out != text)
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TextExporter::isPlainInteger(QByteArrayView bytes)
+{
+    // As the server writes an integer, without zeros in front (a ZEROFILL column has them: its
+    // value goes through the format).
+    qsizetype i = !bytes.isEmpty() && bytes[0] == '-' ? 1 : 0;
+    if (i == bytes.size() || (bytes[i] == '0' && bytes.size() > i + 1) ||
+        (i == 1 && bytes[1] == '0'))
+        return false;
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+    return true;
 }
 
 char* TextExporter::writeQuotedBytes(char* out, QByteArrayView bytes) const
@@ -393,7 +441,12 @@ template <class Cells> void TextExporter::exportCsvRowFromBytes(const Cells* row
                 continue;
             }
             const QByteArrayView bytes = row->cell(cell);
-            if (route == CsvRoute::Bytes) {
+            if (route == CsvRoute::Verbatim) {
+                if (isPlainInteger(bytes) || !m_columns[i].isNumeric()) {
+                    p = writeQuotedBytes(p, bytes);
+                    continue;
+                }
+            } else if (route == CsvRoute::Bytes) {
                 if (isWellFormedUtf8(bytes)) {
                     p = writeQuotedBytes(p, bytes);
                     continue;

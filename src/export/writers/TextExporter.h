@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Field.h"
 #include "export/FormattedExporter.h"
 
 namespace calvenor::db {
@@ -57,8 +58,13 @@ private:
         Bytes,     // the UTF-8 bytes as they are (quotes doubled), when well-formed
         Formatted, // the number, date or time formatted from the bytes
         Shortest,  // a number without a format: its shortest exact text
+        Verbatim,  // an integer, date or time whose format leaves the server's text as it is
     };
     void startCsvBytes();
+    // The column's values are written as the server's text of a field of `type`.
+    bool keepsServerText(const ExportColumn& column, db::FieldType type) const;
+    // The text is an integer as the server writes one (no sign but '-', no leading zero).
+    static bool isPlainInteger(QByteArrayView bytes);
     // One CSV line from a record's cells (a db::Row or db::RowCells; null: no current record).
     template <class Cells> void exportCsvRowFromBytes(const Cells* row);
     // Column `i` read and made as text, as a row of text values has it.

@@ -146,6 +146,8 @@ private:
     bool hasAggregateRow() const;
     void patchWidths();
     void label(int row, int col, int xf, const QString& text);
+    // A text longer than a cell holds is refused, never cut (row and column from 0).
+    static void checkCellText(int row, int col, const QString& text);
     void noteCell(int row, int col);
     void measure(int a, const QString& text, quint16 xf);
     // Ends the sheet when its rows are full and goes on in a further sheet.
@@ -355,6 +357,11 @@ void XlsRun::execute()
                 hyperlinkBody(h);
                 hyperlinkTooltipBody(h);
             }
+        // So are extra cells whose text no cell holds.
+        for (const XlsCell& c : s->cells)
+            if (c.isValid() && c.row <= XlsExporter::kMaxRows && c.col <= XlsExporter::kMaxCols &&
+                c.cellType() == XlsCellType::String)
+                checkCellText(c.row - 1, c.col - 1, c.value().toString());
         for (const XlsNote& n : s->notes)
             if (n.isValid() && n.text().size() > kMaxNoteText)
                 throw Error(TextTable::forSubsystem(QStringLiteral("export"))
@@ -694,7 +701,7 @@ void XlsRun::writeItemCells()
             if (text.isEmpty())
                 o.blank(row, col, xf);
             else
-                o.labelSst(row, col, xf, m_sst.addString(text.left(XlsExporter::kMaxCellText)));
+                o.labelSst(row, col, xf, m_sst.addString(text));
             break;
         }
         }
@@ -836,12 +843,20 @@ void XlsRun::noteCell(int row, int col)
         b.lastCol = col;
 }
 
+void XlsRun::checkCellText(int row, int col, const QString& text)
+{
+    if (text.size() > XlsExporter::kMaxCellText)
+        throw Error(TextTable::forSubsystem(QStringLiteral("export"))
+                        .text(u"xls.cellTextTooLong")
+                        .arg(row + 1)
+                        .arg(col + 1)
+                        .arg(XlsExporter::kMaxCellText));
+}
+
 void XlsRun::label(int row, int col, int xf, const QString& text)
 {
-    m_out->labelSst(row, col, xf,
-                    m_sst.addString(text.size() > XlsExporter::kMaxCellText
-                                        ? text.left(XlsExporter::kMaxCellText)
-                                        : text));
+    checkCellText(row, col, text);
+    m_out->labelSst(row, col, xf, m_sst.addString(text));
     noteCell(row, col);
 }
 

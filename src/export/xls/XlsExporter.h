@@ -22,7 +22,7 @@ class XlsExporter : public FormattedExporter
 public:
     static constexpr int kMaxRows = 65536;
     static constexpr int kMaxCols = 256;
-    // Text cells are cut to what a cell holds.
+    // The characters a text cell holds: a longer text fails the run, it is never cut.
     static constexpr int kMaxCellText = 32767;
 
     using SheetEvent = std::function<void(XlsExporter& sender, int sheetIndex)>;

@@ -13,6 +13,7 @@
 #include "export/ui/ExportProgressWindow.h"
 #include "export/ui/XlsColorPicker.h"
 #include "export/xls/XlsConstants.h"
+#include "export/xls/XlsExporter.h"
 #include "export/writers/HtmlExporter.h"
 #include "export/ui/GridExport.h"
 #include "sqledit/QueryTableModel.h"
@@ -216,6 +217,25 @@ protected:
             },
             &frame);
     }
+
+    // The error messages shown (the dialog's "Error Manager"), each closed as it comes.
+    struct ErrorMessages
+    {
+        QStringList texts;
+        QTimer timer;
+        ErrorMessages()
+        {
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (w && w->windowTitle() == QLatin1String("Error Manager")) {
+                    texts.append(
+                        w->findChild<QPlainTextEdit*>(QStringLiteral("memoError"))->toPlainText());
+                    w->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+                }
+            });
+            timer.start(20);
+        }
+    };
 
     // Not the default template: it holds the application's name, and LibreOffice takes no
     // blank in its profile's URL.
@@ -489,17 +509,8 @@ TEST_F(ExportDialogTest, AFullDiskFailsTheRunWithTheSystemsReason)
 
     sqledit::DataGridFrame* frame = openGrid();
     ASSERT_NE(frame, nullptr);
-    QStringList messages;
-    QTimer errors;
-    QObject::connect(&errors, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->windowTitle() == QLatin1String("Error Manager")) {
-            messages.append(
-                w->findChild<QPlainTextEdit*>(QStringLiteral("memoError"))->toPlainText());
-            w->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
-        }
-    });
-    errors.start(20);
+    ErrorMessages errors;
+    QStringList& messages = errors.texts;
     exportData(*frame, [&](ExportDialog& dialog) {
         for (const auto& [format, name] :
              {std::pair{ExportFormat::Csv, "out.csv"}, std::pair{ExportFormat::Html, "out.html"},
@@ -557,6 +568,214 @@ TEST_F(ExportDialogTest, AFullDiskFailsTheRunWithTheSystemsReason)
     EXPECT_EQ(messages, QStringList{error});
     EXPECT_EQ(dialog.progressWindow()->state(), ExportProgressWindow::State::Failed);
     EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A failure and an abort that meet: the run that failed is told as failed, with its reason,
+// whether the user confirmed the abort before the failure or answered the question after it;
+// the file is left as a failed run leaves it (nothing on the disk).
+TEST_F(ExportDialogTest, AFailureMeetingAnAbortIsToldAsTheFailure)
+{
+    // The name of record 5000 is longer than a workbook's cell holds: the XLS run fails there.
+    m_database->execAll({
+        QStringLiteral("ALTER TABLE exported_rows MODIFY name VARCHAR(40000) CHARACTER SET latin1"),
+        QStringLiteral("UPDATE exported_rows SET name = REPEAT('x', 40000) WHERE id = 5000"),
+    });
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([frame] { return !frame->isBusy(); }));
+    ErrorMessages errors;
+    const QString reason = QStringLiteral("The value of field name in record 5000 is longer than "
+                                          "the 32767 characters an Excel cell holds; leave the "
+                                          "field out of the export");
+
+    const struct
+    {
+        const char* name;
+        bool failsWhileAsked; // else the abort is confirmed before the row fails
+        bool answer;
+    } cases[] = {{"the run fails while the user is asked, then Yes", true, true},
+                 {"the run fails while the user is asked, then No", true, false},
+                 {"the abort is confirmed, then the row fails", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> reached{false};
+        std::atomic<bool> asked{false};
+        ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+        settings.fileName = path(QStringLiteral("failed.xls"));
+        // The run holds at the long name, just before the writer refuses it, until the user is
+        // asked (or has confirmed the abort).
+        settings.events.onGetExportText = [&](Exporter& writer, int, QString& text) {
+            if (text.size() <= XlsExporter::kMaxCellText)
+                return;
+            reached = true;
+            while (!(c.failsWhileAsked ? asked.load() : writer.aborted()))
+                QThread::msleep(1);
+        };
+        std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+        ExportDialog& dialog = *made;
+        bool ended = false;
+        bool aborted = false;
+        QString error;
+        QObject::connect(&dialog, &ExportDialog::exportFinished, [&](const QString& e, bool a) {
+            ended = true;
+            error = e;
+            aborted = a;
+        });
+        dialog.setAbortQuestion([&] {
+            asked = true;
+            // The question runs the event loop: the run's end may come meanwhile.
+            if (c.failsWhileAsked) {
+                EXPECT_TRUE(waitUntil([&] { return ended; }));
+            }
+            return c.answer;
+        });
+        dialog.show();
+        dialog.chooseFormat(ExportFormat::Xls);
+        errors.texts.clear();
+        dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+        ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
+        ExportProgressWindow* progress = dialog.progressWindow();
+        auto* button = progress->findChild<QPushButton*>(QStringLiteral("bButton"));
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_FALSE(aborted);
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(errors.texts, QStringList{reason});
+        EXPECT_EQ(progress->state(), ExportProgressWindow::State::Failed);
+        EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laStatusValue"))->text(),
+                  QStringLiteral("Failed"));
+        EXPECT_EQ(progress->reason(), reason);
+        EXPECT_EQ(button->text(), QStringLiteral("OK"));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        button->click();
+        EXPECT_FALSE(progress->isVisible());
+    }
+}
+
+// The run ends while the user is asked whether to abort it: its end stands whatever the answer,
+// and the file it finished is in place, whole.
+TEST_F(ExportDialogTest, AnAbortConfirmedAfterTheRunEndedChangesNothing)
+{
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    frame->action(QStringLiteral("actLast"))->trigger();
+    ASSERT_TRUE(waitUntil([frame] { return !frame->isBusy(); }));
+    std::atomic<bool> reached{false};
+    std::atomic<bool> asked{false};
+    ExportDialogSettings settings = ExportDialogSettings::forDataGrid();
+    settings.fileName = path(QStringLiteral("whole.csv"));
+    // The run holds after its last record, where nothing stops it any more, until the user is
+    // asked.
+    settings.events.onEndExport = [&](Exporter&) {
+        reached = true;
+        while (!asked)
+            QThread::msleep(1);
+    };
+    std::unique_ptr<ExportDialog> made = snapshotDialog(*frame, settings);
+    ExportDialog& dialog = *made;
+    bool ended = false;
+    bool aborted = true;
+    QString error = QStringLiteral("not finished");
+    QObject::connect(&dialog, &ExportDialog::exportFinished, [&](const QString& e, bool a) {
+        ended = true;
+        error = e;
+        aborted = a;
+    });
+    dialog.setAbortQuestion([&] {
+        asked = true;
+        EXPECT_TRUE(waitUntil([&] { return ended; }));
+        return true;
+    });
+    dialog.show();
+    dialog.chooseFormat(ExportFormat::Csv);
+    dialog.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(reached); }));
+    ExportProgressWindow* progress = dialog.progressWindow();
+    progress->findChild<QPushButton*>(QStringLiteral("bButton"))->click();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(progress->state(), ExportProgressWindow::State::Finished);
+    EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laStatusValue"))->text(),
+              QStringLiteral("Finished"));
+    EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("laExportedValue"))->text(),
+              QString::number(kRows));
+    // The caption line, every row and the empty rest after the last line end.
+    EXPECT_EQ(readFile(settings.fileName).split('\n').size(), kRows + 2);
+}
+
+// A header or extra cell text longer than a workbook's cell holds fails the run naming the
+// cell, where it was cut in silence; nothing is left on the disk.
+TEST_F(ExportDialogTest, AnXlsCellTextTooLongFailsTheRunNamingTheCell)
+{
+    sqledit::DataGridFrame* frame = openGrid();
+    ASSERT_NE(frame, nullptr);
+    const QString longText(XlsExporter::kMaxCellText + 1, u'y');
+    const QString target = path(QStringLiteral("long.xls"));
+    ErrorMessages errors;
+    auto tooLong = [](int row, int col) {
+        return QStringLiteral("The text of the cell in row %1, column %2 is too long for a "
+                              "workbook: at most 32767 characters fit.")
+            .arg(row)
+            .arg(col);
+    };
+    auto failed = [&](ExportDialog& dialog, const QString& expected) {
+        errors.texts.clear();
+        const QString error = runFormat(dialog, ExportFormat::Xls, target);
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(errors.texts, QStringList{expected});
+        ExportProgressWindow* progress = dialog.progressWindow();
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->state(), ExportProgressWindow::State::Failed);
+        EXPECT_EQ(progress->reason(), expected);
+        progress->findChild<QPushButton*>(QStringLiteral("bButton"))->click();
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    };
+    exportData(*frame, [&](ExportDialog& dialog) {
+        // The header page's second line, its second cell (cells of a line part at tabs).
+        auto* header = dialog.findChild<QPlainTextEdit*>(QStringLiteral("memHeader"));
+        ASSERT_NE(header, nullptr);
+        header->setPlainText(QStringLiteral("Title\nfirst\t") + longText);
+        failed(dialog, tooLong(2, 2));
+        header->clear();
+
+        // An extra cell of the Extensions page at column 3, row 2, its text pasted (the edit
+        // takes it whole). Focus moves, and so edits are left, only in the active window on
+        // the page shown.
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* extensions = dialog.findChild<QWidget*>(QStringLiteral("tshXLSExtensions"));
+        ASSERT_NE(extensions, nullptr);
+        for (QWidget* w = extensions; w->parentWidget(); w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()))
+                tabs->setCurrentWidget(w);
+        ASSERT_TRUE(extensions->isVisible());
+        auto* view = extensions->findChild<QTreeWidget*>(QStringLiteral("tvXLSExtensions"));
+        // The tree is built anew after every Add.
+        auto cells = [view] {
+            return view->findItems(QStringLiteral("Cells"), Qt::MatchExactly).value(0);
+        };
+        ASSERT_NE(cells(), nullptr);
+        view->setCurrentItem(cells());
+        extensions->findChild<QToolButton*>(QStringLiteral("tbtAddXLSExtension"))->click();
+        auto edit = [&](const char* name) {
+            return extensions->findChild<QLineEdit*>(QLatin1String(name));
+        };
+        // Typed, then left with Tab (Enter would press the dialog's default button).
+        for (const auto& [name, typed] : {std::pair{"edXLSCellCol", "3"}, {"edXLSCellRow", "2"}}) {
+            edit(name)->setFocus();
+            edit(name)->selectAll();
+            QTest::keyClicks(edit(name), QLatin1String(typed));
+            QTest::keyClick(edit(name), Qt::Key_Tab);
+        }
+        ASSERT_EQ(cells()->childCount(), 1);
+        EXPECT_EQ(cells()->child(0)->text(0), QStringLiteral("Cell(Col: 3 Row: 2)"));
+        QApplication::clipboard()->setText(longText);
+        edit("edXLSCellValue")->paste();
+        EXPECT_EQ(edit("edXLSCellValue")->text().size(), longText.size());
+        failed(dialog, tooLong(2, 3));
+    });
 }
 
 TEST_F(ExportDialogTest, PagesAndOptionsFileThroughTheControls)
