@@ -17,7 +17,11 @@ class CompletionList : public QObject
 public:
     // What of an item is matched with the typed word: the display text's part before the tab
     // (a template's shortcut), or the text the item inserts (a table or column name).
-    enum class MatchOn { LeadingText, Insert };
+    enum class MatchOn
+    {
+        LeadingText,
+        Insert
+    };
 
     explicit CompletionList(QsciScintilla& editor);
 
