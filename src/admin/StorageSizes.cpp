@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
-#include "platform/Error.h"
 
 #include <QLocale>
 
@@ -175,23 +174,19 @@ std::vector<NameRange> restRanges(const std::vector<QByteArray>& names, qsizetyp
 // The status of a database of many tables in parts by name range, each handed to `partRead` as
 // it comes, in the names' order: the first on `connection`, the rest there too when its tables
 // open one at a time, else side by side on sessions copied from it. Empty when the database has
-// too few tables for parts to pay, or the first part could not be read; a later failure is
-// thrown (parts were shown).
+// too few tables for parts to pay.
 std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
                                                   const QString& databaseName,
                                                   const TableStatusPart& partRead)
 {
-    std::vector<QByteArray> names;
-    QList<TableStatusLine> lines;
-    try {
-        names = tableNameBytes(connection, databaseName);
-        if (qsizetype(names.size()) <= FirstPart)
-            return std::nullopt;
-        lines = readRange(connection, databaseName, {QByteArray(), names[size_t(FirstPart)]});
-    } catch (const Error&) {
-        // A server without information_schema: the one statement says what the server lets it.
+    // A failure is thrown, never followed by the one statement: a read stopped because its window
+    // closed must not start another. (information_schema shows an account none of the tables it
+    // may not see, and none of a database that is gone: the one statement tells why.)
+    const std::vector<QByteArray> names = tableNameBytes(connection, databaseName);
+    if (qsizetype(names.size()) <= FirstPart)
         return std::nullopt;
-    }
+    QList<TableStatusLine> lines =
+        readRange(connection, databaseName, {QByteArray(), names[size_t(FirstPart)]});
     if (partRead)
         partRead(lines);
     const qsizetype rest = qsizetype(names.size()) - FirstPart;
@@ -248,8 +243,7 @@ TableStatus readTableStatus(db::Connection& connection, const QString& databaseN
     if (!databaseName.isEmpty())
         lines = readInParts(connection, databaseName, partRead);
     if (!lines) {
-        // A status the server refuses is its error, never an empty database (information_schema
-        // lists no table of a database the account may not see, or that is gone).
+        // A status the server refuses is its error, never an empty database.
         db::Query query(&connection);
         openStatus(query, QStringLiteral("SHOW TABLE STATUS") +
                               (databaseName.isEmpty()
