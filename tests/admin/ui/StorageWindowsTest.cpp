@@ -721,9 +721,11 @@ TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)
     EXPECT_EQ(window->chart()->chart()->title(), QStringLiteral("Databases Size (KB)"));
     // One bar per database, each in a category of its own under the database's name (bars of
     // one category stand in one slot, thin, with their labels on top of each other).
+    // (The axis draws its names as rich text: escaped, as the database of another test running
+    // beside this one, "<i>x&y...", shows.)
     QList<std::pair<QString, qint64>> bars;
     for (const QStringList& r : list)
-        bars.append({r[0], r[3].chopped(3).toLongLong()});
+        bars.append({r[0].toHtmlEscaped(), r[3].chopped(3).toLongLong()});
     EXPECT_EQ(chartBars(window->chart()), bars);
     // The chart is a chart, not a strip, in a window of a usual size.
     m_host.m_area.resize(900, 600);
