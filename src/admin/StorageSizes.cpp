@@ -50,12 +50,13 @@ const QString StatusColumns =
                    "CREATE_TIME AS Create_time, UPDATE_TIME AS Update_time, "
                    "TABLE_COMMENT AS Comment");
 
-// Opens `sql` on `connection`: beside whatever an SQL editor still streams on it.
-void openStatus(db::Query& query, const QString& sql)
+// Opens `sql` on `connection`: beside whatever an SQL editor still streams on it, unless the
+// connection is a copy of the session's own, on which nothing else runs.
+void openStatus(db::Query& query, const QString& sql, bool ownCopy = false)
 {
     query.setMacroCheck(false);
     query.setFetchAll(true);
-    query.setStreamOnReader(true);
+    query.setStreamOnReader(!ownCopy);
     query.setSql(sql);
     query.open();
 }
@@ -124,7 +125,7 @@ struct NameRange
 // character set of the connection, and the server tells from the names alone which tables to
 // open. (CAST: MySQL 8 warns of the older BINARY operator.)
 QList<TableStatusLine> readRange(db::Connection& connection, const QString& databaseName,
-                                 const NameRange& range)
+                                 const NameRange& range, bool ownCopy = false)
 {
     static const QString Name = QStringLiteral("CAST(TABLE_NAME AS BINARY)");
     QString sql = QStringLiteral("SELECT ") + StatusColumns +
@@ -138,7 +139,7 @@ QList<TableStatusLine> readRange(db::Connection& connection, const QString& data
             QStringLiteral(" AND ") + Name + QStringLiteral(" < ") + connection.literal(range.to);
     sql += QStringLiteral(" ORDER BY ") + Name;
     db::Query query(&connection);
-    openStatus(query, sql);
+    openStatus(query, sql, ownCopy);
     return statusLines(query);
 }
 
@@ -210,7 +211,7 @@ std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
             try {
                 db::Connection copy;
                 copy.openAs(session);
-                read[k] = readRange(copy, databaseName, ranges[k]);
+                read[k] = readRange(copy, databaseName, ranges[k], true);
             } catch (...) {
                 failed[k] = std::current_exception();
             }

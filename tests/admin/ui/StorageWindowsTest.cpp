@@ -105,6 +105,29 @@ QList<QStringList> listRows(const QAbstractItemView* list)
     return out;
 }
 
+// SHOW TABLE STATUS of a database as the client reads it on `connection`, in its order: name,
+// engine, rows, data and index in whole KB, dates and comment.
+QList<QStringList> clientTableStatus(db::Connection& connection, const QString& database)
+{
+    db::Query show(&connection);
+    show.setMacroCheck(false);
+    show.setFetchAll(true);
+    show.setSql(QStringLiteral("SHOW TABLE STATUS FROM ") + db::quoteIdentifier(database));
+    show.open();
+    QList<QStringList> out;
+    for (int r = 0; r < show.rowCount(); ++r) {
+        QStringList cells;
+        for (const char16_t* column : {u"Name", u"Engine", u"Rows", u"Data_length", u"Index_length",
+                                       u"Create_time", u"Update_time", u"Comment"})
+            cells.append(show.text(r, show.fieldIndex(column)));
+        cells[2] = QString::number(cells[2].toLongLong());
+        cells[3] = QString::number(admin::wholeKilobytes(cells[3]));
+        cells[4] = QString::number(admin::wholeKilobytes(cells[4]));
+        out.append(cells);
+    }
+    return out;
+}
+
 class StorageWindowsTest : public SessionFixture
 {
 protected:
@@ -160,23 +183,7 @@ TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGi
         make.append(QStringLiteral("CREATE TABLE t%1 (id INT PRIMARY KEY)").arg(i));
     m_database->execAll(make);
 
-    db::Query show(&connection());
-    show.setMacroCheck(false);
-    show.setFetchAll(true);
-    show.setSql(QStringLiteral("SHOW TABLE STATUS FROM ") +
-                db::quoteIdentifier(m_database->name()));
-    show.open();
-    QList<QStringList> expected;
-    for (int r = 0; r < show.rowCount(); ++r) {
-        QStringList cells;
-        for (const char16_t* column : {u"Name", u"Engine", u"Rows", u"Data_length", u"Index_length",
-                                       u"Create_time", u"Update_time", u"Comment"})
-            cells.append(show.text(r, show.fieldIndex(column)));
-        cells[2] = QString::number(cells[2].toLongLong());
-        cells[3] = QString::number(admin::wholeKilobytes(cells[3]));
-        cells[4] = QString::number(admin::wholeKilobytes(cells[4]));
-        expected.append(cells);
-    }
+    const QList<QStringList> expected = clientTableStatus(connection(), m_database->name());
     ASSERT_EQ(expected.size(), 2100 + 7);
 
     QList<QList<admin::TableStatusLine>> parts;
@@ -251,26 +258,11 @@ TEST_F(StorageWindowsTest, ManyTablesShowInPartsUnderEverySessionMode)
         connection().execute(QStringLiteral("SET NAMES ") + QLatin1String(c.charset));
         connection().execute(
             QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(c.mode)));
-        // What the client gets on this session, in its order.
-        QList<QStringList> expected;
-        {
-            db::Query show(&connection());
-            show.setMacroCheck(false);
-            show.setFetchAll(true);
-            show.setSql(QStringLiteral("SHOW TABLE STATUS FROM ") +
-                        db::quoteIdentifier(m_database->name()));
-            show.open();
-            for (int r = 0; r < show.rowCount(); ++r) {
-                QStringList cells;
-                for (const char16_t* column :
-                     {u"Name", u"Engine", u"Rows", u"Data_length", u"Index_length", u"Create_time",
-                      u"Update_time", u"Comment"})
-                    cells.append(show.text(r, show.fieldIndex(column)));
-                cells[2] = QString::number(cells[2].toLongLong());
-                cells[3] = admin::kilobyteText(admin::wholeKilobytes(cells[3]));
-                cells[4] = admin::kilobyteText(admin::wholeKilobytes(cells[4]));
-                expected.append(cells);
-            }
+        // What the client gets on this session, in its order, as the list shows it.
+        QList<QStringList> expected = clientTableStatus(connection(), m_database->name());
+        for (QStringList& cells : expected) {
+            cells[3] += QStringLiteral(" KB");
+            cells[4] += QStringLiteral(" KB");
         }
         ASSERT_EQ(expected.size(), total);
         for (const QString& name : odd)
