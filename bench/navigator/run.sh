@@ -5,7 +5,7 @@
 #   - expanding the database's "Tables" folder in the navigator: the GUI thread's own time for
 #     the expansion and for the folder's rows made and painted (the names are read on a worker);
 #   - "Table status" of the database: the read of the status (on a thread of its own, beside
-#     `mariadb -e "SHOW TABLE STATUS"` doing the same read; the two take turns at going first),
+#     `mariadb -e "SHOW TABLE STATUS"` doing the same read just before it),
 #     then the window as the user opens it: from opening to the first tables shown (the status
 #     of a database of many tables comes in parts) and to the whole status with its totals, and
 #     the GUI thread's part (the window made; the parts, totals and chart shown and painted: all
@@ -50,8 +50,11 @@ status_round() {
     local n=$1 key=$2 engine=$3 out db
     db=$(database "$n" "$engine")
     local r=() s=() sc=() l=() w=() f=() t=() c=()
-    # The server's caches favour whichever reads second: the client and the window take turns
-    # at going first.
+    # With the server's table cache smaller than the database, a read finds in it the tables
+    # the read before it left, when that one opened them in another order: our process reads by
+    # name (its read, then its window's), the client in the order of the server's directory
+    # listing. The client reads first in every round, so each read follows one in the other
+    # order: the client our window's of the round before, our read the client's.
     client() {
         to=/dev/null measure "mariadb, SHOW TABLE STATUS ($n, $key)" \
             mariadb --defaults-extra-file="$cnf" --batch -e "SHOW TABLE STATUS FROM $db"
@@ -59,7 +62,7 @@ status_round() {
     }
     for ((i = 0; i < runs; i++)); do
         out=$(mktemp)
-        ((i % 2)) && client
+        client
         to=$out measure "table status ($n, $key)" "$bin" status "$n" "$engine"
         r+=("$(sed -n 's/.*read_ms=\([0-9.]*\).*/\1/p' "$out")")
         s+=("$(sed -n 's/.* show_ms=\([0-9.]*\).*/\1/p' "$out")")
@@ -69,7 +72,6 @@ status_round() {
         w+=("$(sed -n 's/.*window_ms=\([0-9.]*\).*/\1/p' "$out")")
         t+=("$(sed -n 's/.*total_ms=\([0-9.]*\).*/\1/p' "$out")")
         rm -f "$out"
-        ((i % 2)) || client
     done
     read_ms[$key]=$(printf '%s\n' "${r[@]}" | median)
     show_ms[$key]=$(printf '%s\n' "${s[@]}" | median)
