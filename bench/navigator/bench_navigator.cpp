@@ -9,9 +9,10 @@
 //   bench_navigator status TABLES [ENGINE]
 //                                   "Table status" of the database: the read of the status on a
 //                                   thread of its own (as the client reads it), then the window
-//                                   as the user opens it (reading in the background, then the
-//                                   list and chart shown): its whole time and the GUI thread's
-//                                   part
+//                                   as the user opens it (reading in the background, showing
+//                                   its parts as they come, then the totals and chart): the time
+//                                   to the first tables shown, to the whole status shown, and
+//                                   the GUI thread's part
 // Every step checks that it shows one node or line per table and fails otherwise. The
 // connection comes from CALVENOR_TEST_HOST/PORT/USER/PASSWORD.
 
@@ -33,6 +34,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -184,17 +186,29 @@ int status(shell::MainWindow& window, int tables)
     shown.QWidget::show();
     paint(shown);
     const double windowMs = gui.nsecsElapsed() / 1e6;
+    // Each event that showed a part of the status (and the one that told the totals) is timed
+    // with the painting it asked for: the GUI thread's part is their sum, and the longest of them
+    // the longest the window did not answer the user.
     double showMs = 0;
     double showCpuMs = 0;
+    double longestShowMs = 0;
+    double firstMs = shown.showsTables() ? timer.nsecsElapsed() / 1e6 : 0;
     while (shown.isLoading() && timer.elapsed() < 600000) {
         QThread::msleep(1);
+        const int before = shown.list()->model()->rowCount();
+        const bool hadTables = shown.showsTables();
         gui.restart();
         cpu = threadCpuMs();
         QApplication::processEvents();
-        if (!shown.isLoading()) {
+        if (!shown.isLoading() || shown.list()->model()->rowCount() != before ||
+            shown.showsTables() != hadTables) {
             paint(shown);
-            showMs = gui.nsecsElapsed() / 1e6;
-            showCpuMs = threadCpuMs() - cpu;
+            const double ms = gui.nsecsElapsed() / 1e6;
+            showMs += ms;
+            longestShowMs = std::max(longestShowMs, ms);
+            showCpuMs += threadCpuMs() - cpu;
+            if (!hadTables && shown.showsTables())
+                firstMs = timer.nsecsElapsed() / 1e6;
         }
     }
     const double totalMs = timer.nsecsElapsed() / 1e6;
@@ -203,9 +217,9 @@ int status(shell::MainWindow& window, int tables)
                      shown.list()->model()->rowCount(), tables);
         return 1;
     }
-    std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f window_ms=%.1f "
-                "total_ms=%.1f\n",
-                tables, readMs, showMs, showCpuMs, windowMs, totalMs);
+    std::printf("tables=%d read_ms=%.1f show_ms=%.1f show_cpu_ms=%.1f longest_show_ms=%.1f "
+                "window_ms=%.1f first_ms=%.1f total_ms=%.1f\n",
+                tables, readMs, showMs, showCpuMs, longestShowMs, windowMs, firstMs, totalMs);
     return 0;
 }
 

@@ -3,9 +3,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
-#include "platform/Error.h"
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -36,11 +34,14 @@ QString percentText(qint64 part, qint64 total)
 
 namespace {
 
-// From this many tables on, the status is read in parts on connections of their own: with the
-// server's table caches smaller than the database, it opens every table anew for the status,
-// and several sessions open them side by side.
-constexpr qsizetype TablesPerPart = 1000;
-constexpr qsizetype MaxParts = 4;
+// A database of more tables than this is read in parts by name range: the first part comes in a
+// fraction of a second even where the server must open every table anew (its table caches
+// smaller than the database), and is shown while the rest is read.
+constexpr qsizetype FirstPart = 1000;
+// The rest of a database of tables that open side by side goes to up to this many sessions,
+// each with a range of at least MinPart tables.
+constexpr qsizetype MaxReaders = 3;
+constexpr qsizetype MinPart = 1000;
 
 // The window's columns under the names SHOW TABLE STATUS gives them.
 const QString StatusColumns =
@@ -49,12 +50,13 @@ const QString StatusColumns =
                    "CREATE_TIME AS Create_time, UPDATE_TIME AS Update_time, "
                    "TABLE_COMMENT AS Comment");
 
-// Opens `sql` on `connection`: beside whatever an SQL editor still streams on it.
-void openStatus(db::Query& query, const QString& sql)
+// Opens `sql` on `connection`: beside whatever an SQL editor still streams on it, unless the
+// connection is a copy of the session's own, on which nothing else runs.
+void openStatus(db::Query& query, const QString& sql, bool ownCopy = false)
 {
     query.setMacroCheck(false);
     query.setFetchAll(true);
-    query.setStreamOnReader(true);
+    query.setStreamOnReader(!ownCopy);
     query.setSql(sql);
     query.open();
 }
@@ -92,87 +94,130 @@ QList<TableStatusLine> statusLines(const db::Query& query)
     return lines;
 }
 
-// The status of every `step`th of the tables `names` of a database from `first` on, read on
-// `connection`. The names are matched byte for byte: the server then tells at once which tables
-// to open, where a match by the names' collation costs it as much as opening them all. (CAST:
-// MySQL 8 warns of the older BINARY operator.)
-QList<TableStatusLine> readPart(db::Connection& connection, const QString& databaseName,
-                                const QStringList& names, qsizetype first, qsizetype step)
+// The names' bytes as the server holds them (UTF-8), in byte order: the order SHOW TABLE STATUS
+// lists the tables in. The server sends them in hex, untouched by the connection's character
+// set, and reads no table (not even its definition) for them.
+std::vector<QByteArray> tableNameBytes(db::Connection& connection, const QString& databaseName)
 {
+    db::Query query(&connection);
+    openStatus(query, QStringLiteral("SELECT HEX(TABLE_NAME) FROM information_schema.TABLES "
+                                     "WHERE TABLE_SCHEMA = ") +
+                          connection.quoteString(databaseName));
+    std::vector<QByteArray> names;
+    names.reserve(size_t(query.rowCount()));
+    for (int r = 0; r < query.rowCount(); ++r)
+        names.push_back(QByteArray::fromHex(query.text(r, 0).toLatin1()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A range of table names by their bytes: from `from` on, up to but without `to`; an empty bound
+// leaves that side open. Consecutive ranges cover every name between them once: a table made or
+// dropped since the names were read is in exactly one range or in none.
+struct NameRange
+{
+    QByteArray from;
+    QByteArray to;
+};
+
+// The status of the tables of a name range, in the names' byte order. The bounds are byte
+// strings (X'...'), compared with the names' bytes: they read the same under any sql_mode and
+// character set of the connection, and the server tells from the names alone which tables to
+// open. (CAST: MySQL 8 warns of the older BINARY operator.)
+QList<TableStatusLine> readRange(db::Connection& connection, const QString& databaseName,
+                                 const NameRange& range, bool ownCopy = false)
+{
+    static const QString Name = QStringLiteral("CAST(TABLE_NAME AS BINARY)");
     QString sql = QStringLiteral("SELECT ") + StatusColumns +
                   QStringLiteral(" FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") +
-                  connection.quoteString(databaseName) +
-                  QStringLiteral(" AND CAST(TABLE_NAME AS BINARY) IN (");
-    for (qsizetype i = first; i < names.size(); i += step) {
-        if (i != first)
-            sql += QLatin1Char(',');
-        sql += connection.quoteString(names[i]);
-    }
-    sql += QLatin1Char(')');
+                  connection.quoteString(databaseName);
+    if (!range.from.isEmpty())
+        sql += QStringLiteral(" AND ") + Name + QStringLiteral(" >= ") +
+               connection.literal(range.from);
+    if (!range.to.isEmpty())
+        sql +=
+            QStringLiteral(" AND ") + Name + QStringLiteral(" < ") + connection.literal(range.to);
+    sql += QStringLiteral(" ORDER BY ") + Name;
     db::Query query(&connection);
-    openStatus(query, sql);
+    openStatus(query, sql, ownCopy);
     return statusLines(query);
 }
 
-// The status of a database of many tables: its table names first (the server lists them without
-// opening a table), then parts of them side by side, the first on `connection` and each other
-// on a session copied from it. The lines come in the order of the names, the order SHOW TABLE
-// STATUS gives. Empty when the database has too few tables for it to pay, or when a table went
-// while it was read.
-std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
-                                                  const QString& databaseName)
+// Engines that open their tables one at a time whatever the sessions (MyISAM and Aria hold a
+// lock of the whole engine while they open a table): ranges read side by side only wait for
+// each other, and one session is quicker.
+bool opensInTurn(const QList<TableStatusLine>& lines)
 {
-    QStringList names;
-    {
-        // The names with their engines: the server reads no more than each table's definition
-        // for them, as it does for SHOW TABLES.
-        db::Query query(&connection);
-        openStatus(query, QStringLiteral("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES "
-                                         "WHERE TABLE_SCHEMA = ") +
-                              connection.quoteString(databaseName));
-        const int count = query.rowCount();
-        if (count < 2 * TablesPerPart)
-            return std::nullopt;
-        // Engines that open their tables one at a time whatever the sessions (MyISAM and Aria
-        // hold a lock of the whole engine while they open a table): parts read side by side
-        // only wait for each other, and one statement is quicker.
-        int openedInTurn = 0;
-        std::vector<QByteArray> sorted;
-        sorted.reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            sorted.push_back(query.text(r, 0).toUtf8());
-            const QString engine = query.text(r, 1);
-            if (engine.compare(u"MyISAM", Qt::CaseInsensitive) == 0 ||
-                engine.compare(u"Aria", Qt::CaseInsensitive) == 0 ||
-                engine.compare(u"MRG_MyISAM", Qt::CaseInsensitive) == 0)
-                ++openedInTurn;
-        }
-        if (openedInTurn * 2 >= count)
-            return std::nullopt;
-        // SHOW TABLE STATUS lists the tables in the byte order of their names.
-        std::sort(sorted.begin(), sorted.end());
-        names.reserve(count);
-        for (const QByteArray& name : sorted)
-            names.append(QString::fromUtf8(name));
+    qsizetype inTurn = 0;
+    for (const TableStatusLine& line : lines)
+        if (line.engine.compare(u"MyISAM", Qt::CaseInsensitive) == 0 ||
+            line.engine.compare(u"Aria", Qt::CaseInsensitive) == 0 ||
+            line.engine.compare(u"MRG_MyISAM", Qt::CaseInsensitive) == 0)
+            ++inTurn;
+    return inTurn * 2 >= lines.size();
+}
+
+// The ranges the rest of the names from `first` on are read in, `count` of them of about equal
+// size; the last is open above.
+std::vector<NameRange> restRanges(const std::vector<QByteArray>& names, qsizetype first,
+                                  qsizetype count)
+{
+    std::vector<NameRange> ranges;
+    const qsizetype rest = qsizetype(names.size()) - first;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype end = first + rest * (k + 1) / count;
+        ranges.push_back({names[size_t(first + rest * k / count)],
+                          k + 1 < count ? names[size_t(end)] : QByteArray()});
     }
-    const qsizetype parts = qMin(MaxParts, names.size() / TablesPerPart);
+    return ranges;
+}
+
+// The status of a database of many tables in parts by name range, each handed to `partRead` as
+// it comes, in the names' order: the first on `connection`, the rest there too when its tables
+// open one at a time, else side by side on sessions copied from it. Empty when the database has
+// too few tables for parts to pay.
+std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
+                                                  const QString& databaseName,
+                                                  const TableStatusPart& partRead)
+{
+    // A failure is thrown, never followed by the one statement: a read stopped because its window
+    // closed must not start another. (information_schema shows an account none of the tables it
+    // may not see, and none of a database that is gone: the one statement tells why.)
+    const std::vector<QByteArray> names = tableNameBytes(connection, databaseName);
+    if (qsizetype(names.size()) <= FirstPart)
+        return std::nullopt;
+    QList<TableStatusLine> lines =
+        readRange(connection, databaseName, {QByteArray(), names[size_t(FirstPart)]});
+    if (partRead)
+        partRead(lines);
+    const qsizetype rest = qsizetype(names.size()) - FirstPart;
+    if (opensInTurn(lines) || rest < 2 * MinPart) {
+        QList<TableStatusLine> part =
+            readRange(connection, databaseName, {names[size_t(FirstPart)], QByteArray()});
+        if (partRead)
+            partRead(part);
+        lines.append(std::move(part));
+        return lines;
+    }
+    const std::vector<NameRange> ranges =
+        restRanges(names, FirstPart, qMin(MaxReaders, rest / MinPart));
     const db::Connection::SessionCopy session = connection.sessionCopy();
-    std::vector<QList<TableStatusLine>> read(static_cast<size_t>(parts));
-    std::vector<std::exception_ptr> failed(static_cast<size_t>(parts));
+    std::vector<QList<TableStatusLine>> read(ranges.size());
+    std::vector<std::exception_ptr> failed(ranges.size());
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(parts - 1));
-    for (qsizetype k = 1; k < parts; ++k)
+    threads.reserve(ranges.size() - 1);
+    for (size_t k = 1; k < ranges.size(); ++k)
         threads.emplace_back([&, k] {
             try {
                 db::Connection copy;
                 copy.openAs(session);
-                read[size_t(k)] = readPart(copy, databaseName, names, k, parts);
+                read[k] = readRange(copy, databaseName, ranges[k], true);
             } catch (...) {
-                failed[size_t(k)] = std::current_exception();
+                failed[k] = std::current_exception();
             }
         });
     try {
-        read[0] = readPart(connection, databaseName, names, 0, parts);
+        read[0] = readRange(connection, databaseName, ranges[0]);
     } catch (...) {
         failed[0] = std::current_exception();
     }
@@ -181,44 +226,23 @@ std::optional<QList<TableStatusLine>> readInParts(db::Connection& connection,
     for (const std::exception_ptr& e : failed)
         if (e)
             std::rethrow_exception(e);
-    // Each line goes where its name is: a part may also hold a table whose name differs from
-    // one of its own only in letter case (the server compares names so).
-    QHash<QString, qsizetype> position;
-    position.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        position.insert(names[i], i);
-    std::vector<std::optional<TableStatusLine>> placed(static_cast<size_t>(names.size()));
-    for (QList<TableStatusLine>& lines : read)
-        for (TableStatusLine& line : lines) {
-            const auto at = position.constFind(line.name);
-            if (at != position.cend() && !placed[size_t(*at)])
-                placed[size_t(*at)] = std::move(line);
-        }
-    QList<TableStatusLine> lines;
-    lines.reserve(names.size());
-    for (std::optional<TableStatusLine>& line : placed) {
-        // A table dropped since the names were read: the one statement tells what is there.
-        if (!line)
-            return std::nullopt;
-        lines.append(std::move(*line));
+    for (QList<TableStatusLine>& part : read) {
+        if (partRead)
+            partRead(part);
+        lines.append(std::move(part));
     }
     return lines;
 }
 
 } // namespace
 
-TableStatus readTableStatus(db::Connection& connection, const QString& databaseName)
+TableStatus readTableStatus(db::Connection& connection, const QString& databaseName,
+                            const TableStatusPart& partRead)
 {
     TableStatus status;
     std::optional<QList<TableStatusLine>> lines;
-    if (!databaseName.isEmpty()) {
-        try {
-            lines = readInParts(connection, databaseName);
-        } catch (const Error&) {
-            // A server without information_schema, or a copy of the session it refused: the
-            // one statement below says what the server lets it.
-        }
-    }
+    if (!databaseName.isEmpty())
+        lines = readInParts(connection, databaseName, partRead);
     if (!lines) {
         // A status the server refuses is its error, never an empty database.
         db::Query query(&connection);
@@ -227,6 +251,8 @@ TableStatus readTableStatus(db::Connection& connection, const QString& databaseN
                                    ? QString()
                                    : QStringLiteral(" FROM ") + db::quoteIdentifier(databaseName)));
         lines = statusLines(query);
+        if (partRead)
+            partRead(*lines);
     }
     for (const TableStatusLine& line : *lines) {
         status.rows += line.rows;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace calvenor::db {
 class Connection;
 }
@@ -41,9 +43,16 @@ struct TableStatus
     qint64 indexKb = 0;
 };
 
+// Takes a part of a table status as it was read (on the reading thread).
+using TableStatusPart = std::function<void(const QList<TableStatusLine>& lines)>;
+
 // Reads "SHOW TABLE STATUS" of a database (of the connection's current one when the name is
 // empty) on `connection`, on the thread that owns it: it touches no widget, so a background
-// job can call it. Throws the server's error when it refuses the status.
-TableStatus readTableStatus(db::Connection& connection, const QString& databaseName);
+// job can call it. A database of many tables is read in parts by name range; each part goes to
+// `partRead` as it comes, in the order of the status, and the status returned holds those parts
+// in that order (a status read at once is one part). Throws the server's error when it refuses
+// the status.
+TableStatus readTableStatus(db::Connection& connection, const QString& databaseName,
+                            const TableStatusPart& partRead = {});
 
 } // namespace calvenor::admin

@@ -18,6 +18,10 @@
 
 namespace calvenor::admin {
 
+namespace {
+constexpr qsizetype LabelledBars = 10;
+}
+
 QChartView* makeStorageChart(const QString& title, const QList<StorageBar>& bars)
 {
     auto* chart = new QChart;
@@ -63,7 +67,10 @@ void showStorageBars(QChartView* view, const QList<StorageBar>& bars)
         categories.append(bar.label.toHtmlEscaped());
     }
     series->setBarWidth(0.8);
-    series->setLabelsVisible(true);
+    // Each bar set holds a value (and a label) in every category: the labels grow with the
+    // square of the bars, and laying out a few hundred of them costs the GUI thread more than the
+    // rest of the window. Beyond LabelledBars the value axis and the list tell the sizes.
+    series->setLabelsVisible(bars.size() <= LabelledBars);
     series->setLabelsFormat(QStringLiteral("@value KB"));
     chart->addSeries(series);
     auto* names = new QBarCategoryAxis;

@@ -4,6 +4,7 @@
 #include "admin/StorageSizes.h"
 #include "admin/ui/BackgroundRead.h"
 #include "admin/ui/StorageChart.h"
+#include "platform/Job.h"
 #include "session/Session.h"
 #include "widgets/DocumentHost.h"
 
@@ -19,9 +20,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 
 namespace calvenor::admin {
+
+// The parts of the status the reader handed over and the window has not shown yet.
+struct TableStatusWindow::Parts
+{
+    std::mutex mutex;
+    QList<QList<TableStatusLine>> waiting;
+};
 
 namespace {
 
@@ -99,8 +108,26 @@ void TableStatusModel::setLines(QList<TableStatusLine> lines)
     m_order.resize(m_lines.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     m_loading = false;
+    // In the order of a column the user chose while the status was on its way.
+    sortOrder();
     endResetModel();
-    // A column the user chose while the status was on its way.
+}
+
+void TableStatusModel::appendLines(const QList<TableStatusLine>& lines)
+{
+    if (m_loading) {
+        setLines(lines);
+        return;
+    }
+    if (lines.isEmpty())
+        return;
+    // At the end first, then in the user's order: the chosen rows follow their tables.
+    const int first = int(m_order.size());
+    beginInsertRows({}, first, first + int(lines.size()) - 1);
+    m_lines.append(lines);
+    for (qsizetype i = first; i < m_lines.size(); ++i)
+        m_order.append(i);
+    endInsertRows();
     if (m_sortColumn >= 0)
         sort(m_sortColumn, m_sortOrder);
 }
@@ -162,21 +189,12 @@ Qt::ItemFlags TableStatusModel::flags(const QModelIndex& index) const
     return m_loading ? Qt::NoItemFlags : QAbstractTableModel::flags(index);
 }
 
-void TableStatusModel::sort(int column, Qt::SortOrder order)
+void TableStatusModel::sortOrder()
 {
-    m_sortColumn = column >= 0 && column < columnCount() ? column : -1;
-    m_sortOrder = order;
-    if (m_loading)
-        return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The selection and current row follow their tables.
-    const QModelIndexList before = persistentIndexList();
-    QList<qsizetype> linesBefore;
-    linesBefore.reserve(before.size());
-    for (const QModelIndex& i : before)
-        linesBefore.append(m_order[i.row()]);
-
     std::iota(m_order.begin(), m_order.end(), 0);
+    if (m_sortColumn < 0)
+        return;
+    const int column = m_sortColumn;
     const auto less = [this, column](qsizetype a, qsizetype b) {
         const TableStatusLine& x = m_lines[a];
         const TableStatusLine& y = m_lines[b];
@@ -196,13 +214,28 @@ void TableStatusModel::sort(int column, Qt::SortOrder order)
         }
     };
     // Equal values keep the server's order, in either direction.
-    if (m_sortColumn >= 0) {
-        if (order == Qt::AscendingOrder)
-            std::stable_sort(m_order.begin(), m_order.end(), less);
-        else
-            std::stable_sort(m_order.begin(), m_order.end(),
-                             [&less](qsizetype a, qsizetype b) { return less(b, a); });
-    }
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), less);
+    else
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [&less](qsizetype a, qsizetype b) { return less(b, a); });
+}
+
+void TableStatusModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < columnCount() ? column : -1;
+    m_sortOrder = order;
+    if (m_loading)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The selection and current row follow their tables.
+    const QModelIndexList before = persistentIndexList();
+    QList<qsizetype> linesBefore;
+    linesBefore.reserve(before.size());
+    for (const QModelIndex& i : before)
+        linesBefore.append(m_order[i.row()]);
+
+    sortOrder();
 
     QList<int> rowOfLine(m_order.size());
     for (qsizetype r = 0; r < m_order.size(); ++r)
@@ -249,11 +282,22 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
     layout->addWidget(status);
 
     m_panels[0]->setText(adminText("reports.panelDatabase") + m_database);
+    m_panels[1]->setText(adminText("reports.panelTables") + adminText("window.loading"));
     m_model->showLoading();
+    // The reader hands each part over here and tells the window by the job's progress.
+    std::shared_ptr<Parts> parts = m_parts = std::make_shared<Parts>();
+    const QString database = m_database;
     m_read = readInBackground<TableStatus>(
         session.connection(), this,
-        [databaseName](db::Connection& reader, Job&) {
-            return readTableStatus(reader, databaseName);
+        [database, parts](db::Connection& reader, Job& job) {
+            return readTableStatus(reader, database,
+                                   [&job, parts](const QList<TableStatusLine>& lines) {
+                                       {
+                                           std::lock_guard lock(parts->mutex);
+                                           parts->waiting.append(lines);
+                                       }
+                                       job.reportProgress(0, 0, {}, true);
+                                   });
         },
         [this](TableStatus status) {
             m_read = nullptr;
@@ -262,12 +306,31 @@ TableStatusWindow::TableStatusWindow(session::Session& session, const QString& d
         [this, &session](const QString& error) {
             m_read = nullptr;
             m_model->clear();
+            for (int i = 1; i < m_panels.size(); ++i)
+                m_panels[i]->clear();
             session.showError(error);
         });
+    connect(m_read, &Job::progress, this, [this] { showParts(); });
+}
+
+void TableStatusWindow::showParts()
+{
+    QList<QList<TableStatusLine>> parts;
+    {
+        std::lock_guard lock(m_parts->mutex);
+        parts.swap(m_parts->waiting);
+    }
+    for (const QList<TableStatusLine>& lines : parts)
+        m_model->appendLines(lines);
 }
 
 void TableStatusWindow::showStatus(TableStatus status)
 {
+    // Parts still on their way to the window come first; a status that is not the parts shown
+    // (one read at once) replaces them.
+    showParts();
+    if (m_model->lineCount() != status.tables.size())
+        m_model->setLines(status.tables);
     showStorageBars(m_chart, chartBars(status));
     m_chart->show();
 
@@ -279,7 +342,6 @@ void TableStatusWindow::showStatus(TableStatus status)
                             adminText("reports.panelIndexSize") + kilobyteText(status.indexKb)};
     for (int i = 0; i < m_panels.size(); ++i)
         m_panels[i]->setText(texts[i]);
-    m_model->setLines(std::move(status.tables));
 }
 
 TableStatusWindow* TableStatusWindow::show(session::Session& session, widgets::DocumentHost& host,

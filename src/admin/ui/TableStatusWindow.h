@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QChartView;
 class QLabel;
 class QSplitter;
@@ -49,6 +51,10 @@ public:
     void showLoading();
     void clear();
     void setLines(QList<TableStatusLine> lines);
+    // Adds the next part of the status: after the rows shown, or in the order of the column the
+    // user sorts by.
+    void appendLines(const QList<TableStatusLine>& lines);
+    qsizetype lineCount() const { return m_lines.size(); }
     const TableStatusLine& line(int row) const { return m_lines[m_order[row]]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -61,6 +67,8 @@ public:
 
 private:
     QString text(const TableStatusLine& line, int column) const;
+    // m_order for the lines by the sort column (the server's order without one).
+    void sortOrder();
 
     QStringList m_headers;
     // As the server sent them; m_order maps a shown row to its line.
@@ -75,7 +83,8 @@ private:
 // dates and comments; five status panels with the totals; a bar chart of each table's data
 // plus index size (the 20 largest tables and one bar for the others when there are more).
 // The status is read in the background on a reader connection: the list shows "Loading..."
-// until it arrives, and closing the window stops the read.
+// until the first part arrives, the parts of a database of many tables are added as they come
+// (the panels tell the totals once all came), and closing the window stops the read.
 class TableStatusWindow : public QWidget
 {
     Q_OBJECT
@@ -85,7 +94,8 @@ public:
     TableStatusWindow(session::Session& session, const QString& databaseName,
                       QWidget* parent = nullptr);
 
-    // Shows a status read by readTableStatus (on any thread) in the list, chart and panels.
+    // Shows a status read by readTableStatus (on any thread) in the list, chart and panels; the
+    // lines already shown as parts of it stay.
     void showStatus(TableStatus status);
 
     static TableStatusWindow* show(session::Session& session, widgets::DocumentHost& host,
@@ -96,8 +106,15 @@ public:
     QStringList panelTexts() const;
     // The status is still being read.
     bool isLoading() const { return !m_read.isNull(); }
+    // Tables are shown (a part of the status at least).
+    bool showsTables() const { return m_model->lineCount() > 0; }
 
 private:
+    // Shows the parts the read handed over since the last call.
+    void showParts();
+
+    struct Parts;
+    std::shared_ptr<Parts> m_parts;
     TableStatusModel* m_model;
     QTreeView* m_list;
     QSplitter* m_splitter = nullptr;

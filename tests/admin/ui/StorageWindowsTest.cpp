@@ -105,6 +105,29 @@ QList<QStringList> listRows(const QAbstractItemView* list)
     return out;
 }
 
+// SHOW TABLE STATUS of a database as the client reads it on `connection`, in its order: name,
+// engine, rows, data and index in whole KB, dates and comment.
+QList<QStringList> clientTableStatus(db::Connection& connection, const QString& database)
+{
+    db::Query show(&connection);
+    show.setMacroCheck(false);
+    show.setFetchAll(true);
+    show.setSql(QStringLiteral("SHOW TABLE STATUS FROM ") + db::quoteIdentifier(database));
+    show.open();
+    QList<QStringList> out;
+    for (int r = 0; r < show.rowCount(); ++r) {
+        QStringList cells;
+        for (const char16_t* column : {u"Name", u"Engine", u"Rows", u"Data_length", u"Index_length",
+                                       u"Create_time", u"Update_time", u"Comment"})
+            cells.append(show.text(r, show.fieldIndex(column)));
+        cells[2] = QString::number(cells[2].toLongLong());
+        cells[3] = QString::number(admin::wholeKilobytes(cells[3]));
+        cells[4] = QString::number(admin::wholeKilobytes(cells[4]));
+        out.append(cells);
+    }
+    return out;
+}
+
 class StorageWindowsTest : public SessionFixture
 {
 protected:
@@ -145,7 +168,8 @@ protected:
 
 // A database of thousands of tables is read in parts side by side: every line must still be the
 // one SHOW TABLE STATUS gives, in its order, names that differ in letter case or only match under
-// the server's collation included.
+// the server's collation included; each part is handed over as it comes, and the status is those
+// parts in their order.
 TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGives)
 {
     QStringList make{QStringLiteral("CREATE TABLE `Inno` (id INT) ENGINE=InnoDB COMMENT='upper'"),
@@ -159,26 +183,22 @@ TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGi
         make.append(QStringLiteral("CREATE TABLE t%1 (id INT PRIMARY KEY)").arg(i));
     m_database->execAll(make);
 
-    db::Query show(&connection());
-    show.setMacroCheck(false);
-    show.setFetchAll(true);
-    show.setSql(QStringLiteral("SHOW TABLE STATUS FROM ") +
-                db::quoteIdentifier(m_database->name()));
-    show.open();
-    QList<QStringList> expected;
-    for (int r = 0; r < show.rowCount(); ++r) {
-        QStringList cells;
-        for (const char16_t* column : {u"Name", u"Engine", u"Rows", u"Data_length", u"Index_length",
-                                       u"Create_time", u"Update_time", u"Comment"})
-            cells.append(show.text(r, show.fieldIndex(column)));
-        cells[2] = QString::number(cells[2].toLongLong());
-        cells[3] = QString::number(admin::wholeKilobytes(cells[3]));
-        cells[4] = QString::number(admin::wholeKilobytes(cells[4]));
-        expected.append(cells);
-    }
+    const QList<QStringList> expected = clientTableStatus(connection(), m_database->name());
     ASSERT_EQ(expected.size(), 2100 + 7);
 
-    const admin::TableStatus status = admin::readTableStatus(connection(), m_database->name());
+    QList<QList<admin::TableStatusLine>> parts;
+    const admin::TableStatus status = admin::readTableStatus(
+        connection(), m_database->name(),
+        [&parts](const QList<admin::TableStatusLine>& lines) { parts.append(lines); });
+    ASSERT_GE(parts.size(), 2);
+    QStringList partNames;
+    for (const QList<admin::TableStatusLine>& part : parts)
+        for (const admin::TableStatusLine& t : part)
+            partNames.append(t.name);
+    QStringList statusNames;
+    for (const admin::TableStatusLine& t : status.tables)
+        statusNames.append(t.name);
+    EXPECT_EQ(partNames, statusNames);
     QList<QStringList> read;
     qint64 rows = 0;
     for (const admin::TableStatusLine& t : status.tables) {
@@ -194,9 +214,125 @@ TEST_F(StorageWindowsTest, TableStatusOfThousandsOfTablesIsWhatShowTableStatusGi
     const QStringList sessions = queryRows(
         connection(),
         QStringLiteral("SELECT DISTINCT thread_id FROM mysql.general_log WHERE "
-                       "argument LIKE '%CAST(TABLE_NAME AS BINARY) IN%' AND argument LIKE ") +
+                       "argument LIKE '%CAST(TABLE_NAME AS BINARY) >=%' AND argument LIKE ") +
             connection().quoteString(QLatin1Char('%') + m_database->name() + QLatin1Char('%')));
     EXPECT_GT(sessions.size(), 1);
+}
+
+// A database of more than a thousand tables shows its first part while the rest is read, then
+// every table with the figures SHOW TABLE STATUS gives, in its order: under any sql_mode and on
+// gbk and sjis sessions, whose names hold characters with a back-slash as second byte (表 in
+// sjis, 乗 and 籠 in gbk), quotes and back-slashes. A column chosen before the status came keeps
+// the parts in its order.
+TEST_F(StorageWindowsTest, ManyTablesShowInPartsUnderEverySessionMode)
+{
+    const QStringList odd{
+        QStringLiteral("表"),     QStringLiteral("能力"),   QStringLiteral("ソース"),
+        QStringLiteral("乗車"),   QStringLiteral("籠"),     QStringLiteral("中文表"),
+        QStringLiteral("データ"), QStringLiteral("x表\\y"), QStringLiteral("a'b\"c")};
+    QStringList make;
+    for (const QString& name : odd)
+        make.append(QStringLiteral("CREATE TABLE %1 (id INT) ENGINE=MyISAM COMMENT='n表'")
+                        .arg(db::quoteIdentifier(name)));
+    // The fixture's four and these: the first part (the names in byte order) ends in the ASCII
+    // names, the second starts among the others.
+    for (int i = 0; i < 995; ++i)
+        make.append(QStringLiteral("CREATE TABLE t%1 (id INT) ENGINE=MyISAM")
+                        .arg(i, 3, 10, QLatin1Char('0')));
+    make.append(QStringLiteral("FLUSH TABLES"));
+    m_database->execAll(make);
+    const int total = 4 + 995 + int(odd.size());
+
+    const struct
+    {
+        const char* mode;
+        const char* charset;
+        bool sortFirst;
+    } cases[] = {{"", "utf8mb4", false},
+                 {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", "gbk", false},
+                 {"NO_BACKSLASH_ESCAPES", "sjis", false},
+                 {"ANSI_QUOTES", "sjis", true}};
+    test::SentByThread sent(connection().monitor());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.charset);
+        connection().execute(QStringLiteral("SET NAMES ") + QLatin1String(c.charset));
+        connection().execute(
+            QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(c.mode)));
+        // What the client gets on this session, in its order, as the list shows it.
+        QList<QStringList> expected = clientTableStatus(connection(), m_database->name());
+        for (QStringList& cells : expected) {
+            cells[3] += QStringLiteral(" KB");
+            cells[4] += QStringLiteral(" KB");
+        }
+        ASSERT_EQ(expected.size(), total);
+        for (const QString& name : odd)
+            ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const QStringList& row) {
+                return row[0] == name;
+            })) << name.toStdString();
+
+        sent.fromWorkers.clear();
+        admin::TableStatusWindow* window =
+            admin::TableStatusWindow::show(m_session, m_host, m_database->name());
+        if (c.sortFirst)
+            window->list()->sortByColumn(0, Qt::DescendingOrder);
+        // The rows and panels each time the list changed, and whether the rows stood in the
+        // chosen order whenever the model said they did.
+        QList<int> shownCounts;
+        QStringList tablesPanel;
+        bool alwaysSorted = true;
+        QAbstractItemModel* model = window->list()->model();
+        const auto names = [&] {
+            QStringList out;
+            for (int r = 0; r < model->rowCount(); ++r)
+                out.append(model->index(r, 0).data().toString());
+            return out;
+        };
+        const auto descending = [](const QString& a, const QString& b) {
+            const int k = a.compare(b, Qt::CaseInsensitive);
+            return k != 0 ? k > 0 : a > b;
+        };
+        const auto changed = [&] {
+            shownCounts.append(model->rowCount());
+            tablesPanel.append(window->panelTexts().value(1));
+        };
+        const auto ordered = [&] {
+            const QStringList n = names();
+            alwaysSorted = alwaysSorted && std::is_sorted(n.begin(), n.end(), descending);
+        };
+        QObject::connect(model, &QAbstractItemModel::modelReset, window, changed);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, window, changed);
+        if (c.sortFirst) {
+            QObject::connect(model, &QAbstractItemModel::modelReset, window, ordered);
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, window, ordered);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !window->isLoading(); }));
+        EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+
+        // The first part alone first, the list not yet told as complete; then all of them.
+        ASSERT_GE(shownCounts.size(), 2);
+        EXPECT_EQ(shownCounts.first(), 1000);
+        EXPECT_EQ(tablesPanel.first(), QStringLiteral("Tables : Loading..."));
+        EXPECT_EQ(shownCounts.last(), total);
+        EXPECT_EQ(window->panelTexts().value(1), QStringLiteral("Tables : %1").arg(total));
+        QList<QStringList> rows = listRows(window->list());
+        if (c.sortFirst) {
+            EXPECT_TRUE(alwaysSorted);
+            const QStringList n = names();
+            EXPECT_TRUE(std::is_sorted(n.begin(), n.end(), descending));
+            window->list()->sortByColumn(-1, Qt::AscendingOrder); // the server's order again
+            rows = listRows(window->list());
+        }
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i].join(u'|').toStdString(), expected[i].join(u'|').toStdString()) << i;
+        // In parts by name range, not by the one statement.
+        EXPECT_EQ(sent.fromWorkers.filter(QStringLiteral("SHOW TABLE STATUS")).size(), 0)
+            << sent.fromWorkers.join(u'\n').toStdString();
+        EXPECT_EQ(sent.fromWorkers.filter(QStringLiteral("CAST(TABLE_NAME AS BINARY) >=")).size(),
+                  1)
+            << sent.fromWorkers.join(u'\n').toStdString();
+        window->parentWidget()->close();
+    }
 }
 
 // After the session's account set its own new password, the session logs in with it: the table
@@ -577,9 +713,11 @@ TEST_F(StorageWindowsTest, DatabaseSizesSumWholeKilobytesPerTable)
     EXPECT_EQ(window->chart()->chart()->title(), QStringLiteral("Databases Size (KB)"));
     // One bar per database, each in a category of its own under the database's name (bars of
     // one category stand in one slot, thin, with their labels on top of each other).
+    // (The axis draws its names as rich text: escaped, as the database of another test running
+    // beside this one, "<i>x&y...", shows.)
     QList<std::pair<QString, qint64>> bars;
     for (const QStringList& r : list)
-        bars.append({r[0], r[3].chopped(3).toLongLong()});
+        bars.append({r[0].toHtmlEscaped(), r[3].chopped(3).toLongLong()});
     EXPECT_EQ(chartBars(window->chart()), bars);
     // The chart is a chart, not a strip, in a window of a usual size.
     m_host.m_area.resize(900, 600);
