@@ -314,7 +314,8 @@ void DataSetDestination::beginRun(const RunSettings& settings)
         const QString charset = name.match(m_conn->params().charset).hasMatch()
                                     ? m_conn->params().charset
                                     : QStringLiteral("utf8mb4");
-        m_binaryCollation = bytes(charset + QStringLiteral("_bin"));
+        m_charset = bytes(charset);
+        m_binaryCollation = m_charset + "_bin";
 
         db::Query info(m_conn);
         info.setMacroCheck(false);
@@ -551,19 +552,27 @@ bool DataSetDestination::locate(const QList<int>& columns, const QList<ImportCol
         // The key is read as the row's writes read it; a value not given is the empty text.
         static const ImportColumn none;
         const ImportColumn& v = k < values.size() ? values[k] : none;
+        // A key the column cannot take is the row's error, told as its write would tell it,
+        // never a row not found.
         if (v.isNull)
             cell.kind = Cell::Kind::Null;
-        else if (!(v.kind == ValueKind::Text ? convert(c, v.value, cell)
-                                             : convertTyped(c, v.value, v.kind, cell)))
-            return false;
+        else if (v.kind == ValueKind::Text && !convert(c, v.value, cell))
+            refuse(c, v.value);
+        else if (v.kind != ValueKind::Text && !convertTyped(c, v.value, v.kind, cell))
+            refuseTyped(c, v.value, v.kind);
         if (cell.kind != Cell::Kind::Value) {
             terms.append(m_names[c] + " IS NULL");
             continue;
         }
         QByteArray term = m_names[c] + " = ";
         appendLiteral(term, cell);
-        if (caseSensitive && m_classes[c] == FieldTypeClass::Text && !isBinary(m_query->field(c)))
-            term += " COLLATE " + m_binaryCollation;
+        if (caseSensitive && m_classes[c] == FieldTypeClass::Text && !isBinary(m_query->field(c))) {
+            // Exactly as written, compared in the session's character set, the literal's: the
+            // column's own may be another, which cannot take the session's collation.
+            term += " AND CONVERT(" + m_names[c] + " USING " + m_charset + ") COLLATE " +
+                    m_binaryCollation + " = ";
+            appendLiteral(term, cell);
+        }
         terms.append(term);
     }
     const QByteArray where = " WHERE " + terms.join(" AND ");
@@ -684,8 +693,12 @@ void DataSetDestination::writeTypedValue(int column, const QString& value, Value
 {
     if (m_action == Action::None || column < 0 || column >= m_cells.size())
         return;
-    if (convertTyped(column, value, kind, m_cells[column]))
-        return;
+    if (!convertTyped(column, value, kind, m_cells[column]))
+        refuseTyped(column, value, kind);
+}
+
+void DataSetDestination::refuseTyped(int column, const QString& value, ValueKind kind) const
+{
     const FieldTypeClass cls = m_classes.value(column, FieldTypeClass::NotWritten);
     if (!takesKindOf(cls))
         refuse(column, value);

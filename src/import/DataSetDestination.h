@@ -81,6 +81,7 @@ public:
     void enableUpdates() override;
 
     bool locate(const QList<int>& columns, const QStringList& values, bool caseSensitive) override;
+    // Throws ImportError for a key value its column cannot take (the row's error).
     bool locate(const QList<int>& columns, const QList<ImportColumn>& values,
                 bool caseSensitive) override;
     void insertRow() override;
@@ -127,6 +128,8 @@ private:
     bool convertTyped(int column, const QString& text, ValueKind kind, Cell& cell) const;
     // Throws the error of a text the column cannot take.
     [[noreturn]] void refuse(int column, const QString& text) const;
+    // Throws the error of a typed value the column cannot take.
+    [[noreturn]] void refuseTyped(int column, const QString& text, ValueKind kind) const;
     // What a column of this field's class holds ("date", "number"), empty for texts; and what a
     // typed value is.
     QString columnKindText(int column) const;
@@ -151,7 +154,8 @@ private:
     QList<int> m_insertColumns;
     QByteArray m_insertPrefix; // INSERT INTO ... (...) VALUES
     QList<int> m_primaryKey;
-    QByteArray m_binaryCollation; // for exact text comparisons
+    QByteArray m_charset;         // the session's character set
+    QByteArray m_binaryCollation; // its binary collation, for exact text comparisons
     Batching m_batching = Batching::None;
     bool m_allowBulk = true;
     std::unique_ptr<db::BulkStatement> m_bulk;

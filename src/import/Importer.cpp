@@ -696,13 +696,13 @@ bool Importer::locateBy(const QStringList& names, bool withEvent, bool caseSensi
             }
         }
     }
+    // A key the destination cannot read, or a lookup the server refused, is the row's error:
+    // never a row not found.
     try {
         return m_runDestination->locate(columns, values, caseSensitive);
     } catch (const DestinationFailure&) {
         m_destinationBroken = true;
         throw;
-    } catch (const Error&) {
-        return false;
     }
 }
 

@@ -89,7 +89,9 @@ void DbfImporter::fillRow()
         }
         row.setValueAt(*found, value);
         const char type = fields[i].type;
-        if ((type == 'D' || type == 'T') && isEmptyDate(value)) {
+        // A blank date or number is NULL (the field holds no value), as dBASE readers read it.
+        if (((type == 'D' || type == 'T') && isEmptyDate(value)) ||
+            ((type == 'N' || type == 'F') && value.isEmpty())) {
             column.isNull = true;
         } else if (type == 'D' && !QDate::fromString(value, QStringLiteral("yyyyMMdd")).isValid()) {
             // Never a date of our own making: the record is refused.

@@ -237,13 +237,51 @@ protected:
         setFormat(w, "edtShortDateFormat", QStringLiteral("yyyy-mm-dd"));
     }
 
-    // Runs Execute, waits for the run's end and presses the progress window's OK.
-    static void execute(ImportWizardDialog& w)
+    // What the progress window of a finished run shows: its counts and the refused rows'
+    // reasons, one a line.
+    struct Shown
+    {
+        QString inserted, updated, deleted, errors;
+        QStringList reasons;
+    };
+
+    // Chooses the import mode on the last page, and the key columns it finds rows by.
+    static void chooseMode(ImportWizardDialog& w, const QString& mode, const QStringList& keys)
+    {
+        for (QRadioButton* b :
+             w.findChild<QWidget*>(QStringLiteral("rgImportMode"))->findChildren<QRadioButton*>()) {
+            if (b->text() == mode)
+                b->click();
+        }
+        if (keys.isEmpty())
+            return;
+        auto* available = w.findChild<QListWidget*>(QStringLiteral("lvAvailableColumns"));
+        available->clearSelection();
+        for (const QString& key : keys)
+            available->findItems(key, Qt::MatchExactly).value(0)->setSelected(true);
+        w.findChild<QPushButton*>(QStringLiteral("bOneToRirght"))->click();
+        ASSERT_EQ(w.model().keyColumns, keys);
+    }
+
+    // Runs Execute, waits for the run's end and presses the progress window's OK; what the
+    // window showed before goes to shown.
+    static void execute(ImportWizardDialog& w, Shown* shown = nullptr)
     {
         click(w, "bOk");
         ASSERT_TRUE(waitUntil([&] { return !w.lastRun() || !w.lastRun()->isRunning(); }));
         ASSERT_TRUE(
             waitUntil([&] { return w.progressDialog() && w.progressDialog()->isFinished(); }));
+        if (shown) {
+            ImportProgressDialog* p = w.progressDialog();
+            shown->errors = p->valueText("Errors");
+            if (shown->errors != QLatin1String("0")) {
+                EXPECT_TRUE(waitUntil([&] { return !p->errorReasonsText().isEmpty(); }, 10000));
+            }
+            shown->inserted = p->valueText("Inserted");
+            shown->updated = p->valueText("Updated");
+            shown->deleted = p->valueText("Deleted");
+            shown->reasons = p->errorReasonsText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
         w.progressDialog()->button()->click();
         ASSERT_TRUE(waitUntil([&] { return !w.isRunning(); }));
     }
@@ -1658,32 +1696,63 @@ TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
                            QStringLiteral("c||<null>|<null>|<null>")}));
 }
 
+namespace {
+
+struct DbaseField
+{
+    const char* name;
+    char type;
+    int length;
+    int decimals;
+};
+
+// A dBASE III table in the code page its language byte names; each record gives its fields'
+// bytes, numbers set right in their widths and the rest left.
+QByteArray dbaseTable(const QList<DbaseField>& fields, const QList<QList<QByteArray>>& records,
+                      char language = '\x03')
+{
+    int recordLength = 1;
+    for (const DbaseField& f : fields)
+        recordLength += f.length;
+    QByteArray out(32, '\0');
+    out[0] = '\x03';
+    qToLittleEndian<quint32>(quint32(records.size()), out.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 32 * fields.size() + 1), out.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), out.data() + 10);
+    out[29] = language;
+    for (const DbaseField& f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, qstrlen(f.name), f.name);
+        d[11] = f.type;
+        d[16] = char(f.length);
+        d[17] = char(f.decimals);
+        out += d;
+    }
+    out += '\x0D';
+    for (const QList<QByteArray>& r : records) {
+        out += ' ';
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const DbaseField& f = fields[i];
+            const QByteArray v = r.value(i);
+            out += f.type == 'N' || f.type == 'F' ? v.rightJustified(f.length, ' ')
+                                                  : v.leftJustified(f.length, ' ');
+        }
+    }
+    out += '\x1A';
+    return out;
+}
+
+} // namespace
+
 // "Update or Insert" finds a row by keys read as the row's writes read them: a dBASE number
 // 12.0 finds id 12 although the Formats page takes "." as the thousand separator, and a logical
 // T finds a true flag. The record that finds its row updates it, the other is inserted; texts
 // in gbk with a byte of a backslash arrive whole.
 TEST_F(ImportWizardTest, UpdateOrInsertFindsRowsByTypedKeys)
 {
-    const QList<std::tuple<const char*, char, int>> fields = {
-        {"ID", 'N', 6}, {"FLAG", 'L', 1}, {"NAME", 'C', 20}};
-    QByteArray dbf(32, '\0');
-    dbf[0] = '\x03';
-    qToLittleEndian<quint32>(2, dbf.data() + 4);
-    qToLittleEndian<quint16>(quint16(32 + 32 * 3 + 1), dbf.data() + 8);
-    qToLittleEndian<quint16>(1 + 6 + 1 + 20, dbf.data() + 10);
-    dbf[29] = '\x4D'; // GBK
-    for (const auto& [name, type, length] : fields) {
-        QByteArray d(32, '\0');
-        d.replace(0, qstrlen(name), name);
-        d[11] = type;
-        d[16] = char(length);
-        d[17] = type == 'N' ? 1 : 0;
-        dbf += d;
-    }
-    dbf += '\x0D';
-    dbf += QByteArray(" ") + "  12.0" + 'T' + QByteArray("new \x81\\ a\\b").leftJustified(20, ' ');
-    dbf += QByteArray(" ") + "  13.0" + 'F' + QByteArray("added").leftJustified(20, ' ');
-    dbf += '\x1A';
+    const QByteArray dbf =
+        dbaseTable({{"ID", 'N', 6, 1}, {"FLAG", 'L', 1, 0}, {"NAME", 'C', 20, 0}},
+                   {{"12.0", "T", "new \x81\\ a\\b"}, {"13.0", "F", "added"}}, '\x4D'); // GBK
     const QString file = write(QStringLiteral("keys.dbf"), dbf);
 
     useGbkWithoutBackslashEscapes();
@@ -1698,19 +1767,9 @@ TEST_F(ImportWizardTest, UpdateOrInsertFindsRowsByTypedKeys)
         setFormat(w, "edtThousandSeparator", QStringLiteral("."));
         setFormat(w, "edtDecimalSeparator", QStringLiteral(","));
         click(w, "bNext");
-        for (QRadioButton* b :
-             w.findChild<QWidget*>(QStringLiteral("rgImportMode"))->findChildren<QRadioButton*>()) {
-            if (b->text() == QLatin1String("Update or Insert"))
-                b->click();
-        }
+        chooseMode(w, QStringLiteral("Update or Insert"),
+                   {QStringLiteral("id"), QStringLiteral("flag")});
         ASSERT_EQ(w.model().importMode, ImportMode::UpdateOrInsert);
-        auto* available = w.findChild<QListWidget*>(QStringLiteral("lvAvailableColumns"));
-        available->clearSelection();
-        for (const char* key : {"id", "flag"})
-            available->findItems(QLatin1String(key), Qt::MatchExactly).value(0)->setSelected(true);
-        w.findChild<QPushButton*>(QStringLiteral("bOneToRirght"))->click();
-        ASSERT_EQ(w.model().keyColumns,
-                  QStringList({QStringLiteral("id"), QStringLiteral("flag")}));
         execute(w);
         EXPECT_EQ(w.lastRun()->errors(), 0) << w.lastRun()->firstErrors().join('\n').toStdString();
     });
@@ -1721,6 +1780,105 @@ TEST_F(ImportWizardTest, UpdateOrInsertFindsRowsByTypedKeys)
                      QStringLiteral("12|1|new 乗 a\\b|") +
                          QString::fromLatin1(QByteArray("new 乗 a\\b").toHex().toUpper()),
                      QStringLiteral("13|0|added|6164646564")}));
+}
+
+// A blank dBASE number (N or F) holds no value: it arrives as NULL, neither as the column's
+// default on insert nor as the value kept on update.
+TEST_F(ImportWizardTest, BlankDbaseNumbersAreNullOnInsertAndUpdate)
+{
+    const QString file =
+        write(QStringLiteral("blank.dbf"),
+              dbaseTable({{"ID", 'N', 4, 0}, {"AMOUNT", 'N', 8, 2}, {"RATIO", 'F', 10, 3}},
+                         {{"1", "", ""}, {"2", "1.50", "2.500"}}));
+    useGbkWithoutBackslashEscapes();
+    m_database->exec(QStringLiteral("CREATE TABLE blanks (id INT PRIMARY KEY, amount "
+                                    "DECIMAL(8,2) DEFAULT 7.00, ratio DOUBLE DEFAULT 3) "
+                                    "ENGINE=InnoDB"));
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "update" : "insert");
+        if (update)
+            m_database->exec(QStringLiteral("UPDATE blanks SET amount = 9, ratio = 9"));
+        importInto(QStringLiteral("blanks"), [&](ImportWizardDialog& w) {
+            firstPage(w, "rbtDBF", file);
+            mapFields(w, QStringLiteral("DBF"),
+                      {{"id", "ID"}, {"amount", "AMOUNT"}, {"ratio", "RATIO"}});
+            click(w, "bNext");
+            click(w, "bNext");
+            if (update)
+                chooseMode(w, QStringLiteral("Update"), {QStringLiteral("id")});
+            Shown shown;
+            execute(w, &shown);
+            EXPECT_EQ(shown.errors, QStringLiteral("0")) << shown.reasons.join('\n').toStdString();
+            EXPECT_EQ(update ? shown.updated : shown.inserted, QStringLiteral("2"));
+        });
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT id, amount, ratio FROM blanks ORDER BY id")),
+                  QStringList({QStringLiteral("1|<null>|<null>"), QStringLiteral("2|1.50|2.5")}));
+    }
+}
+
+// In Update and Delete modes, a key the table cannot read (a text that is no number for an INT
+// key, a dBASE number for a DATE key) refuses its record with the reason its write would give,
+// shown and counted among the errors; no row changes for it.
+TEST_F(ImportWizardTest, UnreadableKeysAreRefusedInUpdateAndDelete)
+{
+    const QString file =
+        write(QStringLiteral("unreadable.dbf"),
+              dbaseTable({{"CODE", 'C', 4, 0}, {"DAY", 'N', 8, 0}, {"NOTE", 'C', 10, 0}},
+                         {{"1", "20200102", "new"}, {"abc", "20200103", "bad"}}));
+    useGbkWithoutBackslashEscapes();
+    m_database->exec(
+        QStringLiteral("CREATE TABLE keyed (id INT, day DATE, note VARCHAR(10)) ENGINE=InnoDB"));
+    const QString old1 = QStringLiteral("1|2020-01-02|old");
+    const QString old2 = QStringLiteral("2|2020-01-03|old");
+    const QString noInt = QStringLiteral(
+        "Record 2: Value \"abc\" cannot be stored in column id: it does not read as a number "
+        "with the settings of the wizard's Formats page");
+    auto noDate = [](int record, const char* day) {
+        return QStringLiteral("Record %1: Value \"%2\" cannot be stored in column day: the source "
+                              "holds a number there, not a date")
+            .arg(record)
+            .arg(QLatin1String(day));
+    };
+    const QStringList dayErrors = {noDate(1, "20200102"), noDate(2, "20200103")};
+    struct Case
+    {
+        const char* mode;
+        const char* key;
+        const char* field;
+        const char* done; // rows updated or deleted
+        QStringList errors;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"Update", "id", "CODE", "1", {noInt}, {QStringLiteral("1|2020-01-02|new"), old2}},
+        {"Update", "day", "DAY", "0", dayErrors, {old1, old2}},
+        {"Delete", "id", "CODE", "1", {noInt}, {old2}},
+        {"Delete", "day", "DAY", "0", dayErrors, {old1, old2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " by " + c.key);
+        m_database->execAll({QStringLiteral("TRUNCATE keyed"),
+                             QStringLiteral("INSERT INTO keyed VALUES (1, '2020-01-02', 'old'), "
+                                            "(2, '2020-01-03', 'old')")});
+        importInto(QStringLiteral("keyed"), [&](ImportWizardDialog& w) {
+            firstPage(w, "rbtDBF", file);
+            mapFields(w, QStringLiteral("DBF"), {{c.key, c.field}, {"note", "NOTE"}});
+            click(w, "bNext");
+            click(w, "bNext");
+            chooseMode(w, QLatin1String(c.mode), {QLatin1String(c.key)});
+            Shown shown;
+            execute(w, &shown);
+            EXPECT_EQ(shown.errors, QString::number(c.errors.size()));
+            EXPECT_EQ(shown.reasons, c.errors);
+            EXPECT_EQ(QStringLiteral("Update") == QLatin1String(c.mode) ? shown.updated
+                                                                        : shown.deleted,
+                      QLatin1String(c.done));
+        });
+        EXPECT_EQ(queryRows(m_database->admin(),
+                            QStringLiteral("SELECT id, day, note FROM keyed ORDER BY id")),
+                  c.rows);
+    }
 }
 
 // At the wizard's first size, each source's first page shows its step label and its hint whole:
