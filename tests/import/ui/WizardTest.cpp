@@ -888,38 +888,29 @@ TEST_F(WizardWindowTest, TemplatesFillTheSourcePagesAndMayJumpToTheLastStep)
 
 namespace {
 
-// A dBase III table in Windows-1252: ID N(5), NAME C(20), AMOUNT N(8,2), BORN D; the second
-// record is deleted.
-QByteArray peopleDbf()
+struct DbaseField
 {
-    struct F
-    {
-        const char* name;
-        char type;
-        int length;
-        int decimals;
-    };
-    const F fields[] = {
-        {"ID", 'N', 5, 0}, {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}};
-    const QList<QList<QByteArray>> records = {
-        {" ", "1", "Ann", "12.50", "19990131"},
-        {"*", "9", "Gone", "1.00", "20000101"},
-        {" ", "2", "Bob, Jr.", "3.00", ""},
-        {" ", "3", "Zo\xEB", "0.75", "20011224"},
-    };
-    const int headerLength = 32 + 32 * 4 + 1;
-    const int recordLength = 1 + 5 + 20 + 8 + 8;
+    const char* name;
+    char type;
+    int length;
+    int decimals;
+};
+
+// A dBASE III table in the code page its language byte names; each record gives its fields'
+// bytes, numbers set right in their widths and the rest left.
+QByteArray dbaseTable(const QList<DbaseField>& fields, const QList<QList<QByteArray>>& records,
+                      char language = '\x03')
+{
+    int recordLength = 1;
+    for (const DbaseField& f : fields)
+        recordLength += f.length;
     QByteArray out(32, '\0');
     out[0] = '\x03';
-    out[1] = 126;
-    out[2] = 12;
-    out[3] = 16;
-    out[4] = char(records.size());
-    out[8] = char(headerLength & 0xFF);
-    out[9] = char(headerLength >> 8);
-    out[10] = char(recordLength);
-    out[29] = '\x03';
-    for (const F& f : fields) {
+    qToLittleEndian<quint32>(quint32(records.size()), out.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 32 * fields.size() + 1), out.data() + 8);
+    qToLittleEndian<quint16>(quint16(recordLength), out.data() + 10);
+    out[29] = language;
+    for (const DbaseField& f : fields) {
         QByteArray d(32, '\0');
         d.replace(0, qstrlen(f.name), f.name);
         d[11] = f.type;
@@ -929,17 +920,29 @@ QByteArray peopleDbf()
     }
     out += '\x0D';
     for (const QList<QByteArray>& r : records) {
-        out += r[0];
-        for (int i = 0; i < 4; ++i) {
-            QByteArray v = r[i + 1];
-            if (fields[i].type == 'N')
-                v = v.rightJustified(fields[i].length, ' ');
-            else
-                v = v.leftJustified(fields[i].length, ' ');
-            out += v;
+        out += ' ';
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const DbaseField& f = fields[i];
+            const QByteArray v = r.value(i);
+            out += f.type == 'N' || f.type == 'F' ? v.rightJustified(f.length, ' ')
+                                                  : v.leftJustified(f.length, ' ');
         }
     }
     out += '\x1A';
+    return out;
+}
+
+// A dBase III table in Windows-1252: ID N(5), NAME C(20), AMOUNT N(8,2), BORN D; the second
+// record is deleted.
+QByteArray peopleDbf()
+{
+    QByteArray out = dbaseTable(
+        {{"ID", 'N', 5, 0}, {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}},
+        {{"1", "Ann", "12.50", "19990131"},
+         {"9", "Gone", "1.00", "20000101"},
+         {"2", "Bob, Jr.", "3.00", ""},
+         {"3", "Zo\xEB", "0.75", "20011224"}});
+    out[32 + 32 * 4 + 1 + (1 + 5 + 20 + 8 + 8)] = '*'; // the second record is deleted
     return out;
 }
 
@@ -1695,54 +1698,6 @@ TEST_F(ImportWizardTest, DbaseNullFlagsBlankDatesAndUnreadableDates)
                            QStringLiteral("b|<null>|<null>|<null>|<null>"),
                            QStringLiteral("c||<null>|<null>|<null>")}));
 }
-
-namespace {
-
-struct DbaseField
-{
-    const char* name;
-    char type;
-    int length;
-    int decimals;
-};
-
-// A dBASE III table in the code page its language byte names; each record gives its fields'
-// bytes, numbers set right in their widths and the rest left.
-QByteArray dbaseTable(const QList<DbaseField>& fields, const QList<QList<QByteArray>>& records,
-                      char language = '\x03')
-{
-    int recordLength = 1;
-    for (const DbaseField& f : fields)
-        recordLength += f.length;
-    QByteArray out(32, '\0');
-    out[0] = '\x03';
-    qToLittleEndian<quint32>(quint32(records.size()), out.data() + 4);
-    qToLittleEndian<quint16>(quint16(32 + 32 * fields.size() + 1), out.data() + 8);
-    qToLittleEndian<quint16>(quint16(recordLength), out.data() + 10);
-    out[29] = language;
-    for (const DbaseField& f : fields) {
-        QByteArray d(32, '\0');
-        d.replace(0, qstrlen(f.name), f.name);
-        d[11] = f.type;
-        d[16] = char(f.length);
-        d[17] = char(f.decimals);
-        out += d;
-    }
-    out += '\x0D';
-    for (const QList<QByteArray>& r : records) {
-        out += ' ';
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            const DbaseField& f = fields[i];
-            const QByteArray v = r.value(i);
-            out += f.type == 'N' || f.type == 'F' ? v.rightJustified(f.length, ' ')
-                                                  : v.leftJustified(f.length, ' ');
-        }
-    }
-    out += '\x1A';
-    return out;
-}
-
-} // namespace
 
 // "Update or Insert" finds a row by keys read as the row's writes read them: a dBASE number
 // 12.0 finds id 12 although the Formats page takes "." as the thousand separator, and a logical
