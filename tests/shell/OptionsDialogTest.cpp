@@ -573,6 +573,10 @@ QString gutterText(QsciScintilla* editor, int line)
         return QStringLiteral("<hidden>");
     if (editor->marginType(0) == QsciScintilla::NumberMargin)
         return editor->marginLineNumbers(0) ? QString::number(line + 1) : QString();
+    // Texts are drawn only in a text margin.
+    if (editor->marginType(0) != QsciScintilla::TextMargin &&
+        editor->marginType(0) != QsciScintilla::TextMarginRightJustified)
+        return QStringLiteral("<not drawn>");
     QByteArray text(int(editor->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT,
                                               static_cast<unsigned long>(line), 0L)),
                     '\0');

@@ -2,8 +2,6 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QScrollBar>
-
 namespace calvenor::sqledit {
 
 namespace {
@@ -34,7 +32,6 @@ GutterNumbers::GutterNumbers(QsciScintilla& editor) : QObject(&editor), m_editor
     setObjectName(QStringLiteral("gutterNumbers"));
     connect(&editor, &QsciScintilla::linesChanged, this, &GutterNumbers::linesChanged);
     connect(&editor, &QsciScintillaBase::SCN_UPDATEUI, this, &GutterNumbers::refresh);
-    connect(editor.verticalScrollBar(), &QScrollBar::valueChanged, this, &GutterNumbers::refresh);
 }
 
 void GutterNumbers::apply(QsciScintilla& editor, const GutterNumbering& numbering)
@@ -52,11 +49,12 @@ void GutterNumbers::setNumbering(const GutterNumbering& numbering)
     m_editor.clearMarginText();
     m_writtenFrom = m_writtenTo = 0;
     m_widthDigits = 0;
+    // The editor's own numbers, or none: a margin without numbers is a symbol margin, which
+    // would not draw our texts, so it is set only where the editor numbers the lines itself.
     if (ownTexts())
         m_editor.setMarginType(NumberMargin, QsciScintilla::TextMarginRightJustified);
     else
-        m_editor.setMarginType(NumberMargin, QsciScintilla::NumberMargin);
-    m_editor.setMarginLineNumbers(NumberMargin, numbering.shown && !ownTexts());
+        m_editor.setMarginLineNumbers(NumberMargin, numbering.shown);
     updateWidth();
     refresh();
 }
