@@ -554,11 +554,15 @@ bool DataSetDestination::locate(const QList<int>& columns, const QList<ImportCol
         const ImportColumn& v = k < values.size() ? values[k] : none;
         // A key the column cannot take is the row's error, told as its write would tell it,
         // never a row not found.
-        if (v.isNull)
+        // NULL is looked for as writeNull writes it: the empty value where the column cannot
+        // hold NULL.
+        const bool nullWritten = v.isNull && !m_query->field(c).notNull;
+        const QString text = v.isNull ? QString() : v.value;
+        if (nullWritten)
             cell.kind = Cell::Kind::Null;
-        else if (v.kind == ValueKind::Text && !convert(c, v.value, cell))
-            refuse(c, v.value);
-        else if (v.kind != ValueKind::Text && !convertTyped(c, v.value, v.kind, cell))
+        else if ((v.isNull || v.kind == ValueKind::Text) && !convert(c, text, cell))
+            refuse(c, text);
+        else if (!v.isNull && v.kind != ValueKind::Text && !convertTyped(c, v.value, v.kind, cell))
             refuseTyped(c, v.value, v.kind);
         if (cell.kind != Cell::Kind::Value) {
             terms.append(m_names[c] + " IS NULL");

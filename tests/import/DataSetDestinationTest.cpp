@@ -179,6 +179,31 @@ TEST(ImportIntoTable, KeysOfTextMatchByTheColumnsCollationAndTheLocateCallbackMa
               QStringList({QStringLiteral("1|Ann|10"), QStringLiteral("2|ann|11")}));
 }
 
+// A NULL key is looked for as it was written: NULL where the column takes it, the empty value
+// where it cannot hold NULL. Run twice, "Update or Insert" finds every row the first run made.
+TEST(ImportIntoTable, NullKeysFindTheRowsTheirWritesMade)
+{
+    CALVENOR_REQUIRE_SERVER();
+    TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE t (code VARCHAR(10) NOT NULL, alt VARCHAR(10) NULL, "
+                           "qty INT)"));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        TableRun run(db.name(), QStringLiteral("t"),
+                     {QStringLiteral("code=1"), QStringLiteral("alt=2"), QStringLiteral("qty=3")});
+        run.reader.setImportMode(ImportMode::UpdateOrInsert);
+        run.reader.setKeyColumns({QStringLiteral("code"), QStringLiteral("alt")});
+        run.reader.setRows(
+            splitRows({round == 1 ? "<NULL>,<NULL>,1" : "<NULL>,<NULL>,2", "a,b,3"}));
+        run.reader.execute();
+        EXPECT_EQ(run.errors(), QStringList());
+    }
+    EXPECT_EQ(calvenor::test::queryRows(db.admin(),
+                                        QStringLiteral("SELECT CONCAT('[', code, ']'), IFNULL(alt, "
+                                                       "'<null>'), qty FROM t ORDER BY code")),
+              QStringList({QStringLiteral("[]|<null>|2"), QStringLiteral("[a]|b|3")}));
+}
+
 // --- inserts in batches, commits, errors per row ---------------------------------------------
 
 class BatchedInserts : public testing::TestWithParam<bool>

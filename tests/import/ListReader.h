@@ -25,8 +25,9 @@ inline QList<QStringList> numberedRows(int n)
     return rows;
 }
 
-// A reader over rows held in memory: map values are column numbers from 1, and the row "THROW"
-// makes fillRow fail. It imports through the same run as every file reader.
+// A reader over rows held in memory: map values are column numbers from 1, the value "<NULL>"
+// is a NULL, and the row "THROW" makes fillRow fail. It imports through the same run as every file
+// reader.
 class ListReader : public Importer
 {
 public:
@@ -48,8 +49,13 @@ protected:
             throw ImportError(QStringLiteral("cannot read row %1").arg(m_pos + 1));
         ImportRow& row = importRow();
         row.clearValues();
-        for (int k = 0; k < map().size() && k < row.count(); ++k)
-            row.setValueAt(k, source.value(mapValue(map()[k]).toInt() - 1));
+        for (int k = 0; k < map().size() && k < row.count(); ++k) {
+            const QString value = source.value(mapValue(map()[k]).toInt() - 1);
+            if (value == QLatin1String("<NULL>")) // a source's NULL, as typed files give it
+                row[k].isNull = true;
+            else
+                row.setValueAt(k, value);
+        }
         for (int i = 0; i < row.count(); ++i)
             applyFieldFormat(row[i]);
     }
