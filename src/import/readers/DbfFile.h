@@ -74,6 +74,8 @@ public:
     // values as their character; binary numbers of Visual FoxPro as decimal text. Throws
     // ImportError for a memo pointer past the end of the memo file.
     QString value(int i);
+    // A Visual FoxPro table (its own field types, binary numbers and null flags).
+    bool isVisualFoxPro() const;
     // True when the null flags of Visual FoxPro mark field i of the record last read as NULL.
     bool isNull(int i) const;
     // The memo text at a block of the memo file; throws ImportError (with the field and record
@@ -84,7 +86,6 @@ private:
     [[noreturn]] void damaged(const QString& what) const;
     QString decode(QByteArrayView bytes);
     void openMemo();
-    bool isVisualFoxPro() const;
 
     QString m_path;
     QFile m_file;

@@ -144,6 +144,11 @@ void DbfImporter::typeValue(char type, ImportColumn& column) const
         // Read once, where it is written: a field that holds no number is refused there.
         column.kind = ValueKind::Number;
         break;
+    case 'B':
+        // Visual FoxPro's double, written in C form by the file reader; elsewhere a memo block.
+        if (m_file->isVisualFoxPro())
+            column.kind = ValueKind::Number;
+        break;
     default:
         break;
     }
