@@ -17,6 +17,8 @@ public:
 
     // Lost the server (2006 "server has gone away", 2013 "lost connection", and the like).
     bool isConnectionLost() const noexcept;
+    // The statement was stopped by KILL QUERY (1317 "Query execution was interrupted").
+    bool isQueryInterrupted() const noexcept { return m_code == 1317; }
 
 private:
     unsigned m_code;

@@ -22,8 +22,7 @@ namespace {
 // The error of a statement that KILL QUERY stopped (or whose connection it took).
 bool stoppedByKill(const db::DbError& e)
 {
-    constexpr unsigned kQueryInterrupted = 1317;
-    return e.code() == kQueryInterrupted || e.isConnectionLost();
+    return e.isQueryInterrupted() || e.isConnectionLost();
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "text/NumberFormat.h"
 #include "text/DateTimeFormat.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>

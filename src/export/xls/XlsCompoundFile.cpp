@@ -63,6 +63,14 @@ QString outputError(std::initializer_list<GsfOutput*> outputs)
                  : QStringLiteral("the file could not be written");
 }
 
+// Writes the bytes to out. errno is cleared first, so that a failure's reason (outputError)
+// is this call's own and never one an earlier call left.
+bool writeOut(GsfOutput* out, const char* data, qint64 n)
+{
+    errno = 0;
+    return n <= 0 || gsf_output_write(out, size_t(n), reinterpret_cast<const guint8*>(data));
+}
+
 // A write-only device over a libgsf output.
 class GsfDevice : public QIODevice
 {
@@ -77,7 +85,7 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 n) override
     {
-        if (n > 0 && !gsf_output_write(m_out, size_t(n), reinterpret_cast<const guint8*>(data))) {
+        if (!writeOut(m_out, data, n)) {
             setErrorString(outputError({m_file, m_out}));
             return -1;
         }
@@ -127,8 +135,7 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
         throw Error(exportText(ExportText::CannotCreateFile, {path, QString()}));
 
     auto put = [&](const char* data, qint64 n) {
-        if (n > 0 &&
-            !gsf_output_write(stream.get(), size_t(n), reinterpret_cast<const guint8*>(data)))
+        if (!writeOut(stream.get(), data, n))
             failWrite(path, outputError({file.get(), stream.get()}));
     };
     {
@@ -149,6 +156,7 @@ void writeWorkbookFile(const QString& path, const std::function<void(QIODevice&)
         }
     }
     // Closing the compound file closes the file under it too.
+    errno = 0;
     if (!gsf_output_close(stream.get()) || !gsf_output_close(GSF_OUTPUT(ole.get())) ||
         (!gsf_output_is_closed(file.get()) && !gsf_output_close(file.get())))
         failWrite(path, outputError({file.get(), GSF_OUTPUT(ole.get()), stream.get()}));
