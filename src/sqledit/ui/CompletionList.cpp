@@ -28,7 +28,9 @@ CompletionList::CompletionList(QsciScintilla& editor) : QObject(&editor), m_edit
     // A letter typed into the open list narrows it to the items that still match, once the
     // editor has taken the letter.
     connect(&m_editor, &QsciScintilla::SCN_CHARADDED, this, [this](int character) {
-        if (m_editor.isListActive() && QChar(character).isLetterOrNumber())
+        const QChar typed(character);
+        // A character the editor counts as part of a word (typedWord): letters, digits and '_'.
+        if (m_editor.isListActive() && (typed.isLetterOrNumber() || typed == QLatin1Char('_')))
             QTimer::singleShot(0, this, &CompletionList::showAgain);
     });
 }

@@ -440,7 +440,10 @@ void SqlEditorWindow::runQuery(const QString& sql, RunKind kind)
     }
     db::Query* query = m_query.get();
     startRun([query](Job&) { query->open(); }, editorText(EditorText::ActRun),
-             [this, runEnded](const QString& error, bool) {
+             [this, runEnded](const QString& error, bool stoppedByDisconnect) {
+                 // Stopped because the session closes: nothing ran to be told of.
+                 if (stoppedByDisconnect)
+                     return;
                  // A cancelled statement ends as the server says (a result, or "interrupted").
                  if (error.isEmpty())
                      m_fraData->setKeyFields(QString());
@@ -505,7 +508,7 @@ void SqlEditorWindow::startRun(std::function<void(Job&)> work, const QString& te
         const qint64 ms = *m_run->workMs;
         m_job.release()->deleteLater();
         endRun();
-        done(quiet ? QString() : error, cancelled);
+        done(error, quiet);
         showRunTime(ms);
         updateRecordPanel();
         emit runFinished();
@@ -665,7 +668,7 @@ void SqlEditorWindow::actRunScriptExecute()
             script->execute();
         },
         editorText(EditorText::ActRunScript),
-        [this, failures](const QString& error, bool) {
+        [this, failures](const QString& error, bool stoppedByDisconnect) {
             m_script->setBeforeExecute(nullptr);
             m_script->setOnError(nullptr);
             for (const ScriptFailure& failure : std::as_const(*failures)) {
@@ -673,7 +676,7 @@ void SqlEditorWindow::actRunScriptExecute()
                 m_statementOffset = failure.offset;
                 markScriptError(failure.sql);
             }
-            if (!error.isEmpty())
+            if (!error.isEmpty() && !stoppedByDisconnect)
                 widgets::showErrorMessage(error);
             else if (!m_scriptErrors.isEmpty())
                 widgets::showErrorMessage(m_scriptErrors);

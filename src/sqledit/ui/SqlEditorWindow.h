@@ -143,10 +143,11 @@ private:
 
     void runQuery(const QString& sql, RunKind kind);
     // Starts `work` as the window's job on the main connection (progress text `text`); `done`
-    // gets the job's error text ("" when it ran through; not called after stopRun).
+    // gets the job's error text ("" when it ran through; not called after stopRun) and whether
+    // the run was stopped because the session closes (its error is then not to be told).
     // `endsStream`: the work closes that query's open result itself, on its worker.
     void startRun(std::function<void(Job&)> work, const QString& text,
-                  std::function<void(const QString& error, bool cancelled)> done,
+                  std::function<void(const QString& error, bool stoppedByDisconnect)> done,
                   const db::Query* endsStream = nullptr);
     void endRun();
     // Closes the open result without waiting for the server: the rest of a result streamed on
