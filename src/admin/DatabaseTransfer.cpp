@@ -10,7 +10,9 @@
 #include "platform/Job.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <memory>
 #include <mutex>
 
 namespace calvenor::admin {
@@ -299,7 +301,20 @@ void DatabaseTransfer::run(Shared& shared, Job& job)
     QStringList mapped;
     const bool created =
         ensureTargetDatabase(source, source.database(), target, targetDatabase, &mapped);
-    auto logMapped = [&shared, dots](const QString& note) {
+    // Each mapping is told once, not once for every table that uses it.
+    struct Told
+    {
+        std::mutex mutex;
+        QSet<QString> notes;
+    };
+    auto told = std::make_shared<Told>();
+    auto logMapped = [&shared, dots, told](const QString& note) {
+        {
+            std::lock_guard lock(told->mutex);
+            if (told->notes.contains(note))
+                return;
+            told->notes.insert(note);
+        }
         shared.logLine(adminText("transfer.logCollation") + dots + note);
     };
     for (const QString& note : mapped)

@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 #include "db/ErrorHandlerPause.h"
 #include "db/Query.h"
+#include "db/TextCodec.h"
 #include "db/SqlText.h"
 #include "platform/Error.h"
 
@@ -114,8 +115,19 @@ bool RoutineCompiler::exists(const QString& keyword, const QString& database, co
 void RoutineCompiler::compile(const QString& text)
 {
     std::optional<CreatedUnder> settings;
-    if (m_createdUnder)
-        settings.emplace(m_connection, *m_createdUnder);
+    if (m_createdUnder) {
+        StoredObject under = *m_createdUnder;
+        // A text edited with characters the object's character set cannot hold goes in the
+        // session's own, so that none of them is lost on the way.
+        if (!under.clientCharset.isEmpty()) {
+            const db::TextCodec* codec = db::TextCodec::forCharset(under.clientCharset);
+            if (codec->isKnown() && codec->decode(codec->encode(text)) != text) {
+                under.clientCharset.clear();
+                under.connectionCollation.clear();
+            }
+        }
+        settings.emplace(m_connection, under);
+    }
     const QString sql = statementText(text);
     const RoutineStart start =
         findRoutineStart(sql, m_createdUnder && m_createdUnder->ansiQuotes());
