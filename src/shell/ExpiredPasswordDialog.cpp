@@ -31,6 +31,7 @@ ExpiredPasswordDialog::ExpiredPasswordDialog(const QString& account, QWidget* pa
     form->addRow(mainText("expiredPassword.retype"), m_edRePassword);
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(mainText("expiredPassword.note").arg(account), this);
+    note->setTextFormat(Qt::PlainText); // the account's name as it is
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addLayout(form);

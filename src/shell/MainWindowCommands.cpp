@@ -686,9 +686,9 @@ bool MainWindow::offerNewPassword(const db::ConnectionParams& params,
 {
     using session::mainText;
     const QString account = params.user + QLatin1Char('@') + params.server;
-    if (QMessageBox::question(this, mainText("expiredPassword.caption"),
-                              mainText("expiredPassword.ask").arg(account),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    // The account's name is shown as it is, never read as markup.
+    if (widgets::askPlain(this, mainText("expiredPassword.caption"),
+                          mainText("expiredPassword.ask").arg(account)) != QMessageBox::Yes)
         return false;
     ExpiredPasswordDialog dialog(account, this);
     if (dialog.exec() != QDialog::Accepted)
