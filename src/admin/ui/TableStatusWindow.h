@@ -106,8 +106,6 @@ public:
     QStringList panelTexts() const;
     // The status is still being read.
     bool isLoading() const { return !m_read.isNull(); }
-    // Tables are shown (a part of the status at least).
-    bool showsTables() const { return m_model->lineCount() > 0; }
 
 private:
     // Shows the parts the read handed over since the last call.
